@@ -1,0 +1,49 @@
+# Shared build rules for the Halvero targets.
+
+set(HV_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+
+# hv_add_library(<target> [LIBS ...])
+# Builds every .cpp/.h of the calling folder (not its subfolders) into a
+# static library whose include root is the source tree.
+function(hv_add_library target)
+  cmake_parse_arguments(ARG "" "" "LIBS;EXTRA_DIRS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(extra IN LISTS ARG_EXTRA_DIRS)
+    file(GLOB _more CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/${extra}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${extra}/*.h)
+    list(APPEND _srcs ${_more})
+  endforeach()
+  add_library(${target} STATIC ${_srcs})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${HV_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# hv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
+# One QtTest executable run by CTest headless. Tests find the freshly built
+# server and resources through HV_BIN_DIR, and write pictures a person may
+# want to look at under HV_TEST_OUTPUT.
+function(hv_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${HV_WARNINGS})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${ARG_TIMEOUT}
+    LABELS "${ARG_LABELS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;HV_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;HV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_LOGGING_RULES=*.debug=false")
+endfunction()
+
+# Copies a resource folder next to the program so AppPath-relative lookups work.
+function(hv_copy_resources src dst)
+  add_custom_target(hv_resources_${dst} ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${src} ${CMAKE_BINARY_DIR}/bin/${dst})
+endfunction()
