@@ -2,9 +2,12 @@
 
 set(HV_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 
-# hv_add_library(<target> [LIBS ...])
-# Builds every .cpp/.h of the calling folder (not its subfolders) into a
-# static library whose include root is the source tree.
+# hv_add_library(<target> [LIBS ...] [EXTRA_DIRS ...])
+# Builds every .cpp/.h of the calling folder (not its subfolders, unless named
+# in EXTRA_DIRS) into a static library whose include root is the source tree.
+# Our own hv_* dependencies are linked only once they exist, so a folder can be
+# declared before everything it will use has landed. A folder with no sources
+# yet is an interface target.
 function(hv_add_library target)
   cmake_parse_arguments(ARG "" "" "LIBS;EXTRA_DIRS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS
@@ -14,10 +17,34 @@ function(hv_add_library target)
          ${CMAKE_CURRENT_SOURCE_DIR}/${extra}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${extra}/*.h)
     list(APPEND _srcs ${_more})
   endforeach()
-  add_library(${target} STATIC ${_srcs})
-  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_compile_options(${target} PRIVATE ${HV_WARNINGS})
-  target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  set(_libs)
+  foreach(lib IN LISTS ARG_LIBS)
+    if(lib MATCHES "^hv_" AND NOT TARGET ${lib})
+      continue()
+    endif()
+    list(APPEND _libs ${lib})
+  endforeach()
+  list(FILTER _srcs INCLUDE REGEX "\\.cpp$")
+  if(_srcs)
+    file(GLOB _hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_library(${target} STATIC ${_srcs} ${_hdrs})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_compile_options(${target} PRIVATE ${HV_WARNINGS})
+    target_link_libraries(${target} PUBLIC ${_libs})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${_libs})
+  endif()
+endfunction()
+
+# Links the hv_* targets among LIBS that exist; others are skipped.
+function(hv_link_existing target scope)
+  foreach(lib IN LISTS ARGN)
+    if(NOT lib MATCHES "^hv_" OR TARGET ${lib})
+      target_link_libraries(${target} ${scope} ${lib})
+    endif()
+  endforeach()
 endfunction()
 
 # hv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
@@ -31,7 +58,8 @@ function(hv_add_test name)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${HV_WARNINGS})
-  target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE Qt6::Test)
+  hv_link_existing(${name} PRIVATE ${ARG_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
