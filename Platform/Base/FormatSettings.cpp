@@ -1,0 +1,7 @@
+#include "Platform/Base/FormatSettings.h"
+
+TFormatSettings &FormatSettings()
+{
+    static TFormatSettings S;
+    return S;
+}
