@@ -1,0 +1,68 @@
+#include "Library/K11/K11.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+
+const QString K11ArabicKeyboardLayout = QStringLiteral("00000401");
+const QString K11EnglishKeyboardLayout = QStringLiteral("00000409");
+
+void K11Initialize()
+{
+    static bool Done = false;
+    if (Done)
+        return;
+    Done = true;
+    TFormatSettings &FS = FormatSettings();
+    FS.TimeAMString = QStringLiteral("ص");
+    FS.TimePMString = QStringLiteral("م");
+    FS.ShortTimeFormat = QStringLiteral("h:m ampm");
+    FS.LongTimeFormat = QStringLiteral("h:m ampm");
+}
+
+bool AppIsRightToLeft()
+{
+    return QGuiApplication::layoutDirection() == Qt::RightToLeft;
+}
+
+QString IniValueText(const QVariant &Value)
+{
+    if (!Value.isValid() || Value.isNull())
+        return QString();
+    switch (Value.typeId()) {
+    case QMetaType::Bool:
+        return Value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        QString S = QString::number(Value.toDouble(), 'g', 15);
+        if (FormatSettings().DecimalSeparator != u'.')
+            S.replace(u'.', FormatSettings().DecimalSeparator);
+        return S;
+    }
+    default:
+        return Value.toString();
+    }
+}
+
+QVariant ReadIniValue(const QString &Section, const QString &Key, const QVariant &Default)
+{
+    const TIniFile Ini(IniFileName());
+    return QVariant(Ini.ReadString(Section, Key, IniValueText(Default)));
+}
+
+void WriteIniValue(const QString &Section, const QString &Key, const QVariant &Value)
+{
+    TIniFile Ini(IniFileName());
+    Ini.WriteString(Section, Key, IniValueText(Value));
+}
+
+bool VarToBool(const QVariant &Value)
+{
+    if (Value.typeId() == QMetaType::Bool)
+        return Value.toBool();
+    const QString S = Value.toString().trimmed();
+    if (S.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    bool Ok = false;
+    const double D = S.toDouble(&Ok);
+    return Ok && D != 0;
+}

@@ -1,0 +1,247 @@
+#include "Library/K11/K11_Form_Msg.h"
+#include "Library/K11/K11.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int FormWidth = 348;
+constexpr int FormHeight = 106;
+constexpr int ToolbarHeight = 34;
+constexpr int IconSize = 64;
+constexpr int ButtonWidth = 80;
+constexpr int ButtonHeight = 32;
+
+// Shows the real box, modally.
+class TBoxService : public TMsgService {
+public:
+    bool Show(const TMsgRequest &R) override
+    {
+        TK11FormMsg Box(QApplication::activeWindow(), R.Kind, R.Text);
+        Box.setWindowTitle(R.Title);
+        const int TbW = Box.Toolbar->width();
+        if (R.Kind == mkQuestion) {
+            Box.btnOk->hide();
+            Box.btnCancel->hide();
+            const int L1 = (TbW - 2 * Box.btnOk->width() - 2) / 2;
+            const int L2 = L1 + Box.btnYes->width() + 2;
+            const bool Rtl = Box.layoutDirection() == Qt::RightToLeft;
+            Box.btnNo->move(Rtl ? L1 : L2, 1);
+            Box.btnYes->move(Rtl ? L2 : L1, 1);
+            QPushButton *Active = R.DefaultYes ? Box.btnYes : Box.btnNo;
+            Active->setDefault(true);
+            Active->setFocus();
+        } else {
+            Box.btnCancel->hide();
+            Box.btnYes->hide();
+            Box.btnNo->hide();
+            Box.btnOk->move((TbW - Box.btnOk->width()) / 2, 1);
+            Box.btnOk->setDefault(true);
+            Box.btnOk->setFocus();
+        }
+        return Box.exec() == QDialog::Accepted;
+    }
+};
+
+TMsgService *&CurrentService()
+{
+    static TMsgService *S = nullptr;
+    return S;
+}
+
+void FocusAfterBox(QObject *FocusAfter)
+{
+    if (!FocusAfter)
+        return;
+    try {
+        if (auto *W = qobject_cast<QWidget *>(FocusAfter)) {
+            if (W->isEnabled() && W->isVisible())
+                W->setFocus();
+        } else {
+            QMetaObject::invokeMethod(FocusAfter, "FocusControl");
+        }
+    } catch (...) {
+        // A control that cannot take the focus is not worth a second box.
+    }
+}
+
+void ShowPlainBox(TMsgKind Kind, const QString &Text, QObject *FocusAfter)
+{
+    TMsgRequest R;
+    R.Kind = Kind;
+    R.Text = Text;
+    if (Kind == mkError)
+        R.Title = AppIsRightToLeft() ? QStringLiteral("خطأ") : QStringLiteral("Error");
+    else
+        R.Title = AppIsRightToLeft() ? QStringLiteral("معلومات") : QStringLiteral("Information");
+    MsgService()->Show(R);
+    FocusAfterBox(FocusAfter);
+}
+
+bool AskBox(const QString &Text, bool DefaultYes)
+{
+    TMsgRequest R;
+    R.Kind = mkQuestion;
+    R.Text = Text;
+    R.DefaultYes = DefaultYes;
+    R.Title = AppIsRightToLeft() ? QStringLiteral("تنبيه") : QStringLiteral("Alert");
+    return MsgService()->Show(R);
+}
+
+} // namespace
+
+TMsgService *SetMsgService(TMsgService *Service)
+{
+    TMsgService *Old = CurrentService();
+    CurrentService() = Service;
+    return Old;
+}
+
+TMsgService *MsgService()
+{
+    static TBoxService Boxes;
+    return CurrentService() ? CurrentService() : &Boxes;
+}
+
+TMsgRecorder::TMsgRecorder() : FPrevious(SetMsgService(this)) {}
+
+TMsgRecorder::~TMsgRecorder() { SetMsgService(FPrevious); }
+
+bool TMsgRecorder::Show(const TMsgRequest &Request)
+{
+    Shown << Request;
+    if (Request.Kind != mkQuestion)
+        return true;
+    if (!Answers.isEmpty())
+        return Answers.takeFirst();
+    return Request.DefaultYes;
+}
+
+TK11FormMsg::TK11FormMsg(QWidget *Owner, int Kind, const QString &Text) : QDialog(Owner)
+{
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    QFont F(QStringLiteral("Tahoma"));
+    F.setPixelSize(11);
+    setFont(F);
+
+    auto *Main = new QVBoxLayout(this);
+    Main->setContentsMargins(0, 0, 0, 0);
+    Main->setSpacing(0);
+
+    P1 = new QWidget(this);
+    auto *PL = new QHBoxLayout(P1);
+    PL->setContentsMargins(8, 4, 8, 4);
+    PL->setSpacing(0);
+    const QStyle::StandardPixmap Pix[3] = {QStyle::SP_MessageBoxQuestion, QStyle::SP_MessageBoxCritical,
+                                           QStyle::SP_MessageBoxInformation};
+    QLabel **Icons[3] = {&IcQuestion, &IcError, &IcInfo};
+    for (int I = 0; I < 3; ++I) {
+        auto *Ic = new QLabel(P1);
+        Ic->setFixedSize(IconSize, IconSize);
+        Ic->setPixmap(style()->standardIcon(Pix[I]).pixmap(IconSize, IconSize));
+        Ic->setAlignment(Qt::AlignCenter);
+        Ic->setVisible(I == Kind);
+        PL->addWidget(Ic, 0, Qt::AlignTop);
+        *Icons[I] = Ic;
+    }
+    Info = new QLabel(P1);
+    Info->setObjectName(QStringLiteral("Info"));
+    QFont IF(QStringLiteral("Arial"));
+    IF.setPixelSize(16);
+    Info->setWordWrap(true);
+    Info->setAlignment(Qt::AlignVCenter | Qt::AlignLeading);
+    Info->setContentsMargins(8, 0, 8, 0);
+    PL->addWidget(Info, 1);
+    Main->addWidget(P1, 1);
+
+    Toolbar = new QWidget(this);
+    Toolbar->setFixedHeight(ToolbarHeight);
+    Main->addWidget(Toolbar);
+    const char *Names[4] = {"btnOk", "btnCancel", "btnYes", "btnNo"};
+    QPushButton **Buttons[4] = {&btnOk, &btnCancel, &btnYes, &btnNo};
+    const bool Rtl = AppIsRightToLeft();
+    const QString Captions[4] = {Rtl ? QStringLiteral("موافق") : QStringLiteral("Ok"),
+                                 Rtl ? QStringLiteral("إهمال") : QStringLiteral("Cancel"),
+                                 Rtl ? QStringLiteral("نعم") : QStringLiteral("Yes"),
+                                 Rtl ? QStringLiteral("لا") : QStringLiteral("No")};
+    for (int I = 0; I < 4; ++I) {
+        auto *B = new QPushButton(Captions[I], Toolbar);
+        B->setObjectName(QLatin1String(Names[I]));
+        B->setGeometry(2 + 80 * I, 1, ButtonWidth, ButtonHeight);
+        B->setAutoDefault(true);
+        connect(B, &QPushButton::clicked, this, &TK11FormMsg::ButtonClick);
+        *Buttons[I] = B;
+    }
+
+    if (Rtl) {
+        IF.setBold(true);
+        setLayoutDirection(Qt::RightToLeft);
+    } else {
+        setLayoutDirection(Qt::LeftToRight);
+    }
+    Info->setFont(IF);
+    Info->setText(Text);
+
+    // Size to the text: up to two thirds of the screen wide, taller than the
+    // icon only when the text needs it.
+    const QRect Screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                           : QRect(0, 0, 1024, 768);
+    const int LabelWidth = FormWidth - 16 - IconSize - 16;
+    const int LabelHeight = FormHeight - ToolbarHeight - 8;
+    const QRect Measured = QFontMetrics(IF).boundingRect(
+        QRect(0, 0, Screen.width() / 3 * 2, IconSize),
+        Qt::TextWordWrap | Qt::TextExpandTabs | (Rtl ? Qt::AlignRight : Qt::AlignLeft), Text + u' ');
+    int W = FormWidth + Measured.width() - LabelWidth;
+    // Never narrower than the two question buttons need.
+    W = qMax(W, 2 * ButtonWidth + 2 + 2 * 8);
+    int H = FormHeight;
+    if (Measured.height() > IconSize)
+        H = FormHeight + Measured.height() - LabelHeight;
+    setFixedSize(W, H);
+    Toolbar->resize(W, ToolbarHeight);
+    move(Screen.left() + (Screen.width() - W) / 2, Screen.top() + (Screen.height() - H) / 3);
+}
+
+void TK11FormMsg::ButtonClick()
+{
+    if (sender() == btnOk || sender() == btnYes)
+        accept();
+    else
+        reject();
+}
+
+void ShowMsg(const QString &Text, QObject *FocusAfter)
+{
+    ShowPlainBox(mkInformation, Text, FocusAfter);
+}
+
+void ShowError(const QString &Text, QObject *FocusAfter)
+{
+    if (Text.compare(QLatin1String("Operation aborted"), Qt::CaseInsensitive) == 0)
+        return;
+    ShowPlainBox(mkError, Text, FocusAfter);
+}
+
+void ShowErrorAbort(const QString &Text, QObject *FocusAfter)
+{
+    ShowError(Text, FocusAfter);
+    Abort();
+}
+
+bool Sure(const QString &Text, bool DefaultYes)
+{
+    return AskBox(Text + u' ' + (AppIsRightToLeft() ? QStringLiteral("هل أنت متأكد؟") : QStringLiteral("Are you sure?")),
+                  DefaultYes);
+}
+
+bool SelectYes(const QString &Text, bool DefaultYes)
+{
+    return AskBox(Text, DefaultYes);
+}

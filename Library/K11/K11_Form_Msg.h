@@ -1,0 +1,85 @@
+#pragma once
+// The library's bilingual message and question boxes. Every box goes through
+// one replaceable service: the default shows TK11FormMsg modally; tests
+// install a TMsgRecorder that answers questions and records what would have
+// been shown.
+#include <QDialog>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+enum TMsgKind { mkQuestion = 0, mkError = 1, mkInformation = 2 };
+
+// What a box shows. Buttons: Ok alone for information and error boxes, Yes
+// and No for questions.
+struct TMsgRequest {
+    TMsgKind Kind = mkInformation;
+    QString Title;
+    QString Text;
+    bool DefaultYes = false;  // questions: which button starts active
+};
+
+class TMsgService {
+public:
+    virtual ~TMsgService() = default;
+    // Shows the box; true when it ended with Ok/Yes.
+    virtual bool Show(const TMsgRequest &Request) = 0;
+};
+
+// Installs Service (nullptr: the real boxes) and returns the previous one.
+TMsgService *SetMsgService(TMsgService *Service);
+TMsgService *MsgService();
+
+// Installs itself while it lives. Questions take the queued answers in turn,
+// then the box's default button (what Enter would choose).
+class TMsgRecorder : public TMsgService {
+public:
+    TMsgRecorder();
+    ~TMsgRecorder() override;
+    bool Show(const TMsgRequest &Request) override;
+
+    QList<TMsgRequest> Shown;
+    QList<bool> Answers;
+
+    int Count() const { return int(Shown.size()); }
+    QString LastText() const { return Shown.isEmpty() ? QString() : Shown.last().Text; }
+    void Clear() { Shown.clear(); }
+
+private:
+    TMsgService *FPrevious;
+};
+
+// The box itself.
+class TK11FormMsg : public QDialog {
+    Q_OBJECT
+public:
+    TK11FormMsg(QWidget *Owner, int Kind, const QString &Text);
+
+    QWidget *Toolbar;
+    QPushButton *btnOk, *btnCancel, *btnYes, *btnNo;
+    QWidget *P1;
+    QLabel *IcQuestion, *IcError, *IcInfo;
+    QLabel *Info;
+
+private slots:
+    void ButtonClick();
+};
+
+// Information box with Ok. FocusAfter, when given, gets the focus after the
+// box closes: a widget is focused; any other object is asked through its
+// invokable FocusControl() (data fields focus their bound control). Errors
+// while focusing are ignored.
+void ShowMsg(const QString &Text, QObject *FocusAfter = nullptr);
+// Error box with Ok; shows nothing for the silent abort's text
+// "Operation aborted" (any case).
+void ShowError(const QString &Text, QObject *FocusAfter = nullptr);
+// ShowError, then raises the silent abort (EAbort). Never returns.
+[[noreturn]] void ShowErrorAbort(const QString &Text, QObject *FocusAfter = nullptr);
+// Question: Text, a space and "Are you sure?"; true only for Yes.
+bool Sure(const QString &Text, bool DefaultYes = false);
+// Question showing Text alone; true only for Yes.
+bool SelectYes(const QString &Text, bool DefaultYes = false);
