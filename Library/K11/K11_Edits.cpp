@@ -1,0 +1,371 @@
+#include "Library/K11/K11_Edits.h"
+
+#include "Library/K11/K11.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Platform/Base/FormatSettings.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QTimer>
+
+int TkFixedWidth(int FixedSize)
+{
+  return FixedSize >= 1 && FixedSize <= 6 ? 101 + 104 * (FixedSize - 1) : 0;
+}
+
+void TkEntryLook::Set_FixedSize(int Value)
+{
+  FFixedSize = Value;
+  ApplySize();
+  FControl->update();
+}
+
+void TkEntryLook::ApplySize()
+{
+  FControl->setFixedHeight(TkEditHeight);
+  if (const int w = TkFixedWidth(FFixedSize)) {
+    FControl->setFixedWidth(w);
+  } else {
+    FControl->setMinimumWidth(0);
+    FControl->setMaximumWidth(QWIDGETSIZE_MAX);
+  }
+}
+
+void TkEntryLook::ApplyColor()
+{
+  QPalette pal = FControl->palette();
+  const QColor c = FControl->isEnabled() ? FColorEnabled : FColorDisabled;
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    pal.setColor(group, QPalette::Base, c);
+    pal.setColor(group, QPalette::Window, c);
+  }
+  FControl->setPalette(pal);
+}
+
+void TkFocusNext(QWidget* Control, bool Forward)
+{
+  // The focus chain of the window, skipping controls that cannot take it.
+  QWidget* w = Control;
+  for (int guard = 0; guard < 1000; ++guard) {
+    w = Forward ? w->nextInFocusChain() : w->previousInFocusChain();
+    if (!w || w == Control)
+      return;
+    if (w->window() == Control->window() && w->isVisible() && w->isEnabled() &&
+        (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
+      w->setFocus(Forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return;
+    }
+  }
+}
+
+bool TkFocusKeys(QWidget* Control, QKeyEvent* Event)
+{
+  const auto mods = Event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  switch (Event->key()) {
+  case Qt::Key_Up:
+  case Qt::Key_Down:
+    if (mods)
+      return false;
+    TkFocusNext(Control, Event->key() == Qt::Key_Down);
+    return true;
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    TkFocusNext(Control, true);
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Leaving by a window switch or a popup is not leaving the control.
+static bool LeavesControl(QFocusEvent* Event)
+{
+  return Event->reason() != Qt::ActiveWindowFocusReason && Event->reason() != Qt::PopupFocusReason;
+}
+
+// ---------------------------------------------------------------- Tk11Edit
+
+Tk11Edit::Tk11Edit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
+{
+  QFont f(QStringLiteral("MS Sans Serif"));
+  f.setPointSize(8);
+  setFont(f);
+  ApplySize();
+  ApplyColor();
+}
+
+bool Tk11Edit::IsEmpty() const
+{
+  return TkBlankText(text());
+}
+
+int Tk11Edit::GetAsInteger() const
+{
+  if (IsEmpty())
+    return 0;
+  bool ok = false;
+  const int v = text().trimmed().toInt(&ok);
+  return ok ? v : 0;
+}
+
+// Reads a float with the program's decimal separator.
+static bool ReadFloat(const QString& Text, double& Value)
+{
+  QString t = Text.trimmed();
+  const QChar sep = FormatSettings().DecimalSeparator;
+  if (sep != u'.') {
+    if (t.contains(u'.'))
+      return false;
+    t.replace(sep, u'.');
+  }
+  bool ok = false;
+  Value = t.toDouble(&ok);
+  return ok;
+}
+
+double Tk11Edit::GetAsFloat() const
+{
+  if (IsEmpty())
+    return 0;
+  double v = 0;
+  return ReadFloat(text(), v) ? v : 0;
+}
+
+void Tk11Edit::SetAsInteger(int Value)
+{
+  setText(QString::number(Value));
+}
+
+void Tk11Edit::SetAsFloat(double Value)
+{
+  QString t = QString::number(Value, 'g', 15);
+  const QChar sep = FormatSettings().DecimalSeparator;
+  if (sep != u'.')
+    t.replace(u'.', sep);
+  setText(t);
+}
+
+bool Tk11Edit::CheckNumber() const
+{
+  const QString t = text().trimmed();
+  if (t.isEmpty())
+    return true;
+  bool ok = true;
+  if (FDataEntry == DeInteger)
+    t.toLongLong(&ok);
+  else if (FDataEntry == DeFloat) {
+    double v;
+    ok = ReadFloat(t, v);
+  }
+  return ok;
+}
+
+void Tk11Edit::keyPressEvent(QKeyEvent* Event)
+{
+  if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+    if (window()->isVisible())
+      TkFocusNext(this, true);
+    return;  // dropped in any case
+  }
+  if (TkFocusKeys(this, Event))
+    return;
+  const QString typed = Event->text();
+  if (FDataEntry != DeAnything && typed.size() == 1 && typed[0].unicode() >= 32 &&
+      !(Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    const QChar c = typed[0];
+    bool pass = c.isDigit() && c.unicode() < 128;
+    if (c == u'-')
+      pass = text().isEmpty();
+    if (c == u'.' && FDataEntry == DeFloat)
+      pass = !text().contains(u'.');
+    if (!pass) {
+      QApplication::beep();
+      return;
+    }
+  }
+  QLineEdit::keyPressEvent(Event);
+}
+
+void Tk11Edit::focusOutEvent(QFocusEvent* Event)
+{
+  QLineEdit::focusOutEvent(Event);
+  if (LeavesControl(Event))
+    DoExit();
+}
+
+void Tk11Edit::DoExit()
+{
+  if (FInExit)
+    return;
+  if (!CheckNumber()) {
+    // Take the focus back once the focus change has finished, then report.
+    FInExit = true;
+    QTimer::singleShot(0, this, [this] {
+      setFocus(Qt::OtherFocusReason);
+      ShowError(AppIsRightToLeft() ? QStringLiteral("الرقم غير صحيح.") : QStringLiteral("Incorrect number."));
+      FInExit = false;
+    });
+  }
+  emit OnExit();
+}
+
+void Tk11Edit::changeEvent(QEvent* Event)
+{
+  if (Event->type() == QEvent::EnabledChange)
+    ApplyColor();
+  QLineEdit::changeEvent(Event);
+}
+
+// ---------------------------------------------------------------- Tk11EditButton
+
+Tk11EditButton::Tk11EditButton(QWidget* Parent) : Tk11Edit(Parent)
+{
+  FButton = new Tk11BitBtn(this);
+  FButton->Set_Caption_a(QStringLiteral("..."));
+  FButton->Set_Caption_e(QStringLiteral("..."));
+  QFont bold = FButton->font();
+  bold.setBold(true);
+  FButton->setFont(bold);
+  FButton->setFocusPolicy(Qt::NoFocus);
+  FButton->setCursor(Qt::ArrowCursor);
+  connect(FButton, &Tk11BitBtn::OnClick, this, [this] { ButtonClick(); });
+  PlaceButton();
+}
+
+void Tk11EditButton::Set_HotKey(const QKeySequence& Value)
+{
+  // Made by the constructor, the inner button never hooks the form.
+  if (TkBlankText(FButton->Hint()))
+    FButton->SetHint(Value.toString(QKeySequence::PortableText));
+}
+
+void Tk11EditButton::ButtonClick()
+{
+  if (!isEnabled())
+    return;
+  if (_OnButtonClick)
+    _OnButtonClick(this);
+  setFocus(Qt::OtherFocusReason);
+}
+
+void Tk11EditButton::PlaceButton()
+{
+  // The button sits at the trailing edge; the text keeps clear of it.
+  const int bw = 18;
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  FButton->setGeometry(rtl ? 0 : width() - bw, 0, bw, height());
+  setTextMargins(rtl ? bw + 2 : 0, 0, rtl ? 0 : bw + 2, 0);
+}
+
+void Tk11EditButton::resizeEvent(QResizeEvent* Event)
+{
+  Tk11Edit::resizeEvent(Event);
+  PlaceButton();
+}
+
+void Tk11EditButton::changeEvent(QEvent* Event)
+{
+  Tk11Edit::changeEvent(Event);
+  if (Event->type() == QEvent::LayoutDirectionChange)
+    PlaceButton();
+}
+
+// ---------------------------------------------------------------- Tk11TimeEdit
+
+Tk11TimeEdit::Tk11TimeEdit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
+{
+  QFont f(QStringLiteral("MS Sans Serif"));
+  f.setPointSize(8);
+  setFont(f);
+  ApplySize();
+  ApplyColor();
+}
+
+bool Tk11TimeEdit::TryGetTimeInt(int& Value) const
+{
+  const QString t = text();
+  for (const QChar c : t)
+    if (!(c.isDigit() && c.unicode() < 128) && c != u'.' && c != u':' && c != u' ')
+      return false;
+  // Tokens split at "." and ":"; a leading separator is skipped.
+  QStringList tokens = t.split(QRegularExpression(QStringLiteral("[.:]")), Qt::SkipEmptyParts);
+  QString h = tokens.value(0).trimmed().left(2);
+  QString m = tokens.value(1).trimmed().left(2);
+  while (h.size() < 2)
+    h.prepend(u'0');
+  while (m.size() < 2)
+    m.append(u'0');
+  bool okH = false, okM = false;
+  const int hv = h.toInt(&okH), mv = m.toInt(&okM);
+  if (!okH || !okM)
+    return false;
+  Value = hv * 100 + mv;
+  return true;
+}
+
+int Tk11TimeEdit::GetTimeInt() const
+{
+  int v = 0;
+  return TryGetTimeInt(v) ? v : 0;
+}
+
+void Tk11TimeEdit::keyPressEvent(QKeyEvent* Event)
+{
+  if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+    TkFocusNext(this, true);
+    return;
+  }
+  if (TkFocusKeys(this, Event))
+    return;
+  const QString typed = Event->text();
+  if (typed.size() == 1 && typed[0].unicode() >= 32 && typed[0].unicode() != 127 &&
+      !(Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    const QChar c = typed[0];
+    bool pass = c.isDigit() && c.unicode() < 128;
+    if (c == u'.')
+      pass = !text().contains(u'.');
+    if (c == u':')
+      pass = !text().contains(u':');
+    if (!pass) {
+      QApplication::beep();
+      return;
+    }
+  }
+  QLineEdit::keyPressEvent(Event);
+}
+
+void Tk11TimeEdit::focusOutEvent(QFocusEvent* Event)
+{
+  QLineEdit::focusOutEvent(Event);
+  if (LeavesControl(Event))
+    DoExit();
+}
+
+void Tk11TimeEdit::DoExit()
+{
+  if (FInExit)
+    return;
+  emit OnExit();
+  int v = 0;
+  const bool readable = TryGetTimeInt(v);
+  if (!readable || (FCheckTime && (v < 0 || v >= 2360))) {
+    FInExit = true;
+    QTimer::singleShot(0, this, [this] {
+      setFocus(Qt::OtherFocusReason);
+      ShowError(AppIsRightToLeft() ? QStringLiteral("الوقت غير صحيح.") : QStringLiteral("Incorrect time."));
+      FInExit = false;
+    });
+    return;
+  }
+  const QString digits = QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0'));
+  setText(digits.left(2) + u':' + digits.mid(2));
+}
+
+void Tk11TimeEdit::changeEvent(QEvent* Event)
+{
+  if (Event->type() == QEvent::EnabledChange)
+    ApplyColor();
+  QLineEdit::changeEvent(Event);
+}

@@ -1,0 +1,133 @@
+#pragma once
+// Single-line entry controls: number-filtered edit, edit with a chooser
+// button, and time-of-day edit. All move the focus with Enter and the up and
+// down arrows, take one of six fixed widths and show one colour enabled and
+// another disabled.
+
+#include "Library/K11/K11_Buttons.h"
+#include "Library/K11/K11_Colors.h"
+
+#include <QLineEdit>
+
+enum TkDataEntry { DeAnything, DeInteger, DeFloat };
+
+// Width of _FixedSize 1..6 (101 + 104 * (n - 1)); 0 for any other value.
+int TkFixedWidth(int FixedSize);
+constexpr int TkEditHeight = 21;
+
+// Fixed size and enabled/disabled colours, shared by the edits, the combos
+// and the data-aware edits.
+class TkEntryLook
+{
+public:
+  explicit TkEntryLook(QWidget* Control) : FControl(Control) {}
+  int _FixedSize() const { return FFixedSize; }
+  void Set_FixedSize(int Value);
+  QColor _ColorEnabled() const { return FColorEnabled; }
+  void Set_ColorEnabled(const QColor& Value) { FColorEnabled = Value; FControl->update(); }
+  QColor _ColorDisabled() const { return FColorDisabled; }
+  void Set_ColorDisabled(const QColor& Value) { FColorDisabled = Value; FControl->update(); }
+  // Puts the colour of the enabled state in force.
+  void ApplyColor();
+  void ApplySize();
+
+private:
+  QWidget* FControl;
+  int FFixedSize = 1;
+  QColor FColorEnabled = TkColor(clK11White);
+  QColor FColorDisabled = TkColor(clK11Disabled);
+};
+
+// Up/Down without modifiers move to the previous/next control; Enter moves to
+// the next control. True when the key was handled (and must be dropped).
+bool TkFocusKeys(QWidget* Control, QKeyEvent* Event);
+void TkFocusNext(QWidget* Control, bool Forward = true);
+
+class Tk11Edit : public QLineEdit, public TkEntryLook
+{
+  Q_OBJECT
+public:
+  explicit Tk11Edit(QWidget* Parent = nullptr);
+
+  TkDataEntry _DataEntry() const { return FDataEntry; }
+  void Set_DataEntry(TkDataEntry Value) { FDataEntry = Value; }
+  bool Readonly() const { return isReadOnly(); }
+  void SetReadonly(bool Value) { setReadOnly(Value); }
+  void Set_FixedSize(int Value) { TkEntryLook::Set_FixedSize(Value); }
+
+  bool IsEmpty() const;
+  int GetAsInteger() const;
+  double GetAsFloat() const;
+  void SetAsInteger(int Value);
+  void SetAsFloat(double Value);
+
+  // The check made on leaving; true when the text is acceptable.
+  bool CheckNumber() const;
+
+signals:
+  void OnExit();
+
+protected:
+  void keyPressEvent(QKeyEvent* Event) override;
+  void focusOutEvent(QFocusEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
+  // Runs the exit handling (check, then OnExit). Virtual for the button edit.
+  virtual void DoExit();
+
+private:
+  TkDataEntry FDataEntry = DeAnything;
+  bool FInExit = false;
+};
+
+class Tk11EditButton : public Tk11Edit
+{
+  Q_OBJECT
+public:
+  explicit Tk11EditButton(QWidget* Parent = nullptr);
+
+  Tk11BitBtn* Button() const { return FButton; }
+  QKeySequence _HotKey() const { return FButton->_HotKey(); }
+  // The inner button is not hooked into the form: the key only becomes its hint.
+  void Set_HotKey(const QKeySequence& Value);
+  std::function<void(QObject*)> _OnButtonClick;
+  virtual void ButtonClick();
+
+protected:
+  void resizeEvent(QResizeEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
+
+private:
+  void PlaceButton();
+  Tk11BitBtn* FButton;
+};
+
+class Tk11TimeEdit : public QLineEdit, public TkEntryLook
+{
+  Q_OBJECT
+public:
+  explicit Tk11TimeEdit(QWidget* Parent = nullptr);
+
+  bool _CheckTime() const { return FCheckTime; }
+  void Set_CheckTime(bool Value) { FCheckTime = Value; }
+  bool Readonly() const { return isReadOnly(); }
+  void SetReadonly(bool Value) { setReadOnly(Value); }
+  void Set_FixedSize(int Value) { TkEntryLook::Set_FixedSize(Value); }
+
+  // hour * 100 + minute, read from the text ("8:30" -> 830, "8:5" -> 850).
+  int GetTimeInt() const;
+  // False when the text has something other than digits and separators.
+  bool TryGetTimeInt(int& Value) const;
+
+signals:
+  void OnExit();
+
+protected:
+  void keyPressEvent(QKeyEvent* Event) override;
+  void focusOutEvent(QFocusEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
+  virtual void DoExit();
+
+private:
+  bool FCheckTime = false;
+  bool FInExit = false;
+};
