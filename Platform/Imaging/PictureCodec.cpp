@@ -1,0 +1,124 @@
+#include "Platform/Imaging/PictureCodec.h"
+
+#include "Platform/Imaging/BmpWriter.h"
+#include "Platform/Imaging/GifWriter.h"
+#include "Platform/Imaging/ImagingErrors.h"
+#include "Platform/Imaging/TiffWriter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <cstring>
+
+namespace {
+
+// Pictures above this many megabytes of pixels are refused rather than
+// decoded: a few bytes of a crafted file must not claim gigabytes.
+constexpr int KDecodeLimitMB = 1024;
+
+bool StartsWith(const QByteArray &B, const char *Magic, int Len)
+{
+    return B.size() >= Len && std::memcmp(B.constData(), Magic, size_t(Len)) == 0;
+}
+
+void WriteWithQt(const QImage &Image, const QString &FileName, const QByteArray &Format, int Quality)
+{
+    QFile F(FileName);
+    if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EImageWriteError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F.errorString()));
+    QImageWriter W(&F, Format);
+    W.setQuality(Quality);
+    const bool Ok = W.write(Image);
+    const QString Why = Ok ? QString() : W.errorString();
+    const bool Flushed = Ok && F.flush();
+    const QString FileWhy = F.errorString();
+    F.close();
+    if (!Ok || !Flushed || F.error() != QFileDevice::NoError) {
+        QFile::remove(FileName);
+        throw EImageWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, Ok ? FileWhy : Why));
+    }
+}
+
+} // namespace
+
+QByteArray DetectPictureFormat(const QByteArray &Bytes)
+{
+    if (StartsWith(Bytes, "\x89PNG\r\n\x1a\n", 8))
+        return "png";
+    if (StartsWith(Bytes, "\xFF\xD8\xFF", 3))
+        return "jpeg";
+    if (StartsWith(Bytes, "GIF87a", 6) || StartsWith(Bytes, "GIF89a", 6))
+        return "gif";
+    if (StartsWith(Bytes, "BM", 2) && Bytes.size() >= 26)
+        return "bmp";
+    if (StartsWith(Bytes, "II*\0", 4) || StartsWith(Bytes, "MM\0*", 4))
+        return "tiff";
+    if (StartsWith(Bytes, "\0\0\1\0", 4) && Bytes.size() >= 22)
+        return "ico";
+    if (StartsWith(Bytes, "RIFF", 4) && Bytes.size() >= 12 && Bytes.mid(8, 4) == "WEBP")
+        return "webp";
+    return QByteArray();
+}
+
+QImage DecodePicture(const QByteArray &Bytes, QString *Error)
+{
+    const QByteArray Format = DetectPictureFormat(Bytes);
+    if (Format.isEmpty()) {
+        if (Error)
+            *Error = Bytes.isEmpty() ? QStringLiteral("The file is empty")
+                                     : QStringLiteral("The file is not a picture in a known format");
+        return QImage();
+    }
+    QByteArray Data = Bytes; // shared, not copied
+    QBuffer Buffer(&Data);
+    Buffer.open(QIODevice::ReadOnly);
+    QImageReader Reader(&Buffer, Format);
+    Reader.setAllocationLimit(KDecodeLimitMB);
+    Reader.setAutoTransform(false);
+    QImage Img = Reader.read();
+    if (Img.isNull() && Error)
+        *Error = QStringLiteral("The %1 picture cannot be read: %2")
+                     .arg(QString::fromLatin1(Format).toUpper(), Reader.errorString());
+    return Img;
+}
+
+QString PictureFormatExtension(int Format)
+{
+    switch (Format) {
+    case pfGif: return QStringLiteral(".GIF");
+    case pfPng: return QStringLiteral(".PNG");
+    case pfJpeg: return QStringLiteral(".JPG");
+    case pfBmp: return QStringLiteral(".BMP");
+    case pfTiff: return QStringLiteral(".TIF");
+    }
+    return QString();
+}
+
+void SavePicture(const QImage &Image, const QString &FileName, int Format, int Quality)
+{
+    if (PictureFormatExtension(Format).isEmpty())
+        throw EInvalidGraphicOperation(QStringLiteral("Unknown picture format %1").arg(Format));
+    if (Format == pfJpeg && Quality > 100)
+        throw EInvalidGraphicOperation(QStringLiteral("JPEG quality %1 is out of range (0 to 100)").arg(Quality));
+    if (Image.isNull())
+        throw EInvalidGraphicOperation(QStringLiteral("Cannot write an empty picture"));
+    switch (Format) {
+    case pfGif:
+        WriteGif(Image, FileName);
+        break;
+    case pfPng:
+        WriteWithQt(Image, FileName, "png", -1);
+        break;
+    case pfJpeg:
+        WriteWithQt(Image, FileName, "jpeg", Quality < 0 ? KDefaultJpegQuality : Quality);
+        break;
+    case pfBmp:
+        WriteBmp(Image, FileName, TBmpDepth::Auto);
+        break;
+    case pfTiff:
+        WriteTiff(Image, FileName, TiffCompressionFromQuality(Quality));
+        break;
+    }
+}
