@@ -43,6 +43,12 @@ public:
     QString ClassName() const override { return QStringLiteral("EFOpenError"); }
 };
 
+class EReadError : public Exception {
+public:
+    using Exception::Exception;
+    QString ClassName() const override { return QStringLiteral("EReadError"); }
+};
+
 // Raises the silent abort.
 [[noreturn]] void Abort();
 

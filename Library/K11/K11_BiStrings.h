@@ -1,0 +1,113 @@
+#pragma once
+// Bilingual texts: the numbered text table a form keeps for the messages and
+// captions its code shows (TkBiStrings), the components that carry a table or
+// a plain list of lines, the bilingual menu captions, and BiText.
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QDataStream;
+class QWidget;
+
+// Arabic when the application reads right to left, else English.
+QString BiText(const QString &Arabic, const QString &English);
+
+struct TkBilingualItem {
+    qint32 Id = 0;
+    QString Arabic;
+    QString English;
+};
+
+// Entries kept in ascending Id order after every addition.
+class TkBiStrings {
+public:
+    // Mode for an Id already present: 0 replace the texts, 1 keep the old
+    // entry, 2 fail (ShowErrorAbort), 3 ask whether to replace, 4 add under a
+    // fresh Id (largest + 1, at least 1).
+    void Add(qint32 Id, const QString &Arabic, const QString &English, int Mode = 0);
+    // The text of Id in the application's current language; fails with
+    // ShowErrorAbort when Id is not present.
+    QString GetText(qint32 Id) const;
+    void GetBilingualItem(int Index, TkBilingualItem &Item) const;
+    int Count() const { return int(FItems.size()); }
+    void Clear() { FItems.clear(); }
+    int IndexOfId(qint32 Id) const;
+    void Exchange(int I, int J);
+    void Assign(const TkBiStrings &Source);
+    // Assign from any object: fails with ShowErrorAbort unless it is a table
+    // (or a component carrying one).
+    void Assign(const QObject *Source);
+
+    // The stored form ("Items"): list-begin marker, count, then Id, Arabic,
+    // English per entry, list-end marker. Reading keeps the first of
+    // duplicate Ids; wrong markers raise EReadError.
+    void WriteItems(QDataStream &S) const;
+    void ReadItems(QDataStream &S);
+
+private:
+    void Sort();
+    QList<TkBilingualItem> FItems;
+};
+
+class Tk11BiDiStrings : public QObject {
+    Q_OBJECT
+public:
+    explicit Tk11BiDiStrings(QObject *Owner = nullptr);
+    TkBiStrings &BiStrings() { return FBiStrings; }
+    const TkBiStrings &BiStrings() const { return FBiStrings; }
+    void SetBiStrings(const TkBiStrings &Value) { FBiStrings.Assign(Value); }
+    QString GetBiText(qint32 Id) const { return FBiStrings.GetText(Id); }
+
+private:
+    TkBiStrings FBiStrings;
+};
+
+// A form's store of multi-line texts (SQL statements and the like).
+class Tk11Strings : public QObject {
+    Q_OBJECT
+public:
+    explicit Tk11Strings(QObject *Owner = nullptr);
+    const QStringList &Strings() const { return FStrings; }
+    void SetStrings(const QStringList &Value) { FStrings = Value; }
+    QString Text() const { return FStrings.join(QLatin1String("\r\n")); }
+
+private:
+    QStringList FStrings;
+};
+
+struct TkMenuItemRec {
+    QPointer<QAction> MenuItem;  // resolved after loading; not owned
+    QString Name;
+    QString Arabic;
+    QString English;
+};
+
+// Bilingual captions of a form's menu entries, found by object name.
+class TkBiMenuItems {
+public:
+    explicit TkBiMenuItems(QWidget *Form = nullptr) : FForm(Form) {}
+    void SetForm(QWidget *Form) { FForm = Form; }
+    QWidget *Form() const { return FForm; }
+
+    void Add(const QString &Name, const QString &Arabic, const QString &English);
+    int Count() const { return int(FItems.size()); }
+    const TkMenuItemRec &Item(int Index) const { return FItems[Index]; }
+    void Clear() { FItems.clear(); }
+
+    // Finds each record's menu entry (a QAction, or a QMenu's action, named
+    // Name) among the form's children; unmatched records stay unresolved.
+    void ResolveItems();
+    // Sets each resolved entry's caption by the form's direction.
+    void ApplyCaptions();
+
+    // Stored form ("MenuItems"): markers, count, Name, Arabic, English.
+    void WriteItems(QDataStream &S) const;
+    void ReadItems(QDataStream &S);
+
+private:
+    QPointer<QWidget> FForm;
+    QList<TkMenuItemRec> FItems;
+};
