@@ -1,0 +1,296 @@
+#include "Library/K11/K11_PageControl.h"
+
+#include "Platform/Base/Exceptions.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTabBar>
+
+// ---------------------------------------------------------------- sheet
+
+Tk11TabSheet::Tk11TabSheet(QWidget* Parent) : QWidget(Parent)
+{
+  FBi = new TkBiProps(this);
+  QFont f(QStringLiteral("MS Sans Serif"));
+  f.setPointSize(8);
+  setFont(f);
+  FBi->CopyFontToPairs();
+  FBi->ApplyCaption = [this](const QString&) {
+    if (FPageControl)
+      FPageControl->RebuildTabs();
+  };
+  hide();
+}
+
+Tk11TabSheet::~Tk11TabSheet()
+{
+  if (FPageControl)
+    FPageControl->RemovePage(this);
+}
+
+void Tk11TabSheet::SetPageControl(Tk11PageControl* Value)
+{
+  if (FPageControl == Value)
+    return;
+  if (FPageControl)
+    FPageControl->RemovePage(this);
+  FPageControl = Value;
+  if (Value) {
+    setParent(Value);
+    Value->InsertPage(this);
+  }
+}
+
+int Tk11TabSheet::PageIndex() const
+{
+  return FPageControl ? int(FPageControl->FPages.indexOf(const_cast<Tk11TabSheet*>(this))) : -1;
+}
+
+void Tk11TabSheet::SetPageIndex(int Value)
+{
+  if (!FPageControl)
+    return;
+  const int last = FPageControl->PageCount() - 1;
+  if (Value < 0 || Value > last)
+    throw Exception(QStringLiteral("%1 is an invalid PageIndex value.  PageIndex must be between 0 and %2")
+                        .arg(Value)
+                        .arg(last));
+  FPageControl->FPages.move(PageIndex(), Value);
+  FPageControl->RebuildTabs();
+}
+
+int Tk11TabSheet::TabIndex() const
+{
+  if (!FPageControl || !FTabVisible)
+    return -1;
+  int n = 0;
+  for (Tk11TabSheet* s : FPageControl->FPages) {
+    if (s == this)
+      return n;
+    if (s->FTabVisible)
+      ++n;
+  }
+  return -1;
+}
+
+void Tk11TabSheet::SetTabVisible(bool Value)
+{
+  if (FTabVisible == Value)
+    return;
+  FTabVisible = Value;
+  if (FPageControl)
+    FPageControl->RebuildTabs();
+}
+
+void Tk11TabSheet::SetHighlighted(bool Value)
+{
+  if (!FPageControl)
+    throw Exception(QStringLiteral("PageControl must first be assigned"));
+  FHighlighted = Value;
+  FPageControl->RebuildTabs();
+}
+
+void Tk11TabSheet::showEvent(QShowEvent* Event)
+{
+  QWidget::showEvent(Event);
+  emit OnShow();
+}
+
+void Tk11TabSheet::hideEvent(QHideEvent* Event)
+{
+  QWidget::hideEvent(Event);
+  emit OnHide();
+}
+
+// ---------------------------------------------------------------- page control
+
+Tk11PageControl::Tk11PageControl(QWidget* Parent) : QWidget(Parent)
+{
+  FTabBar = new QTabBar(this);
+  FTabBar->setDrawBase(true);
+  FTabBar->setExpanding(false);
+  connect(FTabBar, &QTabBar::currentChanged, this, [this](int Index) {
+    if (FRebuilding || FInSetActivePage)
+      return;
+    auto* sheet = Index >= 0 ? FTabBar->tabData(Index).value<QObject*>() : nullptr;
+    bool allow = true;
+    if (OnChanging && sheet != FActivePage.data())
+      OnChanging(this, allow);
+    if (!allow) {
+      RebuildTabs();
+      return;
+    }
+    UpdateActivePage();
+    emit OnChange();
+  });
+}
+
+Tk11PageControl::~Tk11PageControl()
+{
+  for (Tk11TabSheet* s : FPages)
+    s->FPageControl = nullptr;
+  FPages.clear();
+}
+
+void Tk11PageControl::InsertPage(Tk11TabSheet* Page)
+{
+  FPages.append(Page);
+  Page->setVisible(false);
+  RebuildTabs();
+  if (!FActivePage && Page->FTabVisible)
+    SetActivePage(Page);
+  LayoutPages();
+}
+
+void Tk11PageControl::RemovePage(Tk11TabSheet* Page)
+{
+  Tk11TabSheet* next = FindNextPage(Page, true, true);
+  const bool wasActive = FActivePage == Page;
+  FPages.removeAll(Page);
+  Page->FPageControl = nullptr;
+  if (wasActive) {
+    FActivePage = nullptr;
+    SetActivePage(next == Page ? nullptr : next);
+  }
+  RebuildTabs();
+}
+
+void Tk11PageControl::RebuildTabs()
+{
+  FRebuilding = true;
+  while (FTabBar->count())
+    FTabBar->removeTab(0);
+  for (Tk11TabSheet* s : FPages) {
+    if (!s->FTabVisible)
+      continue;
+    const int i = FTabBar->addTab(s->Caption());
+    FTabBar->setTabData(i, QVariant::fromValue<QObject*>(s));
+    if (s->FHighlighted)
+      FTabBar->setTabTextColor(i, palette().color(QPalette::Highlight));
+  }
+  FTabBar->setCurrentIndex(FActivePage ? FActivePage->TabIndex() : -1);
+  FRebuilding = false;
+  LayoutPages();
+}
+
+int Tk11PageControl::TabCount() const
+{
+  return FTabBar->count();
+}
+
+QString Tk11PageControl::TabText(int TabIndex) const
+{
+  return FTabBar->tabText(TabIndex);
+}
+
+int Tk11PageControl::TabIndex() const
+{
+  return FTabBar->currentIndex();
+}
+
+void Tk11PageControl::SetTabIndex(int Value)
+{
+  FTabBar->setCurrentIndex(Value);
+}
+
+void Tk11PageControl::UpdateActivePage()
+{
+  const int i = FTabBar->currentIndex();
+  auto* sheet = i >= 0 ? qobject_cast<Tk11TabSheet*>(FTabBar->tabData(i).value<QObject*>()) : nullptr;
+  ChangeActivePage(sheet);
+}
+
+void Tk11PageControl::SetActivePage(Tk11TabSheet* Page)
+{
+  if (Page && Page->FPageControl != this)
+    return;
+  FInSetActivePage = true;
+  ChangeActivePage(Page);
+  FTabBar->setCurrentIndex(FActivePage ? FActivePage->TabIndex() : -1);
+  FInSetActivePage = false;
+}
+
+void Tk11PageControl::SetActivePageIndex(int Index)
+{
+  SetActivePage(Index >= 0 && Index < FPages.size() ? FPages[Index] : nullptr);
+}
+
+void Tk11PageControl::ChangeActivePage(Tk11TabSheet* Page)
+{
+  if (FActivePage == Page)
+    return;
+  Tk11TabSheet* old = FActivePage;
+  // The focused control inside the old page leaves first.
+  QWidget* focused = QApplication::focusWidget();
+  const bool focusInOld = old && focused && old->isAncestorOf(focused);
+  if (focusInOld)
+    focused->clearFocus();
+  if (Page) {
+    Page->raise();
+    Page->setVisible(true);
+  }
+  if (old)
+    old->setVisible(false);
+  FActivePage = Page;
+  LayoutPages();
+  if (focusInOld && Page)
+    Page->focusNextChild();
+}
+
+Tk11TabSheet* Tk11PageControl::FindNextPage(Tk11TabSheet* From, bool GoForward, bool CheckTabVisible) const
+{
+  const int n = int(FPages.size());
+  if (n == 0)
+    return nullptr;
+  int start = From ? int(FPages.indexOf(From)) : -1;
+  if (start < 0)
+    start = GoForward ? n - 1 : 0;
+  int i = start;
+  for (int k = 0; k < n; ++k) {
+    i = GoForward ? (i + 1) % n : (i - 1 + n) % n;
+    if (!CheckTabVisible || FPages[i]->FTabVisible)
+      return FPages[i];
+  }
+  return nullptr;
+}
+
+void Tk11PageControl::SelectNextPage(bool GoForward, bool CheckTabVisible)
+{
+  Tk11TabSheet* page = FindNextPage(FActivePage, GoForward, CheckTabVisible);
+  if (!page || page == FActivePage)
+    return;
+  bool allow = true;
+  if (OnChanging)
+    OnChanging(this, allow);
+  if (!allow)
+    return;
+  SetActivePage(page);
+  emit OnChange();
+}
+
+void Tk11PageControl::LayoutPages()
+{
+  const int th = FTabBar->sizeHint().height();
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const int tw = std::min(width(), FTabBar->sizeHint().width());
+  FTabBar->setGeometry(rtl ? width() - tw : 0, 0, tw, th);
+  for (Tk11TabSheet* s : FPages)
+    s->setGeometry(0, th, width(), std::max(0, height() - th));
+}
+
+void Tk11PageControl::resizeEvent(QResizeEvent*)
+{
+  LayoutPages();
+}
+
+void Tk11PageControl::keyPressEvent(QKeyEvent* Event)
+{
+  if ((Event->key() == Qt::Key_Tab || Event->key() == Qt::Key_Backtab) &&
+      (Event->modifiers() & Qt::ControlModifier)) {
+    const bool back = Event->key() == Qt::Key_Backtab || (Event->modifiers() & Qt::ShiftModifier);
+    SelectNextPage(!back, true);
+    Event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(Event);
+}
