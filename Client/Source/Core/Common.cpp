@@ -1,0 +1,254 @@
+#include "Client/Source/Core/Common.h"
+#include "Library/K11/K11.h"
+#include "Library/K11/K11_TextUtils.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QUuid>
+#include <cstdlib>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+bool ResizeImageBeforeSave = false;
+int ImageTypeIndex = 0;
+QString ImageFileExt;
+int ImageWidth = 0;
+int ImageHeight = 0;
+
+namespace {
+
+// Takes the next "|"-separated value off the front of Text.
+QString TakeValue(QString &Text)
+{
+    if (Text.startsWith(u'|'))
+        Text.remove(0, 1);
+    qsizetype End = Text.indexOf(u'|');
+    if (End < 0)
+        End = Text.size();
+    const QString V = Text.left(End);
+    Text.remove(0, End);
+    return V;
+}
+
+int IntOrZero(const QString &S)
+{
+    bool Ok = false;
+    const int V = S.toInt(&Ok, 10);
+    return Ok ? V : 0;
+}
+
+// The fourteen flags in field order, paired with their bit in their mask.
+struct TPermBit {
+    bool TzSecUserInfo::*Flag;
+    bool Features;  // else Op_Table
+    int Bit;
+};
+const TPermBit PermBits[14] = {
+    {&TzSecUserInfo::GGAdd, true, 0},           {&TzSecUserInfo::GGDelete, true, 1},
+    {&TzSecUserInfo::GAddUser, true, 2},        {&TzSecUserInfo::GDeleteUser, true, 3},
+    {&TzSecUserInfo::GEditPerm, true, 4},       {&TzSecUserInfo::GViewUserLog, true, 5},
+    {&TzSecUserInfo::TCreateEditTable, false, 0}, {&TzSecUserInfo::DeleteTable, false, 1},
+    {&TzSecUserInfo::Create_Edit_Report, false, 2}, {&TzSecUserInfo::TAdd_Data, false, 3},
+    {&TzSecUserInfo::Delete_Data, false, 4},    {&TzSecUserInfo::Edit_Data, false, 5},
+    {&TzSecUserInfo::Print_Report, false, 6},   {&TzSecUserInfo::ClearUserLog, false, 7},
+};
+
+QPointer<QMdiArea> &RegisteredArea()
+{
+    static QPointer<QMdiArea> A;
+    return A;
+}
+
+} // namespace
+
+TzSecUserInfo ParseAccountInfo(const QString &Text)
+{
+    TzSecUserInfo R;
+    QString S = Text;
+    R.UserId = IntOrZero(TakeValue(S));
+    R.UserName = TakeValue(S);
+    R.AccountNumber = IntOrZero(TakeValue(S));
+    for (const TPermBit &P : PermBits)
+        R.*P.Flag = TextIsTrue(TakeValue(S));
+    return R;
+}
+
+void UnpackPermissions(int Features, int OpTable, TzSecUserInfo &Info)
+{
+    for (const TPermBit &P : PermBits)
+        Info.*P.Flag = (((P.Features ? Features : OpTable) >> P.Bit) & 1) != 0;
+}
+
+void PackPermissions(const TzSecUserInfo &Info, int &Features, int &OpTable)
+{
+    Features = 0;
+    OpTable = 0;
+    for (const TPermBit &P : PermBits)
+        if (Info.*P.Flag)
+            (P.Features ? Features : OpTable) += 1 << P.Bit;
+}
+
+QString PickLangText(const QString &Arabic, const QString &English)
+{
+    return AppIsRightToLeft() ? Arabic : English;
+}
+
+QString NewTempFileName(const QString &Ext, bool WithPath)
+{
+    const QString Folder = AppPath() + QStringLiteral("Temp");
+    if (!QFileInfo::exists(Folder))
+        QDir().mkdir(Folder);
+    const QUuid G = QUuid::createUuid();
+    uchar B[16];
+    for (int I = 0; I < 4; ++I)
+        B[I] = uchar(G.data1 >> (8 * I));
+    B[4] = uchar(G.data2);
+    B[5] = uchar(G.data2 >> 8);
+    B[6] = uchar(G.data3);
+    B[7] = uchar(G.data3 >> 8);
+    for (int I = 0; I < 8; ++I)
+        B[8 + I] = G.data4[I];
+    const QString Hex = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(B), 16).toHex().toUpper());
+    return WithPath ? Folder + u'/' + Hex + Ext : Hex;
+}
+
+void DeleteFolderFiles(const QString &Folder)
+{
+    try {
+        QString Dir = Folder;
+        if (!Dir.endsWith(u'/'))
+            Dir += u'/';
+        const QStringList Names = QDir(Dir).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+        for (const QString &Name : Names) {
+            const QString Path = Dir + Name;
+            // unlink removes files and links (a link to a folder included)
+            // without following them; real folders refuse and stay.
+#ifdef Q_OS_UNIX
+            ::unlink(QFile::encodeName(Path).constData());
+#else
+            if (!QFile::remove(Path)) {
+                const QFileInfo Info(Path);
+                if (Info.isSymLink() || Info.isJunction())
+                    QDir().rmdir(Path);
+            }
+#endif
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+    } catch (...) {
+    }
+}
+
+void ClearTempFolder()
+{
+    DeleteFolderFiles(AppPath() + QStringLiteral("Temp"));
+}
+
+void AppendLogLine(const QString &Text)
+{
+    AppendTextLine(LogFileName(), Text);
+}
+
+std::unique_ptr<QBuffer> ReadFileToStream(const QString &FileName)
+{
+    QFile F(FileName);
+    if (!F.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, F.errorString()));
+    auto Stream = std::make_unique<QBuffer>();
+    Stream->setData(F.readAll());
+    if (F.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Error reading \"%1\". %2").arg(FileName, F.errorString()));
+    Stream->open(QIODevice::ReadWrite);
+    Stream->seek(Stream->size());
+    return Stream;
+}
+
+void LoadImageSettings()
+{
+    const QString Sec = QStringLiteral("GenSetting");
+    ResizeImageBeforeSave = VarToBool(ReadIniValue(Sec, QStringLiteral("ResizeImageBeforeSave"), false));
+    const QString Type = ReadIniValue(Sec, QStringLiteral("ImageType"), QStringLiteral("GIF")).toString();
+    if (Type == QLatin1String("PNG")) {
+        ImageTypeIndex = 1;
+        ImageFileExt = QStringLiteral(".png");
+    } else if (Type == QLatin1String("JPG")) {
+        ImageTypeIndex = 2;
+        ImageFileExt = QStringLiteral(".jpg");
+    } else if (Type == QLatin1String("BMP")) {
+        ImageTypeIndex = 3;
+        ImageFileExt = QStringLiteral(".bmp");
+    } else if (Type == QLatin1String("GIF")) {
+        ImageTypeIndex = 0;
+        ImageFileExt = QStringLiteral(".gif");
+    }
+    // A size that is not a number keeps the default rather than stopping the
+    // window that loads the options; the log says why.
+    const auto Size = [&](const char *Key, int Default) {
+        const QString S = ReadIniValue(Sec, QLatin1String(Key), Default).toString();
+        bool Ok = false;
+        const int V = S.trimmed().toInt(&Ok);
+        if (Ok)
+            return V;
+        try {
+            AppendLogLine(QStringLiteral("LoadImageSettings: %1 is not a number: %2").arg(QLatin1String(Key), S));
+        } catch (...) {
+        }
+        return Default;
+    };
+    ImageWidth = Size("ImageWidth", 800);
+    ImageHeight = Size("ImageHeight", 600);
+}
+
+void SetMainMdiArea(QMdiArea *Area) { RegisteredArea() = Area; }
+
+QMdiArea *MainMdiArea()
+{
+    if (RegisteredArea())
+        return RegisteredArea();
+    for (QWidget *W : QApplication::topLevelWidgets())
+        if (auto *M = qobject_cast<QMainWindow *>(W))
+            if (auto *A = qobject_cast<QMdiArea *>(M->centralWidget()))
+                return A;
+    return nullptr;
+}
+
+bool CloseAllMDIChildren(QMdiArea *Area)
+{
+    if (!Area)
+        return true;
+    const QList<QMdiSubWindow *> Children = Area->subWindowList();
+    for (QMdiSubWindow *C : Children) {
+        QPointer<QMdiSubWindow> P(C);
+        if (P)
+            P->close();
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A refusing child stays open; one hidden without being freed is gone too.
+    for (QMdiSubWindow *C : Area->subWindowList())
+        if (C->isVisible() || !C->testAttribute(Qt::WA_DeleteOnClose))
+            if (!C->isHidden())
+                return false;
+    return true;
+}
+
+bool CloseAllMDIChildren() { return CloseAllMDIChildren(MainMdiArea()); }
+
+void HardExit()
+{
+    try {
+        if (QCoreApplication::instance())
+            QCoreApplication::quit();
+    } catch (...) {
+    }
+    std::_Exit(0);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// What every client feature shares: the logged-in user's record and its
+// permission masks, the language choice of messages, temporary files and the
+// Temp folder, the error lines of the log file, the image options, closing
+// all child windows and the hard exit.
+#include <QString>
+#include <memory>
+
+class QBuffer;
+class QMdiArea;
+
+struct TzSecUserInfo {
+    qint32 UserId = 0;
+    QString UserName;
+    qint32 AccountNumber = 0;
+    bool GGAdd = false;
+    bool GGDelete = false;
+    bool GAddUser = false;
+    bool GDeleteUser = false;
+    bool GEditPerm = false;
+    bool GViewUserLog = false;
+    bool TCreateEditTable = false;
+    bool DeleteTable = false;
+    bool Create_Edit_Report = false;
+    bool TAdd_Data = false;
+    bool Delete_Data = false;
+    bool Edit_Data = false;
+    bool Print_Report = false;
+    bool ClearUserLog = false;
+};
+
+// The record of an account text: "id|name|number|" then fourteen "True"/
+// "False" flags. Missing values leave their fields at 0/empty/False.
+TzSecUserInfo ParseAccountInfo(const QString &Text);
+// Features bits 0-5 and Op_Table bits 0-7 to and from the fourteen flags.
+void UnpackPermissions(int Features, int OpTable, TzSecUserInfo &Info);
+void PackPermissions(const TzSecUserInfo &Info, int &Features, int &OpTable);
+
+// Arabic when the application reads right to left, else English.
+QString PickLangText(const QString &Arabic, const QString &English);
+
+// A new name in the Temp folder: the 16 bytes of a fresh GUID in memory
+// order as 32 upper-case hex digits, then Ext. WithPath adds
+// AppPath() + "Temp/" in front; without it Ext is not used.
+QString NewTempFileName(const QString &Ext, bool WithPath);
+// Deletes every file of the Temp folder. Links are removed, never followed;
+// sub-folders and files that cannot be deleted stay. Reports nothing.
+void ClearTempFolder();
+// The same for any folder.
+void DeleteFolderFiles(const QString &Folder);
+
+// Appends Text as one line to the program's .LOG file; raises EInOutError.
+void AppendLogLine(const QString &Text);
+
+// A memory stream with all the bytes of FileName, positioned at the end.
+// Raises EFOpenError when the file cannot be opened.
+std::unique_ptr<QBuffer> ReadFileToStream(const QString &FileName);
+
+// Image options (INI section "GenSetting"), filled by LoadImageSettings.
+extern bool ResizeImageBeforeSave;
+extern int ImageTypeIndex;     // 0 GIF, 1 PNG, 2 JPG, 3 BMP
+extern QString ImageFileExt;   // ".gif", ".png", ".jpg", ".bmp"
+extern int ImageWidth;
+extern int ImageHeight;
+void LoadImageSettings();
+
+// The main window's child-window area (set by the main window; when unset
+// the area of the first top-level main window is used).
+void SetMainMdiArea(QMdiArea *Area);
+QMdiArea *MainMdiArea();
+// Asks every child window to close; true when none is left.
+bool CloseAllMDIChildren();
+bool CloseAllMDIChildren(QMdiArea *Area);
+
+// Ends the process at once with exit code 0; nothing is saved or closed.
+[[noreturn]] void HardExit();
