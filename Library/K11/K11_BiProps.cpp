@@ -1,14 +1,13 @@
 #include "Library/K11/K11_BiProps.h"
 
+#include "Library/K11/K11_TextUtils.h"
+
 #include <QEvent>
 #include <QMetaProperty>
 
 bool TkBlankText(const QString& Text)
 {
-  for (const QChar c : Text)
-    if (c.unicode() > 32 && !c.isSpace())
-      return false;
-  return true;
+  return IsBlank(Text);
 }
 
 TkBiProps::TkBiProps(QWidget* Control, bool CaptionBlankRule)

@@ -1,5 +1,7 @@
 #include "Library/K11/K11_Labels.h"
 
+#include "Library/K11/K11_Gradient.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -349,7 +351,7 @@ void Tk11CustomPanel::paintEvent(QPaintEvent*)
   QPainter p(this);
   QRect r = rect();
   if (FGradFill)
-    TkPaintGradientFill(p, width(), height(), FColorFrom, FColorTo, FDirection);
+    PaintGradient(p, width(), height(), FColorFrom, FColorTo, FDirection);
   else
     p.fillRect(r, FColor);
   if (FBevelOuter != bvNone)
@@ -382,48 +384,4 @@ void Tk11CustomPanel::mousePressEvent(QMouseEvent* Event)
     return;
   }
   QWidget::mousePressEvent(Event);
-}
-
-// ---------------------------------------------------------------- gradient
-
-void TkPaintGradientFill(QPainter& P, int Width, int Height, const QColor& ColorFrom,
-                         const QColor& ColorTo, TkGradDir Direction)
-{
-  if (Width <= 0 || Height <= 0)
-    return;
-  QImage img(Width, Height, QImage::Format_RGB32);
-  const double cx = (Width - 1) / 2.0, cy = (Height - 1) / 2.0;
-  const double w1 = std::max(1, Width - 1), h1 = std::max(1, Height - 1);
-  for (int y = 0; y < Height; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-    for (int x = 0; x < Width; ++x) {
-      const double fx = x / w1, fy = y / h1;
-      const double dx = cx > 0 ? std::abs(x - cx) / cx : 0, dy = cy > 0 ? std::abs(y - cy) / cy : 0;
-      double t = 0;  // 0 = ColorFrom, 1 = ColorTo
-      switch (Direction) {
-      case TkTopToBottom: t = fy; break;
-      case TkBottomToTop: t = 1 - fy; break;
-      case TkLeftToRight: t = fx; break;
-      case TkRightToLeft: t = 1 - fx; break;
-      case TkEdgesToCenter: t = 1 - std::max(dx, dy); break;
-      case TkCenterToEdges: t = std::max(dx, dy); break;
-      case TkHCenterToEdges: t = dy; break;
-      case TkEdgesToHCenter: t = 1 - dy; break;
-      case TkVCenterToEdges: t = dx; break;
-      case TkEdgesToVCenter: t = 1 - dx; break;
-      case TkTopLeft: t = (fx + fy) / 2; break;
-      case TkBottomLeft: t = (fx + 1 - fy) / 2; break;
-      case TkTopRight: t = (1 - fx + fy) / 2; break;
-      case TkBottomRight: t = (2 - fx - fy) / 2; break;
-      case TkEllipticIn: t = 1 - std::min(1.0, std::sqrt(dx * dx + dy * dy)); break;
-      case TkEllipticOut: t = std::min(1.0, std::sqrt(dx * dx + dy * dy)); break;
-      }
-      // 255 steps, as the classic painter draws them.
-      const int step = std::clamp(int(t * 255), 0, 255);
-      auto mix = [step](int a, int b) { return a + (b - a) * step / 255; };
-      line[x] = qRgb(mix(ColorFrom.red(), ColorTo.red()), mix(ColorFrom.green(), ColorTo.green()),
-                     mix(ColorFrom.blue(), ColorTo.blue()));
-    }
-  }
-  P.drawImage(0, 0, img);
 }

@@ -199,7 +199,3 @@ class Tk11Panel : public Tk11CustomPanel
 public:
   explicit Tk11Panel(QWidget* Parent = nullptr) : Tk11CustomPanel(Parent) {}
 };
-
-// Gradient fill used by the panels (Width x Height from the painter's origin).
-void TkPaintGradientFill(QPainter& P, int Width, int Height, const QColor& ColorFrom,
-                         const QColor& ColorTo, TkGradDir Direction);
