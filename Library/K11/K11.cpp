@@ -1,5 +1,6 @@
 #include "Library/K11/K11.h"
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QLocale>
 
@@ -17,6 +18,9 @@ void K11Initialize()
     FS.TimePMString = QStringLiteral("م");
     FS.ShortTimeFormat = QStringLiteral("h:m ampm");
     FS.LongTimeFormat = QStringLiteral("h:m ampm");
+    // The forms name the Windows fonts; DejaVu Sans carries Arabic too.
+    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"));
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
 }
 
 bool AppIsRightToLeft()

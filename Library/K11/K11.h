@@ -15,7 +15,8 @@ extern const QString K11ArabicKeyboardLayout;   // "00000401"
 extern const QString K11EnglishKeyboardLayout;  // "00000409"
 
 // Start-up of the unit: morning/evening symbols "ص"/"م", both time formats
-// "h:m ampm". Runs once; later calls do nothing.
+// "h:m ampm", and "Tahoma"/"MS Sans Serif" drawn with DejaVu Sans. Runs once;
+// later calls do nothing.
 void K11Initialize();
 
 // True when the application reads right to left (the Arabic interface).
