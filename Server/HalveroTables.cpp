@@ -1,0 +1,641 @@
+// The table, document and list methods of TMethodAdmin.
+#include "Server/DataPacket.h"
+#include "Server/HalveroServer.h"
+#include "Server/Schema.h"
+#include "Server/SqlTranslate.h"
+#include "Server/WireText.h"
+#include "Platform/Base/LetterCode.h"
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUuid>
+#include <QXmlStreamReader>
+
+// The same class as in HalveroServer.cpp: only what these methods use.
+#include "Server/CallAccess.h"
+
+namespace {
+
+QList<TPacketField> FieldListFields()
+{
+    return {{QStringLiteral("Field_id"), QStringLiteral("i4"), 0},     {QStringLiteral("Data_type"), QStringLiteral("i2"), 0},
+            {QStringLiteral("Duplicate"), QStringLiteral("i2"), 0},    {QStringLiteral("Field_name"), QStringLiteral("string.uni"), 64},
+            {QStringLiteral("FSize"), QStringLiteral("i4"), 0},        {QStringLiteral("ISIMAge"), QStringLiteral("boolean"), 0},
+            {QStringLiteral("Design_order"), QStringLiteral("i4"), 0}, {QStringLiteral("AllowNull"), QStringLiteral("boolean"), 0},
+            {QStringLiteral("ISList"), QStringLiteral("boolean"), 0},  {QStringLiteral("List_ID"), QStringLiteral("i2"), 0},
+            {QStringLiteral("IsParentF"), QStringLiteral("boolean"), 0}, {QStringLiteral("ISColor"), QStringLiteral("boolean"), 0}};
+}
+
+QByteArray WriteFieldList(const QList<TFieldDef> &Fields)
+{
+    QList<QList<QVariant>> Rows;
+    for (const TFieldDef &F : Fields)
+        Rows.append({F.FieldId, F.DataType, F.Unique ? 0 : 1, F.Name, F.Size, F.IsImage, F.DesignOrder, F.AllowNull,
+                     F.IsList, F.ListId, F.IsParent, F.IsColor});
+    return WritePacket(FieldListFields(), Rows);
+}
+
+QString DocExtension(const QByteArray &D)
+{
+    if (D.startsWith("GIF8")) return QStringLiteral(".gif");
+    if (D.startsWith("\x89PNG")) return QStringLiteral(".png");
+    if (D.startsWith("\xFF\xD8")) return QStringLiteral(".jpg");
+    if (D.startsWith("BM")) return QStringLiteral(".bmp");
+    if (D.startsWith("II*") || D.startsWith("MM\x00*")) return QStringLiteral(".tif");
+    return QStringLiteral(".bin");
+}
+
+} // namespace
+
+int THalveroServer::AddFileList(TCall &C, const QByteArray &Data)
+{
+    const int Id = C.S().NextList++;
+    C.S().FileLists.insert(Id, Data);
+    return Id;
+}
+
+void THalveroServer::FreeFileList(TCall &C)
+{
+    C.Result = C.S().FileLists.remove(C.Int(0)) > 0;
+}
+
+QByteArray THalveroServer::FieldListOf(const QString &Table)
+{
+    return FDb.Scalar(QStringLiteral("SELECT TableSchema FROM Table_List WHERE Table_Name=?1 COLLATE NOCASE"), {Table})
+        .toByteArray();
+}
+
+// Creates Table from Fields; with CopyFrom set, the rows of that table come
+// along (Renames maps a new column name to its old one) and it is replaced.
+void THalveroServer::BuildUserTable(const QString &Table, const QList<TFieldDef> &Fields, const QString &CopyFrom,
+                                    const QMap<QString, QString> &Renames, TCall &C)
+{
+    QStringList Defs;
+    for (const TFieldDef &F : Fields)
+        Defs << QuoteIdent(F.Name) + u' ' + ColumnDecl(F) + (F.Unique ? QStringLiteral(" UNIQUE") : QString()) +
+                    (F.AllowNull ? QString() : QStringLiteral(" NOT NULL"));
+    const QString Target = CopyFrom.isEmpty() ? Table : QStringLiteral("__rebuild_") + Table;
+    FDb.Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdent(Target), Defs.join(QStringLiteral(", "))));
+    if (CopyFrom.isEmpty())
+        return;
+    const QStringList Old = FDb.Columns(CopyFrom);
+    QStringList To, From;
+    for (const TFieldDef &F : Fields) {
+        QString Src;
+        for (auto It = Renames.begin(); It != Renames.end(); ++It)
+            if (It.key().compare(F.Name, Qt::CaseInsensitive) == 0)
+                Src = It.value();
+        if (Src.isEmpty())
+            Src = F.Name;
+        for (const QString &O : Old)
+            if (O.compare(Src, Qt::CaseInsensitive) == 0) {
+                To << QuoteIdent(F.Name);
+                From << QuoteIdent(O);
+            }
+    }
+    if (!To.isEmpty())
+        FDb.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+                     .arg(QuoteIdent(Target), To.join(u','), From.join(u','), QuoteIdent(CopyFrom)));
+    FDb.Exec(QStringLiteral("DROP TABLE %1").arg(QuoteIdent(CopyFrom)));
+    FDb.Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdent(Target), QuoteIdent(Table)));
+    Q_UNUSED(C);
+}
+
+static void StoreSchemaRow(TSqliteDb &Db, const QString &Table, const QByteArray &Schema, const QList<TFieldDef> &Fields)
+{
+    QString Parent;
+    for (const TFieldDef &F : Fields)
+        if (F.IsParent && Parent.isEmpty())
+            Parent = F.Name;
+    const QVariant Id = Db.Scalar(QStringLiteral("SELECT Table_id FROM Table_List WHERE Table_Name=?1 COLLATE NOCASE"), {Table});
+    if (Id.isValid()) {
+        Db.Exec(QStringLiteral("UPDATE Table_List SET TableSchema=?1, ParentField=?2 WHERE Table_id=?3"),
+                {Schema, Parent.isEmpty() ? QVariant() : QVariant(Parent), Id});
+    } else {
+        const int Next = Db.Scalar(QStringLiteral("SELECT IFNULL(MAX(Table_id),0)+1 FROM Table_List")).toInt();
+        Db.Exec(QStringLiteral("INSERT INTO Table_List (Table_id, Table_Name, TableSchema, ParentField) VALUES (?1,?2,?3,?4)"),
+                {Next, Table, Schema, Parent.isEmpty() ? QVariant() : QVariant(Parent)});
+    }
+}
+
+static QString NewTableName(TSqliteDb &Db, const QString &Name)
+{
+    const QString T = Name.trimmed();
+    if (!IsPlainName(T) || T.startsWith(QLatin1String("__")))
+        throw TServerError(QStringLiteral("Invalid table name: %1").arg(Name));
+    if (IsSystemTable(T))
+        throw TServerError(QStringLiteral("%1 is a system table").arg(T));
+    if (Db.TableExists(T))
+        throw TServerError(QStringLiteral("Table already exists: %1").arg(T));
+    return T;
+}
+
+void THalveroServer::CreateTableSchema(TCall &C)
+{
+    RequireOp(C, 0);
+    const QString Table = NewTableName(FDb, C.Str(0));
+    if (!C.HasStream(1))
+        throw TServerError(QStringLiteral("No field list was sent"));
+    const QByteArray Schema = C.Stream(1);
+    const QList<TFieldDef> Fields = ReadFieldList(Schema);
+    FDb.Begin();
+    BuildUserTable(Table, Fields, QString(), {}, C);
+    StoreSchemaRow(FDb, Table, Schema, Fields);
+    WriteLog(C.S().UserId, 0, 1, QStringLiteral("Create table ") + Table);
+    FDb.Commit();
+    for (int I = 0; I < Fields.size(); ++I)
+        C.Progress(2, 1);
+    C.Result = true;
+}
+
+static QString UserTable(THalveroServer *, TSqliteDb &Db, const QString &Name)
+{
+    const QString T = Db.TableName(Name.trimmed());
+    if (T.isEmpty())
+        throw TServerError(QStringLiteral("Table not found: %1").arg(Name));
+    if (IsSystemTable(T))
+        throw TServerError(QStringLiteral("%1 is a system table").arg(T));
+    return T;
+}
+
+void THalveroServer::UpdateTableSchema(TCall &C)
+{
+    RequireOp(C, 0);
+    const QString Table = UserTable(this, FDb, C.Str(0));
+    if (!C.HasStream(1))
+        throw TServerError(QStringLiteral("No field list was sent"));
+    const QByteArray Schema = C.Stream(1);
+    const QList<TFieldDef> Fields = ReadFieldList(Schema);
+    // "[old].new" entries; a chain of renames of one column ends at its last name.
+    QMap<QString, QString> Renames; // new -> old
+    static const QRegularExpression Entry(QStringLiteral("^\\[(.*)\\]\\.(.+)$"));
+    for (const QString &E : C.Str(3).split(u'|', Qt::SkipEmptyParts)) {
+        const auto M = Entry.match(E.trimmed());
+        if (!M.hasMatch())
+            throw TServerError(QStringLiteral("Invalid rename entry: %1").arg(E));
+        QString Old = M.captured(1);
+        const QString New = M.captured(2);
+        if (Renames.contains(Old))
+            Old = Renames.take(Old);
+        Renames.insert(New, Old);
+    }
+    FDb.Begin();
+    BuildUserTable(Table, Fields, Table, Renames, C);
+    StoreSchemaRow(FDb, Table, Schema, Fields);
+    WriteLog(C.S().UserId, 0, 1, QStringLiteral("Update table ") + Table);
+    FDb.Commit();
+    for (int I = 0; I < Fields.size(); ++I)
+        C.Progress(4, 1);
+    C.Result = true;
+}
+
+void THalveroServer::GetTableSchema(TCall &C)
+{
+    const QString Table = UserTable(this, FDb, C.Str(0));
+    QList<TFieldDef> Stored;
+    const QByteArray StoredXml = FieldListOf(Table);
+    if (!StoredXml.isEmpty()) {
+        try {
+            Stored = ReadFieldList(StoredXml);
+        } catch (const TServerError &) {
+        }
+    }
+    QStringList Unique;
+    {
+        TSqlStatement S(FDb.Handle(), QStringLiteral(
+            "SELECT ii.name FROM pragma_index_list(?1) il, pragma_index_info(il.name) ii WHERE il.\"unique\"=1 "
+            "AND (SELECT COUNT(*) FROM pragma_index_info(il.name))=1"));
+        S.Bind(1, Table);
+        while (S.Next())
+            Unique << S.Text(0);
+    }
+    QList<QList<QVariant>> Rows;
+    TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1)"));
+    S.Bind(1, Table);
+    while (S.Next()) {
+        const QString Name = S.Text(0), Decl = S.Text(1).toUpper();
+        static const QRegularExpression SizeRe(QStringLiteral("\\((\\d+)"));
+        const auto Sm = SizeRe.match(Decl);
+        int Ado = 202, Size = Sm.hasMatch() ? Sm.captured(1).toInt() : 0;
+        QString Domain;
+        if (Decl.startsWith(QLatin1String("AUTOINC"))) Ado = 140;
+        else if (Decl.contains(QLatin1String("CHAR"))) Ado = 202;
+        else if (Decl == QLatin1String("BIT")) Ado = 11;
+        else if (Decl == QLatin1String("SMALLINT")) Ado = 2;
+        else if (Decl.contains(QLatin1String("INT"))) Ado = 3;
+        else if (Decl == QLatin1String("DATETIME") || Decl == QLatin1String("DATE")) { Ado = 135; Domain = QStringLiteral("DBDate"); }
+        else if (Decl == QLatin1String("TIME")) { Ado = 135; Domain = QStringLiteral("DBTime"); }
+        else if (Decl.contains(QLatin1String("DOUBLE")) || Decl.contains(QLatin1String("FLOAT"))) Ado = 5;
+        else if (Decl.startsWith(QLatin1String("DECIMAL")) || Decl.startsWith(QLatin1String("NUMERIC"))) Ado = 131;
+        else if (Decl.contains(QLatin1String("BINARY")) || Decl.contains(QLatin1String("BLOB"))) Ado = 205;
+        else if (Decl == QLatin1String("MEMO") || Decl == QLatin1String("TEXT")) Ado = 203;
+        if (Ado != 202)
+            Size = Ado == 203 ? 536870910 : 0;
+        TFieldDef Def;
+        for (const TFieldDef &F : Stored)
+            if (F.Name.compare(Name, Qt::CaseInsensitive) == 0)
+                Def = F;
+        const bool IsUnique = Unique.contains(Name, Qt::CaseInsensitive) || S.Int(2) > 0;
+        Rows.append({Name, Ado, Domain.isEmpty() ? QVariant() : QVariant(Domain), Size, 0, 0, Def.IsList, Def.ListId,
+                     Def.IsParent, Def.IsColor, IsUnique});
+        C.Progress(1, 1);
+    }
+    const QList<TPacketField> Fields = {
+        {QStringLiteral("COLUMN_NAME"), QStringLiteral("string.uni"), 128}, {QStringLiteral("DATA_TYPE"), QStringLiteral("i2"), 0},
+        {QStringLiteral("DOMAIN_NAME"), QStringLiteral("string.uni"), 128},
+        {QStringLiteral("CHARACTER_MAXIMUM_LENGTH"), QStringLiteral("i4"), 0},
+        {QStringLiteral("NUMERIC_PRECISION"), QStringLiteral("ui2"), 0}, {QStringLiteral("NUMERIC_SCALE"), QStringLiteral("i2"), 0},
+        {QStringLiteral("ISList"), QStringLiteral("boolean"), 0}, {QStringLiteral("List_ID"), QStringLiteral("i2"), 0},
+        {QStringLiteral("IsParentF"), QStringLiteral("boolean"), 0}, {QStringLiteral("ISColor"), QStringLiteral("boolean"), 0},
+        {QStringLiteral("ISUnique"), QStringLiteral("boolean"), 0}};
+    const QByteArray Packet = WritePacket(Fields, Rows);
+    C.Out = QJsonArray{AddFileList(C, Packet)};
+    C.Result = QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(Packet.toBase64())}};
+}
+
+void THalveroServer::Update_TableList_Schema(TCall &C)
+{
+    const QString Table = UserTable(this, FDb, C.Str(0));
+    RequireOp(C, 0);
+    const QByteArray Xml = FieldListOf(Table);
+    if (Xml.isEmpty()) {
+        C.Result = QJsonValue::Null;
+        return;
+    }
+    QList<TFieldDef> Fields = ReadFieldList(Xml);
+    const QStringList Cols = FDb.Columns(Table);
+    // The design order follows the table's column order again.
+    for (TFieldDef &F : Fields) {
+        const int Ix = int(Cols.indexOf(QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(F.Name)),
+                                                           QRegularExpression::CaseInsensitiveOption)));
+        F.DesignOrder = Ix >= 0 ? Ix + 1 : int(Cols.size()) + F.FieldId;
+    }
+    FDb.Begin();
+    StoreSchemaRow(FDb, Table, WriteFieldList(Fields), Fields);
+    FDb.Commit();
+    C.Result = QJsonValue::Null;
+}
+
+void THalveroServer::FixAutoEmpty(TCall &C)
+{
+    RequireOp(C, 0);
+    const QString Table = UserTable(this, FDb, C.Str(0));
+    if (!FDb.Columns(Table).contains(QStringLiteral("AutoNo"), Qt::CaseInsensitive))
+        throw TServerError(QStringLiteral("Table %1 has no AutoNo field").arg(Table));
+    FDb.Begin();
+    const int Missing = FDb.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE AutoNo IS NULL").arg(QuoteIdent(Table))).toInt();
+    C.Progress(1, QStringLiteral("Reset:%1").arg(Missing));
+    int Next = FDb.Scalar(QStringLiteral("SELECT IFNULL(MAX(AutoNo),0)+1 FROM %1").arg(QuoteIdent(Table))).toInt();
+    QList<qint64> RowIds;
+    {
+        TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT rowid FROM %1 WHERE AutoNo IS NULL ORDER BY rowid").arg(QuoteIdent(Table)));
+        while (S.Next())
+            RowIds << S.Int(0);
+    }
+    for (qint64 R : RowIds)
+        FDb.Exec(QStringLiteral("UPDATE %1 SET AutoNo=?1 WHERE rowid=?2").arg(QuoteIdent(Table)), {Next++, R});
+    FDb.Commit();
+    C.Progress(1, QStringLiteral("Update:%1").arg(Missing));
+    C.Result = true;
+}
+
+// ---------------------------------------------------------------------------
+// Documents
+
+QString THalveroServer::StoreDocument(const QByteArray &Data, const QString &Category, const QString &Table,
+                                      const QString &Field, qint64 AutoNo, int UserId)
+{
+    if (Data.isEmpty())
+        throw TServerError(QStringLiteral("The picture stream is empty"));
+    // The stored name is made here; nothing the client sends becomes a path.
+    const QString Name = QUuid::createUuid().toString(QUuid::Id128).toUpper() + DocExtension(Data);
+    QSaveFile F(FDataDir + QStringLiteral("/archive/") + Name);
+    if (!F.open(QIODevice::WriteOnly) || F.write(Data) != Data.size() || !F.commit())
+        throw TServerError(QStringLiteral("Cannot store the document"));
+    FDb.Exec(QStringLiteral("INSERT INTO Doc_Archive (Stored_name, Category, Table_Name, Field_Name, Auto_No, User_ID, Created)"
+                            " VALUES (?1,?2,?3,?4,?5,?6,DATETIME('now','localtime'))"),
+             {Name, Category, Table, Field, AutoNo, UserId});
+    return Name;
+}
+
+QByteArray THalveroServer::ReadDocument(const QString &StoredName)
+{
+    static const QRegularExpression Valid(QStringLiteral("^[0-9A-F]{32}\\.(gif|png|jpg|bmp|tif|bin)$"));
+    const QString Name = StoredName.trimmed();
+    if (!Valid.match(Name).hasMatch() ||
+        FDb.Scalar(QStringLiteral("SELECT COUNT(*) FROM Doc_Archive WHERE Stored_name=?1"), {Name}).toInt() == 0)
+        throw TServerError(QStringLiteral("Document not found: %1").arg(StoredName));
+    QFile F(FDataDir + QStringLiteral("/archive/") + Name);
+    if (!F.open(QIODevice::ReadOnly))
+        throw TServerError(QStringLiteral("Document not found: %1").arg(StoredName));
+    return F.readAll();
+}
+
+void THalveroServer::DocCheckIn(TCall &C)
+{
+    int F, O;
+    UserMasks(C.S().UserId, F, O);
+    if (!(O & (8 | 32)))
+        throw TServerError(QStringLiteral("You have no premission to do this task"));
+    if (!C.HasStream(4))
+        throw TServerError(QStringLiteral("No picture was sent"));
+    const QByteArray Data = C.Stream(4);
+    FDb.Begin();
+    const QString Name = StoreDocument(Data, C.Str(6), C.Str(2), C.Str(3), C.Int(0), C.S().UserId);
+    FDb.Commit();
+    C.Progress(5, int(Data.size()));
+    C.Result = Name;
+}
+
+void THalveroServer::DocCopyOutForPreview(TCall &C)
+{
+    const QByteArray Data = ReadDocument(C.Str(4));
+    C.Out = QJsonArray{AddFileList(C, Data)};
+    C.Result = QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(Data.toBase64())}};
+}
+
+void THalveroServer::DocCheckIn_2(TCall &C)
+{
+    if (!FUploadPass.isEmpty() && DecodeLetters(C.Str(1)) != FUploadPass)
+        throw TServerError(QStringLiteral("Invalid upload pass phrase"));
+    if (!C.HasStream(2))
+        throw TServerError(QStringLiteral("No picture was sent"));
+    const QByteArray Data = C.Stream(2);
+    FDb.Begin();
+    const QString Name = StoreDocument(Data, QStringLiteral("Application"), QString(), QString(), 0, C.S().UserId);
+    FDb.Commit();
+    C.Progress(3, int(Data.size()));
+    C.Result = Name;
+}
+
+void THalveroServer::DocCopyOutForPreview_2(TCall &C)
+{
+    const QByteArray Data = ReadDocument(C.Str(1));
+    C.Out = QJsonArray{AddFileList(C, Data)};
+    C.Result = QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(Data.toBase64())}};
+}
+
+void THalveroServer::UpgradeImageToArchive(TCall &C)
+{
+    RequireOp(C, 0);
+    const QString Table = UserTable(this, FDb, C.Str(0));
+    QList<TFieldDef> Fields;
+    const QByteArray Xml = FieldListOf(Table);
+    if (!Xml.isEmpty())
+        Fields = ReadFieldList(Xml);
+    // Picture columns held as bytes.
+    QStringList Blobs;
+    {
+        TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
+        S.Bind(1, Table);
+        QList<TFieldDef> FromTable;
+        int N = 0;
+        while (S.Next()) {
+            const QString Decl = S.Text(1).toUpper();
+            if (Decl.contains(QLatin1String("BINARY")) || Decl.contains(QLatin1String("BLOB")))
+                Blobs << S.Text(0);
+            TFieldDef F;
+            F.FieldId = F.DesignOrder = ++N;
+            F.Name = S.Text(0);
+            F.DataType = Decl.startsWith(QLatin1String("AUTOINC")) ? 7 : Decl.contains(QLatin1String("CHAR")) ? 0
+                         : Decl == QLatin1String("BIT") ? 4 : Decl.contains(QLatin1String("INT")) ? 1
+                         : Decl.contains(QLatin1String("BINARY")) ? 6 : Decl == QLatin1String("DATETIME") ? 2
+                         : Decl == QLatin1String("TIME") ? 3 : Decl.contains(QLatin1String("DOUBLE")) ? 11 : 0;
+            static const QRegularExpression SizeRe(QStringLiteral("\\((\\d+)"));
+            const auto M = SizeRe.match(Decl);
+            F.Size = M.hasMatch() ? M.captured(1).toInt() : 250;
+            FromTable << F;
+        }
+        if (Fields.isEmpty())
+            Fields = FromTable;
+    }
+    if (Blobs.isEmpty()) {
+        C.Result = true;
+        return;
+    }
+    for (TFieldDef &F : Fields)
+        if (Blobs.contains(F.Name, Qt::CaseInsensitive)) {
+            F.DataType = 0;
+            F.Size = 2048;
+            F.IsImage = true;
+        }
+    FDb.Begin();
+    BuildUserTable(Table, Fields, Table, {}, C);
+    const bool HasAuto = FDb.Columns(Table).contains(QStringLiteral("AutoNo"), Qt::CaseInsensitive);
+    struct TPic { qint64 RowId; qint64 AutoNo; QString Col; QByteArray Data; };
+    QList<TPic> Pics;
+    for (const QString &Col : Blobs) {
+        TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT rowid, %1, %2 FROM %3 WHERE typeof(%2)='blob'")
+                                         .arg(HasAuto ? QStringLiteral("AutoNo") : QStringLiteral("0"), QuoteIdent(Col), QuoteIdent(Table)));
+        while (S.Next())
+            Pics.append({S.Int(0), S.Int(1), Col, S.Blob(2)});
+    }
+    for (const TPic &P : Pics) {
+        const QString Name = P.Data.isEmpty() ? QString()
+                                              : StoreDocument(P.Data, QStringLiteral("GeneralTable"), Table, P.Col, P.AutoNo, C.S().UserId);
+        FDb.Exec(QStringLiteral("UPDATE %1 SET %2=?1 WHERE rowid=?2").arg(QuoteIdent(Table), QuoteIdent(P.Col)),
+                 {Name.isEmpty() ? QVariant() : QVariant(Name), P.RowId});
+        C.Progress(1, 1);
+    }
+    StoreSchemaRow(FDb, Table, WriteFieldList(Fields), Fields);
+    FDb.Commit();
+    C.Result = true;
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+
+void THalveroServer::DeleteVlaueLists(TCall &C)
+{
+    RequireOp(C, 4);
+    const int Id = C.Int(0);
+    TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT Table_Name, TableSchema FROM Table_List WHERE TableSchema IS NOT NULL"));
+    while (S.Next()) {
+        QList<TFieldDef> Fields;
+        try {
+            Fields = ReadFieldList(S.Blob(1));
+        } catch (const TServerError &) {
+            continue;
+        }
+        for (const TFieldDef &F : Fields)
+            if (F.IsList && F.ListId == Id)
+                throw TServerError(QStringLiteral("This list is used by the field %1 of the table %2").arg(F.Name, S.Text(0)));
+    }
+    FDb.Begin();
+    FDb.Exec(QStringLiteral("DELETE FROM ValueListsD WHERE List_id=?1"), {Id});
+    const int N = FDb.Exec(QStringLiteral("DELETE FROM ValueLists WHERE List_id=?1"), {Id});
+    FDb.Commit();
+    if (N == 0)
+        throw TServerError(QStringLiteral("Value list %1 not found").arg(Id));
+    C.Result = true;
+}
+
+void THalveroServer::GetList(TCall &C)
+{
+    QStringList Items;
+    TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT Item_Id, Name_a, Name_e FROM Lists WHERE List_Id=?1 ORDER BY Item_Id"));
+    S.Bind(1, C.Int(0));
+    while (S.Next()) {
+        const QString Text = S.Text(1).trimmed().isEmpty() ? S.Text(2) : S.Text(1);
+        Items << QString::number(S.Int(0)) + u'.' + Text;
+    }
+    C.Out = QJsonArray{Items.join(u'|')};
+    C.Result = true;
+}
+
+void THalveroServer::RepairDB(TCall &C)
+{
+    RequireFeature(C, 4);
+    C.Progress(1, QStringLiteral("Reset:3"));
+    const QString Check = FDb.Scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+    if (Check != QLatin1String("ok"))
+        throw TServerError(QStringLiteral("The database is damaged: %1").arg(Check));
+    C.Progress(1, QStringLiteral("Update:1"));
+    FDb.ExecScript(QStringLiteral("REINDEX"));
+    C.Progress(1, QStringLiteral("Update:1"));
+    FDb.ExecScript(QStringLiteral("VACUUM"));
+    C.Progress(1, QStringLiteral("Update:1"));
+    C.Result = QJsonValue::Null;
+}
+
+// ---------------------------------------------------------------------------
+// Migration: the definition text names columns and types; the server builds
+// the table from them itself, so the text never runs as SQL.
+
+static TFieldDef FieldFromDefinition(const QString &Name, const QString &TypePart)
+{
+    TFieldDef F;
+    F.Name = Name;
+    const QString T = TypePart.trimmed().toLower();
+    static const QRegularExpression SizeRe(QStringLiteral("\\(\\s*(\\d+)"));
+    const auto M = SizeRe.match(T);
+    if (T.startsWith(QLatin1String("varchar")) || T.startsWith(QLatin1String("char")) || T.startsWith(QLatin1String("nvarchar"))) {
+        F.DataType = 0;
+        F.Size = M.hasMatch() ? M.captured(1).toInt() : 255;
+        F.IsImage = F.Size == 2048 || F.Size == 254;
+    } else if (T == QLatin1String("text") || T == QLatin1String("memo") || T == QLatin1String("longvarchar") ||
+               T == QLatin1String("longvarwchar")) {
+        F.DataType = 100;
+    } else if (T == QLatin1String("bit") || T == QLatin1String("boolean")) {
+        F.DataType = 4;
+    } else if (T.startsWith(QLatin1String("oleobject")) || T.startsWith(QLatin1String("varbinary"))) {
+        F.DataType = 6;
+    } else if (T == QLatin1String("integer") || T == QLatin1String("smallint") || T == QLatin1String("tinyint")) {
+        F.DataType = 1;
+    } else if (T.startsWith(QLatin1String("date")) || T == QLatin1String("dbdate")) {
+        F.DataType = 2;
+    } else if (T.startsWith(QLatin1String("time")) || T == QLatin1String("dbtime")) {
+        F.DataType = 3;
+    } else if (T.isEmpty()) {
+        throw TServerError(QStringLiteral("The field %1 has no type").arg(Name));
+    } else {
+        F.DataType = 11; // numeric kinds: money, double, decimal, bigint ...
+    }
+    return F;
+}
+
+void THalveroServer::MigrateTableData(TCall &C)
+{
+    RequireOp(C, 0);
+    const QString Table = NewTableName(FDb, C.Str(0));
+    const QString Text = C.Str(1);
+    const qsizetype Open = Text.indexOf(u'('), Close = Text.lastIndexOf(u')');
+    if (Open < 0 || Close < Open)
+        throw TServerError(QStringLiteral("The table definition cannot be read"));
+    QList<TFieldDef> Fields;
+    static const QRegularExpression Line(QStringLiteral("^\\s*,?\\s*\\[([^\\]]+)\\](.*)$"));
+    for (const QString &L : Text.mid(Open + 1, Close - Open - 1).split(QRegularExpression(QStringLiteral("[\\r\\n]+")),
+                                                                       Qt::SkipEmptyParts)) {
+        if (L.trimmed().isEmpty())
+            continue;
+        const auto M = Line.match(L);
+        if (!M.hasMatch())
+            throw TServerError(QStringLiteral("The table definition cannot be read: %1").arg(L.trimmed()));
+        TFieldDef F = FieldFromDefinition(M.captured(1).trimmed(), M.captured(2));
+        if (!IsPlainName(F.Name))
+            throw TServerError(QStringLiteral("Invalid field name: %1").arg(F.Name));
+        for (const TFieldDef &O : Fields)
+            if (O.Name.compare(F.Name, Qt::CaseInsensitive) == 0)
+                throw TServerError(QStringLiteral("Duplicate field name: %1").arg(F.Name));
+        F.FieldId = F.DesignOrder = int(Fields.size()) + 1;
+        if (F.Name.compare(QLatin1String("AutoNo"), Qt::CaseInsensitive) == 0) {
+            F.DataType = 7;
+            F.Unique = true;
+        }
+        Fields << F;
+    }
+    if (Fields.isEmpty())
+        throw TServerError(QStringLiteral("Table has no fields"));
+
+    // Rows of an ADO XML recordset: z:row elements, attribute names mapped to
+    // column names through the schema's rs:name where ADO had to rename them.
+    QList<QHash<QString, QString>> Rows;
+    if (C.HasStream(2)) {
+        QXmlStreamReader R(C.Stream(2));
+        QHash<QString, QString> Names;
+        while (!R.atEnd()) {
+            if (R.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (R.name() == QLatin1String("AttributeType")) {
+                QString Attr, Real;
+                for (const QXmlStreamAttribute &A : R.attributes()) {
+                    if (A.name() == QLatin1String("name") && A.prefix().isEmpty())
+                        Attr = A.value().toString();
+                    else if (A.name() == QLatin1String("name"))
+                        Real = A.value().toString();
+                }
+                if (!Attr.isEmpty())
+                    Names.insert(Attr, Real.isEmpty() ? Attr : Real);
+            } else if (R.name() == QLatin1String("row")) {
+                QHash<QString, QString> Row;
+                for (const QXmlStreamAttribute &A : R.attributes()) {
+                    const QString Key = A.qualifiedName().toString();
+                    Row.insert(Names.value(Key, Key).toLower(), A.value().toString());
+                }
+                Rows << Row;
+            }
+        }
+        if (R.hasError())
+            throw TServerError(QStringLiteral("The data stream is not an XML recordset: %1").arg(R.errorString()));
+    }
+    FDb.Begin();
+    BuildUserTable(Table, Fields, QString(), {}, C);
+    QStringList Names, Marks;
+    for (const TFieldDef &F : Fields) {
+        Names << QuoteIdent(F.Name);
+        Marks << QStringLiteral("?");
+    }
+    const QString Insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdent(Table), Names.join(u','), Marks.join(u','));
+    qint64 AutoNo = 0;
+    for (const auto &Row : Rows) {
+        QVariantList V;
+        ++AutoNo;
+        for (const TFieldDef &F : Fields) {
+            const QString Key = F.Name.toLower();
+            if (Key == QLatin1String("autono")) {
+                V << AutoNo;
+            } else if (Key == QLatin1String("user_id")) {
+                V << C.Int(4);
+            } else if (Key == QLatin1String("print_count")) {
+                V << 0;
+            } else if (!Row.contains(Key)) {
+                V << QVariant();
+            } else if (F.DataType == 6) {
+                V << QByteArray::fromBase64(Row.value(Key).toLatin1());
+            } else if (F.DataType == 4) {
+                const QString B = Row.value(Key).toLower();
+                V << ((B == QLatin1String("true") || B == QLatin1String("1") || B == QLatin1String("-1")) ? 1 : 0);
+            } else {
+                V << Row.value(Key);
+            }
+        }
+        FDb.Exec(Insert, V);
+        C.Progress(3, 1);
+    }
+    StoreSchemaRow(FDb, Table, WriteFieldList(Fields), Fields);
+    WriteLog(C.S().UserId, 0, 1, QStringLiteral("Migrate table ") + Table);
+    FDb.Commit();
+    C.Result = true;
+}

@@ -1,0 +1,137 @@
+#include "Server/Transport.h"
+#include "Server/HalveroServer.h"
+#include <QTcpSocket>
+
+static const char *BufferProp = "hvBuffer";
+static const char *DiscardProp = "hvDiscard";
+
+TTcpTransport::TTcpTransport(THalveroServer *Server, QObject *Parent) : QObject(Parent), FServer(Server)
+{
+    connect(&FListener, &QTcpServer::newConnection, this, &TTcpTransport::Accept);
+}
+
+bool TTcpTransport::Listen(const QHostAddress &Address, quint16 Port) { return FListener.listen(Address, Port); }
+
+void TTcpTransport::Accept()
+{
+    while (QTcpSocket *S = FListener.nextPendingConnection()) {
+        S->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        connect(S, &QTcpSocket::readyRead, this, [this, S] { Read(S); });
+        connect(S, &QTcpSocket::disconnected, S, &QObject::deleteLater);
+    }
+}
+
+void TTcpTransport::Read(QTcpSocket *S)
+{
+    QByteArray Buf = S->property(BufferProp).toByteArray() + S->readAll();
+    bool Discard = S->property(DiscardProp).toBool();
+    auto Emit = [S](const QByteArray &Line) {
+        S->write(Line + '\n');
+        S->flush();
+    };
+    qsizetype Start = 0;
+    for (;;) {
+        const qsizetype Nl = Buf.indexOf('\n', Start);
+        if (Nl < 0)
+            break;
+        if (Discard) {
+            // The rest of a line that was too long: dropped, the next one is read.
+            Discard = false;
+        } else {
+            const QByteArray Line = Buf.mid(Start, Nl - Start).trimmed();
+            if (!Line.isEmpty())
+                S->write(FServer->HandleLine(Line, Emit) + '\n');
+        }
+        Start = Nl + 1;
+    }
+    Buf.remove(0, Start);
+    if (Buf.size() > MaxRequestBytes) {
+        S->write(THalveroServer::ErrorReply(QJsonValue::Null, QStringLiteral("Request line too long")) + '\n');
+        Buf.clear();
+        Discard = true;
+    }
+    S->setProperty(BufferProp, Buf);
+    S->setProperty(DiscardProp, Discard);
+}
+
+THttpTransport::THttpTransport(THalveroServer *Server, QObject *Parent) : QObject(Parent), FServer(Server)
+{
+    connect(&FListener, &QTcpServer::newConnection, this, &THttpTransport::Accept);
+}
+
+bool THttpTransport::Listen(const QHostAddress &Address, quint16 Port) { return FListener.listen(Address, Port); }
+
+void THttpTransport::Accept()
+{
+    while (QTcpSocket *S = FListener.nextPendingConnection()) {
+        S->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        connect(S, &QTcpSocket::readyRead, this, [this, S] { Read(S); });
+        connect(S, &QTcpSocket::disconnected, S, &QObject::deleteLater);
+    }
+}
+
+static void HttpReply(QTcpSocket *S, int Code, const char *Reason, const QByteArray &Body, bool Close)
+{
+    QByteArray Head = "HTTP/1.1 " + QByteArray::number(Code) + ' ' + Reason + "\r\n";
+    Head += "Content-Type: " + QByteArray(Code == 200 ? "application/x-ndjson" : "text/plain; charset=utf-8") + "\r\n";
+    Head += "Content-Length: " + QByteArray::number(Body.size()) + "\r\n";
+    Head += Close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    S->write(Head + Body);
+    if (Close)
+        S->disconnectFromHost();
+}
+
+void THttpTransport::Read(QTcpSocket *S)
+{
+    QByteArray Buf = S->property(BufferProp).toByteArray() + S->readAll();
+    for (;;) {
+        const qsizetype HeadEnd = Buf.indexOf("\r\n\r\n");
+        if (HeadEnd < 0) {
+            if (Buf.size() > 65536) {
+                HttpReply(S, 431, "Request Header Fields Too Large", "Header too large", true);
+                Buf.clear();
+            }
+            break;
+        }
+        const QList<QByteArray> Lines = Buf.left(HeadEnd).split('\n');
+        const QList<QByteArray> First = Lines.value(0).trimmed().split(' ');
+        qint64 Length = 0;
+        bool Close = Lines.value(0).trimmed().endsWith("HTTP/1.0");
+        for (int I = 1; I < Lines.size(); ++I) {
+            const QByteArray L = Lines[I].trimmed();
+            const qsizetype Colon = L.indexOf(':');
+            if (Colon < 0)
+                continue;
+            const QByteArray Key = L.left(Colon).trimmed().toLower(), Val = L.mid(Colon + 1).trimmed();
+            if (Key == "content-length")
+                Length = Val.toLongLong();
+            else if (Key == "connection")
+                Close = Val.toLower() == "close" ? true : (Val.toLower() == "keep-alive" ? false : Close);
+        }
+        if (Length < 0 || Length > MaxRequestBytes) {
+            HttpReply(S, 413, "Payload Too Large", "Request too large", true);
+            Buf.clear();
+            break;
+        }
+        if (Buf.size() < HeadEnd + 4 + Length)
+            break;
+        const QByteArray Body = Buf.mid(HeadEnd + 4, Length);
+        Buf.remove(0, HeadEnd + 4 + Length);
+        if (First.size() < 2 || First[0] != "POST") {
+            HttpReply(S, 405, "Method Not Allowed", "Only POST is served", Close);
+            continue;
+        }
+        const QByteArray Path = First[1].split('?').value(0);
+        if (!Path.endsWith("/datasnap/call")) {
+            HttpReply(S, 404, "Not Found", "Not found", Close);
+            continue;
+        }
+        QByteArray Out;
+        auto Emit = [&Out](const QByteArray &Line) { Out += Line + '\n'; };
+        for (const QByteArray &Line : Body.split('\n'))
+            if (!Line.trimmed().isEmpty())
+                Out += FServer->HandleLine(Line.trimmed(), Emit) + '\n';
+        HttpReply(S, 200, "OK", Out, Close);
+    }
+    S->setProperty(BufferProp, Buf);
+}
