@@ -7,6 +7,9 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -29,6 +32,81 @@ int KeepError(TIFF *, void *User, const char *Module, const char *Fmt, va_list A
 }
 
 int IgnoreWarning(TIFF *, void *, const char *, const char *, va_list) { return 1; }
+
+// A TIFF held in memory, for encoding strips on worker threads.
+struct TMemFile {
+    std::vector<uchar> Data;
+    toff_t Pos = 0;
+};
+
+tmsize_t MemRead(thandle_t H, void *Buf, tmsize_t N)
+{
+    auto *M = static_cast<TMemFile *>(H);
+    const tmsize_t Avail = M->Pos < M->Data.size() ? tmsize_t(M->Data.size() - M->Pos) : 0;
+    const tmsize_t Count = std::min(N, Avail);
+    std::memcpy(Buf, M->Data.data() + M->Pos, size_t(Count));
+    M->Pos += toff_t(Count);
+    return Count;
+}
+
+tmsize_t MemWrite(thandle_t H, void *Buf, tmsize_t N)
+{
+    auto *M = static_cast<TMemFile *>(H);
+    if (M->Pos + toff_t(N) > M->Data.size())
+        M->Data.resize(size_t(M->Pos) + size_t(N));
+    std::memcpy(M->Data.data() + M->Pos, Buf, size_t(N));
+    M->Pos += toff_t(N);
+    return N;
+}
+
+toff_t MemSeek(thandle_t H, toff_t Off, int Whence)
+{
+    auto *M = static_cast<TMemFile *>(H);
+    switch (Whence) {
+    case SEEK_SET: M->Pos = Off; break;
+    case SEEK_CUR: M->Pos += Off; break;
+    case SEEK_END: M->Pos = M->Data.size() + Off; break;
+    }
+    return M->Pos;
+}
+
+int MemClose(thandle_t) { return 0; }
+toff_t MemSize(thandle_t H) { return static_cast<TMemFile *>(H)->Data.size(); }
+int MemMap(thandle_t, void **, toff_t *) { return 0; }
+void MemUnmap(thandle_t, void *, toff_t) {}
+
+// Compresses one strip of Rows rows with libtiff's own codec by writing it as
+// a one-strip picture in memory; returns the compressed bytes, empty on error.
+std::vector<uchar> EncodeStrip(const uchar *Rows, tmsize_t Bytes, uint32_t W, uint32_t H, uint16_t Samples,
+                               uint16_t Photometric, uint16_t Compression)
+{
+    TMemFile M;
+    QString Error;
+    TIFFOpenOptions *Opts = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(Opts, KeepError, &Error);
+    TIFFOpenOptionsSetWarningHandlerExtR(Opts, IgnoreWarning, nullptr);
+    TIFF *T = TIFFClientOpenExt("strip", "w", &M, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap,
+                                Opts);
+    TIFFOpenOptionsFree(Opts);
+    if (!T)
+        return {};
+    const uint16_t Extra[1] = {EXTRASAMPLE_UNASSALPHA};
+    bool Ok = TIFFSetField(T, TIFFTAG_IMAGEWIDTH, W) && TIFFSetField(T, TIFFTAG_IMAGELENGTH, H)
+              && TIFFSetField(T, TIFFTAG_SAMPLESPERPIXEL, Samples) && TIFFSetField(T, TIFFTAG_BITSPERSAMPLE, uint16_t(8))
+              && TIFFSetField(T, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
+              && TIFFSetField(T, TIFFTAG_PHOTOMETRIC, Photometric) && TIFFSetField(T, TIFFTAG_COMPRESSION, Compression)
+              && TIFFSetField(T, TIFFTAG_ROWSPERSTRIP, H)
+              && (Samples != 4 || TIFFSetField(T, TIFFTAG_EXTRASAMPLES, uint16_t(1), Extra));
+    std::vector<uchar> Out;
+    if (Ok && TIFFWriteEncodedStrip(T, 0, const_cast<uchar *>(Rows), Bytes) >= 0) {
+        const toff_t At = TIFFGetStrileOffset(T, 0);
+        const toff_t Count = TIFFGetStrileByteCount(T, 0);
+        if (Count > 0 && At + Count <= M.Data.size())
+            Out.assign(M.Data.begin() + qsizetype(At), M.Data.begin() + qsizetype(At + Count));
+    }
+    TIFFClose(T);
+    return Out;
+}
 
 } // namespace
 
@@ -134,12 +212,12 @@ void WriteTiff(const QImage &Image, const QString &FileName, TTiffCompression Co
         Fail();
 
     const uint32_t StripRows = Fax ? uint32_t(H) : RowsPerStrip;
-    std::vector<uchar> Strip(size_t(RowBytes) * StripRows);
-    for (uint32_t Y0 = 0, S = 0; Y0 < uint32_t(H); Y0 += StripRows, ++S) {
-        const uint32_t Rows = std::min<uint32_t>(StripRows, uint32_t(H) - Y0);
+    const uint32_t Strips = (uint32_t(H) + StripRows - 1) / StripRows;
+    // Packs rows [Y0, Y0 + Rows) the way the file stores them.
+    auto Pack = [&](uint32_t Y0, uint32_t Rows, uchar *Strip) {
         for (uint32_t I = 0; I < Rows; ++I) {
             const uchar *In = Src.constScanLine(int(Y0 + I));
-            uchar *Out = Strip.data() + size_t(RowBytes) * I;
+            uchar *Out = Strip + size_t(RowBytes) * I;
             switch (Kind) {
             case KBilevel:
                 for (tmsize_t B = 0; B < RowBytes; ++B)
@@ -169,8 +247,49 @@ void WriteTiff(const QImage &Image, const QString &FileName, TTiffCompression Co
             }
             }
         }
-        if (TIFFWriteEncodedStrip(Tif, S, Strip.data(), RowBytes * Rows) < 0)
+    };
+
+    const int Threads = std::min<int>(ImagingThreadCount(), int(Strips));
+    if (Compression == TTiffCompression::Lzw && Threads > 1) {
+        // LZW is the slow part of a large TIFF: strips are independent, so
+        // workers compress them and the file takes them in order.
+        std::vector<std::vector<uchar>> Encoded(Strips);
+        std::atomic<uint32_t> Next{0};
+        std::atomic<bool> Broken{false};
+        uint16_t Photometric = 0;
+        TIFFGetField(Tif, TIFFTAG_PHOTOMETRIC, &Photometric);
+        auto Work = [&]() {
+            std::vector<uchar> Strip(size_t(RowBytes) * StripRows);
+            for (uint32_t S = Next++; S < Strips && !Broken; S = Next++) {
+                const uint32_t Y0 = S * StripRows, Rows = std::min<uint32_t>(StripRows, uint32_t(H) - Y0);
+                Pack(Y0, Rows, Strip.data());
+                Encoded[S] = EncodeStrip(Strip.data(), RowBytes * Rows, uint32_t(W), Rows, uint16_t(Samples),
+                                         Photometric, COMPRESSION_LZW);
+                if (Encoded[S].empty())
+                    Broken = true;
+            }
+        };
+        std::vector<std::thread> Pool;
+        for (int I = 1; I < Threads; ++I)
+            Pool.emplace_back(Work);
+        Work();
+        for (auto &T : Pool)
+            T.join();
+        if (Broken) {
+            Error = QStringLiteral("LZW compression failed");
             Fail();
+        }
+        for (uint32_t S = 0; S < Strips; ++S)
+            if (TIFFWriteRawStrip(Tif, S, Encoded[S].data(), tmsize_t(Encoded[S].size())) < 0)
+                Fail();
+    } else {
+        std::vector<uchar> Strip(size_t(RowBytes) * StripRows);
+        for (uint32_t S = 0; S < Strips; ++S) {
+            const uint32_t Y0 = S * StripRows, Rows = std::min<uint32_t>(StripRows, uint32_t(H) - Y0);
+            Pack(Y0, Rows, Strip.data());
+            if (TIFFWriteEncodedStrip(Tif, S, Strip.data(), RowBytes * Rows) < 0)
+                Fail();
+        }
     }
     if (!TIFFWriteDirectory(Tif))
         Fail();

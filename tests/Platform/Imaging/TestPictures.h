@@ -1,0 +1,114 @@
+#pragma once
+// Pictures and comparisons shared by the imaging tests.
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QSet>
+#include <cmath>
+
+namespace TestPictures {
+
+// A photo-like picture: smooth gradients, shapes and fine noise, so it has
+// tens of thousands of colours.
+inline QImage Photo(int W, int H, quint32 Seed = 7)
+{
+    QImage Img(W, H, QImage::Format_RGB32);
+    QRandomGenerator Rng(Seed);
+    for (int Y = 0; Y < H; ++Y) {
+        QRgb *Line = reinterpret_cast<QRgb *>(Img.scanLine(Y));
+        for (int X = 0; X < W; ++X) {
+            const int N = int(Rng.bounded(9)) - 4;
+            Line[X] = qRgb(std::clamp(X * 255 / std::max(1, W - 1) + N, 0, 255),
+                           std::clamp(Y * 255 / std::max(1, H - 1) + N, 0, 255),
+                           std::clamp(128 + int(60 * std::sin((X + Y) / 23.0)) + N, 0, 255));
+        }
+    }
+    QPainter P(&Img);
+    P.setRenderHint(QPainter::Antialiasing);
+    P.setBrush(QColor(200, 40, 60));
+    P.drawEllipse(QRectF(W * 0.1, H * 0.2, W * 0.35, H * 0.4));
+    P.setBrush(QColor(30, 160, 90, 160));
+    P.drawRect(QRectF(W * 0.5, H * 0.5, W * 0.4, H * 0.3));
+    return Img;
+}
+
+// Few colours (at most 64 plus transparency) with fully transparent and
+// fully opaque pixels only: exact in every lossless format, GIF included.
+inline QImage FewColours(int W, int H, bool WithTransparency)
+{
+    QImage Img(W, H, QImage::Format_ARGB32);
+    for (int Y = 0; Y < H; ++Y) {
+        QRgb *Line = reinterpret_cast<QRgb *>(Img.scanLine(Y));
+        for (int X = 0; X < W; ++X) {
+            const int C = (X / 5 + Y / 3) % 64;
+            Line[X] = qRgb((C & 3) * 85, ((C >> 2) & 3) * 85, ((C >> 4) & 3) * 85);
+            if (WithTransparency && (X + Y) % 7 == 0)
+                Line[X] = qRgba(0, 0, 0, 0);
+        }
+    }
+    return Img;
+}
+
+// A photo with an alpha channel of every level.
+inline QImage PhotoWithAlpha(int W, int H)
+{
+    QImage Img = Photo(W, H).convertToFormat(QImage::Format_ARGB32);
+    for (int Y = 0; Y < H; ++Y) {
+        QRgb *Line = reinterpret_cast<QRgb *>(Img.scanLine(Y));
+        for (int X = 0; X < W; ++X)
+            Line[X] = (Line[X] & 0x00FFFFFF) | (uint((X * 7 + Y * 3) & 255) << 24);
+    }
+    return Img;
+}
+
+// Pixel-for-pixel equality as 32-bit colours; fully transparent pixels are
+// equal whatever colour they carry.
+inline bool SamePixels(const QImage &A, const QImage &B, QString *Where = nullptr)
+{
+    if (A.size() != B.size()) {
+        if (Where)
+            *Where = QStringLiteral("size %1x%2 vs %3x%4").arg(A.width()).arg(A.height()).arg(B.width()).arg(B.height());
+        return false;
+    }
+    const QImage X = A.convertToFormat(QImage::Format_ARGB32), Y = B.convertToFormat(QImage::Format_ARGB32);
+    for (int R = 0; R < X.height(); ++R)
+        for (int C = 0; C < X.width(); ++C) {
+            const QRgb P = X.pixel(C, R), Q = Y.pixel(C, R);
+            if (P != Q && !(qAlpha(P) == 0 && qAlpha(Q) == 0)) {
+                if (Where)
+                    *Where = QStringLiteral("pixel (%1,%2) %3 vs %4")
+                                 .arg(C).arg(R).arg(P, 8, 16, QLatin1Char('0')).arg(Q, 8, 16, QLatin1Char('0'));
+                return false;
+            }
+        }
+    return true;
+}
+
+// Peak signal-to-noise ratio of the colour channels, in dB.
+inline double Psnr(const QImage &A, const QImage &B)
+{
+    const QImage X = A.convertToFormat(QImage::Format_RGB32), Y = B.convertToFormat(QImage::Format_RGB32);
+    double Sum = 0;
+    for (int R = 0; R < X.height(); ++R) {
+        const QRgb *P = reinterpret_cast<const QRgb *>(X.constScanLine(R));
+        const QRgb *Q = reinterpret_cast<const QRgb *>(Y.constScanLine(R));
+        for (int C = 0; C < X.width(); ++C) {
+            const int DR = qRed(P[C]) - qRed(Q[C]), DG = qGreen(P[C]) - qGreen(Q[C]), DB = qBlue(P[C]) - qBlue(Q[C]);
+            Sum += DR * DR + DG * DG + DB * DB;
+        }
+    }
+    const double Mse = Sum / (3.0 * X.width() * X.height());
+    return Mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / Mse);
+}
+
+inline int CountColours(const QImage &Img)
+{
+    const QImage X = Img.convertToFormat(QImage::Format_ARGB32);
+    QSet<QRgb> Seen;
+    for (int R = 0; R < X.height(); ++R)
+        for (int C = 0; C < X.width(); ++C)
+            Seen.insert(X.pixel(C, R));
+    return int(Seen.size());
+}
+
+} // namespace TestPictures

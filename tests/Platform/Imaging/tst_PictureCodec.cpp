@@ -1,0 +1,331 @@
+// Writers and reader of Platform/Imaging: every format read back through our
+// own decoder, TIFF tags read back with libtiff.
+#include "Platform/Imaging/BmpWriter.h"
+#include "Platform/Imaging/ImagingErrors.h"
+#include "Platform/Imaging/PictureCodec.h"
+#include "Platform/Imaging/TiffWriter.h"
+#include "Platform/Imaging/TestPictures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <tiffio.h>
+
+using namespace TestPictures;
+
+namespace {
+
+QByteArray ReadAll(const QString &Path)
+{
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+QImage Load(const QString &Path)
+{
+    QString Why;
+    QImage Img = DecodePicture(ReadAll(Path), &Why);
+    if (Img.isNull())
+        qWarning() << Path << Why;
+    return Img;
+}
+
+struct TTiffInfo {
+    int Compression = -1, Bits = -1, Samples = -1, Photometric = -1, Width = -1, Height = -1;
+};
+
+TTiffInfo ReadTiffInfo(const QString &Path)
+{
+    TTiffInfo I;
+    TIFF *T = TIFFOpen(QFile::encodeName(Path).constData(), "r");
+    if (!T)
+        return I;
+    uint16_t V = 0;
+    uint32_t U = 0;
+    if (TIFFGetField(T, TIFFTAG_COMPRESSION, &V)) I.Compression = V;
+    if (TIFFGetFieldDefaulted(T, TIFFTAG_BITSPERSAMPLE, &V)) I.Bits = V;
+    if (TIFFGetFieldDefaulted(T, TIFFTAG_SAMPLESPERPIXEL, &V)) I.Samples = V;
+    if (TIFFGetField(T, TIFFTAG_PHOTOMETRIC, &V)) I.Photometric = V;
+    if (TIFFGetField(T, TIFFTAG_IMAGEWIDTH, &U)) I.Width = int(U);
+    if (TIFFGetField(T, TIFFTAG_IMAGELENGTH, &U)) I.Height = int(U);
+    TIFFClose(T);
+    return I;
+}
+
+// The samples as stored, without the premultiplication readers apply to
+// unassociated alpha (which rounds away the colour of faint pixels).
+QImage ReadTiffRgbaRaw(const QString &Path)
+{
+    TIFF *T = TIFFOpen(QFile::encodeName(Path).constData(), "r");
+    if (!T)
+        return QImage();
+    uint32_t W = 0, H = 0;
+    uint16_t Samples = 0;
+    TIFFGetField(T, TIFFTAG_IMAGEWIDTH, &W);
+    TIFFGetField(T, TIFFTAG_IMAGELENGTH, &H);
+    TIFFGetFieldDefaulted(T, TIFFTAG_SAMPLESPERPIXEL, &Samples);
+    QImage Img(int(W), int(H), QImage::Format_ARGB32);
+    std::vector<uchar> Line(size_t(TIFFScanlineSize(T)));
+    for (uint32_t Y = 0; Y < H && Samples == 4; ++Y) {
+        if (TIFFReadScanline(T, Line.data(), Y) < 0)
+            return TIFFClose(T), QImage();
+        for (uint32_t X = 0; X < W; ++X)
+            Img.setPixel(int(X), int(Y), qRgba(Line[X * 4], Line[X * 4 + 1], Line[X * 4 + 2], Line[X * 4 + 3]));
+    }
+    TIFFClose(T);
+    return Samples == 4 ? Img : QImage();
+}
+
+quint32 Le32(const QByteArray &B, int At) { return qFromLittleEndian<quint32>(B.constData() + At); }
+quint16 Le16(const QByteArray &B, int At) { return qFromLittleEndian<quint16>(B.constData() + At); }
+
+} // namespace
+
+class TestPictureCodec : public QObject {
+    Q_OBJECT
+    QTemporaryDir FDir;
+    QString Path(const QString &Name) const { return FDir.filePath(Name); }
+
+private slots:
+    void losslessRoundTrip_data();
+    void losslessRoundTrip();
+    void jpegQualityAndSimilarity();
+    void gifPaletteOfAPhoto();
+    void gifTransparencyOfTranslucentPixels();
+    void tiffCompressionTag_data();
+    void tiffCompressionTag();
+    void bmpDepths();
+    void decodeGoesByContent();
+    void undecodableBytes_data();
+    void undecodableBytes();
+    void refusedRequestsWriteNothing();
+};
+
+void TestPictureCodec::losslessRoundTrip_data()
+{
+    QTest::addColumn<int>("Format");
+    QTest::addColumn<int>("Quality");
+    QTest::addColumn<QImage>("Picture");
+    const QImage Photo = TestPictures::Photo(157, 93);
+    const QImage Alpha = PhotoWithAlpha(120, 80);
+    const QImage Gray = Photo.convertToFormat(QImage::Format_Grayscale8);
+    const QImage Few = FewColours(101, 67, false), FewClear = FewColours(101, 67, true);
+    const QImage Mono = Photo.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    for (auto [Name, Fmt, Q] : {std::tuple{"PNG", int(pfPng), 100}, std::tuple{"BMP", int(pfBmp), 100},
+                                std::tuple{"TIFF LZW", int(pfTiff), 100}, std::tuple{"TIFF none", int(pfTiff), 6}}) {
+        QTest::addRow("%s photo", Name) << Fmt << Q << Photo;
+        QTest::addRow("%s alpha", Name) << Fmt << Q << Alpha;
+        QTest::addRow("%s grey", Name) << Fmt << Q << Gray;
+        QTest::addRow("%s mono", Name) << Fmt << Q << Mono;
+        QTest::addRow("%s few+clear", Name) << Fmt << Q << FewClear;
+    }
+    // Large enough for many strips, which are compressed in parallel.
+    QTest::addRow("TIFF LZW strips") << int(pfTiff) << 2 << TestPictures::Photo(1000, 400);
+    QTest::addRow("TIFF LZW strips alpha") << int(pfTiff) << 2 << PhotoWithAlpha(900, 300);
+    QTest::addRow("GIF few") << int(pfGif) << 100 << Few;
+    QTest::addRow("GIF few+clear") << int(pfGif) << 0 << FewClear;
+    QTest::addRow("GIF mono") << int(pfGif) << 50 << Mono;
+    QTest::addRow("GIF grey ramp") << int(pfGif) << 100
+                                   << QImage(Gray).scaled(256, 1).convertToFormat(QImage::Format_Grayscale8);
+    // The fax codes keep a black and white picture exactly.
+    for (int Code : {3, 4, 5})
+        QTest::addRow("TIFF code %d mono", Code) << int(pfTiff) << Code << Mono;
+}
+
+void TestPictureCodec::losslessRoundTrip()
+{
+    QFETCH(int, Format);
+    QFETCH(int, Quality);
+    QFETCH(QImage, Picture);
+    const QString File = Path(QStringLiteral("rt%1").arg(QTest::currentDataTag()).remove(u' ') + PictureFormatExtension(Format));
+    SavePicture(Picture, File, Format, Quality);
+    const bool RawTiff = Format == pfTiff && Picture.hasAlphaChannel();
+    const QImage Back = RawTiff ? ReadTiffRgbaRaw(File) : Load(File);
+    QVERIFY(!Back.isNull());
+    QString Where;
+    QVERIFY2(SamePixels(Picture, Back, &Where), qPrintable(Where));
+}
+
+void TestPictureCodec::jpegQualityAndSimilarity()
+{
+    const QImage Photo = TestPictures::Photo(640, 480);
+    qint64 Size[3];
+    double Quality[3];
+    const int Levels[3] = {20, 80, 100};
+    for (int I = 0; I < 3; ++I) {
+        const QString File = Path(QStringLiteral("q%1.JPG").arg(Levels[I]));
+        SavePicture(Photo, File, pfJpeg, Levels[I]);
+        Size[I] = QFileInfo(File).size();
+        const QImage Back = Load(File);
+        QCOMPARE(Back.size(), Photo.size());
+        Quality[I] = Psnr(Photo, Back);
+    }
+    QVERIFY2(Size[0] < Size[1] && Size[1] < Size[2], qPrintable(QStringLiteral("%1 %2 %3").arg(Size[0]).arg(Size[1]).arg(Size[2])));
+    QVERIFY2(Quality[1] > 30.0, qPrintable(QString::number(Quality[1])));
+    QVERIFY(Quality[0] < Quality[1] && Quality[1] < Quality[2]);
+
+    // A negative quality means the encoder's default, not an error.
+    SavePicture(Photo, Path("default.JPG"), pfJpeg, -1);
+    SavePicture(Photo, Path("q75.JPG"), pfJpeg, KDefaultJpegQuality);
+    QCOMPARE(ReadAll(Path("default.JPG")), ReadAll(Path("q75.JPG")));
+}
+
+void TestPictureCodec::gifPaletteOfAPhoto()
+{
+    const QImage Photo = TestPictures::Photo(700, 500);
+    QVERIFY(CountColours(Photo) > 256);
+    SavePicture(Photo, Path("photo.GIF"), pfGif, 100);
+    const QImage Back = Load(Path("photo.GIF"));
+    QCOMPARE(Back.size(), Photo.size());
+    QVERIFY(CountColours(Back) <= 256);
+    QVERIFY(CountColours(Back) > 64); // the palette is used, not a handful of colours
+    const double Db = Psnr(Photo, Back);
+    // About what other quantizers reach on this picture with dithering.
+    QVERIFY2(Db > 27.0, qPrintable(QString::number(Db)));
+
+    // Quality plays no part in GIF output.
+    SavePicture(Photo, Path("photo0.GIF"), pfGif, 0);
+    QCOMPARE(ReadAll(Path("photo0.GIF")), ReadAll(Path("photo.GIF")));
+}
+
+void TestPictureCodec::gifTransparencyOfTranslucentPixels()
+{
+    const QImage Src = PhotoWithAlpha(300, 200);
+    SavePicture(Src, Path("alpha.GIF"), pfGif, 100);
+    const QImage Back = Load(Path("alpha.GIF")).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(Back.size(), Src.size());
+    QVERIFY(CountColours(Back) <= 256);
+    for (int Y = 0; Y < Src.height(); ++Y)
+        for (int X = 0; X < Src.width(); ++X) {
+            const bool Clear = qAlpha(Src.pixel(X, Y)) < 128;
+            QCOMPARE(qAlpha(Back.pixel(X, Y)), Clear ? 0 : 255);
+        }
+}
+
+void TestPictureCodec::tiffCompressionTag_data()
+{
+    QTest::addColumn<int>("Quality");
+    QTest::addColumn<int>("Tag");
+    QTest::addColumn<int>("Bits");
+    QTest::newRow("2 LZW") << 2 << COMPRESSION_LZW << 8;
+    QTest::newRow("3 group 3") << 3 << COMPRESSION_CCITTFAX3 << 1;
+    QTest::newRow("4 group 4") << 4 << COMPRESSION_CCITTFAX4 << 1;
+    QTest::newRow("5 run-length") << 5 << COMPRESSION_CCITTRLE << 1;
+    QTest::newRow("6 none") << 6 << COMPRESSION_NONE << 8;
+    QTest::newRow("100 -> LZW") << 100 << COMPRESSION_LZW << 8;
+    QTest::newRow("1 -> LZW") << 1 << COMPRESSION_LZW << 8;
+    QTest::newRow("7 -> LZW") << 7 << COMPRESSION_LZW << 8;
+    QTest::newRow("-3 -> LZW") << -3 << COMPRESSION_LZW << 8;
+}
+
+void TestPictureCodec::tiffCompressionTag()
+{
+    QFETCH(int, Quality);
+    QFETCH(int, Tag);
+    QFETCH(int, Bits);
+    const QImage Photo = TestPictures::Photo(333, 222);
+    const QString File = Path(QStringLiteral("c%1.TIF").arg(Quality));
+    SavePicture(Photo, File, pfTiff, Quality);
+    const TTiffInfo I = ReadTiffInfo(File);
+    QCOMPARE(I.Compression, Tag);
+    QCOMPARE(I.Bits, Bits);
+    QCOMPARE(I.Width, 333);
+    QCOMPARE(I.Height, 222);
+    QCOMPARE(I.Samples, Bits == 1 ? 1 : 3);
+    const QImage Back = Load(File);
+    QCOMPARE(Back.size(), Photo.size());
+    if (Bits == 8) {
+        QVERIFY(SamePixels(Photo, Back));
+    } else {
+        // Black and white by luminance: the bright corner white, the red disc dark.
+        QCOMPARE(CountColours(Back), 2);
+        QCOMPARE(QColor(Back.pixel(330, 220)), QColor(Qt::white));
+        QCOMPARE(QColor(Back.pixel(int(333 * 0.27), int(222 * 0.4))), QColor(Qt::black));
+    }
+}
+
+void TestPictureCodec::bmpDepths()
+{
+    const QImage Photo = TestPictures::Photo(33, 17); // odd width: rows need padding
+    struct {
+        TBmpDepth Depth;
+        int Bits;
+    } Cases[] = {{TBmpDepth::Auto, 24}, {TBmpDepth::Bits24, 24}, {TBmpDepth::Bits32, 32}, {TBmpDepth::Mono, 1}};
+    for (const auto &C : Cases) {
+        const QString File = Path(QStringLiteral("d%1.BMP").arg(C.Bits));
+        WriteBmp(Photo, File, C.Depth);
+        const QByteArray B = ReadAll(File);
+        QCOMPARE(B.left(2), QByteArray("BM"));
+        QCOMPARE(Le32(B, 2), quint32(B.size()));
+        QCOMPARE(Le32(B, 18), 33u);
+        QCOMPARE(Le32(B, 22), 17u);
+        QCOMPARE(int(Le16(B, 28)), C.Bits);
+        const QImage Back = Load(File);
+        if (C.Bits == 1)
+            QCOMPARE(CountColours(Back), 2);
+        else
+            QVERIFY(SamePixels(Photo, Back));
+    }
+    // Alpha forces 32 bits with an alpha mask, and survives.
+    const QImage Alpha = PhotoWithAlpha(31, 9);
+    WriteBmp(Alpha, Path("alpha.BMP"));
+    const QByteArray B = ReadAll(Path("alpha.BMP"));
+    QCOMPARE(int(Le16(B, 28)), 32);
+    QCOMPARE(Le32(B, 14 + 52), 0xFF000000u);
+    QVERIFY(SamePixels(Alpha, Load(Path("alpha.BMP"))));
+}
+
+void TestPictureCodec::decodeGoesByContent()
+{
+    const QImage Photo = TestPictures::Photo(40, 30);
+    for (int Fmt : {int(pfGif), int(pfPng), int(pfJpeg), int(pfBmp), int(pfTiff)}) {
+        // A misleading name: the content decides.
+        const QString File = Path(QStringLiteral("content%1.txt").arg(Fmt));
+        SavePicture(Photo, File, Fmt, 90);
+        const QByteArray Bytes = ReadAll(File);
+        QVERIFY(!DetectPictureFormat(Bytes).isEmpty());
+        QCOMPARE(DecodePicture(Bytes).size(), Photo.size());
+    }
+}
+
+void TestPictureCodec::undecodableBytes_data()
+{
+    QTest::addColumn<QByteArray>("Bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("text") << QByteArray("This is a letter, not a picture.\n");
+    QTest::newRow("zeros") << QByteArray(4096, '\0');
+    QTest::newRow("png signature only") << QByteArray("\x89PNG\r\n\x1a\n", 8);
+    QTest::newRow("gif header only") << QByteArray("GIF89a\x10\x00");
+    QTest::newRow("bmp header garbage") << (QByteArray("BM") + QByteArray(60, '\x7f'));
+    QTest::newRow("tiff header only") << QByteArray("II*\0\x08\0\0\0", 8);
+}
+
+void TestPictureCodec::undecodableBytes()
+{
+    QFETCH(QByteArray, Bytes);
+    QString Why;
+    QVERIFY(DecodePicture(Bytes, &Why).isNull());
+    QVERIFY(!Why.isEmpty());
+}
+
+void TestPictureCodec::refusedRequestsWriteNothing()
+{
+    const QImage Photo = TestPictures::Photo(20, 20);
+    QVERIFY_THROWS_EXCEPTION(EInvalidGraphicOperation, SavePicture(Photo, Path("f5.X"), 5, 100));
+    QVERIFY_THROWS_EXCEPTION(EInvalidGraphicOperation, SavePicture(Photo, Path("fm1.X"), -1, 100));
+    QVERIFY_THROWS_EXCEPTION(EInvalidGraphicOperation, SavePicture(Photo, Path("q101.JPG"), pfJpeg, 101));
+    QVERIFY_THROWS_EXCEPTION(EInvalidGraphicOperation, SavePicture(QImage(), Path("null.PNG"), pfPng, 100));
+    QVERIFY(!QFile::exists(Path("f5.X")));
+    QVERIFY(!QFile::exists(Path("fm1.X")));
+    QVERIFY(!QFile::exists(Path("q101.JPG")));
+    QVERIFY(!QFile::exists(Path("null.PNG")));
+    // A folder that is not there: each writer fails cleanly.
+    for (int Fmt : {int(pfGif), int(pfPng), int(pfJpeg), int(pfBmp), int(pfTiff)}) {
+        const QString File = Path(QStringLiteral("missing/x%1").arg(Fmt));
+        QVERIFY_THROWS_EXCEPTION(EImageWriteError, SavePicture(Photo, File, Fmt, 80));
+        QVERIFY(!QFile::exists(File));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestPictureCodec)
+#include "tst_PictureCodec.moc"
