@@ -1,0 +1,774 @@
+#include "Library/K11/K11_dbControls.h"
+
+#include "Library/K11/K11_App.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Platform/Base/Exceptions.h"
+#include "Platform/Data/ClientDataSet.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QTimer>
+
+void TkBindField(TFieldDataLink& Link, TDataSource* Source, const QString& FieldName)
+{
+  try {
+    if (Link.DataSource() != Source)
+      Link.SetDataSource(Source);
+    if (Link.FieldName() != FieldName)
+      Link.SetFieldName(FieldName);
+  } catch (const std::exception& E) {
+    // The link stays unbound; the form that binds it still opens.
+    try {
+      Link.SetFieldName(QString());
+    } catch (...) {
+    }
+    ShowError(ExceptionText(E));
+  }
+}
+
+static bool LeavesControl(QFocusEvent* Event)
+{
+  return Event->reason() != Qt::ActiveWindowFocusReason && Event->reason() != Qt::PopupFocusReason;
+}
+
+// ---------------------------------------------------------------- Tk11dbText
+
+Tk11dbText::Tk11dbText(QWidget* Parent) : Tk11CustomLabel(Parent)
+{
+  SetAutoSize(false);
+  SetShowAccelChar(false);
+  FLink.OnDataChange = [this] { update(); };
+  FLink.OnActiveChange = [this] { update(); };
+}
+
+void Tk11dbText::SetDataSource(TDataSource* Value)
+{
+  TkBindField(FLink, Value, FLink.FieldName());
+  update();
+}
+
+void Tk11dbText::Set_DataField_a(const QString& Value)
+{
+  FDataField_a = Value;
+  if (layoutDirection() == Qt::RightToLeft)
+    TkBindField(FLink, FLink.DataSource(), Value);
+  update();
+}
+
+void Tk11dbText::Set_DataField_e(const QString& Value)
+{
+  FDataField_e = Value;
+  if (layoutDirection() != Qt::RightToLeft)
+    TkBindField(FLink, FLink.DataSource(), Value);
+  update();
+}
+
+QString Tk11dbText::GetLabelText() const
+{
+  TField* f = FLink.Field();
+  if (!f || !FLink.Active())
+    return QString();
+  try {
+    return f->DisplayText();
+  } catch (...) {
+    return QString();
+  }
+}
+
+void Tk11dbText::changeEvent(QEvent* Event)
+{
+  Tk11CustomLabel::changeEvent(Event);
+  if (Event->type() == QEvent::LayoutDirectionChange) {
+    const QString name = layoutDirection() == Qt::RightToLeft ? FDataField_a : FDataField_e;
+    if (!TkBlankText(name)) {
+      try {
+        FLink.SetFieldName(name);
+      } catch (...) {
+        // A failed rebinding keeps the label as it was.
+      }
+    }
+    update();
+  }
+}
+
+// ---------------------------------------------------------------- Tk11dbEdit
+
+Tk11dbEdit::Tk11dbEdit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
+{
+  QFont f(QStringLiteral("MS Sans Serif"));
+  f.setPointSize(8);
+  setFont(f);
+  ApplySize();
+  ApplyColor();
+  FLink.OnDataChange = [this] { ShowField(); };
+  FLink.OnActiveChange = [this] { ShowField(); };
+  FLink.OnEditingChange = [this] { setReadOnly(FLink.ReadOnly()); };
+  FLink.OnUpdateData = [this] {
+    if (TField* f = FLink.Field())
+      f->SetText(text());
+  };
+  FLink.OnFocusControl = [this] { setFocus(Qt::OtherFocusReason); };
+  connect(this, &QLineEdit::textEdited, this, [this] {
+    if (FShowing)
+      return;
+    GuardSlot([this] {
+      if (!FLink.Field())
+        return;
+      if (!FLink.Edit()) {
+        // The data set cannot be edited: the field's text comes back.
+        QApplication::beep();
+        ShowField();
+        return;
+      }
+      FLink.Modify();
+    });
+  });
+}
+
+void Tk11dbEdit::SetDataSource(TDataSource* Value)
+{
+  TkBindField(FLink, Value, FLink.FieldName());
+  ShowField();
+}
+
+void Tk11dbEdit::SetDataField(const QString& Value)
+{
+  TkBindField(FLink, FLink.DataSource(), Value);
+  ShowField();
+}
+
+void Tk11dbEdit::SetReadonly(bool Value)
+{
+  FLink.SetReadOnly(Value);
+  setReadOnly(Value);
+}
+
+void Tk11dbEdit::ShowField()
+{
+  FShowing = true;
+  TField* f = FLink.Field();
+  try {
+    if (f && FLink.Active())
+      setText(hasFocus() ? f->Text() : f->DisplayText());
+    else
+      setText(QString());
+  } catch (...) {
+    setText(QString());
+  }
+  FLink.Reset();
+  FShowing = false;
+}
+
+void Tk11dbEdit::keyPressEvent(QKeyEvent* Event)
+{
+  if (TkFocusKeys(this, Event))
+    return;
+  if (Event->key() == Qt::Key_Escape && FLink.Modified()) {
+    ShowField();
+    return;
+  }
+  QLineEdit::keyPressEvent(Event);
+}
+
+void Tk11dbEdit::focusInEvent(QFocusEvent* Event)
+{
+  QLineEdit::focusInEvent(Event);
+  if (TField* f = FLink.Field()) {
+    if (!FLink.Modified())
+      ShowField();
+    try {
+      f->SetAlignment(layoutDirection() == Qt::RightToLeft ? taRightJustify : taLeftJustify);
+    } catch (...) {
+    }
+  }
+}
+
+void Tk11dbEdit::focusOutEvent(QFocusEvent* Event)
+{
+  QLineEdit::focusOutEvent(Event);
+  if (!LeavesControl(Event) || FInExit)
+    return;
+  try {
+    FLink.UpdateRecord();
+    if (!FLink.Modified())
+      ShowField();
+  } catch (const std::exception& E) {
+    // The value the field refused stays in the edit, which takes the focus
+    // back; the box is shown once.
+    const QString msg = ExceptionText(E);
+    FInExit = true;
+    QTimer::singleShot(0, this, [this, msg] {
+      setFocus(Qt::OtherFocusReason);
+      selectAll();
+      ShowError(msg);
+      FInExit = false;
+    });
+  }
+  emit OnExit();
+}
+
+void Tk11dbEdit::changeEvent(QEvent* Event)
+{
+  if (Event->type() == QEvent::EnabledChange)
+    ApplyColor();
+  QLineEdit::changeEvent(Event);
+}
+
+// ---------------------------------------------------------------- Tk11dbEditButton
+
+Tk11dbEditButton::Tk11dbEditButton(QWidget* Parent) : Tk11dbEdit(Parent)
+{
+  FButton = new Tk11BitBtn(this);
+  FButton->Set_Caption_a(QStringLiteral("..."));
+  FButton->Set_Caption_e(QStringLiteral("..."));
+  QFont bold = FButton->font();
+  bold.setBold(true);
+  FButton->setFont(bold);
+  FButton->setFocusPolicy(Qt::NoFocus);
+  FButton->setCursor(Qt::ArrowCursor);
+  connect(FButton, &Tk11BitBtn::OnClick, this, [this] { ButtonClick(); });
+  PlaceButton();
+}
+
+void Tk11dbEditButton::Set_HotKey(const QKeySequence& Value)
+{
+  if (TkBlankText(FButton->Hint()))
+    FButton->SetHint(Value.toString(QKeySequence::PortableText));
+}
+
+void Tk11dbEditButton::ButtonClick()
+{
+  if (!isEnabled())
+    return;
+  if (_OnButtonClick)
+    _OnButtonClick(this);
+  setFocus(Qt::OtherFocusReason);
+}
+
+void Tk11dbEditButton::PlaceButton()
+{
+  const int bw = 18;
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  FButton->setGeometry(rtl ? 0 : width() - bw, 0, bw, height());
+  setTextMargins(rtl ? bw + 2 : 0, 0, rtl ? 0 : bw + 2, 0);
+}
+
+void Tk11dbEditButton::resizeEvent(QResizeEvent* Event)
+{
+  Tk11dbEdit::resizeEvent(Event);
+  PlaceButton();
+}
+
+void Tk11dbEditButton::changeEvent(QEvent* Event)
+{
+  Tk11dbEdit::changeEvent(Event);
+  if (Event->type() == QEvent::LayoutDirectionChange)
+    PlaceButton();
+}
+
+// ---------------------------------------------------------------- Tk11dbCheckBox
+
+Tk11dbCheckBox::Tk11dbCheckBox(QWidget* Parent) : Tk11CheckBox(Parent)
+{
+  FLink.OnDataChange = [this] { ShowField(); };
+  FLink.OnActiveChange = [this] { ShowField(); };
+  FLink.OnUpdateData = [this] { WriteField(); };
+  FLink.OnFocusControl = [this] { setFocus(Qt::OtherFocusReason); };
+}
+
+void Tk11dbCheckBox::SetDataSource(TDataSource* Value)
+{
+  TkBindField(FLink, Value, FLink.FieldName());
+  ShowField();
+}
+
+void Tk11dbCheckBox::SetDataField(const QString& Value)
+{
+  TkBindField(FLink, FLink.DataSource(), Value);
+  ShowField();
+}
+
+void Tk11dbCheckBox::SetValueChecked(const QString& Value)
+{
+  FValueChecked = Value;
+  ShowField();
+}
+
+void Tk11dbCheckBox::SetValueUnchecked(const QString& Value)
+{
+  FValueUnchecked = Value;
+  ShowField();
+}
+
+static bool InList(const QString& List, const QString& Text)
+{
+  for (const QString& item : List.split(u';'))
+    if (QString::compare(item, Text, Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
+void Tk11dbCheckBox::ShowField()
+{
+  TField* f = FLink.Field();
+  bool checked = false;
+  try {
+    if (f && FLink.Active() && !f->IsNull()) {
+      if (f->DataType() == ftBoolean) {
+        checked = f->AsBoolean();
+      } else {
+        const QString t = f->AsString();
+        if (InList(FValueChecked, t))
+          checked = true;
+        else if (InList(FValueUnchecked, t))
+          checked = false;
+      }
+    }
+  } catch (...) {
+    checked = false;
+  }
+  SetChecked(checked);
+}
+
+void Tk11dbCheckBox::WriteField()
+{
+  TField* f = FLink.Field();
+  if (!f)
+    return;
+  if (f->DataType() == ftBoolean)
+    f->SetAsBoolean(FChecked);
+  else
+    f->SetAsString((FChecked ? FValueChecked : FValueUnchecked).section(u';', 0, 0));
+}
+
+void Tk11dbCheckBox::Click()
+{
+  bool canEdit = false;
+  GuardSlot([&] { canEdit = FLink.Field() && FLink.Edit(); });
+  if (!canEdit)
+    return;
+  Tk11CheckBox::Click();
+  FLink.Modify();
+}
+
+void Tk11dbCheckBox::focusOutEvent(QFocusEvent* Event)
+{
+  Tk11CheckBox::focusOutEvent(Event);
+  if (!LeavesControl(Event))
+    return;
+  try {
+    FLink.UpdateRecord();
+  } catch (const std::exception& E) {
+    const QString msg = ExceptionText(E);
+    QTimer::singleShot(0, this, [this, msg] {
+      setFocus(Qt::OtherFocusReason);
+      ShowError(msg);
+    });
+  }
+}
+
+// ---------------------------------------------------------------- Tk11dbFixedDropList
+
+Tk11dbFixedDropList::Tk11dbFixedDropList(QWidget* Parent) : Tk11FixedDropList(Parent)
+{
+  Set_LimitToList(true);
+  FLink.OnDataChange = [this] { ShowField(); };
+  FLink.OnActiveChange = [this] { ShowField(); };
+  connect(this, &Tk11CustomLookupCombo::Changed, this, [this] { GuardSlot([this] { WriteField(); }); });
+}
+
+void Tk11dbFixedDropList::Set_DataSource(TDataSource* Value)
+{
+  TkBindField(FLink, Value, FLink.FieldName());
+  ShowField();
+}
+
+void Tk11dbFixedDropList::Set_DataField(const QString& Value)
+{
+  TkBindField(FLink, FLink.DataSource(), Value);
+  ShowField();
+}
+
+void Tk11dbFixedDropList::ShowField()
+{
+  if (FWriting)
+    return;
+  TField* f = FLink.Field();
+  if (!f || !FLink.Active()) {
+    SetData(QString());
+    return;
+  }
+  try {
+    if (f->DataType() == ftBoolean)
+      SetData(f->IsNull() ? QString() : f->AsBoolean() ? QStringLiteral("-1") : QStringLiteral("0"));
+    else
+      SetData(f->AsString());
+  } catch (...) {
+    SetData(QString());
+  }
+}
+
+void Tk11dbFixedDropList::WriteField()
+{
+  TField* f = FLink.Field();
+  if (!f || !FLink.Edit())
+    return;
+  FWriting = true;
+  try {
+    const QString v = GetData();
+    if (f->DataType() == ftBoolean) {
+      if (v.isEmpty())
+        f->Clear();
+      else
+        f->SetAsBoolean(v == QLatin1String("-1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+                        (v.toInt() != 0));
+    } else {
+      f->SetAsString(v);
+    }
+  } catch (...) {
+    FWriting = false;
+    ShowField();
+    throw;
+  }
+  FWriting = false;
+}
+
+// ---------------------------------------------------------------- data-action buttons
+
+TkEnabledWhenType TkEnabledWhenFor(TkActionType Action, TkEnabledWhenType Current)
+{
+  switch (Action) {
+  case atSave:
+  case atCancel:
+    return tkEditing;
+  case atAdd:
+  case atEdit:
+  case atCloseForm:
+  case atFirst:
+  case atPrior:
+  case atNext:
+  case atLast:
+  case atRefresh:
+    return tkBrowsing;
+  case atDelete:
+    return tkBrowsingNotEmpty;
+  case atApplyUpdates:
+    return tkAllways;
+  case atUserOnClick:
+    break;
+  }
+  return Current;
+}
+
+TkDataActionButton::TkDataActionButton(QWidget* Button, bool FocusStep, bool IgnoreCancelError)
+    : FButton(Button), FLink([this] { UpdateEnabled(); }), FFocusStep(FocusStep),
+      FIgnoreCancelError(IgnoreCancelError)
+{
+}
+
+void TkDataActionButton::Set_DataSource(TDataSource* Value)
+{
+  FLink.SetDataSource(Value);
+  UpdateEnabled();
+}
+
+void TkDataActionButton::Set_DataAction(TkActionType Value)
+{
+  FDataAction = Value;
+  FEnabledWhen = TkEnabledWhenFor(Value, FEnabledWhen);
+  UpdateEnabled();
+}
+
+void TkDataActionButton::Set_EnabledWhen(TkEnabledWhenType Value)
+{
+  FEnabledWhen = Value;
+  UpdateEnabled();
+}
+
+void TkDataActionButton::UpdateEnabled()
+{
+  TDataSet* ds = FLink.DataSet();
+  if (!FLink.Active() || !ds) {
+    FButton->setEnabled(false);
+    return;
+  }
+  const bool editing = ds->State() == dsEdit || ds->State() == dsInsert;
+  bool enabled = true;
+  switch (FEnabledWhen) {
+  case tkAllways:
+    enabled = true;
+    break;
+  case tkEditing:
+    enabled = ds->CanModify() && editing;
+    break;
+  case tkBrowsing:
+    enabled = !editing;
+    break;
+  case tkBrowsingNotEmpty:
+    enabled = !editing && !ds->IsEmpty();
+    break;
+  }
+  FButton->setEnabled(enabled);
+}
+
+void TkDataActionButton::RunAction(const std::function<void()>& UserClick)
+{
+  if (FFocusStep)
+    TkFocusStep(FButton);
+  TDataSet* ds = FLink.DataSet();
+  try {
+    bool applyStep = false;
+    if (FDataAction == atUserOnClick) {
+      UserClick();
+      applyStep = true;
+    } else if (ds) {
+      switch (FDataAction) {
+      case atUserOnClick:
+        break;
+      case atSave:
+        ds->Post();
+        applyStep = true;
+        break;
+      case atCancel:
+        if (FIgnoreCancelError) {
+          try {
+            ds->Cancel();
+          } catch (...) {
+          }
+        } else {
+          ds->Cancel();
+        }
+        break;
+      case atAdd:
+        ds->Append();
+        break;
+      case atEdit:
+        ds->Edit();
+        break;
+      case atDelete:
+        ds->Delete();
+        applyStep = true;
+        break;
+      case atCloseForm: {
+        // The form that owns the data source, wherever the button sits.
+        QObject* owner = FLink.DataSource()->parent();
+        while (owner && !(owner->isWidgetType() && static_cast<QWidget*>(owner)->isWindow()))
+          owner = owner->parent();
+        if (!owner)
+          throw Exception(QStringLiteral("Invalid class typecast"));
+        static_cast<QWidget*>(owner)->close();
+        break;
+      }
+      case atFirst:
+        ds->First();
+        applyStep = true;
+        break;
+      case atPrior:
+        ds->Prior();
+        applyStep = true;
+        break;
+      case atNext:
+        ds->Next();
+        applyStep = true;
+        break;
+      case atLast:
+        ds->Last();
+        applyStep = true;
+        break;
+      case atRefresh:
+        ds->Refresh();
+        break;
+      case atApplyUpdates:
+        if (auto* cds = qobject_cast<TClientDataSet*>(ds))
+          cds->ApplyUpdates(0);
+        break;
+      }
+    }
+    // Changes the server refuses stay pending and the refusal is shown.
+    if (applyStep && F_ApplyUpdates)
+      if (auto* cds = qobject_cast<TClientDataSet*>(FLink.DataSet()))
+        cds->ApplyUpdates(0);
+  } catch (const std::exception& E) {
+    ShowError(ExceptionText(E));
+  }
+}
+
+Tk11dbSpeedButton::Tk11dbSpeedButton(QWidget* Parent)
+    : Tk11SpeedButton(Parent), TkDataActionButton(this, true, true)
+{
+  UpdateEnabled();
+}
+
+void Tk11dbSpeedButton::Click()
+{
+  RunAction([this] { emit OnClick(); });
+}
+
+Tk11dbIconButton::Tk11dbIconButton(QWidget* Parent)
+    : Tk11IconButton(Parent), TkDataActionButton(this, false, false)
+{
+  UpdateEnabled();
+}
+
+void Tk11dbIconButton::Click()
+{
+  RunAction([this] { Tk11IconButton::Click(); });
+}
+
+Tk11dbBitBtn::Tk11dbBitBtn(QWidget* Parent) : Tk11BitBtn(Parent), TkDataActionButton(this, true, true)
+{
+  UpdateEnabled();
+}
+
+void Tk11dbBitBtn::Click()
+{
+  RunAction([this] { Tk11BitBtn::Click(); });
+}
+
+// ---------------------------------------------------------------- tree view
+
+void Tk11dbTreeDataLink::ActiveChanged()
+{
+  FTree->BuildTree();
+}
+
+void Tk11dbTreeDataLink::DataSetChanged()
+{
+  if (!Busy)
+    FTree->FollowDataSet();
+}
+
+void Tk11dbTreeDataLink::EditingChanged()
+{
+  if (!Busy)
+    FTree->RenameCurrent();
+}
+
+Tk11dbTreeView::Tk11dbTreeView(QWidget* Parent) : QTreeWidget(Parent), FLink(this)
+{
+  setHeaderHidden(true);
+  setColumnCount(1);
+  connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Item) {
+    if (FSelecting || FLink.Busy)
+      return;
+    GuardSlot([&] {
+      if (Item && FLink.Active())
+        FLink.DataSet()->Locate(FLink.Node_id, NodeKey(Item));
+    });
+    emit OnChange();
+  });
+}
+
+void Tk11dbTreeView::Set_DataSource(TDataSource* Value)
+{
+  FLink.SetDataSource(Value);
+}
+
+int Tk11dbTreeView::NodeKey(const QTreeWidgetItem* Item)
+{
+  return Item ? Item->data(0, Qt::UserRole).toInt() : 0;
+}
+
+QString Tk11dbTreeView::TextFieldName() const
+{
+  return layoutDirection() == Qt::RightToLeft ? FLink.NodeText_a : FLink.NodeText_e;
+}
+
+QTreeWidgetItem* Tk11dbTreeView::FindNode(int Id) const
+{
+  for (QTreeWidgetItemIterator it(const_cast<Tk11dbTreeView*>(this)); *it; ++it)
+    if (NodeKey(*it) == Id)
+      return *it;
+  return nullptr;
+}
+
+bool Tk11dbTreeView::SelectNodeById(int Id)
+{
+  QTreeWidgetItem* node = FindNode(Id);
+  if (!node)
+    return false;
+  setCurrentItem(node);
+  return true;
+}
+
+void Tk11dbTreeView::BuildTree()
+{
+  FSelecting = true;
+  clear();
+  FSelecting = false;
+  TDataSet* ds = FLink.DataSet();
+  if (!FLink.Active() || !ds || ds->IsEmpty())
+    return;
+  struct TEntry {
+    int Parent, Key;
+    QString Text;
+  };
+  QList<TEntry> entries;
+  FLink.Busy = true;
+  try {
+    TField* parentField = ds->FieldByName(FLink.Parent_id);
+    TField* keyField = ds->FieldByName(FLink.Node_id);
+    TField* textField = ds->FieldByName(TextFieldName());
+    ds->First();
+    const int n = ds->RecordCount();
+    for (int i = 0; i < n; ++i) {
+      entries.append({parentField->AsInteger(), keyField->AsInteger(), textField->AsString()});
+      ds->Next();
+    }
+  } catch (...) {
+    FLink.Busy = false;
+    throw;
+  }
+  // Parents ahead of their children, in one pass.
+  if (entries.size() > 2)
+    for (int i = 0; i < entries.size() - 1; ++i)
+      for (int j = i + 1; j < entries.size(); ++j)
+        if (entries[j].Key == entries[i].Parent)
+          entries.swapItemsAt(i, j);
+  FSelecting = true;
+  for (const TEntry& e : entries) {
+    const QString text = FShowKey ? QStringLiteral("%1: %2").arg(e.Key).arg(e.Text) : e.Text;
+    QTreeWidgetItem* item = nullptr;
+    if (e.Parent == 0) {
+      item = new QTreeWidgetItem(this);
+    } else if (QTreeWidgetItem* parent = FindNode(e.Parent)) {
+      item = new QTreeWidgetItem(parent);
+    } else {
+      continue;  // no such parent: not shown
+    }
+    item->setText(0, text);
+    item->setData(0, Qt::UserRole, e.Key);
+  }
+  expandAll();
+  FSelecting = false;
+  FLink.Busy = false;
+}
+
+void Tk11dbTreeView::FollowDataSet()
+{
+  TDataSet* ds = FLink.DataSet();
+  if (!FLink.Active() || !ds || ds->IsEmpty())
+    return;
+  TField* key = ds->FindField(FLink.Node_id);
+  if (!key)
+    return;
+  if (QTreeWidgetItem* node = FindNode(key->AsInteger())) {
+    FSelecting = true;
+    setCurrentItem(node);
+    FSelecting = false;
+  }
+}
+
+void Tk11dbTreeView::RenameCurrent()
+{
+  TDataSet* ds = FLink.DataSet();
+  if (!FLink.Active() || !ds || ds->IsEmpty())
+    return;
+  TField* key = ds->FindField(FLink.Node_id);
+  TField* text = ds->FindField(TextFieldName());
+  if (!key || !text)
+    return;
+  if (QTreeWidgetItem* node = FindNode(key->AsInteger()))
+    node->setText(0, text->AsString());
+}
