@@ -1,0 +1,246 @@
+#include "Platform/Remote/SQLConnection.h"
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+TSQLConnection::TSQLConnection(QObject *Owner) : QObject(Owner)
+{
+    FParams << QStringLiteral("DriverUnit=DBXDataSnap") << QStringLiteral("CommunicationProtocol=tcp/ip")
+            << QStringLiteral("DatasnapContext=datasnap/") << QStringLiteral("DriverName=DataSnap")
+            << QStringLiteral("HostName=localhost") << QStringLiteral("Port=2010") << QStringLiteral("Filters={}");
+}
+
+TSQLConnection::~TSQLConnection()
+{
+    if (FLoop)
+        FLoop->quit();
+    delete FSocket;
+}
+
+QString TSQLConnection::ParamValue(const QString &Name) const
+{
+    for (const QString &L : FParams) {
+        const qsizetype Eq = L.indexOf(u'=');
+        if (Eq > 0 && L.left(Eq).trimmed().compare(Name, Qt::CaseInsensitive) == 0)
+            return L.mid(Eq + 1);
+    }
+    return QString();
+}
+
+QString TSQLConnection::Url() const
+{
+    QString Path = FUrlPath.trimmed();
+    while (Path.startsWith(u'/'))
+        Path.remove(0, 1);
+    while (Path.endsWith(u'/'))
+        Path.chop(1);
+    QString Url = QStringLiteral("http://%1:%2/").arg(FHost).arg(FPort);
+    if (!Path.isEmpty())
+        Url += Path + u'/';
+    return Url + QStringLiteral("datasnap/call");
+}
+
+void TSQLConnection::Open()
+{
+    if (FConnected)
+        return;
+    const QString Proto = ParamValue(QStringLiteral("CommunicationProtocol")).trimmed().toLower();
+    FHttp = Proto == QLatin1String("http");
+    FHost = ParamValue(QStringLiteral("HostName")).trimmed();
+    if (FHost.isEmpty())
+        FHost = QStringLiteral("localhost");
+    bool Ok = false;
+    FPort = ParamValue(QStringLiteral("Port")).toInt(&Ok);
+    if (!Ok || FPort <= 0)
+        FPort = FHttp ? 8080 : 2010;
+    FUrlPath = ParamValue(QStringLiteral("URLPath"));
+    FSession.clear();
+    FBuffer.clear();
+    if (FHttp) {
+        if (!FNam)
+            FNam = new QNetworkAccessManager(this);
+        FConnected = true;
+        try {
+            // HTTP keeps no connection: one call shows the server answers.
+            Call(QStringLiteral("TMethodAdmin.GetVersion"), {});
+        } catch (...) {
+            FConnected = false;
+            throw;
+        }
+    } else {
+        delete FSocket;
+        FSocket = new QTcpSocket(this);
+        QEventLoop Loop;
+        QTimer Timer;
+        Timer.setSingleShot(true);
+        connect(&Timer, &QTimer::timeout, &Loop, &QEventLoop::quit);
+        connect(FSocket, &QTcpSocket::connected, &Loop, &QEventLoop::quit);
+        connect(FSocket, &QTcpSocket::errorOccurred, &Loop, &QEventLoop::quit);
+        FSocket->connectToHost(FHost, quint16(FPort));
+        Timer.start(ConnectTimeout);
+        if (FSocket->state() != QAbstractSocket::ConnectedState && FSocket->state() != QAbstractSocket::UnconnectedState)
+            Loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (FSocket->state() != QAbstractSocket::ConnectedState) {
+            const QString Err = FSocket->errorString();
+            FSocket->deleteLater();
+            FSocket = nullptr;
+            throw EDBXError(QStringLiteral("Unable to connect to %1:%2: %3").arg(FHost).arg(FPort).arg(Err));
+        }
+        FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        connect(FSocket, &QTcpSocket::readyRead, this, [this] {
+            FBuffer += FSocket->readAll();
+            qsizetype Start = 0;
+            for (;;) {
+                const qsizetype Nl = FBuffer.indexOf('\n', Start);
+                if (Nl < 0)
+                    break;
+                HandleLine(FBuffer.mid(Start, Nl - Start));
+                Start = Nl + 1;
+            }
+            FBuffer.remove(0, Start);
+        });
+        connect(FSocket, &QTcpSocket::disconnected, this, [this] {
+            FConnected = false;
+            if (FBusy && !FDone) {
+                FError = QStringLiteral("The connection to the server was lost");
+                FTransportError = true;
+                Finish();
+            }
+        });
+        FConnected = true;
+    }
+    emit AfterConnect();
+}
+
+void TSQLConnection::Close()
+{
+    if (!FConnected && !FSocket)
+        return;
+    FConnected = false;
+    FSession.clear();
+    if (FSocket) {
+        FSocket->disconnect(this);
+        FSocket->abort();
+        FSocket->deleteLater();
+        FSocket = nullptr;
+    }
+    emit AfterDisconnect();
+}
+
+void TSQLConnection::Finish()
+{
+    FDone = true;
+    if (FLoop)
+        FLoop->quit();
+}
+
+void TSQLConnection::HandleLine(const QByteArray &Line)
+{
+    if (Line.trimmed().isEmpty())
+        return;
+    const QJsonDocument Doc = QJsonDocument::fromJson(Line);
+    const QJsonObject M = Doc.object();
+    const QJsonValue Id = M.value(QLatin1String("id"));
+    if (!FBusy || FDone || (!Id.isNull() && qint64(Id.toDouble()) != FCallId))
+        return; // a stray line of a call given up earlier
+    if (M.contains(QLatin1String("callback"))) {
+        TDBXCallback *Cb = FCallbacks.value(M.value(QLatin1String("callback")).toInt());
+        if (Cb && FCallbackError.isEmpty()) {
+            try {
+                Cb->Execute(M.value(QLatin1String("value")));
+            } catch (const Exception &E) {
+                FCallbackError = E.Message();
+            } catch (const std::exception &E) {
+                FCallbackError = QString::fromUtf8(E.what());
+            }
+        }
+        return;
+    }
+    if (M.contains(QLatin1String("error")))
+        FError = M.value(QLatin1String("error")).toString();
+    else if (!Doc.isObject())
+        FError = QStringLiteral("The server sent a malformed reply");
+    FReply.Result = M.value(QLatin1String("result"));
+    FReply.Out = M.value(QLatin1String("out")).toArray();
+    if (M.contains(QLatin1String("session")))
+        FSession = M.value(QLatin1String("session")).toString();
+    Finish();
+}
+
+TServerReply TSQLConnection::Call(const QString &Method, const QJsonArray &Params, const QHash<int, TDBXCallback *> &Callbacks)
+{
+    if (!FConnected)
+        throw EDBXError(QStringLiteral("Not connected to the server"));
+    if (FBusy)
+        throw EDBXError(QStringLiteral("A server call is already running; %1 was refused").arg(Method));
+    FBusy = true;
+    FDone = false;
+    FError.clear();
+    FCallbackError.clear();
+    FTransportError = false;
+    FReply = TServerReply();
+    FCallbacks = Callbacks;
+    const qint64 Id = ++FCallId;
+    QJsonObject Req{{QStringLiteral("id"), Id}, {QStringLiteral("method"), Method}, {QStringLiteral("params"), Params}};
+    if (!FSession.isEmpty())
+        Req.insert(QStringLiteral("session"), FSession);
+    const QByteArray Line = QJsonDocument(Req).toJson(QJsonDocument::Compact) + '\n';
+
+    QEventLoop Loop;
+    FLoop = &Loop;
+    QTimer Timer;
+    Timer.setSingleShot(true);
+    connect(&Timer, &QTimer::timeout, this, [this] {
+        FError = QStringLiteral("The server did not answer in time");
+        FTransportError = true;
+        Finish();
+    });
+    QPointer<QNetworkReply> HttpReply;
+    if (FHttp) {
+        QNetworkRequest R{QUrl(Url())};
+        R.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-ndjson"));
+        HttpReply = FNam->post(R, Line);
+        connect(HttpReply, &QNetworkReply::finished, this, [this, HttpReply] {
+            if (!HttpReply)
+                return;
+            if (HttpReply->error() != QNetworkReply::NoError) {
+                FError = HttpReply->errorString();
+                FTransportError = true;
+                Finish();
+            } else {
+                for (const QByteArray &L : HttpReply->readAll().split('\n'))
+                    HandleLine(L);
+                if (!FDone) {
+                    FError = QStringLiteral("The server sent no reply");
+                    Finish();
+                }
+            }
+            HttpReply->deleteLater();
+        });
+    } else {
+        FSocket->write(Line);
+        FSocket->flush();
+    }
+    Timer.start(CallTimeout);
+    if (!FDone)
+        Loop.exec(QEventLoop::ExcludeUserInputEvents);
+    Timer.stop();
+    FLoop = nullptr;
+    FBusy = false;
+    FCallbacks.clear();
+    if (HttpReply && !HttpReply->isFinished())
+        HttpReply->abort();
+    if (FTransportError && !FHttp)
+        Close();
+    if (!FCallbackError.isEmpty())
+        throw EDBXError(FCallbackError);
+    if (!FError.isEmpty())
+        throw EDBXError(FError);
+    return FReply;
+}
