@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <cstdlib>
 #include <QStringEncoder>
 #include <QWidget>
 
@@ -71,7 +72,7 @@ std::optional<QCursor> LoadCursorResource(const QString &name)
 
 void Initialize()
 {
-    QRandomGenerator::global()->seed(quint32(QDateTime::currentMSecsSinceEpoch()));
+    std::srand(unsigned(QDateTime::currentMSecsSinceEpoch()));
     AppPath = ::AppPath();
     IniFileName = ::IniFileName();
     LogFileName = ::LogFileName();
