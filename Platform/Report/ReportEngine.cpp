@@ -1,0 +1,507 @@
+// Preparing a report: bands are laid out page by page over the data sets,
+// every object is copied per record, takes its data, passes the before-print
+// hook and lands on the prepared page at its absolute position.
+//
+// Expressions in texts are a small fixed language (quoted text, numbers, data
+// fields, variables, page and line numbers, dates, "+"). Nothing in a
+// document can run code: scripts are never evaluated.
+#include "Platform/Report/Report.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTime>
+
+namespace {
+
+const QString KTotalPagesMark = QStringLiteral("\x01TotalPages\x01");
+
+bool IsNumberVariant(const QVariant &V)
+{
+    switch (V.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Splits at top-level '+' signs (outside quotes).
+QStringList SplitPlus(const QString &E)
+{
+    QStringList Parts;
+    QString Cur;
+    bool InQuote = false, InDouble = false;
+    int Depth = 0;
+    for (const QChar C : E) {
+        if (C == QLatin1Char('\'') && !InDouble)
+            InQuote = !InQuote;
+        else if (C == QLatin1Char('"') && !InQuote)
+            InDouble = !InDouble;
+        else if (!InQuote && !InDouble && (C == QLatin1Char('(') || C == QLatin1Char('<')))
+            ++Depth;
+        else if (!InQuote && !InDouble && (C == QLatin1Char(')') || C == QLatin1Char('>')))
+            --Depth;
+        if (C == QLatin1Char('+') && !InQuote && !InDouble && Depth == 0) {
+            Parts << Cur;
+            Cur.clear();
+            continue;
+        }
+        Cur += C;
+    }
+    Parts << Cur;
+    return Parts;
+}
+
+// DataSet."Field" or DataSet.Field
+bool ParseFieldRef(const QString &E, QString &DataSet, QString &Field)
+{
+    static const QRegularExpression Quoted(QStringLiteral("^([^.\"']+)\\.\"([^\"]+)\"$"));
+    static const QRegularExpression Plain(QStringLiteral("^([A-Za-z_][A-Za-z0-9_ ]*)\\.([A-Za-z_][A-Za-z0-9_]*)$"));
+    QRegularExpressionMatch M = Quoted.match(E);
+    if (!M.hasMatch())
+        M = Plain.match(E);
+    if (!M.hasMatch())
+        return false;
+    DataSet = M.captured(1).trimmed();
+    Field = M.captured(2);
+    return true;
+}
+
+QString StripAngles(const QString &Expr)
+{
+    const QString T = Expr.trimmed();
+    if (T.size() >= 2 && T.startsWith(QLatin1Char('<')) && T.endsWith(QLatin1Char('>')))
+        return T.mid(1, T.size() - 2).trimmed();
+    return T;
+}
+
+}  // namespace
+
+TfrxDataSet *TfrxPrepareContext::FindDataSet(const QString &Name) const
+{
+    if (Name.isEmpty())
+        return DataSet;
+    if (!Report)
+        return nullptr;
+    if (TfrxDataSet *D = Report->FindDataSet(Name))
+        return D;
+    // A document names its data set at design time; when the program binds a
+    // single data set under another name, that one is meant.
+    if (Report->DataSets().size() == 1)
+        return Report->DataSets().front();
+    return nullptr;
+}
+
+QVariant TfrxPrepareContext::Evaluate(const QString &Expression)
+{
+    thread_local int Depth = 0;
+    struct TDepthGuard {
+        TDepthGuard() { ++Depth; }
+        ~TDepthGuard() { --Depth; }
+    } Guard;
+    if (Depth > 16)
+        return QVariant();
+
+    QString E = Expression.trimmed();
+    const QStringList Terms = SplitPlus(E);
+    if (Terms.size() > 1) {
+        QVariantList Values;
+        bool AllNumbers = true;
+        for (const QString &T : Terms) {
+            Values << Evaluate(T);
+            AllNumbers = AllNumbers && IsNumberVariant(Values.back());
+        }
+        if (AllNumbers) {
+            double Sum = 0;
+            for (const QVariant &V : Values)
+                Sum += V.toDouble();
+            return Sum;
+        }
+        QString S;
+        for (const QVariant &V : Values)
+            S += ReportValueText(V);
+        return S;
+    }
+    if (E.startsWith(QLatin1Char('<')) && E.endsWith(QLatin1Char('>')))
+        E = E.mid(1, E.size() - 2).trimmed();
+    if (E.startsWith(QLatin1Char('(')) && E.endsWith(QLatin1Char(')')))
+        return Evaluate(E.mid(1, E.size() - 2));
+    if (E.isEmpty())
+        return QString();
+    if (E.size() >= 2 && E.startsWith(QLatin1Char('\'')) && E.endsWith(QLatin1Char('\''))) {
+        QString S = E.mid(1, E.size() - 2);
+        S.replace(QLatin1String("''"), QLatin1String("'"));
+        return S;
+    }
+    bool Ok = false;
+    const qlonglong N = E.toLongLong(&Ok);
+    if (Ok)
+        return N;
+    const double D = E.toDouble(&Ok);
+    if (Ok)
+        return D;
+
+    const QString U = E.toUpper();
+    if (U == QLatin1String("PAGE") || U == QLatin1String("PAGE#"))
+        return Page;
+    if (U == QLatin1String("TOTALPAGES") || U == QLatin1String("TOTALPAGES#"))
+        return KTotalPagesMark;
+    if (U == QLatin1String("LINE") || U == QLatin1String("LINE#"))
+        return Line;
+    if (U == QLatin1String("DATE"))
+        return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    if (U == QLatin1String("TIME"))
+        return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    if (U == QLatin1String("NOW"))
+        return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+
+    QString DSName, Field;
+    if (ParseFieldRef(E, DSName, Field)) {
+        TfrxDataSet *DS = FindDataSet(DSName);
+        if (DS && DS->HasField(Field))
+            return DS->Value(Field);
+    }
+    if (Report && Report->Variables.Contains(E))
+        return Evaluate(Report->Variables.Value(E));
+    // A bare field name of the band's data set.
+    if (DataSet && DataSet->HasField(E))
+        return DataSet->Value(E);
+    if (Report)
+        Report->PrepareErrors << QStringLiteral("Unknown expression: %1").arg(E);
+    return QVariant();
+}
+
+QString TfrxPrepareContext::ExpandText(const QString &Text, bool HideZeros)
+{
+    if (!Text.contains(QLatin1Char('[')))
+        return Text;
+    QString Out;
+    Out.reserve(Text.size());
+    int I = 0;
+    while (I < Text.size()) {
+        const QChar C = Text[I];
+        if (C != QLatin1Char('[')) {
+            Out += C;
+            ++I;
+            continue;
+        }
+        // Find the matching ']' (nested brackets and quotes allowed).
+        int Depth = 0, J = I;
+        bool InQuote = false, InDouble = false;
+        for (; J < Text.size(); ++J) {
+            const QChar D = Text[J];
+            if (D == QLatin1Char('\'') && !InDouble)
+                InQuote = !InQuote;
+            else if (D == QLatin1Char('"') && !InQuote)
+                InDouble = !InDouble;
+            else if (!InQuote && !InDouble && D == QLatin1Char('['))
+                ++Depth;
+            else if (!InQuote && !InDouble && D == QLatin1Char(']') && --Depth == 0)
+                break;
+        }
+        if (J >= Text.size()) {  // no closing bracket: the rest is plain text
+            Out += Text.mid(I);
+            break;
+        }
+        const QString Expr = Text.mid(I + 1, J - I - 1);
+        QString DSName, Field;
+        const QVariant V = Evaluate(Expr);
+        if (HideZeros && IsNumberVariant(V) && V.toDouble() == 0) {
+            // nothing
+        } else if (ParseFieldRef(StripAngles(Expr), DSName, Field)) {
+            TfrxDataSet *DS = FindDataSet(DSName);
+            Out += (DS && DS->HasField(Field)) ? DS->DisplayText(Field) : ReportValueText(V);
+        } else {
+            Out += ReportValueText(V);
+        }
+        I = J + 1;
+    }
+    return Out;
+}
+
+// ---------------------------------------------------------------- engine
+
+namespace {
+
+class TEngine {
+public:
+    explicit TEngine(TfrxReport &R) : FReport(R) { FCtx.Report = &R; }
+
+    void RunPage(TfrxReportPage *Page, int PageIndex);
+    int PagesMade() const { return FPageNo; }
+
+private:
+    void NewPage();
+    void EndPage();
+    void ShowBand(TfrxBand *Band, bool CheckOverflow = true);
+    double PrepareObjects(const TfrxComponent *Parent, const QRectF &Rect, bool Stretch,
+                          std::vector<std::unique_ptr<TfrxView>> &Out);
+    void Place(std::vector<std::unique_ptr<TfrxView>> &Objs, double Dx, double Dy);
+
+    TfrxReport &FReport;
+    TfrxPrepareContext FCtx;
+    TfrxReportPage *FPage = nullptr;
+    int FPageIndex = 0;
+    TfrxPreparedPage *FCur = nullptr;
+    QRectF FArea;
+    double FY = 0;
+    double FFooterH = 0;
+    int FPageNo = 0;
+    bool FPageHasData = false;
+    bool FInData = false;
+    TfrxPageHeader *FPageHeader = nullptr;
+    TfrxPageFooter *FPageFooter = nullptr;
+    TfrxHeader *FHeader = nullptr;
+};
+
+void TEngine::Place(std::vector<std::unique_ptr<TfrxView>> &Objs, double Dx, double Dy)
+{
+    for (auto &O : Objs) {
+        O->Left += Dx;
+        O->Top += Dy;
+        FCur->Objects.push_back(std::move(O));
+    }
+    Objs.clear();
+}
+
+double TEngine::PrepareObjects(const TfrxComponent *Parent, const QRectF &Rect, bool Stretch,
+                               std::vector<std::unique_ptr<TfrxView>> &Out)
+{
+    double Bottom = Rect.height();
+    QRectF Rem = Rect;
+    for (const auto &C : Parent->Objects()) {
+        auto *View = dynamic_cast<TfrxView *>(C.get());
+        if (!View || !View->Visible)
+            continue;
+        std::unique_ptr<TfrxView> Copy(static_cast<TfrxView *>(View->Clone().release()));
+        Copy->ErrorText.clear();
+        try {
+            Copy->GetData(FCtx);
+        } catch (const std::exception &E) {
+            Copy->ErrorText = QString::fromUtf8(E.what());
+        }
+        if (FReport.OnBeforePrint) {
+            try {
+                FReport.OnBeforePrint(Copy.get());
+            } catch (const std::exception &E) {
+                FReport.PrepareErrors << QStringLiteral("%1: %2").arg(View->Name, QString::fromUtf8(E.what()));
+            } catch (...) {
+                FReport.PrepareErrors << QStringLiteral("%1: unknown error").arg(View->Name);
+            }
+        }
+        if (!Copy->Visible)
+            continue;
+        try {
+            Copy->CalcSize();
+        } catch (const std::exception &E) {
+            Copy->ErrorText = QString::fromUtf8(E.what());
+        }
+        if (!Copy->ErrorText.isEmpty())
+            FReport.PrepareErrors << QStringLiteral("%1: %2").arg(View->Name.isEmpty() ? View->ClassName() : View->Name,
+                                                                  Copy->ErrorText);
+        // Docking, in the order the objects stand.
+        switch (Copy->Align) {
+        case baLeft:
+            Copy->Left = Rem.left();
+            Rem.setLeft(Rem.left() + Copy->Width);
+            break;
+        case baRight:
+            Copy->Left = Rem.right() - Copy->Width;
+            Rem.setRight(Copy->Left);
+            break;
+        case baTop:
+            Copy->Top = Rem.top();
+            Rem.setTop(Rem.top() + Copy->Height);
+            break;
+        case baBottom:
+            Copy->Top = Rem.bottom() - Copy->Height;
+            Rem.setBottom(Copy->Top);
+            break;
+        case baClient:
+            Copy->SetBounds(Rem.left(), Rem.top(), Rem.width(), Rem.height());
+            break;
+        case baWidth:
+            Copy->Left = Rect.left();
+            Copy->Width = Rect.width();
+            break;
+        case baCenter:
+            Copy->Left = Rect.left() + (Rect.width() - Copy->Width) / 2;
+            break;
+        default:
+            break;
+        }
+        if (Stretch)
+            Bottom = std::max(Bottom, Copy->Top + Copy->Height - Rect.top());
+        Out.push_back(std::move(Copy));
+    }
+    return Bottom;
+}
+
+void TEngine::ShowBand(TfrxBand *Band, bool CheckOverflow)
+{
+    if (!Band || !Band->Visible)
+        return;
+    std::vector<std::unique_ptr<TfrxView>> Objs;
+    const double W = Band->EffectiveWidth();
+    const double H = PrepareObjects(Band, QRectF(0, 0, W, Band->Height), Band->Stretched, Objs);
+    if (CheckOverflow && FPageHasData && !FPage->EndlessHeight && FY + H > FArea.bottom() - FFooterH + 0.01) {
+        EndPage();
+        NewPage();
+    }
+    Place(Objs, FArea.left(), FY);
+    FY += H;
+    if (CheckOverflow)
+        FPageHasData = true;
+}
+
+void TEngine::NewPage()
+{
+    auto P = std::make_unique<TfrxPreparedPage>();
+    P->PaperWidth = FPage->PaperWidth;
+    P->PaperHeight = FPage->PaperHeight;
+    P->PaperSize = FPage->PaperSize;
+    P->Orientation = FPage->Orientation;
+    P->Duplex = FPage->Duplex;
+    P->Color = FPage->Color;
+    P->SourcePage = FPageIndex;
+    FCur = P.get();
+    FReport.PreparedPages().push_back(std::move(P));
+    ++FPageNo;
+    FCtx.Page = FPageNo;
+    FY = FArea.top();
+    FPageHasData = false;
+
+    // Objects that stand straight on the page print on every page of it.
+    std::vector<std::unique_ptr<TfrxView>> Objs;
+    PrepareObjects(FPage, QRectF(0, 0, FArea.width(), FArea.height()), false, Objs);
+    Place(Objs, FArea.left(), FArea.top());
+
+    ShowBand(FPageHeader, false);
+    if (FInData && FHeader && FHeader->ReprintOnNewPage && FPageNo > 1)
+        ShowBand(FHeader, false);
+}
+
+void TEngine::EndPage()
+{
+    if (FPage->EndlessHeight) {
+        const double Needed = (FY + FFooterH) / fr1mm + FPage->BottomMargin;
+        FCur->PaperHeight = std::max(FCur->PaperHeight, Needed);
+        if (FPageFooter) {
+            const double SaveY = FY;
+            ShowBand(FPageFooter, false);
+            FY = SaveY;
+        }
+        return;
+    }
+    if (FPageFooter) {
+        const double SaveY = FY;
+        FY = FArea.bottom() - FFooterH;
+        ShowBand(FPageFooter, false);
+        FY = SaveY;
+    }
+}
+
+void TEngine::RunPage(TfrxReportPage *Page, int PageIndex)
+{
+    FPage = Page;
+    FPageIndex = PageIndex;
+    FArea = Page->PrintableRect();
+    TfrxReportTitle *Title = nullptr;
+    TfrxReportSummary *Summary = nullptr;
+    TfrxMasterData *Master = nullptr;
+    TfrxFooter *Footer = nullptr;
+    FPageHeader = nullptr;
+    FPageFooter = nullptr;
+    FHeader = nullptr;
+    for (TfrxBand *B : Page->Bands()) {
+        if (auto *T = dynamic_cast<TfrxReportTitle *>(B); T && !Title)
+            Title = T;
+        else if (auto *S = dynamic_cast<TfrxReportSummary *>(B); S && !Summary)
+            Summary = S;
+        else if (auto *M = dynamic_cast<TfrxMasterData *>(B); M && !Master)
+            Master = M;
+        else if (auto *F = dynamic_cast<TfrxFooter *>(B); F && !Footer)
+            Footer = F;
+        else if (auto *PH = dynamic_cast<TfrxPageHeader *>(B); PH && !FPageHeader)
+            FPageHeader = PH;
+        else if (auto *PF = dynamic_cast<TfrxPageFooter *>(B); PF && !FPageFooter)
+            FPageFooter = PF;
+        else if (auto *H = dynamic_cast<TfrxHeader *>(B); H && !FHeader)
+            FHeader = H;
+    }
+    FFooterH = (FPageFooter && FPageFooter->Visible) ? FPageFooter->Height : 0;
+    FInData = false;
+    FCtx.DataSet = nullptr;
+    FCtx.Line = 1;
+
+    NewPage();
+    ShowBand(Title);
+    if (Master) {
+        TfrxDataSet *DS = Master->DataSetName.isEmpty() ? nullptr : FCtx.FindDataSet(Master->DataSetName);
+        if (DS) {
+            DS->SaveCursor();
+            DS->RangeFirst();
+            if (!DS->RangeEof()) {
+                FCtx.DataSet = DS;
+                ShowBand(FHeader);
+                FInData = true;
+                for (int Line = 1; !DS->RangeEof(); ++Line) {
+                    FCtx.Line = Line;
+                    ShowBand(Master);
+                    DS->RangeNext();
+                }
+                FInData = false;
+                ShowBand(Footer);
+            }
+            DS->RestoreCursor();
+        } else if (!Master->DataSetName.isEmpty()) {
+            FReport.PrepareErrors << QStringLiteral("Data set '%1' is not bound").arg(Master->DataSetName);
+        } else if (Master->RowCount > 0) {
+            ShowBand(FHeader);
+            FInData = true;
+            for (int Line = 1; Line <= Master->RowCount; ++Line) {
+                FCtx.Line = Line;
+                ShowBand(Master);
+            }
+            FInData = false;
+            ShowBand(Footer);
+        }
+    } else {
+        ShowBand(FHeader);
+    }
+    ShowBand(Summary);
+    EndPage();
+}
+
+}  // namespace
+
+bool TfrxReport::PrepareReport(bool ClearLastReport)
+{
+    if (ClearLastReport) {
+        FPrepared.clear();
+        PrepareErrors.clear();
+    }
+    const size_t First = FPrepared.size();
+    TEngine Engine(*this);
+    for (int I = 0; I < ObjectCount(); ++I) {
+        auto *Page = dynamic_cast<TfrxReportPage *>(Object(I));
+        if (!Page || !Page->Visible)
+            continue;
+        Engine.RunPage(Page, I);
+    }
+    // Page totals are known only now.
+    const QString Total = QString::number(FPrepared.size());
+    for (size_t P = First; P < FPrepared.size(); ++P)
+        for (auto &O : FPrepared[P]->Objects)
+            if (auto *M = dynamic_cast<TfrxMemoView *>(O.get()); M && M->PrintText.contains(QLatin1Char('\x01')))
+                M->PrintText.replace(KTotalPagesMark, Total);
+    return FPrepared.size() > First;
+}

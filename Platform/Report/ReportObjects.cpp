@@ -1,0 +1,708 @@
+#include "Platform/Report/ReportObjects.h"
+
+#include "Platform/Report/BarCode.h"
+#include "Platform/Report/QRcode.h"
+#include "Platform/Report/Report.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImageReader>
+#include <QMutex>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextOption>
+#include <cmath>
+
+// ---------------------------------------------------------------- helpers
+
+void TfrxFont::VisitProps(TfrxPropVisitor &V, const char *Prefix)
+{
+    const QByteArray P(Prefix);
+    const QByteArray NName = P + ".Name", NSize = P + ".Size", NColor = P + ".Color", NStyle = P + ".Style",
+                     NCharset = P + ".Charset", NHeight = P + ".Height";
+    V.Str(NName.constData(), Name, QStringLiteral("Arial"));
+    V.Num(NSize.constData(), Size, 10);
+    V.Color(NColor.constData(), Color, clBlack);
+    V.Set(NStyle.constData(), Style, FontStyleNames(), 0);
+    V.Int(NCharset.constData(), Charset, 1);
+    if (V.Reading()) {
+        // Some writers give the height in pixels (negative) instead of the size.
+        int Height = 0;
+        V.Int(NHeight.constData(), Height, 0);
+        if (Height < 0)
+            Size = -Height * 72.0 / 96.0;
+    }
+}
+
+void TfrxFrame::VisitProps(TfrxPropVisitor &V)
+{
+    V.Set("Frame.Typ", Typ, FrameLineNames(), 0);
+    V.En("Frame.Style", Style, FrameStyleInfo(), fsSolid);
+    V.Color("Frame.Color", Color, clBlack);
+    V.Num("Frame.Width", Width, 1);
+}
+
+static Qt::PenStyle FramePenStyle(TfrxFrameStyle S)
+{
+    switch (S) {
+    case fsDash: return Qt::DashLine;
+    case fsDot: return Qt::DotLine;
+    case fsDashDot: return Qt::DashDotLine;
+    case fsDashDotDot: return Qt::DashDotDotLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+static QPen FramePen(const TfrxFrame &F)
+{
+    QPen Pen(ColorToQColor(F.Color == clNone ? clBlack : F.Color));
+    Pen.setWidthF(F.Width > 0 ? F.Width : 1);
+    Pen.setStyle(FramePenStyle(F.Style));
+    Pen.setCapStyle(Qt::SquareCap);
+    return Pen;
+}
+
+QFont FrxFontToQFont(const TfrxFont &F, const QPainter *P)
+{
+    QFont Font(F.Name);
+    // Point sizes are turned into report units (1/96 in) whatever the device's
+    // resolution: the painter's transform does the rest.
+    const double Dpi = (P && P->device()) ? P->device()->logicalDpiY() : 96.0;
+    Font.setPointSizeF(std::max(1.0, F.Size) * 96.0 / Dpi);
+    Font.setBold(F.Style & fsBold);
+    Font.setItalic(F.Style & fsItalic);
+    Font.setUnderline(F.Style & fsUnderline);
+    Font.setStrikeOut(F.Style & fsStrikeOut);
+    return Font;
+}
+
+// A 96 dpi device on which text is measured while preparing.
+static QPaintDevice *MeasureDevice()
+{
+    static QImage Dev(1, 1, QImage::Format_RGB32);
+    return &Dev;
+}
+
+// ---------------------------------------------------------------- component
+
+TfrxComponent::TfrxComponent() = default;
+TfrxComponent::~TfrxComponent() = default;
+
+TfrxComponent::TfrxComponent(const TfrxComponent &O)
+    : Name(O.Name), Left(O.Left), Top(O.Top), Width(O.Width), Height(O.Height), Description(O.Description),
+      Hint(O.Hint), Visible(O.Visible), Restrictions(O.Restrictions), ExtraAttributes(O.ExtraAttributes)
+{
+}
+
+void TfrxComponent::VisitProps(TfrxPropVisitor &V)
+{
+    V.Str("Name", Name);
+    V.Num("Left", Left);
+    V.Num("Top", Top);
+    V.Num("Width", Width);
+    V.Num("Height", Height);
+    V.Str("Description", Description);
+    V.Str("Hint", Hint);
+    V.Bool("Visible", Visible, true);
+    V.Set("Restrictions", Restrictions, RestrictionNames(), 0);
+}
+
+TfrxComponent *TfrxComponent::AddChild(std::unique_ptr<TfrxComponent> Child)
+{
+    Child->FParent = this;
+    FObjects.push_back(std::move(Child));
+    return FObjects.back().get();
+}
+
+std::unique_ptr<TfrxComponent> TfrxComponent::RemoveChild(TfrxComponent *Child)
+{
+    for (auto It = FObjects.begin(); It != FObjects.end(); ++It) {
+        if (It->get() == Child) {
+            std::unique_ptr<TfrxComponent> Out = std::move(*It);
+            FObjects.erase(It);
+            Out->FParent = nullptr;
+            return Out;
+        }
+    }
+    return nullptr;
+}
+
+void TfrxComponent::ClearObjects()
+{
+    FObjects.clear();
+}
+
+TfrxComponent *TfrxComponent::FindObject(const QString &AName) const
+{
+    for (const auto &C : FObjects) {
+        if (C->Name.compare(AName, Qt::CaseInsensitive) == 0)
+            return C.get();
+        if (TfrxComponent *F = C->FindObject(AName))
+            return F;
+    }
+    return nullptr;
+}
+
+void TfrxComponent::AllObjects(std::vector<TfrxComponent *> &Out) const
+{
+    for (const auto &C : FObjects) {
+        Out.push_back(C.get());
+        C->AllObjects(Out);
+    }
+}
+
+// ---------------------------------------------------------------- pages
+
+void TfrxDataPage::VisitProps(TfrxPropVisitor &V)
+{
+    TfrxComponent::VisitProps(V);
+}
+
+void TfrxReportPage::VisitProps(TfrxPropVisitor &V)
+{
+    // A page's size is its paper; its Width and Height follow the paper (mm).
+    V.Str("Name", Name);
+    V.Str("Description", Description);
+    V.Str("Hint", Hint);
+    V.Bool("Visible", Visible, true);
+    V.Int("PaperSize", PaperSize, DMPAPER_A4);
+    V.Num("PaperWidth", PaperWidth, 210);
+    V.Num("PaperHeight", PaperHeight, 297);
+    V.En("Orientation", Orientation, OrientationInfo(), poPortrait);
+    V.Num("LeftMargin", LeftMargin, 10);
+    V.Num("RightMargin", RightMargin, 10);
+    V.Num("TopMargin", TopMargin, 10);
+    V.Num("BottomMargin", BottomMargin, 10);
+    V.En("Duplex", Duplex, DuplexInfo(), dmNone);
+    V.Color("Color", Color, clNone);
+    V.Bool("EndlessHeight", EndlessHeight);
+    V.Bool("EndlessWidth", EndlessWidth);
+    Width = PaperWidth;
+    Height = PaperHeight;
+}
+
+void TfrxReportPage::SetPaperSize(int APaperSize)
+{
+    PaperSize = APaperSize;
+    double W = 0, H = 0;
+    if (PaperSizeMM(APaperSize, W, H)) {
+        if (Orientation == poLandscape)
+            std::swap(W, H);
+        PaperWidth = W;
+        PaperHeight = H;
+        Width = W;
+        Height = H;
+    }
+}
+
+void TfrxReportPage::SetOrientation(TPrinterOrientation AOrientation)
+{
+    if (AOrientation != Orientation && PaperSize != DMPAPER_USER) {
+        std::swap(PaperWidth, PaperHeight);
+        Width = PaperWidth;
+        Height = PaperHeight;
+    }
+    Orientation = AOrientation;
+}
+
+QRectF TfrxReportPage::PrintableRect() const
+{
+    const double L = LeftMargin * fr1mm, T = TopMargin * fr1mm;
+    return QRectF(L, T, PageWidthUnits() - L - RightMargin * fr1mm, PageHeightUnits() - T - BottomMargin * fr1mm);
+}
+
+std::vector<TfrxBand *> TfrxReportPage::Bands() const
+{
+    std::vector<TfrxBand *> Out;
+    for (const auto &C : Objects())
+        if (auto *B = dynamic_cast<TfrxBand *>(C.get()))
+            Out.push_back(B);
+    return Out;
+}
+
+// ---------------------------------------------------------------- bands
+
+void TfrxBand::VisitProps(TfrxPropVisitor &V)
+{
+    TfrxComponent::VisitProps(V);
+    V.Bool("Stretched", Stretched);
+}
+
+double TfrxBand::EffectiveWidth() const
+{
+    if (Width > 0)
+        return Width;
+    if (auto *Page = dynamic_cast<const TfrxReportPage *>(Parent()))
+        return Page->PrintableRect().width();
+    return 0;
+}
+
+void TfrxHeader::VisitProps(TfrxPropVisitor &V)
+{
+    TfrxBand::VisitProps(V);
+    V.Bool("ReprintOnNewPage", ReprintOnNewPage);
+}
+
+void TfrxMasterData::VisitProps(TfrxPropVisitor &V)
+{
+    TfrxBand::VisitProps(V);
+    V.Str("DataSetName", DataSetName);
+    V.Int("RowCount", RowCount);
+}
+
+// ---------------------------------------------------------------- views
+
+void TfrxView::VisitProps(TfrxPropVisitor &V)
+{
+    TfrxComponent::VisitProps(V);
+    V.En("Align", Align, AlignInfo(), baNone);
+    Frame.VisitProps(V);
+    V.Color("Color", Color, clNone);
+    V.Str("DataSetName", DataSetName);
+    V.Str("DataField", DataField);
+}
+
+void TfrxView::GetData(TfrxPrepareContext &Ctx)
+{
+}
+
+void TfrxView::Draw(QPainter &P) const
+{
+    DrawBackground(P);
+    DrawFrame(P);
+}
+
+void TfrxView::DrawBackground(QPainter &P) const
+{
+    if (Color != clNone)
+        P.fillRect(Bounds(), ColorToQColor(Color));
+}
+
+void TfrxView::DrawFrame(QPainter &P) const
+{
+    if (!Frame.Typ)
+        return;
+    P.save();
+    P.setPen(FramePen(Frame));
+    P.setBrush(Qt::NoBrush);
+    const QRectF R = Bounds();
+    if (Frame.Typ & ftLeft)
+        P.drawLine(R.topLeft(), R.bottomLeft());
+    if (Frame.Typ & ftRight)
+        P.drawLine(R.topRight(), R.bottomRight());
+    if (Frame.Typ & ftTop)
+        P.drawLine(R.topLeft(), R.topRight());
+    if (Frame.Typ & ftBottom)
+        P.drawLine(R.bottomLeft(), R.bottomRight());
+    P.restore();
+}
+
+// ---------------------------------------------------------------- memo
+
+void TfrxMemoView::VisitProps(TfrxPropVisitor &V)
+{
+    TfrxView::VisitProps(V);
+    V.Str("Text", Text);
+    if (V.Reading()) {
+        QString Alt;
+        V.Str("Memo.UTF8W", Alt);
+        V.Str("Memo.Text", Alt);
+        if (Text.isEmpty() && !Alt.isEmpty())
+            Text = Alt;
+    }
+    Font.VisitProps(V);
+    V.En("HAlign", HAlign, HAlignInfo(), haLeft);
+    V.En("VAlign", VAlign, VAlignInfo(), vaTop);
+    V.Bool("RTLReading", RTLReading);
+    V.Bool("WordWrap", WordWrap, true);
+    V.Bool("Wysiwyg", Wysiwyg, true);
+    V.Int("Rotation", Rotation);
+    V.Bool("HideZeros", HideZeros);
+    V.Bool("AutoWidth", AutoWidth);
+    V.En("StretchMode", StretchMode, StretchModeInfo(), smDontStretch);
+    V.Num("GapX", GapX, 2);
+    V.Num("GapY", GapY, 1);
+    V.Bool("AllowExpressions", AllowExpressions, true);
+}
+
+static bool IsNumericZero(const QVariant &V)
+{
+    switch (V.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return V.toDouble() == 0;
+    default:
+        return false;
+    }
+}
+
+void TfrxMemoView::GetData(TfrxPrepareContext &Ctx)
+{
+    if (!DataField.isEmpty()) {
+        TfrxDataSet *DS = Ctx.FindDataSet(DataSetName);
+        if (!DS || !DS->HasField(DataField)) {
+            PrintText.clear();
+            ErrorText = QStringLiteral("Field '%1' not found").arg(DataField);
+            return;
+        }
+        const QVariant Value = DS->Value(DataField);
+        PrintText = (HideZeros && IsNumericZero(Value)) ? QString() : DS->DisplayText(DataField);
+        return;
+    }
+    PrintText = AllowExpressions ? Ctx.ExpandText(Text, HideZeros) : Text;
+}
+
+static QTextOption MemoTextOption(const TfrxMemoView &M)
+{
+    Qt::Alignment A;
+    switch (M.HAlign) {
+    case haRight: A = Qt::AlignRight | Qt::AlignAbsolute; break;
+    case haCenter: A = Qt::AlignHCenter; break;
+    case haBlock: A = Qt::AlignJustify; break;
+    default: A = Qt::AlignLeft | Qt::AlignAbsolute; break;
+    }
+    switch (M.VAlign) {
+    case vaBottom: A |= Qt::AlignBottom; break;
+    case vaCenter: A |= Qt::AlignVCenter; break;
+    default: A |= Qt::AlignTop; break;
+    }
+    QTextOption O(A);
+    O.setWrapMode(M.WordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    O.setTextDirection(M.RTLReading ? Qt::RightToLeft : Qt::LeftToRight);
+    return O;
+}
+
+void TfrxMemoView::CalcSize()
+{
+    if (!AutoWidth && StretchMode == smDontStretch)
+        return;
+    QPainter P(MeasureDevice());
+    const QFontMetricsF FM(FrxFontToQFont(Font, &P), MeasureDevice());
+    const bool Sideways = (((Rotation % 360) + 360) % 360 == 90) || (((Rotation % 360) + 360) % 360 == 270);
+    if (AutoWidth) {
+        double W = 0;
+        for (const QString &Line : PrintText.split(QLatin1Char('\n')))
+            W = std::max(W, FM.horizontalAdvance(Line));
+        if (!Sideways)
+            Width = std::ceil(W + 2 * GapX);
+    }
+    if (StretchMode != smDontStretch && !Sideways) {
+        const double TextW = std::max(1.0, Width - 2 * GapX);
+        const int Flags = WordWrap ? Qt::TextWordWrap : 0;
+        const QRectF B = FM.boundingRect(QRectF(0, 0, TextW, 1e6), Flags, PrintText);
+        const double H = std::ceil(B.height() + 2 * GapY);
+        if (StretchMode == smActualHeight)
+            Height = H;
+        else
+            Height = std::max(Height, H);
+    }
+}
+
+void TfrxMemoView::Draw(QPainter &P) const
+{
+    DrawBackground(P);
+    if (!PrintText.isEmpty()) {
+        const QRectF R = Bounds();
+        P.save();
+        P.setClipRect(R, Qt::IntersectClip);
+        P.setFont(FrxFontToQFont(Font, &P));
+        P.setPen(ColorToQColor(Font.Color == clNone ? clBlack : Font.Color));
+        const int Rot = ((Rotation % 360) + 360) % 360;
+        QRectF TextRect;
+        if (Rot) {
+            P.translate(R.center());
+            P.rotate(-Rot);  // positive angles turn counter-clockwise
+            const bool Sideways = Rot == 90 || Rot == 270;
+            const double W = Sideways ? R.height() : R.width();
+            const double H = Sideways ? R.width() : R.height();
+            TextRect = QRectF(-W / 2 + GapX, -H / 2 + GapY, W - 2 * GapX, H - 2 * GapY);
+        } else {
+            TextRect = R.adjusted(GapX, GapY, -GapX, -GapY);
+        }
+        P.drawText(TextRect, PrintText, MemoTextOption(*this));
+        P.restore();
+    }
+    DrawFrame(P);
+}
+
+// ---------------------------------------------------------------- picture
+
+void TfrxPictureView::VisitProps(TfrxPropVisitor &V)
+{
+    TfrxView::VisitProps(V);
+    V.Bool("Stretched", Stretched, true);
+    V.Bool("Center", Center);
+    V.Bool("KeepAspectRatio", KeepAspectRatio, true);
+    V.Bool("Transparent", Transparent);
+    V.Color("TransparentColor", TransparentColor, clNone);
+    V.Bool("HightQuality", HightQuality);
+    V.Bool("AutoSize", AutoSize);
+    V.Str("FileLink", FileLink);
+    V.Bytes("Picture.PropData", FPictureData);
+    if (V.Reading() && !FPictureData.isEmpty() && FPicture.isNull()) {
+        const QByteArray Data = FPictureData;
+        if (!LoadPictureFromData(Data))
+            ErrorText = QStringLiteral("The picture does not decode");
+        FPictureData = Data;  // written back as read
+    }
+}
+
+static QImage DecodeImage(const QByteArray &Data)
+{
+    QImage Img;
+    if (Data.isEmpty())
+        return Img;
+    if (Img.loadFromData(Data))
+        return Img;
+    // Streams that start with the picture's class name ("\x0ATPngImage...")
+    // and possibly a 4-byte length.
+    const int N = quint8(Data[0]);
+    if (N > 0 && N < 64 && Data.size() > N + 1 && Data[1] == 'T') {
+        QByteArray Rest = Data.mid(N + 1);
+        if (Img.loadFromData(Rest))
+            return Img;
+        if (Rest.size() > 4 && Img.loadFromData(Rest.mid(4)))
+            return Img;
+    }
+    return QImage();
+}
+
+bool TfrxPictureView::LoadPictureFromData(const QByteArray &Data)
+{
+    const QImage Img = DecodeImage(Data);
+    if (Img.isNull()) {
+        ClearPicture();
+        return false;
+    }
+    FPicture = Img;
+    FPictureData = Data;
+    return true;
+}
+
+bool TfrxPictureView::LoadPictureFromFile(const QString &FileName)
+{
+    QFile F(FileName);
+    if (!F.open(QIODevice::ReadOnly)) {
+        ClearPicture();
+        return false;
+    }
+    return LoadPictureFromData(F.readAll());
+}
+
+void TfrxPictureView::SetPicture(const QImage &Image)
+{
+    FPicture = Image;
+    FPictureData.clear();
+    if (!Image.isNull()) {
+        QBuffer Buf(&FPictureData);
+        Buf.open(QIODevice::WriteOnly);
+        Image.save(&Buf, "PNG");
+    }
+}
+
+void TfrxPictureView::ClearPicture()
+{
+    FPicture = QImage();
+    FPictureData.clear();
+}
+
+void TfrxPictureView::GetData(TfrxPrepareContext &Ctx)
+{
+    if (!DataField.isEmpty()) {
+        TfrxDataSet *DS = Ctx.FindDataSet(DataSetName);
+        if (DS && DS->HasField(DataField)) {
+            const QByteArray Data = DS->BlobData(DataField);
+            if (Data.isEmpty())
+                ClearPicture();
+            else if (!LoadPictureFromData(Data))
+                ErrorText = QStringLiteral("The picture of '%1' does not decode").arg(DataField);
+        }
+        return;
+    }
+    if (!FileLink.isEmpty()) {
+        const QString File = FileLink.contains(QLatin1Char('[')) ? Ctx.ExpandText(FileLink) : FileLink;
+        if (!File.isEmpty() && !LoadPictureFromFile(File))
+            ErrorText = QStringLiteral("The picture '%1' cannot be read").arg(File);
+    }
+}
+
+void TfrxPictureView::CalcSize()
+{
+    if (AutoSize && !FPicture.isNull()) {
+        Width = FPicture.width();
+        Height = FPicture.height();
+    }
+}
+
+static QImage WithTransparency(const QImage &Src, TColor Key)
+{
+    QImage Img = Src.convertToFormat(QImage::Format_ARGB32);
+    const QRgb KeyRgb = Key == clNone ? Img.pixel(0, Img.height() - 1) : ColorToQColor(Key).rgb();
+    for (int Y = 0; Y < Img.height(); ++Y) {
+        auto *Line = reinterpret_cast<QRgb *>(Img.scanLine(Y));
+        for (int X = 0; X < Img.width(); ++X)
+            if ((Line[X] & 0xFFFFFF) == (KeyRgb & 0xFFFFFF))
+                Line[X] = 0;
+    }
+    return Img;
+}
+
+void TfrxPictureView::Draw(QPainter &P) const
+{
+    DrawBackground(P);
+    if (!FPicture.isNull()) {
+        const QRectF R = Bounds();
+        const QSizeF Natural(FPicture.width(), FPicture.height());
+        QSizeF S = Natural;
+        if (Stretched) {
+            S = R.size();
+            if (KeepAspectRatio)
+                S = Natural.scaled(R.size(), Qt::KeepAspectRatio);
+        }
+        QPointF At = R.topLeft();
+        if (Center)
+            At = QPointF(R.left() + (R.width() - S.width()) / 2, R.top() + (R.height() - S.height()) / 2);
+        P.save();
+        P.setClipRect(R, Qt::IntersectClip);
+        P.setRenderHint(QPainter::SmoothPixmapTransform, HightQuality || Stretched);
+        P.drawImage(QRectF(At, S), Transparent ? WithTransparency(FPicture, TransparentColor) : FPicture);
+        P.restore();
+    }
+    DrawFrame(P);
+}
+
+// ---------------------------------------------------------------- line, shape
+
+void TfrxLineView::VisitProps(TfrxPropVisitor &V)
+{
+    TfrxView::VisitProps(V);
+    V.Bool("Diagonal", Diagonal);
+}
+
+void TfrxLineView::Draw(QPainter &P) const
+{
+    P.save();
+    P.setPen(FramePen(Frame));
+    const QRectF R = Bounds();
+    if (Diagonal || (Width != 0 && Height != 0))
+        P.drawLine(R.topLeft(), R.bottomRight());
+    else if (Width == 0)
+        P.drawLine(R.topLeft(), QPointF(R.left(), R.bottom()));
+    else
+        P.drawLine(R.topLeft(), QPointF(R.right(), R.top()));
+    P.restore();
+}
+
+void TfrxShapeView::VisitProps(TfrxPropVisitor &V)
+{
+    TfrxView::VisitProps(V);
+    V.En("Shape", Shape, ShapeKindInfo(), skRectangle);
+    V.Num("Curve", Curve, 2);
+}
+
+void TfrxShapeView::Draw(QPainter &P) const
+{
+    P.save();
+    P.setPen(FramePen(Frame));
+    if (Color != clNone)
+        P.setBrush(ColorToQColor(Color));
+    else
+        P.setBrush(Qt::NoBrush);
+    const QRectF R = Bounds();
+    switch (Shape) {
+    case skRoundRectangle: {
+        const double C = std::min(R.width(), R.height()) / std::max(1.0, Curve * 2);
+        P.drawRoundedRect(R, C, C);
+        break;
+    }
+    case skEllipse: P.drawEllipse(R); break;
+    case skTriangle: {
+        const QPointF Pts[3] = {QPointF(R.center().x(), R.top()), R.bottomRight(), R.bottomLeft()};
+        P.drawPolygon(Pts, 3);
+        break;
+    }
+    case skDiamond: {
+        const QPointF Pts[4] = {QPointF(R.center().x(), R.top()), QPointF(R.right(), R.center().y()),
+                                QPointF(R.center().x(), R.bottom()), QPointF(R.left(), R.center().y())};
+        P.drawPolygon(Pts, 4);
+        break;
+    }
+    case skDiagonal1: P.drawLine(R.bottomLeft(), R.topRight()); break;
+    case skDiagonal2: P.drawLine(R.topLeft(), R.bottomRight()); break;
+    default: P.drawRect(R); break;
+    }
+    P.restore();
+}
+
+// ---------------------------------------------------------------- factory
+
+namespace {
+
+QHash<QString, TfrxObjectFactory> &Factories()
+{
+    static QHash<QString, TfrxObjectFactory> F;
+    return F;
+}
+
+QMutex &FactoryLock()
+{
+    static QMutex M;
+    return M;
+}
+
+template <class T>
+void Builtin(const char *Name)
+{
+    Factories().insert(QString::fromLatin1(Name).toUpper(), [] { return std::make_unique<T>(); });
+}
+
+void RegisterBuiltins()
+{
+    static bool Done = false;
+    if (Done)
+        return;
+    Done = true;
+    Builtin<TfrxDataPage>("TfrxDataPage");
+    Builtin<TfrxReportPage>("TfrxReportPage");
+    Builtin<TfrxReportTitle>("TfrxReportTitle");
+    Builtin<TfrxReportSummary>("TfrxReportSummary");
+    Builtin<TfrxPageHeader>("TfrxPageHeader");
+    Builtin<TfrxPageFooter>("TfrxPageFooter");
+    Builtin<TfrxHeader>("TfrxHeader");
+    Builtin<TfrxFooter>("TfrxFooter");
+    Builtin<TfrxMasterData>("TfrxMasterData");
+    Builtin<TfrxMemoView>("TfrxMemoView");
+    Builtin<TfrxPictureView>("TfrxPictureView");
+    Builtin<TfrxLineView>("TfrxLineView");
+    Builtin<TfrxShapeView>("TfrxShapeView");
+    Builtin<TfrxBarCodeView>("TfrxBarCodeView");
+    Builtin<TfrxQRcode>("TfrxQRcode");
+}
+
+}  // namespace
+
+std::unique_ptr<TfrxComponent> CreateReportObject(const QString &ClassName)
+{
+    QMutexLocker Lock(&FactoryLock());
+    RegisterBuiltins();
+    const auto It = Factories().constFind(ClassName.toUpper());
+    if (It == Factories().constEnd())
+        return nullptr;
+    return (*It)();
+}
+
+void RegisterReportClass(const QString &ClassName, TfrxObjectFactory Factory)
+{
+    QMutexLocker Lock(&FactoryLock());
+    RegisterBuiltins();
+    Factories().insert(ClassName.toUpper(), std::move(Factory));
+}

@@ -1,0 +1,163 @@
+// Drawing prepared pages on any paint device: the preview, printers, PDF
+// files and images.
+#include "Platform/Report/Report.h"
+#include "Platform/Report/ReportPreview.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace {
+
+// The page's paper for a printer: its laid-out size, its own orientation and
+// no margins. The paper is given upright, so that with the orientation
+// applied the printable area is exactly the laid-out page.
+QPageLayout PageLayoutFor(const TfrxPreparedPage &P)
+{
+    const bool Landscape = P.Orientation == poLandscape;
+    const QSizeF Upright = Landscape ? QSizeF(P.PaperHeight, P.PaperWidth) : QSizeF(P.PaperWidth, P.PaperHeight);
+    const QPageSize Size(Upright, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    return QPageLayout(Size, Landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+QPrinter::DuplexMode DuplexFor(TfrxDuplexMode D, QPrinter::DuplexMode Current)
+{
+    switch (D) {
+    case dmVertical: return QPrinter::DuplexLongSide;
+    case dmHorizontal: return QPrinter::DuplexShortSide;
+    case dmSimplex: return QPrinter::DuplexNone;
+    default: return Current;
+    }
+}
+
+}  // namespace
+
+void TfrxPreparedPage::Draw(QPainter &P, double Scale, const QPointF &Offset, bool FillPaper) const
+{
+    P.save();
+    P.translate(Offset);
+    P.scale(Scale, Scale);
+    const QRectF Paper(0, 0, Width(), Height());
+    if (FillPaper)
+        P.fillRect(Paper, Qt::white);
+    if (Color != clNone)
+        P.fillRect(Paper, ColorToQColor(Color));
+    for (const auto &O : Objects)
+        O->Draw(P);
+    P.restore();
+}
+
+QStringList TfrxPreparedPage::Texts() const
+{
+    QStringList Out;
+    for (const auto &O : Objects)
+        if (auto *M = dynamic_cast<const TfrxMemoView *>(O.get()))
+            Out << M->PrintText;
+    return Out;
+}
+
+QImage TfrxReport::RenderPage(int Index, double Dpi) const
+{
+    if (Index < 0 || Index >= PreparedPageCount())
+        return QImage();
+    const TfrxPreparedPage &Page = PreparedPage(Index);
+    const double Scale = Dpi / 96.0;
+    QImage Img(std::max(1, qRound(Page.Width() * Scale)), std::max(1, qRound(Page.Height() * Scale)),
+               QImage::Format_RGB32);
+    Img.setDotsPerMeterX(qRound(Dpi / 0.0254));
+    Img.setDotsPerMeterY(qRound(Dpi / 0.0254));
+    Img.fill(Qt::white);
+    QPainter P(&Img);
+    P.setRenderHint(QPainter::TextAntialiasing, true);
+    P.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    Page.Draw(P, Scale, QPointF(), true);
+    P.end();
+    return Img;
+}
+
+bool TfrxReport::ExportToPDF(const QString &AFileName) const
+{
+    if (FPrepared.empty())
+        return false;
+    QPdfWriter W(AFileName);
+    W.setResolution(600);
+    W.setCreator(QStringLiteral("Halvero"));
+    W.setTitle(ReportName);
+    W.setPageLayout(PageLayoutFor(*FPrepared.front()));
+    QPainter P;
+    if (!P.begin(&W))
+        return false;
+    const double Scale = W.resolution() / 96.0;
+    for (size_t I = 0; I < FPrepared.size(); ++I) {
+        if (I > 0) {
+            W.setPageLayout(PageLayoutFor(*FPrepared[I]));
+            W.newPage();
+        }
+        FPrepared[I]->Draw(P, Scale, QPointF(), false);
+    }
+    return P.end();
+}
+
+bool TfrxReport::PrintTo(QPrinter &Printer, int FromPage, int ToPage)
+{
+    if (FPrepared.empty())
+        return false;
+    const int Last = (ToPage < 0 || ToPage >= PreparedPageCount()) ? PreparedPageCount() - 1 : ToPage;
+    const int First = std::clamp(FromPage, 0, Last);
+    Printer.setFullPage(true);
+    Printer.setDuplex(DuplexFor(FPrepared[size_t(First)]->Duplex, Printer.duplex()));
+    Printer.setPageLayout(PageLayoutFor(*FPrepared[size_t(First)]));
+    QPainter P;
+    if (!P.begin(&Printer))
+        return false;
+    for (int I = First; I <= Last; ++I) {
+        if (I > First) {
+            Printer.setPageLayout(PageLayoutFor(*FPrepared[size_t(I)]));
+            if (!Printer.newPage())
+                return false;
+        }
+        const double Scale = Printer.resolution() / 96.0;
+        FPrepared[size_t(I)]->Draw(P, Scale, QPointF(), false);
+    }
+    return P.end();
+}
+
+bool TfrxReport::Print()
+{
+    if (FPrepared.empty())
+        return false;
+    QPrinter Printer(QPrinter::HighResolution);
+    if (!PrintOptions.Printer.isEmpty())
+        Printer.setPrinterName(PrintOptions.Printer);
+    Printer.setCopyCount(std::max(1, PrintOptions.Copies));
+    Printer.setCollateCopies(PrintOptions.Collate);
+    Printer.setDocName(ReportName.isEmpty() ? QStringLiteral("Halvero") : ReportName);
+    int From = 0, To = -1;
+    if (PrintOptions.ShowDialog) {
+        Printer.setFromTo(1, PreparedPageCount());
+        QPrintDialog Dlg(&Printer);
+        Dlg.setMinMax(1, PreparedPageCount());
+        if (Dlg.exec() != QDialog::Accepted)
+            return false;
+        if (Printer.printRange() == QPrinter::PageRange) {
+            From = Printer.fromPage() - 1;
+            To = Printer.toPage() - 1;
+        }
+    }
+    return PrintTo(Printer, From, To);
+}
+
+void TfrxReport::ShowPreparedReport(QWidget *Parent)
+{
+    if (TfrxPreview *P = Preview()) {
+        P->SetReport(this);
+        return;
+    }
+    TfrxPreviewForm Form(this, Parent);
+    Form.exec();
+}
