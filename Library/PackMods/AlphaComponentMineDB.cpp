@@ -330,3 +330,38 @@ void TsGradientPanelMod::PaintBackground(QPainter& P)
   const TsSkinSection S = TsSkinManager::CurrentSection(FSkinSection);
   PaintSkinFace(P, rect(), PaintColor1(), PaintColor2(), S.BorderColor, 0);
 }
+
+// ------------------------------------------------------------ data-action buttons
+
+TsDBSpeedButtonMod::TsDBSpeedButtonMod(QWidget* Parent)
+    : TsSpeedButtonMod(Parent), TkDataActionButton(this, true, true)
+{
+  UpdateEnabled();
+}
+
+void TsDBSpeedButtonMod::Loaded()
+{
+  TsSpeedButtonMod::Loaded();
+  UpdateEnabled();
+}
+
+void TsDBSpeedButtonMod::Click()
+{
+  RunAction([this] { TsSpeedButtonMod::Click(); });
+}
+
+TsDBButtonMod::TsDBButtonMod(QWidget* Parent) : TsButtonMod(Parent), TkDataActionButton(this, true, true)
+{
+  UpdateEnabled();
+}
+
+void TsDBButtonMod::Loaded()
+{
+  TsButtonMod::Loaded();
+  UpdateEnabled();
+}
+
+void TsDBButtonMod::Click()
+{
+  RunAction([this] { TsButtonMod::Click(); });
+}

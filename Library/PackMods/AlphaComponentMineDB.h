@@ -15,6 +15,7 @@
 //              not blank and leaves the hint alone.
 #include "Library/K11/K11_BiProps.h"
 #include "Library/K11/K11_Buttons.h"
+#include "Library/K11/K11_dbControls.h"
 #include "Library/PackMods/SkinManager.h"
 
 #include <QFrame>
@@ -216,4 +217,25 @@ protected:
 
 private:
   TsPaintData FPaintData;
+};
+
+// Data-action skinned buttons: the library's data actions, enabling rules and
+// apply-updates step (TkDataActionButton), on the skinned buttons. A refused
+// action is shown once in the error box, as the library's own buttons do.
+class TsDBSpeedButtonMod : public TsSpeedButtonMod, public TkDataActionButton
+{
+  Q_OBJECT
+public:
+  explicit TsDBSpeedButtonMod(QWidget* Parent = nullptr);
+  void Loaded() override;
+  void Click() override;
+};
+
+class TsDBButtonMod : public TsButtonMod, public TkDataActionButton
+{
+  Q_OBJECT
+public:
+  explicit TsDBButtonMod(QWidget* Parent = nullptr);
+  void Loaded() override;
+  void Click() override;
 };

@@ -1,0 +1,862 @@
+#include "Library/PackMods/acDBGridMod.h"
+
+#include "Library/K11/K11.h"
+#include "Library/PackMods/SkinManager.h"
+#include "Platform/Base/Exceptions.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QWheelEvent>
+
+// ============================================================ helpers
+
+QList<TsTitleCell> MergeTitleCells(const QStringList& Captions, QChar Delimiter, int* Levels)
+{
+  QList<QStringList> Parts;
+  int N = 1;
+  for (const QString& C : Captions) {
+    Parts << C.split(Delimiter);
+    N = qMax(N, int(Parts.last().size()));
+  }
+  if (Levels) *Levels = N;
+  QList<TsTitleCell> Cells;
+  // A column whose caption ends at a level fills the rest of the height.
+  for (int L = 0; L < N; ++L) {
+    int I = 0;
+    while (I < Parts.size()) {
+      const QStringList& P = Parts[I];
+      if (L >= P.size()) {
+        ++I;
+        continue;
+      }
+      const bool Last = L == P.size() - 1;
+      int J = I;
+      if (!Last) {
+        // Merge neighbours that share this level's text and go deeper too,
+        // and share all the levels above (so cells nest).
+        while (J + 1 < Parts.size()) {
+          const QStringList& Q = Parts[J + 1];
+          if (L >= Q.size() - 1) break;
+          bool Same = true;
+          for (int K = 0; K <= L && Same; ++K)
+            Same = Q[K].compare(P[K], Qt::CaseInsensitive) == 0;
+          if (!Same) break;
+          ++J;
+        }
+      }
+      Cells.append({L, I, J, P[L], Last});
+      I = J + 1;
+    }
+  }
+  return Cells;
+}
+
+QString FitCellText(const QString& Text, bool Numeric, const QFontMetrics& Fm, int Width)
+{
+  if (Fm.horizontalAdvance(Text) <= Width) return Text;
+  bool Digits = Numeric && !Text.isEmpty();
+  for (const QChar C : Text)
+    if (!C.isDigit()) {
+      Digits = false;
+      break;
+    }
+  if (Digits) return QString(Text.size(), QLatin1Char('#'));
+  return Fm.elidedText(Text, Qt::ElideRight, Width).replace(QChar(0x2026), QStringLiteral("..."));
+}
+
+// ============================================================ model
+
+class TsDBGridModel : public QAbstractTableModel
+{
+public:
+  TsDBGridModel(TsDBGridMod* Grid, TDataSetTableModel* Source) : QAbstractTableModel(Grid), FGrid(Grid), FSource(Source)
+  {
+    auto Reset = [this] {
+      beginResetModel();
+      endResetModel();
+      FGrid->ColumnsChanged();
+    };
+    connect(Source, &QAbstractItemModel::modelReset, this, Reset);
+    connect(Source, &QAbstractItemModel::rowsInserted, this, Reset);
+    connect(Source, &QAbstractItemModel::rowsRemoved, this, Reset);
+    connect(Source, &QAbstractItemModel::columnsInserted, this, Reset);
+    connect(Source, &QAbstractItemModel::columnsRemoved, this, Reset);
+    connect(Source, &QAbstractItemModel::layoutChanged, this, [this] { emit layoutChanged(); });
+    connect(Source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& A, const QModelIndex& B) {
+      if (columnCount() > 0) emit dataChanged(index(A.row(), 0), index(B.row(), columnCount() - 1));
+    });
+  }
+  void Refresh()
+  {
+    beginResetModel();
+    endResetModel();
+  }
+  int SourceColumn(int Column) const
+  {
+    TacDBColumnmod* C = FGrid->ColumnAt(Column);
+    if (!C || C->FieldName().isEmpty()) return -1;
+    return FSource->ColumnOf(C->FieldName());
+  }
+  int rowCount(const QModelIndex& P = QModelIndex()) const override { return P.isValid() ? 0 : FSource->rowCount(); }
+  int columnCount(const QModelIndex& P = QModelIndex()) const override { return P.isValid() ? 0 : FGrid->FColumns.Count(); }
+  QVariant data(const QModelIndex& I, int Role) const override
+  {
+    const int Sc = SourceColumn(I.column());
+    if (Sc < 0) return QVariant();
+    return FSource->data(FSource->index(I.row(), Sc), Role);
+  }
+  bool setData(const QModelIndex& I, const QVariant& V, int Role) override
+  {
+    const int Sc = SourceColumn(I.column());
+    if (Sc < 0) return false;
+    const bool Ok = FSource->setData(FSource->index(I.row(), Sc), V, Role);
+    if (Ok) emit dataChanged(I, I);
+    return Ok;
+  }
+  Qt::ItemFlags flags(const QModelIndex& I) const override
+  {
+    Qt::ItemFlags F = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    TacDBColumnmod* C = FGrid->ColumnAt(I.column());
+    const int Sc = SourceColumn(I.column());
+    if (C && Sc >= 0 && !FGrid->FReadOnly && !C->ReadOnly && !FGrid->IsCheckBoxColumn(C) && !FGrid->IsMemoColumn(C))
+      F |= FSource->flags(FSource->index(I.row(), Sc)) & Qt::ItemIsEditable;
+    return F;
+  }
+
+private:
+  TsDBGridMod* FGrid;
+  TDataSetTableModel* FSource;
+};
+
+// ============================================================ cell painter
+
+class TsDBGridDelegate : public QStyledItemDelegate
+{
+public:
+  explicit TsDBGridDelegate(TsDBGridMod* Grid) : QStyledItemDelegate(Grid), FGrid(Grid) {}
+
+  void paint(QPainter* P, const QStyleOptionViewItem& Opt, const QModelIndex& I) const override
+  {
+    TacDBColumnmod* C = FGrid->ColumnAt(I.column());
+    if (!C) return;
+    TField* F = C->Field();
+    TGridDrawState State = 0;
+    const bool Selected = Opt.state & QStyle::State_Selected;
+    if (Selected) State |= gdSelected;
+    if (FGrid->currentIndex() == I) State |= gdFocused;
+    QColor Bg = FGrid->RowBackground(I.row());
+    if (C->Color().isValid() && !(FGrid->RowColorEven.isValid() && FGrid->RowColorEven != FGrid->RowColorOdd))
+      Bg = C->Color();
+    QFont Font = C->Font();
+    QColor Fg = FGrid->palette().color(QPalette::Text);
+    if (Selected) {
+      Bg = FGrid->palette().color(QPalette::Highlight);
+      Fg = FGrid->palette().color(QPalette::HighlightedText);
+    }
+    if (FGrid->OnGetCellParams) FGrid->OnGetCellParams(FGrid, F, Font, Bg, State);
+    P->save();
+    P->fillRect(Opt.rect, Bg);
+    P->setPen(QColor(TsSkinManager::CurrentColor("GridLines", QColor(0xd5, 0xdf, 0xeb))));
+    P->drawLine(Opt.rect.bottomLeft(), Opt.rect.bottomRight());
+    P->drawLine(Opt.rect.topRight(), Opt.rect.bottomRight());
+    if (FGrid->DefaultDrawing) {
+      if (F && FGrid->IsCheckBoxColumn(C)) {
+        const QVariant V = I.data(TDataSetTableModel::FieldValueRole);
+        const bool Checked = V.isValid() && (V.typeId() == QMetaType::Bool ? V.toBool() : V.toLongLong() != 0);
+        const int S = qMin(13, Opt.rect.height() - 4);
+        const QRect Box(Opt.rect.center().x() - S / 2, Opt.rect.center().y() - S / 2, S, S);
+        P->setRenderHint(QPainter::Antialiasing);
+        P->setPen(QPen(TsSkinManager::CurrentSection("EDIT").BorderColor.darker(120), 1));
+        P->setBrush(Qt::white);
+        P->drawRoundedRect(QRectF(Box).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        if (Checked) {
+          QPainterPath Tick;
+          Tick.moveTo(Box.left() + S * 0.22, Box.top() + S * 0.52);
+          Tick.lineTo(Box.left() + S * 0.42, Box.top() + S * 0.74);
+          Tick.lineTo(Box.left() + S * 0.80, Box.top() + S * 0.26);
+          P->setPen(QPen(TsSkinManager::CurrentColor("Accent", QColor(0x3b, 0x7d, 0xd8)), 2));
+          P->setBrush(Qt::NoBrush);
+          P->drawPath(Tick);
+        }
+      } else {
+        QString Text = I.data(Qt::DisplayRole).toString();
+        if (FGrid->OnGetCellText) FGrid->OnGetCellText(FGrid, F, Text);
+        QRect R = Opt.rect.adjusted(2, 0, -2, 0);
+        const bool Memo = FGrid->IsMemoColumn(C);
+        QRect Btn;
+        if (Memo) {
+          Btn = TsDBGridMod::MemoButtonRect(Opt.rect);
+          if (!Btn.isEmpty()) {
+            const bool Down = FGrid->FMemoDown.isValid() && FGrid->FMemoDown == I;
+            const TsSkinSection Sk = TsSkinManager::CurrentSection("BUTTON");
+            PaintSkinFace(*P, Btn, Down ? Sk.PressedColor1 : Sk.Color1, Down ? Sk.PressedColor2 : Sk.Color2,
+                          Sk.BorderColor, 2);
+            P->setPen(Sk.FontColor);
+            P->drawText(Btn, Qt::AlignCenter, QStringLiteral("..."));
+            R.setRight(Btn.left() - 2);
+          }
+        }
+        P->setFont(Font);
+        P->setPen(Fg);
+        const QFontMetrics Fm(Font);
+        const bool Numeric = F && IsNumericType(F->DataType());
+        const QString Shown = FitCellText(Text, Numeric, Fm, R.width());
+        P->drawText(R, int(QStyle::visualAlignment(FGrid->layoutDirection(), C->Alignment())) | Qt::AlignVCenter,
+                    Shown);
+      }
+    }
+    P->restore();
+    if (FGrid->OnDrawColumnCell) FGrid->OnDrawColumnCell(FGrid, Opt.rect, I.column(), C, State);
+  }
+
+private:
+  TsDBGridMod* FGrid;
+};
+
+// ============================================================ titles
+
+class TsDBGridTitle : public QHeaderView
+{
+public:
+  explicit TsDBGridTitle(TsDBGridMod* Grid) : QHeaderView(Qt::Horizontal, Grid), FGrid(Grid)
+  {
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setSectionResizeMode(QHeaderView::Interactive);
+    setMinimumSectionSize(0);
+  }
+  QSize sizeHint() const override
+  {
+    QSize S = QHeaderView::sizeHint();
+    S.setHeight(FGrid->FTitleHeight);
+    return S;
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override
+  {
+    QPainter P(viewport());
+    const TsSkinSection Sk = TsSkinManager::CurrentSection("GRIDTITLE");
+    P.fillRect(viewport()->rect(), FGrid->FixedColor.isValid() ? FGrid->FixedColor : Sk.Color2);
+    // Visible columns in visual order.
+    QList<int> Logical;
+    QStringList Captions;
+    for (int V = 0; V < count(); ++V) {
+      const int L = logicalIndex(V);
+      if (isSectionHidden(L)) continue;
+      TacDBColumnmod* C = FGrid->ColumnAt(L);
+      if (!C) continue;
+      Logical << L;
+      Captions << C->Title()->Caption();
+    }
+    int Levels = 1;
+    const QList<TsTitleCell> Cells = MergeTitleCells(Captions, FGrid->LevelDelimiterChar, &Levels);
+    const int RowH = FGrid->FDefaultRowHeight;
+    const int H = viewport()->height();
+    for (const TsTitleCell& Cell : Cells) {
+      QRect R;
+      for (int K = Cell.First; K <= Cell.Last; ++K)
+        R |= QRect(sectionViewportPosition(Logical[K]), 0, sectionSize(Logical[K]), H);
+      const int Top = Levels > 1 ? Cell.Level * (RowH + 1) : 0;
+      R.setTop(Top);
+      R.setBottom(Cell.LastLevel ? H - 1 : Top + RowH - 1);
+      TacColumnTitleMod* T = FGrid->ColumnAt(Logical[Cell.First])->Title();
+      const QColor C1 = T->Color().isValid() ? T->Color() : Sk.Color1;
+      const QColor C2 = T->Color().isValid() ? T->Color() : Sk.Color2;
+      PaintSkinFace(P, R, C1, C2, Sk.BorderColor, 0);
+      QRect TextR = R.adjusted(3, 0, -3, 0);
+      const TacDBColumnmod* Col = FGrid->ColumnAt(Logical[Cell.First]);
+      const bool Rtl = FGrid->layoutDirection() == Qt::RightToLeft;
+      if (Cell.LastLevel && Cell.First == Cell.Last && Col->SortOrder() != csoNone) {
+        // Sort mark after the text: right of it left-to-right, left of it right-to-left.
+        const int S = 7;
+        const QRect M(Rtl ? TextR.left() : TextR.right() - S, R.center().y() - S / 2, S, S);
+        QPainterPath Tri;
+        if (Col->SortOrder() == csoAsc) {
+          Tri.moveTo(M.left(), M.bottom());
+          Tri.lineTo(M.right(), M.bottom());
+          Tri.lineTo(M.center().x(), M.top());
+        } else {
+          Tri.moveTo(M.left(), M.top());
+          Tri.lineTo(M.right(), M.top());
+          Tri.lineTo(M.center().x(), M.bottom());
+        }
+        P.save();
+        P.setRenderHint(QPainter::Antialiasing);
+        P.fillPath(Tri, Sk.FontColor);
+        P.restore();
+        if (Rtl) TextR.setLeft(M.right() + 3);
+        else TextR.setRight(M.left() - 3);
+      }
+      P.setFont(T->Font());
+      P.setPen(T->FontColor().isValid() ? T->FontColor() : Sk.FontColor);
+      const QFontMetrics Fm(T->Font());
+      QString Text = Fm.horizontalAdvance(Cell.Text) > TextR.width()
+                         ? Fm.elidedText(Cell.Text, Qt::ElideRight, TextR.width()).replace(QChar(0x2026), "...")
+                         : Cell.Text;
+      P.drawText(TextR, Qt::AlignCenter, Text);
+    }
+  }
+
+private:
+  TsDBGridMod* FGrid;
+};
+
+// Current-record marker: a triangle, or an I-shaped caret while editing.
+class TsDBGridIndicator : public QHeaderView
+{
+public:
+  explicit TsDBGridIndicator(TsDBGridMod* Grid) : QHeaderView(Qt::Vertical, Grid), FGrid(Grid)
+  {
+    setSectionResizeMode(QHeaderView::Fixed);
+    setFixedWidth(12);
+  }
+
+protected:
+  void paintSection(QPainter* P, const QRect& R, int Section) const override
+  {
+    const TsSkinSection Sk = TsSkinManager::CurrentSection("GRIDTITLE");
+    PaintSkinFace(*P, R, Sk.Color1, Sk.Color2, Sk.BorderColor, 0);
+    TDataSet* D = FGrid->DataSet();
+    if (!D || !D->Active() || D->RecNo() - 1 != Section) return;
+    P->save();
+    P->setRenderHint(QPainter::Antialiasing);
+    P->setPen(QPen(Sk.FontColor, 1.4));
+    const QPointF C = QRectF(R).center();
+    if (D->State() == dsEdit || D->State() == dsInsert) {
+      P->drawLine(QPointF(C.x(), C.y() - 4), QPointF(C.x(), C.y() + 4));
+      P->drawLine(QPointF(C.x() - 2, C.y() - 4), QPointF(C.x() + 2, C.y() - 4));
+      P->drawLine(QPointF(C.x() - 2, C.y() + 4), QPointF(C.x() + 2, C.y() + 4));
+    } else {
+      QPainterPath Tri;
+      const bool Rtl = FGrid->layoutDirection() == Qt::RightToLeft;
+      Tri.moveTo(C.x() + (Rtl ? 2 : -2), C.y() - 4);
+      Tri.lineTo(C.x() + (Rtl ? -2.5 : 2.5), C.y());
+      Tri.lineTo(C.x() + (Rtl ? 2 : -2), C.y() + 4);
+      P->fillPath(Tri, Sk.FontColor);
+    }
+    P->restore();
+  }
+
+private:
+  TsDBGridMod* FGrid;
+};
+
+// ============================================================ title
+
+TacColumnTitleMod::TacColumnTitleMod(TacDBColumnmod* Column) : FColumn(Column)
+{
+  FFont = Column->Grid() ? Column->Grid()->TitleFont() : QFont();
+  FFont_a = FFont_e = FFont;
+  FFont_e.setBold(true);
+}
+
+bool TacColumnTitleMod::GridArabic() const
+{
+  return FColumn->Grid() && FColumn->Grid()->layoutDirection() == Qt::RightToLeft;
+}
+
+QString TacColumnTitleMod::Caption() const
+{
+  if (FAssigned) return FCaption;
+  if (TField* F = FColumn->Field()) return F->DisplayLabel();
+  return FColumn->FieldName();
+}
+
+void TacColumnTitleMod::SetCaption(const QString& Value)
+{
+  if (FAssigned && Value == FCaption) return;
+  if (!FAssigned && Value == Caption() && Value.isEmpty()) return;
+  FCaption = Value;
+  FAssigned = true;
+  if (FColumn->Grid()) FColumn->Grid()->LayoutChanged();
+}
+
+void TacColumnTitleMod::SetCaption_a(const QString& Value)
+{
+  FCaption_a = Value;
+  if (GridArabic()) SetCaption(Value);
+}
+
+void TacColumnTitleMod::SetCaption_e(const QString& Value)
+{
+  FCaption_e = Value;
+  if (!GridArabic()) SetCaption(Value);
+}
+
+void TacColumnTitleMod::SetFont(const QFont& Value)
+{
+  FFont = Value;
+  if (FColumn->Grid()) FColumn->Grid()->FTitle->viewport()->update();
+}
+
+void TacColumnTitleMod::SetFont_a(const QFont& Value)
+{
+  FFont_a = Value;
+  if (GridArabic()) SetFont(Value);
+}
+
+void TacColumnTitleMod::SetFont_e(const QFont& Value)
+{
+  FFont_e = Value;
+  if (!GridArabic()) SetFont(Value);
+}
+
+void TacColumnTitleMod::SetColor(const QColor& Value)
+{
+  FColor = Value;
+  if (FColumn->Grid()) FColumn->Grid()->FTitle->viewport()->update();
+}
+
+void TacColumnTitleMod::SetFontColor(const QColor& Value)
+{
+  FFontColor = Value;
+  if (FColumn->Grid()) FColumn->Grid()->FTitle->viewport()->update();
+}
+
+// ============================================================ column
+
+TacDBColumnmod::TacDBColumnmod(TsDBGridMod* Grid) : FGrid(Grid)
+{
+  FFont = Grid ? Grid->font() : QFont();
+  FFont_a = FFont_e = FFont;
+  FTitle = std::make_unique<TacColumnTitleMod>(this);
+}
+
+TacDBColumnmod::~TacDBColumnmod() = default;
+
+int TacDBColumnmod::Index() const
+{
+  return FGrid ? int(FGrid->FColumns.FItems.indexOf(const_cast<TacDBColumnmod*>(this))) : -1;
+}
+
+TField* TacDBColumnmod::Field() const
+{
+  TDataSet* D = FGrid ? FGrid->DataSet() : nullptr;
+  if (!D || FFieldName.isEmpty()) return nullptr;
+  return D->FindField(FFieldName);
+}
+
+void TacDBColumnmod::Changed()
+{
+  if (FGrid) FGrid->ColumnsChanged();
+}
+
+void TacDBColumnmod::SetFieldName(const QString& Value)
+{
+  FFieldName = Value;
+  Changed();
+}
+
+void TacDBColumnmod::SetFieldName_a(const QString& Value)
+{
+  FFieldName_a = Value;
+  if (AppIsRightToLeft()) SetFieldName(Value);
+}
+
+void TacDBColumnmod::SetFieldName_e(const QString& Value)
+{
+  FFieldName_e = Value;
+  if (!AppIsRightToLeft()) SetFieldName(Value);
+}
+
+void TacDBColumnmod::SetFont(const QFont& Value)
+{
+  FFont = Value;
+  if (FGrid) FGrid->viewport()->update();
+}
+
+void TacDBColumnmod::SetFont_a(const QFont& Value)
+{
+  FFont_a = Value;
+  if (AppIsRightToLeft()) SetFont(Value);
+}
+
+void TacDBColumnmod::SetFont_e(const QFont& Value)
+{
+  FFont_e = Value;
+  if (!AppIsRightToLeft()) SetFont(Value);
+}
+
+int TacDBColumnmod::GetWidth() const { return FVisible ? FWidth : -1; }
+
+void TacDBColumnmod::SetWidth(int Value)
+{
+  FWidth = Value > MinWidth ? Value : MinWidth;
+  if (FWidth < 0) FWidth = 0;
+  Changed();
+}
+
+void TacDBColumnmod::SetVisible(bool Value)
+{
+  FVisible = Value;
+  Changed();
+}
+
+void TacDBColumnmod::SetColor(const QColor& Value)
+{
+  FColor = Value;
+  if (FGrid) FGrid->viewport()->update();
+}
+
+void TacDBColumnmod::SetBoolAsCheckbox(bool Value)
+{
+  TField* F = Field();
+  if (Value && F && F->DataType() != ftBoolean && F->DataType() != ftSmallint && F->DataType() != ftInteger)
+    Value = false;
+  FBoolAsCheckbox = Value;
+  Changed();
+}
+
+void TacDBColumnmod::SetImmediateToggle(bool Value)
+{
+  TField* F = Field();
+  if (Value && (!F || F->DataType() != ftBoolean)) Value = false;
+  FImmediateToggle = Value;
+}
+
+void TacDBColumnmod::SetSortOrder(TColumnSortOrderMod Value)
+{
+  FSortOrder = Value;
+  if (FGrid) FGrid->FTitle->viewport()->update();
+}
+
+Qt::Alignment TacDBColumnmod::Alignment() const
+{
+  if (TField* F = Field()) {
+    switch (F->Alignment()) {
+      case taRightJustify: return Qt::AlignRight;
+      case taCenter: return Qt::AlignHCenter;
+      default: return Qt::AlignLeft;
+    }
+  }
+  return Qt::AlignLeft;
+}
+
+void TacDBColumnmod::Assign(const TacDBColumnmod& S)
+{
+  FFieldName = S.FFieldName;
+  FFont = S.FFont;
+  FWidth = S.FWidth;
+  FVisible = S.FVisible;
+  FColor = S.FColor;
+  ReadOnly = S.ReadOnly;
+  MinWidth = S.MinWidth;
+  if (S.FTitle->CaptionAssigned()) FTitle->SetCaption(S.FTitle->Caption());
+  FTitle->SetFont(S.FTitle->Font());
+  FTitle->SetColor(S.FTitle->Color());
+  Changed();
+}
+
+// ============================================================ collection
+
+TacDBGridColumns::~TacDBGridColumns() { Clear(); }
+
+TacDBColumnmod* TacDBGridColumns::GetColumn(int Index) const
+{
+  if (Index < 0 || Index >= FItems.size())
+    throw Exception(QStringLiteral("List index out of bounds (%1)").arg(Index));
+  return FItems[Index];
+}
+
+TacDBColumnmod* TacDBGridColumns::Add()
+{
+  auto* C = new TacDBColumnmod(FGrid);
+  FItems.append(C);
+  if (FGrid) FGrid->ColumnsChanged();
+  return C;
+}
+
+void TacDBGridColumns::Clear()
+{
+  qDeleteAll(FItems);
+  FItems.clear();
+  if (FGrid) FGrid->ColumnsChanged();
+}
+
+void TacDBGridColumns::Delete(int Index)
+{
+  delete GetColumn(Index);
+  FItems.removeAt(Index);
+  if (FGrid) FGrid->ColumnsChanged();
+}
+
+// ============================================================ grid
+
+TsDBGridMod::TsDBGridMod(QWidget* Parent) : QTableView(Parent), FColumns(this)
+{
+  FTitleFont = font();
+  FSource = new TDataSetTableModel(this);
+  FModel = new TsDBGridModel(this, FSource);
+  setModel(FModel);
+  FTitle = new TsDBGridTitle(this);
+  setHorizontalHeader(FTitle);
+  disconnect(FTitle, &QHeaderView::sectionHandleDoubleClicked, this, &QTableView::resizeColumnToContents);
+  connect(FTitle, &QHeaderView::sectionHandleDoubleClicked, this, [this](int S) { FitColumn(S); });
+  connect(FTitle, &QHeaderView::sectionClicked, this, [this](int S) {
+    if (OnTitleClick && ColumnAt(S)) OnTitleClick(ColumnAt(S));
+  });
+  connect(FTitle, &QHeaderView::sectionResized, this, [this](int S, int, int New) {
+    if (TacDBColumnmod* C = ColumnAt(S); C && C->FVisible && New != C->FWidth && !FSyncing) {
+      C->FWidth = qMax(New, C->MinWidth);
+    }
+  });
+  setVerticalHeader(new TsDBGridIndicator(this));
+  setItemDelegate(new TsDBGridDelegate(this));
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setShowGrid(false);
+  setWordWrap(false);
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  verticalHeader()->setDefaultSectionSize(FDefaultRowHeight + 1);
+  connect(FSource, &TDataSetTableModel::CurrentRowChanged, this, [this](int) {
+    SyncCurrent();
+    if (RowColorEven != RowColorOdd) viewport()->update();
+    if (OnScrollData) OnScrollData(this);
+  });
+  for (QScrollBar* Bar : {verticalScrollBar(), horizontalScrollBar()})
+    connect(Bar, &QAbstractSlider::actionTriggered, this, [this, Bar](int Action) {
+      if (Bar == verticalScrollBar() && Action == QAbstractSlider::SliderMove)
+        if (TDataSet* D = DataSet(); D && D->Active() && !D->IsEmpty())
+          D->SetRecNo(qBound(1, Bar->sliderPosition() + 1, D->RecordCount()));
+      if (OnAfterScroll) OnAfterScroll(this, 1);
+    });
+  LayoutChanged();
+}
+
+TsDBGridMod::~TsDBGridMod()
+{
+  FColumns.Clear();
+}
+
+void TsDBGridMod::SetDataSource(TDataSource* Value)
+{
+  FDataSource = Value;
+  FSource->SetDataSource(Value);
+  FModel->Refresh();
+  ColumnsChanged();
+  SyncCurrent();
+}
+
+TDataSet* TsDBGridMod::DataSet() const
+{
+  return FDataSource ? FDataSource->DataSet() : nullptr;
+}
+
+void TsDBGridMod::SetShowTitles(bool Value)
+{
+  FShowTitles = Value;
+  FTitle->setVisible(Value);
+  LayoutChanged();
+}
+
+void TsDBGridMod::SetDefaultRowHeight(int Value)
+{
+  FDefaultRowHeight = Value;
+  verticalHeader()->setDefaultSectionSize(Value + 1);
+  LayoutChanged();
+}
+
+void TsDBGridMod::SetTitleFont(const QFont& Value)
+{
+  FTitleFont = Value;
+  FTitle->viewport()->update();
+}
+
+TacDBColumnmod* TsDBGridMod::ColumnAt(int ViewColumn) const
+{
+  if (ViewColumn < 0 || ViewColumn >= FColumns.FItems.size()) return nullptr;
+  return FColumns.FItems[ViewColumn];
+}
+
+bool TsDBGridMod::IsCheckBoxColumn(const TacDBColumnmod* C) const
+{
+  if (!C || !C->BoolAsCheckbox()) return false;
+  TField* F = C->Field();
+  return F && (F->DataType() == ftBoolean || F->DataType() == ftSmallint || F->DataType() == ftInteger);
+}
+
+bool TsDBGridMod::IsMemoColumn(const TacDBColumnmod* C) const
+{
+  if (!C || !C->ShowMemoBtn) return false;
+  TField* F = C->Field();
+  return F && (F->DataType() == ftMemo || F->DataType() == ftWideMemo);
+}
+
+QRect TsDBGridMod::MemoButtonRect(const QRect& Cell)
+{
+  const int S = Cell.height() - 2;
+  if (Cell.width() < Cell.height() + 5 || S <= 0) return QRect();
+  return QRect(Cell.right() - S, Cell.top() + 1, S, S);
+}
+
+QColor TsDBGridMod::RowBackground(int Row) const
+{
+  const QColor Base = palette().color(QPalette::Base);
+  const QColor Even = RowColorEven.isValid() ? RowColorEven : Base;
+  const QColor Odd = RowColorOdd.isValid() ? RowColorOdd : Base;
+  if (Even == Odd) return Base;
+  if (TsSkinManager::Current())
+    return Row % 2 == 0 ? TsSkinManager::CurrentColor("RowEven", Even) : TsSkinManager::CurrentColor("RowOdd", Odd);
+  return Row % 2 == 0 ? Even : Odd;
+}
+
+void TsDBGridMod::ColumnsChanged()
+{
+  if (FModel->columnCount() != FColumns.Count()) FModel->Refresh();
+  FSyncing = true;
+  for (int I = 0; I < FColumns.Count(); ++I) {
+    TacDBColumnmod* C = FColumns.FItems[I];
+    setColumnHidden(I, !C->FVisible);
+    if (C->FVisible) setColumnWidth(I, C->FWidth);
+  }
+  FSyncing = false;
+  LayoutChanged();
+}
+
+void TsDBGridMod::LayoutChanged()
+{
+  ++FLayoutCount;
+  int Levels = 1;
+  for (const TacDBColumnmod* C : FColumns.FItems)
+    if (C->Title()->CaptionAssigned())
+      Levels = qMax(Levels, int(C->Title()->Caption().count(LevelDelimiterChar)) + 1);
+  TDataSet* D = DataSet();
+  const bool Open = D && D->Active();
+  FTitleHeight = (FShowTitles && Open) ? (FDefaultRowHeight + 1) * Levels - 1 : FDefaultRowHeight;
+  FTitle->setFixedHeight(FTitleHeight);
+  FTitle->viewport()->update();
+  viewport()->update();
+}
+
+void TsDBGridMod::FitColumn(int Index)
+{
+  TacDBColumnmod* C = ColumnAt(Index);
+  if (!C) return;
+  const QFontMetrics Fm(C->Font());
+  int W = 0;
+  const int First = rowAt(0), Last = rowAt(viewport()->height() - 1);
+  const int End = Last < 0 ? FModel->rowCount() - 1 : Last;
+  for (int R = qMax(First, 0); R <= End && First >= 0; ++R) {
+    QString Text = FModel->index(R, Index).data(Qt::DisplayRole).toString();
+    W = qMax(W, Fm.horizontalAdvance(Text));
+  }
+  C->SetWidth(W + 4);
+}
+
+void TsDBGridMod::SyncCurrent()
+{
+  TDataSet* D = DataSet();
+  if (!D || !D->Active() || D->IsEmpty()) return;
+  const int Row = D->RecNo() - 1;
+  if (Row < 0 || Row >= FModel->rowCount()) return;
+  if (currentIndex().row() == Row) {
+    verticalHeader()->viewport()->update();
+    return;
+  }
+  FSyncing = true;
+  const int Col = qMax(0, currentIndex().column());
+  setCurrentIndex(FModel->index(Row, Col));
+  FSyncing = false;
+  verticalHeader()->viewport()->update();
+}
+
+void TsDBGridMod::currentChanged(const QModelIndex& Current, const QModelIndex& Previous)
+{
+  QTableView::currentChanged(Current, Previous);
+  if (FSyncing || !Current.isValid()) return;
+  TDataSet* D = DataSet();
+  if (D && D->Active() && D->RecNo() - 1 != Current.row() && Current.row() < D->RecordCount()) {
+    try {
+      D->SetRecNo(Current.row() + 1);
+    } catch (const std::exception&) {
+      // A record that cannot be left (a failed post) keeps the grid where it was.
+      FSyncing = true;
+      setCurrentIndex(Previous);
+      FSyncing = false;
+      throw;
+    }
+  }
+  verticalHeader()->viewport()->update();
+}
+
+void TsDBGridMod::wheelEvent(QWheelEvent* E)
+{
+  // One record per wheel message, as the Up and Down keys move.
+  TDataSet* D = DataSet();
+  if (!D || !D->Active()) return;
+  if (E->angleDelta().y() > 0) D->Prior();
+  else if (E->angleDelta().y() < 0) D->Next();
+  E->accept();
+}
+
+void TsDBGridMod::ToggleCheckBox(int Row, TacDBColumnmod* C)
+{
+  TField* F = C->Field();
+  TDataSet* D = DataSet();
+  if (!F || !D) return;
+  if (D->RecNo() - 1 != Row) D->SetRecNo(Row + 1);
+  const bool Editing = D->State() == dsEdit || D->State() == dsInsert;
+  if (!Editing) {
+    if (!FDataSource || !FDataSource->AutoEdit()) return;
+    D->Edit();
+    if (!C->ImmediateToggle()) return;
+  }
+  if (F->DataType() == ftBoolean)
+    F->SetAsBoolean(!F->AsBoolean());
+  else
+    F->SetAsInteger(F->AsInteger() != 0 ? 0 : 1);
+  viewport()->update();
+}
+
+void TsDBGridMod::mousePressEvent(QMouseEvent* E)
+{
+  const QModelIndex I = indexAt(E->position().toPoint());
+  TacDBColumnmod* C = I.isValid() ? ColumnAt(I.column()) : nullptr;
+  if (E->button() == Qt::LeftButton && C) {
+    if (IsCheckBoxColumn(C) && !FReadOnly && !C->ReadOnly) {
+      QTableView::mousePressEvent(E);
+      ToggleCheckBox(I.row(), C);
+      return;
+    }
+    if (IsMemoColumn(C) && I == currentIndex() && MemoButtonRect(visualRect(I)).contains(E->position().toPoint())) {
+      FMemoDown = I;
+      viewport()->update(visualRect(I));
+      return;
+    }
+  }
+  QTableView::mousePressEvent(E);
+}
+
+void TsDBGridMod::mouseReleaseEvent(QMouseEvent* E)
+{
+  if (FMemoDown.isValid()) {
+    const QModelIndex I = FMemoDown;
+    FMemoDown = QPersistentModelIndex();
+    viewport()->update(visualRect(I));
+    if (E->button() == Qt::LeftButton && MemoButtonRect(visualRect(I)).contains(E->position().toPoint()) &&
+        OnEditButtonClick)
+      OnEditButtonClick(this);
+    return;
+  }
+  QTableView::mouseReleaseEvent(E);
+}
+
+bool TsDBGridMod::edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event)
+{
+  TacDBColumnmod* C = ColumnAt(Index.column());
+  if (FReadOnly || (C && (IsCheckBoxColumn(C) || IsMemoColumn(C)))) return false;
+  return QTableView::edit(Index, Trigger, Event);
+}
+
+void TsDBGridMod::scrollContentsBy(int Dx, int Dy)
+{
+  QTableView::scrollContentsBy(Dx, Dy);
+  if (Dx) FTitle->viewport()->update();
+}
