@@ -1,0 +1,50 @@
+#include "Platform/Data/DB.h"
+
+#include <QRegularExpression>
+
+TStorageKind StorageKindOf(TFieldType T)
+{
+    switch (T) {
+    case ftString: case ftWideString: case ftMemo: case ftWideMemo:
+        return TStorageKind::Text;
+    case ftFloat: case ftCurrency: case ftBCD:
+        return TStorageKind::Float;
+    case ftBlob: case ftGraphic:
+        return TStorageKind::Bytes;
+    default:
+        return TStorageKind::Int;
+    }
+}
+
+bool IsStringType(TFieldType T) { return T == ftString || T == ftWideString; }
+bool IsBlobType(TFieldType T) { return T == ftMemo || T == ftWideMemo || T == ftBlob || T == ftGraphic; }
+
+bool IsNumericType(TFieldType T)
+{
+    switch (T) {
+    case ftSmallint: case ftInteger: case ftWord: case ftLargeint: case ftAutoInc:
+    case ftFloat: case ftCurrency: case ftBCD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString FieldTypeName(TFieldType T)
+{
+    static const char *Names[] = {"Unknown", "String", "WideString", "Smallint", "Integer", "Word",
+                                  "Largeint", "AutoInc", "Boolean", "Float", "Currency", "BCD",
+                                  "Date", "Time", "DateTime", "Memo", "WideMemo", "Blob", "Graphic"};
+    return QString::fromLatin1(Names[int(T)]);
+}
+
+QStringList SplitFieldNames(const QString &Names)
+{
+    QStringList Out;
+    for (const QString &P : Names.split(QRegularExpression(QStringLiteral("[;,]")))) {
+        const QString N = P.trimmed();
+        if (!N.isEmpty())
+            Out << N;
+    }
+    return Out;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Turning field values into text the way the program's formats are written:
+// date/time patterns in the "dd/mm/yyyy hh:nn:ss ampm" notation, number
+// patterns such as "#,##0.00", and edit masks such as "####-##-##".
+#include <QDateTime>
+#include <QString>
+
+namespace DataFormat {
+// Date/time pattern (d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz
+// am/pm ampm, '/' and ':' separators, "quoted" and 'quoted' literals).
+QString FormatDateTime(const QString &Pattern, const QDateTime &Value);
+// Number pattern: 0 digit, # optional digit, . decimal point, , thousands,
+// text in quotes kept; "pos;neg;zero" sections.
+QString FormatFloat(const QString &Pattern, double Value);
+// Parses text written with the current short date format, ISO or yyyymmdd.
+QDate ParseDate(const QString &Text, bool *Ok);
+QTime ParseTime(const QString &Text, bool *Ok);
+QDateTime ParseDateTime(const QString &Text, bool *Ok);
+// Shortest text of a double that reads back the same (15 significant digits).
+QString FloatToStr(double Value);
+
+// Edit masks: "mask;save-literals;blank". FormatMaskText shows Value through
+// the mask (the literals are inserted when the value holds only the entered
+// characters); masks without the second section keep the literals in data.
+QString FormatMaskText(const QString &EditMask, const QString &Value);
+bool MaskSavesLiterals(const QString &EditMask);
+// The same mask for QLineEdit::setInputMask.
+QString ToQtInputMask(const QString &EditMask);
+} // namespace DataFormat

@@ -1,0 +1,1883 @@
+#include "Platform/Data/DataSet.h"
+
+#include "Platform/Data/DataPacket.h"
+#include "Platform/Data/DataSource.h"
+#include "Platform/Data/FilterExpression.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr qint64 MsPerDay = 86400000;
+
+qint64 FloorDiv(qint64 A, qint64 B) { return A / B - ((A % B != 0) && ((A < 0) != (B < 0))); }
+} // namespace
+
+// ------------------------------------------------------------- columns
+
+void TDataSet::TColumn::Resize(size_t N)
+{
+    switch (Kind) {
+    case TStorageKind::Int: I.resize(N); break;
+    case TStorageKind::Float: D.resize(N); break;
+    case TStorageKind::Text: S.resize(N); break;
+    case TStorageKind::Bytes: B.resize(N); break;
+    }
+    Null.resize(N, true);
+}
+
+void TDataSet::TColumn::Clear()
+{
+    std::vector<qint64>().swap(I);
+    std::vector<double>().swap(D);
+    std::vector<QString>().swap(S);
+    std::vector<QByteArray>().swap(B);
+    std::vector<bool>().swap(Null);
+}
+
+QVariant TDataSet::TColumn::Get(size_t Slot, TFieldType T) const
+{
+    if (Null[Slot])
+        return QVariant();
+    switch (Kind) {
+    case TStorageKind::Text: return S[Slot];
+    case TStorageKind::Float: return D[Slot];
+    case TStorageKind::Bytes: return B[Slot];
+    case TStorageKind::Int: break;
+    }
+    const qint64 V = I[Slot];
+    switch (T) {
+    case ftBoolean: return V != 0;
+    case ftLargeint: return QVariant(qlonglong(V));
+    case ftDate: return QDate::fromJulianDay(V);
+    case ftTime: return QTime::fromMSecsSinceStartOfDay(int(V));
+    case ftDateTime: {
+        const qint64 Day = FloorDiv(V, MsPerDay);
+        return QDateTime(QDate::fromJulianDay(Day), QTime::fromMSecsSinceStartOfDay(int(V - Day * MsPerDay)));
+    }
+    default: return QVariant(int(V));
+    }
+}
+
+void TDataSet::TColumn::Set(size_t Slot, const QVariant &V)
+{
+    if (!V.isValid() || V.isNull()) {
+        Null[Slot] = true;
+        switch (Kind) {
+        case TStorageKind::Text: S[Slot] = QString(); break;
+        case TStorageKind::Bytes: B[Slot] = QByteArray(); break;
+        default: break;
+        }
+        return;
+    }
+    Null[Slot] = false;
+    switch (Kind) {
+    case TStorageKind::Text: S[Slot] = V.toString(); return;
+    case TStorageKind::Float: D[Slot] = V.toDouble(); return;
+    case TStorageKind::Bytes: B[Slot] = V.toByteArray(); return;
+    case TStorageKind::Int: break;
+    }
+    switch (V.typeId()) {
+    case QMetaType::QDate: I[Slot] = V.toDate().toJulianDay(); return;
+    case QMetaType::QTime: I[Slot] = V.toTime().msecsSinceStartOfDay(); return;
+    case QMetaType::QDateTime: {
+        const QDateTime DT = V.toDateTime();
+        I[Slot] = DT.date().toJulianDay() * MsPerDay + DT.time().msecsSinceStartOfDay();
+        return;
+    }
+    case QMetaType::Bool: I[Slot] = V.toBool() ? 1 : 0; return;
+    default: I[Slot] = V.toLongLong(); return;
+    }
+}
+
+// ------------------------------------------------------------- life
+
+TDataSet::TDataSet(QObject *Owner) : QObject(Owner) {}
+
+TDataSet::~TDataSet()
+{
+    const auto Sources = FDataSources;
+    for (TDataSource *S : Sources)
+        S->DataSetDestroyed();
+    for (TField *F : FFields)
+        delete F;
+}
+
+void TDataSet::Error(const QString &Message) const
+{
+    const QString N = objectName();
+    throw EDatabaseError(N.isEmpty() ? Message : N + QStringLiteral(": ") + Message);
+}
+
+void TDataSet::CheckActive() const
+{
+    if (!Active())
+        Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void TDataSet::CheckInactive() const
+{
+    if (Active())
+        Error(QStringLiteral("Cannot perform this operation on an open dataset"));
+}
+
+void TDataSet::CheckBrowse() const
+{
+    CheckActive();
+    if (FState != dsBrowse)
+        Error(QStringLiteral("Dataset is being edited"));
+}
+
+// ------------------------------------------------------------- fields
+
+TField *TDataSet::FindField(const QString &Name) const
+{
+    for (TField *F : FFields)
+        if (F->FieldName().compare(Name, Qt::CaseInsensitive) == 0)
+            return F;
+    return nullptr;
+}
+
+TField *TDataSet::FieldByName(const QString &Name) const
+{
+    TField *F = FindField(Name);
+    if (!F)
+        Error(QStringLiteral("Field '%1' not found").arg(Name));
+    return F;
+}
+
+QStringList TDataSet::FieldNames() const
+{
+    QStringList L;
+    for (TField *F : FFields)
+        L << F->FieldName();
+    return L;
+}
+
+TField *TDataSet::AddField(const QString &FieldName, TFieldType DataType, int Size, TFieldKind Kind,
+                           const QString &ComponentName)
+{
+    CheckInactive();
+    if (FieldName.trimmed().isEmpty())
+        Error(QStringLiteral("Field name missing"));
+    if (DataType == ftUnknown)
+        Error(QStringLiteral("Field '%1' is of an unknown type").arg(FieldName));
+    DropDefaultFields();
+    if (FindField(FieldName))
+        Error(QStringLiteral("Duplicate field name '%1'").arg(FieldName));
+    if (!ComponentName.isEmpty())
+        for (TField *F : FFields)
+            if (F->Name().compare(ComponentName, Qt::CaseInsensitive) == 0)
+                Error(QStringLiteral("A component named %1 already exists").arg(ComponentName));
+    TField *F = new TField(this, FieldName, DataType, Size, Kind);
+    F->SetName(ComponentName);
+    FFields.push_back(F);
+    FDefaultField.push_back(false);
+    FPersistent = true;
+    return F;
+}
+
+TField *TDataSet::AddFieldOfClass(const QString &ClassName, const QString &FieldName, int Size,
+                                  const QString &ComponentName)
+{
+    static const struct {
+        const char *Name;
+        TFieldType Type;
+        bool Sized;
+    } Classes[] = {
+        {"TStringField", ftString, true},     {"TWideStringField", ftWideString, true},
+        {"TMemoField", ftMemo, false},        {"TWideMemoField", ftWideMemo, false},
+        {"TWordField", ftWord, false},        {"TSmallintField", ftSmallint, false},
+        {"TBooleanField", ftBoolean, false},  {"TIntegerField", ftInteger, false},
+        {"TLargeintField", ftLargeint, false}, {"TAutoIncField", ftAutoInc, false},
+        {"TFloatField", ftFloat, false},      {"TCurrencyField", ftCurrency, false},
+        {"TBCDField", ftBCD, true},           {"TDateField", ftDate, false},
+        {"TTimeField", ftTime, false},        {"TDateTimeField", ftDateTime, false},
+        {"TBlobField", ftBlob, false},        {"TGraphicField", ftGraphic, false},
+    };
+    for (const auto &C : Classes)
+        if (ClassName.compare(QLatin1String(C.Name), Qt::CaseInsensitive) == 0)
+            return AddField(FieldName, C.Type, C.Sized ? Size : 0, fkData, ComponentName);
+    return nullptr;
+}
+
+void TDataSet::RemoveField(TField *F)
+{
+    CheckInactive();
+    const auto It = std::find(FFields.begin(), FFields.end(), F);
+    if (It == FFields.end())
+        return;
+    FDefaultField.erase(FDefaultField.begin() + (It - FFields.begin()));
+    FFields.erase(It);
+    delete F;
+    FPersistent = std::find(FDefaultField.begin(), FDefaultField.end(), false) != FDefaultField.end();
+}
+
+void TDataSet::ClearFields()
+{
+    CheckInactive();
+    for (TField *F : FFields)
+        delete F;
+    FFields.clear();
+    FDefaultField.clear();
+    FPersistent = false;
+}
+
+void TDataSet::DropDefaultFields()
+{
+    // Fields made from the last data give way once the program defines its own.
+    for (size_t I = FFields.size(); I-- > 0;) {
+        if (FDefaultField[I]) {
+            delete FFields[I];
+            FFields.erase(FFields.begin() + long(I));
+            FDefaultField.erase(FDefaultField.begin() + long(I));
+        }
+    }
+}
+
+// ------------------------------------------------------------- open/close
+
+void TDataSet::SetActive(bool Value)
+{
+    if (Value)
+        Open();
+    else
+        Close();
+}
+
+TDataPacket TDataSet::FetchPacket()
+{
+    if (FPendingPacket)
+        return *FPendingPacket;
+    Error(QStringLiteral("Missing data provider or data packet"));
+}
+
+void TDataSet::Open()
+{
+    if (Active())
+        return;
+    Fire(BeforeOpen);
+    TDataPacket P = FetchPacket();
+    FPendingPacket.reset();
+    DoOpen(P);
+    Fire(AfterOpen);
+}
+
+void TDataSet::OpenWithPacket(const TDataPacket &Packet)
+{
+    if (Active())
+        Close();
+    FPendingPacket = std::make_unique<TDataPacket>(Packet);
+    try {
+        Open();
+    } catch (...) {
+        FPendingPacket.reset();
+        throw;
+    }
+}
+
+void TDataSet::LoadFromPacket(const TDataPacket &Packet) { OpenWithPacket(Packet); }
+
+void TDataSet::CreateDataSet()
+{
+    TDataPacket P;
+    if (FFieldDefs.Count() > 0) {
+        P.Fields = FFieldDefs.Items();
+    } else {
+        for (TField *F : FFields) {
+            if (F->FieldKind() != fkData)
+                continue;
+            TFieldDef D;
+            D.Name = F->FieldName();
+            D.DataType = F->DataType();
+            D.Size = F->Size();
+            D.Required = F->Required();
+            D.InKey = F->InKey();
+            P.Fields.append(D);
+        }
+    }
+    if (P.Fields.isEmpty() && FFields.empty())
+        Error(QStringLiteral("Field definitions missing"));
+    OpenWithPacket(P);
+}
+
+void TDataSet::ResetStorage()
+{
+    FColumns.clear();
+    FStatus.clear();
+    FOriginal.clear();
+    FChangeOrder.clear();
+    FNatural.clear();
+    FView.clear();
+    FBuffer.clear();
+    FCur = -1;
+    FBof = FEof = true;
+    FEditSlot = -1;
+    FInsertRow = -1;
+    FBorrowed = -1;
+    FCalcSlot = -1;
+}
+
+void TDataSet::BindFields(const QList<TFieldDef> &Defs)
+{
+    if (!FPersistent) {
+        // Keep the field objects a reopen with the same columns would make
+        // again, so controls holding them stay valid.
+        std::vector<TField *> Keep;
+        std::vector<bool> KeepDefault;
+        for (const TFieldDef &D : Defs) {
+            TField *Old = nullptr;
+            for (TField *F : FFields)
+                if (F && F->FieldName().compare(D.Name, Qt::CaseInsensitive) == 0 && F->DataType() == D.DataType)
+                    Old = F;
+            if (Old) {
+                std::replace(FFields.begin(), FFields.end(), Old, static_cast<TField *>(nullptr));
+                Old->FSize = D.Size;
+                Old->FRequired = D.Required;
+                Old->FInKey = D.InKey;
+                Old->FReadOnly = D.ReadOnly;
+                Keep.push_back(Old);
+            } else {
+                TField *F = new TField(this, D.Name, D.DataType, D.Size, fkData);
+                F->FRequired = D.Required;
+                F->FInKey = D.InKey;
+                F->FReadOnly = D.ReadOnly;
+                if (D.DataType == ftBCD && D.Precision > 0)
+                    F->FPrecision = D.Precision;
+                Keep.push_back(F);
+            }
+            KeepDefault.push_back(true);
+        }
+        for (TField *F : FFields)
+            delete F;
+        FFields = Keep;
+        FDefaultField = KeepDefault;
+    } else {
+        for (TField *F : FFields) {
+            if (F->FieldKind() != fkData)
+                continue;
+            int Found = -1;
+            for (int I = 0; I < Defs.size(); ++I)
+                if (Defs[I].Name.compare(F->FieldName(), Qt::CaseInsensitive) == 0)
+                    Found = I;
+            if (Found < 0)
+                Error(QStringLiteral("Field '%1' not found").arg(F->FieldName()));
+            if (StorageKindOf(Defs[Found].DataType) != StorageKindOf(F->DataType()))
+                Error(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                          .arg(F->FieldName(), FieldTypeName(F->DataType()), FieldTypeName(Defs[Found].DataType)));
+            if (Defs[Found].InKey)
+                F->FInKey = true;
+        }
+    }
+    FFieldDefs.Assign(Defs);
+}
+
+void TDataSet::DoOpen(const TDataPacket &P)
+{
+    ResetStorage();
+    BindFields(P.Fields);
+    // Columns for data and calculated fields; map packet columns to them.
+    std::vector<int> Source; // per column: packet column
+    std::vector<TField *> ColField;
+    for (TField *F : FFields) {
+        if (F->FieldKind() == fkLookup) {
+            F->FColumn = -1;
+            continue;
+        }
+        F->FColumn = int(FColumns.size());
+        TColumn C;
+        C.Kind = StorageKindOf(F->DataType());
+        FColumns.push_back(std::move(C));
+        ColField.push_back(F);
+        Source.push_back(F->FieldKind() == fkData ? P.IndexOf(F->FieldName()) : -1);
+    }
+    const size_t N = P.Rows.size();
+    for (TColumn &C : FColumns)
+        C.Resize(N);
+    FStatus.assign(N, ssUnmodified);
+    const bool HasStatus = P.RowStatus.size() == N;
+    try {
+        for (size_t R = 0; R < N; ++R) {
+            const QVariantList &Row = P.Rows[R];
+            for (size_t C = 0; C < FColumns.size(); ++C) {
+                const int S = Source[C];
+                if (S < 0 || S >= Row.size())
+                    continue;
+                const QVariant &V = Row[S];
+                if (!V.isValid() || V.isNull())
+                    continue;
+                TColumn &Col = FColumns[C];
+                // Packets carry native values; anything else is converted.
+                const int T = V.typeId();
+                const bool Native = (Col.Kind == TStorageKind::Text && T == QMetaType::QString) ||
+                                    (Col.Kind == TStorageKind::Float && T == QMetaType::Double) ||
+                                    (Col.Kind == TStorageKind::Bytes && T == QMetaType::QByteArray) ||
+                                    (Col.Kind == TStorageKind::Int &&
+                                     (T == QMetaType::Int || T == QMetaType::LongLong || T == QMetaType::Bool ||
+                                      T == QMetaType::QDate || T == QMetaType::QTime || T == QMetaType::QDateTime));
+                Col.Set(R, Native ? V : ColField[C]->Convert(V));
+            }
+            if (HasStatus) {
+                const TUpdateStatus U = P.RowStatus[R];
+                FStatus[R] = U == usModified ? ssModified : U == usInserted ? ssInserted : U == usDeleted ? ssDeleted : ssUnmodified;
+                if ((U == usModified || U == usDeleted) && R < P.Original.size()) {
+                    std::vector<QVariant> Orig(FColumns.size());
+                    for (size_t C = 0; C < FColumns.size(); ++C) {
+                        const int S = Source[C];
+                        if (S >= 0 && S < P.Original[R].size())
+                            Orig[C] = ColField[C]->Convert(P.Original[R][S]);
+                    }
+                    FOriginal[int(R)] = std::move(Orig);
+                }
+                if (U != usUnmodified)
+                    FChangeOrder.push_back(int(R));
+            }
+        }
+    } catch (...) {
+        ResetStorage();
+        throw;
+    }
+    FNatural.reserve(N);
+    for (size_t R = 0; R < N; ++R)
+        if (FStatus[R] != ssDeleted)
+            FNatural.push_back(int(R));
+    FState = dsBrowse;
+    FModified = false;
+    if (OnCalcFields)
+        for (size_t R = 0; R < N; ++R)
+            CalcSlot(int(R));
+    if (!FIndexName.isEmpty() && !FIndexDefs.Find(FIndexName))
+        FIndexName.clear();
+    try {
+        if (!FIndexName.isEmpty())
+            CheckUniqueIndex(*FIndexDefs.Find(FIndexName));
+        RebuildView();
+    } catch (...) {
+        FState = dsInactive;
+        ResetStorage();
+        throw;
+    }
+    FCur = FView.empty() ? -1 : 0;
+    FBof = true;
+    FEof = FView.empty();
+    DataEvent(deUpdateState);
+    DataEvent(deDataSetChange);
+}
+
+void TDataSet::Close()
+{
+    if (!Active())
+        return;
+    Fire(BeforeClose);
+    FState = dsInactive;
+    ResetStorage();
+    FModified = false;
+    DataEvent(deUpdateState);
+    Fire(AfterClose);
+}
+
+void TDataSet::EmptyDataSet()
+{
+    CheckActive();
+    if (FState == dsEdit || FState == dsInsert)
+        Cancel();
+    for (TColumn &C : FColumns) {
+        C.Clear();
+    }
+    FStatus.clear();
+    FOriginal.clear();
+    FChangeOrder.clear();
+    FNatural.clear();
+    FView.clear();
+    FCur = -1;
+    FBof = FEof = true;
+    DataEvent(deDataSetChange);
+}
+
+void TDataSet::SetState(TDataSetState S)
+{
+    if (FState == S)
+        return;
+    FState = S;
+    DataEvent(deUpdateState);
+}
+
+// ------------------------------------------------------------- reading
+
+int TDataSet::ReadingSlot() const
+{
+    if (FBorrowed != -1)
+        return FBorrowed;
+    if (FCalcSlot != -1)
+        return FCalcSlot;
+    if (FState == dsEdit || FState == dsInsert)
+        return -2;
+    if (FCur >= 0 && FCur < int(FView.size()))
+        return FView[size_t(FCur)];
+    return -1;
+}
+
+QVariant TDataSet::SlotValue(int Slot, const TField *F) const
+{
+    return FColumns[size_t(F->FColumn)].Get(size_t(Slot), F->DataType());
+}
+
+QVariant TDataSet::GetFieldData(const TField *F) const
+{
+    if (!Active() || F->FColumn < 0)
+        return QVariant();
+    const int Slot = ReadingSlot();
+    if (Slot == -2)
+        return FBuffer[size_t(F->FColumn)];
+    if (Slot < 0)
+        return QVariant();
+    return SlotValue(Slot, F);
+}
+
+QVariant TDataSet::GetOldFieldData(const TField *F) const
+{
+    if (!Active() || F->FColumn < 0)
+        return QVariant();
+    int Slot = ReadingSlot();
+    if (Slot == -2)
+        Slot = FState == dsEdit ? FEditSlot : -1;
+    if (Slot < 0)
+        return QVariant();
+    const auto It = FOriginal.find(Slot);
+    if (It != FOriginal.end())
+        return It->second[size_t(F->FColumn)];
+    if (FStatus[size_t(Slot)] == ssInserted)
+        return QVariant();
+    return SlotValue(Slot, F);
+}
+
+void TDataSet::ReadSlot(int Slot, std::vector<QVariant> &Values) const
+{
+    Values.resize(FColumns.size());
+    for (TField *F : FFields)
+        if (F->FColumn >= 0)
+            Values[size_t(F->FColumn)] = SlotValue(Slot, F);
+}
+
+void TDataSet::WriteSlot(int Slot, const std::vector<QVariant> &Values)
+{
+    for (size_t C = 0; C < FColumns.size(); ++C)
+        FColumns[C].Set(size_t(Slot), Values[C]);
+}
+
+int TDataSet::NewSlot()
+{
+    const size_t N = FStatus.size();
+    for (TColumn &C : FColumns)
+        C.Resize(N + 1);
+    FStatus.push_back(ssUnmodified);
+    return int(N);
+}
+
+// ------------------------------------------------------------- writing
+
+void TDataSet::SetFieldData(TField *F, const QVariant &V)
+{
+    CheckActive();
+    if (F->FColumn < 0)
+        return;
+    const bool Calc = F->Calculated();
+    if (FCalcSlot != -1) {
+        // Inside OnCalcFields only calculated fields take values.
+        if (!Calc)
+            Error(QStringLiteral("Field '%1' cannot be modified").arg(F->FieldName()));
+        if (FCalcSlot == -2)
+            FBuffer[size_t(F->FColumn)] = V;
+        else
+            FColumns[size_t(F->FColumn)].Set(size_t(FCalcSlot), V);
+        return;
+    }
+    if (FState != dsEdit && FState != dsInsert)
+        Error(QStringLiteral("Dataset not in edit or insert mode"));
+    if (!Calc && F->ReadOnly())
+        Error(QStringLiteral("Field '%1' cannot be modified").arg(F->FieldName()));
+    QVariant &Slot = FBuffer[size_t(F->FColumn)];
+    const QVariant Old = Slot;
+    Slot = V;
+    if (F->OnValidate) {
+        try {
+            F->OnValidate(F);
+        } catch (...) {
+            FBuffer[size_t(F->FColumn)] = Old;
+            throw;
+        }
+    }
+    if (!Calc) {
+        FModified = true;
+        CalcBuffer();
+    }
+    DataEvent(deFieldChange, F);
+    if (F->OnChange)
+        F->OnChange(F);
+}
+
+void TDataSet::CalcSlot(int Slot)
+{
+    if (!OnCalcFields)
+        return;
+    bool Any = false;
+    for (TField *F : FFields)
+        if (F->Calculated()) {
+            Any = true;
+            FColumns[size_t(F->FColumn)].Set(size_t(Slot), QVariant());
+        }
+    if (!Any)
+        return;
+    const int Saved = FCalcSlot;
+    const TDataSetState SavedState = FState;
+    FCalcSlot = Slot;
+    FState = dsCalcFields;
+    try {
+        OnCalcFields(this);
+    } catch (...) {
+        FCalcSlot = Saved;
+        FState = SavedState;
+        throw;
+    }
+    FCalcSlot = Saved;
+    FState = SavedState;
+}
+
+void TDataSet::CalcBuffer()
+{
+    if (!OnCalcFields || FCalcSlot != -1)
+        return;
+    bool Any = false;
+    for (TField *F : FFields)
+        if (F->Calculated()) {
+            Any = true;
+            FBuffer[size_t(F->FColumn)] = QVariant();
+        }
+    if (!Any)
+        return;
+    const TDataSetState SavedState = FState;
+    FCalcSlot = -2;
+    FState = dsCalcFields;
+    try {
+        OnCalcFields(this);
+    } catch (...) {
+        FCalcSlot = -1;
+        FState = SavedState;
+        throw;
+    }
+    FCalcSlot = -1;
+    FState = SavedState;
+}
+
+void TDataSet::RecalcFields()
+{
+    CheckActive();
+    for (size_t S = 0; S < FStatus.size(); ++S)
+        if (FStatus[S] != ssGone && FStatus[S] != ssDeleted)
+            CalcSlot(int(S));
+    if (FState == dsEdit || FState == dsInsert)
+        CalcBuffer();
+    DataEvent(deDataSetChange);
+}
+
+// ------------------------------------------------------------- navigation
+
+void TDataSet::DoBeforeScroll() { Fire(BeforeScroll); }
+
+void TDataSet::DoAfterScroll() { Fire(AfterScroll); }
+
+void TDataSet::First()
+{
+    CheckActive();
+    CheckBrowseMode();
+    DoBeforeScroll();
+    FCur = FView.empty() ? -1 : 0;
+    FBof = true;
+    FEof = FView.empty();
+    DataEvent(deDataSetScroll);
+    DoAfterScroll();
+}
+
+void TDataSet::Last()
+{
+    CheckActive();
+    CheckBrowseMode();
+    DoBeforeScroll();
+    FCur = int(FView.size()) - 1;
+    FEof = true;
+    FBof = FView.empty();
+    DataEvent(deDataSetScroll);
+    DoAfterScroll();
+}
+
+int TDataSet::MoveBy(int Distance)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (Distance == 0 || FView.empty()) {
+        if (FView.empty())
+            FBof = FEof = true;
+        return 0;
+    }
+    DoBeforeScroll();
+    const int N = int(FView.size());
+    int Target = FCur + Distance;
+    if (Distance > 0) {
+        FBof = false;
+        if (Target >= N) {
+            Target = N - 1;
+            FEof = true;
+        } else {
+            FEof = false;
+        }
+    } else {
+        FEof = false;
+        if (Target < 0) {
+            Target = 0;
+            FBof = true;
+        } else {
+            FBof = false;
+        }
+    }
+    const int Moved = Target - FCur;
+    FCur = Target;
+    if (Moved != 0) {
+        DataEvent(deDataSetScroll);
+        DoAfterScroll();
+    }
+    return Moved;
+}
+
+void TDataSet::Next() { MoveBy(1); }
+void TDataSet::Prior() { MoveBy(-1); }
+
+int TDataSet::RecNo() const
+{
+    if (!Active() || FState == dsInsert || FCur < 0)
+        return -1;
+    return FCur + 1;
+}
+
+void TDataSet::SetRecNo(int Value)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (FView.empty())
+        return;
+    const int Target = std::clamp(Value - 1, 0, int(FView.size()) - 1);
+    if (Target == FCur) {
+        FBof = FEof = false;
+        return;
+    }
+    DoBeforeScroll();
+    FCur = Target;
+    FBof = FEof = false;
+    DataEvent(deDataSetScroll);
+    DoAfterScroll();
+}
+
+int TDataSet::DisplayRowCount() const
+{
+    if (!Active())
+        return 0;
+    return int(FView.size()) + (FState == dsInsert ? 1 : 0);
+}
+
+int TDataSet::DisplayCurrentRow() const
+{
+    if (!Active())
+        return -1;
+    if (FState == dsInsert)
+        return FInsertRow;
+    return FCur;
+}
+
+TDataSet::TRowScope::TRowScope(TDataSet *D, int Row) : FDataSet(D), FSaved(D->FBorrowed)
+{
+    if (D->FState == dsInsert) {
+        if (Row == D->FInsertRow) {
+            D->FBorrowed = -1; // the new record's buffer
+            // A borrowed slot of -1 would read the buffer only through the
+            // edit state, which is in force.
+            return;
+        }
+        if (Row > D->FInsertRow)
+            --Row;
+    } else if (D->FState == dsEdit && Row == D->FCur) {
+        D->FBorrowed = -1;
+        return;
+    }
+    if (Row < 0 || Row >= int(D->FView.size()))
+        D->FBorrowed = -3; // no record: every field reads null
+    else
+        D->FBorrowed = D->FView[size_t(Row)];
+}
+
+TDataSet::TRowScope::~TRowScope() { FDataSet->FBorrowed = FSaved; }
+
+// ------------------------------------------------------------- bookmarks
+
+TBookmark TDataSet::GetBookmark() const
+{
+    if (!Active() || FCur < 0 || FState == dsInsert)
+        return InvalidBookmark;
+    return FView[size_t(FCur)];
+}
+
+int TDataSet::ViewPosOf(int Slot) const
+{
+    for (size_t I = 0; I < FView.size(); ++I)
+        if (FView[I] == Slot)
+            return int(I);
+    return -1;
+}
+
+void TDataSet::GotoBookmark(TBookmark B)
+{
+    CheckActive();
+    CheckBrowseMode();
+    const int Pos = B < 0 ? -1 : ViewPosOf(int(B));
+    if (Pos < 0)
+        Error(QStringLiteral("Record not found"));
+    DoBeforeScroll();
+    FCur = Pos;
+    FBof = FEof = false;
+    DataEvent(deDataSetScroll);
+    DoAfterScroll();
+}
+
+bool TDataSet::BookmarkValid(TBookmark B) const
+{
+    return Active() && B >= 0 && ViewPosOf(int(B)) >= 0;
+}
+
+int TDataSet::CompareBookmarks(TBookmark A, TBookmark B) const
+{
+    if (A == B)
+        return 0;
+    if (A < 0)
+        return -1;
+    if (B < 0)
+        return 1;
+    const int PA = ViewPosOf(int(A)), PB = ViewPosOf(int(B));
+    return PA < PB ? -1 : PA > PB ? 1 : 0;
+}
+
+// ------------------------------------------------------------- editing
+
+void TDataSet::Insert()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (!CanModify())
+        Error(QStringLiteral("Cannot modify a read-only dataset"));
+    Fire(BeforeInsert);
+    DoBeforeScroll();
+    FBuffer.assign(FColumns.size(), QVariant());
+    for (TField *F : FFields)
+        if (F->FColumn >= 0 && F->DefaultExpression().isValid())
+            FBuffer[size_t(F->FColumn)] = F->Convert(F->DefaultExpression());
+    FInsertRow = FCur < 0 ? 0 : FCur;
+    FEditSlot = -1;
+    FState = dsInsert;
+    FModified = false;
+    try {
+        CalcBuffer();
+        if (OnNewRecord)
+            OnNewRecord(this);
+    } catch (...) {
+        FState = dsBrowse;
+        FBuffer.clear();
+        throw;
+    }
+    DataEvent(deUpdateState);
+    DataEvent(deDataSetChange);
+    Fire(AfterInsert);
+    DoAfterScroll();
+}
+
+void TDataSet::Append()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (!CanModify())
+        Error(QStringLiteral("Cannot modify a read-only dataset"));
+    Fire(BeforeInsert);
+    DoBeforeScroll();
+    FBuffer.assign(FColumns.size(), QVariant());
+    for (TField *F : FFields)
+        if (F->FColumn >= 0 && F->DefaultExpression().isValid())
+            FBuffer[size_t(F->FColumn)] = F->Convert(F->DefaultExpression());
+    FInsertRow = int(FView.size());
+    FEditSlot = -1;
+    FState = dsInsert;
+    FModified = false;
+    try {
+        CalcBuffer();
+        if (OnNewRecord)
+            OnNewRecord(this);
+    } catch (...) {
+        FState = dsBrowse;
+        FBuffer.clear();
+        throw;
+    }
+    FBof = false;
+    FEof = true;
+    DataEvent(deUpdateState);
+    DataEvent(deDataSetChange);
+    Fire(AfterInsert);
+    DoAfterScroll();
+}
+
+void TDataSet::Edit()
+{
+    CheckActive();
+    if (FState == dsEdit || FState == dsInsert)
+        return;
+    if (FView.empty()) {
+        Insert();
+        return;
+    }
+    if (!CanModify())
+        Error(QStringLiteral("Cannot modify a read-only dataset"));
+    Fire(BeforeEdit);
+    FEditSlot = FView[size_t(FCur)];
+    ReadSlot(FEditSlot, FBuffer);
+    FState = dsEdit;
+    FModified = false;
+    DataEvent(deUpdateState);
+    DataEvent(deRecordChange);
+    Fire(AfterEdit);
+}
+
+void TDataSet::UpdateRecord()
+{
+    if (FState != dsEdit && FState != dsInsert)
+        Error(QStringLiteral("Dataset not in edit or insert mode"));
+    DataEvent(deUpdateRecord);
+}
+
+void TDataSet::CheckRequired()
+{
+    for (TField *F : FFields) {
+        if (F->FieldKind() != fkData || !F->Required() || F->ReadOnly())
+            continue;
+        const QVariant &V = FBuffer[size_t(F->FColumn)];
+        if (!V.isValid() || V.isNull()) {
+            DataEvent(deFocusControl, F);
+            Error(QStringLiteral("Field '%1' must have a value").arg(F->DisplayLabel()));
+        }
+    }
+}
+
+int TDataSet::CompareValues(const TIndexKey &K, const QVariant &A, const QVariant &B) const
+{
+    const bool NA = !A.isValid(), NB = !B.isValid();
+    if (NA || NB)
+        return NA == NB ? 0 : NA ? -1 : 1;
+    switch (StorageKindOf(K.Type)) {
+    case TStorageKind::Text:
+        return A.toString().compare(B.toString(), K.CaseIns ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    case TStorageKind::Float: {
+        const double X = A.toDouble(), Y = B.toDouble();
+        return X < Y ? -1 : X > Y ? 1 : 0;
+    }
+    case TStorageKind::Bytes: {
+        const QByteArray X = A.toByteArray(), Y = B.toByteArray();
+        return X < Y ? -1 : Y < X ? 1 : 0;
+    }
+    case TStorageKind::Int: break;
+    }
+    if (K.Type == ftDate)
+        return A.toDate() < B.toDate() ? -1 : B.toDate() < A.toDate() ? 1 : 0;
+    if (K.Type == ftTime)
+        return A.toTime() < B.toTime() ? -1 : B.toTime() < A.toTime() ? 1 : 0;
+    if (K.Type == ftDateTime)
+        return A.toDateTime() < B.toDateTime() ? -1 : B.toDateTime() < A.toDateTime() ? 1 : 0;
+    const qint64 X = A.typeId() == QMetaType::Bool ? A.toBool() : A.toLongLong();
+    const qint64 Y = B.typeId() == QMetaType::Bool ? B.toBool() : B.toLongLong();
+    return X < Y ? -1 : X > Y ? 1 : 0;
+}
+
+bool TDataSet::UniqueClash(const std::vector<TIndexKey> &Keys, int Slot, const std::vector<QVariant> &Values) const
+{
+    for (const TIndexKey &K : Keys) {
+        const TField *F = nullptr;
+        for (const TField *X : FFields)
+            if (X->FColumn == K.Column)
+                F = X;
+        if (CompareValues(K, Values[size_t(K.Column)], SlotValue(Slot, F)) != 0)
+            return false;
+    }
+    return true;
+}
+
+void TDataSet::CheckUnique(int Self, const std::vector<QVariant> &Values) const
+{
+    for (int I = 0; I < FIndexDefs.Count(); ++I) {
+        const TIndexDef &D = FIndexDefs[I];
+        if (!(D.Options & (ixUnique | ixPrimary)))
+            continue;
+        const auto Keys = KeysFor(D.Fields, D.DescFields, D.CaseInsFields, false, D.Options & ixCaseInsensitive);
+        for (int S : FNatural)
+            if (S != Self && UniqueClash(Keys, S, Values))
+                Error(QStringLiteral("Key violation."));
+    }
+}
+
+void TDataSet::CheckUniqueIndex(const TIndexDef &D) const
+{
+    if (!(D.Options & (ixUnique | ixPrimary)) || !Active())
+        return;
+    const auto Keys = KeysFor(D.Fields, D.DescFields, D.CaseInsFields, false, D.Options & ixCaseInsensitive);
+    std::vector<int> Sorted = FNatural;
+    std::sort(Sorted.begin(), Sorted.end(), [&](int A, int B) { return CompareSlots(Keys, A, B) < 0; });
+    for (size_t I = 1; I < Sorted.size(); ++I)
+        if (CompareSlots(Keys, Sorted[I - 1], Sorted[I]) == 0)
+            Error(QStringLiteral("Key violation."));
+}
+
+void TDataSet::LogOriginal(int Slot)
+{
+    if (!FLogChanges)
+        return;
+    if (FStatus[size_t(Slot)] != ssUnmodified)
+        return;
+    std::vector<QVariant> Orig;
+    ReadSlot(Slot, Orig);
+    FOriginal[Slot] = std::move(Orig);
+    FChangeOrder.push_back(Slot);
+}
+
+void TDataSet::PlaceSlotInView(int Slot)
+{
+    // Filtered out: the record leaves the view.
+    if (FFiltered && !PassesFilter(Slot)) {
+        FCur = std::min(FCur, int(FView.size()) - 1);
+        return;
+    }
+    const auto Keys = ActiveKeys();
+    size_t Pos;
+    if (Keys.empty()) {
+        // Natural order: the view follows the natural sequence.
+        const auto NatPos = std::find(FNatural.begin(), FNatural.end(), Slot) - FNatural.begin();
+        Pos = 0;
+        // Count view members that precede Slot naturally (view is a natural subsequence).
+        std::vector<int> Rank(FStatus.size(), -1);
+        for (size_t I = 0; I < FNatural.size(); ++I)
+            Rank[size_t(FNatural[I])] = int(I);
+        Pos = size_t(std::lower_bound(FView.begin(), FView.end(), int(NatPos),
+                                      [&](int S, int R) { return Rank[size_t(S)] < R; }) - FView.begin());
+    } else {
+        Pos = size_t(std::upper_bound(FView.begin(), FView.end(), Slot,
+                                      [&](int A, int B) { return CompareSlots(Keys, A, B) < 0; }) - FView.begin());
+    }
+    FView.insert(FView.begin() + long(Pos), Slot);
+    FCur = int(Pos);
+}
+
+void TDataSet::Post()
+{
+    CheckActive();
+    UpdateRecord();
+    DataEvent(deCheckBrowseMode);
+    Fire(BeforePost);
+    CheckRequired();
+    const bool Inserting = FState == dsInsert;
+    CheckUnique(Inserting ? -1 : FEditSlot, FBuffer);
+
+    int Slot;
+    int EditPos = -1;
+    if (Inserting) {
+        Slot = NewSlot();
+        WriteSlot(Slot, FBuffer);
+        if (FLogChanges) {
+            FStatus[size_t(Slot)] = ssInserted;
+            FChangeOrder.push_back(Slot);
+        }
+        // Natural place: before the record it was inserted at, or at the end.
+        if (FInsertRow >= 0 && FInsertRow < int(FView.size())) {
+            const int Before = FView[size_t(FInsertRow)];
+            FNatural.insert(std::find(FNatural.begin(), FNatural.end(), Before), Slot);
+        } else {
+            FNatural.push_back(Slot);
+        }
+    } else {
+        Slot = FEditSlot;
+        LogOriginal(Slot);
+        if (FLogChanges && FStatus[size_t(Slot)] == ssUnmodified)
+            FStatus[size_t(Slot)] = ssModified;
+        WriteSlot(Slot, FBuffer);
+        EditPos = FCur >= 0 && FCur < int(FView.size()) && FView[size_t(FCur)] == Slot ? FCur : ViewPosOf(Slot);
+        if (EditPos >= 0)
+            FView.erase(FView.begin() + EditPos);
+    }
+    FState = dsBrowse;
+    FBuffer.clear();
+    FEditSlot = -1;
+    FInsertRow = -1;
+    FModified = false;
+    try {
+        CalcSlot(Slot);
+    } catch (...) {
+        // The row is stored; a failing calculation only leaves its values empty.
+    }
+    if (!ActiveKeys().empty() || FFiltered) {
+        PlaceSlotInView(Slot);
+    } else {
+        // Without order or filter the view is the natural sequence: the row
+        // keeps (or takes) its place directly.
+        const int Pos = std::clamp(Inserting ? FInsertRow : EditPos, 0, int(FView.size()));
+        FView.insert(FView.begin() + Pos, Slot);
+        FCur = Pos;
+    }
+    if (FCur < 0 && !FView.empty())
+        FCur = 0;
+    FBof = FEof = FView.empty();
+    DataEvent(deUpdateState);
+    DataEvent(deDataSetChange);
+    Fire(AfterPost);
+}
+
+void TDataSet::Cancel()
+{
+    if (FState != dsEdit && FState != dsInsert)
+        return;
+    Fire(BeforeCancel);
+    const bool WasInsert = FState == dsInsert;
+    FState = dsBrowse;
+    FBuffer.clear();
+    FEditSlot = -1;
+    FInsertRow = -1;
+    FModified = false;
+    if (WasInsert) {
+        FCur = std::min(FCur, int(FView.size()) - 1);
+        FBof = FEof = FView.empty();
+    }
+    DataEvent(deUpdateState);
+    DataEvent(deDataSetChange);
+    Fire(AfterCancel);
+    if (WasInsert)
+        DoAfterScroll();
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (FState == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (FView.empty())
+        Error(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (!CanModify())
+        Error(QStringLiteral("Cannot modify a read-only dataset"));
+    Fire(BeforeDelete);
+    DoBeforeScroll();
+    const int Slot = FView[size_t(FCur)];
+    if (FState == dsEdit) {
+        FState = dsBrowse;
+        FBuffer.clear();
+        FEditSlot = -1;
+        FModified = false;
+    }
+    quint8 &St = FStatus[size_t(Slot)];
+    if (!FLogChanges || St == ssInserted) {
+        if (St == ssInserted)
+            FChangeOrder.erase(std::remove(FChangeOrder.begin(), FChangeOrder.end(), Slot), FChangeOrder.end());
+        St = ssGone;
+        FOriginal.erase(Slot);
+    } else {
+        LogOriginal(Slot);
+        St = ssDeleted;
+    }
+    FNatural.erase(std::remove(FNatural.begin(), FNatural.end(), Slot), FNatural.end());
+    FView.erase(FView.begin() + FCur);
+    if (FCur >= int(FView.size()))
+        FCur = int(FView.size()) - 1;
+    FBof = FView.empty() || FCur == 0;
+    FEof = FView.empty();
+    DataEvent(deUpdateState);
+    DataEvent(deDataSetChange);
+    Fire(AfterDelete);
+    DoAfterScroll();
+}
+
+void TDataSet::CheckBrowseMode()
+{
+    if (!Active())
+        return;
+    DataEvent(deCheckBrowseMode);
+    if (FState == dsEdit || FState == dsInsert) {
+        UpdateRecord();
+        if (FModified)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void TDataSet::AppendRecord(const QVariantList &Values)
+{
+    Append();
+    try {
+        int I = 0;
+        for (TField *F : FFields) {
+            if (F->FieldKind() != fkData)
+                continue;
+            if (I >= Values.size())
+                break;
+            F->SetValue(Values[I++]);
+        }
+        Post();
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+}
+
+void TDataSet::InsertRecord(const QVariantList &Values)
+{
+    Insert();
+    try {
+        int I = 0;
+        for (TField *F : FFields) {
+            if (F->FieldKind() != fkData)
+                continue;
+            if (I >= Values.size())
+                break;
+            F->SetValue(Values[I++]);
+        }
+        Post();
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+}
+
+void TDataSet::ClearFields_()
+{
+    if (FState != dsEdit && FState != dsInsert)
+        Error(QStringLiteral("Dataset not in edit or insert mode"));
+    for (TField *F : FFields)
+        if (F->FieldKind() == fkData && !F->ReadOnly())
+            FBuffer[size_t(F->FColumn)] = QVariant();
+    FModified = true;
+    CalcBuffer();
+    DataEvent(deRecordChange);
+}
+
+// ------------------------------------------------------------- change log
+
+int TDataSet::ChangeCount() const
+{
+    int N = 0;
+    for (int S : FChangeOrder) {
+        const quint8 St = FStatus[size_t(S)];
+        if (St == ssModified || St == ssInserted || St == ssDeleted)
+            ++N;
+    }
+    return N;
+}
+
+TUpdateStatus TDataSet::UpdateStatus() const
+{
+    if (FState == dsInsert)
+        return usInserted;
+    const int Slot = ReadingSlot() == -2 ? FEditSlot : ReadingSlot();
+    if (Slot < 0)
+        return usUnmodified;
+    switch (FStatus[size_t(Slot)]) {
+    case ssModified: return usModified;
+    case ssInserted: return usInserted;
+    case ssDeleted: return usDeleted;
+    default: return usUnmodified;
+    }
+}
+
+QList<TDeltaItem> TDataSet::Delta(QList<TBookmark> *Rows) const
+{
+    QList<TDeltaItem> Out;
+    if (!Active())
+        return Out;
+    for (int S : FChangeOrder) {
+        const quint8 St = FStatus[size_t(S)];
+        if (St != ssModified && St != ssInserted && St != ssDeleted)
+            continue;
+        TDeltaItem D;
+        D.Kind = St == ssInserted ? ukInsert : St == ssDeleted ? ukDelete : ukModify;
+        const auto Orig = FOriginal.find(S);
+        for (TField *F : FFields) {
+            if (F->FieldKind() != fkData)
+                continue;
+            const QVariant Cur = SlotValue(S, F);
+            const QVariant Old = Orig != FOriginal.end() ? Orig->second[size_t(F->FColumn)] : QVariant();
+            if (D.Kind != ukInsert)
+                D.OldValues.insert(F->FieldName(), Old);
+            if (D.Kind == ukInsert) {
+                D.NewValues.insert(F->FieldName(), Cur);
+            } else if (D.Kind == ukModify) {
+                TIndexKey K{F->FColumn, F->DataType(), false, false};
+                if (CompareValues(K, Old, Cur) != 0)
+                    D.NewValues.insert(F->FieldName(), Cur);
+            }
+        }
+        Out.append(D);
+        if (Rows)
+            Rows->append(S);
+    }
+    return Out;
+}
+
+void TDataSet::MergeChanges(const QList<TBookmark> &Rows)
+{
+    for (TBookmark B : Rows) {
+        const int S = int(B);
+        if (S < 0 || S >= int(FStatus.size()))
+            continue;
+        quint8 &St = FStatus[size_t(S)];
+        if (St == ssDeleted)
+            St = ssGone;
+        else if (St == ssModified || St == ssInserted)
+            St = ssUnmodified;
+        FOriginal.erase(S);
+        FChangeOrder.erase(std::remove(FChangeOrder.begin(), FChangeOrder.end(), S), FChangeOrder.end());
+    }
+}
+
+void TDataSet::MergeChangeLog()
+{
+    CheckActive();
+    QList<TBookmark> All;
+    for (int S : FChangeOrder)
+        All.append(S);
+    MergeChanges(All);
+}
+
+void TDataSet::CancelUpdates()
+{
+    if (!Active())
+        return;
+    if (FState == dsEdit || FState == dsInsert)
+        Cancel();
+    const int KeepSlot = FCur >= 0 ? FView[size_t(FCur)] : -1;
+    std::vector<int> Restored;
+    for (int S : FChangeOrder) {
+        quint8 &St = FStatus[size_t(S)];
+        if (St == ssInserted) {
+            St = ssGone;
+            FNatural.erase(std::remove(FNatural.begin(), FNatural.end(), S), FNatural.end());
+        } else if (St == ssModified || St == ssDeleted) {
+            const auto It = FOriginal.find(S);
+            if (It != FOriginal.end())
+                WriteSlot(S, It->second);
+            if (St == ssDeleted)
+                Restored.push_back(S);
+            St = ssUnmodified;
+            CalcSlot(S);
+        }
+    }
+    for (int S : Restored) {
+        // Back among the rows it came with, in fetch order.
+        const auto It = std::find_if(FNatural.begin(), FNatural.end(), [S](int X) { return X > S; });
+        FNatural.insert(It, S);
+    }
+    FOriginal.clear();
+    FChangeOrder.clear();
+    RebuildView(KeepSlot);
+    DataEvent(deDataSetChange);
+}
+
+// ------------------------------------------------------------- order and filter
+
+std::vector<TDataSet::TIndexKey> TDataSet::KeysFor(const QString &Fields, const QString &DescFields,
+                                                   const QString &CaseInsFields, bool AllDesc, bool AllCaseIns) const
+{
+    std::vector<TIndexKey> Keys;
+    const QStringList Desc = SplitFieldNames(DescFields);
+    const QStringList CI = SplitFieldNames(CaseInsFields);
+    for (const QString &N : SplitFieldNames(Fields)) {
+        const TField *F = FindField(N);
+        if (!F)
+            Error(QStringLiteral("Field '%1' not found").arg(N));
+        if (F->FColumn < 0 || F->IsBlob())
+            Error(QStringLiteral("Field '%1' cannot be used in an index").arg(N));
+        TIndexKey K;
+        K.Column = F->FColumn;
+        K.Type = F->DataType();
+        K.Desc = AllDesc || Desc.contains(N, Qt::CaseInsensitive);
+        K.CaseIns = AllCaseIns || CI.contains(N, Qt::CaseInsensitive);
+        Keys.push_back(K);
+    }
+    return Keys;
+}
+
+std::vector<TDataSet::TIndexKey> TDataSet::ActiveKeys() const
+{
+    if (!FIndexName.isEmpty()) {
+        const int I = FIndexDefs.IndexOf(FIndexName);
+        if (I < 0)
+            return {};
+        const TIndexDef &D = FIndexDefs[I];
+        return KeysFor(D.Fields, D.DescFields, D.CaseInsFields, D.Options & ixDescending,
+                       D.Options & ixCaseInsensitive);
+    }
+    if (!FIndexFieldNames.isEmpty())
+        return KeysFor(FIndexFieldNames, QString(), QString(), false, false);
+    return {};
+}
+
+int TDataSet::CompareCell(const TIndexKey &K, int A, int B) const
+{
+    const TColumn &C = FColumns[size_t(K.Column)];
+    const bool NA = C.Null[size_t(A)], NB = C.Null[size_t(B)];
+    int R;
+    if (NA || NB) {
+        R = NA == NB ? 0 : NA ? -1 : 1;
+    } else {
+        switch (C.Kind) {
+        case TStorageKind::Int: {
+            const qint64 X = C.I[size_t(A)], Y = C.I[size_t(B)];
+            R = X < Y ? -1 : X > Y ? 1 : 0;
+            break;
+        }
+        case TStorageKind::Float: {
+            const double X = C.D[size_t(A)], Y = C.D[size_t(B)];
+            R = X < Y ? -1 : X > Y ? 1 : 0;
+            break;
+        }
+        case TStorageKind::Text:
+            R = C.S[size_t(A)].compare(C.S[size_t(B)], K.CaseIns ? Qt::CaseInsensitive : Qt::CaseSensitive);
+            R = R < 0 ? -1 : R > 0 ? 1 : 0;
+            break;
+        case TStorageKind::Bytes:
+            R = C.B[size_t(A)] < C.B[size_t(B)] ? -1 : C.B[size_t(B)] < C.B[size_t(A)] ? 1 : 0;
+            break;
+        default:
+            R = 0;
+        }
+    }
+    return K.Desc ? -R : R;
+}
+
+int TDataSet::CompareSlots(const std::vector<TIndexKey> &Keys, int A, int B) const
+{
+    for (const TIndexKey &K : Keys) {
+        const int R = CompareCell(K, A, B);
+        if (R != 0)
+            return R;
+    }
+    return 0;
+}
+
+bool TDataSet::PassesFilter(int Slot)
+{
+    if (!FFiltered || (!FFilterExpr && !OnFilterRecord))
+        return true;
+    const int Saved = FBorrowed;
+    const TDataSetState SavedState = FState;
+    FBorrowed = Slot;
+    FState = dsFilter;
+    bool Accept = true;
+    try {
+        if (FFilterExpr)
+            Accept = FFilterExpr->Evaluate(this, FFilterCaseInsensitive);
+        if (Accept && OnFilterRecord)
+            OnFilterRecord(this, Accept);
+    } catch (...) {
+        FBorrowed = Saved;
+        FState = SavedState;
+        throw;
+    }
+    FBorrowed = Saved;
+    FState = SavedState;
+    return Accept;
+}
+
+void TDataSet::RebuildView(int KeepSlot)
+{
+    std::vector<int> View;
+    View.reserve(FNatural.size());
+    if (FFiltered && (FFilterExpr || OnFilterRecord)) {
+        for (int S : FNatural)
+            if (PassesFilter(S))
+                View.push_back(S);
+    } else {
+        View = FNatural;
+    }
+    const auto Keys = ActiveKeys();
+    if (!Keys.empty())
+        std::stable_sort(View.begin(), View.end(), [&](int A, int B) { return CompareSlots(Keys, A, B) < 0; });
+    FView.swap(View);
+    int Pos = KeepSlot >= 0 ? ViewPosOf(KeepSlot) : -1;
+    if (Pos < 0)
+        Pos = FView.empty() ? -1 : std::clamp(FCur, 0, int(FView.size()) - 1);
+    FCur = Pos;
+    FBof = FView.empty();
+    FEof = FView.empty();
+}
+
+void TDataSet::AddIndex(const QString &Name, const QString &Fields, TIndexOptions Options, const QString &DescFields)
+{
+    if (FIndexDefs.IndexOf(Name) >= 0)
+        Error(QStringLiteral("Duplicate index name '%1'").arg(Name));
+    TIndexDef D;
+    D.Name = Name;
+    D.Fields = Fields;
+    D.Options = Options;
+    D.DescFields = DescFields;
+    if (Active()) {
+        KeysFor(D.Fields, D.DescFields, D.CaseInsFields, false, false); // fields must exist
+        CheckUniqueIndex(D);
+    }
+    TIndexDef &Added = FIndexDefs.Add(Name, Fields, Options);
+    Added.DescFields = DescFields;
+}
+
+void TDataSet::DeleteIndex(const QString &Name)
+{
+    const int I = FIndexDefs.IndexOf(Name);
+    if (I < 0)
+        Error(QStringLiteral("Index '%1' not found").arg(Name));
+    if (FIndexName.compare(Name, Qt::CaseInsensitive) == 0)
+        SetIndexName(QString());
+    FIndexDefs.Delete(I);
+}
+
+void TDataSet::SetIndexName(const QString &Name)
+{
+    if (Name.compare(FIndexName, Qt::CaseInsensitive) == 0 && FIndexFieldNames.isEmpty())
+        return;
+    if (!Name.isEmpty()) {
+        const TIndexDef *D = FIndexDefs.Find(Name);
+        if (!D)
+            Error(QStringLiteral("Index '%1' not found").arg(Name));
+        if (Active()) {
+            KeysFor(D->Fields, D->DescFields, D->CaseInsFields, false, false);
+            CheckUniqueIndex(*D);
+        }
+    }
+    if (Active())
+        CheckBrowseMode();
+    FIndexName = Name;
+    FIndexFieldNames.clear();
+    if (Active()) {
+        RebuildView(FCur >= 0 ? FView[size_t(FCur)] : -1);
+        FBof = FEof = FView.empty();
+        DataEvent(deDataSetChange);
+    }
+}
+
+void TDataSet::SetIndexFieldNames(const QString &Names)
+{
+    if (Active() && !Names.isEmpty())
+        KeysFor(Names, QString(), QString(), false, false);
+    if (Active())
+        CheckBrowseMode();
+    FIndexFieldNames = Names;
+    FIndexName.clear();
+    if (Active()) {
+        RebuildView(FCur >= 0 ? FView[size_t(FCur)] : -1);
+        FBof = FEof = FView.empty();
+        DataEvent(deDataSetChange);
+    }
+}
+
+void TDataSet::SetFiltered(bool V)
+{
+    if (FFiltered == V)
+        return;
+    if (Active())
+        CheckBrowseMode();
+    FFiltered = V;
+    if (Active()) {
+        RebuildView(FCur >= 0 && FCur < int(FView.size()) ? FView[size_t(FCur)] : -1);
+        if (!FView.empty() && FCur < 0)
+            FCur = 0;
+        FBof = FEof = FView.empty();
+        DataEvent(deDataSetChange);
+    }
+}
+
+void TDataSet::SetFilter(const QString &Expression)
+{
+    std::shared_ptr<TFilterExpression> E;
+    if (!Expression.trimmed().isEmpty())
+        E = TFilterExpression::Parse(Expression, this);
+    if (Active())
+        CheckBrowseMode();
+    FFilterExpr = E;
+    FFilterText = Expression;
+    if (Active() && FFiltered) {
+        RebuildView(FCur >= 0 && FCur < int(FView.size()) ? FView[size_t(FCur)] : -1);
+        FBof = FEof = FView.empty();
+        DataEvent(deDataSetChange);
+    }
+}
+
+void TDataSet::SetFilterCaseInsensitive(bool V)
+{
+    FFilterCaseInsensitive = V;
+    if (Active() && FFiltered) {
+        RebuildView(FCur >= 0 && FCur < int(FView.size()) ? FView[size_t(FCur)] : -1);
+        DataEvent(deDataSetChange);
+    }
+}
+
+// ------------------------------------------------------------- locate
+
+std::vector<TField *> TDataSet::FieldsOf(const QString &Names) const
+{
+    std::vector<TField *> Out;
+    for (const QString &N : SplitFieldNames(Names))
+        Out.push_back(FieldByName(N));
+    if (Out.empty())
+        Error(QStringLiteral("Field name missing"));
+    return Out;
+}
+
+QVariantList TDataSet::KeyList(const std::vector<TField *> &Fields, const QVariant &Values) const
+{
+    QVariantList L;
+    if (Fields.size() == 1) {
+        L << Fields[0]->Convert(Values);
+    } else {
+        const QVariantList In = Values.toList();
+        if (size_t(In.size()) != Fields.size())
+            Error(QStringLiteral("%1 key values given for %2 key fields").arg(In.size()).arg(Fields.size()));
+        for (size_t I = 0; I < Fields.size(); ++I)
+            L << Fields[I]->Convert(In[int(I)]);
+    }
+    return L;
+}
+
+bool TDataSet::MatchKeys(int Slot, const std::vector<TField *> &Fields, const QVariantList &Values,
+                         TLocateOptions Options) const
+{
+    for (size_t I = 0; I < Fields.size(); ++I) {
+        const TField *F = Fields[I];
+        QVariant V;
+        if (F->FColumn >= 0) {
+            V = SlotValue(Slot, F);
+        } else {
+            const int Saved = FBorrowed;
+            FBorrowed = Slot;
+            V = F->Value();
+            FBorrowed = Saved;
+        }
+        const QVariant &Want = Values[int(I)];
+        if (!Want.isValid() || !V.isValid()) {
+            if (Want.isValid() != V.isValid())
+                return false;
+            continue;
+        }
+        if (StorageKindOf(F->DataType()) == TStorageKind::Text) {
+            const QString A = V.toString(), B = Want.toString();
+            const Qt::CaseSensitivity CS = Options & loCaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            if (Options & loPartialKey ? !A.startsWith(B, CS) : A.compare(B, CS) != 0)
+                return false;
+        } else {
+            TIndexKey K{F->FColumn, F->DataType(), false, false};
+            if (CompareValues(K, V, Want) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool TDataSet::Locate(const QString &KeyFields, const QVariant &KeyValues, TLocateOptions Options)
+{
+    CheckActive();
+    CheckBrowseMode();
+    const auto Fields = FieldsOf(KeyFields);
+    const QVariantList Values = KeyList(Fields, KeyValues);
+    for (size_t I = 0; I < FView.size(); ++I) {
+        if (MatchKeys(FView[I], Fields, Values, Options)) {
+            DoBeforeScroll();
+            FCur = int(I);
+            FBof = FEof = false;
+            DataEvent(deDataSetScroll);
+            DoAfterScroll();
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant TDataSet::Lookup(const QString &KeyFields, const QVariant &KeyValues, const QString &ResultFields)
+{
+    CheckActive();
+    const auto Fields = FieldsOf(KeyFields);
+    QVariantList Values;
+    try {
+        Values = KeyList(Fields, KeyValues);
+    } catch (const EDatabaseError &) {
+        return QVariant(); // a key of another type matches nothing
+    }
+    const auto Results = FieldsOf(ResultFields);
+    for (int S : FView) {
+        if (!MatchKeys(S, Fields, Values, {}))
+            continue;
+        const int Saved = FBorrowed;
+        FBorrowed = S;
+        QVariantList Out;
+        for (TField *R : Results)
+            Out << R->Value();
+        FBorrowed = Saved;
+        return Results.size() == 1 ? Out[0] : QVariant(Out);
+    }
+    return QVariant();
+}
+
+// ------------------------------------------------------------- controls
+
+void TDataSet::RegisterDataSource(TDataSource *S)
+{
+    if (!FDataSources.contains(S))
+        FDataSources.append(S);
+}
+
+void TDataSet::UnregisterDataSource(TDataSource *S) { FDataSources.removeAll(S); }
+
+void TDataSet::DataEvent(TDataEvent Event, void *Info)
+{
+    if (FDisableCount > 0 && Event != deUpdateRecord && Event != deCheckBrowseMode) {
+        FPendingChange = true;
+        return;
+    }
+    const auto Sources = FDataSources;
+    for (TDataSource *S : Sources)
+        if (FDataSources.contains(S))
+            S->DataEvent(Event, Info);
+}
+
+void TDataSet::NotifyChange(TDataEvent E, void *Info) { DataEvent(E, Info); }
+
+void TDataSet::DisableControls() { ++FDisableCount; }
+
+void TDataSet::EnableControls()
+{
+    if (FDisableCount == 0)
+        return;
+    if (--FDisableCount == 0 && FPendingChange) {
+        FPendingChange = false;
+        DataEvent(deUpdateState);
+        DataEvent(deDataSetChange);
+    }
+}
+
+void TDataSet::ReloadPacket(const TDataPacket &Packet)
+{
+    const int Row = FCur;
+    DoOpen(Packet);
+    if (!FView.empty()) {
+        FCur = std::clamp(Row, 0, int(FView.size()) - 1);
+        FBof = FEof = false;
+    }
+    DataEvent(deDataSetScroll);
+}
+
+void TDataSet::InternalRefresh()
+{
+    RebuildView(FCur >= 0 ? FView[size_t(FCur)] : -1);
+}
+
+void TDataSet::Refresh()
+{
+    CheckActive();
+    CheckBrowseMode();
+    Fire(BeforeRefresh);
+    InternalRefresh();
+    DataEvent(deDataSetChange);
+    Fire(AfterRefresh);
+}
+
+void TDataSet::Resync()
+{
+    DataEvent(deDataSetChange);
+}
+
+// ------------------------------------------------------------- packets
+
+TDataPacket TDataSet::GetPacket(bool WithChanges) const
+{
+    CheckActive();
+    TDataPacket P;
+    std::vector<TField *> Data;
+    for (TField *F : FFields) {
+        if (F->FieldKind() != fkData)
+            continue;
+        TFieldDef D;
+        D.Name = F->FieldName();
+        D.DataType = F->DataType();
+        D.Size = F->Size();
+        D.Required = F->Required();
+        D.InKey = F->InKey();
+        D.ReadOnly = F->ReadOnly();
+        P.Fields.append(D);
+        Data.push_back(F);
+    }
+    auto RowOf = [&](int S) {
+        QVariantList Row;
+        Row.reserve(qsizetype(Data.size()));
+        for (TField *F : Data)
+            Row << SlotValue(S, F);
+        return Row;
+    };
+    auto OrigOf = [&](int S) {
+        QVariantList Row;
+        const auto It = FOriginal.find(S);
+        for (TField *F : Data)
+            Row << (It != FOriginal.end() ? It->second[size_t(F->FColumn)] : QVariant());
+        return Row;
+    };
+    // The natural order, as the data would be fetched again.
+    P.Rows.reserve(FNatural.size());
+    for (int S : FNatural) {
+        P.Rows.push_back(RowOf(S));
+        if (WithChanges) {
+            const quint8 St = FStatus[size_t(S)];
+            P.RowStatus.push_back(St == ssModified ? usModified : St == ssInserted ? usInserted : usUnmodified);
+            P.Original.push_back(St == ssModified ? OrigOf(S) : QVariantList());
+        }
+    }
+    if (WithChanges) {
+        for (int S : FChangeOrder) {
+            if (FStatus[size_t(S)] != ssDeleted)
+                continue;
+            P.Rows.push_back(OrigOf(S));
+            P.RowStatus.push_back(usDeleted);
+            P.Original.push_back(OrigOf(S));
+        }
+    }
+    return P;
+}
+
+void TDataSet::SaveToStream(QIODevice &Stream) const
+{
+    if (Active() && (FState == dsEdit || FState == dsInsert))
+        const_cast<TDataSet *>(this)->CheckBrowseMode();
+    WriteXmlDataPacket(GetPacket(ChangeCount() > 0), Stream);
+}
+
+void TDataSet::SaveToFile(const QString &FileName) const
+{
+    if (Active() && (FState == dsEdit || FState == dsInsert))
+        const_cast<TDataSet *>(this)->CheckBrowseMode();
+    WriteXmlDataPacketFile(GetPacket(ChangeCount() > 0), FileName);
+}
+
+void TDataSet::LoadFromStream(QIODevice &Stream) { LoadFromPacket(ReadXmlDataPacket(Stream)); }
+
+void TDataSet::LoadFromFile(const QString &FileName) { LoadFromPacket(ReadXmlDataPacketFile(FileName)); }
+
+QByteArray TDataSet::XMLData() const
+{
+    if (!Active())
+        return QByteArray();
+    return XmlDataPacketBytes(GetPacket(ChangeCount() > 0));
+}
+
+void TDataSet::SetXMLData(const QByteArray &Xml) { LoadFromPacket(ReadXmlDataPacket(Xml)); }
