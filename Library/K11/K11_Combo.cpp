@@ -175,14 +175,20 @@ void Tk11CustomLookupCombo::keyPressEvent(QKeyEvent* Event)
 void Tk11CustomLookupCombo::focusInEvent(QFocusEvent* Event)
 {
   QComboBox::focusInEvent(Event);
-  if (Event->reason() != Qt::ActiveWindowFocusReason && Event->reason() != Qt::PopupFocusReason)
+  // Coming back from another window or a popup is not a new entry.
+  if (!FLeftByWindow)
     FEntryText = currentText();
+  FLeftByWindow = false;
 }
 
 void Tk11CustomLookupCombo::focusOutEvent(QFocusEvent* Event)
 {
   QComboBox::focusOutEvent(Event);
-  if (Event->reason() == Qt::ActiveWindowFocusReason || Event->reason() == Qt::PopupFocusReason || FInExit)
+  if (Event->reason() == Qt::ActiveWindowFocusReason || Event->reason() == Qt::PopupFocusReason) {
+    FLeftByWindow = true;
+    return;
+  }
+  if (FInExit)
     return;
   emit OnExit();
   if (FLimitToList && !TkBlankText(currentText()) && MatchingItem() < 0) {

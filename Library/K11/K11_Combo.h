@@ -53,6 +53,7 @@ private:
   QStringList FValues, FItems_a, FItems_e;
   QString FEntryText;
   bool FInExit = false;
+  bool FLeftByWindow = false;
 };
 
 class Tk11FixedDropList : public Tk11CustomLookupCombo
