@@ -218,6 +218,8 @@ void TestSkinnedControls::curvyPanelKeepsTitleSideUntilResize()
 {
   QWidget Form;
   auto* P = new TMYCurvyPanelSmooth(&Form);
+  Form.resize(400, 100);
+  Form.show();
   P->resize(300, 41);
   P->Set_Caption_e("Glass buttons");
   P->Set_Caption_a("");
