@@ -1,0 +1,66 @@
+#include "Client/Source/Core/ProviderData.h"
+#include "Client/Source/Core/Common.h"
+#include "Client/Source/Core/DataModule.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Platform/Remote/WireEncoding.h"
+#include <QWidget>
+
+static TMethodAdminClient *Proxy()
+{
+    if (!MethodAdminClient)
+        throw EDBXError(QStringLiteral("Not connected to the server"));
+    return MethodAdminClient;
+}
+
+void OpenProviderDataSet(TClientDataSet *DataSet, const QString &ProviderName, const QString &SQL,
+                         const QString &Spare, bool DoOpen)
+{
+    Q_UNUSED(Spare);
+    try {
+        DataSet->Close();
+        DataSet->SetRemoteServer(DM ? DM->TMethodAdmin : nullptr);
+        DataSet->SetProviderName(ProviderName);
+        Proxy()->SetProviderSQLEncr(LetterEncode(ProviderName), UrlAndLetterEncode(SQL), QString());
+        if (DoOpen)
+            DataSet->Open();
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &E) {
+        ShowError(QStringLiteral("Error: ") + E.Message());
+    } catch (const std::exception &E) {
+        ShowError(QStringLiteral("Error: ") + QString::fromUtf8(E.what()));
+    }
+}
+
+bool ApplyProviderUpdates(TClientDataSet *DataSet, const QString &ProviderName, bool ShowErrors)
+{
+    try {
+        DataSet->ApplyUpdates(0);
+        Proxy()->RefreshProvider(ProviderName);
+        if (auto *Form = qobject_cast<QWidget *>(DataSet->parent()); Form && Form->isWindow())
+            Form->setVisible(true);
+        return true;
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &) {
+        // The server's own text tells what went wrong, not the local exception.
+        if (ShowErrors)
+            ShowError(QStringLiteral("Error: ") + Proxy()->ErrorMessage());
+        AppendLogLine(QStringLiteral("Error: ") + Proxy()->ErrorMessage());
+        return false;
+    }
+}
+
+int CountRecords(const QString &TableName, const QString &WhereText)
+{
+    return Proxy()->DCount(LetterEncode(TableName), UrlAndLetterEncode(WhereText));
+}
+
+bool ExecServerSQL(const QString &SQL)
+{
+    const bool Result = Proxy()->Exec(UrlAndLetterEncode(SQL));
+    if (!Result)
+        ShowError(Proxy()->ErrorMessage());
+    return Result;
+}

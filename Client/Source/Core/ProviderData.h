@@ -1,0 +1,21 @@
+#pragma once
+// Provider data sets and the small server helpers every subsystem uses.
+#include <QString>
+
+class TClientDataSet;
+
+// Closes DataSet, binds it to DM's provider connection under ProviderName,
+// sends the provider name (letter-encoded) and SQL (URL-and-letter) to the
+// server and opens the data set when DoOpen. Errors are shown as "Error: "
+// and the message; the data set then stays closed. Spare is not used.
+void OpenProviderDataSet(TClientDataSet *DataSet, const QString &ProviderName, const QString &SQL,
+                         const QString &Spare, bool DoOpen);
+// Applies the pending changes (no errors tolerated) and refreshes the
+// provider. On failure the server's message is logged (and shown when
+// ShowErrors) and the pending changes stay, so no edit is lost.
+bool ApplyProviderUpdates(TClientDataSet *DataSet, const QString &ProviderName, bool ShowErrors);
+// Rows of TableName that satisfy WhereText (all rows when empty). Errors
+// reach the caller.
+int CountRecords(const QString &TableName, const QString &WhereText);
+// Runs one statement on the server; shows the server's message when it fails.
+bool ExecServerSQL(const QString &SQL);

@@ -1,0 +1,64 @@
+#pragma once
+// Proxies of the server classes TMethodAdmin and TUserSecurity. Texts are
+// sent as the caller gives them; the callers apply the encodings the protocol
+// asks for (WireEncoding.h). A failure is a False, empty or null result, after
+// which ErrorMessage holds the server's text; a transport failure or a server
+// exception raises EDBXError.
+//
+// Streams given to a call are freed by the connection layer. A stream a call
+// returns belongs to the proxy until that method is called again; callers
+// copy it and then release the server's copy with FreeFileList.
+#include "Platform/Remote/DSAdminClient.h"
+
+class TMethodAdminClient : public TDSAdminClient {
+public:
+    explicit TMethodAdminClient(TSQLConnection *DBXConnection) : TDSAdminClient(DBXConnection) {}
+
+    int Get_Next_ID(const QString &Table, const QString &KeyField, const QString &Filter);
+    QString ErrorMessage();
+    bool FreeFileList(int ListId);
+    QString GetVersion();
+    bool SetProviderParams(const QString &ProviderName, const QString &Text);
+    bool RefreshProvider(const QString &ProviderName);
+    bool SetProviderSQLEncr(const QString &ProviderName, const QString &Sql, const QString &Third);
+    bool CloseProvider(const QString &ProviderName);
+    bool CreateTableSchema(const QString &Table, QIODevice *Schema, TDBXCallback *Callback, int Zero);
+    QIODevice *GetTableSchema(const QString &Table, TDBXCallback *Callback, int Zero, int &ListId);
+    bool MigrateTableData(const QString &Table, const QString &Definition, QIODevice *Data, TDBXCallback *Callback,
+                          int UserId);
+    bool UpdateTableSchema(const QString &Table, QIODevice *Schema, const QString &DeletedFields,
+                           const QString &RenamedFields, TDBXCallback *Callback, int Zero);
+    void UpdateLogUser(int UserId, int OpSecurity, int OpTable, const QString &Remarks, qint16 TableId, double AutoNo);
+    QString DLookup(const QString &Table, const QString &Field, const QString &Where);
+    int DCount(const QString &Table, const QString &Where);
+    bool DeleteRecord(const QString &Table, const QString &Where);
+    QIODevice *DocCopyOutForPreview(int AutoNo, int UserId, const QString &Table, const QString &Field,
+                                    const QString &StoredName, int &ListId);
+    QString DocCheckIn(int AutoNo, int UserId, const QString &Table, const QString &Field, QIODevice *Picture,
+                       TDBXCallback *Callback, const QString &Category);
+    bool UpgradeImageToArchive(const QString &Table, TDBXCallback *Callback);
+    void Update_TableList_Schema(const QString &Table, const QString &A, const QString &B, const QString &C);
+    bool DeleteVlaueLists(int ListId, int UserId, const QString &ProviderName);
+    bool GetList(int ListId, QString &Items);
+    bool Exec(const QString &Sql);
+    void RepairDB(int UserId, TDBXCallback *Callback, bool Flag);
+    bool CheckIfTableExist(const QString &Table);
+    // False means the request failed; IsAccess is then unspecified.
+    bool GetConnectionType(bool &IsAccess);
+    bool FixAutoEmpty(const QString &Table, TDBXCallback *Callback, int Zero);
+    QString DocCheckIn_2(int UserId, const QString &PassPhrase, QIODevice *Picture, TDBXCallback *Callback);
+    QIODevice *DocCopyOutForPreview_2(int UserId, const QString &StoredName, int &ListId);
+};
+
+class TUserSecurityClient : public TDSAdminClient {
+public:
+    explicit TUserSecurityClient(TSQLConnection *DBXConnection) : TDSAdminClient(DBXConnection) {}
+
+    bool IsUserNameValid(int UserId, const QString &UserName);
+    QString GetAccountInfo(const QString &UserName);
+    QString GetUserInfo(int UserId);
+    bool CanDeleteUser(int UserId, bool IsGroup);
+    bool CLearUserLog(int UserId, int DateFrom, int DateTo);
+    bool Login_User(const QString &UserName, const QString &Password);
+    bool OverrideChildrenPremissions(int GroupId, int Features, int OpTable);
+};
