@@ -1086,6 +1086,7 @@ void TDataSet::Post()
     Fire(BeforePost);
     CheckRequired();
     const bool Inserting = FState == dsInsert;
+    const int InsertRow = FInsertRow;
     CheckUnique(Inserting ? -1 : FEditSlot, FBuffer);
 
     int Slot;
@@ -1098,8 +1099,8 @@ void TDataSet::Post()
             FChangeOrder.push_back(Slot);
         }
         // Natural place: before the record it was inserted at, or at the end.
-        if (FInsertRow >= 0 && FInsertRow < int(FView.size())) {
-            const int Before = FView[size_t(FInsertRow)];
+        if (InsertRow >= 0 && InsertRow < int(FView.size())) {
+            const int Before = FView[size_t(InsertRow)];
             FNatural.insert(std::find(FNatural.begin(), FNatural.end(), Before), Slot);
         } else {
             FNatural.push_back(Slot);
@@ -1129,7 +1130,7 @@ void TDataSet::Post()
     } else {
         // Without order or filter the view is the natural sequence: the row
         // keeps (or takes) its place directly.
-        const int Pos = std::clamp(Inserting ? FInsertRow : EditPos, 0, int(FView.size()));
+        const int Pos = std::clamp(Inserting ? InsertRow : EditPos, 0, int(FView.size()));
         FView.insert(FView.begin() + Pos, Slot);
         FCur = Pos;
     }
