@@ -41,7 +41,9 @@ inline QString PdfText(const QString &Pdf, int Page = 0)
     if (Page > 0)
         Args << QStringLiteral("-f") << QString::number(Page) << QStringLiteral("-l") << QString::number(Page);
     Args << Pdf << QStringLiteral("-");
-    return Run(QStringLiteral("pdftotext"), Args);
+    // Ligatures ("ff") come out as one character; compatibility normalisation
+    // splits them again.
+    return Run(QStringLiteral("pdftotext"), Args).normalized(QString::NormalizationForm_KC);
 }
 
 inline QString PdfInfo(const QString &Pdf)
