@@ -140,6 +140,10 @@ void Tk11Form::Loaded()
   FBiMenuItems.ResolveItems();
   RestoreBounds();
   SetLanguage(AppIsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+  // A form born in the application's language gets no switch: its menu,
+  // caption and positions are put in that language here.
+  FForm->setWindowTitle(FLanguage == Qt::RightToLeft ? FCaption_a : FCaption_e);
+  FBiMenuItems.ApplyCaptions();
   SyncGeometry();
 }
 
@@ -214,20 +218,13 @@ void Tk11Form::SetLanguage(Qt::LayoutDirection Value)
     FLanguage = Value;
     return;
   }
-  const bool visible = FForm->isVisible();
-  if (visible) {
-    FInShowHide = true;
-    Frame()->hide();
-  }
+  // Qt re-lays a visible window in place, so the form is not hidden and
+  // shown again around the switch (that would also take its activation).
   FLanguage = Value;
   FForm->setLayoutDirection(Value);
   FForm->setWindowTitle(Value == Qt::RightToLeft ? FCaption_a : FCaption_e);
   FBiMenuItems.ApplyCaptions();
   SyncGeometry();
-  if (visible) {
-    Frame()->show();
-    FInShowHide = false;
-  }
   if (OnLangChange && QApplication::activeWindow() == FForm->window())
     OnLangChange(this);
 }
@@ -281,8 +278,7 @@ bool Tk11Form::eventFilter(QObject* Watched, QEvent* Event)
     return false;
   switch (Event->type()) {
   case QEvent::Show:
-    if (!FInShowHide)
-      FormShow();
+    FormShow();
     break;
   case QEvent::WindowActivate:
     FormActivate();

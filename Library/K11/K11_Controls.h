@@ -139,5 +139,4 @@ private:
   TkBiMenuItems FBiMenuItems;
   bool FFirstActivationPending = true;
   bool FLoaded = false;
-  bool FInShowHide = false;
 };

@@ -1,0 +1,378 @@
+// The per-form manager: creation rules, saved bounds in the INI file,
+// BeforeOpen and the first activation, the language switch with mirroring,
+// the unsaved-data guard and freeing on close.
+#include "Library/K11/K11.h"
+#include "Library/K11/K11_Controls.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Platform/Base/ProgramPaths.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/DataSource.h"
+
+#include <QMenuBar>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A form as the program builds them: controls placed by position, a
+// manager named Fx, Loaded() at the end of the constructor.
+class TSampleForm : public QWidget
+{
+public:
+  explicit TSampleForm(TkFormOptions Options, const QString& Name = QStringLiteral("SampleForm"))
+  {
+    setObjectName(Name);
+    resize(400, 300);
+    Fx = new Tk11Form(this);
+    Fx->SetOptions(Options);
+    Fx->Set_Caption_a(QStringLiteral("نموذج"));
+    Fx->Set_Caption_e(QStringLiteral("Sample"));
+    Label = new Tk11Label(this);
+    Label->setGeometry(10, 20, 100, 21);
+    Label->Set_Caption_a(QStringLiteral("الاسم"));
+    Label->Set_Caption_e(QStringLiteral("Name"));
+    Panel = new Tk11Panel(this);
+    Panel->setGeometry(200, 60, 150, 100);
+    Inner = new Tk11Edit(Panel);
+    Inner->move(5, 10);
+    auto* bar = new QMenuBar(this);
+    auto* file = bar->addMenu(QStringLiteral("File"));
+    Exit = file->addAction(QStringLiteral("Exit"));
+    Exit->setObjectName(QStringLiteral("mnuExit"));
+    Fx->BiMenuItems().Add(QStringLiteral("mnuExit"), QStringLiteral("خروج"), QStringLiteral("Exit"));
+  }
+  Tk11Form* Fx;
+  Tk11Label* Label;
+  Tk11Panel* Panel;
+  Tk11Edit* Inner;
+  QAction* Exit;
+};
+
+QSize ScreenSize()
+{
+  return QGuiApplication::primaryScreen()->geometry().size();
+}
+
+}  // namespace
+
+class tst_K11Form : public QObject
+{
+  Q_OBJECT
+private slots:
+  void initTestCase();
+  void init();
+  void creationRules();
+  void centredWithoutSavedBounds();
+  void boundsRoundTrip();
+  void closedAtOriginOpensCentred();
+  void minimumWidthDefault_data();
+  void minimumWidthDefault();
+  void maximizedAndBadValues();
+  void secondInstanceOwnSection();
+  void beforeOpenOnce();
+  void beforeOpenWithoutAutoCenter();
+  void beforeOpenCancel();
+  void languageSwitch();
+  void languageLockedAndSame();
+  void openedInArabicApplication();
+  void unsavedDataGuard();
+  void autoFree();
+  void texture();
+  void biText();
+
+private:
+  QTemporaryDir FDir;
+};
+
+void tst_K11Form::initTestCase()
+{
+  QVERIFY(FDir.isValid());
+  SetProgramFileName(FDir.filePath(QStringLiteral("halvero")));
+}
+
+void tst_K11Form::init()
+{
+  QFile::remove(IniFileName());
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+void tst_K11Form::creationRules()
+{
+  TMsgRecorder rec;
+  QObject notAForm;
+  QVERIFY_THROWS_EXCEPTION(EAbort, new Tk11Form(&notAForm));
+  QCOMPARE(rec.LastText(), QStringLiteral("Fx.Create: Only Allowed for TForm classes."));
+  QWidget form;
+  new Tk11Form(&form);
+  QVERIFY_THROWS_EXCEPTION(EAbort, new Tk11Form(&form, QStringLiteral("Fx2")));
+  QCOMPARE(rec.LastText(), QStringLiteral("Fx2.Create: Only one TkForm class is allowed for each form."));
+  QCOMPARE(rec.Count(), 2);
+}
+
+void tst_K11Form::centredWithoutSavedBounds()
+{
+  TSampleForm form(FoSavePosition | FoSaveSize);
+  form.Fx->Loaded();
+  const QSize s = ScreenSize();
+  QCOMPARE(form.pos(), QPoint((s.width() - 400) / 2, (s.height() - 300) / 3));
+  QCOMPARE(form.size(), QSize(400, 300));
+}
+
+void tst_K11Form::boundsRoundTrip()
+{
+  {
+    TSampleForm form(FoSavePosition | FoSaveSize);
+    form.Fx->Loaded();
+    form.move(100, 120);
+    form.resize(350, 250);
+  }  // destroyed: bounds saved
+  QCOMPARE(ReadIniValue("SampleForm.Fx", "Left").toString(), QStringLiteral("100"));
+  QCOMPARE(ReadIniValue("SampleForm.Fx", "Width").toString(), QStringLiteral("350"));
+  QCOMPARE(ReadIniValue("SampleForm.Fx", "Maximized").toString(), QStringLiteral("False"));
+  {
+    TSampleForm again(FoSavePosition | FoSaveSize);
+    again.Fx->Loaded();
+    QCOMPARE(again.geometry(), QRect(100, 120, 350, 250));
+  }
+  // Auto-centre wins over a saved position.
+  TSampleForm centred(FoAutoCenter | FoSaveSize, QStringLiteral("SampleForm"));
+  centred.Fx->Loaded();
+  QCOMPARE(centred.size(), QSize(350, 250));
+  QCOMPARE(centred.x(), (ScreenSize().width() - 350) / 2);
+}
+
+void tst_K11Form::closedAtOriginOpensCentred()
+{
+  WriteIniValue("SampleForm.Fx", "Left", 0);
+  WriteIniValue("SampleForm.Fx", "Top", 0);
+  TSampleForm form(FoSavePosition);
+  form.Fx->Loaded();
+  QCOMPARE(form.pos(), QPoint((ScreenSize().width() - 400) / 2, (ScreenSize().height() - 300) / 3));
+}
+
+void tst_K11Form::minimumWidthDefault_data()
+{
+  QTest::addColumn<int>("minWidth");
+  QTest::addColumn<int>("width");
+  QTest::newRow("minimum 400") << 400 << 400;
+  QTest::newRow("minimum 0 keeps designed") << 0 << 400;
+  QTest::newRow("minimum 250") << 250 << 250;
+}
+
+void tst_K11Form::minimumWidthDefault()
+{
+  QFETCH(int, minWidth);
+  QFETCH(int, width);
+  TSampleForm form(FoSaveSize);
+  form.setMinimumWidth(minWidth);
+  form.Fx->Loaded();
+  QCOMPARE(form.width(), width);
+}
+
+void tst_K11Form::maximizedAndBadValues()
+{
+  WriteIniValue("SampleForm.Fx", "Maximized", "True");
+  WriteIniValue("SampleForm.Fx", "Width", "wide");  // not a number: the default holds
+  WriteIniValue("SampleForm.Fx", "Left", "12x");
+  {
+    TSampleForm form(FoSavePosition | FoSaveSize);
+    form.Fx->Loaded();
+    QVERIFY(form.windowState() & Qt::WindowMaximized);
+    QCOMPARE(form.width(), 400);
+  }
+  QCOMPARE(ReadIniValue("SampleForm.Fx", "Maximized").toString(), QStringLiteral("True"));
+}
+
+void tst_K11Form::secondInstanceOwnSection()
+{
+  TSampleForm first(FoSavePosition | FoSaveSize);
+  first.Fx->Loaded();
+  TSampleForm second(FoSavePosition | FoSaveSize);
+  second.Fx->Loaded();
+  QCOMPARE(first.Fx->IniSection(), QStringLiteral("SampleForm.Fx"));
+  QCOMPARE(second.Fx->IniSection(), QStringLiteral("SampleForm_1.Fx"));
+}
+
+void tst_K11Form::beforeOpenOnce()
+{
+  TSampleForm form(FoAutoCenter);
+  int opens = 0, activations = 0;
+  form.Fx->BeforeOpen = [&](QObject* Sender, bool&) {
+    QCOMPARE(Sender, &form);
+    ++opens;
+  };
+  form.Fx->OnFormActivate = [&] { ++activations; };
+  form.Fx->Loaded();
+  form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  QCOMPARE(opens, 1);
+  QCOMPARE(activations, 1);
+  QVERIFY(!form.Fx->FirstActivationPending());
+  QWidget other;
+  other.show();
+  QVERIFY(QTest::qWaitForWindowActive(&other));
+  form.hide();
+  form.show();
+  form.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  QCOMPARE(opens, 1);
+  QCOMPARE(activations, 1);
+}
+
+void tst_K11Form::beforeOpenWithoutAutoCenter()
+{
+  TSampleForm form(FoSavePosition);
+  int opens = 0, activations = 0;
+  form.Fx->BeforeOpen = [&](QObject*, bool&) { ++opens; };
+  form.Fx->OnFormActivate = [&] { ++activations; };
+  form.show();  // Loaded runs at the first show when the form did not call it
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  QWidget other;
+  other.show();
+  QVERIFY(QTest::qWaitForWindowActive(&other));
+  form.hide();
+  form.show();
+  form.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  QCOMPARE(opens, 2);
+  QCOMPARE(activations, 2);
+}
+
+void tst_K11Form::beforeOpenCancel()
+{
+  TSampleForm form(FoAutoCenter);
+  form.Fx->BeforeOpen = [&](QObject*, bool& Cancel) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Cancel = true;
+  };
+  form.Fx->Loaded();
+  form.show();
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  QTRY_VERIFY(!form.isVisible());
+}
+
+void tst_K11Form::languageSwitch()
+{
+  TSampleForm form(FoAutoCenter);
+  form.Fx->Loaded();
+  QCOMPARE(form.windowTitle(), QStringLiteral("Sample"));
+  int changes = 0;
+  form.Fx->OnLangChange = [&](QObject* Sender) {
+    QCOMPARE(Sender, form.Fx);
+    ++changes;
+  };
+  form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  form.Fx->SetLanguage(Qt::RightToLeft);
+  QVERIFY(form.isVisible());
+  QCOMPARE(form.windowTitle(), QStringLiteral("نموذج"));
+  QCOMPARE(form.Exit->text(), QStringLiteral("خروج"));
+  QCOMPARE(form.Label->GetLabelText(), QStringLiteral("الاسم"));
+  // Absolutely placed children change sides at every level.
+  QCOMPARE(form.Label->geometry(), QRect(400 - 10 - 100, 20, 100, 21));
+  QCOMPARE(form.Panel->x(), 400 - 200 - 150);
+  QCOMPARE(form.Inner->x(), 150 - 5 - form.Inner->width());
+  QCOMPARE(changes, 1);
+  form.Fx->SetLanguage(Qt::LeftToRight);
+  QCOMPARE(form.Label->geometry(), QRect(10, 20, 100, 21));
+  QCOMPARE(form.Inner->x(), 5);
+  QCOMPARE(form.Exit->text(), QStringLiteral("Exit"));
+  QCOMPARE(changes, 2);
+}
+
+void tst_K11Form::languageLockedAndSame()
+{
+  TSampleForm form(FoAutoCenter);
+  form.Fx->Loaded();
+  form.show();
+  form.Fx->SetLanguage(Qt::LeftToRight);  // the value it has: stays visible, unchanged
+  QVERIFY(form.isVisible());
+  QCOMPARE(form.Label->x(), 10);
+  form.Fx->SetLangLocked(true);
+  form.Fx->SetLanguage(Qt::RightToLeft);
+  QCOMPARE(form.layoutDirection(), Qt::LeftToRight);
+  QCOMPARE(form.Fx->Language(), Qt::LeftToRight);
+  QCOMPARE(form.windowTitle(), QStringLiteral("Sample"));
+}
+
+void tst_K11Form::openedInArabicApplication()
+{
+  // Built for left-to-right, opened while the application is Arabic.
+  QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+  TSampleForm form(FoAutoCenter);
+  form.Fx->Loaded();
+  QCOMPARE(form.layoutDirection(), Qt::RightToLeft);
+  QCOMPARE(form.windowTitle(), QStringLiteral("نموذج"));
+  QCOMPARE(form.Label->GetLabelText(), QStringLiteral("الاسم"));
+  QCOMPARE(form.Label->x(), 290);
+  QCOMPARE(form.Exit->text(), QStringLiteral("خروج"));
+}
+
+void tst_K11Form::unsavedDataGuard()
+{
+  TMsgRecorder rec;
+  TSampleForm form(FoAutoCenter | FoCheckModified);
+  auto* cds = new TClientDataSet(&form);
+  cds->setObjectName(QStringLiteral("cdsData"));
+  cds->AddField(QStringLiteral("Name"), ftWideString, 20);
+  cds->CreateDataSet();
+  auto* src = new TDataSource(&form);
+  src->setObjectName(QStringLiteral("dsData"));
+  src->SetDataSet(cds);
+  form.Fx->Loaded();
+  form.show();
+  int ownQuery = 0;
+  form.Fx->OnFormCloseQuery = [&](bool&) { ++ownQuery; };
+  cds->Append();
+  QVERIFY(!form.close());
+  QVERIFY(form.isVisible());
+  QCOMPARE(rec.Count(), 1);
+  QVERIFY(rec.LastText().endsWith(QStringLiteral("\r\nPlease save or cancel changes first.")));
+  QVERIFY(rec.LastText().startsWith(QStringLiteral("cdsData")) || rec.LastText().startsWith(QStringLiteral("dsData")));
+  QCOMPARE(ownQuery, 0);
+  QCOMPARE(cds->State(), dsInsert);  // data untouched
+  cds->Cancel();
+  QVERIFY(form.close());
+  QCOMPARE(ownQuery, 1);
+}
+
+void tst_K11Form::autoFree()
+{
+  QPointer<TSampleForm> form = new TSampleForm(FoAutoCenter | FoAutoFree);
+  form->Fx->Loaded();
+  form->show();
+  form->close();
+  QTRY_VERIFY(form.isNull());
+  QPointer<TSampleForm> kept = new TSampleForm(FoAutoCenter);
+  kept->Fx->Loaded();
+  kept->show();
+  kept->close();
+  QTest::qWait(20);
+  QVERIFY(!kept.isNull());
+  delete kept;
+}
+
+void tst_K11Form::texture()
+{
+  TSampleForm form(FoAutoCenter);
+  QPixmap tex(8, 8);
+  tex.fill(QColor(10, 200, 30));
+  form.Fx->SetTexture(tex);
+  form.Fx->SetTile(true);
+  form.Fx->Loaded();
+  const QImage img = form.grab().toImage();
+  QCOMPARE(img.pixelColor(390, 290), QColor(10, 200, 30));
+}
+
+void tst_K11Form::biText()
+{
+  TSampleForm form(FoAutoCenter);
+  form.Fx->BiStrings().Add(5, QStringLiteral("مرحبا"), QStringLiteral("Hello"));
+  QCOMPARE(form.Fx->GetBiText(5), QStringLiteral("Hello"));
+  QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+  QCOMPARE(form.Fx->GetBiText(5), QStringLiteral("مرحبا"));
+}
+
+QTEST_MAIN(tst_K11Form)
+#include "tst_K11Form.moc"
