@@ -219,8 +219,8 @@ int RunProgram(const QString &FileName, const QString &Params, bool Wait)
     }
     QProcess P;
     P.setProcessChannelMode(QProcess::ForwardedChannels);
-    P.setInputChannelMode(QProcess::ForwardedInputChannel);
-    P.start(FileName, Args, QIODevice::NotOpen);
+    P.setStandardInputFile(QProcess::nullDevice());
+    P.start(FileName, Args);
     if (!P.waitForStarted(-1))
         return -1;
     if (!P.waitForFinished(-1))

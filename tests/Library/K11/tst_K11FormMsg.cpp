@@ -1,0 +1,193 @@
+#include "Library/K11/K11_Form_Msg.h"
+#include "Platform/Base/Exceptions.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+#include <functional>
+
+// A data field stand-in: focuses "its control" when asked.
+class TFakeField : public QObject {
+    Q_OBJECT
+public:
+    int Calls = 0;
+    Q_INVOKABLE void FocusControl() { ++Calls; }
+};
+
+class tst_K11FormMsg : public QObject {
+    Q_OBJECT
+
+    // Runs Check on the real box once it is up, then presses Key on it.
+    static void WhenBoxShows(std::function<void(TK11FormMsg *)> Check, int Key = Qt::Key_Return)
+    {
+        auto *Poll = new QTimer;
+        QObject::connect(Poll, &QTimer::timeout, [Poll, Check, Key] {
+            auto *Box = qobject_cast<TK11FormMsg *>(QApplication::activeModalWidget());
+            if (!Box)
+                return;
+            Poll->stop();
+            Poll->deleteLater();
+            Check(Box);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Box, Qt::Key(Key));
+        });
+        Poll->start(10);
+    }
+
+private slots:
+    void init() { QApplication::setLayoutDirection(Qt::LeftToRight); }
+
+    void titlesAndTexts_data()
+    {
+        QTest::addColumn<bool>("Arabic");
+        QTest::addColumn<QStringList>("Titles");
+        QTest::addColumn<QString>("SureText");
+        QTest::newRow("English") << false << QStringList{"Information", "Error", "Alert"} << "Delete? Are you sure?";
+        QTest::newRow("Arabic") << true << QStringList{"معلومات", "خطأ", "تنبيه"} << "Delete? هل أنت متأكد؟";
+    }
+    void titlesAndTexts()
+    {
+        QFETCH(bool, Arabic);
+        QFETCH(QStringList, Titles);
+        QFETCH(QString, SureText);
+        QApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        TMsgRecorder Rec;
+        Rec.Answers = {true, false};
+        ShowMsg(QStringLiteral("m"));
+        ShowError(QStringLiteral("e"));
+        QVERIFY(Sure(QStringLiteral("Delete?"), false));
+        QVERIFY(!SelectYes(QStringLiteral("Plain"), true));
+        QVERIFY(SelectYes(QStringLiteral("Plain"), true));  // no answer queued: the default button
+        QCOMPARE(Rec.Count(), 5);
+        QCOMPARE(Rec.Shown[0].Title, Titles[0]);
+        QCOMPARE(Rec.Shown[0].Kind, mkInformation);
+        QCOMPARE(Rec.Shown[1].Title, Titles[1]);
+        QCOMPARE(Rec.Shown[1].Kind, mkError);
+        QCOMPARE(Rec.Shown[2].Title, Titles[2]);
+        QCOMPARE(Rec.Shown[2].Text, SureText);
+        QCOMPARE(Rec.Shown[3].Text, QStringLiteral("Plain"));
+    }
+
+    void silentAbortTextShowsNothing()
+    {
+        TMsgRecorder Rec;
+        QLineEdit Other, Target;
+        ShowError(QStringLiteral("oPERATION ABORTED"), &Target);
+        ShowError(QStringLiteral("Operation aborted"));
+        QCOMPARE(Rec.Count(), 0);
+        QVERIFY(!Target.hasFocus());
+    }
+
+    void errorAbortStopsTheRoutine()
+    {
+        TMsgRecorder Rec;
+        bool After = false;
+        const auto Routine = [&] {
+            ShowErrorAbort(QStringLiteral("Bad input"));
+            After = true;
+        };
+        QVERIFY_THROWS_EXCEPTION(EAbort, Routine());
+        QVERIFY(!After);
+        QCOMPARE(Rec.Count(), 1);  // shown once; the abort itself shows nothing more
+        try {
+            Routine();
+        } catch (const EAbort &E) {
+            ShowError(E.Message());
+        }
+        QCOMPARE(Rec.Count(), 2);
+    }
+
+    void focusAfter()
+    {
+        TMsgRecorder Rec;
+        QWidget Form;
+        auto *Edit = new QLineEdit(&Form);
+        auto *Other = new QLineEdit(&Form);
+        Form.show();
+        QApplication::setActiveWindow(&Form);
+        QVERIFY(QTest::qWaitForWindowActive(&Form));
+        Other->setFocus();
+        ShowMsg(QStringLiteral("x"), Edit);
+        QTRY_VERIFY(Edit->hasFocus());
+        TFakeField Field;
+        ShowError(QStringLiteral("y"), &Field);
+        QCOMPARE(Field.Calls, 1);
+        QObject Plain;  // nothing to focus: no error
+        ShowMsg(QStringLiteral("z"), &Plain);
+        QCOMPARE(Rec.Count(), 3);
+    }
+
+    void realQuestionBox_data()
+    {
+        QTest::addColumn<bool>("Arabic");
+        QTest::addColumn<bool>("DefaultYes");
+        QTest::newRow("English, default No") << false << false;
+        QTest::newRow("English, default Yes") << false << true;
+        QTest::newRow("Arabic, default No") << true << false;
+    }
+    void realQuestionBox()
+    {
+        QFETCH(bool, Arabic);
+        QFETCH(bool, DefaultYes);
+        QApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        bool Checked = false;
+        WhenBoxShows([&](TK11FormMsg *Box) {
+            Checked = true;
+            QVERIFY(Box->btnYes->isVisible() && Box->btnNo->isVisible());
+            QVERIFY(!Box->btnOk->isVisible() && !Box->btnCancel->isVisible());
+            QVERIFY(Box->IcQuestion->isVisible() && !Box->IcError->isVisible());
+            if (Arabic) {
+                QVERIFY(Box->btnNo->x() < Box->btnYes->x());
+                QCOMPARE(Box->btnYes->text(), QStringLiteral("نعم"));
+                QCOMPARE(Box->btnNo->text(), QStringLiteral("لا"));
+                QVERIFY(Box->Info->font().bold());
+                QCOMPARE(Box->windowTitle(), QStringLiteral("تنبيه"));
+            } else {
+                QVERIFY(Box->btnYes->x() < Box->btnNo->x());
+                QCOMPARE(Box->btnYes->text(), QStringLiteral("Yes"));
+                QVERIFY(!Box->Info->font().bold());
+            }
+            QCOMPARE(QApplication::focusWidget(), DefaultYes ? Box->btnYes : Box->btnNo);
+        });
+        const bool Answer = Sure(QStringLiteral("Delete the record?"), DefaultYes);
+        QVERIFY(Checked);
+        QCOMPARE(Answer, DefaultYes);
+    }
+
+    void realBoxSizesToText()
+    {
+        int ShortHeight = 0, LongWidth = 0, LongHeight = 0;
+        WhenBoxShows([&](TK11FormMsg *Box) {
+            ShortHeight = Box->height();
+            QCOMPARE(Box->windowTitle(), QStringLiteral("Information"));
+            QVERIFY(Box->btnOk->isVisible() && !Box->btnYes->isVisible());
+            const int Centre = Box->btnOk->x() + Box->btnOk->width() / 2;
+            QVERIFY(qAbs(Centre - Box->Toolbar->width() / 2) <= 1);
+        });
+        ShowMsg(QStringLiteral("Saved."));
+        QString Long;
+        for (int I = 0; I < 80; ++I)
+            Long += QStringLiteral("word%1 ").arg(I);
+        WhenBoxShows([&](TK11FormMsg *Box) {
+            LongWidth = Box->width();
+            LongHeight = Box->height();
+        });
+        ShowError(Long);
+        const int Screen = QGuiApplication::primaryScreen()->geometry().width();
+        QCOMPARE(ShortHeight, 106);
+        QVERIFY2(LongWidth <= Screen / 3 * 2 + 348 - 252, qPrintable(QString::number(LongWidth)));
+        QVERIFY(LongWidth > 348);
+        QVERIFY(LongHeight > 106);
+    }
+
+    void escapeAnswersNo()
+    {
+        WhenBoxShows([](TK11FormMsg *) {}, Qt::Key_Escape);
+        QVERIFY(!SelectYes(QStringLiteral("Go?"), true));
+    }
+};
+
+QTEST_MAIN(tst_K11FormMsg)
+#include "tst_K11FormMsg.moc"
