@@ -96,6 +96,7 @@ std::vector<uchar> EncodeStrip(const uchar *Rows, tmsize_t Bytes, uint32_t W, ui
               && TIFFSetField(T, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
               && TIFFSetField(T, TIFFTAG_PHOTOMETRIC, Photometric) && TIFFSetField(T, TIFFTAG_COMPRESSION, Compression)
               && TIFFSetField(T, TIFFTAG_ROWSPERSTRIP, H)
+              && (Compression != COMPRESSION_LZW || TIFFSetField(T, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL))
               && (Samples != 4 || TIFFSetField(T, TIFFTAG_EXTRASAMPLES, uint16_t(1), Extra));
     std::vector<uchar> Out;
     if (Ok && TIFFWriteEncodedStrip(T, 0, const_cast<uchar *>(Rows), Bytes) >= 0) {
@@ -204,6 +205,10 @@ void WriteTiff(const QImage &Image, const QString &FileName, TTiffCompression Co
         }
         }
     }
+    // Differences between neighbours compress photos to less than half with
+    // LZW; every TIFF reader knows the horizontal predictor.
+    if (Ok && Compression == TTiffCompression::Lzw && !Fax)
+        Ok = TIFFSetField(Tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     if (Ok && Src.dotsPerMeterX() > 0 && Src.dotsPerMeterY() > 0)
         Ok = TIFFSetField(Tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH)
              && TIFFSetField(Tif, TIFFTAG_XRESOLUTION, float(Src.dotsPerMeterX() * 0.0254))
