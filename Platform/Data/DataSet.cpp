@@ -439,10 +439,10 @@ void TDataSet::DoOpen(const TDataPacket &P)
         ResetStorage();
         throw;
     }
+    // Deleted rows keep their place, so cancelling the deletion puts them back.
     FNatural.reserve(N);
     for (size_t R = 0; R < N; ++R)
-        if (FStatus[R] != ssDeleted)
-            FNatural.push_back(int(R));
+        FNatural.push_back(int(R));
     FState = dsBrowse;
     FModified = false;
     if (OnCalcFields)
@@ -1022,7 +1022,7 @@ void TDataSet::CheckUnique(int Self, const std::vector<QVariant> &Values) const
             continue;
         const auto Keys = KeysFor(D.Fields, D.DescFields, D.CaseInsFields, false, D.Options & ixCaseInsensitive);
         for (int S : FNatural)
-            if (S != Self && UniqueClash(Keys, S, Values))
+            if (S != Self && FStatus[size_t(S)] != ssDeleted && UniqueClash(Keys, S, Values))
                 Error(QStringLiteral("Key violation."));
     }
 }
@@ -1032,7 +1032,10 @@ void TDataSet::CheckUniqueIndex(const TIndexDef &D) const
     if (!(D.Options & (ixUnique | ixPrimary)) || !Active())
         return;
     const auto Keys = KeysFor(D.Fields, D.DescFields, D.CaseInsFields, false, D.Options & ixCaseInsensitive);
-    std::vector<int> Sorted = FNatural;
+    std::vector<int> Sorted;
+    for (int S : FNatural)
+        if (FStatus[size_t(S)] != ssDeleted)
+            Sorted.push_back(S);
     std::sort(Sorted.begin(), Sorted.end(), [&](int A, int B) { return CompareSlots(Keys, A, B) < 0; });
     for (size_t I = 1; I < Sorted.size(); ++I)
         if (CompareSlots(Keys, Sorted[I - 1], Sorted[I]) == 0)
@@ -1194,7 +1197,8 @@ void TDataSet::Delete()
         LogOriginal(Slot);
         St = ssDeleted;
     }
-    FNatural.erase(std::remove(FNatural.begin(), FNatural.end(), Slot), FNatural.end());
+    if (St == ssGone)
+        FNatural.erase(std::remove(FNatural.begin(), FNatural.end(), Slot), FNatural.end());
     FView.erase(FView.begin() + FCur);
     if (FCur >= int(FView.size()))
         FCur = int(FView.size()) - 1;
@@ -1334,18 +1338,29 @@ QList<TDeltaItem> TDataSet::Delta(QList<TBookmark> *Rows) const
 
 void TDataSet::MergeChanges(const QList<TBookmark> &Rows)
 {
+    bool Dropped = false;
     for (TBookmark B : Rows) {
         const int S = int(B);
         if (S < 0 || S >= int(FStatus.size()))
             continue;
         quint8 &St = FStatus[size_t(S)];
-        if (St == ssDeleted)
+        if (St == ssDeleted) {
             St = ssGone;
-        else if (St == ssModified || St == ssInserted)
+            Dropped = true;
+        } else if (St == ssModified || St == ssInserted)
             St = ssUnmodified;
         FOriginal.erase(S);
-        FChangeOrder.erase(std::remove(FChangeOrder.begin(), FChangeOrder.end(), S), FChangeOrder.end());
     }
+    const auto Live = [this](int S) {
+        const quint8 St = FStatus[size_t(S)];
+        return St == ssModified || St == ssInserted || St == ssDeleted;
+    };
+    FChangeOrder.erase(std::remove_if(FChangeOrder.begin(), FChangeOrder.end(), [&](int S) { return !Live(S); }),
+                       FChangeOrder.end());
+    if (Dropped)
+        FNatural.erase(std::remove_if(FNatural.begin(), FNatural.end(),
+                                      [this](int S) { return FStatus[size_t(S)] == ssGone; }),
+                       FNatural.end());
 }
 
 void TDataSet::MergeChangeLog()
@@ -1364,7 +1379,6 @@ void TDataSet::CancelUpdates()
     if (FState == dsEdit || FState == dsInsert)
         Cancel();
     const int KeepSlot = FCur >= 0 ? FView[size_t(FCur)] : -1;
-    std::vector<int> Restored;
     for (int S : FChangeOrder) {
         quint8 &St = FStatus[size_t(S)];
         if (St == ssInserted) {
@@ -1374,16 +1388,9 @@ void TDataSet::CancelUpdates()
             const auto It = FOriginal.find(S);
             if (It != FOriginal.end())
                 WriteSlot(S, It->second);
-            if (St == ssDeleted)
-                Restored.push_back(S);
             St = ssUnmodified;
             CalcSlot(S);
         }
-    }
-    for (int S : Restored) {
-        // Back among the rows it came with, in fetch order.
-        const auto It = std::find_if(FNatural.begin(), FNatural.end(), [S](int X) { return X > S; });
-        FNatural.insert(It, S);
     }
     FOriginal.clear();
     FChangeOrder.clear();
@@ -1501,13 +1508,10 @@ void TDataSet::RebuildView(int KeepSlot)
 {
     std::vector<int> View;
     View.reserve(FNatural.size());
-    if (FFiltered && (FFilterExpr || OnFilterRecord)) {
-        for (int S : FNatural)
-            if (PassesFilter(S))
-                View.push_back(S);
-    } else {
-        View = FNatural;
-    }
+    const bool Filter = FFiltered && (FFilterExpr || OnFilterRecord);
+    for (int S : FNatural)
+        if (FStatus[size_t(S)] != ssDeleted && (!Filter || PassesFilter(S)))
+            View.push_back(S);
     const auto Keys = ActiveKeys();
     if (!Keys.empty())
         std::stable_sort(View.begin(), View.end(), [&](int A, int B) { return CompareSlots(Keys, A, B) < 0; });
@@ -1837,20 +1841,19 @@ TDataPacket TDataSet::GetPacket(bool WithChanges) const
     // The natural order, as the data would be fetched again.
     P.Rows.reserve(FNatural.size());
     for (int S : FNatural) {
-        P.Rows.push_back(RowOf(S));
-        if (WithChanges) {
-            const quint8 St = FStatus[size_t(S)];
-            P.RowStatus.push_back(St == ssModified ? usModified : St == ssInserted ? usInserted : usUnmodified);
-            P.Original.push_back(St == ssModified ? OrigOf(S) : QVariantList());
-        }
-    }
-    if (WithChanges) {
-        for (int S : FChangeOrder) {
-            if (FStatus[size_t(S)] != ssDeleted)
+        const quint8 St = FStatus[size_t(S)];
+        if (St == ssDeleted) {
+            if (!WithChanges)
                 continue;
             P.Rows.push_back(OrigOf(S));
             P.RowStatus.push_back(usDeleted);
             P.Original.push_back(OrigOf(S));
+            continue;
+        }
+        P.Rows.push_back(RowOf(S));
+        if (WithChanges) {
+            P.RowStatus.push_back(St == ssModified ? usModified : St == ssInserted ? usInserted : usUnmodified);
+            P.Original.push_back(St == ssModified ? OrigOf(S) : QVariantList());
         }
     }
     return P;
