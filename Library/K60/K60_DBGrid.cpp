@@ -1,0 +1,875 @@
+#include "Library/K60/K60_DBGrid.h"
+#include "Library/K11/K11_Colors.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Library/K60/K60.h"
+#include "Platform/Data/Field.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+void ShowFailure(const std::exception &e)
+{
+    // A refusal that aborted silently was already explained by whoever refused.
+    if (dynamic_cast<const EAbort *>(&e))
+        return;
+    K60::ErrorBox(ExceptionText(e));
+}
+
+Qt::Alignment QtAlign(TAlignment a)
+{
+    switch (a) {
+    case taRightJustify: return Qt::AlignRight;
+    case taCenter: return Qt::AlignHCenter;
+    default: return Qt::AlignLeft;
+    }
+}
+
+bool IsTabStop(const Tk60Column *c)
+{
+    TField *f = c->Field();
+    return c->Visible() && !c->ReadOnly() && f && !f->Calculated() && !f->ReadOnly();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- data link
+
+class Tk60GridDataLink : public TDataLink
+{
+public:
+    explicit Tk60GridDataLink(Tk60GridView *grid) : FGrid(grid) {}
+
+protected:
+    void ActiveChanged() override { FGrid->LinkActive(Active()); }
+    void DataSetChanged() override
+    {
+        FGrid->FModel->RowsChanged();
+        FGrid->SyncCurrentRow();
+    }
+    void DataSetScrolled(int) override
+    {
+        FGrid->SyncCurrentRow();
+        FGrid->viewport()->update();
+        FGrid->verticalHeader()->viewport()->update();
+    }
+    void RecordChanged(TField *) override
+    {
+        FGrid->viewport()->update();
+    }
+    void EditingChanged() override
+    {
+        FGrid->FModel->RowsChanged();
+        FGrid->verticalHeader()->viewport()->update();
+    }
+    void LayoutChanged() override { FGrid->LayoutChanged(); }
+    void UpdateData() override
+    {
+        // Write what the open editor holds before the record is posted.
+        if (QWidget *ed = FGrid->indexWidget(FGrid->currentIndex()))
+            Q_UNUSED(ed);
+    }
+
+private:
+    Tk60GridView *FGrid;
+};
+
+// ---------------------------------------------------------------- model
+
+Tk60GridModel::Tk60GridModel(Tk60GridView *grid) : QAbstractTableModel(grid), FGrid(grid) {}
+
+void Tk60GridModel::Reset()
+{
+    beginResetModel();
+    FCols = FGrid->VisibleColumns();
+    TDataSet *ds = FGrid->GridDataSet();
+    FRows = ds ? ds->RecordCount() : 0;
+    if (ds && ds->State() == dsInsert && ds->RecNo() < 0)
+        FRows = qMax(FRows, ds->CurrentRow() + 1);
+    endResetModel();
+}
+
+void Tk60GridModel::RowsChanged()
+{
+    TDataSet *ds = FGrid->GridDataSet();
+    int rows = ds ? ds->RecordCount() : 0;
+    if (ds && ds->State() == dsInsert && ds->RecNo() < 0)
+        rows = qMax(rows, ds->CurrentRow() + 1);
+    if (rows != FRows || FGrid->VisibleColumns() != FCols) {
+        Reset();
+        return;
+    }
+    if (FRows > 0 && !FCols.isEmpty())
+        emit dataChanged(index(0, 0), index(FRows - 1, int(FCols.size()) - 1));
+    emit headerDataChanged(Qt::Vertical, 0, qMax(0, FRows - 1));
+}
+
+int Tk60GridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : FRows; }
+
+int Tk60GridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(FCols.size());
+}
+
+Tk60Column *Tk60GridModel::ColumnAt(int section) const
+{
+    return section >= 0 && section < FCols.size() ? FCols.at(section) : nullptr;
+}
+
+QVariant Tk60GridModel::data(const QModelIndex &idx, int role) const
+{
+    Tk60Column *col = ColumnAt(idx.column());
+    TDataSet *ds = FGrid->GridDataSet();
+    if (!col || !ds)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
+        TField *f = col->Field();
+        if (!f)
+            return QString();
+        try {
+            if (idx.row() == ds->CurrentRow())
+                return role == Qt::DisplayRole ? f->DisplayText() : f->Text();
+            TDataSet::TRowScope scope(ds, idx.row());
+            return role == Qt::DisplayRole ? f->DisplayText() : f->Text();
+        } catch (const std::exception &) {
+            return QString();
+        }
+    }
+    case Qt::TextAlignmentRole:
+        return int(QtAlign(col->Alignment()) | Qt::AlignVCenter);
+    case Qt::FontRole:
+        return col->Font();
+    default:
+        return {};
+    }
+}
+
+bool Tk60GridModel::setData(const QModelIndex &idx, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole)
+        return false;
+    Tk60Column *col = ColumnAt(idx.column());
+    TDataSet *ds = FGrid->GridDataSet();
+    TField *f = col ? col->Field() : nullptr;
+    if (!f || !ds)
+        return false;
+    FLastError.clear();
+    try {
+        if (idx.row() != ds->CurrentRow())
+            ds->SetRecNo(idx.row() + 1);
+        if (ds->State() == dsBrowse)
+            ds->Edit();
+        const QString text = value.toString();
+        if (text.isEmpty())
+            f->SetValue(QVariant());
+        else
+            f->SetAsString(text);
+        return true;
+    } catch (const std::exception &e) {
+        FLastError = ExceptionText(e);
+        ShowFailure(e);
+        return false;
+    }
+}
+
+QVariant Tk60GridModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal) {
+        Tk60Column *col = ColumnAt(section);
+        if (!col)
+            return {};
+        switch (role) {
+        case Qt::DisplayRole: return col->Title()->Caption();
+        case Qt::FontRole: return col->Title()->Font();
+        case Qt::BackgroundRole: return col->Title()->Color();
+        case Qt::ForegroundRole: return FGrid->TitleFontColor;
+        case Qt::TextAlignmentRole: return int(QtAlign(col->Title()->Alignment()) | Qt::AlignVCenter);
+        default: return {};
+        }
+    }
+    // The indicator column.
+    if (role == Qt::DecorationRole) {
+        TDataSet *ds = FGrid->GridDataSet();
+        if (!ds)
+            return {};
+        const bool rtl = FGrid->layoutDirection() == Qt::RightToLeft;
+        const bool current = section == ds->CurrentRow();
+        const bool multi = FGrid->Options() & dgMultiSelect;
+        const bool selected = multi && FGrid->selectionModel()
+                              && FGrid->selectionModel()->isRowSelected(section, QModelIndex());
+        if (current) {
+            if (ds->State() == dsEdit)
+                return Tk60GridView::IndicatorGlyph(1, rtl);
+            if (ds->State() == dsInsert)
+                return Tk60GridView::IndicatorGlyph(2, rtl);
+            return Tk60GridView::IndicatorGlyph(selected ? 4 : 0, rtl);
+        }
+        if (selected)
+            return Tk60GridView::IndicatorGlyph(3, rtl);
+        return {};
+    }
+    if (role == Qt::DisplayRole)
+        return QString();
+    return {};
+}
+
+Qt::ItemFlags Tk60GridModel::flags(const QModelIndex &idx) const
+{
+    Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Tk60Column *col = ColumnAt(idx.column());
+    TDataSet *ds = FGrid->GridDataSet();
+    TField *f = col ? col->Field() : nullptr;
+    if (f && ds && ds->CanModify() && !FGrid->ReadOnly() && (FGrid->Options() & dgEditing)
+        && !col->ReadOnly() && !f->ReadOnly() && !f->Calculated())
+        fl |= Qt::ItemIsEditable;
+    return fl;
+}
+
+// ---------------------------------------------------------------- delegate
+
+Tk60GridDelegate::Tk60GridDelegate(Tk60GridView *grid) : QStyledItemDelegate(grid), FGrid(grid) {}
+
+void Tk60GridDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    Tk60Column *col = FGrid->FModel->ColumnAt(index.column());
+    TDataSet *ds = FGrid->GridDataSet();
+    QColor cell = col && col->Color().isValid() ? col->Color() : FGrid->Color();
+    QColor text = FGrid->palette().color(QPalette::Text);
+    const bool focusedOrShown = FGrid->hasFocus() || (FGrid->Options() & dgAlwaysShowSelection);
+    const bool multiSel = (FGrid->Options() & dgMultiSelect) && FGrid->selectionModel()
+                          && FGrid->selectionModel()->isRowSelected(index.row(), QModelIndex());
+    const bool currentCell = index == FGrid->currentIndex()
+                             || ((FGrid->Options() & dgRowSelect) && index.row() == FGrid->currentIndex().row());
+    const bool highlighted = multiSel || (currentCell && focusedOrShown);
+    if (highlighted) {
+        cell = FGrid->palette().color(QPalette::Highlight);
+        text = FGrid->palette().color(QPalette::HighlightedText);
+    }
+    if (!FGrid->isEnabled())
+        text = FGrid->palette().color(QPalette::Disabled, QPalette::Text);
+    else if (!highlighted && FGrid->_OnCellColor && col && ds) {
+        try {
+            if (index.row() == ds->CurrentRow()) {
+                FGrid->_OnCellColor(FGrid, col->Index(), text, cell);
+            } else {
+                TDataSet::TRowScope scope(ds, index.row());
+                FGrid->_OnCellColor(FGrid, col->Index(), text, cell);
+            }
+        } catch (const std::exception &) {
+            // A colour handler must not break painting.
+        }
+    }
+    p->save();
+    p->fillRect(option.rect, cell);
+    if (FGrid->DefaultDrawing && col) {
+        p->setFont(col->Font());
+        p->setPen(text);
+        QRect r = option.rect.adjusted(2, 2, -3, 0);
+        Qt::Alignment al = QtAlign(col->Alignment());
+        al = QStyle::visualAlignment(FGrid->layoutDirection(), al);
+        const QString s = index.data(Qt::DisplayRole).toString();
+        p->drawText(r, int(al | Qt::AlignTop | Qt::TextSingleLine),
+                    QFontMetrics(col->Font()).elidedText(s, Qt::ElideRight, r.width()));
+    }
+    if (index == FGrid->currentIndex() && FGrid->hasFocus()) {
+        QStyleOptionFocusRect fr;
+        fr.rect = option.rect.adjusted(0, 0, -1, -1);
+        fr.state = QStyle::State_KeyboardFocusChange;
+        FGrid->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &fr, p, FGrid);
+    }
+    p->restore();
+}
+
+QWidget *Tk60GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                        const QModelIndex &index) const
+{
+    Tk60Column *col = FGrid->FModel->ColumnAt(index.column());
+    TField *f = col ? col->Field() : nullptr;
+    if (!f)
+        return nullptr;
+    if (f->Lookup() && f->LookupDataSet()) {
+        auto *cb = new QComboBox(parent);
+        TDataSet *lk = f->LookupDataSet();
+        if (TField *rf = lk->Active() ? lk->FindField(f->LookupResultField()) : nullptr) {
+            const int save = lk->CurrentRow();
+            for (int r = 0; r < lk->RecordCount(); ++r) {
+                TDataSet::TRowScope scope(lk, r);
+                cb->addItem(rf->DisplayText());
+            }
+            Q_UNUSED(save);
+        }
+        cb->setMaxVisibleItems(int(col->DropDownRows()));
+        return cb;
+    }
+    if (!col->PickList().isEmpty()) {
+        auto *cb = new QComboBox(parent);
+        cb->setEditable(true);
+        cb->addItems(col->PickList());
+        cb->setMaxVisibleItems(int(col->DropDownRows()));
+        return cb;
+    }
+    auto *ed = new QLineEdit(parent);
+    ed->setFrame(false);
+    ed->setFont(col->Font());
+    ed->setAlignment(QtAlign(col->Alignment()));
+    return ed;
+}
+
+void Tk60GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const QString text = index.data(Qt::EditRole).toString();
+    if (auto *cb = qobject_cast<QComboBox *>(editor)) {
+        const int i = cb->findText(text);
+        if (cb->isEditable())
+            cb->setEditText(text);
+        else
+            cb->setCurrentIndex(i);
+    } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
+        le->setText(text);
+    }
+}
+
+void Tk60GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    Tk60Column *col = FGrid->FModel->ColumnAt(index.column());
+    TField *f = col ? col->Field() : nullptr;
+    TDataSet *ds = FGrid->GridDataSet();
+    if (f && ds && f->Lookup() && f->LookupDataSet()) {
+        // A lookup column writes the key of the chosen entry into the key field.
+        auto *cb = qobject_cast<QComboBox *>(editor);
+        if (!cb || cb->currentIndex() < 0)
+            return;
+        try {
+            const QVariant key = f->LookupDataSet()->Lookup(f->LookupResultField(), cb->currentText(),
+                                                            f->LookupKeyFields());
+            if (index.row() != ds->CurrentRow())
+                ds->SetRecNo(index.row() + 1);
+            if (ds->State() == dsBrowse)
+                ds->Edit();
+            ds->FieldByName(f->KeyFields())->SetValue(key);
+        } catch (const std::exception &e) {
+            ShowFailure(e);
+        }
+        return;
+    }
+    if (auto *cb = qobject_cast<QComboBox *>(editor))
+        model->setData(index, cb->currentText(), Qt::EditRole);
+    else if (auto *le = qobject_cast<QLineEdit *>(editor))
+        model->setData(index, le->text(), Qt::EditRole);
+}
+
+bool Tk60GridDelegate::eventFilter(QObject *editor, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        const int key = ke->key();
+        const bool popupOpen = qobject_cast<QComboBox *>(editor)
+                               && static_cast<QComboBox *>(editor)->view()->isVisible();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !popupOpen) {
+            // The editor hands Enter to the grid: its value is written first.
+            auto *w = static_cast<QWidget *>(editor);
+            emit commitData(w);
+            emit closeEditor(w, QAbstractItemDelegate::NoHint);
+            FGrid->SendKey(key, ke->modifiers());
+            return true;
+        }
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            auto *w = static_cast<QWidget *>(editor);
+            emit commitData(w);
+            emit closeEditor(w, QAbstractItemDelegate::NoHint);
+            FGrid->SendKey(key, ke->modifiers());
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(editor, event);
+}
+
+// ---------------------------------------------------------------- view
+
+Tk60GridView::Tk60GridView(QWidget *parent)
+    : QTableView(parent), FColumns(std::make_unique<Tk60DBGridColumns>(this))
+{
+    FModel = new Tk60GridModel(this);
+    setModel(FModel);
+    setItemDelegate(new Tk60GridDelegate(this));
+    FLink = std::make_unique<Tk60GridDataLink>(this);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    verticalHeader()->setFixedWidth(16);
+    horizontalHeader()->setHighlightSections(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FFixedColor = palette().color(QPalette::Button);
+    FColor = palette().color(QPalette::Base);
+    FTitleFont = font();
+    TitleFontColor = palette().color(QPalette::ButtonText);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (Tk60Column *c = FModel->ColumnAt(section))
+            if (OnTitleClick)
+                OnTitleClick(c);
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (Tk60Column *c = FModel->ColumnAt(section))
+            c->FWidth = size;
+    });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &) {
+        if (OnCellClick)
+            OnCellClick(SelectedColumn());
+    });
+    SetOptions(Tk60DBGridOptions(0xCFD));
+}
+
+Tk60GridView::~Tk60GridView()
+{
+    FLink->SetDataSource(nullptr);
+    FColumns.reset();
+}
+
+TDataSet *Tk60GridView::GridDataSet() const
+{
+    TDataSet *ds = FDataSource ? FDataSource->DataSet() : nullptr;
+    return ds && ds->Active() ? ds : nullptr;
+}
+
+void Tk60GridView::SetDataSource(TDataSource *value)
+{
+    FDataSource = value;
+    FLink->SetDataSource(value);
+    LinkActive(GridDataSet() != nullptr);
+}
+
+void Tk60GridView::SetOptions(Tk60DBGridOptions value)
+{
+    FOptions = value;
+    horizontalHeader()->setVisible(value & dgTitles);
+    verticalHeader()->setVisible(value & dgIndicator);
+    horizontalHeader()->setSectionResizeMode((value & dgColumnResize) ? QHeaderView::Interactive
+                                                                      : QHeaderView::Fixed);
+    setShowGrid((value & dgColLines) || (value & dgRowLines));
+    setTabKeyNavigation(value & dgTabs);
+    if (value & dgMultiSelect) {
+        setSelectionMode(QAbstractItemView::ExtendedSelection);
+        setSelectionBehavior(QAbstractItemView::SelectRows);
+    } else {
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setSelectionBehavior((value & dgRowSelect) ? QAbstractItemView::SelectRows
+                                                   : QAbstractItemView::SelectItems);
+    }
+    EditTriggers t = NoEditTriggers;
+    if ((value & dgEditing) && !(value & dgRowSelect))
+        t = DoubleClicked | EditKeyPressed | AnyKeyPressed
+            | ((value & dgAlwaysShowEditor) ? CurrentChanged : NoEditTriggers);
+    setEditTriggers(t);
+    LayoutChanged();
+}
+
+void Tk60GridView::SetTitleFont(const QFont &value)
+{
+    FTitleFont = value;
+    LayoutChanged();
+}
+
+void Tk60GridView::SetColor(const QColor &value)
+{
+    FColor = value;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, value);
+    setPalette(pal);
+    viewport()->update();
+}
+
+void Tk60GridView::SetDefaultRowHeight(int value)
+{
+    FDefaultRowHeight = value;
+    verticalHeader()->setDefaultSectionSize(value);
+}
+
+QList<Tk60Column *> Tk60GridView::VisibleColumns() const
+{
+    QList<Tk60Column *> out;
+    for (Tk60Column *c : FColumns->Items())
+        if (c->Visible())
+            out.append(c);
+    return out;
+}
+
+Tk60Column *Tk60GridView::SelectedColumn() const { return FModel->ColumnAt(currentIndex().column()); }
+
+int Tk60GridView::SelectedIndex() const
+{
+    Tk60Column *c = SelectedColumn();
+    return c ? c->Index() : -1;
+}
+
+void Tk60GridView::SetSelectedIndex(int columnIndex)
+{
+    const QList<Tk60Column *> vis = VisibleColumns();
+    for (int i = 0; i < vis.size(); ++i)
+        if (vis.at(i)->Index() >= columnIndex) {
+            const int row = currentIndex().isValid() ? currentIndex().row()
+                                                     : (GridDataSet() ? GridDataSet()->CurrentRow() : 0);
+            setCurrentIndex(FModel->index(row, i));
+            return;
+        }
+}
+
+QList<TBookmark> Tk60GridView::SelectedRows() const
+{
+    QList<TBookmark> out;
+    TDataSet *ds = GridDataSet();
+    if (!ds || !selectionModel() || !(FOptions & dgMultiSelect))
+        return out;
+    QList<int> rows;
+    for (const QModelIndex &i : selectionModel()->selectedRows())
+        rows.append(i.row());
+    std::sort(rows.begin(), rows.end());
+    for (int r : rows) {
+        TDataSet::TRowScope scope(ds, r);
+        out.append(ds->GetBookmark());
+    }
+    return out;
+}
+
+void Tk60GridView::GridColumnChanged(Tk60Column *column)
+{
+    if (FLoading)
+        return;
+    if (!column) {
+        LayoutChanged();
+        return;
+    }
+    const int section = int(VisibleColumns().indexOf(column));
+    if (section >= 0) {
+        if (columnWidth(section) != column->Width())
+            setColumnWidth(section, column->Width());
+        FModel->headerDataChanged(Qt::Horizontal, section, section);
+        viewport()->update();
+    }
+}
+
+void Tk60GridView::LayoutChanged()
+{
+    if (FLoading)
+        return;
+    FColumns->RebuildDefault();
+    const QModelIndex cur = currentIndex();
+    FModel->Reset();
+    const QList<Tk60Column *> vis = VisibleColumns();
+    for (int i = 0; i < vis.size(); ++i) {
+        int w = vis.at(i)->Width();
+        if (!vis.at(i)->Stored())
+            if (TField *f = vis.at(i)->Field())
+                w = qMax(w, QFontMetrics(font()).horizontalAdvance(QLatin1Char('0')) * qMin(f->DisplayWidth(), 40) + 4);
+        setColumnWidth(i, w);
+    }
+    // Row heights follow the fonts at every layout.
+    FDefaultRowHeight = QFontMetrics(font()).boundingRect(QStringLiteral("Wg")).height() + 3
+                        + ((FOptions & dgRowLines) ? 1 : 0);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(FDefaultRowHeight);
+    int titleH = 0;
+    for (Tk60Column *c : vis)
+        titleH = qMax(titleH, QFontMetrics(c->Title()->Font()).boundingRect(QStringLiteral("Wg")).height() + 4);
+    if (vis.isEmpty())
+        titleH = QFontMetrics(FTitleFont).boundingRect(QStringLiteral("Wg")).height() + 4;
+    horizontalHeader()->setFixedHeight(titleH + 2);
+    horizontalHeader()->setFont(FTitleFont);
+    if (cur.isValid() && cur.column() < FModel->columnCount())
+        SyncCurrentRow();
+}
+
+void Tk60GridView::SetBiDiMode(TBiDiMode value)
+{
+    FBiDiMode = value;
+    setLayoutDirection(value == bdLeftToRight ? Qt::LeftToRight : Qt::RightToLeft);
+    if (FLoading)
+        return;
+    FLoading = true; // one layout after all columns, not one per column
+    for (Tk60Column *c : FColumns->Items()) {
+        c->BiDiField()->ApplyLanguage();
+        c->Title()->ApplyLanguage();
+    }
+    FLoading = false;
+    LayoutChanged();
+}
+
+void Tk60GridView::LinkActive(bool active)
+{
+    if (!active && state() == EditingState)
+        closePersistentEditor(currentIndex());
+    if (selectionModel())
+        selectionModel()->clearSelection();
+    LayoutChanged();
+    if (active)
+        SetBiDiMode(FBiDiMode);
+    SyncCurrentRow();
+}
+
+void Tk60GridView::SyncCurrentRow()
+{
+    TDataSet *ds = GridDataSet();
+    if (!ds || FSyncing || FModel->columnCount() == 0)
+        return;
+    const int row = ds->CurrentRow();
+    if (row < 0 || row >= FModel->rowCount())
+        return;
+    FSyncing = true;
+    const int col = currentIndex().isValid() ? currentIndex().column() : 0;
+    if (currentIndex().row() != row || !currentIndex().isValid())
+        selectionModel()->setCurrentIndex(FModel->index(row, qMin(col, FModel->columnCount() - 1)),
+                                          (FOptions & dgMultiSelect) ? QItemSelectionModel::NoUpdate
+                                                                     : QItemSelectionModel::ClearAndSelect);
+    FSyncing = false;
+}
+
+void Tk60GridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    verticalHeader()->viewport()->update();
+    TDataSet *ds = GridDataSet();
+    if (FSyncing || !ds || !current.isValid() || current.row() == ds->CurrentRow())
+        return;
+    FSyncing = true;
+    try {
+        ds->SetRecNo(current.row() + 1);
+    } catch (const std::exception &e) {
+        ShowFailure(e);
+    }
+    FSyncing = false;
+    if (ds->CurrentRow() != current.row())
+        SyncCurrentRow();
+}
+
+bool Tk60GridView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    return QTableView::edit(index, trigger, event);
+}
+
+void Tk60GridView::Loaded()
+{
+    if (FKeyHandlerInstalled)
+        return;
+    FSavedKeyDown = OnKeyDown;
+    OnKeyDown = [this](QObject *, int &key, Qt::KeyboardModifiers mods) { GridKeyDown(key, mods); };
+    FKeyHandlerInstalled = true;
+}
+
+void Tk60GridView::GridKeyDown(int &key, Qt::KeyboardModifiers mods)
+{
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier
+        && !(FOptions & dgRowSelect)) {
+        key = 0;
+        const int sel = SelectedIndex();
+        bool moved = false;
+        if (sel + 1 < FColumns->Count()) {
+            for (Tk60Column *c : VisibleColumns())
+                if (c->Index() >= sel + 1) {
+                    SetSelectedIndex(sel + 1);
+                    moved = true;
+                    break;
+                }
+        }
+        if (!moved)
+            SendKey(Qt::Key_Tab);
+    } else if (key == Qt::Key_Space && mods == Qt::NoModifier) {
+        Tk60Column *col = SelectedColumn();
+        TField *f = col ? col->Field() : nullptr;
+        if (f && f->Lookup() && !col->ReadOnly()) {
+            key = 0;
+            // Open the lookup list of the cell's editor directly.
+            QTableView::edit(currentIndex(), AllEditTriggers, nullptr);
+            if (auto *cb = findChild<QComboBox *>())
+                cb->showPopup();
+        }
+    }
+    if (FSavedKeyDown)
+        FSavedKeyDown(this, key, mods);
+}
+
+void Tk60GridView::SendKey(int key, Qt::KeyboardModifiers mods)
+{
+    QKeyEvent ev(QEvent::KeyPress, key, mods);
+    keyPressEvent(&ev);
+}
+
+void Tk60GridView::keyPressEvent(QKeyEvent *event)
+{
+    int key = event->key();
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    try {
+        if (OnKeyDown)
+            OnKeyDown(this, key, mods);
+        if (key == 0) {
+            event->accept();
+            return;
+        }
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (FOptions & dgTabs)) {
+            TabNext(key == Qt::Key_Backtab || (mods & Qt::ShiftModifier));
+            event->accept();
+            return;
+        }
+        if (key == Qt::Key_Delete && mods == Qt::ControlModifier) {
+            DeleteSelected();
+            event->accept();
+            return;
+        }
+        if (key == Qt::Key_Escape && GridDataSet()
+            && (GridDataSet()->State() == dsEdit || GridDataSet()->State() == dsInsert)) {
+            GridDataSet()->Cancel();
+            event->accept();
+            return;
+        }
+    } catch (const std::exception &e) {
+        ShowFailure(e);
+        event->accept();
+        return;
+    }
+    if (key != event->key()) {
+        QKeyEvent changed(event->type(), key, event->modifiers(), event->text());
+        QTableView::keyPressEvent(&changed);
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void Tk60GridView::TabNext(bool backwards)
+{
+    TDataSet *ds = GridDataSet();
+    const QList<Tk60Column *> vis = VisibleColumns();
+    if (!ds || vis.isEmpty())
+        return;
+    int section = currentIndex().isValid() ? currentIndex().column() : -1;
+    const int step = backwards ? -1 : 1;
+    for (int s = section + step; s >= 0 && s < vis.size(); s += step)
+        if (IsTabStop(vis.at(s))) {
+            setCurrentIndex(FModel->index(ds->CurrentRow(), s));
+            return;
+        }
+    // Wrap to the first (or last) tab stop of the next (or previous) record.
+    int target = -1;
+    for (int s = backwards ? int(vis.size()) - 1 : 0; s >= 0 && s < vis.size(); s += step)
+        if (IsTabStop(vis.at(s))) {
+            target = s;
+            break;
+        }
+    if (target < 0)
+        return;
+    if (backwards) {
+        if (ds->RecNo() <= 1 && ds->State() != dsInsert)
+            return;
+        ds->Prior();
+    } else {
+        const bool last = ds->RecNo() >= ds->RecordCount() || ds->State() == dsInsert;
+        if (last) {
+            if (!(FOptions & dgEditing) || FReadOnly || !ds->CanModify())
+                return;
+            if (ds->State() == dsInsert && !ds->Modified())
+                return; // an untouched new record is not followed by another
+            ds->Append();
+        } else {
+            ds->Next();
+        }
+    }
+    FModel->RowsChanged();
+    SyncCurrentRow();
+    setCurrentIndex(FModel->index(ds->CurrentRow(), target));
+}
+
+void Tk60GridView::DeleteSelected()
+{
+    TDataSet *ds = GridDataSet();
+    if (FReadOnly || !ds || ds->IsEmpty() || !ds->CanModify())
+        return;
+    const QList<TBookmark> rows = SelectedRows();
+    if (FOptions & dgConfirmDelete) {
+        TMsgRequest r;
+        r.Kind = mkQuestion;
+        r.Title = QStringLiteral("Confirm");
+        r.Text = rows.size() > 1 ? QStringLiteral("Delete all selected records?")
+                                 : QStringLiteral("Delete record?");
+        if (!MsgService()->Show(r))
+            return;
+    }
+    if (rows.isEmpty()) {
+        ds->Delete();
+    } else {
+        for (int i = int(rows.size()) - 1; i >= 0; --i) {
+            ds->GotoBookmark(rows.at(i));
+            ds->Delete();
+        }
+        selectionModel()->clearSelection();
+    }
+}
+
+QPixmap Tk60GridView::IndicatorGlyph(int index, bool rightToLeft)
+{
+    QPixmap pm(10, 10);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    auto arrow = [&](int x0) {
+        QPainterPath path;
+        if (rightToLeft) {
+            path.moveTo(9 - x0, 1);
+            path.lineTo(5 - x0, 5);
+            path.lineTo(9 - x0, 9);
+        } else {
+            path.moveTo(x0, 1);
+            path.lineTo(x0 + 4, 5);
+            path.lineTo(x0, 9);
+        }
+        path.closeSubpath();
+        p.drawPath(path);
+    };
+    switch (index) {
+    case 0: arrow(3); break;
+    case 1: // row in edit: an I-beam
+        p.setPen(QPen(Qt::black, 1.2));
+        p.drawLine(5, 1, 5, 9);
+        p.drawLine(3, 1, 7, 1);
+        p.drawLine(3, 9, 7, 9);
+        break;
+    case 2: // row being inserted: an asterisk
+        p.setPen(QPen(Qt::black, 1.2));
+        p.drawLine(5, 1, 5, 9);
+        p.drawLine(1, 3, 9, 7);
+        p.drawLine(1, 7, 9, 3);
+        break;
+    case 3: p.drawEllipse(QPointF(5, 5), 2.5, 2.5); break;
+    case 4:
+        arrow(1);
+        p.drawEllipse(QPointF(rightToLeft ? 2 : 8, 5), 1.8, 1.8);
+        break;
+    default: break;
+    }
+    return pm;
+}
+
+// ---------------------------------------------------------------- Tk60CustomDBGrid
+
+Tk60CustomDBGrid::Tk60CustomDBGrid(QWidget *parent) : Tk60GridView(parent)
+{
+    SetColor(TkColor(14739692));
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSize(8);
+    setFont(f);
+    QFont t(QStringLiteral("MS Sans Serif"));
+    FTitleFont = t;
+    TitleFontColor = TkColor(0x800080);
+    LayoutChanged();
+}
+
+QString Tk60CustomDBGrid::About() const { return QString::fromLatin1(K60::Tk60AboutText); }

@@ -1,0 +1,195 @@
+#pragma once
+// The generation-6 data grid: a table view over the data set of a data
+// source, one column per bilingual grid column (K60_GridColumns), with an
+// indicator column, Enter moving to the next column, Space opening the list
+// of a lookup column, a cell colour event and multi-row selection. The model
+// and the delegate are shared with the skinned grid.
+
+#include "Library/K60/K60_GridColumns.h"
+#include "Platform/Data/DataSource.h"
+
+#include <QAbstractTableModel>
+#include <QFlags>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+
+class Tk60GridDataLink;
+
+enum Tk60DBGridOption {
+    dgEditing = 0x1,
+    dgAlwaysShowEditor = 0x2,
+    dgTitles = 0x4,
+    dgIndicator = 0x8,
+    dgColumnResize = 0x10,
+    dgColLines = 0x20,
+    dgRowLines = 0x40,
+    dgTabs = 0x80,
+    dgRowSelect = 0x100,
+    dgAlwaysShowSelection = 0x200,
+    dgConfirmDelete = 0x400,
+    dgCancelOnExit = 0x800,
+    dgMultiSelect = 0x1000,
+};
+Q_DECLARE_FLAGS(Tk60DBGridOptions, Tk60DBGridOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Tk60DBGridOptions)
+
+// Sender (the grid), column index in Columns, var font colour, var cell colour.
+using Tk60GridCellColorEvent = std::function<void(QObject *, int, QColor &, QColor &)>;
+using Tk60GridKeyEvent = std::function<void(QObject *, int &, Qt::KeyboardModifiers)>;
+using Tk60GridColumnEvent = std::function<void(Tk60Column *)>;
+
+// A grid the shared model and delegate can serve.
+class Tk60GridView : public QTableView, public Tk60GridHost
+{
+    Q_OBJECT
+public:
+    explicit Tk60GridView(QWidget *parent = nullptr);
+    ~Tk60GridView() override;
+
+    Tk60DBGridColumns *Columns() const { return FColumns.get(); }
+    TDataSource *DataSource() const { return FDataSource; }
+    void SetDataSource(TDataSource *value);
+    Tk60DBGridOptions Options() const { return FOptions; }
+    void SetOptions(Tk60DBGridOptions value);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool value) { FReadOnly = value; }
+    QFont TitleFont() const { return FTitleFont; }
+    void SetTitleFont(const QFont &value);
+    QColor Color() const { return FColor; }
+    void SetColor(const QColor &value);
+    QColor FixedColor() const { return FFixedColor; }
+    void SetFixedColor(const QColor &value) { FFixedColor = value; viewport()->update(); }
+    bool DefaultDrawing = true;
+    // Fonts carry no colour here; the title text colour is kept beside them.
+    QColor TitleFontColor;
+    int DefaultRowHeight() const { return FDefaultRowHeight; }
+    void SetDefaultRowHeight(int value);
+
+    TBiDiMode BiDiMode() const { return FBiDiMode; }
+    // Stores the mode (right to left for all but bdLeftToRight) and
+    // re-applies every column's language, also when the mode is unchanged.
+    virtual void SetBiDiMode(TBiDiMode value);
+
+    // The visible columns in display order.
+    QList<Tk60Column *> VisibleColumns() const;
+    Tk60Column *SelectedColumn() const;
+    int SelectedIndex() const; // index in Columns, -1 when none
+    void SetSelectedIndex(int columnIndex);
+    // Bookmarks of the selected rows, in data-set order.
+    QList<TBookmark> SelectedRows() const;
+
+    Tk60GridCellColorEvent _OnCellColor;
+    Tk60GridKeyEvent OnKeyDown;
+    Tk60GridColumnEvent OnTitleClick, OnCellClick;
+
+    // Completes set-up: puts the grid's key handling in front of OnKeyDown.
+    void Loaded();
+    // Lays the grid out anew (columns, row heights).
+    void LayoutChanged();
+    // Sends a key to the grid's own handling, as if pressed.
+    void SendKey(int key, Qt::KeyboardModifiers mods = {});
+
+    // Tk60GridHost
+    TBiDiMode GridBiDiMode() const override { return FBiDiMode; }
+    TDataSet *GridDataSet() const override;
+    QFont GridFont() const override { return font(); }
+    QFont GridTitleFont() const override { return FTitleFont; }
+    QColor GridFixedColor() const override { return FFixedColor; }
+    bool GridLoading() const override { return FLoading; }
+    void GridColumnChanged(Tk60Column *column) override;
+
+    // Indicator glyphs: current row, row in edit, row being inserted,
+    // selected row, selected current row.
+    static QPixmap IndicatorGlyph(int index, bool rightToLeft);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void GridKeyDown(int &key, Qt::KeyboardModifiers mods);
+    void TabNext(bool backwards);
+    void DeleteSelected();
+    // Data-link activation: lay out, then re-apply the language.
+    virtual void LinkActive(bool active);
+    void SyncCurrentRow();
+
+    friend class Tk60GridDataLink;
+    friend class Tk60GridModel;
+    friend class Tk60GridDelegate;
+
+    std::unique_ptr<Tk60DBGridColumns> FColumns;
+    class Tk60GridModel *FModel;
+    std::unique_ptr<Tk60GridDataLink> FLink;
+    QPointer<TDataSource> FDataSource;
+    Tk60DBGridOptions FOptions;
+    bool FReadOnly = false;
+    QFont FTitleFont;
+    QColor FColor;
+    QColor FFixedColor;
+    int FDefaultRowHeight = 24;
+    TBiDiMode FBiDiMode = bdLeftToRight;
+    bool FLoading = false;
+    bool FSyncing = false;
+    Tk60GridKeyEvent FSavedKeyDown;
+    bool FKeyHandlerInstalled = false;
+};
+
+class Tk60GridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit Tk60GridModel(Tk60GridView *grid);
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    Tk60Column *ColumnAt(int section) const;
+    void Reset();
+    void RowsChanged();
+    QString LastError() const { return FLastError; }
+
+private:
+    Tk60GridView *FGrid;
+    QList<Tk60Column *> FCols;
+    int FRows = 0;
+    QString FLastError;
+};
+
+class Tk60GridDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit Tk60GridDelegate(Tk60GridView *grid);
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+protected:
+    bool eventFilter(QObject *editor, QEvent *event) override;
+
+private:
+    Tk60GridView *FGrid;
+};
+
+class Tk60CustomDBGrid : public Tk60GridView
+{
+    Q_OBJECT
+public:
+    explicit Tk60CustomDBGrid(QWidget *parent = nullptr);
+    QString About() const;
+};
+
+class Tk60DBGrid : public Tk60CustomDBGrid
+{
+    Q_OBJECT
+public:
+    explicit Tk60DBGrid(QWidget *parent = nullptr) : Tk60CustomDBGrid(parent) {}
+};
