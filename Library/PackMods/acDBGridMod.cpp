@@ -76,8 +76,7 @@ public:
   TsDBGridModel(TsDBGridMod* Grid, TDataSetTableModel* Source) : QAbstractTableModel(Grid), FGrid(Grid), FSource(Source)
   {
     auto Reset = [this] {
-      beginResetModel();
-      endResetModel();
+      Refresh();
       FGrid->ColumnsChanged();
     };
     connect(Source, &QAbstractItemModel::modelReset, this, Reset);
@@ -93,8 +92,10 @@ public:
   void Refresh()
   {
     beginResetModel();
+    FCount = FGrid->FColumns.Count();
     endResetModel();
   }
+  int KnownColumns() const { return FCount; }
   int SourceColumn(int Column) const
   {
     TacDBColumnmod* C = FGrid->ColumnAt(Column);
@@ -102,7 +103,7 @@ public:
     return FSource->ColumnOf(C->FieldName());
   }
   int rowCount(const QModelIndex& P = QModelIndex()) const override { return P.isValid() ? 0 : FSource->rowCount(); }
-  int columnCount(const QModelIndex& P = QModelIndex()) const override { return P.isValid() ? 0 : FGrid->FColumns.Count(); }
+  int columnCount(const QModelIndex& P = QModelIndex()) const override { return P.isValid() ? 0 : FCount; }
   QVariant data(const QModelIndex& I, int Role) const override
   {
     const int Sc = SourceColumn(I.column());
@@ -130,6 +131,7 @@ public:
 private:
   TsDBGridMod* FGrid;
   TDataSetTableModel* FSource;
+  int FCount = 0;
 };
 
 // ============================================================ cell painter
@@ -709,7 +711,7 @@ QColor TsDBGridMod::RowBackground(int Row) const
 
 void TsDBGridMod::ColumnsChanged()
 {
-  if (FModel->columnCount() != FColumns.Count()) FModel->Refresh();
+  if (FModel->KnownColumns() != FColumns.Count()) FModel->Refresh();
   FSyncing = true;
   for (int I = 0; I < FColumns.Count(); ++I) {
     TacDBColumnmod* C = FColumns.FItems[I];

@@ -1,0 +1,293 @@
+// The skinned data grid: language rules of columns and titles, title height
+// and merging, widths, cell text fitting, check-box cells, the wheel and
+// fitting a column by double-clicking its title border.
+#include "Library/PackMods/acDBGridMod.h"
+#include "Platform/Base/Exceptions.h"
+#include "Platform/Data/DataSet.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+
+namespace {
+
+struct TFixture {
+  TDataSet D;
+  TDataSource S;
+  TsDBGridMod Grid;
+  TFixture()
+  {
+    D.FieldDefs().Add("ID", ftInteger, 0, true);
+    D.FieldDefs().Add("Name_e", ftWideString, 30);
+    D.FieldDefs().Add("Name_a", ftWideString, 30);
+    D.FieldDefs().Add("Active", ftBoolean);
+    D.FieldDefs().Add("Notes", ftMemo);
+    D.CreateDataSet();
+    D.AppendRecord({1, "Sami", QString::fromUtf8("سامي"), true, "x"});
+    D.AppendRecord({2, "Basma Abdelrahman Khalil", QString::fromUtf8("بسمة"), false, "y"});
+    D.AppendRecord({123456, "Zaid", QString::fromUtf8("زيد"), false, QVariant()});
+    D.First();
+    S.SetDataSet(&D);
+    Grid.resize(500, 200);
+    Grid.SetDataSource(&S);
+  }
+  TacDBColumnmod* Col(const QString& Field, const QString& Caption = QString())
+  {
+    TacDBColumnmod* C = Grid.Columns().Add();
+    C->SetFieldName(Field);
+    if (!Caption.isEmpty()) C->Title()->SetCaption(Caption);
+    return C;
+  }
+};
+
+}  // namespace
+
+class TestDBGridMod : public QObject
+{
+  Q_OBJECT
+private slots:
+  void cleanup() { QApplication::setLayoutDirection(Qt::LeftToRight); }
+  void mergeTitleCells_data();
+  void mergeTitleCells();
+  void titleHeightFollowsDeepestAssignedCaption();
+  void sameCaptionDoesNotRelayout();
+  void columnFieldFollowsApplicationLanguage();
+  void titleFollowsGridLanguage();
+  void widthsAndColumnAccess();
+  void cellTextFitting();
+  void checkBoxCells();
+  void wheelMovesOneRecord();
+  void doubleClickBorderFitsColumn();
+  void rowColours();
+};
+
+void TestDBGridMod::mergeTitleCells_data()
+{
+  QTest::addColumn<QStringList>("captions");
+  QTest::addColumn<int>("levels");
+  QTest::addColumn<QStringList>("cells");  // "level:first-last:text[*]", * = reaches the bottom
+  QTest::newRow("one level") << QStringList{"A", "B"} << 1 << QStringList{"0:0-0:A*", "0:1-1:B*"};
+  QTest::newRow("group of two")
+      << QStringList{"Name", "Address|City", "address|Street", "Phone"} << 2
+      << QStringList{"0:0-0:Name*", "0:1-2:Address", "0:3-3:Phone*", "1:1-1:City*", "1:2-2:Street*"};
+  QTest::newRow("equal but not adjacent")
+      << QStringList{"X|a", "Y", "X|b"} << 2 << QStringList{"0:0-0:X", "0:1-1:Y*", "0:2-2:X", "1:0-0:a*", "1:2-2:b*"};
+  QTest::newRow("nested levels only merge under the same parent")
+      << QStringList{"P|Q|1", "P|Q|2", "R|Q|3"} << 3
+      << QStringList{"0:0-1:P", "0:2-2:R", "1:0-1:Q", "1:2-2:Q", "2:0-0:1*", "2:1-1:2*", "2:2-2:3*"};
+}
+
+void TestDBGridMod::mergeTitleCells()
+{
+  QFETCH(QStringList, captions);
+  QFETCH(int, levels);
+  QFETCH(QStringList, cells);
+  int N = 0;
+  QStringList Got;
+  for (const TsTitleCell& C : MergeTitleCells(captions, QLatin1Char('|'), &N))
+    Got << QStringLiteral("%1:%2-%3:%4%5").arg(C.Level).arg(C.First).arg(C.Last).arg(C.Text, C.LastLevel ? "*" : "");
+  QCOMPARE(N, levels);
+  QCOMPARE(Got, cells);
+}
+
+void TestDBGridMod::titleHeightFollowsDeepestAssignedCaption()
+{
+  TFixture F;
+  F.Grid.SetDefaultRowHeight(20);
+  F.Col("ID", "Codes|Number");
+  F.Col("Name_e", "Person|Name|English");
+  QCOMPARE(F.Grid.TitleRowHeight(), 21 * 3 - 1);
+  QCOMPARE(F.Grid.horizontalHeader()->height(), 62);
+  F.Grid.SetShowTitles(false);
+  QCOMPARE(F.Grid.TitleRowHeight(), 20);
+  F.Grid.SetShowTitles(true);
+  F.D.Close();
+  F.Grid.LayoutChanged();
+  QCOMPARE(F.Grid.TitleRowHeight(), 20);  // closed data set: one row
+  // A default caption (the field's name) never counts, whatever it holds.
+  TFixture G;
+  G.Grid.SetDefaultRowHeight(20);
+  G.D.FieldByName("Name_e")->SetDisplayLabel("A|B|C|D");
+  G.Col("Name_e");
+  QCOMPARE(G.Grid.TitleRowHeight(), 20);
+}
+
+void TestDBGridMod::sameCaptionDoesNotRelayout()
+{
+  TFixture F;
+  TacDBColumnmod* C = F.Col("ID", "Number");
+  const int Before = F.Grid.LayoutCount();
+  C->Title()->SetCaption("Number");
+  QCOMPARE(F.Grid.LayoutCount(), Before);
+  C->Title()->SetCaption("No.");
+  QCOMPARE(F.Grid.LayoutCount(), Before + 1);
+}
+
+void TestDBGridMod::columnFieldFollowsApplicationLanguage()
+{
+  TFixture F;
+  TacDBColumnmod* C = F.Col("ID");
+  C->SetFieldName_a("Name_a");  // English program: stored only
+  QCOMPARE(C->FieldName(), QString("ID"));
+  QCOMPARE(C->FieldName_a(), QString("Name_a"));
+  C->SetFieldName_e("Name_e");
+  QCOMPARE(C->FieldName(), QString("Name_e"));
+  QCOMPARE(F.Grid.model()->index(0, 0).data().toString(), QString("Sami"));
+
+  QApplication::setLayoutDirection(Qt::RightToLeft);
+  C->SetFieldName_a("Name_a");
+  QCOMPARE(F.Grid.model()->index(0, 0).data().toString(), QString::fromUtf8("سامي"));
+  QFont Fa("DejaVu Serif", 15);
+  C->SetFont_a(Fa);
+  QCOMPARE(C->Font().pointSize(), 15);
+  C->SetFont_e(QFont("DejaVu Sans", 7));  // English not in force: stored only
+  QCOMPARE(C->Font().pointSize(), 15);
+  // A later switch of the grid re-applies nothing.
+  F.Grid.setLayoutDirection(Qt::LeftToRight);
+  QCOMPARE(C->FieldName(), QString("Name_a"));
+  // A name the data set lacks shows nothing, without an error.
+  C->SetFieldName_a("NoSuchField");
+  QCOMPARE(F.Grid.model()->index(0, 0).data(), QVariant());
+  C->SetFieldName_a("");  // a blank name unbinds
+  QCOMPARE(C->FieldName(), QString());
+}
+
+void TestDBGridMod::titleFollowsGridLanguage()
+{
+  TFixture F;
+  QApplication::setLayoutDirection(Qt::RightToLeft);  // the program's language plays no part
+  F.Grid.setLayoutDirection(Qt::LeftToRight);
+  TacDBColumnmod* C = F.Col("Name_e");
+  QVERIFY(C->Title()->Font_e().bold());
+  QVERIFY(!C->Title()->Font_a().bold());
+  C->Title()->SetCaption_e("Name");
+  C->Title()->SetCaption_a(QString::fromUtf8("الاسم"));
+  QCOMPARE(C->Title()->Caption(), QString("Name"));
+  F.Grid.setLayoutDirection(Qt::RightToLeft);
+  QCOMPARE(C->Title()->Caption(), QString("Name"));  // no switch of its own
+  C->Title()->SetCaption_a(QString::fromUtf8("الاسم"));
+  QCOMPARE(C->Title()->Caption(), QString::fromUtf8("الاسم"));
+  QFont Big("DejaVu Sans", 16);
+  C->Title()->SetFont_e(Big);  // grid is right-to-left: stored only
+  QVERIFY(C->Title()->Font().pointSize() != 16);
+  C->Title()->SetFont_a(Big);
+  QCOMPARE(C->Title()->Font().pointSize(), 16);
+}
+
+void TestDBGridMod::widthsAndColumnAccess()
+{
+  TFixture F;
+  TacDBColumnmod* C = F.Col("ID");
+  C->MinWidth = 20;
+  C->SetWidth(5);
+  QCOMPARE(C->GetWidth(), 20);
+  QCOMPARE(F.Grid.columnWidth(0), 20);
+  C->MinWidth = 0;
+  C->SetWidth(-1);
+  QCOMPARE(C->GetWidth(), 0);
+  C->SetVisible(false);
+  QCOMPARE(C->GetWidth(), -1);
+  QVERIFY(F.Grid.isColumnHidden(0));
+  QCOMPARE(F.Grid.GetColumns()->GetColumn(0), C);
+  QVERIFY_THROWS_EXCEPTION(Exception, F.Grid.GetColumns()->GetColumn(1));
+  QVERIFY_THROWS_EXCEPTION(Exception, F.Grid.GetColumns()->GetColumn(-1));
+}
+
+void TestDBGridMod::cellTextFitting()
+{
+  const QFontMetrics Fm(QFont("DejaVu Sans", 9));
+  QCOMPARE(FitCellText("123", true, Fm, 200), QString("123"));
+  QCOMPARE(FitCellText("1234567890", true, Fm, 20), QString("##########"));
+  QCOMPARE(FitCellText("12345.50", true, Fm, 30).right(3), QString("..."));  // not digits only
+  const QString Cut = FitCellText("Basma Abdelrahman Khalil", false, Fm, 60);
+  QVERIFY(Cut.endsWith("..."));
+  QVERIFY(Fm.horizontalAdvance(Cut) <= 60);
+  QCOMPARE(FitCellText("1234567890", false, Fm, 40).right(3), QString("..."));  // text field
+}
+
+void TestDBGridMod::checkBoxCells()
+{
+  TFixture F;
+  TacDBColumnmod* Name = F.Col("Name_e");
+  Name->SetBoolAsCheckbox(true);  // a text field cannot show a check box
+  QVERIFY(!Name->BoolAsCheckbox());
+  Name->SetImmediateToggle(true);
+  QVERIFY(!Name->ImmediateToggle());
+  TacDBColumnmod* Active = F.Col("Active");
+  Active->SetBoolAsCheckbox(true);
+  QVERIFY(Active->BoolAsCheckbox());
+  F.Grid.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&F.Grid));
+  const QPoint Cell = F.Grid.visualRect(F.Grid.model()->index(0, 1)).center();
+  // Browsing, no ImmediateToggle: the first click only puts the record in edit state.
+  QTest::mouseClick(F.Grid.viewport(), Qt::LeftButton, {}, Cell);
+  QCOMPARE(F.D.State(), dsEdit);
+  QCOMPARE(F.D.FieldByName("Active")->AsBoolean(), true);
+  QTest::mouseClick(F.Grid.viewport(), Qt::LeftButton, {}, Cell);
+  QCOMPARE(F.D.FieldByName("Active")->AsBoolean(), false);
+  F.D.Post();
+  Active->SetImmediateToggle(true);
+  QTest::mouseClick(F.Grid.viewport(), Qt::LeftButton, {}, Cell);
+  QCOMPARE(F.D.FieldByName("Active")->AsBoolean(), true);
+  F.D.Post();
+  F.Grid.SetReadOnly(true);
+  QTest::mouseClick(F.Grid.viewport(), Qt::LeftButton, {}, Cell);
+  QCOMPARE(F.D.State(), dsBrowse);
+  // No in-place editor for check-box and memo cells.
+  TacDBColumnmod* Notes = F.Col("Notes");
+  QVERIFY(F.Grid.IsMemoColumn(Notes));
+  QVERIFY(!(F.Grid.model()->flags(F.Grid.model()->index(0, 1)) & Qt::ItemIsEditable));
+  QVERIFY(!(F.Grid.model()->flags(F.Grid.model()->index(0, 2)) & Qt::ItemIsEditable));
+  QVERIFY(TsDBGridMod::MemoButtonRect(QRect(0, 0, 22, 18)).isEmpty());  // not 5 px wider than high
+  QVERIFY(!TsDBGridMod::MemoButtonRect(QRect(0, 0, 23, 18)).isEmpty());
+}
+
+void TestDBGridMod::wheelMovesOneRecord()
+{
+  TFixture F;
+  F.Col("Name_e");
+  F.Grid.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&F.Grid));
+  auto Wheel = [&](int Dy) {
+    QWheelEvent E(QPointF(10, 10), F.Grid.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, Dy), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(F.Grid.viewport(), &E);
+  };
+  QCOMPARE(F.D.RecNo(), 1);
+  Wheel(-360);  // a big turn is still one record
+  QCOMPARE(F.D.RecNo(), 2);
+  QCOMPARE(F.Grid.currentIndex().row(), 1);
+  Wheel(120);
+  QCOMPARE(F.D.RecNo(), 1);
+}
+
+void TestDBGridMod::doubleClickBorderFitsColumn()
+{
+  TFixture F;
+  TacDBColumnmod* C = F.Col("Name_e");
+  F.Col("ID");
+  C->SetWidth(40);
+  F.Grid.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&F.Grid));
+  const int Widest = QFontMetrics(C->Font()).horizontalAdvance("Basma Abdelrahman Khalil");
+  QHeaderView* H = F.Grid.horizontalHeader();
+  const QPoint Border(H->sectionViewportPosition(0) + H->sectionSize(0) - 1, H->height() / 2);
+  QTest::mouseDClick(H->viewport(), Qt::LeftButton, {}, Border);
+  QCOMPARE(C->GetWidth(), Widest + 4);
+  QCOMPARE(F.Grid.columnWidth(0), Widest + 4);
+}
+
+void TestDBGridMod::rowColours()
+{
+  TFixture F;
+  const QColor Base = F.Grid.palette().color(QPalette::Base);
+  QCOMPARE(F.Grid.RowBackground(0), Base);
+  QCOMPARE(F.Grid.RowBackground(1), Base);
+  F.Grid.RowColorEven = QColor(Qt::white);
+  F.Grid.RowColorOdd = QColor(0xee, 0xf4, 0xfb);
+  QCOMPARE(F.Grid.RowBackground(0), QColor(Qt::white));
+  QCOMPARE(F.Grid.RowBackground(1), QColor(0xee, 0xf4, 0xfb));
+}
+
+QTEST_MAIN(TestDBGridMod)
+#include "tst_DBGridMod.moc"
