@@ -1,6 +1,7 @@
 #include "Library/PackMods/acDBGridMod.h"
 
 #include "Library/K11/K11.h"
+#include "Library/K60/K60_DBGrid.h"
 #include "Library/PackMods/SkinManager.h"
 #include "Platform/Base/Exceptions.h"
 
@@ -325,23 +326,10 @@ protected:
     PaintSkinFace(*P, R, Sk.Color1, Sk.Color2, Sk.BorderColor, 0);
     TDataSet* D = FGrid->DataSet();
     if (!D || !D->Active() || D->RecNo() - 1 != Section) return;
-    P->save();
-    P->setRenderHint(QPainter::Antialiasing);
-    P->setPen(QPen(Sk.FontColor, 1.4));
-    const QPointF C = QRectF(R).center();
-    if (D->State() == dsEdit || D->State() == dsInsert) {
-      P->drawLine(QPointF(C.x(), C.y() - 4), QPointF(C.x(), C.y() + 4));
-      P->drawLine(QPointF(C.x() - 2, C.y() - 4), QPointF(C.x() + 2, C.y() - 4));
-      P->drawLine(QPointF(C.x() - 2, C.y() + 4), QPointF(C.x() + 2, C.y() + 4));
-    } else {
-      QPainterPath Tri;
-      const bool Rtl = FGrid->layoutDirection() == Qt::RightToLeft;
-      Tri.moveTo(C.x() + (Rtl ? 2 : -2), C.y() - 4);
-      Tri.lineTo(C.x() + (Rtl ? -2.5 : 2.5), C.y());
-      Tri.lineTo(C.x() + (Rtl ? 2 : -2), C.y() + 4);
-      P->fillPath(Tri, Sk.FontColor);
-    }
-    P->restore();
+    // The same marks as the generation-6 grid: current, editing, inserting.
+    const int Glyph = D->State() == dsEdit ? 1 : (D->State() == dsInsert ? 2 : 0);
+    const QPixmap Pm = Tk60GridView::IndicatorGlyph(Glyph, FGrid->layoutDirection() == Qt::RightToLeft);
+    if (!Pm.isNull()) P->drawPixmap(R.center().x() - Pm.width() / 2 + 1, R.center().y() - Pm.height() / 2 + 1, Pm);
   }
 
 private:
