@@ -22,14 +22,6 @@ void Put32(std::vector<uchar> &B, quint32 V)
         B.push_back(uchar(V >> (8 * I)));
 }
 
-bool IsOpaquePalette(const QImage &Img)
-{
-    for (QRgb C : Img.colorTable())
-        if (qAlpha(C) != 255)
-            return false;
-    return true;
-}
-
 } // namespace
 
 void WriteBmp(const QImage &Image, const QString &FileName, TBmpDepth Depth)
@@ -43,12 +35,15 @@ void WriteBmp(const QImage &Image, const QString &FileName, TBmpDepth Depth)
     case TBmpDepth::Bits24: Bits = 24; break;
     case TBmpDepth::Bits32: Bits = 32; break;
     case TBmpDepth::Auto:
-        if (Image.format() == QImage::Format_Mono || Image.format() == QImage::Format_MonoLSB)
-            Bits = IsOpaquePalette(Image) ? 1 : 32;
+        // Palette entries that no pixel uses do not count.
+        if (HasTransparency(Image))
+            Bits = 32;
+        else if (Image.format() == QImage::Format_Mono || Image.format() == QImage::Format_MonoLSB)
+            Bits = 1;
         else if (Image.format() == QImage::Format_Indexed8)
-            Bits = IsOpaquePalette(Image) ? 8 : 32;
+            Bits = 8;
         else
-            Bits = HasTransparency(Image) ? 32 : 24;
+            Bits = 24;
         break;
     }
 

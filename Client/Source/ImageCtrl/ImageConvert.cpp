@@ -61,6 +61,11 @@ void ConvertImageFile(const QString &FileName, int Quality, int Format, QString 
     GuidTempFileName(Ext, true, Name);
     // A fresh installation has no Temp folder until something makes one.
     QDir().mkpath(TempPath());
-    SavePicture(Picture, Name, Format, Quality);
+    try {
+        SavePicture(Picture, Name, Format, Quality);
+    } catch (...) {
+        QFile::remove(Name); // e.g. out of memory half way: no partial file
+        throw;
+    }
     NewFileName = Name;
 }

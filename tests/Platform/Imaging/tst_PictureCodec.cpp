@@ -266,6 +266,15 @@ void TestPictureCodec::bmpDepths()
         else
             QVERIFY(SamePixels(Photo, Back));
     }
+    // An opaque palette picture keeps its palette.
+    QImage Indexed(29, 11, QImage::Format_Indexed8);
+    Indexed.setColorTable({qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(1, 2, 3), qRgba(0, 0, 0, 0)}); // last one unused
+    for (int Y = 0; Y < 11; ++Y)
+        for (int X = 0; X < 29; ++X)
+            Indexed.setPixel(X, Y, uint((X * Y + X) % 3));
+    WriteBmp(Indexed, Path("indexed.BMP"));
+    QCOMPARE(int(Le16(ReadAll(Path("indexed.BMP")), 28)), 8);
+    QVERIFY(SamePixels(Indexed, Load(Path("indexed.BMP"))));
     // Alpha forces 32 bits with an alpha mask, and survives.
     const QImage Alpha = PhotoWithAlpha(31, 9);
     WriteBmp(Alpha, Path("alpha.BMP"));
