@@ -3,6 +3,7 @@
 #include "Client/Source/Core/Common.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_App.h"
+#include "Library/K11/K11_TextUtils.h"
 
 #include <QDir>
 #include <QMainWindow>
@@ -15,8 +16,7 @@ const QString Title = QStringLiteral("Halvero");
 
 void ApplyLanguageFromIni()
 {
-    const bool Arabic = ReadIniValue(QStringLiteral("Global"), QStringLiteral("GUI"), 0).toString().trimmed() ==
-                        QLatin1String("1");
+    const bool Arabic = StrToIntOrZero(ReadIniValue(QStringLiteral("Global"), QStringLiteral("GUI"), 0).toString()) == 1;
     QApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
 }
 

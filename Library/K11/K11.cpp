@@ -1,8 +1,10 @@
 #include "Library/K11/K11.h"
 
+#include <QDateTime>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLocale>
+#include <cstdlib>
 
 const QString K11ArabicKeyboardLayout = QStringLiteral("00000401");
 const QString K11EnglishKeyboardLayout = QStringLiteral("00000409");
@@ -13,6 +15,7 @@ void K11Initialize()
     if (Done)
         return;
     Done = true;
+    std::srand(unsigned(QDateTime::currentMSecsSinceEpoch()));
     TFormatSettings &FS = FormatSettings();
     FS.TimeAMString = QStringLiteral("ص");
     FS.TimePMString = QStringLiteral("م");

@@ -1,5 +1,6 @@
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11.h"
+#include "Platform/Data/Field.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -56,23 +57,7 @@ TMsgService *&CurrentService()
     return S;
 }
 
-void FocusAfterBox(QObject *FocusAfter)
-{
-    if (!FocusAfter)
-        return;
-    try {
-        if (auto *W = qobject_cast<QWidget *>(FocusAfter)) {
-            if (W->isEnabled() && W->isVisible())
-                W->setFocus();
-        } else {
-            QMetaObject::invokeMethod(FocusAfter, "FocusControl");
-        }
-    } catch (...) {
-        // A control that cannot take the focus is not worth a second box.
-    }
-}
-
-void ShowPlainBox(TMsgKind Kind, const QString &Text, QObject *FocusAfter)
+void ShowPlainBox(TMsgKind Kind, const QString &Text, const TFocusTarget &FocusAfter)
 {
     TMsgRequest R;
     R.Kind = Kind;
@@ -82,7 +67,7 @@ void ShowPlainBox(TMsgKind Kind, const QString &Text, QObject *FocusAfter)
     else
         R.Title = AppIsRightToLeft() ? QStringLiteral("معلومات") : QStringLiteral("Information");
     MsgService()->Show(R);
-    FocusAfterBox(FocusAfter);
+    FocusAfter.Focus();
 }
 
 bool AskBox(const QString &Text, bool DefaultYes)
@@ -217,19 +202,35 @@ void TK11FormMsg::ButtonClick()
         reject();
 }
 
-void ShowMsg(const QString &Text, QObject *FocusAfter)
+void TFocusTarget::Focus() const
+{
+    try {
+        if (FField) {
+            FField->FocusControl();
+        } else if (auto *W = qobject_cast<QWidget *>(FObject)) {
+            if (W->isEnabled() && W->isVisible())
+                W->setFocus();
+        } else if (FObject) {
+            QMetaObject::invokeMethod(FObject, "FocusControl");
+        }
+    } catch (...) {
+        // A control that cannot take the focus is not worth a second box.
+    }
+}
+
+void ShowMsg(const QString &Text, const TFocusTarget &FocusAfter)
 {
     ShowPlainBox(mkInformation, Text, FocusAfter);
 }
 
-void ShowError(const QString &Text, QObject *FocusAfter)
+void ShowError(const QString &Text, const TFocusTarget &FocusAfter)
 {
     if (Text.compare(QLatin1String("Operation aborted"), Qt::CaseInsensitive) == 0)
         return;
     ShowPlainBox(mkError, Text, FocusAfter);
 }
 
-void ShowErrorAbort(const QString &Text, QObject *FocusAfter)
+void ShowErrorAbort(const QString &Text, const TFocusTarget &FocusAfter)
 {
     ShowError(Text, FocusAfter);
     Abort();

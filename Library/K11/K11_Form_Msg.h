@@ -8,9 +8,12 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
+
 class QLabel;
 class QPushButton;
 class QWidget;
+class TField;
 
 enum TMsgKind { mkQuestion = 0, mkError = 1, mkInformation = 2 };
 
@@ -69,16 +72,29 @@ private slots:
     void ButtonClick();
 };
 
-// Information box with Ok. FocusAfter, when given, gets the focus after the
-// box closes: a widget is focused; any other object is asked through its
-// invokable FocusControl() (data fields focus their bound control). Errors
-// while focusing are ignored.
-void ShowMsg(const QString &Text, QObject *FocusAfter = nullptr);
+// What takes the focus after a box closes: a widget is focused; a data field
+// focuses the control bound to it; any other object is asked through an
+// invokable FocusControl(). Errors while focusing are ignored.
+class TFocusTarget {
+public:
+    TFocusTarget() = default;
+    TFocusTarget(std::nullptr_t) {}
+    TFocusTarget(QObject *Object) : FObject(Object) {}
+    TFocusTarget(TField *Field) : FField(Field) {}
+    void Focus() const;
+
+private:
+    QObject *FObject = nullptr;
+    TField *FField = nullptr;
+};
+
+// Information box with Ok.
+void ShowMsg(const QString &Text, const TFocusTarget &FocusAfter = {});
 // Error box with Ok; shows nothing for the silent abort's text
 // "Operation aborted" (any case).
-void ShowError(const QString &Text, QObject *FocusAfter = nullptr);
+void ShowError(const QString &Text, const TFocusTarget &FocusAfter = {});
 // ShowError, then raises the silent abort (EAbort). Never returns.
-[[noreturn]] void ShowErrorAbort(const QString &Text, QObject *FocusAfter = nullptr);
+[[noreturn]] void ShowErrorAbort(const QString &Text, const TFocusTarget &FocusAfter = {});
 // Question: Text, a space and "Are you sure?"; true only for Yes.
 bool Sure(const QString &Text, bool DefaultYes = false);
 // Question showing Text alone; true only for Yes.

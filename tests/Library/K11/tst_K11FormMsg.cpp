@@ -1,5 +1,7 @@
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/Exceptions.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/DataSource.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -117,6 +119,25 @@ private slots:
         QObject Plain;  // nothing to focus: no error
         ShowMsg(QStringLiteral("z"), &Plain);
         QCOMPARE(Rec.Count(), 3);
+
+        // A data field focuses the edit bound to it; a field bound to no
+        // control causes no error.
+        TClientDataSet Data;
+        Data.FieldDefs().Add(QStringLiteral("Name"), ftString, 20);
+        Data.FieldDefs().Add(QStringLiteral("Code"), ftString, 20);
+        Data.CreateDataSet();
+        TDataSource Source;
+        Source.SetDataSet(&Data);
+        TFieldDataLink Link;
+        Link.SetDataSource(&Source);
+        Link.SetFieldName(QStringLiteral("Name"));
+        Link.OnFocusControl = [&] { Edit->setFocus(); };
+        Other->setFocus();
+        QTRY_VERIFY(Other->hasFocus());
+        ShowError(QStringLiteral("Name is required"), Data.FieldByName(QStringLiteral("Name")));
+        QTRY_VERIFY(Edit->hasFocus());
+        ShowMsg(QStringLiteral("w"), Data.FieldByName(QStringLiteral("Code")));
+        QCOMPARE(Rec.Count(), 5);
     }
 
     void realQuestionBox_data()
