@@ -203,6 +203,23 @@ private slots:
         QVERIFY(LongHeight > 106);
     }
 
+    // Pictures of the boxes in both languages for a person to look at.
+    void screenshots()
+    {
+        const QString Out = qEnvironmentVariable("HV_TEST_OUTPUT", QDir::tempPath());
+        QDir().mkpath(Out);
+        for (bool Arabic : {false, true}) {
+            QApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+            QString Saved;
+            WhenBoxShows([&](TK11FormMsg *Box) {
+                Saved = QStringLiteral("%1/K11FormMsg-%2.png").arg(Out, Arabic ? QStringLiteral("ar") : QStringLiteral("en"));
+                QVERIFY(Box->grab().save(Saved));
+            }, Qt::Key_Escape);
+            Sure(Arabic ? QStringLiteral("سيتم حذف السجل الحالي نهائيا.") : QStringLiteral("The current record will be deleted."));
+            QVERIFY(QFileInfo(Saved).size() > 0);
+        }
+    }
+
     void escapeAnswersNo()
     {
         WhenBoxShows([](TK11FormMsg *) {}, Qt::Key_Escape);
