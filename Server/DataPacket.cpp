@@ -88,14 +88,14 @@ static QString Attr(const QMap<QString, QString> &Row, const char *Name)
     return QString();
 }
 
-QList<TFieldDef> ReadFieldList(const QByteArray &Xml)
+QList<TUserFieldDef> ReadFieldList(const QByteArray &Xml)
 {
     const TPacket P = ReadPacket(Xml);
-    QList<TFieldDef> Out;
+    QList<TUserFieldDef> Out;
     for (const auto &Row : P.Rows) {
         if (Row.value(QStringLiteral("RowState")) == QLatin1String("2"))
             continue; // a deleted row of a change log
-        TFieldDef F;
+        TUserFieldDef F;
         F.FieldId = Attr(Row, "Field_id").toInt();
         F.Name = Attr(Row, "Field_name").trimmed();
         F.DataType = Attr(Row, "Data_type").isEmpty() ? 0 : Attr(Row, "Data_type").toInt();
@@ -116,7 +116,7 @@ QList<TFieldDef> ReadFieldList(const QByteArray &Xml)
             throw TServerError(QStringLiteral("A field of the list has no name"));
         if (!IsPlainName(F.Name))
             throw TServerError(QStringLiteral("Invalid field name: %1").arg(F.Name));
-        for (const TFieldDef &Other : Out)
+        for (const TUserFieldDef &Other : Out)
             if (Other.Name.compare(F.Name, Qt::CaseInsensitive) == 0)
                 throw TServerError(QStringLiteral("Duplicate field name: %1").arg(F.Name));
         Out.append(F);
@@ -126,7 +126,7 @@ QList<TFieldDef> ReadFieldList(const QByteArray &Xml)
     return Out;
 }
 
-QString ColumnDecl(const TFieldDef &F)
+QString ColumnDecl(const TUserFieldDef &F)
 {
     const int Size = F.Size > 0 ? F.Size : 250;
     switch (F.DataType) {

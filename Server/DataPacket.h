@@ -24,7 +24,7 @@ TPacket ReadPacket(const QByteArray &Xml);
 QByteArray WritePacket(const QList<TPacketField> &Fields, const QList<QList<QVariant>> &Rows);
 
 // One column of a user table as the field list describes it.
-struct TFieldDef {
+struct TUserFieldDef {
     int FieldId = 0;
     QString Name;
     int DataType = 0;
@@ -39,6 +39,6 @@ struct TFieldDef {
     bool IsColor = false;
 };
 
-QList<TFieldDef> ReadFieldList(const QByteArray &Xml);
+QList<TUserFieldDef> ReadFieldList(const QByteArray &Xml);
 // The declared SQLite type of a field-list column.
-QString ColumnDecl(const TFieldDef &F);
+QString ColumnDecl(const TUserFieldDef &F);

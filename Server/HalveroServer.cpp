@@ -448,7 +448,7 @@ static QString ServerBase(const QString &Name)
                               " Table_List.Table_id ");
     if (N == QLatin1String("FINGER_SEARCH"))
         return QStringLiteral("SELECT * FROM Clocks ");
-    return QStringLiteral("SELECT ");
+    return QStringLiteral("SELECT * ");
 }
 
 void THalveroServer::SetProviderSQLEncr(TCall &C)
@@ -457,7 +457,10 @@ void THalveroServer::SetProviderSQLEncr(TCall &C)
     const QString Sql = DecodeUrlLetters(C.Str(1));
     if (Name.trimmed().isEmpty())
         throw TServerError(QStringLiteral("Provider name is empty"));
-    TranslateSql(Sql); // refuse what cannot run now rather than at open time
+    // A refused statement also drops the provider's earlier one, so a later
+    // open cannot quietly run that.
+    C.S().Providers.remove(Upper(Name));
+    TranslateSql(Sql);
     TProvider &P = C.S().Providers[Upper(Name)];
     P.BaseSql = Sql;
     P.Tail.clear();

@@ -115,7 +115,7 @@ private:
     void ApplyUpdates(TCall &C);
 
     // helpers of the table methods
-    void BuildUserTable(const QString &Table, const QList<struct TFieldDef> &Fields, const QString &CopyFrom,
+    void BuildUserTable(const QString &Table, const QList<struct TUserFieldDef> &Fields, const QString &CopyFrom,
                         const QMap<QString, QString> &Renames, TCall &C);
     QByteArray FieldListOf(const QString &Table);
     QString AccountText(int UserId);

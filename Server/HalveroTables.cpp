@@ -28,10 +28,10 @@ QList<TPacketField> FieldListFields()
             {QStringLiteral("IsParentF"), QStringLiteral("boolean"), 0}, {QStringLiteral("ISColor"), QStringLiteral("boolean"), 0}};
 }
 
-QByteArray WriteFieldList(const QList<TFieldDef> &Fields)
+QByteArray WriteFieldList(const QList<TUserFieldDef> &Fields)
 {
     QList<QList<QVariant>> Rows;
-    for (const TFieldDef &F : Fields)
+    for (const TUserFieldDef &F : Fields)
         Rows.append({F.FieldId, F.DataType, F.Unique ? 0 : 1, F.Name, F.Size, F.IsImage, F.DesignOrder, F.AllowNull,
                      F.IsList, F.ListId, F.IsParent, F.IsColor});
     return WritePacket(FieldListFields(), Rows);
@@ -69,11 +69,11 @@ QByteArray THalveroServer::FieldListOf(const QString &Table)
 
 // Creates Table from Fields; with CopyFrom set, the rows of that table come
 // along (Renames maps a new column name to its old one) and it is replaced.
-void THalveroServer::BuildUserTable(const QString &Table, const QList<TFieldDef> &Fields, const QString &CopyFrom,
+void THalveroServer::BuildUserTable(const QString &Table, const QList<TUserFieldDef> &Fields, const QString &CopyFrom,
                                     const QMap<QString, QString> &Renames, TCall &C)
 {
     QStringList Defs;
-    for (const TFieldDef &F : Fields)
+    for (const TUserFieldDef &F : Fields)
         Defs << QuoteIdent(F.Name) + u' ' + ColumnDecl(F) + (F.Unique ? QStringLiteral(" UNIQUE") : QString()) +
                     (F.AllowNull ? QString() : QStringLiteral(" NOT NULL"));
     const QString Target = CopyFrom.isEmpty() ? Table : QStringLiteral("__rebuild_") + Table;
@@ -82,7 +82,7 @@ void THalveroServer::BuildUserTable(const QString &Table, const QList<TFieldDef>
         return;
     const QStringList Old = FDb.Columns(CopyFrom);
     QStringList To, From;
-    for (const TFieldDef &F : Fields) {
+    for (const TUserFieldDef &F : Fields) {
         QString Src;
         for (auto It = Renames.begin(); It != Renames.end(); ++It)
             if (It.key().compare(F.Name, Qt::CaseInsensitive) == 0)
@@ -103,10 +103,10 @@ void THalveroServer::BuildUserTable(const QString &Table, const QList<TFieldDef>
     Q_UNUSED(C);
 }
 
-static void StoreSchemaRow(TSqliteDb &Db, const QString &Table, const QByteArray &Schema, const QList<TFieldDef> &Fields)
+static void StoreSchemaRow(TSqliteDb &Db, const QString &Table, const QByteArray &Schema, const QList<TUserFieldDef> &Fields)
 {
     QString Parent;
-    for (const TFieldDef &F : Fields)
+    for (const TUserFieldDef &F : Fields)
         if (F.IsParent && Parent.isEmpty())
             Parent = F.Name;
     const QVariant Id = Db.Scalar(QStringLiteral("SELECT Table_id FROM Table_List WHERE Table_Name=?1 COLLATE NOCASE"), {Table});
@@ -139,7 +139,7 @@ void THalveroServer::CreateTableSchema(TCall &C)
     if (!C.HasStream(1))
         throw TServerError(QStringLiteral("No field list was sent"));
     const QByteArray Schema = C.Stream(1);
-    const QList<TFieldDef> Fields = ReadFieldList(Schema);
+    const QList<TUserFieldDef> Fields = ReadFieldList(Schema);
     FDb.Begin();
     BuildUserTable(Table, Fields, QString(), {}, C);
     StoreSchemaRow(FDb, Table, Schema, Fields);
@@ -167,7 +167,7 @@ void THalveroServer::UpdateTableSchema(TCall &C)
     if (!C.HasStream(1))
         throw TServerError(QStringLiteral("No field list was sent"));
     const QByteArray Schema = C.Stream(1);
-    const QList<TFieldDef> Fields = ReadFieldList(Schema);
+    const QList<TUserFieldDef> Fields = ReadFieldList(Schema);
     // "[old].new" entries; a chain of renames of one column ends at its last name.
     QMap<QString, QString> Renames; // new -> old
     static const QRegularExpression Entry(QStringLiteral("^\\[(.*)\\]\\.(.+)$"));
@@ -194,7 +194,7 @@ void THalveroServer::UpdateTableSchema(TCall &C)
 void THalveroServer::GetTableSchema(TCall &C)
 {
     const QString Table = UserTable(this, FDb, C.Str(0));
-    QList<TFieldDef> Stored;
+    QList<TUserFieldDef> Stored;
     const QByteArray StoredXml = FieldListOf(Table);
     if (!StoredXml.isEmpty()) {
         try {
@@ -233,8 +233,8 @@ void THalveroServer::GetTableSchema(TCall &C)
         else if (Decl == QLatin1String("MEMO") || Decl == QLatin1String("TEXT")) Ado = 203;
         if (Ado != 202)
             Size = Ado == 203 ? 536870910 : 0;
-        TFieldDef Def;
-        for (const TFieldDef &F : Stored)
+        TUserFieldDef Def;
+        for (const TUserFieldDef &F : Stored)
             if (F.Name.compare(Name, Qt::CaseInsensitive) == 0)
                 Def = F;
         const bool IsUnique = Unique.contains(Name, Qt::CaseInsensitive) || S.Int(2) > 0;
@@ -264,10 +264,10 @@ void THalveroServer::Update_TableList_Schema(TCall &C)
         C.Result = QJsonValue::Null;
         return;
     }
-    QList<TFieldDef> Fields = ReadFieldList(Xml);
+    QList<TUserFieldDef> Fields = ReadFieldList(Xml);
     const QStringList Cols = FDb.Columns(Table);
     // The design order follows the table's column order again.
-    for (TFieldDef &F : Fields) {
+    for (TUserFieldDef &F : Fields) {
         const int Ix = int(Cols.indexOf(QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(F.Name)),
                                                            QRegularExpression::CaseInsensitiveOption)));
         F.DesignOrder = Ix >= 0 ? Ix + 1 : int(Cols.size()) + F.FieldId;
@@ -381,7 +381,7 @@ void THalveroServer::UpgradeImageToArchive(TCall &C)
 {
     RequireOp(C, 0);
     const QString Table = UserTable(this, FDb, C.Str(0));
-    QList<TFieldDef> Fields;
+    QList<TUserFieldDef> Fields;
     const QByteArray Xml = FieldListOf(Table);
     if (!Xml.isEmpty())
         Fields = ReadFieldList(Xml);
@@ -390,13 +390,13 @@ void THalveroServer::UpgradeImageToArchive(TCall &C)
     {
         TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
         S.Bind(1, Table);
-        QList<TFieldDef> FromTable;
+        QList<TUserFieldDef> FromTable;
         int N = 0;
         while (S.Next()) {
             const QString Decl = S.Text(1).toUpper();
             if (Decl.contains(QLatin1String("BINARY")) || Decl.contains(QLatin1String("BLOB")))
                 Blobs << S.Text(0);
-            TFieldDef F;
+            TUserFieldDef F;
             F.FieldId = F.DesignOrder = ++N;
             F.Name = S.Text(0);
             F.DataType = Decl.startsWith(QLatin1String("AUTOINC")) ? 7 : Decl.contains(QLatin1String("CHAR")) ? 0
@@ -415,7 +415,7 @@ void THalveroServer::UpgradeImageToArchive(TCall &C)
         C.Result = true;
         return;
     }
-    for (TFieldDef &F : Fields)
+    for (TUserFieldDef &F : Fields)
         if (Blobs.contains(F.Name, Qt::CaseInsensitive)) {
             F.DataType = 0;
             F.Size = 2048;
@@ -453,13 +453,13 @@ void THalveroServer::DeleteVlaueLists(TCall &C)
     const int Id = C.Int(0);
     TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT Table_Name, TableSchema FROM Table_List WHERE TableSchema IS NOT NULL"));
     while (S.Next()) {
-        QList<TFieldDef> Fields;
+        QList<TUserFieldDef> Fields;
         try {
             Fields = ReadFieldList(S.Blob(1));
         } catch (const TServerError &) {
             continue;
         }
-        for (const TFieldDef &F : Fields)
+        for (const TUserFieldDef &F : Fields)
             if (F.IsList && F.ListId == Id)
                 throw TServerError(QStringLiteral("This list is used by the field %1 of the table %2").arg(F.Name, S.Text(0)));
     }
@@ -504,11 +504,14 @@ void THalveroServer::RepairDB(TCall &C)
 // Migration: the definition text names columns and types; the server builds
 // the table from them itself, so the text never runs as SQL.
 
-static TFieldDef FieldFromDefinition(const QString &Name, const QString &TypePart)
+static TUserFieldDef FieldFromDefinition(const QString &Name, const QString &TypePart)
 {
-    TFieldDef F;
+    TUserFieldDef F;
     F.Name = Name;
     const QString T = TypePart.trimmed().toLower();
+    static const QRegularExpression Shape(QStringLiteral("^[a-z]+(\\s+[a-z]+)?(\\s*\\(\\s*(\\d+|max)\\s*(,\\s*\\d+\\s*)?\\))?$"));
+    if (!Shape.match(T).hasMatch())
+        throw TServerError(QStringLiteral("Unsupported type of the field %1: %2").arg(Name, TypePart.trimmed()));
     static const QRegularExpression SizeRe(QStringLiteral("\\(\\s*(\\d+)"));
     const auto M = SizeRe.match(T);
     if (T.startsWith(QLatin1String("varchar")) || T.startsWith(QLatin1String("char")) || T.startsWith(QLatin1String("nvarchar"))) {
@@ -544,7 +547,7 @@ void THalveroServer::MigrateTableData(TCall &C)
     const qsizetype Open = Text.indexOf(u'('), Close = Text.lastIndexOf(u')');
     if (Open < 0 || Close < Open)
         throw TServerError(QStringLiteral("The table definition cannot be read"));
-    QList<TFieldDef> Fields;
+    QList<TUserFieldDef> Fields;
     static const QRegularExpression Line(QStringLiteral("^\\s*,?\\s*\\[([^\\]]+)\\](.*)$"));
     for (const QString &L : Text.mid(Open + 1, Close - Open - 1).split(QRegularExpression(QStringLiteral("[\\r\\n]+")),
                                                                        Qt::SkipEmptyParts)) {
@@ -553,10 +556,10 @@ void THalveroServer::MigrateTableData(TCall &C)
         const auto M = Line.match(L);
         if (!M.hasMatch())
             throw TServerError(QStringLiteral("The table definition cannot be read: %1").arg(L.trimmed()));
-        TFieldDef F = FieldFromDefinition(M.captured(1).trimmed(), M.captured(2));
+        TUserFieldDef F = FieldFromDefinition(M.captured(1).trimmed(), M.captured(2));
         if (!IsPlainName(F.Name))
             throw TServerError(QStringLiteral("Invalid field name: %1").arg(F.Name));
-        for (const TFieldDef &O : Fields)
+        for (const TUserFieldDef &O : Fields)
             if (O.Name.compare(F.Name, Qt::CaseInsensitive) == 0)
                 throw TServerError(QStringLiteral("Duplicate field name: %1").arg(F.Name));
         F.FieldId = F.DesignOrder = int(Fields.size()) + 1;
@@ -603,7 +606,7 @@ void THalveroServer::MigrateTableData(TCall &C)
     FDb.Begin();
     BuildUserTable(Table, Fields, QString(), {}, C);
     QStringList Names, Marks;
-    for (const TFieldDef &F : Fields) {
+    for (const TUserFieldDef &F : Fields) {
         Names << QuoteIdent(F.Name);
         Marks << QStringLiteral("?");
     }
@@ -612,7 +615,7 @@ void THalveroServer::MigrateTableData(TCall &C)
     for (const auto &Row : Rows) {
         QVariantList V;
         ++AutoNo;
-        for (const TFieldDef &F : Fields) {
+        for (const TUserFieldDef &F : Fields) {
             const QString Key = F.Name.toLower();
             if (Key == QLatin1String("autono")) {
                 V << AutoNo;

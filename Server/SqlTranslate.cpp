@@ -154,8 +154,25 @@ QString TranslateSql(const QString &Sql)
     QList<QPair<int, QString>> Limits;
     QString Out;
     int Depth = 0;
+    const bool IsUpdate = FirstKeyword(Sql) == QLatin1String("UPDATE");
+    bool InSet = false;
     for (int I = 0; I < T.size(); ++I) {
         const TToken &K = T[I];
+        if (IsUpdate && Depth == 0 && K.Kind == TK::Word) {
+            if (K.Text.compare(QLatin1String("SET"), Qt::CaseInsensitive) == 0)
+                InSet = true;
+            else if (K.Text.compare(QLatin1String("WHERE"), Qt::CaseInsensitive) == 0)
+                InSet = false;
+        }
+        // Access allows "SET [T].[Col]=..."; SQLite wants the bare column.
+        if (InSet && (K.Kind == TK::Word || K.Kind == TK::Ident) && I + 2 < T.size() && T[I + 1].Kind == TK::Punct &&
+            T[I + 1].Text == QLatin1String(".") && (T[I + 2].Kind == TK::Word || T[I + 2].Kind == TK::Ident)) {
+            const int After = NextSignificant(T, I + 2);
+            if (After >= 0 && T[After].Text == QLatin1String("=")) {
+                ++I; // skips the qualifier and, with the loop's step, its dot
+                continue;
+            }
+        }
         switch (K.Kind) {
         case TK::Date:
             Out += DateLiteral(K.Text);
@@ -197,6 +214,8 @@ QString TranslateSql(const QString &Sql)
                         throw TServerError(QStringLiteral("Unsupported SQL: TOP PERCENT"));
                     Limits.append({Depth, T[Nx].Text});
                     I = Nx;
+                    if (I + 1 < T.size() && T[I + 1].Kind == TK::Space)
+                        ++I; // the blank after the count goes with it
                     continue;
                 }
             }

@@ -2,6 +2,8 @@
 #include "Server/HalveroServer.h"
 #include <QTcpSocket>
 
+qint64 MaxRequestBytes = 64 * 1024 * 1024;
+
 static const char *BufferProp = "hvBuffer";
 static const char *DiscardProp = "hvDiscard";
 
@@ -37,6 +39,8 @@ void TTcpTransport::Read(QTcpSocket *S)
         if (Discard) {
             // The rest of a line that was too long: dropped, the next one is read.
             Discard = false;
+        } else if (Nl - Start > MaxRequestBytes) {
+            S->write(THalveroServer::ErrorReply(QJsonValue::Null, QStringLiteral("Request line too long")) + '\n');
         } else {
             const QByteArray Line = Buf.mid(Start, Nl - Start).trimmed();
             if (!Line.isEmpty())

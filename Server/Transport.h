@@ -9,7 +9,7 @@ class THalveroServer;
 class QTcpSocket;
 
 // Longest request line (or HTTP body) accepted; pictures travel inside lines.
-constexpr qint64 MaxRequestBytes = 64 * 1024 * 1024;
+extern qint64 MaxRequestBytes; // 64 MiB unless --max-request says otherwise
 
 class TTcpTransport : public QObject {
     Q_OBJECT

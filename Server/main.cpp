@@ -1,5 +1,5 @@
 // halvero-server --data DIR [--tcp PORT] [--http PORT] [--listen ADDRESS]
-//                [--admin-password TEXT] [--upload-passphrase TEXT]
+//                [--admin-password TEXT] [--upload-passphrase TEXT] [--max-request BYTES]
 #include "Server/HalveroServer.h"
 #include "Server/Passwords.h"
 #include "Server/Transport.h"
@@ -27,7 +27,10 @@ int main(int argc, char **argv)
     P.addOption({QStringLiteral("admin-password"), QStringLiteral("Password of the first \"admin\" user."), QStringLiteral("TEXT")});
     P.addOption({QStringLiteral("upload-passphrase"), QStringLiteral("Pass phrase application-picture uploads must carry."),
                  QStringLiteral("TEXT")});
+    P.addOption({QStringLiteral("max-request"), QStringLiteral("Longest request line in bytes."), QStringLiteral("BYTES")});
     P.process(App);
+    if (P.isSet(QStringLiteral("max-request")) && P.value(QStringLiteral("max-request")).toLongLong() > 0)
+        MaxRequestBytes = P.value(QStringLiteral("max-request")).toLongLong();
     if (!P.isSet(QStringLiteral("data"))) {
         std::fprintf(stderr, "halvero-server: --data DIR is required\n");
         return 2;

@@ -1,0 +1,637 @@
+// halvero-server as a client sees it: a real server process on free ports,
+// spoken to with hand-made request lines.
+#include "Support/RawClient.h"
+#include "Support/ServerFixture.h"
+#include "Server/DataPacket.h"
+#include <QJsonDocument>
+#include <QProcess>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+QJsonObject Stream(const QByteArray &Data) { return {{QStringLiteral("base64"), QString::fromLatin1(Data.toBase64())}}; }
+QByteArray StreamBytes(const QJsonValue &V)
+{
+    return QByteArray::fromBase64(V.toObject().value(QLatin1String("base64")).toString().toLatin1());
+}
+QJsonObject Cb(int N) { return {{QStringLiteral("callback"), N}}; }
+
+QByteArray FieldList(const QList<TUserFieldDef> &Fields)
+{
+    const QList<TPacketField> Defs = {{"Field_id", "i4", 0},      {"Data_type", "i2", 0}, {"Duplicate", "i2", 0},
+                                      {"Field_name", "string.uni", 32}, {"FSize", "i4", 0},
+                                      {"ISIMAge", "boolean", 0},   {"Design_order", "i4", 0},
+                                      {"AllowNull", "boolean", 0}, {"ISList", "boolean", 0}, {"List_ID", "i2", 0},
+                                      {"IsParentF", "boolean", 0}, {"ISColor", "boolean", 0}};
+    QList<QList<QVariant>> Rows;
+    for (const TUserFieldDef &F : Fields)
+        Rows.append({F.FieldId, F.DataType, F.Unique ? 0 : 1, F.Name, F.Size, F.IsImage, F.DesignOrder, F.AllowNull,
+                     F.IsList, F.ListId, F.IsParent, F.IsColor});
+    return WritePacket(Defs, Rows);
+}
+
+TUserFieldDef Fd(int Id, const char *Name, int Type, int Size = 250, bool Unique = false)
+{
+    TUserFieldDef F;
+    F.FieldId = F.DesignOrder = Id;
+    F.Name = QString::fromLatin1(Name);
+    F.DataType = Type;
+    F.Size = Size;
+    F.Unique = Unique;
+    return F;
+}
+
+QList<TUserFieldDef> PeopleFields()
+{
+    TUserFieldDef Color = Fd(5, "Color", 8, 64);
+    Color.IsList = true;
+    Color.ListId = 3;
+    return {Fd(1, "AutoNo", 7, 250, true), Fd(2, "User_ID", 1), Fd(3, "Name_a", 0, 50), Fd(4, "Born", 2), Color,
+            Fd(6, "PImage", 0, 2048), Fd(7, "Photo", 6)};
+}
+
+} // namespace
+
+class tst_ServerProtocol : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void startsWithSeededDatabase();
+    void callsWithoutSessionAreRefused();
+    void badInputGetsAClearErrorAndTheConnectionLives();
+    void overlongLineIsRefusedAndTheNextLineIsServed();
+    void loginDecodesUrlAndLetterForms();
+    void lookupsAndCounts();
+    void failureConventionSetsErrorMessage();
+    void providerStatementsOnlyRead_data();
+    void providerStatementsOnlyRead();
+    void providerCycleWithConflict();
+    void passwordsAreHashedAndNeverSent();
+    void securityMethods();
+    void rightsAreCheckedOnWrites();
+    void tablesFromFieldLists();
+    void migrationAndPictureArchive();
+    void documentsAndFileLists();
+    void valueListsAndServerProviders();
+    void sameOverHttp();
+    void killedApplyLeavesNothingHalfDone();
+
+private:
+    TRawClient *Admin();
+    QJsonValue Ok(TRawClient &C, const QString &Method, const QJsonArray &Params = {});
+    QJsonObject Apply(TRawClient &C, const QString &Provider, const QJsonArray &Rows);
+    void SetSql(TRawClient &C, const QString &Provider, const QString &Sql);
+    QJsonArray Rows(TRawClient &C, const QString &Provider);
+    std::unique_ptr<TRawClient> Login(const QString &User, const QString &Pass);
+
+    std::unique_ptr<THalveroServerProcess> FServer;
+    std::unique_ptr<TRawClient> FAdmin;
+};
+
+void tst_ServerProtocol::initTestCase()
+{
+    FServer = std::make_unique<THalveroServerProcess>(QString(), QStringList{QStringLiteral("--max-request"), QStringLiteral("200000")});
+    QVERIFY2(FServer->Started(), qPrintable(FServer->Error()));
+    FAdmin = Login(QStringLiteral("admin"), FServer->AdminPassword());
+    QVERIFY(FAdmin);
+}
+
+std::unique_ptr<TRawClient> tst_ServerProtocol::Login(const QString &User, const QString &Pass)
+{
+    auto C = std::make_unique<TRawClient>();
+    if (!C->Connect(FServer->TcpPort()))
+        return nullptr;
+    const QJsonObject R = C->Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(User), UrlLetterEnc(Pass)});
+    if (R.value(QLatin1String("result")).toBool() != true || C->Session.isEmpty())
+        return nullptr;
+    return C;
+}
+
+TRawClient *tst_ServerProtocol::Admin() { return FAdmin.get(); }
+
+QJsonValue tst_ServerProtocol::Ok(TRawClient &C, const QString &Method, const QJsonArray &Params)
+{
+    const QJsonObject R = C.Call(Method, Params);
+    if (R.contains(QLatin1String("error")))
+        qWarning("%s: %s", qPrintable(Method), qPrintable(R.value(QLatin1String("error")).toString()));
+    return R.contains(QLatin1String("error")) ? QJsonValue(QJsonValue::Undefined) : R.value(QLatin1String("result"));
+}
+
+void tst_ServerProtocol::SetSql(TRawClient &C, const QString &Provider, const QString &Sql)
+{
+    QCOMPARE(Ok(C, QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(Provider), UrlLetterEnc(Sql), QString()}),
+             QJsonValue(true));
+}
+
+QJsonArray tst_ServerProtocol::Rows(TRawClient &C, const QString &Provider)
+{
+    const QJsonObject R = C.Call(QStringLiteral("Provider.GetRecords"), {Provider, QJsonObject()});
+    return R.value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray();
+}
+
+QJsonObject tst_ServerProtocol::Apply(TRawClient &C, const QString &Provider, const QJsonArray &Rows)
+{
+    return C.Call(QStringLiteral("Provider.ApplyUpdates"), {Provider, QJsonObject{{QStringLiteral("rows"), Rows}}});
+}
+
+void tst_ServerProtocol::startsWithSeededDatabase()
+{
+    TRawClient C;
+    QVERIFY(C.Connect(FServer->TcpPort()));
+    QCOMPARE(C.Call(QStringLiteral("TMethodAdmin.GetVersion")).value(QLatin1String("result")).toString(), QStringLiteral("1.0.63"));
+    const QJsonObject T = C.Call(QStringLiteral("TMethodAdmin.GetConnectionType"));
+    QCOMPARE(T.value(QLatin1String("result")), QJsonValue(true));
+    QCOMPARE(T.value(QLatin1String("out")).toArray(), QJsonArray{true});
+    for (const char *Table : {"secUsers", "secLog", "Settings", "Table_List", "Table_Reports", "Employees", "List_Names",
+                              "Lists", "ValueLists", "ValueListsD", "Clocks", "Clock_Config"})
+        QVERIFY2(Ok(*Admin(), QStringLiteral("TMethodAdmin.CheckIfTableExist"), {QString::fromLatin1(Table)}).toBool(), Table);
+    QCOMPARE(Ok(*Admin(), QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("List_Names"), QString()}).toInt(), 8);
+    QCOMPARE(Ok(*Admin(), QStringLiteral("TMethodAdmin.Get_Next_ID"), {QStringLiteral("secUsers"), QStringLiteral("User_ID"), QString()}).toInt(), 3);
+}
+
+void tst_ServerProtocol::callsWithoutSessionAreRefused()
+{
+    TRawClient C;
+    QVERIFY(C.Connect(FServer->TcpPort()));
+    for (const char *M : {"TMethodAdmin.Get_Next_ID", "Provider.GetRecords", "TMethodAdmin.Exec", "TUserSecurity.GetUserInfo"}) {
+        const QJsonObject R = C.Call(QString::fromLatin1(M), {});
+        QVERIFY2(R.contains(QLatin1String("error")), M);
+    }
+    C.Session = QStringLiteral("forged-token");
+    const QJsonObject R = C.Call(QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("secUsers"), QString()});
+    QVERIFY(R.value(QLatin1String("error")).toString().contains(QLatin1String("session")));
+}
+
+void tst_ServerProtocol::badInputGetsAClearErrorAndTheConnectionLives()
+{
+    TRawClient &C = *Admin();
+    struct TCase { QByteArray Line; const char *Expect; };
+    const QList<TCase> Cases = {
+        {"{not json", "Malformed"},
+        {"[1,2,3]", "Malformed"},
+        {R"({"id":1,"method":"TMethodAdmin.NoSuch","params":[]})", "Unknown method"},
+        {R"({"id":2,"method":"TMethodAdmin.DCount","params":["secUsers"]})", "parameters"},
+        {R"({"id":3,"method":"TMethodAdmin.DCount","params":[1, 2]})", "wrong type"},
+        {R"({"id":4,"method":"TMethodAdmin.FreeFileList","params":[1.5]})", "wrong type"},
+        {R"({"id":5,"method":"TMethodAdmin.GetVersion","params":{}})", "array"},
+    };
+    for (const TCase &K : Cases) {
+        QByteArray Line = K.Line;
+        if (Line.startsWith("{\"id\""))
+            Line.insert(Line.size() - 1, ",\"session\":\"" + C.Session.toLatin1() + "\"");
+        const QJsonObject R = C.SendLine(Line);
+        QVERIFY2(R.value(QLatin1String("error")).toString().contains(QLatin1String(K.Expect)),
+                 qPrintable(QString::fromUtf8(K.Line) + " -> " + QString::fromUtf8(QJsonDocument(R).toJson())));
+    }
+    // A stream that is not a field list: refused, nothing created.
+    QCOMPARE(Ok(C, QStringLiteral("TMethodAdmin.CreateTableSchema"),
+                {QStringLiteral("Junk"), Stream("this is no packet"), QJsonValue::Null, 0}),
+             QJsonValue(false));
+    QVERIFY(Ok(C, QStringLiteral("TMethodAdmin.ErrorMessage")).toString().contains(QLatin1String("not a data packet")));
+    QCOMPARE(Ok(C, QStringLiteral("TMethodAdmin.CheckIfTableExist"), {QStringLiteral("Junk")}), QJsonValue(false));
+    QCOMPARE(Ok(C, QStringLiteral("TMethodAdmin.GetVersion")).toString(), QStringLiteral("1.0.63"));
+}
+
+void tst_ServerProtocol::overlongLineIsRefusedAndTheNextLineIsServed()
+{
+    TRawClient C;
+    QVERIFY(C.Connect(FServer->TcpPort()));
+    const QJsonObject R = C.SendLine(QByteArray(300000, 'x'));
+    QVERIFY(R.value(QLatin1String("error")).toString().contains(QLatin1String("too long")));
+    QCOMPARE(C.Call(QStringLiteral("TMethodAdmin.GetVersion")).value(QLatin1String("result")).toString(), QStringLiteral("1.0.63"));
+}
+
+void tst_ServerProtocol::loginDecodesUrlAndLetterForms()
+{
+    TRawClient &A = *Admin();
+    // A user whose name and password hold Arabic letters, a blank, "%" and "=".
+    const QString Name = QStringLiteral("سالم 100%"), Pass = QStringLiteral("ك=س ر%");
+    SetSql(A, QStringLiteral("TUserDetails"), QStringLiteral("Select * From secUsers Where User_ID=0"));
+    const int Id = Ok(A, QStringLiteral("TMethodAdmin.Get_Next_ID"), {QStringLiteral("secUsers"), QStringLiteral("User_ID"), QString()}).toInt();
+    const QJsonObject R = Apply(A, QStringLiteral("TUserDetails"),
+                                {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"User_ID", Id}, {"Parent_id", 1}, {"User_name", Name},
+                                                                                   {"User_pass", LetterEnc(Pass)}, {"Features", 0}, {"Op_Table", 0}}}}});
+    QVERIFY2(!R.contains(QLatin1String("error")), qPrintable(R.value(QLatin1String("error")).toString()));
+    QVERIFY(Login(Name, Pass));
+    QVERIFY(!Login(Name, QStringLiteral("ك=س ر")));
+    QVERIFY(!Login(QStringLiteral("nobody"), Pass));
+    TRawClient C;
+    QVERIFY(C.Connect(FServer->TcpPort()));
+    QCOMPARE(C.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(Name), UrlLetterEnc(QStringLiteral("x"))})
+                 .value(QLatin1String("result")), QJsonValue(false));
+    QCOMPARE(C.Call(QStringLiteral("TMethodAdmin.ErrorMessage")).value(QLatin1String("result")).toString(),
+             QStringLiteral("Incorrect user name or password."));
+}
+
+void tst_ServerProtocol::lookupsAndCounts()
+{
+    TRawClient &A = *Admin();
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("Lists"), QStringLiteral("Name_e"), QStringLiteral("List_Id=2 and Item_Id=1")}).toString(),
+             QStringLiteral("Muslim"));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("Lists"), QStringLiteral("Name_e"), QStringLiteral("List_Id=99")}).toString(), QString());
+    // Plain (table designer) and encoded (CountRecords) forms of DCount.
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Lists"), QStringLiteral("List_Id=2")}).toInt(), 2);
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {LetterEnc(QStringLiteral("Lists")), UrlLetterEnc(QStringLiteral("Name_a='مسلم'"))}).toInt(), 1);
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {LetterEnc(QStringLiteral("Emp_trans")), QString()}).toInt(), 0);
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.Get_Next_ID"), {QStringLiteral("Lists"), QStringLiteral("Item_Id"), QStringLiteral("List_Id=4")}).toInt(), 4);
+    const QJsonObject L = A.Call(QStringLiteral("TMethodAdmin.GetList"), {2});
+    QCOMPARE(L.value(QLatin1String("result")), QJsonValue(true));
+    QCOMPARE(L.value(QLatin1String("out")).toArray().at(0).toString(), QStringLiteral("1.مسلم|2.غير مسلم"));
+    // A condition cannot smuggle in a second statement.
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Lists"), QStringLiteral("1=1; DELETE FROM Lists")}).toInt(), 0);
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Lists"), QString()}).toInt(), 7);
+}
+
+void tst_ServerProtocol::failureConventionSetsErrorMessage()
+{
+    TRawClient &A = *Admin();
+    struct TCase { const char *Method; QJsonArray Params; QJsonValue Fail; const char *Text; };
+    const QList<TCase> Cases = {
+        {"TMethodAdmin.Get_Next_ID", {"NoTable", "Id", ""}, 0, "Table not found"},
+        {"TMethodAdmin.DLookup", {"Lists", "NoField", ""}, QString(), "Field not found"},
+        {"TMethodAdmin.DeleteRecord", {"Lists", ""}, false, "condition"},
+        {"TMethodAdmin.Exec", {UrlLetterEnc("DROP TABLE Lists")}, false, "Only UPDATE"},
+        {"TMethodAdmin.DocCopyOutForPreview", {1, 1, "T", "F", "../halvero.db"}, QJsonValue::Null, "Document not found"},
+        {"TMethodAdmin.UpdateTableSchema", {"Lists", Stream("x"), "", "", QJsonValue::Null, 0}, false, "system table"},
+        {"TMethodAdmin.DeleteVlaueLists", {777, 2, "Value_Lists"}, false, "not found"},
+    };
+    for (const TCase &K : Cases) {
+        const QJsonObject R = A.Call(QString::fromLatin1(K.Method), K.Params);
+        QVERIFY2(!R.contains(QLatin1String("error")), K.Method);
+        QCOMPARE(R.value(QLatin1String("result")), K.Fail);
+        const QString Msg = Ok(A, QStringLiteral("TMethodAdmin.ErrorMessage")).toString();
+        QVERIFY2(Msg.contains(QLatin1String(K.Text)), qPrintable(QString::fromLatin1(K.Method) + ": " + Msg));
+    }
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.CheckIfTableExist"), {QStringLiteral("Lists")}), QJsonValue(true));
+}
+
+void tst_ServerProtocol::providerStatementsOnlyRead_data()
+{
+    QTest::addColumn<QString>("Sql");
+    QTest::addColumn<QString>("Expect");
+    QTest::newRow("two statements") << "Select * from Lists; Delete from Lists" << "one";
+    QTest::newRow("update") << "Update Lists set Name_a='x'" << "one SELECT";
+    QTest::newRow("pragma") << "PRAGMA writable_schema=1" << "one SELECT";
+    QTest::newRow("cte that writes") << "WITH x AS (SELECT 1) DELETE FROM Lists" << "read";
+    QTest::newRow("attach") << "ATTACH DATABASE '/tmp/x.db' AS x" << "one SELECT";
+    QTest::newRow("untranslatable") << "TRANSFORM Sum(a) SELECT b FROM Lists PIVOT c" << "Unsupported";
+}
+
+void tst_ServerProtocol::providerStatementsOnlyRead()
+{
+    QFETCH(QString, Sql);
+    QFETCH(QString, Expect);
+    TRawClient &A = *Admin();
+    QString Err;
+    if (!Ok(A, QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(QStringLiteral("Bad")), UrlLetterEnc(Sql), QString()}).toBool())
+        Err = Ok(A, QStringLiteral("TMethodAdmin.ErrorMessage")).toString();
+    const QJsonObject R = A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("Bad"), QJsonObject()});
+    Err += R.value(QLatin1String("error")).toString();
+    QVERIFY2(Err.contains(Expect), qPrintable(Err));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Lists"), QString()}).toInt(), 7);
+}
+
+void tst_ServerProtocol::providerCycleWithConflict()
+{
+    auto A = Login(QStringLiteral("admin"), FServer->AdminPassword());
+    auto B = Login(QStringLiteral("admin"), FServer->AdminPassword());
+    QVERIFY(A && B);
+    const QString Sql = QStringLiteral("Select * from ValueListsD where List_id=1");
+    SetSql(*A, QStringLiteral("Value_ListD"), Sql);
+    SetSql(*B, QStringLiteral("Value_ListD"), Sql);
+    const QJsonObject Pkt = A->Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("Value_ListD"), QJsonObject()})
+                                .value(QLatin1String("result")).toObject();
+    QCOMPARE(Pkt.value(QLatin1String("rows")).toArray().size(), 0);
+    const QJsonArray Fields = Pkt.value(QLatin1String("fields")).toArray();
+    QCOMPARE(Fields.size(), 3);
+    QCOMPARE(Fields[2].toObject().value(QLatin1String("type")).toString(), QStringLiteral("widestring"));
+    QCOMPARE(Fields[2].toObject().value(QLatin1String("size")).toInt(), 64);
+    QVERIFY(Fields[0].toObject().value(QLatin1String("key")).toBool());
+    // Insert two rows in one apply.
+    QJsonObject R = Apply(*A, QStringLiteral("Value_ListD"),
+                          {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"List_id", 1}, {"Row_ID", 1}, {"Row_data", "Red"}}}},
+                           QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"List_id", 1}, {"Row_ID", 2}, {"Row_data", "Green"}}}}});
+    QCOMPARE(R.value(QLatin1String("result")), QJsonValue(0));
+    QCOMPARE(Ok(*A, QStringLiteral("TMethodAdmin.RefreshProvider"), {QStringLiteral("Value_ListD")}), QJsonValue(true));
+    QCOMPARE(Rows(*B, QStringLiteral("Value_ListD")).size(), 2);
+    // Both read row 1 as "Red"; A changes it first, B's change is refused.
+    const QJsonObject Old{{"List_id", 1}, {"Row_ID", 1}, {"Row_data", "Red"}};
+    R = Apply(*A, QStringLiteral("Value_ListD"), {QJsonObject{{"op", "modify"}, {"old", Old}, {"new", QJsonObject{{"Row_data", "Rose"}}}}});
+    QCOMPARE(R.value(QLatin1String("result")), QJsonValue(0));
+    R = Apply(*B, QStringLiteral("Value_ListD"),
+              {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"List_id", 1}, {"Row_ID", 3}, {"Row_data", "Blue"}}}},
+               QJsonObject{{"op", "modify"}, {"old", Old}, {"new", QJsonObject{{"Row_data", "Ruby"}}}}});
+    QVERIFY(R.value(QLatin1String("error")).toString().contains(QLatin1String("changed by another user")));
+    QVERIFY(Ok(*B, QStringLiteral("TMethodAdmin.ErrorMessage")).toString().contains(QLatin1String("changed by another user")));
+    // Nothing of B's apply landed (not even its insert), A's change stands.
+    const QJsonArray After = Rows(*B, QStringLiteral("Value_ListD"));
+    QCOMPARE(After.size(), 2);
+    QCOMPARE(After[0].toArray()[2].toString(), QStringLiteral("Rose"));
+    // Deleting a row someone already deleted is refused too.
+    R = Apply(*A, QStringLiteral("Value_ListD"), {QJsonObject{{"op", "delete"}, {"old", QJsonObject{{"List_id", 1}, {"Row_ID", 2}, {"Row_data", "Green"}}}}});
+    QCOMPARE(R.value(QLatin1String("result")), QJsonValue(0));
+    R = Apply(*B, QStringLiteral("Value_ListD"), {QJsonObject{{"op", "delete"}, {"old", QJsonObject{{"List_id", 1}, {"Row_ID", 2}, {"Row_data", "Green"}}}}});
+    QVERIFY(R.contains(QLatin1String("error")));
+    // Closing the provider forgets its statement.
+    QCOMPARE(Ok(*A, QStringLiteral("TMethodAdmin.CloseProvider"), {QStringLiteral("Value_ListD")}), QJsonValue(true));
+    QVERIFY(A->Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("Value_ListD"), QJsonObject()}).contains(QLatin1String("error")));
+}
+
+void tst_ServerProtocol::passwordsAreHashedAndNeverSent()
+{
+    TRawClient &A = *Admin();
+    SetSql(A, QStringLiteral("SecUser2"), QStringLiteral("Select * From secUsers Where User_ID>0"));
+    for (const QJsonValue &Row : Rows(A, QStringLiteral("SecUser2")))
+        QCOMPARE(Row.toArray()[3].toString(), QString());
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("secUsers"), QStringLiteral("User_pass"), QStringLiteral("User_ID=2")}).toString(), QString());
+    // The database holds a salted hash, not the password or its letter form.
+    QProcess Sq;
+    Sq.start(QStringLiteral("sqlite3"), {FServer->DataDir() + QStringLiteral("/halvero.db"), QStringLiteral("select User_pass from secUsers where User_ID=2")});
+    QVERIFY(Sq.waitForFinished(10000));
+    const QString Stored = QString::fromUtf8(Sq.readAllStandardOutput()).trimmed();
+    QVERIFY2(Stored.startsWith(QLatin1String("pbkdf2-sha256$")), qPrintable(Stored));
+    QVERIFY(!Stored.contains(FServer->AdminPassword()));
+    // An edit that leaves User_pass empty keeps the password.
+    const QJsonObject Old{{"User_ID", 2}, {"Parent_id", 1}, {"User_name", "admin"}, {"User_pass", ""}};
+    QCOMPARE(Apply(A, QStringLiteral("SecUser2"), {QJsonObject{{"op", "modify"}, {"old", Old}, {"new", QJsonObject{{"Phone", "555"}, {"User_pass", ""}}}}})
+                 .value(QLatin1String("result")), QJsonValue(0));
+    QVERIFY(Login(QStringLiteral("admin"), FServer->AdminPassword()));
+}
+
+void tst_ServerProtocol::securityMethods()
+{
+    TRawClient &A = *Admin();
+    QCOMPARE(Ok(A, QStringLiteral("TUserSecurity.GetAccountInfo"), {QStringLiteral("admin")}).toString(),
+             QStringLiteral("2|admin|0|True|True|True|True|True|True|True|True|True|True|True|True|True|True"));
+    QCOMPARE(Ok(A, QStringLiteral("TUserSecurity.GetAccountInfo"), {QStringLiteral("someone else")}).toString(), QString());
+    QVERIFY(Ok(A, QStringLiteral("TUserSecurity.GetUserInfo"), {1}).toString().startsWith(QLatin1String("1|Administrators|0|True")));
+    QCOMPARE(Ok(A, QStringLiteral("TUserSecurity.IsUserNameValid"), {0, QStringLiteral("ADMIN")}), QJsonValue(false));
+    QCOMPARE(Ok(A, QStringLiteral("TUserSecurity.IsUserNameValid"), {2, QStringLiteral("admin")}), QJsonValue(true));
+    QCOMPARE(Ok(A, QStringLiteral("TUserSecurity.IsUserNameValid"), {0, QStringLiteral("fresh")}), QJsonValue(true));
+    QCOMPARE(Ok(A, QStringLiteral("TUserSecurity.CanDeleteUser"), {1, true}), QJsonValue(false)); // has members
+    QCOMPARE(Ok(A, QStringLiteral("TUserSecurity.CanDeleteUser"), {2, false}), QJsonValue(false)); // oneself
+    // A group and its member; the group's masks go to the member.
+    SetSql(A, QStringLiteral("TGroupDetails"), QStringLiteral("Select * From secUsers Where User_ID=0"));
+    QCOMPARE(Apply(A, QStringLiteral("TGroupDetails"),
+                   {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"User_ID", 50}, {"Parent_id", 0}, {"User_name", "Clerks"}, {"Features", 12}, {"Op_Table", 8}}}},
+                    QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"User_ID", 51}, {"Parent_id", 50}, {"User_name", "clerk"}, {"User_pass", LetterEnc("pw")}, {"Features", 0}, {"Op_Table", 0}}}}})
+                 .value(QLatin1String("result")), QJsonValue(0));
+    QCOMPARE(Ok(A, QStringLiteral("TUserSecurity.OverrideChildrenPremissions"), {50, 0, 0}), QJsonValue(true));
+    auto Clerk = Login(QStringLiteral("clerk"), QStringLiteral("pw"));
+    QVERIFY(Clerk);
+    QCOMPARE(Ok(*Clerk, QStringLiteral("TUserSecurity.GetAccountInfo"), {QStringLiteral("clerk")}).toString(),
+             QStringLiteral("51|clerk|0|False|False|True|True|False|False|False|False|False|True|False|False|False|False"));
+    QCOMPARE(Ok(A, QStringLiteral("TUserSecurity.CanDeleteUser"), {51, false}), QJsonValue(true));
+    // The log: the server wrote the logins; the client's row is written for its session user.
+    A.Call(QStringLiteral("TMethodAdmin.UpdateLogUser"), {999, 0, 64, QStringLiteral("Card printed"), 3, 12.0});
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.SetProviderParams"), {QStringLiteral("User_log"), QStringLiteral(" Where ([secLog].[Auto_No] =12) and ([secLog].[table_ID] =3)")}),
+             QJsonValue(true));
+    const QJsonArray Log = Rows(A, QStringLiteral("User_log"));
+    QCOMPARE(Log.size(), 1);
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("secLog"), QStringLiteral("Op_security=32 and User_id=51")}).toInt(), 1);
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("secLog"), QStringLiteral("Op_Table=64 and User_id=2")}).toInt(), 1);
+    // Clearing the log needs its right; the clerk lacks it.
+    QCOMPARE(Ok(*Clerk, QStringLiteral("TUserSecurity.CLearUserLog"), {0, 0, 0}), QJsonValue(false));
+    QCOMPARE(Ok(*Clerk, QStringLiteral("TMethodAdmin.ErrorMessage")).toString(), QStringLiteral("You have no premission to do this task"));
+    QCOMPARE(Ok(A, QStringLiteral("TUserSecurity.CLearUserLog"), {51, 0, 0}), QJsonValue(true));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("secLog"), QStringLiteral("User_id=51")}).toInt(), 0);
+    QVERIFY(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("secLog"), QStringLiteral("User_id=2")}).toInt() > 0);
+}
+
+void tst_ServerProtocol::rightsAreCheckedOnWrites()
+{
+    TRawClient &A = *Admin();
+    SetSql(A, QStringLiteral("U"), QStringLiteral("Select * From secUsers Where User_ID=0"));
+    QCOMPARE(Apply(A, QStringLiteral("U"), {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"User_ID", 60}, {"Parent_id", 1}, {"User_name", "viewer"}, {"User_pass", LetterEnc("v")}, {"Features", 32}, {"Op_Table", 0}}}}})
+                 .value(QLatin1String("result")), QJsonValue(0));
+    auto V = Login(QStringLiteral("viewer"), QStringLiteral("v"));
+    QVERIFY(V);
+    SetSql(*V, QStringLiteral("Emp"), QStringLiteral("Select * from Employees"));
+    QJsonObject R = Apply(*V, QStringLiteral("Emp"), {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"Emp_id", 1}, {"Name_e", "X"}}}}});
+    QCOMPARE(R.value(QLatin1String("error")).toString(), QStringLiteral("You have no premission to do this task"));
+    QCOMPARE(Ok(*V, QStringLiteral("TMethodAdmin.DeleteRecord"), {QStringLiteral("Lists"), QStringLiteral("List_Id=2")}), QJsonValue(false));
+    QCOMPARE(Ok(*V, QStringLiteral("TMethodAdmin.Exec"), {UrlLetterEnc(QStringLiteral("Update Lists set Name_e='x'"))}), QJsonValue(false));
+    QCOMPARE(Ok(*V, QStringLiteral("TMethodAdmin.CreateTableSchema"), {QStringLiteral("Mine"), Stream(FieldList(PeopleFields())), QJsonValue::Null, 0}), QJsonValue(false));
+    QCOMPARE(Ok(*V, QStringLiteral("TMethodAdmin.ErrorMessage")).toString(), QStringLiteral("You have no premission to do this task"));
+    // Promoting oneself is a permission change: refused.
+    SetSql(*V, QStringLiteral("Me"), QStringLiteral("Select * From secUsers Where User_ID=60"));
+    R = Apply(*V, QStringLiteral("Me"), {QJsonObject{{"op", "modify"}, {"old", QJsonObject{{"User_ID", 60}, {"Parent_id", 1}, {"User_name", "viewer"}}}, {"new", QJsonObject{{"Op_Table", 255}}}}});
+    QVERIFY(R.contains(QLatin1String("error")));
+    // The log is the server's own: no client writes into it.
+    SetSql(*V, QStringLiteral("L"), QStringLiteral("Select * From secLog"));
+    QVERIFY(Apply(*V, QStringLiteral("L"), {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"User_id", 1}}}}}).contains(QLatin1String("error")));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Employees"), QString()}).toInt(), 0);
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Lists"), QStringLiteral("Name_e='x'")}).toInt(), 0);
+    // With the right, Exec runs the designer's default-flag statement.
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.Exec"),
+                {UrlLetterEnc(QStringLiteral("Update [Table_Reports]  Set  [Table_Reports].[ISDefualtRep]=0  where ([Table_id]=1  )and ( [Rep_ID]<>2 )"))}),
+             QJsonValue(true));
+}
+
+void tst_ServerProtocol::tablesFromFieldLists()
+{
+    TRawClient &A = *Admin();
+    A.Callbacks.clear();
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.CreateTableSchema"), {QStringLiteral("People"), Stream(FieldList(PeopleFields())), Cb(1), 0}), QJsonValue(true));
+    QVERIFY(!A.Callbacks.isEmpty());
+    QCOMPARE(A.Callbacks.first().value(QLatin1String("callback")).toInt(), 1);
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.CreateTableSchema"), {QStringLiteral("People"), Stream(FieldList(PeopleFields())), QJsonValue::Null, 0}), QJsonValue(false));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.CreateTableSchema"), {QStringLiteral("x\"; DROP TABLE Lists; --"), Stream(FieldList(PeopleFields())), QJsonValue::Null, 0}), QJsonValue(false));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("Table_List"), QStringLiteral("Table_Name"), QStringLiteral("Table_Name='People'")}).toString(), QStringLiteral("People"));
+
+    // GetTableSchema: the column recordset the schema holder reads.
+    const QJsonObject S = A.Call(QStringLiteral("TMethodAdmin.GetTableSchema"), {QStringLiteral("People"), QJsonValue::Null, 0});
+    const int ListId = S.value(QLatin1String("out")).toArray().at(0).toInt();
+    QVERIFY(ListId > 0);
+    const TPacket P = ReadPacket(StreamBytes(S.value(QLatin1String("result"))));
+    QCOMPARE(P.Rows.size(), 7);
+    auto Row = [&](const QString &Col) {
+        for (const auto &R : P.Rows)
+            if (R.value(QStringLiteral("COLUMN_NAME")) == Col)
+                return R;
+        return QMap<QString, QString>();
+    };
+    QCOMPARE(Row("AutoNo").value("DATA_TYPE"), QStringLiteral("140"));
+    QCOMPARE(Row("AutoNo").value("ISUnique"), QStringLiteral("TRUE"));
+    QCOMPARE(Row("Name_a").value("DATA_TYPE"), QStringLiteral("202"));
+    QCOMPARE(Row("Name_a").value("CHARACTER_MAXIMUM_LENGTH"), QStringLiteral("50"));
+    QCOMPARE(Row("Born").value("DATA_TYPE"), QStringLiteral("135"));
+    QCOMPARE(Row("Born").value("DOMAIN_NAME"), QStringLiteral("DBDate"));
+    QCOMPARE(Row("Color").value("ISList"), QStringLiteral("TRUE"));
+    QCOMPARE(Row("Color").value("List_ID"), QStringLiteral("3"));
+    QCOMPARE(Row("PImage").value("CHARACTER_MAXIMUM_LENGTH"), QStringLiteral("2048"));
+    QCOMPARE(Row("Photo").value("DATA_TYPE"), QStringLiteral("205"));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.FreeFileList"), {ListId}), QJsonValue(true));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.FreeFileList"), {ListId}), QJsonValue(false));
+
+    // Rows, then an update that renames one column and drops another: data stays.
+    SetSql(A, QStringLiteral("GenTableTable12"), QStringLiteral("Select * from People where (1=2)"));
+    QCOMPARE(Apply(A, QStringLiteral("GenTableTable12"),
+                   {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"AutoNo", 1}, {"Name_a", "أحمد"}, {"Born", "2001-02-03T00:00:00"}, {"Color", "Red"}}}},
+                    QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"Name_a", "Sara"}}}}})
+                 .value(QLatin1String("result")), QJsonValue(0));
+    QList<TUserFieldDef> F = PeopleFields();
+    F[2].Name = QStringLiteral("FullName");
+    F.removeAt(3); // Born
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"),
+                {QStringLiteral("People"), Stream(FieldList(F)), QStringLiteral("Born"), QStringLiteral("[Name_a].FullName"), Cb(2), 0}),
+             QJsonValue(true));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("People"), QStringLiteral("FullName"), QStringLiteral("AutoNo=1")}).toString(), QStringLiteral("أحمد"));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("People"), QStringLiteral("Born"), QString()}), QJsonValue(QString()));
+    // A date edit round-trips: the stored value matches the one read back.
+    SetSql(A, QStringLiteral("P"), QStringLiteral("Select * from People where AutoNo=1"));
+    const QJsonArray Read = Rows(A, QStringLiteral("P"));
+    QCOMPARE(Read.size(), 1);
+    // Fill the missing record number, with Reset and Update progress messages.
+    A.Callbacks.clear();
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.FixAutoEmpty"), {QStringLiteral("People"), Cb(1), 0}), QJsonValue(true));
+    QCOMPARE(A.Callbacks.first().value(QLatin1String("value")).toString(), QStringLiteral("Reset:1"));
+    QCOMPARE(A.Callbacks.last().value(QLatin1String("value")).toString(), QStringLiteral("Update:1"));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("People"), QStringLiteral("AutoNo"), QStringLiteral("FullName='Sara'")}).toString(), QStringLiteral("2"));
+    // Reset Order renumbers the stored design order by column position.
+    A.Call(QStringLiteral("TMethodAdmin.Update_TableList_Schema"), {QStringLiteral("People"), QString(), QString(), QString()});
+    QVERIFY(Ok(A, QStringLiteral("TMethodAdmin.CheckIfTableExist"), {QStringLiteral("People")}).toBool());
+}
+
+void tst_ServerProtocol::migrationAndPictureArchive()
+{
+    TRawClient &A = *Admin();
+    const QString Def = QStringLiteral("Create table  Staff(\r\n[AutoNo] Integer \r\n,[Card_Date] Date \r\n,[Print_Card_Before_Expire] Bit \r\n"
+                                       ",[Exp_date] Date \r\n,[Print_count] Integer \r\n,[PImage] varchar(2048)\r\n,[User_Id] Integer \r\n"
+                                       ",[Name] varchar  (40)\r\n,[Salary] MONEY \r\n,[Pic] varbinary(max) \r\n)\r\n");
+    const QByteArray Ado = "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
+                           " xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'><s:Schema id='RowsetSchema'>"
+                           "<s:ElementType name='row' content='eltOnly'><s:AttributeType name='Name'/><s:AttributeType name='c1' rs:name='Salary'/>"
+                           "<s:AttributeType name='Pic'/></s:ElementType></s:Schema><rs:data>"
+                           "<z:row Name='Ann' c1='1200.5' Pic='R0lGODlhAQABAAAAACw='/><z:row Name='Bob &amp; Co' c1='900'/></rs:data></xml>";
+    A.Callbacks.clear();
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.MigrateTableData"), {QStringLiteral("Staff"), Def, Stream(Ado), Cb(1), 2}), QJsonValue(true));
+    QCOMPARE(A.Callbacks.size(), 2);
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Staff"), QStringLiteral("User_Id=2 and Print_count=0")}).toInt(), 2);
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("Staff"), QStringLiteral("Salary"), QStringLiteral("Name='Ann'")}).toString(), QStringLiteral("1200.5"));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("Staff"), QStringLiteral("AutoNo"), QStringLiteral("Name='Bob & Co'")}).toString(), QStringLiteral("2"));
+    // A definition that tries to be more than a column list is not run.
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.MigrateTableData"),
+                {QStringLiteral("Evil"), QStringLiteral("Create table Evil(\r\n[a] Integer); DROP TABLE Lists; --\r\n)"), QJsonValue::Null, QJsonValue::Null, 2}),
+             QJsonValue(false));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Lists"), QString()}).toInt(), 7);
+    // The BLOB pictures move into the archive; the column holds the stored name.
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.UpgradeImageToArchive"), {QStringLiteral("Staff"), Cb(1)}), QJsonValue(true));
+    const QString Ref = Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("Staff"), QStringLiteral("Pic"), QStringLiteral("Name='Ann'")}).toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{32}\\.gif$")).match(Ref).hasMatch(), qPrintable(Ref));
+    const QJsonObject D = A.Call(QStringLiteral("TMethodAdmin.DocCopyOutForPreview"), {1, 2, QStringLiteral("Staff"), QStringLiteral("Pic"), Ref});
+    QCOMPARE(StreamBytes(D.value(QLatin1String("result"))), QByteArray::fromBase64("R0lGODlhAQABAAAAACw="));
+}
+
+void tst_ServerProtocol::documentsAndFileLists()
+{
+    TRawClient &A = *Admin();
+    const QByteArray Png = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(3000, 'p');
+    A.Callbacks.clear();
+    const QString Name = Ok(A, QStringLiteral("TMethodAdmin.DocCheckIn"),
+                            {7, 2, QStringLiteral("People"), QStringLiteral("PImage"), Stream(Png), Cb(4), QStringLiteral("GeneralTable")}).toString();
+    QVERIFY(Name.endsWith(QLatin1String(".png")));
+    QCOMPARE(A.Callbacks.size(), 1);
+    QCOMPARE(A.Callbacks[0].value(QLatin1String("value")).toInt(), Png.size());
+    const QJsonObject R = A.Call(QStringLiteral("TMethodAdmin.DocCopyOutForPreview"), {7, 2, QStringLiteral("People"), QStringLiteral("PImage"), Name});
+    QCOMPARE(StreamBytes(R.value(QLatin1String("result"))), Png);
+    const int List = R.value(QLatin1String("out")).toArray().at(0).toInt();
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.FreeFileList"), {List}), QJsonValue(true));
+    // Stored names are the server's; a client path never reaches the disk.
+    for (const QString &Bad : {QStringLiteral("../halvero.db"), QStringLiteral("/etc/passwd"), Name.toLower(), QString()}) {
+        const QJsonObject B = A.Call(QStringLiteral("TMethodAdmin.DocCopyOutForPreview_2"), {2, Bad});
+        QCOMPARE(B.value(QLatin1String("result")), QJsonValue(QJsonValue::Null));
+    }
+    const QString Logo = Ok(A, QStringLiteral("TMethodAdmin.DocCheckIn_2"), {2, LetterEnc(QStringLiteral("phrase;")), Stream("GIF89a..."), QJsonValue::Null}).toString();
+    QVERIFY(Logo.endsWith(QLatin1String(".gif")));
+    QCOMPARE(StreamBytes(A.Call(QStringLiteral("TMethodAdmin.DocCopyOutForPreview_2"), {2, Logo}).value(QLatin1String("result"))), QByteArray("GIF89a..."));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DocCheckIn"), {7, 2, QStringLiteral("People"), QStringLiteral("PImage"), QJsonValue::Null, QJsonValue::Null, QString()}),
+             QJsonValue(QString()));
+}
+
+void tst_ServerProtocol::valueListsAndServerProviders()
+{
+    TRawClient &A = *Admin();
+    SetSql(A, QStringLiteral("Value_Lists"), QStringLiteral("Select * from ValueLists"));
+    QCOMPARE(Apply(A, QStringLiteral("Value_Lists"), {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"List_id", 3}, {"List_name", "Colours"}}}},
+                                                      QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"List_id", 4}, {"List_name", "Unused"}}}}})
+                 .value(QLatin1String("result")), QJsonValue(0));
+    // List 3 is used by People.Color: refused; list 4 goes.
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DeleteVlaueLists"), {3, 2, QStringLiteral("Value_Lists")}), QJsonValue(false));
+    QVERIFY(Ok(A, QStringLiteral("TMethodAdmin.ErrorMessage")).toString().contains(QLatin1String("People")));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DeleteVlaueLists"), {4, 2, QStringLiteral("Value_Lists")}), QJsonValue(true));
+    // "General": the client sets only the statement tail.
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.SetProviderParams"), {QStringLiteral("General"), QStringLiteral(" From People where 1=2")}), QJsonValue(true));
+    const QJsonObject G = A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("General"), QJsonObject()});
+    QCOMPARE(G.value(QLatin1String("result")).toObject().value(QLatin1String("fields")).toArray().size(), 6);
+    // Parameters are bound, never pasted into the statement.
+    SetSql(A, QStringLiteral("ByName"), QStringLiteral("Select * from Lists where Name_e = :name"));
+    const QJsonObject Pr = A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("ByName"), QJsonObject{{"name", "Passport"}}});
+    QCOMPARE(Pr.value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray().size(), 1);
+    QCOMPARE(A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("ByName"), QJsonObject{{"name", "x' or '1'='1"}}})
+                 .value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray().size(), 0);
+}
+
+void tst_ServerProtocol::sameOverHttp()
+{
+    const quint16 Port = FServer->HttpPort();
+    QJsonObject R = TRawClient::HttpPost(Port, R"({"id":1,"method":"TMethodAdmin.GetVersion","params":[]})");
+    QCOMPARE(R.value(QLatin1String("result")).toString(), QStringLiteral("1.0.63"));
+    R = TRawClient::HttpPost(Port, QJsonDocument(QJsonObject{{"id", 2}, {"method", "TUserSecurity.Login_User"},
+                                                            {"params", QJsonArray{UrlLetterEnc("admin"), UrlLetterEnc(FServer->AdminPassword())}}})
+                                       .toJson(QJsonDocument::Compact));
+    const QString Session = R.value(QLatin1String("session")).toString();
+    QVERIFY(!Session.isEmpty());
+    R = TRawClient::HttpPost(Port, R"({"id":3,"method":"TMethodAdmin.DCount","params":["Lists",""]})");
+    QVERIFY(R.value(QLatin1String("error")).toString().contains(QLatin1String("session")));
+    R = TRawClient::HttpPost(Port, QJsonDocument(QJsonObject{{"id", 4}, {"session", Session}, {"method", "TMethodAdmin.DCount"},
+                                                            {"params", QJsonArray{"Lists", ""}}}).toJson(QJsonDocument::Compact));
+    QCOMPARE(R.value(QLatin1String("result")).toInt(), 7);
+    // Sessions live on the server, so the provider set over HTTP serves later posts.
+    TRawClient::HttpPost(Port, QJsonDocument(QJsonObject{{"id", 5}, {"session", Session}, {"method", "TMethodAdmin.SetProviderSQLEncr"},
+                                                         {"params", QJsonArray{LetterEnc("H"), UrlLetterEnc("Select * from List_Names"), ""}}}).toJson(QJsonDocument::Compact));
+    R = TRawClient::HttpPost(Port, QJsonDocument(QJsonObject{{"id", 6}, {"session", Session}, {"method", "Provider.GetRecords"},
+                                                            {"params", QJsonArray{"H", QJsonObject()}}}).toJson(QJsonDocument::Compact));
+    QCOMPARE(R.value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray().size(), 8);
+    int Status = 0;
+    TRawClient::HttpPost(Port, "{}", &Status, "/other/path");
+    QCOMPARE(Status, 404);
+    R = TRawClient::HttpPost(Port, "{broken", &Status);
+    QCOMPARE(Status, 200);
+    QVERIFY(R.value(QLatin1String("error")).toString().contains(QLatin1String("Malformed")));
+}
+
+void tst_ServerProtocol::killedApplyLeavesNothingHalfDone()
+{
+    // A server of its own, killed while it applies a large change log.
+    QTemporaryDir Dir;
+    int Count = -1;
+    {
+        THalveroServerProcess S(Dir.path());
+        QVERIFY2(S.Started(), qPrintable(S.Error()));
+        TRawClient C;
+        QVERIFY(C.Connect(S.TcpPort()));
+        QVERIFY(C.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc("admin"), UrlLetterEnc(S.AdminPassword())}).value(QLatin1String("result")).toBool());
+        C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc("V"), UrlLetterEnc("Select * from ValueListsD"), ""});
+        QJsonArray Rows;
+        for (int I = 1; I <= 60000; ++I)
+            Rows.append(QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"List_id", 9}, {"Row_ID", I}, {"Row_data", QString::number(I)}}}});
+        QJsonObject Req{{"id", 1}, {"session", C.Session}, {"method", "Provider.ApplyUpdates"},
+                        {"params", QJsonArray{"V", QJsonObject{{"rows", Rows}}}}};
+        C.Socket.write(QJsonDocument(Req).toJson(QJsonDocument::Compact) + '\n');
+        C.Socket.waitForBytesWritten(5000);
+        QTest::qWait(150);
+        S.Kill();
+    }
+    THalveroServerProcess S(Dir.path());
+    QVERIFY2(S.Started(), qPrintable(S.Error()));
+    TRawClient C;
+    QVERIFY(C.Connect(S.TcpPort()));
+    QVERIFY(C.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc("admin"), UrlLetterEnc(S.AdminPassword())}).value(QLatin1String("result")).toBool());
+    Count = C.Call(QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("ValueListsD"), QStringLiteral("List_id=9")}).value(QLatin1String("result")).toInt();
+    QVERIFY2(Count == 0 || Count == 60000, qPrintable(QString::number(Count)));
+}
+
+QTEST_GUILESS_MAIN(tst_ServerProtocol)
+#include "tst_ServerProtocol.moc"

@@ -1,0 +1,66 @@
+#include "ServerFixture.h"
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+
+QString THalveroServerProcess::ServerPath()
+{
+    QString Bin = qEnvironmentVariable("HV_BIN_DIR");
+    if (Bin.isEmpty())
+        Bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin");
+    return Bin + QStringLiteral("/halvero-server");
+}
+
+THalveroServerProcess::THalveroServerProcess(const QString &DataDir, const QStringList &ExtraArgs)
+{
+    if (DataDir.isEmpty()) {
+        FTemp = std::make_unique<QTemporaryDir>();
+        FDataDir = FTemp->path();
+    } else {
+        FDataDir = DataDir;
+    }
+    FProcess.setProcessChannelMode(QProcess::SeparateChannels);
+    FProcess.start(ServerPath(), QStringList{QStringLiteral("--data"), FDataDir, QStringLiteral("--tcp"), QStringLiteral("0"),
+                                  QStringLiteral("--http"), QStringLiteral("0"), QStringLiteral("--admin-password"),
+                                  AdminPassword()} + ExtraArgs);
+    if (!FProcess.waitForStarted(10000)) {
+        FError = QStringLiteral("cannot start %1: %2").arg(ServerPath(), FProcess.errorString());
+        return;
+    }
+    static const QRegularExpression Ports(QStringLiteral("listening tcp=(\\d+) http=(\\d+)"));
+    QByteArray Out;
+    QDeadlineTimer Deadline(15000);
+    while (!Deadline.hasExpired() && FProcess.state() == QProcess::Running) {
+        FProcess.waitForReadyRead(200);
+        Out += FProcess.readAllStandardOutput();
+        const auto M = Ports.match(QString::fromUtf8(Out));
+        if (M.hasMatch()) {
+            FTcpPort = quint16(M.captured(1).toUInt());
+            FHttpPort = quint16(M.captured(2).toUInt());
+            return;
+        }
+    }
+    FError = QStringLiteral("server did not start: %1 %2").arg(QString::fromUtf8(Out),
+                                                                QString::fromUtf8(FProcess.readAllStandardError()));
+}
+
+THalveroServerProcess::~THalveroServerProcess() { Stop(); }
+
+void THalveroServerProcess::Kill()
+{
+    if (FProcess.state() != QProcess::NotRunning) {
+        FProcess.kill();
+        FProcess.waitForFinished(5000);
+    }
+    FTcpPort = FHttpPort = 0;
+}
+
+void THalveroServerProcess::Stop()
+{
+    if (FProcess.state() != QProcess::NotRunning) {
+        FProcess.terminate();
+        if (!FProcess.waitForFinished(5000))
+            Kill();
+    }
+    FTcpPort = FHttpPort = 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// A real halvero-server for tests: started on a fresh temporary data folder
+// with free ports (it picks them and prints them), stopped when the fixture
+// goes away. The admin password is known to the test.
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class THalveroServerProcess {
+public:
+    // Starts the server on DataDir (a fresh temporary folder when empty).
+    explicit THalveroServerProcess(const QString &DataDir = QString(), const QStringList &ExtraArgs = {});
+    ~THalveroServerProcess();
+    THalveroServerProcess(const THalveroServerProcess &) = delete;
+    THalveroServerProcess &operator=(const THalveroServerProcess &) = delete;
+
+    bool Started() const { return FTcpPort > 0; }
+    QString Error() const { return FError; }
+    quint16 TcpPort() const { return FTcpPort; }
+    quint16 HttpPort() const { return FHttpPort; }
+    QString DataDir() const { return FDataDir; }
+    QString AdminPassword() const { return QStringLiteral("Adm1n-Pass"); }
+    // Kills the process at once (no clean shutdown).
+    void Kill();
+    void Stop();
+    static QString ServerPath();
+
+private:
+    std::unique_ptr<QTemporaryDir> FTemp;
+    QString FDataDir;
+    QProcess FProcess;
+    quint16 FTcpPort = 0;
+    quint16 FHttpPort = 0;
+    QString FError;
+};
