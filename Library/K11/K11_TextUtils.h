@@ -14,6 +14,10 @@ inline QString IIf(bool Condition, const QString &TrueValue, const QString &Fals
 {
     return Condition ? TrueValue : FalseValue;
 }
+inline QString IIf(bool Condition, const char *TrueValue, const char *FalseValue)
+{
+    return QString::fromUtf8(Condition ? TrueValue : FalseValue);
+}
 inline QString IIf(bool Condition, const char16_t *TrueValue, const char16_t *FalseValue)
 {
     return QString::fromUtf16(Condition ? TrueValue : FalseValue);

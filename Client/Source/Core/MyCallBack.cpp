@@ -3,6 +3,7 @@
 #include "Platform/Base/Exceptions.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -73,7 +74,7 @@ QJsonValue TMyCallBack::Execute(const QJsonValue &Arg)
 {
     if (FProgressBar)
         SetPosition(FProgressBar, (long long)Position(FProgressBar) + StrToIntOrZero(JsonValueText(Arg)));
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return QJsonValue();
 }
 
@@ -101,6 +102,6 @@ QJsonValue TMyCallBack__::Execute(const QJsonValue &Arg)
     } else if (FProgressBar) {
         SetPosition(FProgressBar, (long long)Position(FProgressBar) + StrToIntOrZero(JsonValueText(Arg)));
     }
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return QJsonValue();
 }

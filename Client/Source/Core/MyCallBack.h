@@ -1,6 +1,8 @@
 #pragma once
 // Progress callbacks given to long server calls: each moves a progress bar
 // of the calling form and keeps the window painting while the call runs.
+// User input waits until the call is over, so no second call can start
+// from inside the first.
 #include "Platform/Remote/DBXCallback.h"
 
 #include <QPointer>

@@ -84,6 +84,8 @@ private slots:
         QCOMPARE(VarToText(12), QStringLiteral("12"));
         QVERIFY_THROWS_EXCEPTION(EConvertError, VarToText(QVariant()));
         QCOMPARE(IIf(true, QVariant(1), QVariant(2)).toInt(), 1);
+        QCOMPARE(IIf(false, "عربي", "English"), QStringLiteral("English"));
+        QCOMPARE(IIf(true, QStringLiteral("a"), "b"), QStringLiteral("a"));
         QCOMPARE(StrReplace(QStringLiteral("aXbxc"), QStringLiteral("x"), QStringLiteral("-"), rfReplaceAll | rfIgnoreCase),
                  QStringLiteral("a-b-c"));
         QCOMPARE(StrReplace(QStringLiteral("aXbxc"), QStringLiteral("x"), QStringLiteral("-"), 0), QStringLiteral("aXb-c"));
