@@ -1,0 +1,28 @@
+#pragma once
+// Form theming: StyleForm gives a form the client's theme when it opens. It
+// reloads the theme from the INI mirror, colours the form, makes its form
+// manager take the application's language and walks the form's controls,
+// giving each control of a known class its theme colours, fonts, glyphs and
+// captions. With ReplaceButtons the library's buttons are then replaced by
+// skinned ones (ButtonReplace).
+//
+// Controls are the form's descendants; the parts a library control builds
+// inside itself (a panel's caption label, an edit's button) are not walked.
+#include <QStringList>
+#include <QWidget>
+
+class QObject;
+
+// Names the styler passes over (compared without regard to case); the main
+// window fills it just before it styles itself. nullptr: nothing skipped.
+extern QStringList* StyleSkipNames;
+
+void StyleForm(QWidget* Form, bool ReplaceButtons = false);
+void StyleFormComponents(QWidget* Form, bool ReplaceButtons);
+
+// The components StyleForm walks, in creation order.
+QList<QObject*> FormComponents(QWidget* Form);
+
+// The theme's button font colour (invalid when the font text names a
+// system colour, so the skin's colour is used).
+QColor ThemeButtonFontColor();

@@ -1,0 +1,27 @@
+#pragma once
+// Styling and replacement steps for the generation-6 controls. They live in
+// a unit of their own because that generation's headers declare data-action
+// types under the same names as the generation-11 ones, so the two cannot be
+// included together; callers pass plain objects.
+#include <QColor>
+#include <QFont>
+#include <QObject>
+
+class TDataSource;
+
+enum class TK60Kind { None, DBBitBtn, BitBtn, ColorButton, CheckBox, DBGrid };
+TK60Kind K60KindOf(const QObject* O);
+
+// Colour button: captions re-applied, hover and face colours, font.
+void K60StyleColorButton(QObject* O, const QColor& Hover, const QColor& Back, const QFont& Font, const QColor& FontColor);
+// Check box: captions re-applied, background colour.
+void K60StyleCheckBox(QObject* O, const QColor& Color);
+// Data grid: grid colour, title captions re-applied, columns striped.
+void K60StyleDBGrid(QObject* O);
+// Captions of a generation-6 colour button.
+QString K60Caption_a(const QObject* O);
+QString K60Caption_e(const QObject* O);
+// Data link of a generation-6 data-action bit button (action by ordinal).
+int K60DataAction(const QObject* O);
+TDataSource* K60DataSource(const QObject* O);
+void K60SetDataSource(QObject* O, TDataSource* Source);
