@@ -1,5 +1,6 @@
 // Writers and reader of Platform/Imaging: every format read back through our
 // own decoder, TIFF tags read back with libtiff.
+#include "Platform/Imaging/Bitmap32.h"
 #include "Platform/Imaging/BmpWriter.h"
 #include "Platform/Imaging/ImagingErrors.h"
 #include "Platform/Imaging/PictureCodec.h"
@@ -119,6 +120,13 @@ void TestPictureCodec::losslessRoundTrip_data()
         QTest::addRow("%s mono", Name) << Fmt << Q << Mono;
         QTest::addRow("%s few+clear", Name) << Fmt << Q << FewClear;
     }
+    // Edges of rows, strips and bands.
+    for (auto [Name, Fmt] : {std::pair{"GIF", int(pfGif)}, std::pair{"PNG", int(pfPng)}, std::pair{"BMP", int(pfBmp)},
+                             std::pair{"TIFF", int(pfTiff)}}) {
+        QTest::addRow("%s 1x1", Name) << Fmt << 100 << FewColours(1, 1, false);
+        QTest::addRow("%s 1 column", Name) << Fmt << 100 << FewColours(1, 301, true);
+        QTest::addRow("%s 1 row", Name) << Fmt << 100 << FewColours(3001, 1, true);
+    }
     // Large enough for many strips, which are compressed in parallel.
     QTest::addRow("TIFF LZW strips") << int(pfTiff) << 2 << TestPictures::Photo(1000, 400);
     QTest::addRow("TIFF LZW strips alpha") << int(pfTiff) << 2 << PhotoWithAlpha(900, 300);
@@ -139,7 +147,7 @@ void TestPictureCodec::losslessRoundTrip()
     QFETCH(QImage, Picture);
     const QString File = Path(QStringLiteral("rt%1").arg(QTest::currentDataTag()).remove(u' ') + PictureFormatExtension(Format));
     SavePicture(Picture, File, Format, Quality);
-    const bool RawTiff = Format == pfTiff && Picture.hasAlphaChannel();
+    const bool RawTiff = Format == pfTiff && HasTransparency(Picture); // written with 4 samples
     const QImage Back = RawTiff ? ReadTiffRgbaRaw(File) : Load(File);
     QVERIFY(!Back.isNull());
     QString Where;
