@@ -17,8 +17,10 @@ public:
 
     static void Ensure(QWidget *parent)
     {
-        if (!parent->findChild<TAnchorKeeper *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!parent->property("_k60AnchorKeeper").toBool()) {
+            parent->setProperty("_k60AnchorKeeper", true);
             new TAnchorKeeper(parent);
+        }
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override

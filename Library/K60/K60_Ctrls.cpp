@@ -136,6 +136,17 @@ void Tk60DBBitBtn::Loaded()
             if (saved)
                 saved(sender);
         };
+        // Deleting the last record changes no state; the record count
+        // still decides whether a "not empty" button may act.
+        if (_EnabledWhen == BrowsingNotEmpty) {
+            TDataChangeEvent savedData = FDataSource->OnDataChange;
+            FDataSource->OnDataChange = [self, savedData](TDataSource *sender, TField *field) {
+                if (self && !field)
+                    self->StateChanged();
+                if (savedData)
+                    savedData(sender, field);
+            };
+        }
     }
     FLoaded = true;
 }
@@ -266,15 +277,13 @@ bool Tk60dbNavigator::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || !FOwnerForm)
         return false;
     auto *ke = static_cast<QKeyEvent *>(event);
-    // A key travels up the parents; act on its first delivery only.
-    static const QKeyEvent *lastEvent = nullptr;
-    static ulong lastStamp = 0;
-    if (ke == lastEvent && ke->timestamp() == lastStamp)
+    // A key travels up the parents when ignored; act on its first receiver
+    // only (the focused control, or the form itself when nothing has focus).
+    QWidget *focus = QApplication::focusWidget();
+    if (watched != (focus ? static_cast<QObject *>(focus) : static_cast<QObject *>(FOwnerForm.data())))
         return false;
     if (TkOwnerForm(static_cast<QWidget *>(watched)) != FOwnerForm)
         return false;
-    lastEvent = ke;
-    lastStamp = ke->timestamp();
     const QKeySequence pressed(QKeyCombination(
         ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier), Qt::Key(ke->key())));
     const std::pair<const QKeySequence *, TNavigateBtn> keys[] = {
@@ -464,6 +473,12 @@ bool Tk60CustomLookupCombo::HandleKey(QKeyEvent *event)
 
 void Tk60CustomLookupCombo::keyPressEvent(QKeyEvent *event)
 {
+    // A key the inner edit ignored comes here too; it was handled already.
+    if (event == FLastHandled) {
+        FLastHandled = nullptr;
+        QComboBox::keyPressEvent(event);
+        return;
+    }
     if (HandleKey(event)) {
         event->accept();
         return;
@@ -477,6 +492,7 @@ bool Tk60CustomLookupCombo::eventFilter(QObject *watched, QEvent *event)
         auto *ke = static_cast<QKeyEvent *>(event);
         if (ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab)
             return false;
+        FLastHandled = ke;
         if (HandleKey(ke))
             return true;
     }

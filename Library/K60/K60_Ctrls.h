@@ -166,6 +166,7 @@ protected:
     bool FProgrammatic = false;
 
 private:
+    const QKeyEvent *FLastHandled = nullptr;
     bool HandleKey(QKeyEvent *event);
     QPointer<Tk60DataStore> FDataStore;
 };
