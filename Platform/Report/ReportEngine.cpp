@@ -365,8 +365,9 @@ void TEngine::ShowBand(TfrxBand *Band, bool CheckOverflow)
 void TEngine::NewPage()
 {
     auto P = std::make_unique<TfrxPreparedPage>();
-    P->PaperWidth = FPage->PaperWidth;
-    P->PaperHeight = FPage->PaperHeight;
+    // A damaged document must not ask for a sheet of paper no device can hold.
+    P->PaperWidth = std::clamp(FPage->PaperWidth, 1.0, 5000.0);
+    P->PaperHeight = std::clamp(FPage->PaperHeight, 1.0, 5000.0);
     P->PaperSize = FPage->PaperSize;
     P->Orientation = FPage->Orientation;
     P->Duplex = FPage->Duplex;

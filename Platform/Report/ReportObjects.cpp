@@ -71,7 +71,7 @@ QFont FrxFontToQFont(const TfrxFont &F, const QPainter *P)
     // Point sizes are turned into report units (1/96 in) whatever the device's
     // resolution: the painter's transform does the rest.
     const double Dpi = (P && P->device()) ? P->device()->logicalDpiY() : 96.0;
-    Font.setPointSizeF(std::max(1.0, F.Size) * 96.0 / Dpi);
+    Font.setPointSizeF(std::clamp(F.Size, 1.0, 1000.0) * 96.0 / Dpi);
     Font.setBold(F.Style & fsBold);
     Font.setItalic(F.Style & fsItalic);
     Font.setUnderline(F.Style & fsUnderline);

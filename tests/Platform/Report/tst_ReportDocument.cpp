@@ -64,6 +64,7 @@ void BuildRichDocument(TfrxReport &R)
     QR->Hint = QStringLiteral(";");
     QR->Text = QStringLiteral("Text");
     QR->CodeParams.PixelSize = 2;
+    QR->CodeParams.Margin = 1;
 
     auto *Bar = Band->Add<TfrxBarCodeView>();
     Bar->SetBounds(100, 150, 200.5, 60);
@@ -153,7 +154,7 @@ void TestReportDocument::writeReadWriteGivesIdenticalBytes()
     auto *QR = dynamic_cast<TfrxQRcode *>(Band->Object(1));
     QVERIFY(QR);
     QCOMPARE(QR->Text, QStringLiteral("Text"));
-    QCOMPARE(QR->CodeParams.Margin, 4);
+    QCOMPARE(QR->CodeParams.Margin, 1);
     QCOMPARE(QR->CodeParams.PixelSize, 2);
     QCOMPARE(QR->Hint, QStringLiteral(";"));
     QCOMPARE(QR->Restrictions, int(rfDontSize));
