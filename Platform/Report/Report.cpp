@@ -2,6 +2,8 @@
 
 #include "Platform/Report/ReportPreview.h"
 
+#include <QSet>
+
 // ---------------------------------------------------------------- variables
 
 int TfrxVariables::IndexOf(const QString &Name) const
@@ -89,6 +91,30 @@ std::vector<TfrxReportPage *> TfrxReport::ReportPages() const
         if (auto *P = dynamic_cast<TfrxReportPage *>(C.get()))
             Out.push_back(P);
     return Out;
+}
+
+void TfrxReport::CreateUniqueName(TfrxComponent *Object) const
+{
+    QString Base = Object->ClassName();
+    if (Base.startsWith(QLatin1String("Tfrx")))
+        Base = Base.mid(4);
+    if (Base == QLatin1String("ReportPage"))
+        Base = QStringLiteral("Page");
+    else if (Base.endsWith(QLatin1String("View")))
+        Base.chop(4);
+    std::vector<TfrxComponent *> All;
+    AllObjects(All);
+    QSet<QString> Used;
+    for (TfrxComponent *C : All)
+        if (C != Object)
+            Used.insert(C->Name.toUpper());
+    for (int N = 1;; ++N) {
+        const QString Candidate = Base + QString::number(N);
+        if (!Used.contains(Candidate.toUpper())) {
+            Object->Name = Candidate;
+            return;
+        }
+    }
 }
 
 void TfrxReport::AddDataSet(TfrxDataSet *DataSet)

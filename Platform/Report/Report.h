@@ -99,6 +99,9 @@ public:
     TfrxPage *Page(int I) const;
     // Pages after the data page that are report pages.
     std::vector<TfrxReportPage *> ReportPages() const;
+    // Gives the object a name no other object of the report has: its kind
+    // ("Page", "MasterData", "Memo", "Picture", ...) and the first free number.
+    void CreateUniqueName(TfrxComponent *Object) const;
 
     // ---- reading and writing
     // Loads a document; raises EReportError for a malformed or truncated one

@@ -113,6 +113,7 @@ private slots:
     void malformedDocuments();
     void missingFileLoadsNothing();
     void pictureThatDoesNotDecodeIsEmpty();
+    void uniqueNames();
 };
 
 void TestReportDocument::writeReadWriteGivesIdenticalBytes()
@@ -299,6 +300,27 @@ void TestReportDocument::pictureThatDoesNotDecodeIsEmpty()
     QVERIFY(R.PrepareReport());
     const QImage Img = R.RenderPage(0, 96);
     QVERIFY(!Img.isNull());
+}
+
+void TestReportDocument::uniqueNames()
+{
+    TfrxReport R;
+    BuildRichDocument(R);  // holds Page1, MasterData1, Memo1 and Picture1
+    auto *Page = R.Add<TfrxReportPage>();
+    R.CreateUniqueName(Page);
+    QCOMPARE(Page->Name, QStringLiteral("Page2"));
+    auto *Band = Page->Add<TfrxMasterData>();
+    R.CreateUniqueName(Band);
+    QCOMPARE(Band->Name, QStringLiteral("MasterData2"));
+    auto *M = Band->Add<TfrxMemoView>();
+    R.CreateUniqueName(M);
+    QCOMPARE(M->Name, QStringLiteral("Memo2"));
+    auto *P = Band->Add<TfrxPictureView>();
+    R.CreateUniqueName(P);
+    QCOMPARE(P->Name, QStringLiteral("Picture2"));
+    auto *B = Band->Add<TfrxBarCodeView>();
+    R.CreateUniqueName(B);
+    QCOMPARE(B->Name, QStringLiteral("BarCode1"));
 }
 
 QTEST_MAIN(TestReportDocument)
