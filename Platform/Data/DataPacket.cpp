@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <cstring>
 
 int TDataPacket::IndexOf(const QString &FieldName) const
 {
@@ -94,9 +95,41 @@ QString ValueText(TFieldType T, const QVariant &V)
     }
 }
 
-struct TReadError {
-    QString Message;
-};
+// Fixed-width digit runs, read without the general date parser (which is
+// far slower than the rest of a row).
+bool Digits(QStringView S, qsizetype From, int Count, int &Out)
+{
+    if (From + Count > S.size())
+        return false;
+    int V = 0;
+    for (int I = 0; I < Count; ++I) {
+        const char16_t C = S[From + I].unicode();
+        if (C < u'0' || C > u'9')
+            return false;
+        V = V * 10 + (C - u'0');
+    }
+    Out = V;
+    return true;
+}
+
+// yyyymmdd
+QDate FastDate(QStringView S)
+{
+    int Y, M, D;
+    if (S.size() != 8 || !Digits(S, 0, 4, Y) || !Digits(S, 4, 2, M) || !Digits(S, 6, 2, D))
+        return QDate();
+    return QDate(Y, M, D);
+}
+
+// hh:mm:ss followed by zzz or nothing
+QTime FastTime(QStringView S)
+{
+    int H, Mi, Se, Ms = 0;
+    if ((S.size() != 8 && S.size() != 11) || !Digits(S, 0, 2, H) || S[2] != u':' || !Digits(S, 3, 2, Mi) ||
+        S[5] != u':' || !Digits(S, 6, 2, Se) || (S.size() == 11 && !Digits(S, 8, 3, Ms)))
+        return QTime();
+    return QTime(H, Mi, Se, Ms);
+}
 
 QVariant ParseValue(TFieldType T, QStringView S, bool &Ok)
 {
@@ -124,7 +157,7 @@ QVariant ParseValue(TFieldType T, QStringView S, bool &Ok)
     case ftFloat: case ftCurrency: case ftBCD:
         return S.trimmed().toDouble(&Ok);
     case ftDate: {
-        QDate D = QDate::fromString(S.toString().trimmed(), QStringLiteral("yyyyMMdd"));
+        QDate D = FastDate(S);
         if (!D.isValid())
             D = QDate::fromString(S.toString().trimmed(), Qt::ISODate);
         Ok = D.isValid();
@@ -132,7 +165,7 @@ QVariant ParseValue(TFieldType T, QStringView S, bool &Ok)
     }
     case ftTime: {
         const QString X = S.toString().trimmed();
-        QTime V = QTime::fromString(X, QStringLiteral("hh:mm:sszzz"));
+        QTime V = FastTime(S);
         if (!V.isValid())
             V = QTime::fromString(X, Qt::ISODateWithMs);
         if (!V.isValid())
@@ -142,9 +175,13 @@ QVariant ParseValue(TFieldType T, QStringView S, bool &Ok)
     }
     case ftDateTime: {
         const QString X = S.toString().trimmed();
-        QDateTime V = QDateTime::fromString(X, QStringLiteral("yyyyMMdd'T'hh:mm:sszzz"));
-        if (!V.isValid())
-            V = QDateTime::fromString(X, QStringLiteral("yyyyMMdd'T'hh:mm:ss"));
+        QDateTime V;
+        if (S.size() >= 17 && S[8] == u'T') {
+            const QDate D = FastDate(S.left(8));
+            const QTime T = FastTime(S.mid(9));
+            if (D.isValid() && T.isValid())
+                V = QDateTime(D, T, Qt::UTC); // wall-clock value; local time would look up the zone per row
+        }
         if (!V.isValid())
             V = QDateTime::fromString(X, Qt::ISODateWithMs);
         if (!V.isValid()) {
@@ -269,9 +306,202 @@ void WriteXmlDataPacketFile(const TDataPacket &Packet, const QString &FileName)
         throw EDatabaseError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, F.errorString()));
 }
 
-TDataPacket ReadXmlDataPacket(QIODevice &In, const QString &Source)
+namespace {
+// Collects rows, with the change-log states of a saved log.
+struct TRowSink {
+    explicit TRowSink(TDataPacket &Packet) : P(Packet) {}
+    TDataPacket &P;
+    QVariantList PendingOriginal;
+    bool HavePendingOriginal = false;
+
+    // False for a modified row that lacks its original.
+    bool Add(QVariantList &&Row, int State)
+    {
+        if (State == 0) {
+            P.Rows.push_back(std::move(Row));
+            if (!P.RowStatus.empty()) {
+                P.RowStatus.push_back(usUnmodified);
+                P.Original.emplace_back();
+            }
+            return true;
+        }
+        // A change-log row: fill the status of the rows before it.
+        if (P.RowStatus.empty() && !P.Rows.empty()) {
+            P.RowStatus.assign(P.Rows.size(), usUnmodified);
+            P.Original.assign(P.Rows.size(), QVariantList());
+        }
+        if (State & 1 && !(State & 8)) {
+            PendingOriginal = Row;
+            HavePendingOriginal = true;
+            return true;
+        }
+        if (State & 8) {
+            if (!HavePendingOriginal)
+                return false;
+            P.Rows.push_back(std::move(Row));
+            P.RowStatus.push_back(usModified);
+            P.Original.push_back(PendingOriginal);
+            HavePendingOriginal = false;
+        } else if (State & 4) {
+            P.Rows.push_back(std::move(Row));
+            P.RowStatus.push_back(usInserted);
+            P.Original.emplace_back();
+        } else if (State & 2) {
+            P.Original.push_back(Row);
+            P.Rows.push_back(std::move(Row));
+            P.RowStatus.push_back(usDeleted);
+        } else {
+            P.Rows.push_back(std::move(Row));
+            P.RowStatus.push_back(usUnmodified);
+            P.Original.emplace_back();
+        }
+        return true;
+    }
+};
+
+struct TFastFail {};
+
+bool IsWs(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'; }
+
+// The rows of a packet as our writer lays them out, read straight from the
+// bytes (the general XML reader takes most of the load time of a large
+// packet). Anything unusual returns false and the general reader runs.
+bool FastRows(const QByteArray &Raw, TDataPacket &P, const QStringList &Attr)
 {
-    QXmlStreamReader R(&In);
+    qsizetype I = Raw.indexOf("<ROWDATA");
+    if (I < 0)
+        return false;
+    const char *D = Raw.constData();
+    const qsizetype N = Raw.size();
+    std::vector<QByteArray> Names;
+    QHash<QByteArray, int> ByName;
+    for (int K = 0; K < Attr.size(); ++K) {
+        Names.push_back(Attr[K].toUtf8());
+        ByName.insert(Names.back(), K);
+    }
+    auto Ws = [&] {
+        while (I < N && IsWs(D[I]))
+            ++I;
+    };
+    auto At = [&](const char *S) {
+        const qsizetype L = qsizetype(std::strlen(S));
+        return I + L <= N && std::memcmp(D + I, S, size_t(L)) == 0;
+    };
+    TRowSink Sink(P);
+    I += 8;
+    Ws();
+    if (At("/>")) {
+        I += 2;
+    } else {
+        if (I >= N || D[I] != '>')
+            return false;
+        ++I;
+        for (;;) {
+            Ws();
+            if (At("</ROWDATA>")) {
+                I += 10;
+                break;
+            }
+            if (!At("<ROW") || I + 4 >= N || !(IsWs(D[I + 4]) || D[I + 4] == '/'))
+                return false;
+            I += 4;
+            QVariantList Row;
+            Row.resize(P.Fields.size());
+            int State = 0;
+            int Pos = 0;
+            for (;;) {
+                Ws();
+                if (At("/>")) {
+                    I += 2;
+                    break;
+                }
+                const qsizetype NameStart = I;
+                while (I < N && D[I] != '=' && !IsWs(D[I]) && D[I] != '/' && D[I] != '>')
+                    ++I;
+                const QByteArrayView Name(D + NameStart, I - NameStart);
+                Ws();
+                if (I >= N || D[I] != '=')
+                    return false;
+                ++I;
+                Ws();
+                if (I >= N || (D[I] != '"' && D[I] != '\''))
+                    return false;
+                const char Quote = D[I++];
+                const char *End = static_cast<const char *>(std::memchr(D + I, Quote, size_t(N - I)));
+                if (!End)
+                    return false;
+                const QByteArrayView Raw(D + I, End - (D + I));
+                I = End - D + 1;
+                if (Raw.contains('<') || Raw.contains('\n') || Raw.contains('\r') || Raw.contains('\t'))
+                    return false;
+                int Col;
+                if (Pos < int(Names.size()) && Names[size_t(Pos)] == Name)
+                    Col = Pos;
+                else if (Name == "RowState") {
+                    bool Ok = false;
+                    State = Raw.toByteArray().toInt(&Ok);
+                    if (!Ok)
+                        return false;
+                    continue;
+                } else {
+                    Col = ByName.value(Name.toByteArray(), -1);
+                }
+                ++Pos;
+                if (Col < 0)
+                    continue;
+                QString Text;
+                if (Raw.contains('&')) {
+                    QByteArray Out;
+                    Out.reserve(Raw.size());
+                    for (qsizetype K = 0; K < Raw.size(); ++K) {
+                        if (Raw[K] != '&') {
+                            Out += Raw[K];
+                            continue;
+                        }
+                        const qsizetype Semi = Raw.indexOf(';', K);
+                        if (Semi < 0)
+                            return false;
+                        const QByteArrayView E = Raw.sliced(K + 1, Semi - K - 1);
+                        if (E == "amp") Out += '&';
+                        else if (E == "lt") Out += '<';
+                        else if (E == "gt") Out += '>';
+                        else if (E == "quot") Out += '"';
+                        else if (E == "apos") Out += '\'';
+                        else if (E.startsWith("#")) {
+                            bool Ok = false;
+                            const uint Code = E.startsWith("#x") ? E.sliced(2).toByteArray().toUInt(&Ok, 16)
+                                                                 : E.sliced(1).toByteArray().toUInt(&Ok, 10);
+                            if (!Ok || Code == 0 || Code > 0x10FFFF)
+                                return false;
+                            const char32_t C32 = char32_t(Code);
+                            Out += QString::fromUcs4(&C32, 1).toUtf8();
+                        } else
+                            return false;
+                        K = Semi;
+                    }
+                    Text = QString::fromUtf8(Out);
+                } else {
+                    Text = QString::fromUtf8(Raw);
+                }
+                bool Ok = true;
+                Row[Col] = ParseValue(P.Fields[Col].DataType, Text, Ok);
+                if (!Ok)
+                    return false;
+            }
+            if (!Sink.Add(std::move(Row), State))
+                return false;
+        }
+    }
+    Ws();
+    if (!At("</DATAPACKET>"))
+        return false;
+    I += 13;
+    Ws();
+    return I == N;
+}
+
+TDataPacket ReadPacket(QXmlStreamReader &R, const QByteArray *Raw, const QString &Source)
+{
     TDataPacket P;
     QStringList Attr;
     auto Fail = [&](const QString &Why) {
@@ -288,8 +518,7 @@ TDataPacket ReadXmlDataPacket(QIODevice &In, const QString &Source)
     if (!R.isStartElement() || R.name() != QLatin1String("DATAPACKET"))
         Fail(QStringLiteral("no DATAPACKET element"));
     bool SawFields = false, SawRows = false;
-    QVariantList PendingOriginal;
-    bool HavePendingOriginal = false;
+    TRowSink Sink(P);
     QHash<QString, int> AttrIndex;
     while (!R.atEnd()) {
         const auto Tok = R.readNext();
@@ -363,6 +592,11 @@ TDataPacket ReadXmlDataPacket(QIODevice &In, const QString &Source)
             if (!SawFields)
                 Fail(QStringLiteral("ROWDATA before METADATA"));
             SawRows = true;
+            if (Raw) {
+                if (!FastRows(*Raw, P, Attr))
+                    throw TFastFail();
+                return P;
+            }
         } else if (Name == QLatin1String("ROW")) {
             if (!SawRows)
                 Fail(QStringLiteral("ROW outside ROWDATA"));
@@ -389,44 +623,8 @@ TDataPacket ReadXmlDataPacket(QIODevice &In, const QString &Source)
                 if (!Ok)
                     Fail(QStringLiteral("'%1' is not a valid value for field '%2'").arg(X.value().toString(), P.Fields[Col].Name));
             }
-            if (State == 0) {
-                P.Rows.push_back(std::move(Row));
-                if (!P.RowStatus.empty()) {
-                    P.RowStatus.push_back(usUnmodified);
-                    P.Original.emplace_back();
-                }
-                continue;
-            }
-            // A change-log row: fill the status of the rows before it.
-            if (P.RowStatus.empty() && !P.Rows.empty()) {
-                P.RowStatus.assign(P.Rows.size(), usUnmodified);
-                P.Original.assign(P.Rows.size(), QVariantList());
-            }
-            if (State & 1 && !(State & 8)) {
-                PendingOriginal = Row;
-                HavePendingOriginal = true;
-                continue;
-            }
-            if (State & 8) {
-                if (!HavePendingOriginal)
-                    Fail(QStringLiteral("a modified row without its original"));
-                P.Rows.push_back(std::move(Row));
-                P.RowStatus.push_back(usModified);
-                P.Original.push_back(PendingOriginal);
-                HavePendingOriginal = false;
-            } else if (State & 4) {
-                P.Rows.push_back(std::move(Row));
-                P.RowStatus.push_back(usInserted);
-                P.Original.emplace_back();
-            } else if (State & 2) {
-                P.Original.push_back(Row);
-                P.Rows.push_back(std::move(Row));
-                P.RowStatus.push_back(usDeleted);
-            } else {
-                P.Rows.push_back(std::move(Row));
-                P.RowStatus.push_back(usUnmodified);
-                P.Original.emplace_back();
-            }
+            if (!Sink.Add(std::move(Row), State))
+                Fail(QStringLiteral("a modified row without its original"));
         }
     }
     if (R.hasError())
@@ -435,13 +633,23 @@ TDataPacket ReadXmlDataPacket(QIODevice &In, const QString &Source)
         Fail(QStringLiteral("no field definitions"));
     return P;
 }
+} // namespace
 
 TDataPacket ReadXmlDataPacket(const QByteArray &Xml, const QString &Source)
 {
-    QBuffer B;
-    B.setData(Xml);
-    B.open(QIODevice::ReadOnly);
-    return ReadXmlDataPacket(B, Source);
+    try {
+        QXmlStreamReader R(Xml);
+        return ReadPacket(R, &Xml, Source);
+    } catch (const TFastFail &) {
+        // The general reader reads it, or says exactly what is wrong.
+        QXmlStreamReader R(Xml);
+        return ReadPacket(R, nullptr, Source);
+    }
+}
+
+TDataPacket ReadXmlDataPacket(QIODevice &In, const QString &Source)
+{
+    return ReadXmlDataPacket(In.readAll(), Source);
 }
 
 TDataPacket ReadXmlDataPacketFile(const QString &FileName)
@@ -449,5 +657,5 @@ TDataPacket ReadXmlDataPacketFile(const QString &FileName)
     QFile F(FileName);
     if (!F.open(QIODevice::ReadOnly))
         throw EDatabaseError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, F.errorString()));
-    return ReadXmlDataPacket(F, FileName);
+    return ReadXmlDataPacket(F.readAll(), FileName);
 }

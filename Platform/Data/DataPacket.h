@@ -11,7 +11,9 @@ struct TDataPacket {
     QList<TFieldDef> Fields;
     // One entry per row, one value per field in Fields order; null is an
     // invalid QVariant. Values are native: QString, qlonglong/int, bool,
-    // double, QDate, QTime, QDateTime, QByteArray.
+    // double, QDate, QTime, QDateTime, QByteArray. Date-times are wall-clock
+    // values: read them with date() and time(); the XML reader hands them in
+    // the UTC time spec, which costs no zone look-up.
     std::vector<QVariantList> Rows;
 
     // Rows that carry a change log (saved with changes): for each row, its

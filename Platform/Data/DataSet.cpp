@@ -1513,8 +1513,35 @@ void TDataSet::RebuildView(int KeepSlot)
         if (FStatus[size_t(S)] != ssDeleted && (!Filter || PassesFilter(S)))
             View.push_back(S);
     const auto Keys = ActiveKeys();
-    if (!Keys.empty())
-        std::stable_sort(View.begin(), View.end(), [&](int A, int B) { return CompareSlots(Keys, A, B) < 0; });
+    if (!Keys.empty()) {
+        // Case-insensitive text keys are folded once, not at every comparison.
+        std::vector<std::vector<QString>> Folded(Keys.size());
+        for (size_t K = 0; K < Keys.size(); ++K) {
+            const TColumn &C = FColumns[size_t(Keys[K].Column)];
+            if (!Keys[K].CaseIns || C.Kind != TStorageKind::Text)
+                continue;
+            Folded[K].resize(C.S.size());
+            for (int S : View)
+                Folded[K][size_t(S)] = C.S[size_t(S)].toCaseFolded();
+        }
+        std::stable_sort(View.begin(), View.end(), [&](int A, int B) {
+            for (size_t K = 0; K < Keys.size(); ++K) {
+                int R;
+                if (Folded[K].empty()) {
+                    R = CompareCell(Keys[K], A, B);
+                } else {
+                    const TColumn &C = FColumns[size_t(Keys[K].Column)];
+                    const bool NA = C.Null[size_t(A)], NB = C.Null[size_t(B)];
+                    R = NA || NB ? (NA == NB ? 0 : NA ? -1 : 1) : Folded[K][size_t(A)].compare(Folded[K][size_t(B)]);
+                    if (Keys[K].Desc)
+                        R = -R;
+                }
+                if (R != 0)
+                    return R < 0;
+            }
+            return false;
+        });
+    }
     FView.swap(View);
     int Pos = KeepSlot >= 0 ? ViewPosOf(KeepSlot) : -1;
     if (Pos < 0)

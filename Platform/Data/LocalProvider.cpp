@@ -1,6 +1,7 @@
 #include "Platform/Data/LocalProvider.h"
 
 #include <QDateTime>
+#include <QMultiHash>
 
 void TLocalProvider::SetTable(const QString &ProviderName, const TDataPacket &Table)
 {
@@ -26,22 +27,6 @@ TDataPacket TLocalProvider::GetRecords(const QString &ProviderName, const QVaria
     return *It;
 }
 
-namespace {
-bool SameValue(const QVariant &A, const QVariant &B)
-{
-    const bool NA = !A.isValid() || A.isNull(), NB = !B.isValid() || B.isNull();
-    if (NA || NB)
-        return NA == NB;
-    if (A.typeId() == QMetaType::Double || B.typeId() == QMetaType::Double)
-        return A.toDouble() == B.toDouble();
-    if (A.typeId() == QMetaType::Bool || B.typeId() == QMetaType::Bool)
-        return A.toBool() == B.toBool();
-    if (A.typeId() == QMetaType::QString || B.typeId() == QMetaType::QString)
-        return A.toString() == B.toString();
-    return A == B;
-}
-} // namespace
-
 TApplyResult TLocalProvider::ApplyUpdates(const QString &ProviderName, const QList<TDeltaItem> &Delta, int MaxErrors)
 {
     ++ApplyCalls;
@@ -58,34 +43,35 @@ TApplyResult TLocalProvider::ApplyUpdates(const QString &ProviderName, const QLi
         for (int I = 0; I < Work.Fields.size(); ++I)
             Keys << I;
 
-    auto Find = [&](const QVariantMap &Old) -> int {
-        for (size_t R = 0; R < Work.Rows.size(); ++R) {
-            bool Match = true;
-            for (int K : Keys)
-                if (!SameValue(Work.Rows[R].value(K), Old.value(Work.Fields[K].Name))) {
-                    Match = false;
-                    break;
-                }
-            if (Match)
-                return int(R);
-        }
-        return -1;
+    // Rows found by their key through a hash, as a database index would.
+    const auto KeyText = [](const QVariant &V) {
+        if (!V.isValid() || V.isNull())
+            return QStringLiteral("\x02");
+        if (V.typeId() == QMetaType::Bool)
+            return QString::number(int(V.toBool()));
+        if (V.typeId() == QMetaType::Double)
+            return QString::number(V.toDouble(), 'g', 17);
+        if (V.typeId() == QMetaType::QDateTime) // wall clock, whatever the time spec
+            return V.toDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+        return V.toString();
     };
-    auto KeyTaken = [&](const QVariantList &Row, int Self) {
-        if (!ByKey)
-            return false;
-        for (size_t R = 0; R < Work.Rows.size(); ++R) {
-            if (int(R) == Self)
-                continue;
-            bool Same = true;
-            for (int K : Keys)
-                if (!SameValue(Work.Rows[R].value(K), Row.value(K)))
-                    Same = false;
-            if (Same)
-                return true;
-        }
-        return false;
+    const auto RowKey = [&](const QVariantList &Row) {
+        QString K;
+        for (int C : Keys)
+            K += KeyText(Row.value(C)) + QChar(0x1f);
+        return K;
     };
+    const auto MapKey = [&](const QVariantMap &M) {
+        QString K;
+        for (int C : Keys)
+            K += KeyText(M.value(Work.Fields[C].Name)) + QChar(0x1f);
+        return K;
+    };
+    QMultiHash<QString, int> Index;
+    Index.reserve(qsizetype(Work.Rows.size()));
+    for (size_t R = 0; R < Work.Rows.size(); ++R)
+        Index.insert(RowKey(Work.Rows[R]), int(R));
+    std::vector<bool> Dead(Work.Rows.size(), false);
 
     TApplyResult Result;
     for (int D = 0; D < Delta.size(); ++D) {
@@ -96,16 +82,22 @@ TApplyResult TLocalProvider::ApplyUpdates(const QString &ProviderName, const QLi
                 QVariantList Row;
                 for (const TFieldDef &F : Work.Fields)
                     Row << Item.NewValues.value(F.Name);
-                if (KeyTaken(Row, -1))
+                const QString K = RowKey(Row);
+                if (ByKey && Index.contains(K)) {
                     Err = QStringLiteral("Key violation.");
-                else
+                } else {
                     Work.Rows.push_back(Row);
+                    Dead.push_back(false);
+                    Index.insert(K, int(Work.Rows.size()) - 1);
+                }
             } else {
-                const int R = Find(Item.OldValues);
+                const QString K = MapKey(Item.OldValues);
+                const int R = Index.value(K, -1);
                 if (R < 0) {
                     Err = QStringLiteral("Record not found or changed by another user");
                 } else if (Item.Kind == ukDelete) {
-                    Work.Rows.erase(Work.Rows.begin() + R);
+                    Dead[size_t(R)] = true;
+                    Index.remove(K, R);
                 } else {
                     QVariantList Row = Work.Rows[size_t(R)];
                     for (auto V = Item.NewValues.constBegin(); V != Item.NewValues.constEnd(); ++V) {
@@ -113,10 +105,14 @@ TApplyResult TLocalProvider::ApplyUpdates(const QString &ProviderName, const QLi
                         if (C >= 0)
                             Row[C] = V.value();
                     }
-                    if (KeyTaken(Row, R))
+                    const QString NewKey = RowKey(Row);
+                    if (NewKey != K && ByKey && Index.contains(NewKey)) {
                         Err = QStringLiteral("Key violation.");
-                    else
+                    } else {
                         Work.Rows[size_t(R)] = Row;
+                        Index.remove(K, R);
+                        Index.insert(NewKey, R);
+                    }
                 }
             }
         }
@@ -125,7 +121,14 @@ TApplyResult TLocalProvider::ApplyUpdates(const QString &ProviderName, const QLi
             Result.Errors.append({D, Err});
         }
     }
-    if (MaxErrors < 0 || Result.ErrorCount <= MaxErrors)
-        *It = Work;
+    if (MaxErrors < 0 || Result.ErrorCount <= MaxErrors) {
+        std::vector<QVariantList> Live;
+        Live.reserve(Work.Rows.size());
+        for (size_t R = 0; R < Work.Rows.size(); ++R)
+            if (!Dead[R])
+                Live.push_back(std::move(Work.Rows[R]));
+        Work.Rows.swap(Live);
+        *It = std::move(Work);
+    }
     return Result;
 }

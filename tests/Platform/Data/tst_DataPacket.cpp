@@ -118,6 +118,21 @@ private slots:
         QVERIFY(D.FieldByName("Data_type")->IsNull());
     }
 
+    void unusualLayoutsReadTheSame()
+    {
+        // Comments, single quotes and literal white space inside values are
+        // legal XML that a writer other than ours may produce.
+        const QByteArray Xml =
+            "<DATAPACKET Version='2.0'><METADATA><FIELDS><FIELD attrname='A' fieldtype='string.uni' WIDTH='20'/>"
+            "<FIELD attrname='B' fieldtype='i4'/></FIELDS></METADATA><ROWDATA>\n"
+            "<!-- first -->\n<ROW A='x\ty' B='1'/><ROW B = \"2\" A=\"&lt;&#x41;&gt;\" /></ROWDATA></DATAPACKET>";
+        const TDataPacket P = ReadXmlDataPacket(Xml);
+        QCOMPARE(P.Rows.size(), size_t(2));
+        QCOMPARE(P.Rows[0][0].toString(), QString("x y")); // attribute white space becomes a space
+        QCOMPARE(P.Rows[1][0].toString(), QString("<A>"));
+        QCOMPARE(P.Rows[1][1].toInt(), 2);
+    }
+
     void changeLogSurvivesSaveAndLoad()
     {
         TDataSet A;
