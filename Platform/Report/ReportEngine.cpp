@@ -448,7 +448,13 @@ void TEngine::RunPage(TfrxReportPage *Page, int PageIndex)
     if (Master) {
         TfrxDataSet *DS = Master->DataSetName.isEmpty() ? nullptr : FCtx.FindDataSet(Master->DataSetName);
         if (DS) {
+            // The caller's record is put back whatever happens on the way.
+            struct TCursorGuard {
+                TfrxDataSet *D;
+                ~TCursorGuard() { D->RestoreCursor(); }
+            };
             DS->SaveCursor();
+            TCursorGuard Guard{DS};
             DS->RangeFirst();
             if (!DS->RangeEof()) {
                 FCtx.DataSet = DS;
@@ -462,7 +468,6 @@ void TEngine::RunPage(TfrxReportPage *Page, int PageIndex)
                 FInData = false;
                 ShowBand(Footer);
             }
-            DS->RestoreCursor();
         } else if (!Master->DataSetName.isEmpty()) {
             FReport.PrepareErrors << QStringLiteral("Data set '%1' is not bound").arg(Master->DataSetName);
         } else if (Master->RowCount > 0) {
