@@ -268,6 +268,8 @@ TsButtonMod::TsButtonMod(QWidget* Parent) : TsBitBtnMod(Parent)
 
 TsPanelMod::TsPanelMod(QWidget* Parent) : QFrame(Parent)
 {
+  // A container: the form manager mirrors the places of its controls.
+  setProperty("tkFlipChildren", true);
   FBi = new TkBiProps(this);
   FBi->Enabled = false;
   FBi->ApplyCaption = [this](const QString&) { update(); };

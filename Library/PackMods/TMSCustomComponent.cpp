@@ -80,13 +80,15 @@ void TMyAdvSmoothLabel::paintEvent(QPaintEvent*)
   if (FColor.isValid()) P.fillRect(rect(), FColor);
   P.setFont(font());
   P.setPen(TsSkinManager::CurrentSection("PANEL").FontColor);
-  P.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignHCenter, FBi->Caption());
+  // The title sits on the panel's top edge.
+  P.drawText(rect().adjusted(4, 2, -4, 0), Qt::AlignTop | Qt::AlignHCenter, FBi->Caption());
 }
 
 // ------------------------------------------------------------ curvy panel
 
 TMYCurvyPanelSmooth::TMYCurvyPanelSmooth(QWidget* Parent) : QWidget(Parent)
 {
+  setProperty("tkFlipChildren", true);
   resize(185, 41);
   FLabel = new TMyAdvSmoothLabel(this);
   FLabel->SetColor(FColor);

@@ -142,6 +142,11 @@ void Restyle(QWidget* L, TkBiProps* Bi, bool FlatTransparent)
 
 void ReplaceOne(QWidget* W)
 {
+  // A button already replaced stays as it is: a second styling of the same
+  // form would otherwise stack a new button on the old one.
+  if (W->property("hvReplaced").toBool()) return;
+  // Skinned buttons are what the pass makes, never what it replaces.
+  if (qobject_cast<TsSpeedButtonMod*>(W) || qobject_cast<TsBitBtnMod*>(W)) return;
   TOldButton L;
   L.W = W;
   L.Name = W->objectName();
@@ -190,6 +195,7 @@ void ReplaceOne(QWidget* W)
 
   // Restyle of the library button, then its new name.
   W->setObjectName(L.Name + QStringLiteral("_1"));
+  W->setProperty("hvReplaced", true);
   Restyle(W, Bi, FlatTransparent);
   if (L.DataAware) {
     try {

@@ -314,6 +314,9 @@ void StyleFormComponents(QWidget* Form, bool ReplaceButtons)
     if (Form->isWindow()) {
       SetBackground(Form, TkColor(std::uint32_t(SetupData.MenuBackground)));
     }
+    // The form manager switches first: it also mirrors the controls' places,
+    // which a plain change of direction would not.
+    if (Tk11Form* M = Tk11Form::FindFor(Form)) M->SetLanguage(QApplication::layoutDirection());
     Form->setLayoutDirection(QApplication::layoutDirection());
     const QList<QObject*> Components = FormComponents(Form);
     for (QObject* O : Components) {
