@@ -533,10 +533,27 @@ QList<TBookmark> Tk60GridView::SelectedRows() const
     for (const QModelIndex &i : selectionModel()->selectedRows())
         rows.append(i.row());
     std::sort(rows.begin(), rows.end());
-    for (int r : rows) {
-        TDataSet::TRowScope scope(ds, r);
-        out.append(ds->GetBookmark());
+    if (rows.isEmpty())
+        return out;
+    // A bookmark names the current record; visit each selected row quietly.
+    auto *self = const_cast<Tk60GridView *>(this);
+    self->FSyncing = true;
+    ds->DisableControls();
+    const TBookmark saved = ds->GetBookmark();
+    try {
+        for (int r : rows) {
+            ds->SetRecNo(r + 1);
+            out.append(ds->GetBookmark());
+        }
+        if (saved != InvalidBookmark)
+            ds->GotoBookmark(saved);
+    } catch (...) {
+        ds->EnableControls();
+        self->FSyncing = false;
+        throw;
     }
+    ds->EnableControls();
+    self->FSyncing = false;
     return out;
 }
 

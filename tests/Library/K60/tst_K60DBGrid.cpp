@@ -1,0 +1,335 @@
+#include "Library/K11/K11.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Library/K60/K60_DBGrid.h"
+#include "Platform/Data/Field.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QtTest>
+
+namespace {
+
+// Orders with an Arabic and an English name each, and a lookup of kinds.
+struct Fixture
+{
+    TDataSet kinds;
+    TDataSet ds;
+    TDataSource src;
+    Fixture()
+    {
+        kinds.FieldDefs().Add("KindId", ftInteger);
+        kinds.FieldDefs().Add("KindName", ftWideString, 20);
+        kinds.CreateDataSet();
+        kinds.AppendRecord({1, "Small"});
+        kinds.AppendRecord({2, "Large"});
+        ds.AddField("Id", ftInteger);
+        ds.AddField("Name_a", ftWideString, 30);
+        ds.AddField("Name_e", ftWideString, 30);
+        ds.AddField("KindId", ftInteger);
+        TField *lk = ds.AddField("Kind", ftWideString, 20, fkLookup);
+        lk->SetLookupDataSet(&kinds);
+        lk->SetKeyFields("KindId");
+        lk->SetLookupKeyFields("KindId");
+        lk->SetLookupResultField("KindName");
+        ds.CreateDataSet();
+        ds.AppendRecord({1, QString::fromUtf8("أحمد"), "Ahmed", 1});
+        ds.AppendRecord({2, QString::fromUtf8("سارة"), "Sara", 2});
+        ds.First();
+        src.SetDataSet(&ds);
+    }
+};
+
+Tk60Column *AddColumn(Tk60DBGrid &g, const QString &a, const QString &e, const QString &ta = {},
+                      const QString &te = {})
+{
+    Tk60Column *c = g.Columns()->Add();
+    c->BiDiField()->SetFieldName_a(a);
+    c->BiDiField()->SetFieldName_e(e);
+    c->Title()->SetCaption_a(ta);
+    c->Title()->SetCaption_e(te);
+    return c;
+}
+
+} // namespace
+
+class tst_K60DBGrid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { K11Initialize(); }
+
+    void constructionDefaults()
+    {
+        Tk60DBGrid g;
+        QCOMPARE(g.About(), QString("v7.XE.2013-10-21"));
+        QCOMPARE(g.Color(), QColor(0xEC, 0xE8, 0xE0));
+        QCOMPARE(g.font().family(), QString("Tahoma"));
+        QCOMPARE(g.TitleFont().family(), QString("MS Sans Serif"));
+        QCOMPARE(g.TitleFontColor, QColor(0x80, 0, 0x80));
+        QCOMPARE(int(g.Options().toInt()), 0xCFD);
+        Tk60Column *c = g.Columns()->Add();
+        QCOMPARE(c->Title()->Font(), g.TitleFont());
+        QVERIFY(c->Title()->Font_e().bold());
+        QVERIFY(!c->Title()->Font_a().bold());
+        QCOMPARE(c->BiDiField()->Align_a(), taRightJustify);
+        QCOMPARE(c->BiDiField()->Align_e(), taLeftJustify);
+        QCOMPARE(c->DropDownRows(), 7u);
+        QVERIFY_THROWS_EXCEPTION(Exception, g.Columns()->GetColumn(1));
+        QVERIFY_THROWS_EXCEPTION(Exception, g.Columns()->GetColumn(-1));
+    }
+
+    void languageReappliesFieldsAndTitles()
+    {
+        Fixture f;
+        Tk60DBGrid g;
+        Tk60Column *name = AddColumn(g, "Name_a", "Name_e", QString::fromUtf8("الاسم"), "Name");
+        Tk60Column *id = AddColumn(g, "Id", "", QString(), "No.");
+        g.SetDataSource(&f.src);
+        QCOMPARE(name->Field()->FieldName(), QString("Name_e"));
+        QCOMPARE(name->Title()->Caption(), QString("Name"));
+        QCOMPARE(g.model()->index(0, 0).data().toString(), QString("Ahmed"));
+        QVERIFY(id->Field() == nullptr); // no English field: unbound
+
+        g.SetBiDiMode(bdRightToLeft);
+        QCOMPARE(g.layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(name->Field()->FieldName(), QString("Name_a"));
+        QCOMPARE(name->Alignment(), taRightJustify);
+        QCOMPARE(name->Font(), name->BiDiField()->Font_a());
+        QCOMPARE(name->Title()->Caption(), QString::fromUtf8("الاسم"));
+        QCOMPARE(g.model()->index(1, 0).data().toString(), QString::fromUtf8("سارة"));
+        QCOMPARE(id->Field()->FieldName(), QString("Id"));
+        QCOMPARE(id->Title()->Caption(), QString("No.")); // blank Arabic caption keeps what is shown
+
+        // The reading-only mode applies English fields and leaves titles.
+        g.SetBiDiMode(bdRightToLeftNoAlign);
+        QCOMPARE(name->Field()->FieldName(), QString("Name_e"));
+        QCOMPARE(name->Title()->Caption(), QString::fromUtf8("الاسم"));
+
+        g.SetBiDiMode(bdLeftToRight);
+        QCOMPARE(name->Alignment(), taLeftJustify);
+        QCOMPARE(name->Font(), name->BiDiField()->Font_e());
+
+        // An empty Arabic caption set while right to left empties the title.
+        g.SetBiDiMode(bdRightToLeft);
+        name->Title()->SetCaption_a("");
+        QCOMPARE(name->Title()->Caption(), QString());
+        name->Title()->SetCaption_e("Name again"); // not in force
+        QCOMPARE(name->Title()->Caption(), QString());
+
+        // Assigning a column copies no language pairs.
+        Tk60Column *copy = AddColumn(g, "Id", "Id", "a", "e");
+        copy->Assign(*name);
+        QCOMPARE(copy->BiDiField()->FieldName_a(), QString("Id"));
+        QCOMPARE(copy->Title()->Caption_e(), QString("e"));
+        QCOMPARE(copy->FieldName(), name->FieldName());
+    }
+
+    void openingBindsFieldsOfTheModeInForce()
+    {
+        Fixture f;
+        f.ds.Close();
+        Tk60DBGrid g;
+        Tk60Column *name = AddColumn(g, "Name_a", "Name_e");
+        g.SetDataSource(&f.src);
+        g.SetBiDiMode(bdRightToLeft);
+        f.ds.CreateDataSet();
+        f.ds.AppendRecord({5, QString::fromUtf8("علي"), "Ali", 1});
+        QCOMPARE(name->Field()->FieldName(), QString("Name_a"));
+        QCOMPARE(g.model()->index(0, 0).data().toString(), QString::fromUtf8("علي"));
+        // Same mode again still re-applies.
+        name->SetFieldName("Id");
+        g.SetBiDiMode(bdRightToLeft);
+        QCOMPARE(name->FieldName(), QString("Name_a"));
+    }
+
+    void defaultColumnsShowData()
+    {
+        Fixture f;
+        Tk60DBGrid g;
+        g.SetDataSource(&f.src);
+        QCOMPARE(g.Columns()->State(), Tk60DBGridColumns::csDefault);
+        QVERIFY(g.Columns()->Count() >= 4);
+        g.SetBiDiMode(bdRightToLeft);
+        QCOMPARE(g.model()->index(0, 2).data().toString(), QString("Ahmed"));
+        QCOMPARE(g.model()->headerData(2, Qt::Horizontal).toString(), QString("Name_e"));
+    }
+
+    void enterMovesAlongAndAppends()
+    {
+        Fixture f;
+        Tk60DBGrid g;
+        AddColumn(g, "Id", "Id");
+        AddColumn(g, "Name_a", "Name_e");
+        g.SetDataSource(&f.src);
+        QList<std::pair<int, Qt::KeyboardModifiers>> seen;
+        g.OnKeyDown = [&](QObject *, int &key, Qt::KeyboardModifiers m) {
+            if (key != Qt::Key_Shift) // the test's own press of the modifier
+                seen.append({key, m});
+        };
+        g.Loaded();
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.setFocus();
+        g.setCurrentIndex(g.model()->index(0, 0));
+        QCOMPARE(g.SelectedIndex(), 0);
+
+        QTest::keyClick(&g, Qt::Key_Return);
+        QCOMPARE(g.SelectedIndex(), 1);
+        QCOMPARE(f.ds.RecNo(), 1);
+        QCOMPARE(seen.first().first, 0); // the saved handler sees the consumed key as 0
+
+        seen.clear();
+        QTest::keyClick(&g, Qt::Key_Return); // last column: Tab to the next record
+        QCOMPARE(f.ds.RecNo(), 2);
+        QCOMPARE(g.SelectedIndex(), 0);
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.at(0).first, int(Qt::Key_Tab));
+        QCOMPARE(seen.at(1).first, 0);
+
+        g.setCurrentIndex(g.model()->index(1, 1));
+        QTest::keyClick(&g, Qt::Key_Return); // last column of the last record: append
+        QCOMPARE(f.ds.State(), dsInsert);
+        QCOMPARE(g.SelectedIndex(), 0);
+        f.ds.Cancel();
+
+        // Enter with a modifier is not the grid's.
+        seen.clear();
+        g.setCurrentIndex(g.model()->index(0, 0));
+        QTest::keyClick(&g, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().first, int(Qt::Key_Return));
+        QCOMPARE(g.SelectedIndex(), 0);
+
+        // Row selection leaves Enter alone too.
+        g.SetOptions(g.Options() | dgRowSelect);
+        seen.clear();
+        QTest::keyClick(&g, Qt::Key_Return);
+        QCOMPARE(seen.first().first, int(Qt::Key_Return));
+    }
+
+    void spaceOpensLookupList()
+    {
+        Fixture f;
+        Tk60DBGrid g;
+        AddColumn(g, "Id", "Id");
+        Tk60Column *kind = AddColumn(g, "Kind", "Kind");
+        g.SetDataSource(&f.src);
+        QList<int> seen;
+        g.OnKeyDown = [&](QObject *, int &key, Qt::KeyboardModifiers) { seen.append(key); };
+        g.Loaded();
+        g.show();
+        QVERIFY(QTest::qWaitForWindowActive(&g));
+        g.setFocus();
+        g.setCurrentIndex(g.model()->index(0, 1));
+        QCOMPARE(g.model()->index(0, 1).data().toString(), QString("Small"));
+        QTest::keyClick(&g, Qt::Key_Space);
+        QCOMPARE(seen, QList<int>{0});
+        auto *cb = g.findChild<QComboBox *>();
+        QVERIFY(cb);
+        QTRY_VERIFY(cb->view()->isVisible());
+        cb->hidePopup();
+        cb->setCurrentIndex(1);
+        g.SendKey(Qt::Key_Return); // commit through the grid's handling
+        QCOMPARE(f.ds.FieldByName("KindId")->AsInteger(), 2);
+        f.ds.Post();
+
+        // Read-only lookup column and other fields pass Space on.
+        kind->SetReadOnly(true);
+        seen.clear();
+        g.setCurrentIndex(g.model()->index(0, 1));
+        QTest::keyClick(&g, Qt::Key_Space);
+        QCOMPARE(seen, QList<int>{int(Qt::Key_Space)});
+        seen.clear();
+        g.setCurrentIndex(g.model()->index(0, 0));
+        QTest::keyClick(&g, Qt::Key_Space);
+        QCOMPARE(seen, QList<int>{int(Qt::Key_Space)});
+    }
+
+    void keysWithoutDataSetPassOn()
+    {
+        Tk60DBGrid g;
+        g.Columns()->Add();
+        QList<int> seen;
+        g.OnKeyDown = [&](QObject *, int &key, Qt::KeyboardModifiers) { seen.append(key); };
+        g.Loaded();
+        QTest::keyClick(&g, Qt::Key_Space);
+        QCOMPARE(seen, QList<int>{int(Qt::Key_Space)});
+    }
+
+    void cellColourEvent()
+    {
+        Fixture f;
+        Tk60DBGrid g;
+        AddColumn(g, "Id", "Id");
+        AddColumn(g, "Name_a", "Name_e");
+        g.SetDataSource(&f.src);
+        g.resize(300, 150);
+        QList<QPair<int, QString>> calls;
+        g._OnCellColor = [&](QObject *sender, int column, QColor &font, QColor &cell) {
+            QCOMPARE(sender, &g);
+            calls.append({column, f.ds.FieldByName("Name_e")->AsString()});
+            if (f.ds.FieldByName("Id")->AsInteger() == 2)
+                cell = QColor(Qt::yellow);
+            Q_UNUSED(font);
+        };
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.setCurrentIndex(g.model()->index(0, 0));
+        calls.clear();
+        QImage img = g.grab().toImage();
+        // Every data cell but the current one, with the data set on its row.
+        QVERIFY(calls.contains({1, "Sara"}));
+        QVERIFY(calls.contains({0, "Sara"}));
+        QVERIFY(calls.contains({1, "Ahmed"}));
+        const QRect r = g.visualRect(g.model()->index(1, 1));
+        const QPoint p = r.bottomRight() - QPoint(2, 2) + QPoint(g.viewport()->x(), g.viewport()->y());
+        QCOMPARE(QColor(img.pixel(p)), QColor(Qt::yellow));
+
+        g.setEnabled(false);
+        calls.clear();
+        g.grab();
+        QVERIFY(calls.isEmpty());
+    }
+
+    void multiSelectAndDelete()
+    {
+        Fixture f;
+        f.ds.AppendRecord({3, "c", "Carl", 1});
+        Tk60DBGrid g;
+        AddColumn(g, "Id", "Id");
+        g.SetOptions(g.Options() | dgMultiSelect);
+        g.SetDataSource(&f.src);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.selectionModel()->select(g.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        g.selectionModel()->select(g.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(g.SelectedRows().size(), 2);
+        TMsgRecorder rec;
+        rec.Answers = {false};
+        QTest::keyClick(&g, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(rec.LastText(), QString("Delete all selected records?"));
+        QCOMPARE(f.ds.RecordCount(), 3);
+        rec.Answers = {true};
+        QTest::keyClick(&g, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(f.ds.RecordCount(), 1);
+        QCOMPARE(f.ds.FieldByName("Id")->AsInteger(), 2);
+        rec.Answers = {true};
+        QTest::keyClick(&g, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(rec.LastText(), QString("Delete record?"));
+        QCOMPARE(f.ds.RecordCount(), 0);
+    }
+
+    void rowHeightsFollowFonts()
+    {
+        Tk60DBGrid g;
+        g.SetDefaultRowHeight(24);
+        g.LayoutChanged();
+        const int expected = QFontMetrics(g.font()).boundingRect("Wg").height() + 3 + 1;
+        QCOMPARE(g.DefaultRowHeight(), expected);
+    }
+};
+
+QTEST_MAIN(tst_K60DBGrid)
+#include "tst_K60DBGrid.moc"
