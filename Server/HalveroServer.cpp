@@ -17,6 +17,7 @@
 #include <QUuid>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <charconv>
 #include <cmath>
 
 static const QString NoRight = QStringLiteral("You have no premission to do this task");
@@ -546,8 +547,13 @@ void AppendJsonString(QByteArray &Out, const char *P, int Len)
 {
     static const char Hex[] = "0123456789abcdef";
     Out += '"';
+    int Run = 0; // start of the pending span that needs no escaping
     for (int I = 0; I < Len; ++I) {
         const unsigned char C = static_cast<unsigned char>(P[I]);
+        if (C >= 0x20 && C != '"' && C != '\\')
+            continue;
+        Out.append(P + Run, I - Run);
+        Run = I + 1;
         switch (C) {
         case '"': Out += "\\\""; break;
         case '\\': Out += "\\\\"; break;
@@ -555,16 +561,27 @@ void AppendJsonString(QByteArray &Out, const char *P, int Len)
         case '\r': Out += "\\r"; break;
         case '\t': Out += "\\t"; break;
         default:
-            if (C < 0x20) {
-                Out += "\\u00";
-                Out += Hex[C >> 4];
-                Out += Hex[C & 15];
-            } else {
-                Out += char(C);
-            }
+            Out += "\\u00";
+            Out += Hex[C >> 4];
+            Out += Hex[C & 15];
         }
     }
+    Out.append(P + Run, Len - Run);
     Out += '"';
+}
+
+void AppendInt(QByteArray &Out, qint64 V)
+{
+    char Buf[24];
+    const auto R = std::to_chars(Buf, Buf + sizeof Buf, V);
+    Out.append(Buf, R.ptr - Buf);
+}
+
+void AppendDouble(QByteArray &Out, double V)
+{
+    char Buf[32];
+    const auto R = std::to_chars(Buf, Buf + sizeof Buf, V);
+    Out.append(Buf, R.ptr - Buf);
 }
 
 void AppendJsonString(QByteArray &Out, const QString &S)
@@ -665,11 +682,14 @@ void THalveroServer::GetRecords(TCall &C)
                 if (Types[I].Type == QLatin1String("boolean"))
                     Out += sqlite3_column_int64(H, I) ? "true" : "false";
                 else
-                    Out += QByteArray::number(qint64(sqlite3_column_int64(H, I)));
+                    AppendInt(Out, sqlite3_column_int64(H, I));
                 break;
             case SQLITE_FLOAT: {
                 const double D = sqlite3_column_double(H, I);
-                Out += std::isfinite(D) ? QByteArray::number(D, 'g', QLocale::FloatingPointShortest) : QByteArray("null");
+                if (std::isfinite(D))
+                    AppendDouble(Out, D);
+                else
+                    Out += "null";
                 break;
             }
             case SQLITE_TEXT:

@@ -25,15 +25,20 @@ void TTcpTransport::Accept()
 
 void TTcpTransport::Read(QTcpSocket *S)
 {
-    QByteArray Buf = S->property(BufferProp).toByteArray() + S->readAll();
+    // The pending bytes live on the socket object; only the new part is
+    // searched for line ends, so a large request costs one pass.
+    QByteArray Buf = S->property(BufferProp).toByteArray();
+    S->setProperty(BufferProp, QVariant());
+    const qsizetype Seen = Buf.size();
+    Buf += S->readAll();
     bool Discard = S->property(DiscardProp).toBool();
     auto Emit = [S](const QByteArray &Line) {
         S->write(Line + '\n');
         S->flush();
     };
-    qsizetype Start = 0;
+    qsizetype Start = 0, From = Seen;
     for (;;) {
-        const qsizetype Nl = Buf.indexOf('\n', Start);
+        const qsizetype Nl = Buf.indexOf('\n', From);
         if (Nl < 0)
             break;
         if (Discard) {
@@ -46,9 +51,10 @@ void TTcpTransport::Read(QTcpSocket *S)
             if (!Line.isEmpty())
                 S->write(FServer->HandleLine(Line, Emit) + '\n');
         }
-        Start = Nl + 1;
+        Start = From = Nl + 1;
     }
-    Buf.remove(0, Start);
+    if (Start > 0)
+        Buf.remove(0, Start);
     if (Buf.size() > MaxRequestBytes) {
         S->write(THalveroServer::ErrorReply(QJsonValue::Null, QStringLiteral("Request line too long")) + '\n');
         Buf.clear();

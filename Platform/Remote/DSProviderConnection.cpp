@@ -1,6 +1,8 @@
 #include "Platform/Remote/DSProviderConnection.h"
 #include "Platform/Remote/SQLConnection.h"
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <charconv>
 
 TDSProviderConnection::TDSProviderConnection(QObject *Owner) : QObject(Owner) {}
 
@@ -24,7 +26,7 @@ static TFieldType WireType(const QString &T)
     return Map.value(T, ftWideString);
 }
 
-static QVariant NativeValue(const QJsonValue &V, TFieldType T)
+QVariant NativeValueOf(const QJsonValue &V, TFieldType T)
 {
     if (V.isNull() || V.isUndefined())
         return QVariant();
@@ -93,7 +95,7 @@ TDataPacket PacketFromJson(const QJsonObject &Packet)
         QVariantList Row;
         Row.reserve(N);
         for (int I = 0; I < N; ++I)
-            Row.append(NativeValue(R.at(I), P.Fields[I].DataType));
+            Row.append(NativeValueOf(R.at(I), P.Fields[I].DataType));
         P.Rows.push_back(std::move(Row));
     }
     return P;
@@ -116,18 +118,226 @@ QJsonValue WireValue(const QVariant &V)
     }
 }
 
+namespace {
+
+// Reads the success reply of Provider.GetRecords straight into a packet: the
+// rows of a large fetch are never held as a JSON document.
+class TPacketReader {
+public:
+    TPacketReader(const QByteArray &Line) : P(Line.constData()), E(Line.constData() + Line.size()) {}
+
+    TDataPacket Read()
+    {
+        TDataPacket Packet;
+        Expect('{');
+        while (Ws() != '}') {
+            const QString Key = String();
+            Ws();
+            Expect(':');
+            if (Key == QLatin1String("result"))
+                ReadResult(Packet);
+            else
+                Skip();
+            if (Ws() == ',')
+                ++P;
+        }
+        return Packet;
+    }
+
+private:
+    [[noreturn]] void Fail() const { throw EDatabaseError(QStringLiteral("The server sent a malformed data packet")); }
+    char Ws()
+    {
+        while (P < E && (*P == ' ' || *P == '\n' || *P == '\r' || *P == '\t'))
+            ++P;
+        if (P >= E)
+            Fail();
+        return *P;
+    }
+    void Expect(char C)
+    {
+        if (Ws() != C)
+            Fail();
+        ++P;
+    }
+    QString String()
+    {
+        Expect('"');
+        const char *Start = P;
+        bool Escaped = false;
+        while (P < E && *P != '"') {
+            if (*P == '\\') {
+                Escaped = true;
+                ++P;
+            }
+            ++P;
+        }
+        if (P >= E)
+            Fail();
+        const char *End = P++;
+        if (!Escaped)
+            return QString::fromUtf8(Start, End - Start);
+        // Rare: let the JSON reader undo the escapes.
+        const QByteArray Doc = "[" + QByteArray(Start - 1, End - Start + 2) + "]";
+        return QJsonDocument::fromJson(Doc).array().at(0).toString();
+    }
+    void Skip()
+    {
+        const char C = Ws();
+        if (C == '"') {
+            String();
+        } else if (C == '{' || C == '[') {
+            int Depth = 0;
+            do {
+                if (*P == '"') {
+                    String();
+                    continue;
+                }
+                if (*P == '{' || *P == '[')
+                    ++Depth;
+                else if (*P == '}' || *P == ']')
+                    --Depth;
+                ++P;
+            } while (Depth > 0 && P < E);
+        } else {
+            while (P < E && *P != ',' && *P != '}' && *P != ']')
+                ++P;
+        }
+    }
+    void ReadResult(TDataPacket &Packet)
+    {
+        Expect('{');
+        while (Ws() != '}') {
+            const QString Key = String();
+            Expect(':');
+            if (Key == QLatin1String("fields")) {
+                const char *Start = P;
+                Skip();
+                const QJsonObject F{{QStringLiteral("fields"), QJsonDocument::fromJson(QByteArray(Start, P - Start)).array()}};
+                Packet.Fields = PacketFromJson(F).Fields;
+            } else if (Key == QLatin1String("rows")) {
+                ReadRows(Packet);
+            } else {
+                Skip();
+            }
+            if (Ws() == ',')
+                ++P;
+        }
+        ++P;
+    }
+    void ReadRows(TDataPacket &Packet)
+    {
+        const int N = int(Packet.Fields.size());
+        Expect('[');
+        while (Ws() != ']') {
+            Expect('[');
+            QVariantList Row;
+            Row.reserve(N);
+            for (int I = 0; Ws() != ']'; ++I) {
+                if (I >= N)
+                    Fail();
+                Row.append(Value(Packet.Fields[I].DataType));
+                if (Ws() == ',')
+                    ++P;
+            }
+            ++P;
+            while (Row.size() < N)
+                Row.append(QVariant());
+            Packet.Rows.push_back(std::move(Row));
+            if (Ws() == ',')
+                ++P;
+        }
+        ++P;
+    }
+    QVariant Value(TFieldType T)
+    {
+        const char C = Ws();
+        if (C == '"')
+            return FromString(String(), T);
+        if (C == 'n' && E - P >= 4 && memcmp(P, "null", 4) == 0) {
+            P += 4;
+            return QVariant();
+        }
+        if (C == 't' && E - P >= 4 && memcmp(P, "true", 4) == 0) {
+            P += 4;
+            return T == ftBoolean ? QVariant(true) : FromNumber(1, 1, T);
+        }
+        if (C == 'f' && E - P >= 5 && memcmp(P, "false", 5) == 0) {
+            P += 5;
+            return T == ftBoolean ? QVariant(false) : FromNumber(0, 0, T);
+        }
+        const char *Start = P;
+        while (P < E && *P != ',' && *P != ']' && *P != ' ')
+            ++P;
+        qint64 I = 0;
+        const auto Ri = std::from_chars(Start, P, I);
+        if (Ri.ec == std::errc() && Ri.ptr == P)
+            return FromNumber(I, double(I), T);
+        double D = 0;
+        const auto Rd = std::from_chars(Start, P, D);
+        if (Rd.ec != std::errc() || Rd.ptr != P)
+            Fail();
+        return FromNumber(qint64(D), D, T);
+    }
+    static QVariant FromNumber(qint64 I, double D, TFieldType T)
+    {
+        switch (T) {
+        case ftSmallint: case ftInteger: case ftAutoInc: case ftWord: return int(I);
+        case ftLargeint: return qlonglong(I);
+        case ftBoolean: return D != 0;
+        case ftString: case ftWideString: case ftMemo: case ftWideMemo:
+            return D == double(I) ? QString::number(I) : QString::number(D);
+        default: return D;
+        }
+    }
+    static int Digits(const QString &S, int At, int N)
+    {
+        int V = 0;
+        for (int I = At; I < At + N; ++I) {
+            const ushort C = S[I].unicode();
+            if (C < '0' || C > '9')
+                return -1;
+            V = V * 10 + (C - '0');
+        }
+        return V;
+    }
+    static QVariant FromString(const QString &S, TFieldType T)
+    {
+        switch (T) {
+        case ftString: case ftWideString: case ftMemo: case ftWideMemo: return S;
+        case ftDateTime:
+            // "yyyy-MM-ddTHH:mm:ss": read by hand. The value is a wall-clock
+            // time without a zone; a UTC-spec QDateTime holds it as it is
+            // and is far cheaper to build than a local one.
+            if (S.size() == 19 && (S[10] == u'T' || S[10] == u' ')) {
+                const QDate D(Digits(S, 0, 4), Digits(S, 5, 2), Digits(S, 8, 2));
+                const QTime Tm(Digits(S, 11, 2), Digits(S, 14, 2), Digits(S, 17, 2));
+                if (D.isValid() && Tm.isValid())
+                    return QDateTime(D, Tm, Qt::UTC);
+            }
+            return NativeValueOf(QJsonValue(S), T);
+        default: return NativeValueOf(QJsonValue(S), T);
+        }
+    }
+
+    const char *P;
+    const char *E;
+};
+
+} // namespace
+
 TDataPacket TDSProviderConnection::GetRecords(const QString &ProviderName, const QVariantMap &Params)
 {
     QJsonObject P;
     for (auto It = Params.begin(); It != Params.end(); ++It)
         P.insert(It.key(), WireValue(It.value()));
-    TServerReply R;
+    QByteArray Reply;
     try {
-        R = Conn()->Call(QStringLiteral("Provider.GetRecords"), QJsonArray{ProviderName, P});
+        Reply = Conn()->CallRaw(QStringLiteral("Provider.GetRecords"), QJsonArray{ProviderName, P});
     } catch (const EDBXError &E) {
         throw EDatabaseError(E.Message());
     }
-    return PacketFromJson(R.Result.toObject());
+    return TPacketReader(Reply).Read();
 }
 
 TApplyResult TDSProviderConnection::ApplyUpdates(const QString &ProviderName, const QList<TDeltaItem> &Delta, int MaxErrors)

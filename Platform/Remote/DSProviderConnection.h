@@ -31,3 +31,5 @@ private:
 // The packet of a GetRecords reply, and a value as the wire carries it.
 TDataPacket PacketFromJson(const QJsonObject &Packet);
 QJsonValue WireValue(const QVariant &V);
+// A wire value as the native value of a field of type T.
+QVariant NativeValueOf(const QJsonValue &V, TFieldType T);

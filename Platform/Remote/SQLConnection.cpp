@@ -94,16 +94,20 @@ void TSQLConnection::Open()
         }
         FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(FSocket, &QTcpSocket::readyRead, this, [this] {
+            // Large replies arrive in many pieces: look for the end of the line
+            // only in what is new.
+            const qsizetype Seen = FBuffer.size();
             FBuffer += FSocket->readAll();
-            qsizetype Start = 0;
+            qsizetype Start = 0, From = Seen;
             for (;;) {
-                const qsizetype Nl = FBuffer.indexOf('\n', Start);
+                const qsizetype Nl = FBuffer.indexOf('\n', From);
                 if (Nl < 0)
                     break;
-                HandleLine(FBuffer.mid(Start, Nl - Start));
-                Start = Nl + 1;
+                HandleLine(Start == 0 && Nl == FBuffer.size() - 1 ? FBuffer.chopped(1) : FBuffer.mid(Start, Nl - Start));
+                Start = From = Nl + 1;
             }
-            FBuffer.remove(0, Start);
+            if (Start > 0)
+                FBuffer.remove(0, Start);
         });
         connect(FSocket, &QTcpSocket::disconnected, this, [this] {
             FConnected = false;
@@ -144,6 +148,18 @@ void TSQLConnection::HandleLine(const QByteArray &Line)
 {
     if (Line.trimmed().isEmpty())
         return;
+    if (FRawMode && FBusy && !FDone && Line.startsWith("{\"id\":")) {
+        // A success reply (the server writes those with "id" first): keep it whole.
+        qsizetype I = 6;
+        qint64 Id = 0;
+        while (I < Line.size() && Line[I] >= '0' && Line[I] <= '9')
+            Id = Id * 10 + (Line[I++] - '0');
+        if (Id == FCallId) {
+            FRawReply = Line;
+            Finish();
+        }
+        return;
+    }
     const QJsonDocument Doc = QJsonDocument::fromJson(Line);
     const QJsonObject M = Doc.object();
     const QJsonValue Id = M.value(QLatin1String("id"));
@@ -171,6 +187,22 @@ void TSQLConnection::HandleLine(const QByteArray &Line)
     if (M.contains(QLatin1String("session")))
         FSession = M.value(QLatin1String("session")).toString();
     Finish();
+}
+
+QByteArray TSQLConnection::CallRaw(const QString &Method, const QJsonArray &Params)
+{
+    FRawMode = true;
+    FRawReply.clear();
+    try {
+        Call(Method, Params);
+    } catch (...) {
+        FRawMode = false;
+        throw;
+    }
+    FRawMode = false;
+    QByteArray Reply;
+    Reply.swap(FRawReply);
+    return Reply;
 }
 
 TServerReply TSQLConnection::Call(const QString &Method, const QJsonArray &Params, const QHash<int, TDBXCallback *> &Callbacks)

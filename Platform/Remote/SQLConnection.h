@@ -59,6 +59,9 @@ public:
     // Raises EDBXError for an error reply or a transport failure.
     TServerReply Call(const QString &Method, const QJsonArray &Params,
                       const QHash<int, TDBXCallback *> &Callbacks = {});
+    // The same, for a reply too large to parse twice: the success reply line
+    // comes back as it arrived (error replies still raise).
+    QByteArray CallRaw(const QString &Method, const QJsonArray &Params);
     bool Busy() const { return FBusy; }
 
     // The login session the server gave; sent with every later call.
@@ -96,4 +99,6 @@ private:
     bool FTransportError = false;
     TServerReply FReply;
     QString FCallbackError;
+    bool FRawMode = false;
+    QByteArray FRawReply;
 };
