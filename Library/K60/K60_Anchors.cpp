@@ -15,18 +15,38 @@ class TAnchorKeeper : public QObject
 public:
     explicit TAnchorKeeper(QWidget *parent) : QObject(parent) { parent->installEventFilter(this); }
 
-    static void Ensure(QWidget *parent)
+    static TAnchorKeeper *Ensure(QWidget *parent)
     {
-        if (!parent->property("_k60AnchorKeeper").toBool()) {
-            parent->setProperty("_k60AnchorKeeper", true);
-            new TAnchorKeeper(parent);
+        auto *k = static_cast<TAnchorKeeper *>(parent->property("_k60AnchorKeeper").value<QObject *>());
+        if (!k) {
+            k = new TAnchorKeeper(parent);
+            parent->setProperty("_k60AnchorKeeper", QVariant::fromValue<QObject *>(k));
         }
+        return k;
+    }
+
+    static void Record(QWidget *w)
+    {
+        const QWidget *p = w->parentWidget();
+        const QRect g = w->geometry();
+        // x, y: distances to the left and top; width, height: to the right and bottom.
+        w->setProperty(kMargins, QRect(g.left(), g.top(), p->width() - g.right() - 1,
+                                       p->height() - g.bottom() - 1));
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched != parent()) {
+            // A child placed anew (moved by code, mirrored with its form)
+            // keeps its new distances.
+            if (!FAdjusting && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+                if (auto *w = qobject_cast<QWidget *>(watched); w && w->parentWidget() == parent())
+                    Record(w);
+            return false;
+        }
         if (event->type() != QEvent::Resize)
             return false;
+        FAdjusting = true;
         auto *parent = static_cast<QWidget *>(watched);
         for (QObject *o : parent->children()) {
             auto *w = qobject_cast<QWidget *>(o);
@@ -46,8 +66,11 @@ public:
                 g.moveTop(ph - m.height() - g.height());
             w->setGeometry(g);
         }
+        FAdjusting = false;
         return false;
     }
+
+    bool FAdjusting = false;
 };
 
 } // namespace
@@ -62,11 +85,12 @@ void SetAnchors(QWidget *control, TAnchors anchors)
 {
     control->setProperty(kAnchors, int(anchors.toInt()));
     if (QWidget *p = control->parentWidget()) {
-        const QRect g = control->geometry();
-        // x, y: distances to the left and top; width, height: to the right and bottom.
-        control->setProperty(kMargins, QRect(g.left(), g.top(), p->width() - g.right() - 1,
-                                             p->height() - g.bottom() - 1));
-        TAnchorKeeper::Ensure(p);
+        TAnchorKeeper::Record(control);
+        TAnchorKeeper *k = TAnchorKeeper::Ensure(p);
+        if (!control->property("_k60Anchored").toBool()) {
+            control->setProperty("_k60Anchored", true);
+            control->installEventFilter(k);
+        }
     }
 }
 

@@ -29,6 +29,16 @@ void Tk60BoldEnglishFont(TkBiProps *bi)
     bi->ApplyFont = apply;
 }
 
+void Tk60SetDirection(QWidget *control, Qt::LayoutDirection value)
+{
+    const QWidget *p = control->parentWidget();
+    const Qt::LayoutDirection inherited = p ? p->layoutDirection() : QGuiApplication::layoutDirection();
+    if (value == inherited)
+        control->unsetLayoutDirection();
+    else
+        control->setLayoutDirection(value);
+}
+
 void Tk60FocusNext(QWidget *control, bool next)
 {
     QWidget *window = control->window();
@@ -71,7 +81,7 @@ QString Tk60BitBtn::About() const { return AboutText(); }
 void Tk60BitBtn::SetBiDiMode(Qt::LayoutDirection value)
 {
     FInSetBiDi = true;
-    setLayoutDirection(value);
+    Tk60SetDirection(this, value);
     FInSetBiDi = false;
     BiDiModeChanged();
 }
@@ -627,8 +637,17 @@ void Tk60CheckBox::keyPressEvent(QKeyEvent *event)
 
 void Tk60CheckBox::SetBiDiMode(Qt::LayoutDirection value)
 {
-    setLayoutDirection(value);
+    FInSetBiDi = true;
+    Tk60SetDirection(this, value);
+    FInSetBiDi = false;
     BiDiModeChanged();
+}
+
+void Tk60CheckBox::changeEvent(QEvent *event)
+{
+    QCheckBox::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange && !FInSetBiDi)
+        BiDiModeChanged();
 }
 
 void Tk60CheckBox::BiDiModeChanged()
@@ -751,7 +770,7 @@ void Tk60ColorButton::changeEvent(QEvent *event)
 void Tk60ColorButton::SetBiDiMode(Qt::LayoutDirection value)
 {
     FInSetBiDi = true;
-    setLayoutDirection(value);
+    Tk60SetDirection(this, value);
     FInSetBiDi = false;
     BiDiModeChanged();
 }
@@ -818,6 +837,8 @@ void Tk60ColorButton::paintEvent(QPaintEvent *)
 Tk60CustomLabel::Tk60CustomLabel(QWidget *parent) : Tk11CustomLabel(parent)
 {
     resize(65, 15);
+    // The platform's default: the colour of the surface the label sits on.
+    SetColor(palette().color(QPalette::Window));
     SetAutoSize(false);
     SetShowAccelChar(true);
     FBi->CopyFontToPairs();
@@ -829,7 +850,7 @@ Tk60CustomLabel::Tk60CustomLabel(QWidget *parent) : Tk11CustomLabel(parent)
 
 QString Tk60CustomLabel::About() const { return AboutText(); }
 
-void Tk60CustomLabel::SetBiDiMode(Qt::LayoutDirection value) { setLayoutDirection(value); }
+void Tk60CustomLabel::SetBiDiMode(Qt::LayoutDirection value) { Tk60SetDirection(this, value); }
 
 // ---------------------------------------------------------------- panel
 
@@ -845,7 +866,7 @@ Tk60CustomPanel::Tk60CustomPanel(QWidget *parent) : QWidget(parent)
 
 QString Tk60CustomPanel::About() const { return AboutText(); }
 
-void Tk60CustomPanel::SetBiDiMode(Qt::LayoutDirection value) { setLayoutDirection(value); }
+void Tk60CustomPanel::SetBiDiMode(Qt::LayoutDirection value) { Tk60SetDirection(this, value); }
 
 void Tk60CustomPanel::Realign()
 {

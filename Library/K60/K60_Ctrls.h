@@ -28,6 +28,9 @@
 // Makes the English font of a pair helper bold without changing what the
 // control shows now.
 void Tk60BoldEnglishFont(TkBiProps *bi);
+// Gives a control a reading order; when it equals its parent's, the control
+// keeps following the parent, so a form's language switch still reaches it.
+void Tk60SetDirection(QWidget *control, Qt::LayoutDirection value);
 // Moves the focus to the next (or previous) control of the control's form.
 void Tk60FocusNext(QWidget *control, bool next = true);
 
@@ -216,10 +219,12 @@ public:
 protected:
     void nextCheckState() override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void BiDiModeChanged();
     TkBiProps *FBi;
+    bool FInSetBiDi = false;
     QPointer<QWidget> FControl;
     QPointer<Tk60DataStore> FDataStore;
 };

@@ -2,6 +2,7 @@
 #include "Library/K11/K11_Colors.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K60/K60.h"
+#include "Library/K60/K60_Ctrls.h"
 #include "Platform/Data/Field.h"
 
 #include <QApplication>
@@ -608,7 +609,9 @@ void Tk60GridView::LayoutChanged()
 void Tk60GridView::SetBiDiMode(TBiDiMode value)
 {
     FBiDiMode = value;
-    setLayoutDirection(value == bdLeftToRight ? Qt::LeftToRight : Qt::RightToLeft);
+    FInSetBiDi = true;
+    Tk60SetDirection(this, value == bdLeftToRight ? Qt::LeftToRight : Qt::RightToLeft);
+    FInSetBiDi = false;
     if (FLoading)
         return;
     FLoading = true; // one layout after all columns, not one per column
@@ -618,6 +621,17 @@ void Tk60GridView::SetBiDiMode(TBiDiMode value)
     }
     FLoading = false;
     LayoutChanged();
+}
+
+void Tk60GridView::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    // A form that changes language takes its grid along.
+    if (event->type() == QEvent::LayoutDirectionChange && !FInSetBiDi) {
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        if (rtl != (FBiDiMode != bdLeftToRight))
+            SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+    }
 }
 
 void Tk60GridView::LinkActive(bool active)

@@ -108,6 +108,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void GridKeyDown(int &key, Qt::KeyboardModifiers mods);
@@ -136,6 +137,7 @@ protected:
     bool FSyncing = false;
     Tk60GridKeyEvent FSavedKeyDown;
     bool FKeyHandlerInstalled = false;
+    bool FInSetBiDi = false;
 };
 
 class Tk60GridModel : public QAbstractTableModel
