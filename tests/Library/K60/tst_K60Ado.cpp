@@ -454,12 +454,14 @@ private slots:
         QTest::newRow("not a workbook") << Path("junk.xlsx");
         QTest::newRow("not an old workbook") << Path("junk.xls");
         QTest::newRow("missing access file") << Path("none.mdb");
+        QTest::newRow("not an access file") << Path("junk.mdb");
     }
     void badSourcesRaise()
     {
         QFETCH(QString, file);
         QFile::copy(Path("junk.db"), Path("junk.xlsx"));
         QFile::copy(Path("junk.db"), Path("junk.xls"));
+        QFile::copy(Path("junk.db"), Path("junk.mdb"));
         Tk11AdoConnection c;
         c.ConnectionString = file;
         QVERIFY_THROWS_EXCEPTION(Exception, c.Open());

@@ -321,6 +321,24 @@ private slots:
         QCOMPARE(f.ds.RecordCount(), 0);
     }
 
+    void missingFieldShowsNothing()
+    {
+        Fixture f;
+        Tk60DBGrid g;
+        Tk60Column *c = g.Columns()->Add();
+        c->BiDiField()->SetFieldName_a("NoSuchField");
+        c->BiDiField()->SetFieldName_e("NoSuchField");
+        AddColumn(g, "Id", "Id");
+        g.SetDataSource(&f.src);
+        QVERIFY(c->Field() == nullptr);
+        QCOMPARE(g.model()->headerData(0, Qt::Horizontal).toString(), QString("NoSuchField"));
+        QCOMPARE(g.model()->index(0, 0).data().toString(), QString());
+        QVERIFY(!(g.model()->flags(g.model()->index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(!g.model()->setData(g.model()->index(0, 0), "x"));
+        QCOMPARE(f.ds.State(), dsBrowse);
+        QCOMPARE(g.model()->index(1, 1).data().toString(), QString("2"));
+    }
+
     void rowHeightsFollowFonts()
     {
         Tk60DBGrid g;
