@@ -161,6 +161,10 @@ private slots:
     void everyBarcodeTypeEncodes();
     void refusedBarcodeTextLeavesAnEmptyObject();
     void hookErrorIsContainedToItsObject();
+    void pictureFitting_data();
+    void pictureFitting();
+    void transparentPictureShowsThePage();
+    void memoLayout();
 };
 
 void TestReportCard::cardRendersEachObjectWhereItBelongs()
@@ -388,6 +392,140 @@ void TestReportCard::hookErrorIsContainedToItsObject()
     auto *Printed = dynamic_cast<TfrxQRcode *>(R.PreparedPage(0).Objects[2].get());
     QCOMPARE(Printed->Text, QStringLiteral("Text"));
     QCOMPARE(R.PreparedPage(0).Texts(), (QStringList{"Ali", "Staff Card"}));
+}
+
+void TestReportCard::pictureFitting_data()
+{
+    QTest::addColumn<bool>("Stretched");
+    QTest::addColumn<bool>("Keep");
+    QTest::addColumn<bool>("Center");
+    QTest::addColumn<QRect>("Red");      // units; must be red
+    QTest::addColumn<QRect>("NotRed");   // units; must not be red
+    // A 40 x 20 picture in a 100 x 100 view at (10, 10).
+    QTest::newRow("stretched") << true << false << false << QRect(12, 12, 96, 96) << QRect(0, 0, 8, 8);
+    QTest::newRow("aspect kept, centred") << true << true << true << QRect(12, 37, 96, 46) << QRect(12, 12, 96, 20);
+    QTest::newRow("aspect kept, top") << true << true << false << QRect(12, 12, 96, 46) << QRect(12, 64, 96, 40);
+    QTest::newRow("natural, centred") << false << false << true << QRect(42, 52, 36, 16) << QRect(12, 12, 25, 90);
+    QTest::newRow("natural, top-left") << false << false << false << QRect(11, 11, 38, 18) << QRect(52, 12, 50, 90);
+}
+
+void TestReportCard::pictureFitting()
+{
+    QFETCH(bool, Stretched);
+    QFETCH(bool, Keep);
+    QFETCH(bool, Center);
+    QFETCH(QRect, Red);
+    QFETCH(QRect, NotRed);
+    auto *P = new TfrxPictureView;
+    P->SetBounds(10, 10, 100, 100);
+    P->Stretched = Stretched;
+    P->KeepAspectRatio = Keep;
+    P->Center = Center;
+    P->LoadPictureFromData(PngOf(Qt::red, 40, 20));
+    TfrxReport R;
+    auto *Page = R.Add<TfrxReportPage>();
+    Page->PaperSize = DMPAPER_USER;
+    Page->PaperWidth = Page->PaperHeight = 40;
+    Page->LeftMargin = Page->RightMargin = Page->TopMargin = Page->BottomMargin = 0;
+    Page->AddChild(std::unique_ptr<TfrxComponent>(P));
+    QVERIFY(R.PrepareReport());
+    const QImage Img = R.RenderPage(0, 96);
+    QVERIFY(ColorShare(Img, Red, Qt::red, 10) > 0.98);
+    QVERIFY(ColorShare(Img, NotRed, Qt::red, 60) < 0.01);
+}
+
+void TestReportCard::transparentPictureShowsThePage()
+{
+    // White around a red middle; transparent, the blue page shows through the
+    // white, the red stays.
+    QImage Pic(40, 40, QImage::Format_RGB32);
+    Pic.fill(Qt::white);
+    for (int Y = 10; Y < 30; ++Y)
+        for (int X = 10; X < 30; ++X)
+            Pic.setPixel(X, Y, qRgb(255, 0, 0));
+    TfrxReport R;
+    auto *Page = R.Add<TfrxReportPage>();
+    Page->PaperSize = DMPAPER_USER;
+    Page->PaperWidth = Page->PaperHeight = 20;
+    Page->LeftMargin = Page->RightMargin = Page->TopMargin = Page->BottomMargin = 0;
+    Page->Color = clBlue;
+    auto *P = Page->Add<TfrxPictureView>();
+    P->SetBounds(0, 0, 40, 40);
+    P->SetPicture(Pic);
+    P->Transparent = true;
+    QVERIFY(R.PrepareReport());
+    QImage Img = R.RenderPage(0, 96);
+    QVERIFY(ColorShare(Img, QRect(1, 1, 8, 8), Qt::blue, 10) > 0.95);
+    QVERIFY(ColorShare(Img, QRect(12, 12, 16, 16), Qt::red, 10) > 0.95);
+    P->Transparent = false;
+    QVERIFY(R.PrepareReport());
+    Img = R.RenderPage(0, 96);
+    QVERIFY(ColorShare(Img, QRect(1, 1, 8, 8), Qt::white, 10) > 0.95);
+}
+
+// Memo text placement: alignment, rotation, growth and zero hiding.
+void TestReportCard::memoLayout()
+{
+    TfrxReport R;
+    auto *Page = R.Add<TfrxReportPage>();
+    Page->PaperSize = DMPAPER_USER;
+    Page->PaperWidth = Page->PaperHeight = 150;
+    Page->LeftMargin = Page->RightMargin = Page->TopMargin = Page->BottomMargin = 0;
+    auto *Band = Page->Add<TfrxMasterData>();
+    Band->DataSetName = QStringLiteral("DS");
+    Band->Height = 500;
+    auto Add = [&](double L, double T, double W, double H) {
+        auto *M = Band->Add<TfrxMemoView>();
+        M->SetBounds(L, T, W, H);
+        M->Font.Size = 12;
+        return M;
+    };
+    auto *Right = Add(0, 0, 300, 30);
+    Right->Text = QStringLiteral("abc");
+    Right->HAlign = haRight;
+    auto *Arabic = Add(0, 40, 300, 30);  // mirrored memo: right-to-left, right-aligned
+    Arabic->Text = QStringLiteral("الاسم");
+    Arabic->RTLReading = true;
+    Arabic->HAlign = haRight;
+    auto *Up = Add(400, 0, 30, 200);
+    Up->Text = QStringLiteral("Turned text");
+    Up->Rotation = 90;
+    auto *Grow = Add(0, 100, 100, 20);
+    Grow->Text = QStringLiteral("a long text that wraps over several lines of this narrow memo");
+    Grow->StretchMode = smActualHeight;
+    auto *Wide = Add(0, 300, 10, 20);
+    Wide->Text = QStringLiteral("[DS.\"Amount\"] units");
+    Wide->AutoWidth = true;
+    Wide->WordWrap = false;
+    auto *Zero = Add(200, 300, 100, 20);
+    Zero->DataSetName = QStringLiteral("DS");
+    Zero->DataField = QStringLiteral("Zero");
+    Zero->HideZeros = true;
+    auto *Shown = Add(200, 330, 100, 20);
+    Shown->DataSetName = QStringLiteral("DS");
+    Shown->DataField = QStringLiteral("Zero");
+
+    TfrxUserDataSet DS(QStringLiteral("DS"), {QStringLiteral("Amount"), QStringLiteral("Zero")});
+    DS.AppendRow({1234, 0});
+    R.AddDataSet(&DS);
+    QVERIFY(R.PrepareReport());
+    const auto &Objs = R.PreparedPage(0).Objects;
+    const auto *PGrow = static_cast<TfrxMemoView *>(Objs[3].get());
+    const auto *PWide = static_cast<TfrxMemoView *>(Objs[4].get());
+    QVERIFY(PGrow->Height > 60);  // grew to its lines
+    QCOMPARE(PWide->PrintText, QStringLiteral("1234 units"));
+    QVERIFY(PWide->Width > 50 && PWide->Width < 150);  // took its text's width
+    QCOMPARE(static_cast<TfrxMemoView *>(Objs[5].get())->PrintText, QString());
+    QCOMPARE(static_cast<TfrxMemoView *>(Objs[6].get())->PrintText, QStringLiteral("0"));
+
+    const QImage Img = R.RenderPage(0, 96);
+    Img.save(OutputDir() + QStringLiteral("/memos.png"));
+    QVERIFY(InkShare(Img, QRect(250, 2, 48, 26)) > 0.03);    // right-aligned text at the right
+    QCOMPARE(InkShare(Img, QRect(2, 2, 200, 26)), 0.0);
+    QVERIFY(InkShare(Img, QRect(230, 42, 68, 26)) > 0.03);   // Arabic at the right too
+    QCOMPARE(InkShare(Img, QRect(2, 42, 200, 26)), 0.0);
+    QVERIFY(InkShare(Img, QRect(402, 20, 26, 160)) > 0.03);  // turned text runs down the tall memo
+    QVERIFY(InkShare(Img, QRect(2, 140, 96, PGrow->Height - 45)) > 0.02);  // wrapped lines below the first
 }
 
 QTEST_MAIN(TestReportCard)
