@@ -1,5 +1,6 @@
 #include "Library/K60/K60.h"
 #include "Library/K60/K60Box.h"
+#include "Platform/Base/Exceptions.h"
 #include "Platform/Base/FormatSettings.h"
 #include "Platform/Base/ProgramPaths.h"
 
@@ -202,11 +203,11 @@ void AppendErrorLog(const QString &text)
 {
     QFile f(LogFileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw std::runtime_error(("I/O error: " + f.errorString()).toStdString());
+        throw EInOutError(QStringLiteral("I/O error: ") + f.errorString());
     QStringEncoder enc("windows-1256");
     QByteArray bytes = enc.encode(text + QStringLiteral("\r\n"));
     if (f.write(bytes) != bytes.size())
-        throw std::runtime_error(("I/O error: " + f.errorString()).toStdString());
+        throw EInOutError(QStringLiteral("I/O error: ") + f.errorString());
 }
 
 // ---------------------------------------------------------------- Base64
@@ -252,7 +253,7 @@ static int B64Value(QChar c)
 QString Base64Decode(const QString &text)
 {
     if (text.size() % 4 != 0)
-        throw std::runtime_error("Base64: Incorrect string format");
+        throw Exception(QStringLiteral("Base64: Incorrect string format"));
     QByteArray out;
     for (int i = 0; i < text.size(); i += 4) {
         const bool last = i + 4 == text.size();
@@ -510,8 +511,7 @@ bool SendKeys(const QString &keys, bool wait)
                 bool ok = false;
                 count = inner.mid(sp + 1).toInt(&ok, 10);
                 if (!ok)
-                    throw std::runtime_error(
-                        ("'" + inner.mid(sp + 1) + "' is not a valid integer value").toStdString());
+                    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(inner.mid(sp + 1)));
                 inner = inner.left(sp);
             }
             QString name;

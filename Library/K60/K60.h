@@ -48,7 +48,7 @@ int WordCount(const QString &text, const TCharSet &delimiters);
 void AppendErrorLog(const QString &text);
 
 QString Base64Encode(const QString &text);
-QString Base64Decode(const QString &text); // throws std::runtime_error
+QString Base64Decode(const QString &text); // raises Exception on a bad length
 
 // Plays a key sequence into this program's focused window only.
 bool SendKeys(const QString &keys, bool wait);

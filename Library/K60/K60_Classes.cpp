@@ -112,12 +112,8 @@ void Tk60MsgHolder::ReadItems(const QByteArray &data)
         if (s.status() != QDataStream::Ok)
             throw Exception(QStringLiteral("Invalid property value"));
         if (Encrypt) {
-            try {
-                a = K60::Base64Decode(a);
-                e = K60::Base64Decode(e);
-            } catch (const std::runtime_error &err) {
-                throw Exception(QString::fromUtf8(err.what()));
-            }
+            a = K60::Base64Decode(a);
+            e = K60::Base64Decode(e);
         }
         Add(id, a, e);
     }

@@ -108,8 +108,8 @@ private slots:
         try {
             K60::Base64Decode("abcde");
             QFAIL("no error");
-        } catch (const std::runtime_error &e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QString("Base64: Incorrect string format"));
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), QString("Base64: Incorrect string format"));
         }
     }
 
@@ -225,7 +225,7 @@ private slots:
         QCOMPARE(edit.text(), QString("ab"));
         QVERIFY(!K60::SendKeys("{TAB", true));
         QCOMPARE(rec.LastText(), QString("No Close"));
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, K60::SendKeys("{TAB x}", true));
+        QVERIFY_THROWS_EXCEPTION(EConvertError, K60::SendKeys("{TAB x}", true));
         const bool before = K60::NumLockState();
         QVERIFY(K60::SendKeys("{NUMLOCK}", true));
         QCOMPARE(K60::NumLockState(), !before);
