@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <cstring>
 #include <quazip.h>
 #include <quazipfile.h>
 
@@ -53,6 +54,86 @@ void WriteZip(const QString &file, const QList<QPair<QString, QByteArray>> &part
         f.close();
     }
     zip.close();
+}
+
+
+// A minimal Excel 97-2003 workbook: one sheet "People" with a header row,
+// shared strings (one Arabic) and numbers, in a compound file.
+QByteArray Le(std::initializer_list<std::pair<quint64, int>> parts)
+{
+    QByteArray b;
+    for (auto [v, n] : parts)
+        for (int i = 0; i < n; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+QByteArray Rec(quint16 type, const QByteArray &data) { return Le({{type, 2}, {quint64(data.size()), 2}}) + data; }
+
+QByteArray Bof(quint16 dt) { return Rec(0x0809, Le({{0x0600, 2}, {dt, 2}, {0x0DBB, 2}, {0x07CC, 2}, {0, 4}, {6, 4}})); }
+
+QByteArray Dbl(double d)
+{
+    quint64 v;
+    memcpy(&v, &d, 8);
+    return Le({{v, 8}});
+}
+
+void WriteXls(const QString &file)
+{
+    const QStringList strings = {"Name", "Qty", "Ahmed", QString::fromUtf8("سارة")};
+    QByteArray sst = Le({{quint64(strings.size()), 4}, {quint64(strings.size()), 4}});
+    for (const QString &s : strings) {
+        const bool wide = s.toLatin1() != s.toUtf8();
+        sst += Le({{quint64(s.size()), 2}, {wide ? 1u : 0u, 1}});
+        if (wide)
+            sst += QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+        else
+            sst += s.toLatin1();
+    }
+    QByteArray xfs;
+    for (int i = 0; i < 16; ++i)
+        xfs += Rec(0x00E0, Le({{0, 2}, {0, 2}, {0xFFF5, 2}, {0x20, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 4}, {0, 4}, {0x20C0, 2}}));
+    auto globals = [&](quint32 sheetOffset) {
+        const QByteArray name = "People";
+        return Bof(0x0005) + Rec(0x0042, Le({{0x04B0, 2}})) + xfs
+               + Rec(0x0085, Le({{sheetOffset, 4}, {0, 1}, {0, 1}, {quint64(name.size()), 1}, {0, 1}}) + name)
+               + Rec(0x00FC, sst) + Rec(0x000A, {});
+    };
+    auto lsst = [](int r, int c, int i) { return Rec(0x00FD, Le({{quint64(r), 2}, {quint64(c), 2}, {0, 2}, {quint64(i), 4}})); };
+    auto num = [](int r, int c, double v) { return Rec(0x0203, Le({{quint64(r), 2}, {quint64(c), 2}, {0, 2}}) + Dbl(v)); };
+    const QByteArray sheet = Bof(0x0010) + Rec(0x0200, Le({{0, 4}, {3, 4}, {0, 2}, {2, 2}, {0, 2}}))
+                             + lsst(0, 0, 0) + lsst(0, 1, 1) + lsst(1, 0, 2) + num(1, 1, 5) + lsst(2, 0, 3)
+                             + num(2, 1, 2.5) + Rec(0x000A, {});
+    QByteArray wb = globals(quint32(globals(0).size())) + sheet;
+    wb.append(QByteArray(qMax<qsizetype>(0, 4096 - wb.size()), '\0'));
+    const int n = int((wb.size() + 511) / 512);
+    wb.append(QByteArray(n * 512 - wb.size(), '\0'));
+    const quint64 END = 0xFFFFFFFE, FREE = 0xFFFFFFFF;
+    QByteArray hdr = QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(16, '\0')
+                     + Le({{0x3E, 2}, {3, 2}, {0xFFFE, 2}, {9, 2}, {6, 2}}) + QByteArray(6, '\0')
+                     + Le({{0, 4}, {1, 4}, {1, 4}, {0, 4}, {0x1000, 4}, {END, 4}, {0, 4}, {END, 4}, {0, 4}, {0, 4}});
+    for (int i = 0; i < 108; ++i)
+        hdr += Le({{FREE, 4}});
+    QByteArray fat = Le({{0xFFFFFFFD, 4}, {END, 4}});
+    for (int i = 0; i < n - 1; ++i)
+        fat += Le({{quint64(3 + i), 4}});
+    fat += Le({{END, 4}});
+    while (fat.size() < 512)
+        fat += Le({{FREE, 4}});
+    auto dirent = [](const QString &name, int type, quint64 child, quint64 start, quint64 size) {
+        QByteArray nb;
+        if (!name.isEmpty())
+            nb = QByteArray(reinterpret_cast<const char *>(name.utf16()), (name.size() + 1) * 2);
+        return nb + QByteArray(64 - nb.size(), '\0') + Le({{quint64(nb.size()), 2}, {quint64(type), 1}, {type ? 1u : 0u, 1}})
+               + Le({{0xFFFFFFFF, 4}, {0xFFFFFFFF, 4}, {child, 4}}) + QByteArray(16, '\0') + Le({{0, 4}})
+               + QByteArray(16, '\0') + Le({{start, 4}, {size, 8}});
+    };
+    const QByteArray dir = dirent("Root Entry", 5, 1, END, 0) + dirent("Workbook", 2, 0xFFFFFFFF, 2, quint64(wb.size()))
+                           + dirent(QString(), 0, 0xFFFFFFFF, 0, 0) + dirent(QString(), 0, 0xFFFFFFFF, 0, 0);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(hdr + fat + dir + wb);
 }
 
 } // namespace
@@ -467,6 +548,25 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, c.Open());
         QCOMPARE(c.TotalUsers(), 0);
         QVERIFY(!c.Connected());
+    }
+
+    void readsXlsWorkbook()
+    {
+        WriteXls(Path("old.xls"));
+        Tk11AdoConnection c;
+        c.ConnectionString = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Path("old.xls")
+                             + ";Extended Properties=\"Excel 8.0;HDR=Yes\"";
+        c.Open();
+        QCOMPARE(c.TableNames(), QStringList{"People$"});
+        QSqlQuery q(c.Database());
+        QVERIFY(q.exec("SELECT Name, Qty FROM [People$]"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("Ahmed"));
+        QCOMPARE(q.value(1).toDouble(), 5.0);
+        QVERIFY(q.next()); // the last row is read too
+        QCOMPARE(q.value(0).toString(), QString::fromUtf8("سارة"));
+        QCOMPARE(q.value(1).toDouble(), 2.5);
+        QVERIFY(!q.next());
     }
 
     void readsXlsxWorkbook()
