@@ -98,7 +98,9 @@ QByteArray TfrxDBDataset::BlobData(const QString &Field) const
 
 void TfrxDBDataset::SaveCursor()
 {
-    if (!Usable())
+    // A card prints the record where it stands: the cursor never moves, so
+    // nothing is saved and no scroll event follows the preparation.
+    if (!Usable() || (RangeBegin == rbCurrent && RangeEnd == reCurrent))
         return;
     FSavedBookmark = FDataSet->GetBookmark();
     if (!FControlsDisabled) {
@@ -109,7 +111,8 @@ void TfrxDBDataset::SaveCursor()
 
 void TfrxDBDataset::RestoreCursor()
 {
-    if (FDataSet && FDataSet->Active() && FSavedBookmark >= 0 && FDataSet->BookmarkValid(FSavedBookmark))
+    if (FDataSet && FDataSet->Active() && FSavedBookmark >= 0 && FDataSet->BookmarkValid(FSavedBookmark) &&
+        FDataSet->GetBookmark() != FSavedBookmark)
         FDataSet->GotoBookmark(FSavedBookmark);
     if (FControlsDisabled && FDataSet)
         FDataSet->EnableControls();

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -79,6 +80,8 @@ TfrxPreview::TfrxPreview(QWidget *Parent) : QWidget(Parent)
     FPages = new TfrxPreviewPages(this);
     FScroll->setWidget(FPages);
     L->addWidget(FScroll);
+    setFocusPolicy(Qt::StrongFocus);
+    FScroll->setFocusProxy(this);
     SetBackgroundColor(QColor(0xE6, 0xEF, 0xFB));
 }
 
@@ -169,6 +172,20 @@ void TfrxPreview::resizeEvent(QResizeEvent *E)
 {
     QWidget::resizeEvent(E);
     UpdateGeometry();
+}
+
+void TfrxPreview::keyPressEvent(QKeyEvent *E)
+{
+    switch (E->key()) {
+    case Qt::Key_PageDown: Next(); break;
+    case Qt::Key_PageUp: Prior(); break;
+    case Qt::Key_Home: First(); break;
+    case Qt::Key_End: Last(); break;
+    case Qt::Key_Plus: SetZoom(FZoom * 1.25); break;
+    case Qt::Key_Minus: SetZoom(FZoom / 1.25); break;
+    default: QWidget::keyPressEvent(E); return;
+    }
+    E->accept();
 }
 
 void TfrxPreview::UpdateGeometry()

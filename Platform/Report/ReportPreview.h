@@ -47,6 +47,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *E) override;
+    // Page Up/Down, Home/End page through; + and - zoom.
+    void keyPressEvent(QKeyEvent *E) override;
 
 private:
     friend class TfrxPreviewPages;

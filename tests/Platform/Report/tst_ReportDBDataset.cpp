@@ -79,6 +79,8 @@ void TestReportDBDataset::cardTakesTheCurrentRecord()
     TClientDataSet DS;
     Fill(DS, 5);
     DS.SetRecNo(4);
+    int Scrolls = 0;
+    DS.AfterScroll = [&Scrolls](TDataSet *) { ++Scrolls; };
     TfrxDBDataset RepDS(QStringLiteral("dbTable"), &DS);
     RepDS.RangeBegin = TfrxDataSet::rbCurrent;
     RepDS.RangeEnd = TfrxDataSet::reCurrent;
@@ -91,6 +93,7 @@ void TestReportDBDataset::cardTakesTheCurrentRecord()
     auto *Pic = dynamic_cast<TfrxPictureView *>(R.PreparedPage(0).Objects[2].get());
     QCOMPARE(Pic->Picture().pixelColor(5, 5), QColor(Qt::green));
     QCOMPARE(DS.RecNo(), 4);
+    QCOMPARE(Scrolls, 0);  // a form refreshing its card on scroll is not called back
 }
 
 void TestReportDBDataset::listTakesEveryRecordAndKeepsTheCursor()

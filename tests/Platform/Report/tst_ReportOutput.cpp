@@ -114,6 +114,12 @@ void TestReportOutput::embeddedPreviewShowsAndPages()
     QCOMPARE(P.PageNo(), 2);
     P.First();
     QCOMPARE(P.PageNo(), 0);
+    QTest::keyClick(&P, Qt::Key_PageDown);
+    QCOMPARE(P.PageNo(), 1);
+    QTest::keyClick(&P, Qt::Key_End);
+    QCOMPARE(P.PageNo(), 2);
+    QTest::keyClick(&P, Qt::Key_Home);
+    QCOMPARE(P.PageNo(), 0);
     QVERIFY(Changed.count() >= 3);
 
     P.SetZoom(1);
