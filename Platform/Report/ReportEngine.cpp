@@ -288,9 +288,15 @@ double TEngine::PrepareObjects(const TfrxComponent *Parent, const QRectF &Rect, 
         } catch (const std::exception &E) {
             Copy->ErrorText = QString::fromUtf8(E.what());
         }
+        auto *Memo = dynamic_cast<TfrxMemoView *>(Copy.get());
+        const QString TextBefore = Memo ? Memo->Text : QString();
         if (FReport.OnBeforePrint) {
             try {
                 FReport.OnBeforePrint(Copy.get());
+                // A memo whose text the hook set prints that text.
+                if (Memo && Memo->Text != TextBefore)
+                    Memo->PrintText =
+                        Memo->AllowExpressions ? FCtx.ExpandText(Memo->Text, Memo->HideZeros) : Memo->Text;
             } catch (const std::exception &E) {
                 FReport.PrepareErrors << QStringLiteral("%1: %2").arg(View->Name, QString::fromUtf8(E.what()));
             } catch (...) {

@@ -392,6 +392,17 @@ void TestReportCard::hookErrorIsContainedToItsObject()
     auto *Printed = dynamic_cast<TfrxQRcode *>(R.PreparedPage(0).Objects[2].get());
     QCOMPARE(Printed->Text, QStringLiteral("Text"));
     QCOMPARE(R.PreparedPage(0).Texts(), (QStringList{"Ali", "Staff Card"}));
+
+    // A hook that sets a memo's text (or its fill) is what prints.
+    R.OnBeforePrint = [](TfrxView *V) {
+        if (auto *M = dynamic_cast<TfrxMemoView *>(V); M && M->Text == QLatin1String("Staff Card")) {
+            M->Text = QStringLiteral("Card of [dbTable.\"Name\"]");
+            M->Color = clRed;
+        }
+    };
+    QVERIFY(R.PrepareReport());
+    QCOMPARE(R.PreparedPage(0).Texts(), (QStringList{"Ali", "Card of Ali"}));
+    QCOMPARE(R.PreparedPage(0).Objects[5]->Color, clRed);
 }
 
 void TestReportCard::pictureFitting_data()
