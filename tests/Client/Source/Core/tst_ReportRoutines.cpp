@@ -82,6 +82,7 @@ void TestReportRoutines::loadReportFileFailsQuietly()
 {
     TfrxReport R;
     QVERIFY(!LoadReportFile(R, QStringLiteral("Missing.fr3"), 5, false));  // no raise for the index either
+    QVERIFY(!LoadReportFile(R, QString(), -1, false));  // a design without a name: the folder itself
     QFile Bad(ReportsPath() + QStringLiteral("Bad.fr3"));
     QVERIFY(Bad.open(QIODevice::WriteOnly));
     Bad.write("<TfrxReport><TfrxReportPage");
