@@ -91,6 +91,11 @@ void TestReportOutput::printingKeepsEachPagesPaper()
     QVERIFY(R.PrintTo(P2, 1, 1));
     QCOMPARE(PdfPageCount(Part), 1);
     QVERIFY(PdfText(Part).contains(QStringLiteral("Alpha")));
+
+    // A hidden page does not print.
+    R.ReportPages()[1]->Visible = false;
+    QVERIFY(R.PrepareReport());
+    QCOMPARE(R.PreparedPageCount(), 1);
 }
 
 void TestReportOutput::embeddedPreviewShowsAndPages()
