@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QtTest>
 
 namespace {
@@ -337,6 +338,29 @@ private slots:
         QVERIFY(!g.model()->setData(g.model()->index(0, 0), "x"));
         QCOMPARE(f.ds.State(), dsBrowse);
         QCOMPARE(g.model()->index(1, 1).data().toString(), QString("2"));
+    }
+
+    void leavingDropsAnUntouchedNewRecord()
+    {
+        Fixture f;
+        QWidget form;
+        auto *g = new Tk60DBGrid(&form);
+        auto *other = new QLineEdit(&form);
+        AddColumn(*g, "Id", "Id");
+        g->SetDataSource(&f.src);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        g->setFocus();
+        f.ds.Append();
+        other->setFocus();
+        QTRY_COMPARE(f.ds.State(), dsBrowse);
+        QCOMPARE(f.ds.RecordCount(), 2);
+        g->setFocus();
+        f.ds.Append();
+        f.ds.FieldByName("Id")->SetAsInteger(9);
+        other->setFocus();
+        QTest::qWait(10);
+        QCOMPARE(f.ds.State(), dsInsert); // typed into: kept
     }
 
     void rowHeightsFollowFonts()
