@@ -93,18 +93,14 @@ void Tk60GridModel::Reset()
     beginResetModel();
     FCols = FGrid->VisibleColumns();
     TDataSet *ds = FGrid->GridDataSet();
-    FRows = ds ? ds->RecordCount() : 0;
-    if (ds && ds->State() == dsInsert && ds->RecNo() < 0)
-        FRows = qMax(FRows, ds->CurrentRow() + 1);
+    FRows = ds ? ds->DisplayRowCount() : 0;
     endResetModel();
 }
 
 void Tk60GridModel::RowsChanged()
 {
     TDataSet *ds = FGrid->GridDataSet();
-    int rows = ds ? ds->RecordCount() : 0;
-    if (ds && ds->State() == dsInsert && ds->RecNo() < 0)
-        rows = qMax(rows, ds->CurrentRow() + 1);
+    const int rows = ds ? ds->DisplayRowCount() : 0;
     if (rows != FRows || FGrid->VisibleColumns() != FCols) {
         Reset();
         return;
@@ -139,7 +135,7 @@ QVariant Tk60GridModel::data(const QModelIndex &idx, int role) const
         if (!f)
             return QString();
         try {
-            if (idx.row() == ds->CurrentRow())
+            if (idx.row() == ds->DisplayCurrentRow())
                 return role == Qt::DisplayRole ? f->DisplayText() : f->Text();
             TDataSet::TRowScope scope(ds, idx.row());
             return role == Qt::DisplayRole ? f->DisplayText() : f->Text();
@@ -167,7 +163,7 @@ bool Tk60GridModel::setData(const QModelIndex &idx, const QVariant &value, int r
         return false;
     FLastError.clear();
     try {
-        if (idx.row() != ds->CurrentRow())
+        if (idx.row() != ds->DisplayCurrentRow())
             ds->SetRecNo(idx.row() + 1);
         if (ds->State() == dsBrowse)
             ds->Edit();
@@ -205,7 +201,7 @@ QVariant Tk60GridModel::headerData(int section, Qt::Orientation o, int role) con
         if (!ds)
             return {};
         const bool rtl = FGrid->layoutDirection() == Qt::RightToLeft;
-        const bool current = section == ds->CurrentRow();
+        const bool current = section == ds->DisplayCurrentRow();
         const bool multi = FGrid->Options() & dgMultiSelect;
         const bool selected = multi && FGrid->selectionModel()
                               && FGrid->selectionModel()->isRowSelected(section, QModelIndex());
@@ -261,7 +257,7 @@ void Tk60GridDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
         text = FGrid->palette().color(QPalette::Disabled, QPalette::Text);
     else if (!highlighted && FGrid->_OnCellColor && col && ds) {
         try {
-            if (index.row() == ds->CurrentRow()) {
+            if (index.row() == ds->DisplayCurrentRow()) {
                 FGrid->_OnCellColor(FGrid, col->Index(), text, cell);
             } else {
                 TDataSet::TRowScope scope(ds, index.row());
@@ -303,7 +299,7 @@ QWidget *Tk60GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
         auto *cb = new QComboBox(parent);
         TDataSet *lk = f->LookupDataSet();
         if (TField *rf = lk->Active() ? lk->FindField(f->LookupResultField()) : nullptr) {
-            const int save = lk->CurrentRow();
+            const int save = lk->DisplayCurrentRow();
             for (int r = 0; r < lk->RecordCount(); ++r) {
                 TDataSet::TRowScope scope(lk, r);
                 cb->addItem(rf->DisplayText());
@@ -354,7 +350,7 @@ void Tk60GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
         try {
             const QVariant key = f->LookupDataSet()->Lookup(f->LookupResultField(), cb->currentText(),
                                                             f->LookupKeyFields());
-            if (index.row() != ds->CurrentRow())
+            if (index.row() != ds->DisplayCurrentRow())
                 ds->SetRecNo(index.row() + 1);
             if (ds->State() == dsBrowse)
                 ds->Edit();
@@ -518,7 +514,7 @@ void Tk60GridView::SetSelectedIndex(int columnIndex)
     for (int i = 0; i < vis.size(); ++i)
         if (vis.at(i)->Index() >= columnIndex) {
             const int row = currentIndex().isValid() ? currentIndex().row()
-                                                     : (GridDataSet() ? GridDataSet()->CurrentRow() : 0);
+                                                     : (GridDataSet() ? GridDataSet()->DisplayCurrentRow() : 0);
             setCurrentIndex(FModel->index(row, i));
             return;
         }
@@ -671,7 +667,7 @@ void Tk60GridView::SyncCurrentRow()
     TDataSet *ds = GridDataSet();
     if (!ds || FSyncing || FModel->columnCount() == 0)
         return;
-    const int row = ds->CurrentRow();
+    const int row = ds->DisplayCurrentRow();
     if (row < 0 || row >= FModel->rowCount())
         return;
     FSyncing = true;
@@ -688,7 +684,7 @@ void Tk60GridView::currentChanged(const QModelIndex &current, const QModelIndex 
     QTableView::currentChanged(current, previous);
     verticalHeader()->viewport()->update();
     TDataSet *ds = GridDataSet();
-    if (FSyncing || !ds || !current.isValid() || current.row() == ds->CurrentRow())
+    if (FSyncing || !ds || !current.isValid() || current.row() == ds->DisplayCurrentRow())
         return;
     FSyncing = true;
     try {
@@ -697,7 +693,7 @@ void Tk60GridView::currentChanged(const QModelIndex &current, const QModelIndex 
         ShowFailure(e);
     }
     FSyncing = false;
-    if (ds->CurrentRow() != current.row())
+    if (ds->DisplayCurrentRow() != current.row())
         SyncCurrentRow();
 }
 
@@ -804,7 +800,7 @@ void Tk60GridView::TabNext(bool backwards)
     const int step = backwards ? -1 : 1;
     for (int s = section + step; s >= 0 && s < vis.size(); s += step)
         if (IsTabStop(vis.at(s))) {
-            setCurrentIndex(FModel->index(ds->CurrentRow(), s));
+            setCurrentIndex(FModel->index(ds->DisplayCurrentRow(), s));
             return;
         }
     // Wrap to the first (or last) tab stop of the next (or previous) record.
@@ -834,7 +830,7 @@ void Tk60GridView::TabNext(bool backwards)
     }
     FModel->RowsChanged();
     SyncCurrentRow();
-    setCurrentIndex(FModel->index(ds->CurrentRow(), target));
+    setCurrentIndex(FModel->index(ds->DisplayCurrentRow(), target));
 }
 
 void Tk60GridView::DeleteSelected()

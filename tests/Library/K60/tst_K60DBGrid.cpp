@@ -193,7 +193,11 @@ private slots:
         QTest::keyClick(&g, Qt::Key_Return); // last column of the last record: append
         QCOMPARE(f.ds.State(), dsInsert);
         QCOMPARE(g.SelectedIndex(), 0);
+        QCOMPARE(g.model()->rowCount(), 3); // the new record has a row of its own
+        QCOMPARE(g.currentIndex().row(), 2);
+        QVERIFY(!g.model()->headerData(2, Qt::Vertical, Qt::DecorationRole).isNull());
         f.ds.Cancel();
+        QCOMPARE(g.model()->rowCount(), 2);
 
         // Enter with a modifier is not the grid's.
         seen.clear();
