@@ -43,6 +43,40 @@ bool IsTabStop(const Tk60Column *c)
 
 } // namespace
 
+// ---------------------------------------------------------------- bookmarks
+
+Tk60BookmarkList::Tk60BookmarkList(TDataSet *dataSet, QList<TBookmark> items)
+    : FDataSet(dataSet), FItems(std::move(items))
+{
+    if (FDataSet)
+        std::sort(FItems.begin(), FItems.end(), [this](TBookmark a, TBookmark b) {
+            return FDataSet->CompareBookmarks(a, b) < 0;
+        });
+}
+
+int Tk60BookmarkList::Find(TBookmark bookmark) const
+{
+    if (!FDataSet)
+        return int(FItems.indexOf(bookmark));
+    int lo = 0, hi = int(FItems.size()) - 1;
+    while (lo <= hi) {
+        const int mid = (lo + hi) / 2;
+        const int c = FDataSet->CompareBookmarks(FItems.at(mid), bookmark);
+        if (c == 0)
+            return mid;
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return -1;
+}
+
+bool Tk60BookmarkList::CurrentRowSelected() const
+{
+    return FDataSet && FDataSet->Active() && Find(FDataSet->GetBookmark()) >= 0;
+}
+
 // ---------------------------------------------------------------- data link
 
 class Tk60GridDataLink : public TDataLink

@@ -42,6 +42,25 @@ using Tk60GridCellColorEvent = std::function<void(QObject *, int, QColor &, QCol
 using Tk60GridKeyEvent = std::function<void(QObject *, int &, Qt::KeyboardModifiers)>;
 using Tk60GridColumnEvent = std::function<void(Tk60Column *)>;
 
+// The bookmarks of the selected rows, kept in the data set's order and
+// found by halving search.
+class Tk60BookmarkList
+{
+public:
+    Tk60BookmarkList() = default;
+    Tk60BookmarkList(TDataSet *dataSet, QList<TBookmark> items);
+    int Count() const { return int(FItems.size()); }
+    TBookmark Item(int index) const { return FItems.at(index); }
+    const QList<TBookmark> &Items() const { return FItems; }
+    // Position of the bookmark, or -1.
+    int Find(TBookmark bookmark) const;
+    bool CurrentRowSelected() const;
+
+private:
+    TDataSet *FDataSet = nullptr;
+    QList<TBookmark> FItems;
+};
+
 // A grid the shared model and delegate can serve.
 class Tk60GridView : public QTableView, public Tk60GridHost
 {
@@ -81,6 +100,7 @@ public:
     void SetSelectedIndex(int columnIndex);
     // Bookmarks of the selected rows, in data-set order.
     QList<TBookmark> SelectedRows() const;
+    Tk60BookmarkList SelectedBookmarks() const { return Tk60BookmarkList(GridDataSet(), SelectedRows()); }
 
     Tk60GridCellColorEvent _OnCellColor;
     Tk60GridKeyEvent OnKeyDown;

@@ -214,6 +214,35 @@ private slots:
         QCOMPARE(seen.first().first, int(Qt::Key_Return));
     }
 
+    void typingEditsTheField()
+    {
+        Fixture f;
+        Tk60DBGrid g;
+        AddColumn(g, "Name_a", "Name_e");
+        AddColumn(g, "Id", "Id");
+        g.SetDataSource(&f.src);
+        g.Loaded();
+        g.show();
+        QVERIFY(QTest::qWaitForWindowActive(&g));
+        g.setFocus();
+        g.setCurrentIndex(g.model()->index(1, 0));
+        QTest::keyClick(&g, Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != &g);
+        auto *le = qobject_cast<QLineEdit *>(editor);
+        QVERIFY(le);
+        le->selectAll();
+        QTest::keyClicks(le, "Sally");
+        QTest::keyClick(le, Qt::Key_Return);
+        QCOMPARE(f.ds.State(), dsEdit);
+        QCOMPARE(f.ds.FieldByName("Name_e")->AsString(), QString("Sally"));
+        QCOMPARE(g.SelectedIndex(), 1);
+        g.setCurrentIndex(g.model()->index(0, 0)); // leaving the row posts
+        QCOMPARE(f.ds.State(), dsBrowse);
+        QVERIFY(f.ds.Locate("Id", 2));
+        QCOMPARE(f.ds.FieldByName("Name_e")->AsString(), QString("Sally"));
+    }
+
     void spaceOpensLookupList()
     {
         Fixture f;
@@ -311,6 +340,14 @@ private slots:
         g.selectionModel()->select(g.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         g.selectionModel()->select(g.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QCOMPARE(g.SelectedRows().size(), 2);
+        const Tk60BookmarkList marks = g.SelectedBookmarks();
+        QCOMPARE(marks.Count(), 2);
+        f.ds.First();
+        QVERIFY(marks.CurrentRowSelected());
+        f.ds.Next();
+        QVERIFY(!marks.CurrentRowSelected());
+        f.ds.Last();
+        QCOMPARE(marks.Find(f.ds.GetBookmark()), 1);
         TMsgRecorder rec;
         rec.Answers = {false};
         QTest::keyClick(&g, Qt::Key_Delete, Qt::ControlModifier);
