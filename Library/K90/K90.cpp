@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <cstdlib>
 
 namespace K90 {
 
@@ -14,7 +15,7 @@ QString LogFileName;
 
 void Initialize()
 {
-    QRandomGenerator::global()->seed(quint32(QDateTime::currentMSecsSinceEpoch()));
+    std::srand(unsigned(QDateTime::currentMSecsSinceEpoch()));
     AppPath = ::AppPath();
     IniFileName = ::IniFileName();
     LogFileName = ::LogFileName();
