@@ -1087,6 +1087,20 @@ void TDataSet::Post()
     UpdateRecord();
     DataEvent(deCheckBrowseMode);
     Fire(BeforePost);
+    if (FState == dsInsert) {
+        // Auto-increment fields left empty take the next number, as the
+        // database would give it.
+        for (TField *F : FFields) {
+            if (F->DataType() != ftAutoInc || F->FColumn < 0 || FBuffer[size_t(F->FColumn)].isValid())
+                continue;
+            const TColumn &C = FColumns[size_t(F->FColumn)];
+            qint64 Max = 0;
+            for (int S : FNatural)
+                if (!C.Null[size_t(S)])
+                    Max = std::max(Max, C.I[size_t(S)]);
+            FBuffer[size_t(F->FColumn)] = int(Max + 1);
+        }
+    }
     CheckRequired();
     const bool Inserting = FState == dsInsert;
     const int InsertRow = FInsertRow;

@@ -194,8 +194,7 @@ void TFieldDataLink::SetFieldName(const QString &Name)
 
 bool TFieldDataLink::CanModify() const
 {
-    return !ReadOnly() && FField && !FField->ReadOnly() && !FField->Calculated() && DataSet() &&
-           DataSet()->CanModify();
+    return !ReadOnly() && FField && FField->CanModify();
 }
 
 void TFieldDataLink::Reset()

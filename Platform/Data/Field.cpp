@@ -134,6 +134,11 @@ int TField::DisplayWidth() const
     }
 }
 
+bool TField::CanModify() const
+{
+    return !FReadOnly && !Calculated() && FDataSet->CanModify();
+}
+
 void TField::SetVisible(bool V)
 {
     if (FVisible == V)

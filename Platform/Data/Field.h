@@ -98,6 +98,9 @@ public:
     bool Visible() const { return FVisible; }
     void SetVisible(bool V);
     bool ReadOnly() const { return FReadOnly; }
+    // The field can take a value now: not read-only or calculated, and its
+    // data set can be modified.
+    bool CanModify() const;
     void SetReadOnly(bool V) { FReadOnly = V; }
     bool Required() const { return FRequired; }
     void SetRequired(bool V) { FRequired = V; }

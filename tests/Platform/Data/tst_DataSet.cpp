@@ -536,6 +536,20 @@ private slots:
         QCOMPARE(W.FieldByName("name")->AsString(), QString("x"));
     }
 
+    void autoIncrementFieldsNumberNewRecords()
+    {
+        TDataSet D;
+        D.FieldDefs().Add("No", ftAutoInc);
+        D.FieldDefs().Add("Name", ftWideString, 10);
+        D.CreateDataSet();
+        D.AppendRecord({QVariant(), "a"});
+        D.AppendRecord({10, "b"}); // a given value is kept
+        D.AppendRecord({QVariant(), "c"});
+        QCOMPARE(D.FieldByName("No")->AsInteger(), 11);
+        D.First();
+        QCOMPARE(D.FieldByName("No")->AsInteger(), 1);
+    }
+
     void addFieldOfClass()
     {
         TDataSet D;
