@@ -33,6 +33,7 @@ bool THalveroServer::Open(const QString &AdminPassword)
     FDb.Open(FDataDir + QStringLiteral("/halvero.db"), false);
     const bool Created = CreateSystemSchema(FDb, AdminPassword);
     FRo.Open(FDataDir + QStringLiteral("/halvero.db"), true);
+    InstallReadGuard();
     return Created;
 }
 
@@ -144,6 +145,7 @@ QByteArray THalveroServer::HandleLine(const QByteArray &Line, const std::functio
         return ErrorReply(Id, QStringLiteral("Not logged in: this call needs a session"));
     TCall C(Id, Params, Session ? Session : &FAnon, Emit);
     try {
+        ScopeLogReads(Session ? Session->UserId : 0);
         (this->*M.Fn)(C);
     } catch (const TProtocolError &E) {
         C.S().LastError = E.Text;
@@ -739,7 +741,13 @@ void THalveroServer::ApplyUpdates(TCall &C)
     QString Table;
     QHash<QString, QString> Origin; // result column (lower) -> table column
     {
-        TSqlStatement S(FRo.Handle(), Sql);
+        // Only prepared, never run: the statement's columns map to the table,
+        // the password column included.
+        FGuardOff = true;
+        TSqlStatement S = [&]() -> TSqlStatement {
+            struct TOn { bool &F; ~TOn() { F = false; } } On{FGuardOff};
+            return TSqlStatement(FRo.Handle(), Sql);
+        }();
         if (S.HasTail() || !S.IsReadOnly())
             throw TServerError(QStringLiteral("A provider statement must be one SELECT"));
         QHash<QString, int> Votes;
@@ -822,6 +830,8 @@ void THalveroServer::ApplyUpdates(TCall &C)
         if (OpCh == u'?')
             throw TServerError(QStringLiteral("Unknown change kind: %1").arg(Op));
         CheckTableWrite(C, Table, OpCh, Cols, GroupRow);
+        if (IsUsers)
+            CheckUsersChange(C, OpCh, GroupRow, Cols, Vals, Old, New);
 
         // The row as the client read it: key columns, then every other column
         // it sent, so a row someone else changed meanwhile is not matched.

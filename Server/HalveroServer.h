@@ -68,6 +68,11 @@ private:
     void RequireFeature(TCall &C, int Bit);
     void CheckTableWrite(TCall &C, const QString &Table, QChar Op, const QStringList &Columns, bool GroupRow);
     void WriteLog(int UserId, int OpSecurity, int OpTable, const QString &Remarks, int TableId = 0, double AutoNo = 0);
+    // What the read connection lets a session see of the log (see LogScope.cpp).
+    void InstallReadGuard();
+    void ScopeLogReads(int UserId);
+    void CheckUsersChange(TCall &C, QChar Op, bool GroupRow, const QStringList &Cols, const QVariantList &Vals,
+                          const QJsonObject &Old, const QJsonObject &New);
     QString ResolveTable(const QString &Name);
     QString ProviderSql(TCall &C, const QString &Name);
     QString CheckCondition(const QString &Where);
@@ -131,4 +136,8 @@ private:
     QHash<QString, TMethod> FMethods;
     QHash<QString, std::shared_ptr<TSession>> FSessions;
     TSession FAnon;  // the last error of calls made without a session
+    int FLogScopeUser = 0;     // >0: the read connection shows this user's log rows only
+    bool FLogScopeBusy = false; // the scoping view is being made
+    bool FGuardOff = false;     // a statement prepared only to learn its columns
+    friend int ReadGuard(void *, int, const char *, const char *, const char *, const char *);
 };
