@@ -10,13 +10,42 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-void TkBindField(TFieldDataLink& Link, TDataSource* Source, const QString& FieldName)
+void TkFieldLink::CheckField()
+{
+  const QString name = FieldName();
+  if (!Active() || Field() || TkBlankText(name)) {
+    if (Field())
+      FReported.clear();
+    return;
+  }
+  if (FReported.compare(name, Qt::CaseInsensitive) == 0)
+    return;
+  FReported = name;
+  const QString who = FControl && !FControl->objectName().isEmpty() ? FControl->objectName() + QStringLiteral(": ")
+                                                                    : QString();
+  ShowError(who + QStringLiteral("Field '%1' not found").arg(name));
+}
+
+void TkFieldLink::ActiveChanged()
+{
+  TFieldDataLink::ActiveChanged();
+  CheckField();
+}
+
+void TkFieldLink::LayoutChanged()
+{
+  TFieldDataLink::LayoutChanged();
+  CheckField();
+}
+
+void TkBindField(TkFieldLink& Link, TDataSource* Source, const QString& FieldName)
 {
   try {
     if (Link.DataSource() != Source)
       Link.SetDataSource(Source);
     if (Link.FieldName() != FieldName)
       Link.SetFieldName(FieldName);
+    Link.CheckField();
   } catch (const std::exception& E) {
     // The link stays unbound; the form that binds it still opens.
     try {
@@ -115,11 +144,20 @@ Tk11dbEdit::Tk11dbEdit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
     GuardSlot([this] {
       if (!FLink.Field())
         return;
-      if (!FLink.Edit()) {
-        // The data set cannot be edited: the field's text comes back.
-        QApplication::beep();
-        ShowField();
-        return;
+      if (!FLink.Editing()) {
+        // Putting the data set into edit state re-shows the field: keep
+        // what the user typed.
+        const QString typed = text();
+        const int cursor = cursorPosition();
+        if (!FLink.CanModify() || !FLink.Edit()) {
+          QApplication::beep();
+          FLink.Reset();
+          return;
+        }
+        FShowing = true;
+        setText(typed);
+        setCursorPosition(cursor);
+        FShowing = false;
       }
       FLink.Modify();
     });
@@ -156,7 +194,6 @@ void Tk11dbEdit::ShowField()
   } catch (...) {
     setText(QString());
   }
-  FLink.Reset();
   FShowing = false;
 }
 
@@ -165,7 +202,7 @@ void Tk11dbEdit::keyPressEvent(QKeyEvent* Event)
   if (TkFocusKeys(this, Event))
     return;
   if (Event->key() == Qt::Key_Escape && FLink.Modified()) {
-    ShowField();
+    FLink.Reset();
     return;
   }
   QLineEdit::keyPressEvent(Event);
@@ -345,7 +382,7 @@ void Tk11dbCheckBox::WriteField()
 void Tk11dbCheckBox::Click()
 {
   bool canEdit = false;
-  GuardSlot([&] { canEdit = FLink.Field() && FLink.Edit(); });
+  GuardSlot([&] { canEdit = FLink.CanModify() && FLink.Edit(); });
   if (!canEdit)
     return;
   Tk11CheckBox::Click();
@@ -412,11 +449,17 @@ void Tk11dbFixedDropList::ShowField()
 void Tk11dbFixedDropList::WriteField()
 {
   TField* f = FLink.Field();
-  if (!f || !FLink.Edit())
+  if (!f || !FLink.CanModify())
     return;
+  // The chosen value is taken before the edit state re-shows the field.
+  const QString v = GetData();
   FWriting = true;
   try {
-    const QString v = GetData();
+    if (!FLink.Edit()) {
+      FWriting = false;
+      ShowField();
+      return;
+    }
     if (f->DataType() == ftBoolean) {
       if (v.isEmpty())
         f->Clear();
@@ -630,13 +673,20 @@ void Tk11dbBitBtn::Click()
 
 void Tk11dbTreeDataLink::ActiveChanged()
 {
+  FBuiltFor = DataSet();
   FTree->BuildTree();
 }
 
 void Tk11dbTreeDataLink::DataSetChanged()
 {
-  if (!Busy)
-    FTree->FollowDataSet();
+  if (Busy)
+    return;
+  // Another data set behind the same data source counts as a new opening.
+  if (DataSet() != FBuiltFor) {
+    ActiveChanged();
+    return;
+  }
+  FTree->FollowDataSet();
 }
 
 void Tk11dbTreeDataLink::EditingChanged()

@@ -15,9 +15,26 @@
 #include <QPointer>
 #include <QTreeWidget>
 
-// Binds Link to Source/Field; a field the data set does not have is reported
-// (naming it) instead of stopping the form that binds it.
-void TkBindField(TFieldDataLink& Link, TDataSource* Source, const QString& FieldName);
+// Field link of the library's data-aware controls. A field name the open
+// data set does not have is reported once, naming the field (the control then
+// shows nothing and the form still opens).
+class TkFieldLink : public TFieldDataLink
+{
+public:
+  explicit TkFieldLink(QWidget* Control) : FControl(Control) {}
+  void CheckField();
+
+protected:
+  void ActiveChanged() override;
+  void LayoutChanged() override;
+
+private:
+  QWidget* FControl;
+  QString FReported;
+};
+
+// Binds Link to Source and FieldName, reporting errors instead of raising them.
+void TkBindField(TkFieldLink& Link, TDataSource* Source, const QString& FieldName);
 
 // ---------------------------------------------------------------- label
 
@@ -39,7 +56,7 @@ protected:
   void changeEvent(QEvent* Event) override;
 
 private:
-  TFieldDataLink FLink;
+  TkFieldLink FLink{this};
   QString FDataField_a, FDataField_e;
 };
 
@@ -59,7 +76,7 @@ public:
   bool Readonly() const { return FLink.ReadOnly(); }
   void SetReadonly(bool Value);
   void Set_FixedSize(int Value) { TkEntryLook::Set_FixedSize(Value); }
-  TFieldDataLink& DataLink() { return FLink; }
+  TkFieldLink& DataLink() { return FLink; }
 
 signals:
   void OnExit();
@@ -72,7 +89,7 @@ protected:
 
 private:
   void ShowField();
-  TFieldDataLink FLink;
+  TkFieldLink FLink{this};
   bool FShowing = false;
   bool FInExit = false;
 };
@@ -122,7 +139,7 @@ protected:
 private:
   void ShowField();
   void WriteField();
-  TFieldDataLink FLink;
+  TkFieldLink FLink{this};
   QString FValueChecked = QStringLiteral("True");
   QString FValueUnchecked = QStringLiteral("False");
 };
@@ -142,7 +159,7 @@ public:
 private:
   void ShowField();
   void WriteField();
-  TFieldDataLink FLink;
+  TkFieldLink FLink{this};
   bool FWriting = false;
 };
 
@@ -248,6 +265,7 @@ protected:
 
 private:
   Tk11dbTreeView* FTree;
+  QPointer<TDataSet> FBuiltFor;
 };
 
 class Tk11dbTreeView : public QTreeWidget
