@@ -185,7 +185,8 @@ QString Tk11PageControl::TabText(int TabIndex) const
 
 int Tk11PageControl::TabIndex() const
 {
-  return FTabBar->currentIndex();
+  // A page shown without a tab (hidden tab, or none active) selects no tab.
+  return FActivePage ? FActivePage->TabIndex() : -1;
 }
 
 void Tk11PageControl::SetTabIndex(int Value)

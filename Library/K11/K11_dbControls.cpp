@@ -795,6 +795,22 @@ void Tk11dbTreeView::BuildTree()
   FLink.Busy = false;
 }
 
+void Tk11dbTreeView::changeEvent(QEvent* Event)
+{
+  QTreeWidget::changeEvent(Event);
+  if (Event->type() != QEvent::LayoutDirectionChange || !FLink.Active() || FLink.NodeText_a == FLink.NodeText_e)
+    return;
+  // The nodes take the texts of the new language; the data set keeps its record.
+  TDataSet* ds = FLink.DataSet();
+  const int recNo = ds->RecNo();
+  GuardSlot([&] { BuildTree(); });
+  FLink.Busy = true;
+  if (recNo > 0)
+    GuardSlot([&] { ds->SetRecNo(recNo); });
+  FLink.Busy = false;
+  FollowDataSet();
+}
+
 void Tk11dbTreeView::FollowDataSet()
 {
   TDataSet* ds = FLink.DataSet();

@@ -296,6 +296,9 @@ public:
 signals:
   void OnChange();
 
+protected:
+  void changeEvent(QEvent* Event) override;
+
 private:
   friend class Tk11dbTreeDataLink;
   QString TextFieldName() const;

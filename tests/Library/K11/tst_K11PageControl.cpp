@@ -1,0 +1,132 @@
+// Page control: hidden tabs and the two index spaces, language of the tab
+// texts, removing sheets, page order errors and keyboard paging.
+#include "Library/K11/K11_Controls.h"
+#include "Platform/Base/Exceptions.h"
+
+#include <QTabBar>
+#include <QtTest>
+
+class tst_K11PageControl : public QObject
+{
+  Q_OBJECT
+private slots:
+  void hiddenMiddleTab();
+  void tabTextsFollowLanguage();
+  void removingSheets();
+  void pageIndexAndHighlight();
+  void changingRefusedAndKeys();
+
+private:
+  static Tk11TabSheet* Sheet(Tk11PageControl* Pc, const QString& Ar, const QString& En)
+  {
+    auto* s = new Tk11TabSheet;
+    s->SetPageControl(Pc);
+    s->Set_Caption_a(Ar);
+    s->Set_Caption_e(En);
+    return s;
+  }
+};
+
+void tst_K11PageControl::hiddenMiddleTab()
+{
+  Tk11PageControl pc;
+  auto* a = Sheet(&pc, "أ", "A");
+  auto* b = Sheet(&pc, "ب", "B");
+  auto* c = Sheet(&pc, "ج", "C");
+  b->SetTabVisible(false);
+  QCOMPARE(pc.TabCount(), 2);
+  QCOMPARE(pc.ActivePage(), a);
+  pc.SetTabIndex(1);
+  QCOMPARE(pc.ActivePage(), c);
+  QCOMPARE(c->TabIndex(), 1);
+  QCOMPARE(b->TabIndex(), -1);
+  pc.SetActivePageIndex(1);  // page order: the middle sheet, with no tab selected
+  QCOMPARE(pc.ActivePage(), b);
+  QCOMPARE(pc.TabIndex(), -1);
+  pc.SetActivePageIndex(3);
+  QCOMPARE(pc.ActivePage(), nullptr);
+  pc.SetActivePageIndex(-1);
+  QCOMPARE(pc.ActivePage(), nullptr);
+  Tk11PageControl other;
+  auto* foreign = Sheet(&other, "د", "D");
+  pc.SetActivePage(a);
+  pc.SetActivePage(foreign);  // a sheet of another page control is ignored
+  QCOMPARE(pc.ActivePage(), a);
+}
+
+void tst_K11PageControl::tabTextsFollowLanguage()
+{
+  QWidget form;
+  form.setLayoutDirection(Qt::LeftToRight);
+  auto* pc = new Tk11PageControl(&form);
+  Sheet(pc, "عام", "General");
+  Sheet(pc, "", "Photos");
+  QCOMPARE(pc->TabText(0), QStringLiteral("General"));
+  form.setLayoutDirection(Qt::RightToLeft);
+  QCOMPARE(pc->TabText(0), QStringLiteral("عام"));
+  QCOMPARE(pc->TabText(1), QStringLiteral("Photos"));  // blank Arabic keeps the English text
+  form.setLayoutDirection(Qt::LeftToRight);
+  QCOMPARE(pc->TabText(0), QStringLiteral("General"));
+}
+
+void tst_K11PageControl::removingSheets()
+{
+  Tk11PageControl pc;
+  auto* a = Sheet(&pc, "أ", "A");
+  auto* b = Sheet(&pc, "ب", "B");
+  pc.SetActivePage(a);
+  delete a;
+  QCOMPARE(pc.ActivePage(), b);
+  QCOMPARE(pc.PageCount(), 1);
+  QCOMPARE(pc.TabIndex(), 0);
+  delete b;
+  QCOMPARE(pc.ActivePage(), nullptr);
+  QCOMPARE(pc.TabIndex(), -1);
+  QCOMPARE(pc.TabCount(), 0);
+}
+
+void tst_K11PageControl::pageIndexAndHighlight()
+{
+  Tk11PageControl pc;
+  auto* a = Sheet(&pc, "أ", "A");
+  auto* b = Sheet(&pc, "ب", "B");
+  b->SetPageIndex(0);
+  QCOMPARE(pc.Pages(0), b);
+  QCOMPARE(pc.TabText(0), QStringLiteral("B"));
+  QVERIFY_THROWS_EXCEPTION(Exception, a->SetPageIndex(2));
+  QCOMPARE(a->PageIndex(), 1);  // stays where it was
+  Tk11TabSheet loose;
+  QVERIFY_THROWS_EXCEPTION(Exception, loose.SetHighlighted(true));
+  a->SetHighlighted(true);
+  QVERIFY(a->Highlighted());
+}
+
+void tst_K11PageControl::changingRefusedAndKeys()
+{
+  Tk11PageControl pc;
+  auto* a = Sheet(&pc, "أ", "A");
+  auto* b = Sheet(&pc, "ب", "B");
+  auto* c = Sheet(&pc, "ج", "C");
+  c->SetTabVisible(false);
+  int changes = 0;
+  connect(&pc, &Tk11PageControl::OnChange, [&] { ++changes; });
+  pc.SelectNextPage(true);
+  QCOMPARE(pc.ActivePage(), b);
+  pc.SelectNextPage(true);  // the hidden-tab sheet is skipped, wrapping round
+  QCOMPARE(pc.ActivePage(), a);
+  QCOMPARE(changes, 2);
+  bool allow = false;
+  pc.OnChanging = [&](QObject*, bool& Allow) { Allow = allow; };
+  pc.SelectNextPage(true);
+  QCOMPARE(pc.ActivePage(), a);
+  allow = true;
+  QTest::keyClick(&pc, Qt::Key_Tab, Qt::ControlModifier);
+  QCOMPARE(pc.ActivePage(), b);
+  QTest::keyClick(&pc, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(pc.ActivePage(), a);
+  QVERIFY(a->isVisibleTo(&pc));
+  QVERIFY(!b->isVisibleTo(&pc));
+}
+
+QTEST_MAIN(tst_K11PageControl)
+#include "tst_K11PageControl.moc"
