@@ -1,0 +1,101 @@
+#include "Client/Source/Core/SelectUser.h"
+#include "Client/Source/Core/PermissionBoxes.h"
+#include "Client/Source/Core/ProviderData.h"
+#include "Client/Source/Core/StyleForm.h"
+#include "Library/K11/K11_App.h"
+#include "Library/K11/K11_Buttons.h"
+#include "Library/K11/K11_Controls.h"
+#include "Library/K11/K11_Labels.h"
+#include "Library/K11/K11_dbControls.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/DataSource.h"
+
+#include <QApplication>
+#include <QPointer>
+
+TSelectUser::TSelectUser(QWidget *Owner) : QDialog(Owner)
+{
+    setObjectName(QStringLiteral("SelectUser"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    resize(320, 420);
+    cdsUsers = new TClientDataSet(this);
+    cdsUsers->setObjectName(QStringLiteral("cdsUsers"));
+    AddSecUserFields(cdsUsers);
+    dsUsers = new TDataSource(this);
+    dsUsers->SetDataSet(cdsUsers);
+
+    pnlTitle = new Tk11Panel(this);
+    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
+    pnlTitle->setGeometry(0, 0, 320, 32);
+    pnlTitle->Set_GradFill(true);
+    pnlTitle->Set_Movable(true);
+    pnlTitle->Set_Caption_a(QStringLiteral("اختيار مجموعة  مستخدم"));
+    pnlTitle->Set_Caption_e(QStringLiteral("Select Group - User"));
+    Tree = new Tk11dbTreeView(this);
+    Tree->setObjectName(QStringLiteral("Tree"));
+    Tree->setGeometry(4, 36, 312, 330);
+    Tree->Set_NodeText_a(QStringLiteral("User_name"));
+    Tree->Set_NodeText_e(QStringLiteral("User_name"));
+    Tree->Set_Node_id(QStringLiteral("User_ID"));
+    Tree->Set_Parent_id(QStringLiteral("Parent_id"));
+    Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Tree->Set_DataSource(dsUsers);
+    pnlButtons = new Tk11Panel(this);
+    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    pnlButtons->setGeometry(0, 370, 320, 50);
+    btnOk = new Tk11BitBtn(pnlButtons);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setGeometry(50, 10, 100, 30);
+    btnOk->Set_HotKey(QKeySequence(Qt::Key_Return));
+    btnOk->Set_Caption_a(QStringLiteral("موافق"));
+    btnOk->Set_Caption_e(QStringLiteral("OK"));
+    btnCancel = new Tk11BitBtn(pnlButtons);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setGeometry(170, 10, 100, 30);
+    btnCancel->Set_HotKey(QKeySequence(Qt::Key_Escape));
+    btnCancel->Set_Caption_a(QStringLiteral("الغاء"));
+    btnCancel->Set_Caption_e(QStringLiteral("Cancel"));
+    connect(btnOk, &Tk11BitBtn::OnClick, this, [this] { done(QDialog::Accepted); });
+    connect(btnCancel, &Tk11BitBtn::OnClick, this, [this] { done(QDialog::Rejected); });
+    connect(Tree, &QTreeWidget::itemDoubleClicked, this, [this] { done(QDialog::Accepted); });
+
+    Fx = new Tk11Form(this);
+    Fx->SetOptions(FoAutoCenter);
+    Fx->Set_Caption_a(QStringLiteral("اختيار مجموعة  مستخدم"));
+    Fx->Set_Caption_e(QStringLiteral("Select Group - User"));
+    Fx->Loaded();
+}
+
+bool TSelectUser::OpenUsers()
+{
+    try {
+        setLayoutDirection(QApplication::layoutDirection());
+        StyleForm(this);
+        OpenProviderDataSet(cdsUsers, QStringLiteral("User_select"), QStringLiteral(" Select * From secUsers Where User_ID>0"),
+                            QString(), true);
+        Tree->expandAll();
+        return cdsUsers->Active();
+    } catch (...) {
+        ShowOpenError();
+        return false;
+    }
+}
+
+bool TSelectUser::CurrentUser(int &UserId, QString &UserName) const
+{
+    if (!cdsUsers->Active() || cdsUsers->IsEmpty())
+        return false;
+    UserId = cdsUsers->FieldByName(QStringLiteral("User_ID"))->AsInteger();
+    UserName = cdsUsers->FieldByName(QStringLiteral("User_name"))->AsString();
+    return true;
+}
+
+bool SelectUser(int &UserId, QString &UserName)
+{
+    QPointer<TSelectUser> F = new TSelectUser(QApplication::activeWindow());
+    bool Result = false;
+    if (F->OpenUsers() && F->exec() == QDialog::Accepted)
+        Result = F->CurrentUser(UserId, UserName);
+    delete F.data();
+    return Result;
+}
