@@ -1,5 +1,7 @@
 #include "Library/K11/K11_Buttons.h"
 
+#include "Library/K11/K11_App.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -63,7 +65,7 @@ bool TkHotKeys::eventFilter(QObject* Watched, QEvent* Event)
       continue;
     if (!e.Button->isEnabled())
       continue;  // a disabled button passes the key on
-    e.Act();
+    GuardSlot([&] { e.Act(); });
     return true;
   }
   return false;
@@ -103,7 +105,7 @@ Tk11BitBtn::Tk11BitBtn(QWidget* Parent) : QPushButton(Parent)
   FBi = new TkBiProps(this);
   FBi->ApplyHint = [this](const QString& H) { setToolTip(FShowHint ? H : QString()); };
   setCursor(Qt::PointingHandCursor);
-  connect(this, &QAbstractButton::clicked, this, [this] { Click(); });
+  connect(this, &QAbstractButton::clicked, this, [this] { GuardSlot([this] { Click(); }); });
 }
 
 Tk11BitBtn::~Tk11BitBtn()
@@ -157,7 +159,7 @@ Tk11SpeedButton::Tk11SpeedButton(QWidget* Parent) : QToolButton(Parent)
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
   setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  connect(this, &QAbstractButton::clicked, this, [this] { Click(); });
+  connect(this, &QAbstractButton::clicked, this, [this] { GuardSlot([this] { Click(); }); });
 }
 
 Tk11SpeedButton::~Tk11SpeedButton()
@@ -192,7 +194,7 @@ Tk11IconButton::Tk11IconButton(QWidget* Parent) : QToolButton(Parent)
   setGeometry(0, 0, 22, 23);
   setFocusPolicy(Qt::NoFocus);
   UpdateStyle();
-  connect(this, &QAbstractButton::clicked, this, [this] { Click(); });
+  connect(this, &QAbstractButton::clicked, this, [this] { GuardSlot([this] { Click(); }); });
 }
 
 Tk11IconButton::~Tk11IconButton()

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QShortcut>
 #include <QStyle>
 #include <QWindow>
 
@@ -33,13 +34,46 @@ Tk11CustomLabel::Tk11CustomLabel(QWidget* Parent) : QWidget(Parent)
   pal.setColor(QPalette::WindowText, TkColor(clK11Navy));
   setPalette(pal);
   FBi->CopyFontToPairs();
-  FBi->ApplyCaption = [this](const QString&) { AdjustBounds(); update(); };
+  FBi->ApplyCaption = [this](const QString&) {
+    AdjustBounds();
+    UpdateAccel();
+    update();
+  };
   FBi->ApplyFont = [this](const QFont& F) { setFont(F); AdjustBounds(); update(); };
 }
 
 QString Tk11CustomLabel::GetLabelText() const
 {
   return FBi->Caption();
+}
+
+void Tk11CustomLabel::SetFocusControl(QWidget* Value)
+{
+  FFocusControl = Value;
+  UpdateAccel();
+}
+
+void Tk11CustomLabel::UpdateAccel()
+{
+  const QKeySequence key = QKeySequence::mnemonic(FBi->Caption());
+  if (key.isEmpty() || !FFocusControl) {
+    delete FAccel;
+    FAccel = nullptr;
+    return;
+  }
+  if (!FAccel) {
+    FAccel = new QShortcut(this);
+    FAccel->setContext(Qt::WindowShortcut);
+    connect(FAccel, &QShortcut::activated, this, [this] { Accelerate(); });
+  }
+  FAccel->setKey(key);
+}
+
+void Tk11CustomLabel::Accelerate()
+{
+  if (FFocusControl && isEnabled() && FShowAccelChar && FFocusControl->isEnabled() &&
+      FFocusControl->focusPolicy() != Qt::NoFocus)
+    FFocusControl->setFocus(Qt::ShortcutFocusReason);
 }
 
 void Tk11CustomLabel::SetAlignment(Qt::Alignment Value)
@@ -77,6 +111,7 @@ void Tk11CustomLabel::SetShowAccelChar(bool Value)
   if (FShowAccelChar == Value)
     return;
   FShowAccelChar = Value;
+  UpdateAccel();
   update();
 }
 

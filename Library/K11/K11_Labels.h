@@ -51,7 +51,7 @@ public:
   QColor Color() const { return FColor; }
   void SetColor(const QColor& Value);
   QWidget* FocusControl() const { return FFocusControl; }
-  void SetFocusControl(QWidget* Value) { FFocusControl = Value; }
+  void SetFocusControl(QWidget* Value);
 
   TkTextStyle _TextStyle() const { return FTextStyle; }
   void Set_TextStyle(TkTextStyle Value);
@@ -72,6 +72,8 @@ public:
   std::function<void(QMouseEvent*)> OnMouseDown;
 
   void AdjustBounds();
+  // The caption's accelerator ("&N" gives Alt+N) focuses FocusControl.
+  void Accelerate();
   // Text rectangle and flags of one paint, exposed for subclasses and tests.
   QRect TextRect() const;
 
@@ -100,6 +102,8 @@ private:
   QColor FRectColor = Qt::black;
   Qt::PenStyle FRectStyle = Qt::SolidLine;
   bool FMovable = false;
+  class QShortcut* FAccel = nullptr;
+  void UpdateAccel();
 };
 
 class Tk11Label : public Tk11CustomLabel
