@@ -5,6 +5,7 @@
 #include "Server/SqlTranslate.h"
 #include "Server/WireText.h"
 #include "Platform/Base/LetterCode.h"
+#include "Platform/Data/TableSchema.h"
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -211,46 +212,46 @@ void THalveroServer::GetTableSchema(TCall &C)
         while (S.Next())
             Unique << S.Text(0);
     }
-    QList<QList<QVariant>> Rows;
+    QList<TSchemaColumn> Columns;
     TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1)"));
     S.Bind(1, Table);
     while (S.Next()) {
         const QString Name = S.Text(0), Decl = S.Text(1).toUpper();
         static const QRegularExpression SizeRe(QStringLiteral("\\((\\d+)"));
         const auto Sm = SizeRe.match(Decl);
-        int Ado = 202, Size = Sm.hasMatch() ? Sm.captured(1).toInt() : 0;
-        QString Domain;
-        if (Decl.startsWith(QLatin1String("AUTOINC"))) Ado = 140;
-        else if (Decl.contains(QLatin1String("CHAR"))) Ado = 202;
-        else if (Decl == QLatin1String("BIT")) Ado = 11;
-        else if (Decl == QLatin1String("SMALLINT")) Ado = 2;
-        else if (Decl.contains(QLatin1String("INT"))) Ado = 3;
-        else if (Decl == QLatin1String("DATETIME") || Decl == QLatin1String("DATE")) { Ado = 135; Domain = QStringLiteral("DBDate"); }
-        else if (Decl == QLatin1String("TIME")) { Ado = 135; Domain = QStringLiteral("DBTime"); }
-        else if (Decl.contains(QLatin1String("DOUBLE")) || Decl.contains(QLatin1String("FLOAT"))) Ado = 5;
-        else if (Decl.startsWith(QLatin1String("DECIMAL")) || Decl.startsWith(QLatin1String("NUMERIC"))) Ado = 131;
-        else if (Decl.contains(QLatin1String("BINARY")) || Decl.contains(QLatin1String("BLOB"))) Ado = 205;
-        else if (Decl == QLatin1String("MEMO") || Decl == QLatin1String("TEXT")) Ado = 203;
-        if (Ado != 202)
-            Size = Ado == 203 ? 536870910 : 0;
-        TUserFieldDef Def;
+        TSchemaColumn Col;
+        Col.ColumnName = Name;
+        int Ado = adVarWChar, Size = Sm.hasMatch() ? Sm.captured(1).toInt() : 0;
+        if (Decl.startsWith(QLatin1String("AUTOINC"))) Ado = adAutoInc;
+        else if (Decl.contains(QLatin1String("CHAR"))) Ado = adVarWChar;
+        else if (Decl == QLatin1String("BIT")) Ado = adBoolean;
+        else if (Decl == QLatin1String("SMALLINT")) Ado = adSmallInt;
+        else if (Decl.contains(QLatin1String("INT"))) Ado = adInteger;
+        else if (Decl == QLatin1String("DATETIME") || Decl == QLatin1String("DATE")) { Ado = adDBTimeStamp; Col.DomainName = QStringLiteral("DBDate"); }
+        else if (Decl == QLatin1String("TIME")) { Ado = adDBTimeStamp; Col.DomainName = QStringLiteral("DBTime"); }
+        else if (Decl.contains(QLatin1String("DOUBLE")) || Decl.contains(QLatin1String("FLOAT"))) Ado = adDouble;
+        else if (Decl.startsWith(QLatin1String("DECIMAL")) || Decl.startsWith(QLatin1String("NUMERIC"))) Ado = adNumeric;
+        else if (Decl.contains(QLatin1String("BINARY")) || Decl.contains(QLatin1String("BLOB"))) Ado = adLongVarBinary;
+        else if (Decl == QLatin1String("MEMO") || Decl == QLatin1String("TEXT")) Ado = adLongVarWChar;
+        if (Ado != adVarWChar)
+            Size = Ado == adLongVarWChar ? 536870910 : 0;
+        Col.DataType = Ado;
+        Col.CharacterMaximumLength = Size;
         for (const TUserFieldDef &F : Stored)
-            if (F.Name.compare(Name, Qt::CaseInsensitive) == 0)
-                Def = F;
-        const bool IsUnique = Unique.contains(Name, Qt::CaseInsensitive) || S.Int(2) > 0;
-        Rows.append({Name, Ado, Domain.isEmpty() ? QVariant() : QVariant(Domain), Size, 0, 0, Def.IsList, Def.ListId,
-                     Def.IsParent, Def.IsColor, IsUnique});
+            if (F.Name.compare(Name, Qt::CaseInsensitive) == 0) {
+                Col.IsList = F.IsList;
+                Col.ListId = F.ListId;
+                Col.IsParentF = F.IsParent;
+                Col.IsColor = F.IsColor;
+                Col.IsImage = F.IsImage;
+            }
+        if (Ado == adLongVarBinary || (Ado == adVarWChar && (Size == 2048 || Size == 254)))
+            Col.IsImage = true;
+        Col.IsUnique = Unique.contains(Name, Qt::CaseInsensitive) || S.Int(2) > 0;
+        Columns.append(Col);
         C.Progress(1, 1);
     }
-    const QList<TPacketField> Fields = {
-        {QStringLiteral("COLUMN_NAME"), QStringLiteral("string.uni"), 128}, {QStringLiteral("DATA_TYPE"), QStringLiteral("i2"), 0},
-        {QStringLiteral("DOMAIN_NAME"), QStringLiteral("string.uni"), 128},
-        {QStringLiteral("CHARACTER_MAXIMUM_LENGTH"), QStringLiteral("i4"), 0},
-        {QStringLiteral("NUMERIC_PRECISION"), QStringLiteral("ui2"), 0}, {QStringLiteral("NUMERIC_SCALE"), QStringLiteral("i2"), 0},
-        {QStringLiteral("ISList"), QStringLiteral("boolean"), 0}, {QStringLiteral("List_ID"), QStringLiteral("i2"), 0},
-        {QStringLiteral("IsParentF"), QStringLiteral("boolean"), 0}, {QStringLiteral("ISColor"), QStringLiteral("boolean"), 0},
-        {QStringLiteral("ISUnique"), QStringLiteral("boolean"), 0}};
-    const QByteArray Packet = WritePacket(Fields, Rows);
+    const QByteArray Packet = TableSchemaBytes(Columns);
     C.Out = QJsonArray{AddFileList(C, Packet)};
     C.Result = QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(Packet.toBase64())}};
 }

@@ -62,6 +62,7 @@ void TSQLConnection::Open()
     FUrlPath = ParamValue(QStringLiteral("URLPath"));
     FSession.clear();
     FBuffer.clear();
+    FPending.clear();
     if (FHttp) {
         if (!FNam)
             FNam = new QNetworkAccessManager(this);
@@ -94,8 +95,10 @@ void TSQLConnection::Open()
         }
         FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(FSocket, &QTcpSocket::readyRead, this, [this] {
-            // Large replies arrive in many pieces: look for the end of the line
-            // only in what is new.
+            // Large replies arrive in many pieces: look for line ends only in
+            // what is new. Complete lines are queued and handled in order; a
+            // callback that lets events run may bring us back here, and then
+            // only queues.
             const qsizetype Seen = FBuffer.size();
             FBuffer += FSocket->readAll();
             qsizetype Start = 0, From = Seen;
@@ -103,11 +106,17 @@ void TSQLConnection::Open()
                 const qsizetype Nl = FBuffer.indexOf('\n', From);
                 if (Nl < 0)
                     break;
-                HandleLine(Start == 0 && Nl == FBuffer.size() - 1 ? FBuffer.chopped(1) : FBuffer.mid(Start, Nl - Start));
+                FPending.append(Start == 0 && Nl == FBuffer.size() - 1 ? FBuffer.chopped(1) : FBuffer.mid(Start, Nl - Start));
                 Start = From = Nl + 1;
             }
             if (Start > 0)
                 FBuffer.remove(0, Start);
+            if (FDispatching)
+                return;
+            FDispatching = true;
+            while (!FPending.isEmpty())
+                HandleLine(FPending.takeFirst());
+            FDispatching = false;
         });
         connect(FSocket, &QTcpSocket::disconnected, this, [this] {
             FConnected = false;

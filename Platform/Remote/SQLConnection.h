@@ -88,6 +88,8 @@ private:
     QTcpSocket *FSocket = nullptr;
     QNetworkAccessManager *FNam = nullptr;
     QByteArray FBuffer;
+    QList<QByteArray> FPending;
+    bool FDispatching = false;
 
     // state of the running call
     bool FBusy = false;

@@ -3,6 +3,8 @@
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
 #include "Server/DataPacket.h"
+#include "Platform/Data/TableSchema.h"
+#include <QBuffer>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QtTest>
@@ -444,24 +446,27 @@ void tst_ServerProtocol::tablesFromFieldLists()
     const QJsonObject S = A.Call(QStringLiteral("TMethodAdmin.GetTableSchema"), {QStringLiteral("People"), QJsonValue::Null, 0});
     const int ListId = S.value(QLatin1String("out")).toArray().at(0).toInt();
     QVERIFY(ListId > 0);
-    const TPacket P = ReadPacket(StreamBytes(S.value(QLatin1String("result"))));
-    QCOMPARE(P.Rows.size(), 7);
-    auto Row = [&](const QString &Col) {
-        for (const auto &R : P.Rows)
-            if (R.value(QStringLiteral("COLUMN_NAME")) == Col)
-                return R;
-        return QMap<QString, QString>();
+    QByteArray Bytes = StreamBytes(S.value(QLatin1String("result")));
+    QBuffer Buf(&Bytes);
+    Buf.open(QIODevice::ReadOnly);
+    const QList<TSchemaColumn> Cols = ReadTableSchema(Buf);
+    QCOMPARE(Cols.size(), 7);
+    auto Col = [&](const char *Name) {
+        for (const TSchemaColumn &K : Cols)
+            if (K.ColumnName == QLatin1String(Name))
+                return K;
+        return TSchemaColumn();
     };
-    QCOMPARE(Row("AutoNo").value("DATA_TYPE"), QStringLiteral("140"));
-    QCOMPARE(Row("AutoNo").value("ISUnique"), QStringLiteral("TRUE"));
-    QCOMPARE(Row("Name_a").value("DATA_TYPE"), QStringLiteral("202"));
-    QCOMPARE(Row("Name_a").value("CHARACTER_MAXIMUM_LENGTH"), QStringLiteral("50"));
-    QCOMPARE(Row("Born").value("DATA_TYPE"), QStringLiteral("135"));
-    QCOMPARE(Row("Born").value("DOMAIN_NAME"), QStringLiteral("DBDate"));
-    QCOMPARE(Row("Color").value("ISList"), QStringLiteral("TRUE"));
-    QCOMPARE(Row("Color").value("List_ID"), QStringLiteral("3"));
-    QCOMPARE(Row("PImage").value("CHARACTER_MAXIMUM_LENGTH"), QStringLiteral("2048"));
-    QCOMPARE(Row("Photo").value("DATA_TYPE"), QStringLiteral("205"));
+    QCOMPARE(Col("AutoNo").DataType, int(adAutoInc));
+    QVERIFY(Col("AutoNo").IsUnique);
+    QCOMPARE(Col("Name_a").DataType, int(adVarWChar));
+    QCOMPARE(Col("Name_a").CharacterMaximumLength, 50);
+    QCOMPARE(Col("Born").DataType, int(adDBTimeStamp));
+    QCOMPARE(Col("Born").DomainName, QStringLiteral("DBDate"));
+    QVERIFY(Col("Color").IsList);
+    QCOMPARE(Col("Color").ListId, 3);
+    QCOMPARE(Col("PImage").CharacterMaximumLength, 2048);
+    QCOMPARE(Col("Photo").DataType, int(adLongVarBinary));
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.FreeFileList"), {ListId}), QJsonValue(true));
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.FreeFileList"), {ListId}), QJsonValue(false));
 

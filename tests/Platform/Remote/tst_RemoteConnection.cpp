@@ -19,6 +19,9 @@ struct TRecorder : TDBXCallback {
     QJsonValue Execute(const QJsonValue &Arg) override
     {
         Values << Arg;
+        // As the progress callbacks do: let events run, so the rest of the
+        // server's lines may arrive while this one is handled.
+        QCoreApplication::processEvents();
         if (Conn) {
             try {
                 Conn->Call(QStringLiteral("TMethodAdmin.GetVersion"), {});

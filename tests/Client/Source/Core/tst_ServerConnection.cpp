@@ -7,6 +7,7 @@
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/TableSchema.h"
 #include "Platform/Remote/WireEncoding.h"
 #include "Support/ServerFixture.h"
 #include <QBuffer>
@@ -166,7 +167,10 @@ void tst_ServerConnection::proxiesCarryEveryKindOfParameter()
     int ListId = 0;
     QIODevice *S = M.GetTableSchema(QStringLiteral("Books"), nullptr, 0, ListId);
     QVERIFY(S && ListId > 0);
-    QVERIFY(S->readAll().contains("COLUMN_NAME=\"Title\""));
+    const QList<TSchemaColumn> Cols = ReadTableSchema(*S);
+    QCOMPARE(Cols.size(), 2);
+    QCOMPARE(Cols[1].ColumnName, QStringLiteral("Title"));
+    QCOMPARE(Cols[1].CharacterMaximumLength, 40);
     QVERIFY(M.FreeFileList(ListId));
     // A picture up and down again.
     auto *Pic = new QBuffer;
