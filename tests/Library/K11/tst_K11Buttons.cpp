@@ -4,6 +4,7 @@
 #include "Library/K11/K11_Form_Msg.h"
 
 #include <QDialog>
+#include <QMenu>
 #include <QtTest>
 
 class tst_K11Buttons : public QObject
@@ -17,6 +18,8 @@ private slots:
   void speedButtonFocusStep();
   void iconButtonGroup();
   void iconButtonMarginAndIcons();
+  void popupInsteadOfClick_data();
+  void popupInsteadOfClick();
 };
 
 void tst_K11Buttons::hotKeys_data()
@@ -181,6 +184,41 @@ void tst_K11Buttons::iconButtonMarginAndIcons()
   QVERIFY(!b.icon().isNull());
   b.setEnabled(false);
   QVERIFY(b.icon().isNull());  // no disabled icon: none drawn
+}
+
+void tst_K11Buttons::popupInsteadOfClick_data()
+{
+  QTest::addColumn<bool>("rtl");
+  QTest::newRow("left-to-right") << false;
+  QTest::newRow("right-to-left") << true;
+}
+
+void tst_K11Buttons::popupInsteadOfClick()
+{
+  QFETCH(bool, rtl);
+  QWidget form;
+  form.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+  form.resize(400, 200);
+  auto* b = new Tk11BitBtn(&form);
+  b->setGeometry(150, 20, 100, 30);
+  QMenu menu;
+  menu.addAction(QStringLiteral("A rather long first entry"));
+  b->SetPopupMenu(&menu);
+  int clicks = 0;
+  connect(b, &Tk11BitBtn::OnClick, [&] { ++clicks; });
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QTest::mouseClick(b, Qt::LeftButton);
+  QTRY_VERIFY(menu.isVisible());
+  QCOMPARE(clicks, 0);
+  QCOMPARE(menu.layoutDirection(), form.layoutDirection());
+  const QRect button(b->mapToGlobal(QPoint(0, 0)), b->size());
+  QCOMPARE(menu.geometry().top(), button.bottom());
+  if (rtl)
+    QCOMPARE(menu.geometry().right(), button.right());
+  else
+    QCOMPARE(menu.geometry().left(), button.left());
+  menu.hide();
 }
 
 QTEST_MAIN(tst_K11Buttons)

@@ -7,6 +7,7 @@
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/DataSource.h"
+#include "Platform/Data/LocalProvider.h"
 
 #include <QMenuBar>
 #include <QScreen>
@@ -77,6 +78,7 @@ private slots:
   void languageLockedAndSame();
   void openedInArabicApplication();
   void unsavedDataGuard();
+  void refreshOnFirstActivation();
   void autoFree();
   void texture();
   void biText();
@@ -335,6 +337,45 @@ void tst_K11Form::unsavedDataGuard()
   cds->Cancel();
   QVERIFY(form.close());
   QCOMPARE(ownQuery, 1);
+}
+
+void tst_K11Form::refreshOnFirstActivation()
+{
+  TSampleForm form(FoAutoCenter | FoRefreshData);
+  TLocalProvider provider;
+  TClientDataSet seed;
+  seed.AddField(QStringLiteral("Name"), ftWideString, 20);
+  seed.CreateDataSet();
+  seed.AppendRecord({QStringLiteral("Ali")});
+  seed.MergeChangeLog();
+  provider.SetTable(QStringLiteral("People"), seed.GetPacket());
+  auto open = [&](const QString& Name) {
+    auto* cds = new TClientDataSet(&form);
+    cds->setObjectName(Name);
+    cds->SetRemoteServer(&provider);
+    cds->SetProviderName(QStringLiteral("People"));
+    cds->Open();
+    return cds;
+  };
+  auto* clean = open(QStringLiteral("cdsClean"));
+  auto* changed = open(QStringLiteral("cdsChanged"));
+  changed->Edit();
+  changed->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Omar"));
+  changed->Post();
+  const int calls = provider.GetRecordsCalls;
+  // The source row changes; only the data set without changes fetches it.
+  TClientDataSet renamed;
+  renamed.AddField(QStringLiteral("Name"), ftWideString, 20);
+  renamed.CreateDataSet();
+  renamed.AppendRecord({QStringLiteral("Alia")});
+  renamed.MergeChangeLog();
+  provider.SetTable(QStringLiteral("People"), renamed.GetPacket());
+  form.Fx->Loaded();
+  form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  QCOMPARE(provider.GetRecordsCalls, calls + 1);
+  QCOMPARE(clean->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Alia"));
+  QCOMPARE(changed->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Omar"));
 }
 
 void tst_K11Form::autoFree()
