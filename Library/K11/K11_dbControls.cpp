@@ -766,9 +766,12 @@ void Tk11dbTreeView::BuildTree()
       entries.append({parentField->AsInteger(), keyField->AsInteger(), textField->AsString()});
       ds->Next();
     }
-  } catch (...) {
+  } catch (const std::exception& E) {
+    // A missing or unreadable key/text field is reported; the tree stays
+    // empty and the data set that was being opened stays open.
     FLink.Busy = false;
-    throw;
+    ShowError(ExceptionText(E));
+    return;
   }
   // Parents ahead of their children, in one pass.
   if (entries.size() > 2)

@@ -513,6 +513,15 @@ void tst_K11dbControls::tree()
   empty->CreateDataSet();
   src->SetDataSet(empty);
   QCOMPARE(tv->topLevelItemCount(), 0);
+  // A field name the data set lacks is reported by name; the tree stays empty.
+  TMsgRecorder& rec = *FRec;
+  tv->Set_Parent_id("Group_ID");
+  src->SetDataSet(cds);
+  QCOMPARE(rec.Count(), 1);
+  QVERIFY(rec.LastText().contains("Group_ID"));
+  QCOMPARE(tv->topLevelItemCount(), 0);
+  QVERIFY(cds->Active());
+  rec.Clear();  // the box above was expected
 }
 
 void tst_K11dbControls::treeFollowsAndRenames()
