@@ -246,6 +246,9 @@ static bool FlipsChildren(QWidget* W)
 {
   if (W->property("tkFlipChildren").isValid())
     return W->property("tkFlipChildren").toBool();
+  // A scroll area's viewport scrolls its content; it is not a container.
+  if (qobject_cast<QAbstractScrollArea*>(W->parentWidget()))
+    return false;
   const QMetaObject* mo = W->metaObject();
   return W->isWindow() || mo == &QWidget::staticMetaObject || mo == &QFrame::staticMetaObject ||
          qobject_cast<QGroupBox*>(W) || qobject_cast<Tk11CustomPanel*>(W) || qobject_cast<Tk11TabSheet*>(W) ||

@@ -10,6 +10,7 @@
 #include "Platform/Data/LocalProvider.h"
 
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -42,7 +43,16 @@ public:
     Exit = file->addAction(QStringLiteral("Exit"));
     Exit->setObjectName(QStringLiteral("mnuExit"));
     Fx->BiMenuItems().Add(QStringLiteral("mnuExit"), QStringLiteral("خروج"), QStringLiteral("Exit"));
+    auto* scroll = new QScrollArea(this);
+    scroll->setGeometry(10, 200, 150, 80);
+    Scrolled = new QWidget;
+    Scrolled->resize(500, 200);
+    InScroll = new Tk11Edit(Scrolled);
+    InScroll->move(5, 5);
+    scroll->setWidget(Scrolled);
   }
+  QWidget* Scrolled;
+  Tk11Edit* InScroll;
   Tk11Form* Fx;
   Tk11Label* Label;
   Tk11Panel* Panel;
@@ -276,6 +286,8 @@ void tst_K11Form::languageSwitch()
   QCOMPARE(form.Panel->x(), 400 - 200 - 150);
   QCOMPARE(form.Inner->x(), 150 - 5 - form.Inner->width());
   QCOMPARE(changes, 1);
+  QCOMPARE(form.Scrolled->x(), 0);            // a scroll area keeps its content where it is
+  QCOMPARE(form.InScroll->x(), 500 - 5 - form.InScroll->width());  // whose own children change sides
   form.Fx->SetLanguage(Qt::LeftToRight);
   QCOMPARE(form.Label->geometry(), QRect(10, 20, 100, 21));
   QCOMPARE(form.Inner->x(), 5);
