@@ -445,12 +445,12 @@ void TDataSet::DoOpen(const TDataPacket &P)
         FNatural.push_back(int(R));
     FState = dsBrowse;
     FModified = false;
-    if (OnCalcFields)
-        for (size_t R = 0; R < N; ++R)
-            CalcSlot(int(R));
     if (!FIndexName.isEmpty() && !FIndexDefs.Find(FIndexName))
         FIndexName.clear();
     try {
+        if (OnCalcFields)
+            for (size_t R = 0; R < N; ++R)
+                CalcSlot(int(R));
         if (!FIndexName.isEmpty())
             CheckUniqueIndex(*FIndexDefs.Find(FIndexName));
         RebuildView();

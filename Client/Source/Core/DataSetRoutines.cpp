@@ -29,7 +29,8 @@ bool AddDataSetField(TDataSet *DataSet, const QString &NamePrefix, const QString
 }
 
 namespace {
-bool Sortable(const TField *F) { return F && !F->IsBlob(); }
+// Lookup fields have no stored value an index could order by.
+bool Sortable(const TField *F) { return F && !F->IsBlob() && !F->Lookup(); }
 } // namespace
 
 bool ToggleSortIndex(TDataSet *DataSet, const QString &FieldName)

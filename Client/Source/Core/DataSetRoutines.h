@@ -23,8 +23,8 @@ bool AddDataSetField(TDataSet *DataSet, const QString &NamePrefix, const QString
                      const QString &AccessClass, const QString &OtherClass, int Size);
 
 // Switches the order on FieldName between FieldName + "__IdxA" (first click)
-// and FieldName + "__IdxD"; false, with nothing changed, for a missing field
-// or a BLOB field.
+// and FieldName + "__IdxD"; false, with nothing changed, for a missing field,
+// a BLOB field or a lookup field.
 bool ToggleSortIndex(TDataSet *DataSet, const QString &FieldName);
 // Makes FieldName + "__IdxUnique" (unique) the current index; false when the
 // field is missing.

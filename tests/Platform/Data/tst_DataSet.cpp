@@ -511,6 +511,23 @@ private slots:
         QCOMPARE(Calc->AsString(), QString("CAPTION"));
     }
 
+    void failingCalculationLeavesTheSetClosed()
+    {
+        TDataSet D;
+        D.AddField("A", ftInteger);
+        D.AddField("C", ftInteger, 0, fkCalculated);
+        D.OnCalcFields = [](TDataSet *DS) {
+            if (DS->FieldByName("A")->AsInteger() == 2)
+                throw EDatabaseError("bad row");
+        };
+        TDataPacket P;
+        P.Fields.append({"A", ftInteger});
+        P.Rows = {{1}, {2}};
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, D.LoadFromPacket(P));
+        QVERIFY(!D.Active());
+        QCOMPARE(D.RecordCount(), 0);
+    }
+
     void persistentFieldsMustExistInTheData()
     {
         TDataSet D;

@@ -13,9 +13,14 @@ class TstDataSetRoutines : public QObject {
     static std::unique_ptr<TDataSet> Log()
     {
         auto D = std::make_unique<TDataSet>();
-        D->FieldDefs().Add("Op_Table", ftInteger);
-        D->FieldDefs().Add("User_name", ftWideString, 50);
-        D->FieldDefs().Add("Pic", ftBlob);
+        D->AddField("Op_Table", ftInteger);
+        D->AddField("User_name", ftWideString, 50);
+        D->AddField("Pic", ftBlob);
+        TField *L = D->AddField("Same", ftWideString, 50, fkLookup);
+        L->SetLookupDataSet(D.get());
+        L->SetKeyFields("Op_Table");
+        L->SetLookupKeyFields("Op_Table");
+        L->SetLookupResultField("User_name");
         D->CreateDataSet();
         D->AppendRecord({2, "b"});
         D->AppendRecord({3, "c"});
@@ -95,6 +100,7 @@ private slots:
         QCOMPARE(D->IndexName(), QString("Op_Table__IdxA"));
         // A BLOB column or a missing field changes nothing.
         QVERIFY(!ToggleSortIndex(D.get(), "Pic"));
+        QVERIFY(!ToggleSortIndex(D.get(), "Same"));
         QVERIFY(!ToggleSortIndex(D.get(), "Nothing"));
         QCOMPARE(D->IndexName(), QString("Op_Table__IdxA"));
     }
