@@ -66,6 +66,28 @@ private slots:
         QVERIFY(S.DataSet() == nullptr);
     }
 
+    void dataSourceEvents()
+    {
+        auto D = Table();
+        TDataSource S;
+        QStringList Log;
+        S.OnStateChange = [&](TDataSource *Src) { Log << QString("State:%1").arg(Src->State()); };
+        S.OnDataChange = [&](TDataSource *, TField *F) { Log << "Data:" + (F ? F->FieldName() : QString("*")); };
+        S.SetDataSet(D.get());
+        QCOMPARE(Log, QStringList({"State:1", "Data:*"}));
+        Log.clear();
+        D->Next();
+        D->Edit();
+        D->FieldByName("ID")->SetAsInteger(5);
+        D->Cancel();
+        QCOMPARE(Log, QStringList({"Data:*", "State:2", "Data:*", "Data:ID", "State:1", "Data:*"}));
+        Log.clear();
+        S.SetEnabled(false); // a disabled source reports inactive and no data
+        D->First();
+        QCOMPARE(Log, QStringList({"State:0"}));
+        QCOMPARE(S.State(), dsInactive);
+    }
+
     void disableControlsHoldsNotifications()
     {
         auto D = Table();
@@ -132,6 +154,12 @@ private slots:
         QCOMPARE(M.headerData(0, Qt::Horizontal).toString(), QString("Number"));
         QCOMPARE(M.data(M.index(1, 1)).toString(), QString("two"));
         QVERIFY(M.flags(M.index(0, 1)) & Qt::ItemIsEditable);
+
+        QSignalSpy Moved(&M, &TDataSetTableModel::CurrentRowChanged);
+        D->Last();
+        QCOMPARE(Moved.count(), 1);
+        QCOMPARE(Moved.first().first().toInt(), 1);
+        D->First();
 
         QSignalSpy Changed(&M, &QAbstractItemModel::dataChanged);
         QVERIFY(M.setData(M.index(1, 1), "deux"));
