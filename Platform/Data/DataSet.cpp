@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace {
 constexpr qint64 MsPerDay = 86400000;
@@ -1137,10 +1138,13 @@ void TDataSet::Post()
     FEditSlot = -1;
     FInsertRow = -1;
     FModified = false;
+    // The row is stored; a failing calculation is reported once the data set
+    // is consistent again.
+    std::exception_ptr CalcError;
     try {
         CalcSlot(Slot);
     } catch (...) {
-        // The row is stored; a failing calculation only leaves its values empty.
+        CalcError = std::current_exception();
     }
     if (!ActiveKeys().empty() || FFiltered) {
         PlaceSlotInView(Slot);
@@ -1156,6 +1160,8 @@ void TDataSet::Post()
     FBof = FEof = FView.empty();
     DataEvent(deUpdateState);
     DataEvent(deDataSetChange);
+    if (CalcError)
+        std::rethrow_exception(CalcError);
     Fire(AfterPost);
 }
 
