@@ -1,59 +1,26 @@
 // Program entry: language from the INI file, the application object that
-// keeps exceptions out of the event loop, and the main window.
+// keeps exceptions out of the event loop, the connection and skin modules,
+// and the main window, whose timer runs the rest of the start-up.
+#include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Core/Common.h"
+#include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/FormData.h"
+#include "Client/Source/Core/GroupsUsersSec.h"
+#include "Client/Source/Core/MainCommands.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_TextUtils.h"
 
-#include <QDir>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QTimer>
+#include <memory>
 
 namespace {
 
-const QString Title = QStringLiteral("Halvero");
-
-void ApplyLanguageFromIni()
+// Features of the other subsystems hand their openers to the main menu
+// here as they are built; an item without one stays disabled.
+void RegisterFeatureOpeners()
 {
-    const bool Arabic = StrToIntOrZero(ReadIniValue(QStringLiteral("Global"), QStringLiteral("GUI"), 0).toString()) == 1;
-    QApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+    RegisterSecurityOpeners();
 }
-
-// Stands in for the main window until the full one lands: the frame window
-// for child windows, with the first-show work of the real one.
-class TPlaceholderMainForm : public QMainWindow {
-public:
-    TPlaceholderMainForm()
-    {
-        setObjectName(QStringLiteral("ClientMainForm"));
-        ApplyLanguageFromIni();
-        auto *Area = new QMdiArea(this);
-        Area->setObjectName(QStringLiteral("MdiArea"));
-        setCentralWidget(Area);
-        SetMainMdiArea(Area);
-        resize(1024, 700);
-    }
-
-protected:
-    void showEvent(QShowEvent *E) override
-    {
-        QMainWindow::showEvent(E);
-        if (FShown)
-            return;
-        FShown = true;
-        GuardSlot([this] {
-            setWindowTitle(u' ' + Title);
-            ClearTempFolder();
-            LoadImageSettings();
-            QDir().mkdir(AppPath() + QStringLiteral("Temp"));
-            ClearTempFolder();
-        });
-    }
-
-private:
-    bool FShown = false;
-};
 
 } // namespace
 
@@ -61,17 +28,27 @@ int main(int argc, char *argv[])
 {
     K11Initialize();
     TkApplication App(argc, argv);
-    ApplyLanguageFromIni();
-    App.setApplicationName(Title);
-    App.setApplicationVersion(QStringLiteral("1.0.63"));
+    const bool Arabic = StrToIntOrZero(ReadIniValue(QStringLiteral("Global"), QStringLiteral("GUI"), 0).toString()) == 1;
+    QApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+    App.setApplicationName(AppTitle);
+    App.setApplicationDisplayName(AppTitle);
+    App.setApplicationVersion(ClientVersion);
 
-    std::unique_ptr<TPlaceholderMainForm> MainForm;
+    DM = new TDM();
+    FormData = new TFormData();
+    RegisterFeatureOpeners();
+    std::unique_ptr<TClientMainForm> MainForm;
     try {
-        MainForm = std::make_unique<TPlaceholderMainForm>();
+        MainForm = std::make_unique<TClientMainForm>();
     } catch (...) {
         // No main window: the program ends without a message.
         return 0;
     }
     MainForm->show();
-    return App.exec();
+    const int Code = App.exec();
+    MainForm.reset();
+    FreeServerProxies();
+    delete FormData;
+    delete DM;
+    return Code;
 }

@@ -1,0 +1,29 @@
+#pragma once
+// The about box: product title and the version the server reports.
+#include <QDialog>
+
+class Tk11Form;
+class Tk11Label;
+class Tk11Panel;
+class Tk11BitBtn;
+
+class TAppAbout : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAppAbout(const QString &Version, QWidget *Owner = nullptr);
+
+    QString Version;
+    Tk11Form *Fx;
+    Tk11Panel *Caption;
+    QWidget *Logo;
+    Tk11Label *lblTitle, *lblVersion, *lblDescription;
+    Tk11BitBtn *btnOk;
+
+    void Button_Click();
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override;
+
+private:
+    void FxBeforeOpen();
+};

@@ -1,0 +1,145 @@
+#include "Client/Source/Core/Login.h"
+#include "Client/Source/Core/ClientSettings.h"
+#include "Client/Source/Core/Common.h"
+#include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/StyleForm.h"
+#include "Library/K11/K11.h"
+#include "Library/PackMods/AlphaComponentMineDB.h"
+#include "Library/K11/K11_App.h"
+#include "Library/K11/K11_Controls.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Platform/Remote/WireEncoding.h"
+
+#include <QApplication>
+#include <QPointer>
+
+TSecLogin::TSecLogin(QWidget *Owner) : QDialog(Owner)
+{
+    setObjectName(QStringLiteral("SecLogin"));
+    // No title bar; the frame still sizes.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    resize(340, 170);
+    setMinimumSize(300, 170);
+
+    pnlHeading = new Tk11Panel(this);
+    pnlHeading->setObjectName(QStringLiteral("pnlHeading"));
+    pnlHeading->setGeometry(0, 0, 340, 34);
+    pnlHeading->Set_GradFill(true);
+    pnlHeading->Set_Movable(true);
+    lblName = new Tk11Label(this);
+    lblName->setObjectName(QStringLiteral("lblName"));
+    lblName->setGeometry(16, 50, 90, 21);
+    lblName->SetTransparent(true);
+    edtUserName = new Tk11Edit(this);
+    edtUserName->setObjectName(QStringLiteral("edtUserName"));
+    edtUserName->Set_FixedSize(0);
+    edtUserName->setGeometry(110, 50, 210, 22);
+    lblPassword = new Tk11Label(this);
+    lblPassword->setObjectName(QStringLiteral("lblPassword"));
+    lblPassword->setGeometry(16, 82, 90, 21);
+    lblPassword->SetTransparent(true);
+    edtPassword = new Tk11Edit(this);
+    edtPassword->setObjectName(QStringLiteral("edtPassword"));
+    edtPassword->Set_FixedSize(0);
+    edtPassword->setGeometry(110, 82, 210, 22);
+    edtPassword->setEchoMode(QLineEdit::Password);
+    btnOk = new Tk11BitBtn(this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setGeometry(110, 124, 100, 30);
+    btnOk->Set_HotKey(QKeySequence(Qt::Key_Return));
+    btnCancel = new Tk11BitBtn(this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setGeometry(220, 124, 100, 30);
+    btnCancel->Set_HotKey(QKeySequence(Qt::Key_Escape));
+    connect(btnOk, &Tk11BitBtn::OnClick, this, Guarded([this] { OkClick(); }));
+    connect(btnCancel, &Tk11BitBtn::OnClick, this, Guarded([this] { CancelClick(); }));
+
+    Fx = new Tk11Form(this);
+    Fx->SetOptions(FoAutoCenter | FoAutoFree);
+    Fx->Set_Caption_a(QStringLiteral("شاشة الدخول"));
+    Fx->Set_Caption_e(QStringLiteral("Sec Login"));
+    Fx->BiStrings().Add(1, QStringLiteral("اسم المستخدم  أو كلمة المرور غير صحيحة."),
+                        QStringLiteral("Incorrect user name or password."));
+    Fx->BeforeOpen = [this](QObject *, bool &) { FxBeforeOpen(); };
+
+    edtUserName->setText(ReadIniValue(QStringLiteral("Login"), QStringLiteral("User name"), QString()).toString());
+    edtPassword->clear();
+    AttemptsLeft = 3;
+    Fx->Loaded();
+}
+
+void TSecLogin::FxBeforeOpen()
+{
+    if (!edtUserName->text().isEmpty())
+        edtPassword->setFocus();
+    StyleForm(this, true);
+    // The mask character of this dialog ("#"), after the theme's sheet.
+    edtPassword->setStyleSheet(edtPassword->styleSheet() + QStringLiteral(" QLineEdit { lineedit-password-character: 35; }"));
+    lblName->Set_Caption_a(QStringLiteral("الاسم"));
+    lblName->Set_Caption_e(QStringLiteral("Name"));
+    lblPassword->Set_Caption_a(QStringLiteral("كلمة السر"));
+    lblPassword->Set_Caption_e(QStringLiteral("Password"));
+    pnlHeading->Set_Caption_a(QStringLiteral("شاشة الدخول"));
+    pnlHeading->Set_Caption_e(QStringLiteral("Sec Login"));
+    // The buttons may have been replaced by skinned ones of the same name.
+    for (auto *B : findChildren<TsBitBtnMod *>()) {
+        if (B->objectName() == QLatin1String("btnOk")) {
+            B->Set_Caption_a(QStringLiteral("موافق"));
+            B->Set_Caption_e(QStringLiteral("OK"));
+        } else if (B->objectName() == QLatin1String("btnCancel")) {
+            B->Set_Caption_a(QStringLiteral("الغاء"));
+            B->Set_Caption_e(QStringLiteral("Cancel"));
+        }
+    }
+    for (auto *B : findChildren<TsSpeedButtonMod *>()) {
+        if (B->objectName() == QLatin1String("btnOk")) {
+            B->Set_Caption_a(QStringLiteral("موافق"));
+            B->Set_Caption_e(QStringLiteral("OK"));
+        } else if (B->objectName() == QLatin1String("btnCancel")) {
+            B->Set_Caption_a(QStringLiteral("الغاء"));
+            B->Set_Caption_e(QStringLiteral("Cancel"));
+        }
+    }
+    btnOk->Set_Caption_a(QStringLiteral("موافق"));
+    btnOk->Set_Caption_e(QStringLiteral("OK"));
+    btnCancel->Set_Caption_a(QStringLiteral("الغاء"));
+    btnCancel->Set_Caption_e(QStringLiteral("Cancel"));
+    if (!edtUserName->text().isEmpty())
+        edtPassword->setFocus();
+}
+
+void TSecLogin::OkClick()
+{
+    if (!UserSecurityClient)
+        return;
+    const QString Password = UrlAndLetterEncode(edtPassword->text());
+    const QString UserName = UrlAndLetterEncode(edtUserName->text());
+    // A call that raises (connection lost) leaves the dialog open and does
+    // not count as an attempt.
+    if (UserSecurityClient->Login_User(UserName, Password)) {
+        const QString Account = UserSecurityClient->GetAccountInfo(edtUserName->text());
+        CurrentUserInfo = ParseAccountInfo(Account);
+        WriteIniValue(QStringLiteral("Login"), QStringLiteral("User name"), edtUserName->text());
+        LoadSettings(0, 0);
+        done(QDialog::Accepted);
+        return;
+    }
+    ShowError(Fx->GetBiText(1), edtPassword);
+    if (--AttemptsLeft <= 0)
+        done(QDialog::Rejected);
+    ClearTempFolder();
+}
+
+void TSecLogin::CancelClick()
+{
+    done(QDialog::Rejected);
+    ClearTempFolder();
+}
+
+bool ShowLogin()
+{
+    QPointer<TSecLogin> F = new TSecLogin(QApplication::activeWindow());
+    const bool Result = F->exec() == QDialog::Accepted;
+    delete F.data();
+    return Result;
+}

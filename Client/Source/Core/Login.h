@@ -1,0 +1,32 @@
+#pragma once
+// The login dialog: three attempts; a good one loads the account into
+// CurrentUserInfo and the shared client settings.
+#include <QDialog>
+
+class Tk11BitBtn;
+class Tk11Edit;
+class Tk11Form;
+class Tk11Label;
+class Tk11Panel;
+
+class TSecLogin : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSecLogin(QWidget *Owner = nullptr);
+
+    int AttemptsLeft = 3;
+    Tk11Form *Fx;
+    Tk11Panel *pnlHeading;
+    Tk11Label *lblName, *lblPassword;
+    Tk11Edit *edtUserName, *edtPassword;
+    Tk11BitBtn *btnOk, *btnCancel;
+
+    void OkClick();
+    void CancelClick();
+
+private:
+    void FxBeforeOpen();
+};
+
+// Shows the login dialog; true when a user logged in.
+bool ShowLogin();
