@@ -7,6 +7,7 @@
 #include "Client/Source/Core/FormData.h"
 #include "Client/Source/Core/GroupsUsersSec.h"
 #include "Client/Source/Core/MainCommands.h"
+#include "Client/Source/Core/SetupOptions.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_TextUtils.h"
@@ -20,6 +21,7 @@ namespace {
 void RegisterFeatureOpeners()
 {
     RegisterSecurityOpeners();
+    RegisterOptionsOpeners();
 }
 
 } // namespace
