@@ -2,6 +2,7 @@
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/GroupDetails.h"
+#include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/PermissionBoxes.h"
 #include "Client/Source/Core/ProviderData.h"
 #include "Client/Source/Core/StyleForm.h"
@@ -280,4 +281,10 @@ void ShowGroupsUsers()
     } else {
         F->show();
     }
+}
+
+void RegisterSecurityOpeners()
+{
+    RegisterMenuOpener(QStringLiteral("mSecurity"), [] { ShowGroupsUsers(); });
+    RegisterMenuOpener(QStringLiteral("mUserReport"), [] { ShowUserLog(CurrentUserInfo.UserId); });
 }

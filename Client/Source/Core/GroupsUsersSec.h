@@ -54,3 +54,7 @@ void ShowGroupsUsers();
 // The program options dialog, set by its unit; the "Options" button stays
 // disabled while none is set.
 extern std::function<void()> ShowProgramOptionsHook;
+
+// Hands the security openers to the main menu: "mSecurity" opens this window,
+// "mUserReport" the logged-in user's log.
+void RegisterSecurityOpeners();

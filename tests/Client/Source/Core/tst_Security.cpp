@@ -1,0 +1,385 @@
+// Groups, users and permissions against a real halvero-server: the editors
+// save what the boxes say, passwords go only one way and only when typed, bad
+// input is refused with the editor's message and nothing saved, the windows
+// check the logged-in user's rights, and the server refuses the same things
+// for a client that skips its own checks.
+#include "Client/Source/Core/GroupDetails.h"
+#include "Client/Source/Core/GroupsUsersSec.h"
+#include "Client/Source/Core/PermissionBoxes.h"
+#include "Client/Source/Core/ProviderData.h"
+#include "Client/Source/Core/SelectUser.h"
+#include "Client/Source/Core/UserDetails.h"
+#include "Library/K11/K11_App.h"
+#include "Library/K11/K11_Buttons.h"
+#include "Library/K11/K11_Choices.h"
+#include "Library/K11/K11_Edits.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Library/K11/K11_dbControls.h"
+#include "SecurityTestSupport.h"
+
+#include <QAction>
+#include <QtTest>
+
+class tst_Security : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void newGroupAndUserAreSavedWithTheirRights();
+    void givenAndTakenRightsApplyAtLogin();
+    void passwordIsNeverShownAndKeptUnlessTyped();
+    void badUserInputIsRefusedAndKept_data();
+    void badUserInputIsRefusedAndKept();
+    void badGroupNamesAreRefused();
+    void windowChecksTheLoggedInUsersRights();
+    void deleteRules();
+    void serverRefusesWhatTheClientWouldHaveStopped();
+    void pickerReturnsTheChosenRow();
+
+private:
+    TSecurityServer S;
+    int FClerks = 0;  // group with Features 12 and Op_Table 8
+    int FClerk = 0;   // its member "clerk" / "pw1"
+};
+
+static void Type(QWidget *Edit, const QString &Text)
+{
+    if (auto *L = qobject_cast<QLineEdit *>(Edit))
+        L->selectAll();
+    QTest::keyClicks(Edit, Text);
+}
+
+void tst_Security::initTestCase()
+{
+    QVERIFY2(S.Start(), S.Server ? qPrintable(S.Server->Error()) : "no server");
+    FClerks = S.AddRow(0, QStringLiteral("Clerks"), QString(), 12, 8);
+    QVERIFY(FClerks > 0);
+    FClerk = S.AddRow(FClerks, QStringLiteral("clerk"), QStringLiteral("pw1"), 12, 8);
+    QVERIFY(FClerk > 0);
+}
+
+void tst_Security::cleanupTestCase() { S.Stop(); }
+
+void tst_Security::init() { QVERIFY(S.LoginAdmin()); }
+
+void tst_Security::newGroupAndUserAreSavedWithTheirRights()
+{
+    TMsgRecorder Rec;
+    TGroupDetails G(nullptr, 0);
+    QVERIFY(G.OpenGroup());
+    // A new group: every administration box ticked, no table right.
+    for (int I = 0; I < 13; ++I)
+        QCOMPARE(G.Perm->Boxes[I]->Checked(), I < 6);
+    QVERIFY(!G.Perm->Boxes[13]);
+    Type(G.edtName, QStringLiteral("Printers"));
+    G.Perm->Box(QStringLiteral("GGDelete"))->Click();
+    G.Perm->Box(QStringLiteral("Print_Report"))->Click();
+    G.OkClick();
+    QCOMPARE(G.result(), int(QDialog::Accepted));
+    QCOMPARE(Rec.Count(), 0);
+    QCOMPARE(S.Column(G.GroupId, "User_name"), QStringLiteral("Printers"));
+    QCOMPARE(S.Column(G.GroupId, "Features"), QStringLiteral("61"));
+    QCOMPARE(S.Column(G.GroupId, "Op_Table"), QStringLiteral("64"));
+    QCOMPARE(S.Column(G.GroupId, "Parent_id"), QStringLiteral("0"));
+
+    // A new user of the clerks' group starts with the group's Features (12).
+    TUserDetails U(nullptr, 0, FClerks, 12);
+    QVERIFY(U.OpenUser());
+    QCOMPARE(U.edtGroup->text(), QStringLiteral("Clerks"));
+    for (int I = 0; I < 14; ++I)
+        QCOMPARE(U.Perm->Boxes[I]->Checked(), I == 2 || I == 3);
+    Type(U.edtName, QStringLiteral("newclerk"));
+    Type(U.edtPassword, QStringLiteral("s3cret"));
+    Type(U.edtConfirm, QStringLiteral("s3cret"));
+    Type(U.edtPhone, QStringLiteral("555"));
+    U.OkClick();
+    QCOMPARE(U.result(), int(QDialog::Accepted));
+    QCOMPARE(Rec.Count(), 0);
+    QCOMPARE(S.Column(U.UserId, "Parent_id"), QString::number(FClerks));
+    QCOMPARE(S.Column(U.UserId, "Features"), QStringLiteral("12"));
+    QCOMPARE(S.Column(U.UserId, "Phone"), QStringLiteral("555"));
+    // The password never comes back, not even hashed.
+    QCOMPARE(S.Column(U.UserId, "User_pass"), QString());
+    QVERIFY(S.LoginAs(QStringLiteral("newclerk"), QStringLiteral("s3cret")));
+    QVERIFY(CurrentUserInfo.GAddUser && CurrentUserInfo.GDeleteUser);
+    QVERIFY(!CurrentUserInfo.GGAdd && !CurrentUserInfo.TAdd_Data);
+    QVERIFY(!S.LoginAs(QStringLiteral("newclerk"), QStringLiteral("wrong")));
+}
+
+void tst_Security::givenAndTakenRightsApplyAtLogin()
+{
+    TMsgRecorder Rec;
+    const int Id = S.AddRow(FClerks, QStringLiteral("rights"), QStringLiteral("r1"), 0, 0);
+    QVERIFY(Id > 0);
+    auto Toggle = [&](const char *Flag) {
+        TUserDetails U(nullptr, Id, FClerks, 0);
+        QVERIFY(U.OpenUser());
+        U.Perm->Box(QLatin1String(Flag))->Click();
+        U.OkClick();
+        QCOMPARE(U.result(), int(QDialog::Accepted));
+    };
+    Toggle("GGAdd");
+    Toggle("TAdd_Data");
+    QCOMPARE(Rec.Count(), 0);
+    QVERIFY(S.LoginAs(QStringLiteral("rights"), QStringLiteral("r1")));
+    QVERIFY(CurrentUserInfo.GGAdd && CurrentUserInfo.TAdd_Data && !CurrentUserInfo.GEditPerm);
+    // The right is real on the server: the user may now add a group.
+    QVERIFY(S.AddRow(0, QStringLiteral("MadeByRights"), QString(), 0, 0) > 0);
+
+    QVERIFY(S.LoginAdmin());
+    Toggle("GGAdd");
+    QVERIFY(S.LoginAs(QStringLiteral("rights"), QStringLiteral("r1")));
+    QVERIFY(!CurrentUserInfo.GGAdd && CurrentUserInfo.TAdd_Data);
+    QCOMPARE(S.AddRow(0, QStringLiteral("NotAllowed"), QString(), 0, 0), 0);
+    QCOMPARE(S.IdOf(QStringLiteral("NotAllowed")), 0);
+}
+
+void tst_Security::passwordIsNeverShownAndKeptUnlessTyped()
+{
+    TMsgRecorder Rec;
+    const int Id = S.AddRow(FClerks, QStringLiteral("keeper"), QStringLiteral("old-pw"), 12, 8);
+    QVERIFY(Id > 0);
+    {
+        TUserDetails U(nullptr, Id, FClerks, 0);
+        QVERIFY(U.OpenUser());
+        QVERIFY(U.edtPassword->text().isEmpty());
+        QVERIFY(U.edtConfirm->text().isEmpty());
+        QVERIFY(U.cdsUser->FieldByName("User_pass")->AsString().isEmpty());
+        Type(U.edtPhone, QStringLiteral("777"));
+        U.OkClick();
+        QCOMPARE(U.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(S.Column(Id, "Phone"), QStringLiteral("777"));
+    QVERIFY(S.LoginAs(QStringLiteral("keeper"), QStringLiteral("old-pw")));
+    QVERIFY(S.LoginAdmin());
+    {
+        TUserDetails U(nullptr, Id, FClerks, 0);
+        QVERIFY(U.OpenUser());
+        Type(U.edtPassword, QStringLiteral("new-pw"));
+        Type(U.edtConfirm, QStringLiteral("new-pw"));
+        U.OkClick();
+        QCOMPARE(U.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(Rec.Count(), 0);
+    QVERIFY(!S.LoginAs(QStringLiteral("keeper"), QStringLiteral("old-pw")));
+    QVERIFY(S.LoginAs(QStringLiteral("keeper"), QStringLiteral("new-pw")));
+}
+
+void tst_Security::badUserInputIsRefusedAndKept_data()
+{
+    QTest::addColumn<QString>("Name");
+    QTest::addColumn<QString>("Password");
+    QTest::addColumn<QString>("Confirm");
+    QTest::addColumn<QString>("ExpireDate");
+    QTest::addColumn<QString>("Message");
+    QTest::newRow("duplicate name") << "CLERK" << "a" << "a" << "" << "User name already exist";
+    QTest::newRow("name of a group") << "Clerks" << "a" << "a" << "" << "User name already exist";
+    QTest::newRow("blank name") << "  " << "a" << "a" << "" << "Invalid user name";
+    QTest::newRow("no password") << "fresh1" << "" << "" << "" << "Password is empty";
+    QTest::newRow("confirmation differs") << "fresh2" << "a" << "b" << "" << "Password not the same";
+    QTest::newRow("expiry no date") << "fresh3" << "a" << "a" << "2026-02-30" << "Invalid expire date";
+    QTest::newRow("expiry not digits") << "fresh4" << "a" << "a" << "soon" << "Invalid expire date";
+}
+
+void tst_Security::badUserInputIsRefusedAndKept()
+{
+    QFETCH(QString, Name);
+    QFETCH(QString, Password);
+    QFETCH(QString, Confirm);
+    QFETCH(QString, ExpireDate);
+    QFETCH(QString, Message);
+    TMsgRecorder Rec;
+    const int Rows = CountRecords(QStringLiteral("secUsers"), QString());
+    TUserDetails U(nullptr, 0, FClerks, 12);
+    QVERIFY(U.OpenUser());
+    Type(U.edtName, Name);
+    Type(U.edtPassword, Password);
+    Type(U.edtConfirm, Confirm);
+    if (!ExpireDate.isEmpty()) {
+        U.ExpiresClick();
+        QVERIFY(U.edtExpireDate->isEnabled());
+        Type(U.edtExpireDate, ExpireDate);
+    }
+    GuardSlot([&] { U.OkClick(); });
+    QCOMPARE(Rec.LastText(), Message);
+    QCOMPARE(Rec.Shown.last().Kind, mkError);
+    QVERIFY(U.result() != QDialog::Accepted);
+    // Nothing saved; the editor still holds the input.
+    QCOMPARE(CountRecords(QStringLiteral("secUsers"), QString()), Rows);
+    QCOMPARE(U.cdsUser->State(), dsInsert);
+    QCOMPARE(U.edtName->text(), Name);
+    QCOMPARE(U.edtPassword->text(), Password);
+}
+
+void tst_Security::badGroupNamesAreRefused()
+{
+    TMsgRecorder Rec;
+    const int Rows = CountRecords(QStringLiteral("secUsers"), QString());
+    for (const auto &[Name, Message] : {std::pair{"clerks", "Group name already Exist"}, std::pair{" ", "Invalid group name"}}) {
+        TGroupDetails G(nullptr, 0);
+        QVERIFY(G.OpenGroup());
+        Type(G.edtName, QLatin1String(Name));
+        GuardSlot([&] { G.OkClick(); });
+        QCOMPARE(Rec.LastText(), QLatin1String(Message));
+        QVERIFY(G.result() != QDialog::Accepted);
+        QCOMPARE(G.cdsGroup->State(), dsInsert);
+    }
+    QCOMPARE(CountRecords(QStringLiteral("secUsers"), QString()), Rows);
+}
+
+void tst_Security::windowChecksTheLoggedInUsersRights()
+{
+    TMsgRecorder Rec;
+    // Only "View user log": the window opens, adding a group is refused.
+    QVERIFY(S.AddRow(FClerks, QStringLiteral("viewer"), QStringLiteral("v"), 32, 0) > 0);
+    QVERIFY(S.LoginAs(QStringLiteral("viewer"), QStringLiteral("v")));
+    TGroupsUsersSec W;
+    QVERIFY(W.OpenTree());
+    QVERIFY(W.Tree->SelectNodeById(FClerks));
+    GuardSlot([&] { W.TaskMenuPopup(); });
+    QVERIFY(W.actAddGroup->isVisible() && W.actAddUser->isVisible() && !W.actLog->isVisible());
+    QVERIFY(W.Tree->SelectNodeById(FClerk));
+    GuardSlot([&] { W.TaskMenuPopup(); });
+    QVERIFY(!W.actAddGroup->isVisible() && !W.actAddUser->isVisible() && W.actLog->isVisible());
+    QCOMPARE(Rec.Count(), 0);
+    GuardSlot([&] { W.AddGroupClick(); });
+    QCOMPARE(Rec.LastText(), QStringLiteral("You don't have permission to do this task"));
+    GuardSlot([&] { W.ModifyClick(); });
+    QCOMPARE(Rec.LastText(), QStringLiteral("You have no premission to do this task"));
+    // A permission box cannot be changed without "Edit permissions".
+    TGroupDetails G(nullptr, FClerks);
+    QVERIFY(G.OpenGroup());
+    Tk11CheckBox *B = G.Perm->Box(QStringLiteral("DeleteTable"));
+    const bool Before = B->Checked();
+    GuardSlot([&] { B->Click(); });
+    QCOMPARE(B->Checked(), Before);
+    QCOMPARE(Rec.LastText(), QStringLiteral("You have no premission to do this task"));
+    GuardSlot([&] { G.OkClick(); });
+    QCOMPARE(Rec.LastText(), QStringLiteral("You have no premission to do this task"));
+    QVERIFY(G.result() != QDialog::Accepted);
+
+    // Nothing selected: message 5.
+    W.Tree->setCurrentItem(nullptr);
+    Rec.Clear();
+    GuardSlot([&] { W.TaskMenuPopup(); });
+    QCOMPARE(Rec.LastText(), QStringLiteral("Please select user or group first."));
+
+    // Without any of the four rights the window does not open.
+    QVERIFY(S.LoginAdmin());
+    QVERIFY(S.AddRow(FClerks, QStringLiteral("nobody"), QStringLiteral("n"), 0, 255) > 0);
+    QVERIFY(S.LoginAs(QStringLiteral("nobody"), QStringLiteral("n")));
+    Rec.Clear();
+    bool Aborted = false;
+    try {
+        ShowGroupsUsers();
+    } catch (const EAbort &) {
+        Aborted = true;
+    }
+    QVERIFY(Aborted);
+    QCOMPARE(Rec.LastText(), QStringLiteral("You have no premission to do this task"));
+}
+
+void tst_Security::deleteRules()
+{
+    TMsgRecorder Rec;
+    const int Group = S.AddRow(0, QStringLiteral("Temp group"), QString(), 0, 0);
+    const int Member = S.AddRow(Group, QStringLiteral("temp member"), QStringLiteral("t"), 0, 0);
+    QVERIFY(Group > 0 && Member > 0);
+    TGroupsUsersSec W;
+    QVERIFY(W.OpenTree());
+
+    // A group with members: message 1, no question, nothing deleted.
+    QVERIFY(W.Tree->SelectNodeById(Group));
+    GuardSlot([&] { W.DeleteClick(); });
+    QCOMPARE(Rec.Count(), 1);
+    QCOMPARE(Rec.LastText(), QStringLiteral("This Group contain groups or users"));
+
+    // Deleting a user needs "Delete user", a group "Delete group".
+    QVERIFY(S.AddRow(FClerks, QStringLiteral("groupdeleter"), QStringLiteral("g"), 2 | 16, 0) > 0);
+    // Providers belong to a session: a new login opens the window afresh.
+    QVERIFY(S.LoginAs(QStringLiteral("groupdeleter"), QStringLiteral("g")));
+    QVERIFY(W.OpenTree());
+    QVERIFY(W.Tree->SelectNodeById(Member));
+    GuardSlot([&] { W.DeleteClick(); });
+    QCOMPARE(Rec.LastText(), QStringLiteral("You don't have permission to do this task"));
+    QVERIFY(S.LoginAdmin());
+    QVERIFY(W.OpenTree());
+
+    // A user: asked, deleted on Yes; then the empty group goes too.
+    Rec.Clear();
+    Rec.Answers = {true};
+    QVERIFY(W.Tree->SelectNodeById(Member));
+    GuardSlot([&] { W.DeleteClick(); });
+    QCOMPARE(Rec.Count(), 1);
+    QCOMPARE(Rec.Shown[0].Kind, mkQuestion);
+    QVERIFY(Rec.Shown[0].Text.startsWith(QStringLiteral("This record will be deleted : \ntemp member\n")));
+    QCOMPARE(S.IdOf(QStringLiteral("temp member")), 0);
+    QVERIFY(!W.Tree->FindNode(Member));
+    Rec.Answers = {true};
+    QVERIFY(W.Tree->SelectNodeById(Group));
+    GuardSlot([&] { W.DeleteClick(); });
+    QCOMPARE(S.IdOf(QStringLiteral("Temp group")), 0);
+    // The server's own answer: one's own account cannot be deleted.
+    Rec.Clear();
+    QVERIFY(W.Tree->SelectNodeById(CurrentUserInfo.UserId));
+    GuardSlot([&] { W.DeleteClick(); });
+    QCOMPARE(Rec.LastText(), QStringLiteral("You can't delete this record it has related data"));
+    QVERIFY(S.IdOf(QStringLiteral("admin")) > 0);
+}
+
+void tst_Security::serverRefusesWhatTheClientWouldHaveStopped()
+{
+    TMsgRecorder Rec;
+    QVERIFY(S.LoginAs(QStringLiteral("clerk"), QStringLiteral("pw1")));
+    QVERIFY(!CurrentUserInfo.GGAdd && !CurrentUserInfo.GEditPerm && CurrentUserInfo.GAddUser);
+    // Adding a group without the right.
+    QCOMPARE(S.AddRow(0, QStringLiteral("Sneaky"), QString(), 0, 0), 0);
+    // Adding a user is allowed, but only with the group's own rights.
+    QCOMPARE(S.AddRow(FClerks, QStringLiteral("sneaky1"), QStringLiteral("x"), 63, 255), 0);
+    QVERIFY(S.AddRow(FClerks, QStringLiteral("honest1"), QStringLiteral("x"), 12, 8) > 0);
+    // Raising one's own rights through an editor whose checks are skipped.
+    TUserDetails U(nullptr, CurrentUserInfo.UserId, FClerks, 0);
+    QVERIFY(U.OpenUser());
+    U.cdsUser->Edit();
+    U.cdsUser->FieldByName("Features")->SetAsInteger(63);
+    U.cdsUser->Post();
+    QVERIFY(!ApplyProviderUpdates(U.cdsUser, QStringLiteral("TUserDetails"), false));
+    QCOMPARE(S.Column(CurrentUserInfo.UserId, "Features"), QStringLiteral("12"));
+    // Clearing the log without its right.
+    QVERIFY(!UserSecurityClient->CLearUserLog(0, 0, 0));
+    QCOMPARE(MethodAdminClient->ErrorMessage(), QStringLiteral("You have no premission to do this task"));
+    // Even the administrator cannot delete a group that has members.
+    QVERIFY(S.LoginAdmin());
+    TClientDataSet D;
+    OpenProviderDataSet(&D, QStringLiteral("TestUsers"), QStringLiteral("Select * From secUsers Where User_ID=%1").arg(FClerks),
+                        QString(), true);
+    QCOMPARE(D.RecordCount(), 1);
+    D.Delete();
+    QVERIFY(!ApplyProviderUpdates(&D, QStringLiteral("TestUsers"), false));
+    QCOMPARE(MethodAdminClient->ErrorMessage(), QStringLiteral("You can't delete this record it has related data"));
+    QVERIFY(S.IdOf(QStringLiteral("Clerks")) > 0);
+    // A duplicate name sent without the editor's check.
+    QCOMPARE(S.AddRow(FClerks, QStringLiteral("Clerk"), QStringLiteral("x"), 12, 8), 0);
+    QCOMPARE(MethodAdminClient->ErrorMessage(), QStringLiteral("User name already exist"));
+    QCOMPARE(Rec.Count(), 0);
+}
+
+void tst_Security::pickerReturnsTheChosenRow()
+{
+    TSelectUser P;
+    QVERIFY(P.OpenUsers());
+    QVERIFY(P.Tree->SelectNodeById(FClerk));
+    int Id = 0;
+    QString Name;
+    QVERIFY(P.CurrentUser(Id, Name));
+    QCOMPARE(Id, FClerk);
+    QCOMPARE(Name, QStringLiteral("clerk"));
+    // Users hang under their groups.
+    QTreeWidgetItem *Node = P.Tree->FindNode(FClerk);
+    QVERIFY(Node && Node->parent());
+    QCOMPARE(Tk11dbTreeView::NodeKey(Node->parent()), FClerks);
+}
+
+QTEST_MAIN(tst_Security)
+#include "tst_Security.moc"
