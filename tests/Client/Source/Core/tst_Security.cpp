@@ -346,6 +346,24 @@ void tst_Security::serverRefusesWhatTheClientWouldHaveStopped()
     U.cdsUser->Post();
     QVERIFY(!ApplyProviderUpdates(U.cdsUser, QStringLiteral("TUserDetails"), false));
     QCOMPARE(S.Column(CurrentUserInfo.UserId, "Features"), QStringLiteral("12"));
+    // An editor whose client believes in a right the server does not grant:
+    // the save is refused and the editor keeps what was typed.
+    CurrentUserInfo.GEditPerm = true;
+    {
+        TUserDetails N(nullptr, 0, FClerks, 12);
+        QVERIFY(N.OpenUser());
+        Type(N.edtName, QStringLiteral("promoted"));
+        Type(N.edtPassword, QStringLiteral("p"));
+        Type(N.edtConfirm, QStringLiteral("p"));
+        N.Perm->Box(QStringLiteral("GEditPerm"))->Click();
+        GuardSlot([&] { N.OkClick(); });
+        QCOMPARE(Rec.LastText(), QStringLiteral("Error: You have no premission to do this task"));
+        QVERIFY(N.result() != QDialog::Accepted);
+        QCOMPARE(N.edtName->text(), QStringLiteral("promoted"));
+        QVERIFY(N.Perm->Box(QStringLiteral("GEditPerm"))->Checked());
+        QCOMPARE(S.IdOf(QStringLiteral("promoted")), 0);
+        Rec.Clear();
+    }
     // Clearing the log without its right.
     QVERIFY(!UserSecurityClient->CLearUserLog(0, 0, 0));
     QCOMPARE(MethodAdminClient->ErrorMessage(), QStringLiteral("You have no premission to do this task"));
