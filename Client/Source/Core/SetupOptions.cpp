@@ -400,8 +400,8 @@ void TSetupOptions::BuildDevices()
     lstImageType = List(P, "lstImageType", 165, 220, 100, {"GIF", "JPG", "BMP"});
     connect(btnCameraFile, &Tk11BitBtn::OnClick, this, Guarded([this] {
                 const QString F = QFileDialog::getOpenFileName(this, QString(), xCamraFile->text(),
-                                                               BiText(QStringLiteral("برامج (*.exe)"),
-                                                                      QStringLiteral("Programs (*.exe)")));
+                                                               BiText(QStringLiteral("برامج (*.exe);;كل الملفات (*)"),
+                                                                      QStringLiteral("Programs (*.exe);;All files (*)")));
                 if (!F.isEmpty())
                     xCamraFile->setText(F);
             }));

@@ -14,7 +14,9 @@
 #include "Platform/Remote/WireEncoding.h"
 #include "Support/ServerFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -39,6 +41,7 @@ private slots:
     void refusedInputWritesNothing();
     void escapeWritesNothing();
     void logo();
+    void pagesInBothLanguages();
 
 private:
     QString Value(int Id) const
@@ -361,6 +364,37 @@ void tst_SetupOptions::logo()
         F.btnOk->Click();
     }
     QCOMPARE(Value(141), QString());
+}
+
+// Every page in both languages: no two controls of a page overlap, and a
+// picture of each page lands in the test output for a person to look at.
+void tst_SetupOptions::pagesInBothLanguages()
+{
+    const QString Out = QString::fromLocal8Bit(qgetenv("HV_TEST_OUTPUT"));
+    QDir().mkpath(Out);
+    for (const bool Rtl : {false, true}) {
+        QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        TSetupOptions F;
+        F.show();
+        QCOMPARE(F.windowTitle(), Rtl ? QString("اعدادات عامة") : QString("Setup options"));
+        for (int I = 0; I < F.PageControl1->PageCount(); ++I) {
+            Tk11TabSheet *Page = F.PageControl1->Pages(I);
+            F.PageControl1->SetActivePage(Page);
+            QList<QWidget *> Shown;
+            for (QWidget *W : Page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                if (W->isVisible())
+                    Shown << W;
+            for (int A = 0; A < Shown.size(); ++A)
+                for (int B = A + 1; B < Shown.size(); ++B)
+                    QVERIFY2(!Shown[A]->geometry().intersects(Shown[B]->geometry()),
+                             qPrintable(QString("%1: %2 overlaps %3").arg(Page->objectName(), Shown[A]->objectName(),
+                                                                         Shown[B]->objectName())));
+            if (!Out.isEmpty())
+                F.grab().save(QString("%1/SetupOptions_%2_%3.png").arg(Out, Page->objectName(), Rtl ? "ar" : "en"));
+        }
+        F.reject();
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 QTEST_MAIN(tst_SetupOptions)
