@@ -204,14 +204,36 @@ QString FormatFloat(const QString &Pattern, double Value)
     };
     if (First < 0)
         return Literal(P);
+    // The number part may hold literal characters between its placeholders
+    // ("####-##-##" shows a date integer); they keep their places.
     const QString Num = P.mid(First, Last - First + 1);
-    const int Dot = Num.indexOf(u'.');
-    const QString IntPart = Dot < 0 ? Num : Num.left(Dot);
-    const QString FracPart = Dot < 0 ? QString() : Num.mid(Dot + 1);
-    const bool Thousands = IntPart.contains(u',');
-    const int MinInt = int(IntPart.count(u'0'));
-    const int MinFrac = int(FracPart.count(u'0'));
-    const int MaxFrac = int(FracPart.count(u'0') + FracPart.count(u'#'));
+    int Dot = -1;
+    int IntSlots = 0, MinInt = 0, MinFrac = 0, MaxFrac = 0;
+    bool Thousands = false;
+    {
+        QChar Q;
+        for (int I = 0; I < Num.size(); ++I) {
+            const QChar C = Num[I];
+            if (!Q.isNull()) {
+                if (C == Q)
+                    Q = QChar();
+            } else if (C == u'"' || C == u'\'') {
+                Q = C;
+            } else if (C == u'.' && Dot < 0) {
+                Dot = I;
+            } else if (C == u'0' || C == u'#') {
+                if (Dot < 0) {
+                    ++IntSlots;
+                    MinInt += C == u'0';
+                } else {
+                    ++MaxFrac;
+                    MinFrac += C == u'0';
+                }
+            } else if (C == u',' && Dot < 0) {
+                Thousands = true;
+            }
+        }
+    }
 
     const double Abs = std::fabs(Value);
     QString Digits = QString::number(Abs, 'f', MaxFrac);
@@ -222,21 +244,57 @@ QString FormatFloat(const QString &Pattern, double Value)
     if (IntDigits == QLatin1String("0") && MinInt == 0)
         IntDigits.clear();
     IntDigits = IntDigits.rightJustified(MinInt, u'0');
-    if (Thousands) {
-        QString G;
-        for (int I = 0; I < IntDigits.size(); ++I) {
-            if (I > 0 && (IntDigits.size() - I) % 3 == 0)
-                G += u',';
-            G += IntDigits[I];
-        }
-        IntDigits = G;
-    }
-    QString Out = IntDigits;
-    if (!FracDigits.isEmpty())
-        Out += FormatSettings().DecimalSeparator + FracDigits;
-    const bool AllZero = !Out.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool AllZero = !(IntDigits + FracDigits).contains(QRegularExpression(QStringLiteral("[1-9]")));
+
+    // Integer digits fill the placeholders from the right; the first one takes
+    // any digits beyond their count.
+    const int Len = int(IntDigits.size());
+    const int Skip = IntSlots - Len; // leading placeholders left empty
+    QString Out;
     if (Negative && !AllZero)
-        Out.prepend(u'-');
+        Out += u'-';
+    auto PutIntDigit = [&](int D) {
+        Out += IntDigits[D];
+        const int FromRight = Len - 1 - D;
+        if (Thousands && FromRight > 0 && FromRight % 3 == 0)
+            Out += u',';
+    };
+    int IntSlot = 0, FracSlot = 0;
+    QChar Q;
+    for (int I = 0; I < Num.size(); ++I) {
+        const QChar C = Num[I];
+        if (!Q.isNull()) {
+            if (C == Q)
+                Q = QChar();
+            else
+                Out += C;
+        } else if (C == u'"' || C == u'\'') {
+            Q = C;
+        } else if (I == Dot) {
+            for (int D = 0; IntSlots == 0 && D < Len; ++D)
+                PutIntDigit(D);
+            if (!FracDigits.isEmpty())
+                Out += FormatSettings().DecimalSeparator;
+        } else if (C == u'0' || C == u'#') {
+            if (Dot < 0 || I < Dot) {
+                if (IntSlot == 0 && Skip < 0) {
+                    for (int D = 0; D <= -Skip; ++D)
+                        PutIntDigit(D);
+                } else if (IntSlot - Skip >= 0) {
+                    PutIntDigit(IntSlot - Skip);
+                }
+                ++IntSlot;
+            } else {
+                if (FracSlot < FracDigits.size())
+                    Out += FracDigits[FracSlot];
+                ++FracSlot;
+            }
+        } else if (C == u',' && (Dot < 0 || I < Dot)) {
+            // grouping is placed with the digits
+        } else if (C != u',') {
+            Out += C;
+        }
+    }
     return Literal(P.left(First)) + Out + Literal(P.mid(Last + 1));
 }
 

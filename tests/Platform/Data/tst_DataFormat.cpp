@@ -24,6 +24,12 @@ private slots:
         QTest::newRow("negative section") << "0.0;(0.0)" << -2.25 << "(2.3)";
         QTest::newRow("zero section") << "0;-0;'none'" << 0.0 << "none";
         QTest::newRow("rounds to zero") << "0" << -0.2 << "0";
+        QTest::newRow("date integer") << "####-##-##" << 20261204.0 << "2026-12-04";
+        QTest::newRow("time integer") << "##:##:##:##" << 13054207.0 << "13:05:42:07";
+        QTest::newRow("short time integer") << "##:##:##:##" << 9054207.0 << "9:05:42:07";
+        QTest::newRow("more digits than places") << "##-##" << 123456.0 << "1234-56";
+        QTest::newRow("padded literal") << "00-00" << 7.0 << "00-07";
+        QTest::newRow("no integer places") << ".00" << 12.5 << "12.50";
     }
     void numbers()
     {
