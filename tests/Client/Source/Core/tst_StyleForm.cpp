@@ -332,7 +332,7 @@ void TestStyleForm::screenshots()
     QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
     QWidget Form;
     Form.setObjectName("frmSample");
-    Form.resize(640, 420);
+    Form.resize(640, 500);
     auto* M = new Tk11Form(&Form);
     (void)M;
     auto* Band = Named<TsGradientPanelMod>(&Form, "PFPanel1");
@@ -394,6 +394,18 @@ void TestStyleForm::screenshots()
     Huge->setGeometry(490, 330, 130, 36);
     Huge->Set_Caption_e("OK");
     Huge->Set_Caption_a(QString::fromUtf8("موافق"));
+    auto* Details = Named<Tk11Panel>(&Form, "pnlDetails");
+    Details->setGeometry(10, 420, 620, 70);
+    Details->Set_Caption_e("");
+    Details->Set_Caption_a("");
+    auto* Lbl = Named<Tk11Label>(Details, "lblName");
+    Lbl->setGeometry(12, 24, 110, 22);
+    Lbl->Set_Caption_e("Employee name");
+    Lbl->Set_Caption_a(QString::fromUtf8("اسم الموظف"));
+    auto* Ed = Named<Tk11dbEdit>(Details, "edtName");
+    Ed->setGeometry(130, 22, 260, 26);
+    Ed->SetDataSource(&Data.S);
+    Ed->SetDataField(Rtl ? "Name_a" : "Name_e");
     M->Loaded();
     SetupData.UseglassButton = true;
     WriteIniValue("MainTheme", "SetupData.UseglassButton", "True");
