@@ -59,6 +59,7 @@ private slots:
   void wheelMovesOneRecord();
   void doubleClickBorderFitsColumn();
   void rowColours();
+  void cellEventsAndTitleClick();
 };
 
 void TestDBGridMod::mergeTitleCells_data()
@@ -287,6 +288,37 @@ void TestDBGridMod::rowColours()
   F.Grid.RowColorOdd = QColor(0xee, 0xf4, 0xfb);
   QCOMPARE(F.Grid.RowBackground(0), QColor(Qt::white));
   QCOMPARE(F.Grid.RowBackground(1), QColor(0xee, 0xf4, 0xfb));
+}
+
+void TestDBGridMod::cellEventsAndTitleClick()
+{
+  TFixture F;
+  F.Col("Name_e", "Name");
+  F.Col("ID", "Number");
+  QStringList Fields;
+  F.Grid.OnGetCellText = [&](TsDBGridMod*, TField* Fd, QString& Text) {
+    Fields << (Fd ? Fd->FieldName() : QString());
+    if (Text == "Sami") Text = "SAMI";
+  };
+  int Params = 0;
+  F.Grid.OnGetCellParams = [&](TsDBGridMod*, TField*, QFont&, QColor& Bg, TGridDrawState) {
+    ++Params;
+    Bg = QColor(Qt::yellow);
+  };
+  TacDBColumnmod* Clicked = nullptr;
+  F.Grid.OnTitleClick = [&](TacDBColumnmod* C) { Clicked = C; };
+  F.Grid.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&F.Grid));
+  const QImage Shot = F.Grid.grab().toImage();
+  QVERIFY(Fields.contains("Name_e") && Fields.contains("ID"));
+  QVERIFY(Params >= 6);  // every data cell asks
+  const QRect Cell = F.Grid.visualRect(F.Grid.model()->index(1, 1));
+  const QPoint InCell = F.Grid.viewport()->mapTo(&F.Grid, Cell.topLeft() + QPoint(3, 3));
+  QCOMPARE(Shot.pixelColor(InCell), QColor(Qt::yellow));
+  QHeaderView* H = F.Grid.horizontalHeader();
+  QTest::mouseClick(H->viewport(), Qt::LeftButton, {},
+                    QPoint(H->sectionViewportPosition(1) + 10, H->height() / 2));
+  QCOMPARE(Clicked, F.Grid.Columns().GetColumn(1));
 }
 
 QTEST_MAIN(TestDBGridMod)
