@@ -127,6 +127,7 @@ void tst_Startup::init()
     WriteConnection(FServer->TcpPort());
     FEnded.clear();
     FDriver = std::make_unique<TModalDriver>();
+    FMsgs.reset();  // the old recorder puts the real boxes back first
     FMsgs = std::make_unique<TMsgRecorder>();
     CurrentUserInfo = TzSecUserInfo();
 }
