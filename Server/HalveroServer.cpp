@@ -33,6 +33,8 @@ bool THalveroServer::Open(const QString &AdminPassword)
     FDb.Open(FDataDir + QStringLiteral("/halvero.db"), false);
     const bool Created = CreateSystemSchema(FDb, AdminPassword);
     FRo.Open(FDataDir + QStringLiteral("/halvero.db"), true);
+    // The database holds password hashes: readable by the server's user only.
+    QFile::setPermissions(FDataDir + QStringLiteral("/halvero.db"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     InstallReadGuard();
     return Created;
 }
@@ -842,7 +844,15 @@ void THalveroServer::ApplyUpdates(TCall &C)
                 const QString Col = Origin.value(It.key().toLower());
                 if (Col.isEmpty() || (IsUsers && Col.compare(QLatin1String("User_pass"), Qt::CaseInsensitive) == 0))
                     continue;
-                Where << QuoteIdent(Col) + QStringLiteral(" IS ?");
+                // Dates and times compare by value: "2024-01-05" and
+                // "2024-01-05T00:00:00" are the same moment.
+                const QString Decl = Info.Decl.value(Col.toLower()).toUpper();
+                if (Decl == QLatin1String("DATETIME") || Decl == QLatin1String("DATE") || Decl == QLatin1String("TIMESTAMP"))
+                    Where << QStringLiteral("datetime(%1) IS datetime(?)").arg(QuoteIdent(Col));
+                else if (Decl == QLatin1String("TIME"))
+                    Where << QStringLiteral("time(%1) IS time(?)").arg(QuoteIdent(Col));
+                else
+                    Where << QuoteIdent(Col) + QStringLiteral(" IS ?");
                 WhereVals << BindValue(It.value(), Info.Decl.value(Col.toLower()));
             }
             for (const QString &K : Keys) {

@@ -95,27 +95,31 @@ void TSQLConnection::Open()
         }
         FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(FSocket, &QTcpSocket::readyRead, this, [this] {
-            // Large replies arrive in many pieces: look for line ends only in
-            // what is new. Complete lines are queued and handled in order; a
-            // callback that lets events run may bring us back here, and then
-            // only queues.
-            const qsizetype Seen = FBuffer.size();
-            FBuffer += FSocket->readAll();
-            qsizetype Start = 0, From = Seen;
-            for (;;) {
-                const qsizetype Nl = FBuffer.indexOf('\n', From);
-                if (Nl < 0)
-                    break;
-                FPending.append(Start == 0 && Nl == FBuffer.size() - 1 ? FBuffer.chopped(1) : FBuffer.mid(Start, Nl - Start));
-                Start = From = Nl + 1;
-            }
-            if (Start > 0)
-                FBuffer.remove(0, Start);
+            // Complete lines are queued and handled in order. A callback that
+            // lets events run may take in more data meanwhile; the socket does
+            // not signal that again while we are in this slot, so read on
+            // until nothing is left.
             if (FDispatching)
                 return;
             FDispatching = true;
-            while (!FPending.isEmpty())
-                HandleLine(FPending.takeFirst());
+            while (FSocket && FSocket->bytesAvailable() > 0) {
+                // Large replies arrive in many pieces: look for line ends only
+                // in what is new.
+                const qsizetype Seen = FBuffer.size();
+                FBuffer += FSocket->readAll();
+                qsizetype Start = 0, From = Seen;
+                for (;;) {
+                    const qsizetype Nl = FBuffer.indexOf('\n', From);
+                    if (Nl < 0)
+                        break;
+                    FPending.append(Start == 0 && Nl == FBuffer.size() - 1 ? FBuffer.chopped(1) : FBuffer.mid(Start, Nl - Start));
+                    Start = From = Nl + 1;
+                }
+                if (Start > 0)
+                    FBuffer.remove(0, Start);
+                while (!FPending.isEmpty())
+                    HandleLine(FPending.takeFirst());
+            }
             FDispatching = false;
         });
         connect(FSocket, &QTcpSocket::disconnected, this, [this] {

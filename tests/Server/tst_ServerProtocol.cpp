@@ -476,6 +476,11 @@ void tst_ServerProtocol::tablesFromFieldLists()
                    {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"AutoNo", 1}, {"Name_a", "أحمد"}, {"Born", "2001-02-03T00:00:00"}, {"Color", "Red"}}}},
                     QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"Name_a", "Sara"}}}}})
                  .value(QLatin1String("result")), QJsonValue(0));
+    // A date read back in another spelling still finds its row.
+    SetSql(A, QStringLiteral("P1"), QStringLiteral("Select * from People where AutoNo=1"));
+    QCOMPARE(Apply(A, QStringLiteral("P1"), {QJsonObject{{"op", "modify"}, {"old", QJsonObject{{"AutoNo", 1}, {"Born", "2001-02-03"}}},
+                                                         {"new", QJsonObject{{"Color", "Blue"}}}}}).value(QLatin1String("result")),
+             QJsonValue(0));
     QList<TUserFieldDef> F = PeopleFields();
     F[2].Name = QStringLiteral("FullName");
     F.removeAt(3); // Born
