@@ -6,6 +6,7 @@
 #include "Platform/Base/Exceptions.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -325,9 +326,16 @@ protected:
     const TsSkinSection Sk = TsSkinManager::CurrentSection("GRIDTITLE");
     PaintSkinFace(*P, R, Sk.Color1, Sk.Color2, Sk.BorderColor, 0);
     TDataSet* D = FGrid->DataSet();
-    if (!D || !D->Active() || D->RecNo() - 1 != Section) return;
-    // The same marks as the generation-6 grid: current, editing, inserting.
-    const int Glyph = D->State() == dsEdit ? 1 : (D->State() == dsInsert ? 2 : 0);
+    if (!D || !D->Active()) return;
+    const bool Selected = FGrid->MultiSelect() && FGrid->selectionModel() &&
+                          FGrid->selectionModel()->isRowSelected(Section, QModelIndex());
+    const bool Current = D->RecNo() - 1 == Section;
+    if (!Current && !Selected) return;
+    // The same marks as the generation-6 grid: current, editing, inserting,
+    // selected (a dot), selected and current.
+    int Glyph = D->State() == dsEdit ? 1 : (D->State() == dsInsert ? 2 : 0);
+    if (!Current) Glyph = 3;
+    else if (Selected && Glyph == 0) Glyph = 4;
     const QPixmap Pm = Tk60GridView::IndicatorGlyph(Glyph, FGrid->layoutDirection() == Qt::RightToLeft);
     if (!Pm.isNull()) P->drawPixmap(R.center().x() - Pm.width() / 2 + 1, R.center().y() - Pm.height() / 2 + 1, Pm);
   }
@@ -653,6 +661,54 @@ void TsDBGridMod::SetDefaultRowHeight(int Value)
   LayoutChanged();
 }
 
+void TsDBGridMod::SetRowSelect(bool Value)
+{
+  FRowSelect = Value;
+  setSelectionBehavior(Value || FMultiSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void TsDBGridMod::SetMultiSelect(bool Value)
+{
+  FMultiSelect = Value;
+  setSelectionMode(Value ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+  SetRowSelect(FRowSelect);
+}
+
+int TsDBGridMod::SelectedCount() const
+{
+  return FMultiSelect && selectionModel() ? int(selectionModel()->selectedRows().size()) : 0;
+}
+
+QList<TBookmark> TsDBGridMod::SelectedRows() const
+{
+  QList<TBookmark> Out;
+  TDataSet* D = DataSet();
+  if (!D || !D->Active() || !FMultiSelect || !selectionModel()) return Out;
+  QList<int> Rows;
+  for (const QModelIndex& I : selectionModel()->selectedRows()) Rows << I.row();
+  std::sort(Rows.begin(), Rows.end());
+  if (Rows.isEmpty()) return Out;
+  // A bookmark names the current record: visit each row quietly, come back.
+  auto* Self = const_cast<TsDBGridMod*>(this);
+  Self->FSyncing = true;
+  D->DisableControls();
+  const TBookmark Saved = D->GetBookmark();
+  try {
+    for (int R : Rows) {
+      D->SetRecNo(R + 1);
+      Out << D->GetBookmark();
+    }
+    if (Saved != InvalidBookmark) D->GotoBookmark(Saved);
+  } catch (...) {
+    D->EnableControls();
+    Self->FSyncing = false;
+    throw;
+  }
+  D->EnableControls();
+  Self->FSyncing = false;
+  return Out;
+}
+
 void TsDBGridMod::SetTitleFont(const QFont& Value)
 {
   FTitleFont = Value;
@@ -752,7 +808,11 @@ void TsDBGridMod::SyncCurrent()
   }
   FSyncing = true;
   const int Col = qMax(0, currentIndex().column());
-  setCurrentIndex(FModel->index(Row, Col));
+  // Moving the record keeps a multi-selection as the user made it.
+  if (FMultiSelect)
+    selectionModel()->setCurrentIndex(FModel->index(Row, Col), QItemSelectionModel::NoUpdate);
+  else
+    setCurrentIndex(FModel->index(Row, Col));
   FSyncing = false;
   verticalHeader()->viewport()->update();
 }

@@ -199,6 +199,15 @@ public:
   QFont TitleFont() const { return FTitleFont; }
   void SetTitleFont(const QFont& Value);
 
+  // Whole rows are selected; with MultiSelect several rows (Ctrl/Shift).
+  bool RowSelect() const { return FRowSelect; }
+  void SetRowSelect(bool Value);
+  bool MultiSelect() const { return FMultiSelect; }
+  void SetMultiSelect(bool Value);
+  // Bookmarks of the selected rows of a multi-select grid, in data-set order.
+  QList<TBookmark> SelectedRows() const;
+  int SelectedCount() const;
+
   // Height of the title row by the deepest assigned caption.
   int TitleRowHeight() const { return FTitleHeight; }
   // How many times the layout was recomputed (lets callers see that a
@@ -259,6 +268,7 @@ private:
   QFont FTitleFont;
   bool FShowTitles = true;
   bool FReadOnly = false;
+  bool FRowSelect = false, FMultiSelect = false;
   int FDefaultRowHeight = 18;
   int FTitleHeight = 18;
   int FLayoutCount = 0;

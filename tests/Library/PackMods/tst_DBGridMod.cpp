@@ -60,6 +60,7 @@ private slots:
   void doubleClickBorderFitsColumn();
   void rowColours();
   void cellEventsAndTitleClick();
+  void multiSelectBookmarks();
 };
 
 void TestDBGridMod::mergeTitleCells_data()
@@ -319,6 +320,29 @@ void TestDBGridMod::cellEventsAndTitleClick()
   QTest::mouseClick(H->viewport(), Qt::LeftButton, {},
                     QPoint(H->sectionViewportPosition(1) + 10, H->height() / 2));
   QCOMPARE(Clicked, F.Grid.Columns().GetColumn(1));
+}
+
+void TestDBGridMod::multiSelectBookmarks()
+{
+  TFixture F;
+  F.Col("Name_e");
+  F.Grid.SetMultiSelect(true);
+  F.Grid.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&F.Grid));
+  QCOMPARE(F.Grid.SelectedCount(), 0);
+  const auto Cell = [&](int Row) { return F.Grid.visualRect(F.Grid.model()->index(Row, 0)).center(); };
+  QTest::mouseClick(F.Grid.viewport(), Qt::LeftButton, {}, Cell(2));
+  QTest::mouseClick(F.Grid.viewport(), Qt::LeftButton, Qt::ControlModifier, Cell(0));
+  QCOMPARE(F.Grid.SelectedCount(), 2);
+  QCOMPARE(F.D.RecNo(), 1);
+  const QList<TBookmark> Rows = F.Grid.SelectedRows();
+  QCOMPARE(Rows.size(), 2);
+  QCOMPARE(F.D.RecNo(), 1);  // the cursor came back
+  F.D.GotoBookmark(Rows[1]);
+  QCOMPARE(F.D.FieldByName("ID")->AsInteger(), 123456);
+  F.D.GotoBookmark(Rows[0]);
+  QCOMPARE(F.D.FieldByName("ID")->AsInteger(), 1);
+  QCOMPARE(F.Grid.SelectedCount(), 2);  // moving the record kept the selection
 }
 
 QTEST_MAIN(TestDBGridMod)
