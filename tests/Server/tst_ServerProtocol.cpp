@@ -347,6 +347,12 @@ void tst_ServerProtocol::passwordsAreHashedAndNeverSent()
     for (const QJsonValue &Row : Rows(A, QStringLiteral("SecUser2")))
         QCOMPARE(Row.toArray()[3].toString(), QString());
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("secUsers"), QStringLiteral("User_pass"), QStringLiteral("User_ID=2")}).toString(), QString());
+    // Not through an expression either, nor through a condition.
+    SetSql(A, QStringLiteral("Sneaky"), QStringLiteral("Select 'x' || User_pass as P, length(User_pass) as L from secUsers where User_ID=2"));
+    const QJsonArray Sneaky = Rows(A, QStringLiteral("Sneaky"));
+    QCOMPARE(Sneaky.size(), 1);
+    QVERIFY(Sneaky[0].toArray()[0].isNull() && Sneaky[0].toArray()[1].isNull());
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("secUsers"), QStringLiteral("User_pass like 'pbkdf2%'")}).toInt(), 0);
     // The database holds a salted hash, not the password or its letter form.
     QProcess Sq;
     Sq.start(QStringLiteral("sqlite3"), {FServer->DataDir() + QStringLiteral("/halvero.db"), QStringLiteral("select User_pass from secUsers where User_ID=2")});
