@@ -16,12 +16,8 @@ Tk11CustomLookupCombo::Tk11CustomLookupCombo(QWidget* Parent) : QComboBox(Parent
     completer()->setCaseSensitivity(Qt::CaseInsensitive);
     completer()->setCompletionMode(QCompleter::InlineCompletion);
   }
-  QFont f(QStringLiteral("MS Sans Serif"));
-  f.setPointSize(8);
-  setFont(f);
   Set_ColorEnabled(TkColor(15794175));
-  ApplySize();
-  ApplyColor();
+  InitLook();
   connect(this, qOverload<int>(&QComboBox::activated), this, [this](int) { emit Changed(); });
 }
 
@@ -109,8 +105,8 @@ void Tk11CustomLookupCombo::changeEvent(QEvent* Event)
     const QString data = GetData();
     SetDisplayItems(layoutDirection() == Qt::RightToLeft ? FItems_a : FItems_e);
     SetData(data);
-  } else if (Event->type() == QEvent::EnabledChange) {
-    ApplyColor();
+  } else {
+    LookChanged(Event);
   }
   QComboBox::changeEvent(Event);
 }

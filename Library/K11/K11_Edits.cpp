@@ -44,6 +44,34 @@ void TkEntryLook::ApplyColor()
   FControl->setPalette(pal);
 }
 
+void TkEntryLook::InitLook()
+{
+  QFont f(QStringLiteral("MS Sans Serif"));
+  f.setPointSize(8);
+  FControl->setFont(f);
+  ApplySize();
+  ApplyColor();
+}
+
+void TkEntryLook::LookChanged(QEvent* Event)
+{
+  if (Event->type() == QEvent::EnabledChange)
+    ApplyColor();
+}
+
+void TkEntryLook::RefuseExit(const QString& Message, bool SelectText)
+{
+  FInExit = true;
+  QTimer::singleShot(0, FControl, [this, Message, SelectText] {
+    FControl->setFocus(Qt::OtherFocusReason);
+    if (SelectText)
+      if (auto* edit = qobject_cast<QLineEdit*>(FControl))
+        edit->selectAll();
+    ShowError(Message);
+    FInExit = false;
+  });
+}
+
 void TkFocusNext(QWidget* Control, bool Forward)
 {
   // The focus chain of the window, skipping controls that cannot take it.
@@ -79,8 +107,7 @@ bool TkFocusKeys(QWidget* Control, QKeyEvent* Event)
   }
 }
 
-// Leaving by a window switch or a popup is not leaving the control.
-static bool LeavesControl(QFocusEvent* Event)
+bool TkLeavesControl(QFocusEvent* Event)
 {
   return Event->reason() != Qt::ActiveWindowFocusReason && Event->reason() != Qt::PopupFocusReason;
 }
@@ -89,11 +116,7 @@ static bool LeavesControl(QFocusEvent* Event)
 
 Tk11Edit::Tk11Edit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
 {
-  QFont f(QStringLiteral("MS Sans Serif"));
-  f.setPointSize(8);
-  setFont(f);
-  ApplySize();
-  ApplyColor();
+  InitLook();
 }
 
 bool Tk11Edit::IsEmpty() const
@@ -191,96 +214,30 @@ void Tk11Edit::keyPressEvent(QKeyEvent* Event)
 void Tk11Edit::focusOutEvent(QFocusEvent* Event)
 {
   QLineEdit::focusOutEvent(Event);
-  if (LeavesControl(Event))
+  if (TkLeavesControl(Event))
     DoExit();
 }
 
 void Tk11Edit::DoExit()
 {
-  if (FInExit)
+  if (InExit())
     return;
-  if (!CheckNumber()) {
-    // Take the focus back once the focus change has finished, then report.
-    FInExit = true;
-    QTimer::singleShot(0, this, [this] {
-      setFocus(Qt::OtherFocusReason);
-      ShowError(AppIsRightToLeft() ? QStringLiteral("الرقم غير صحيح.") : QStringLiteral("Incorrect number."));
-      FInExit = false;
-    });
-  }
+  if (!CheckNumber())
+    RefuseExit(AppIsRightToLeft() ? QStringLiteral("الرقم غير صحيح.") : QStringLiteral("Incorrect number."));
   emit OnExit();
 }
 
 void Tk11Edit::changeEvent(QEvent* Event)
 {
-  if (Event->type() == QEvent::EnabledChange)
-    ApplyColor();
+  LookChanged(Event);
   QLineEdit::changeEvent(Event);
-}
-
-// ---------------------------------------------------------------- Tk11EditButton
-
-Tk11EditButton::Tk11EditButton(QWidget* Parent) : Tk11Edit(Parent)
-{
-  FButton = new Tk11BitBtn(this);
-  FButton->Set_Caption_a(QStringLiteral("..."));
-  FButton->Set_Caption_e(QStringLiteral("..."));
-  QFont bold = FButton->font();
-  bold.setBold(true);
-  FButton->setFont(bold);
-  FButton->setFocusPolicy(Qt::NoFocus);
-  FButton->setCursor(Qt::ArrowCursor);
-  connect(FButton, &Tk11BitBtn::OnClick, this, [this] { ButtonClick(); });
-  PlaceButton();
-}
-
-void Tk11EditButton::Set_HotKey(const QKeySequence& Value)
-{
-  // Made by the constructor, the inner button never hooks the form.
-  if (TkBlankText(FButton->Hint()))
-    FButton->SetHint(Value.toString(QKeySequence::PortableText));
-}
-
-void Tk11EditButton::ButtonClick()
-{
-  if (!isEnabled())
-    return;
-  if (_OnButtonClick)
-    _OnButtonClick(this);
-  setFocus(Qt::OtherFocusReason);
-}
-
-void Tk11EditButton::PlaceButton()
-{
-  // The button sits at the trailing edge; the text keeps clear of it.
-  const int bw = 18;
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
-  FButton->setGeometry(rtl ? 0 : width() - bw, 0, bw, height());
-  setTextMargins(rtl ? bw + 2 : 0, 0, rtl ? 0 : bw + 2, 0);
-}
-
-void Tk11EditButton::resizeEvent(QResizeEvent* Event)
-{
-  Tk11Edit::resizeEvent(Event);
-  PlaceButton();
-}
-
-void Tk11EditButton::changeEvent(QEvent* Event)
-{
-  Tk11Edit::changeEvent(Event);
-  if (Event->type() == QEvent::LayoutDirectionChange)
-    PlaceButton();
 }
 
 // ---------------------------------------------------------------- Tk11TimeEdit
 
 Tk11TimeEdit::Tk11TimeEdit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
 {
-  QFont f(QStringLiteral("MS Sans Serif"));
-  f.setPointSize(8);
-  setFont(f);
-  ApplySize();
-  ApplyColor();
+  InitLook();
 }
 
 bool Tk11TimeEdit::TryGetTimeInt(int& Value) const
@@ -339,24 +296,19 @@ void Tk11TimeEdit::keyPressEvent(QKeyEvent* Event)
 void Tk11TimeEdit::focusOutEvent(QFocusEvent* Event)
 {
   QLineEdit::focusOutEvent(Event);
-  if (LeavesControl(Event))
+  if (TkLeavesControl(Event))
     DoExit();
 }
 
 void Tk11TimeEdit::DoExit()
 {
-  if (FInExit)
+  if (InExit())
     return;
   emit OnExit();
   int v = 0;
   const bool readable = TryGetTimeInt(v);
   if (!readable || (FCheckTime && (v < 0 || v >= 2360))) {
-    FInExit = true;
-    QTimer::singleShot(0, this, [this] {
-      setFocus(Qt::OtherFocusReason);
-      ShowError(AppIsRightToLeft() ? QStringLiteral("الوقت غير صحيح.") : QStringLiteral("Incorrect time."));
-      FInExit = false;
-    });
+    RefuseExit(AppIsRightToLeft() ? QStringLiteral("الوقت غير صحيح.") : QStringLiteral("Incorrect time."));
     return;
   }
   const QString digits = QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0'));
@@ -365,7 +317,6 @@ void Tk11TimeEdit::DoExit()
 
 void Tk11TimeEdit::changeEvent(QEvent* Event)
 {
-  if (Event->type() == QEvent::EnabledChange)
-    ApplyColor();
+  LookChanged(Event);
   QLineEdit::changeEvent(Event);
 }

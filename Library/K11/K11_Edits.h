@@ -7,6 +7,7 @@
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Colors.h"
 
+#include <QEvent>
 #include <QLineEdit>
 
 enum TkDataEntry { DeAnything, DeInteger, DeFloat };
@@ -31,8 +32,20 @@ public:
   void ApplyColor();
   void ApplySize();
 
+protected:
+  // The library's entry font, fixed size and colour, set by the constructors.
+  void InitLook();
+  // Follows an enabled change with the matching colour.
+  void LookChanged(QEvent* Event);
+  // A refused exit: once the focus change has finished the control takes the
+  // focus back (its text selected when SelectText) and Message is shown.
+  // InExit() stays true until then, so the refusal is reported once.
+  void RefuseExit(const QString& Message, bool SelectText = false);
+  bool InExit() const { return FInExit; }
+
 private:
   QWidget* FControl;
+  bool FInExit = false;
   int FFixedSize = 1;
   QColor FColorEnabled = TkColor(clK11White);
   QColor FColorDisabled = TkColor(clK11Disabled);
@@ -42,6 +55,71 @@ private:
 // the next control. True when the key was handled (and must be dropped).
 bool TkFocusKeys(QWidget* Control, QKeyEvent* Event);
 void TkFocusNext(QWidget* Control, bool Forward = true);
+// False for a focus loss that is no leaving of the control (a window switch
+// or a popup).
+bool TkLeavesControl(QFocusEvent* Event);
+
+// An edit with a bold "..." chooser button at its trailing edge; the text
+// keeps clear of the button. TEdit is the plain or the data-aware edit.
+template <class TEdit>
+class TkChooserEdit : public TEdit
+{
+public:
+  explicit TkChooserEdit(QWidget* Parent) : TEdit(Parent)
+  {
+    FButton = new Tk11BitBtn(this);
+    FButton->Set_Caption_a(QStringLiteral("..."));
+    FButton->Set_Caption_e(QStringLiteral("..."));
+    QFont bold = FButton->font();
+    bold.setBold(true);
+    FButton->setFont(bold);
+    FButton->setFocusPolicy(Qt::NoFocus);
+    FButton->setCursor(Qt::ArrowCursor);
+    QObject::connect(FButton, &Tk11BitBtn::OnClick, this, [this] { ButtonClick(); });
+    PlaceButton();
+  }
+
+  Tk11BitBtn* Button() const { return FButton; }
+  QKeySequence _HotKey() const { return FButton->_HotKey(); }
+  // The inner button is not hooked into the form: the key only becomes its hint.
+  void Set_HotKey(const QKeySequence& Value)
+  {
+    if (TkBlankText(FButton->Hint()))
+      FButton->SetHint(Value.toString(QKeySequence::PortableText));
+  }
+  std::function<void(QObject*)> _OnButtonClick;
+  virtual void ButtonClick()
+  {
+    if (!this->isEnabled())
+      return;
+    if (_OnButtonClick)
+      _OnButtonClick(this);
+    this->setFocus(Qt::OtherFocusReason);
+  }
+
+protected:
+  void resizeEvent(QResizeEvent* Event) override
+  {
+    TEdit::resizeEvent(Event);
+    PlaceButton();
+  }
+  void changeEvent(QEvent* Event) override
+  {
+    TEdit::changeEvent(Event);
+    if (Event->type() == QEvent::LayoutDirectionChange)
+      PlaceButton();
+  }
+
+private:
+  void PlaceButton()
+  {
+    const int bw = 18;
+    const bool rtl = this->layoutDirection() == Qt::RightToLeft;
+    FButton->setGeometry(rtl ? 0 : this->width() - bw, 0, bw, this->height());
+    this->setTextMargins(rtl ? bw + 2 : 0, 0, rtl ? 0 : bw + 2, 0);
+  }
+  Tk11BitBtn* FButton;
+};
 
 class Tk11Edit : public QLineEdit, public TkEntryLook
 {
@@ -76,29 +154,15 @@ protected:
 
 private:
   TkDataEntry FDataEntry = DeAnything;
-  bool FInExit = false;
 };
 
-class Tk11EditButton : public Tk11Edit
+using Tk11EditChooser = TkChooserEdit<Tk11Edit>;
+
+class Tk11EditButton : public Tk11EditChooser
 {
   Q_OBJECT
 public:
-  explicit Tk11EditButton(QWidget* Parent = nullptr);
-
-  Tk11BitBtn* Button() const { return FButton; }
-  QKeySequence _HotKey() const { return FButton->_HotKey(); }
-  // The inner button is not hooked into the form: the key only becomes its hint.
-  void Set_HotKey(const QKeySequence& Value);
-  std::function<void(QObject*)> _OnButtonClick;
-  virtual void ButtonClick();
-
-protected:
-  void resizeEvent(QResizeEvent* Event) override;
-  void changeEvent(QEvent* Event) override;
-
-private:
-  void PlaceButton();
-  Tk11BitBtn* FButton;
+  explicit Tk11EditButton(QWidget* Parent = nullptr) : Tk11EditChooser(Parent) {}
 };
 
 class Tk11TimeEdit : public QLineEdit, public TkEntryLook
@@ -129,5 +193,4 @@ protected:
 
 private:
   bool FCheckTime = false;
-  bool FInExit = false;
 };

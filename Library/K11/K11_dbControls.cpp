@@ -56,11 +56,6 @@ void TkBindField(TkFieldLink& Link, TDataSource* Source, const QString& FieldNam
   }
 }
 
-static bool LeavesControl(QFocusEvent* Event)
-{
-  return Event->reason() != Qt::ActiveWindowFocusReason && Event->reason() != Qt::PopupFocusReason;
-}
-
 // ---------------------------------------------------------------- Tk11dbText
 
 Tk11dbText::Tk11dbText(QWidget* Parent) : Tk11CustomLabel(Parent)
@@ -125,11 +120,7 @@ void Tk11dbText::changeEvent(QEvent* Event)
 
 Tk11dbEdit::Tk11dbEdit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
 {
-  QFont f(QStringLiteral("MS Sans Serif"));
-  f.setPointSize(8);
-  setFont(f);
-  ApplySize();
-  ApplyColor();
+  InitLook();
   FLink.OnDataChange = [this] { ShowField(); };
   FLink.OnActiveChange = [this] { ShowField(); };
   FLink.OnEditingChange = [this] { setReadOnly(FLink.ReadOnly()); };
@@ -224,7 +215,7 @@ void Tk11dbEdit::focusInEvent(QFocusEvent* Event)
 void Tk11dbEdit::focusOutEvent(QFocusEvent* Event)
 {
   QLineEdit::focusOutEvent(Event);
-  if (!LeavesControl(Event) || FInExit)
+  if (!TkLeavesControl(Event) || InExit())
     return;
   try {
     FLink.UpdateRecord();
@@ -233,75 +224,15 @@ void Tk11dbEdit::focusOutEvent(QFocusEvent* Event)
   } catch (const std::exception& E) {
     // The value the field refused stays in the edit, which takes the focus
     // back; the box is shown once.
-    const QString msg = ExceptionText(E);
-    FInExit = true;
-    QTimer::singleShot(0, this, [this, msg] {
-      setFocus(Qt::OtherFocusReason);
-      selectAll();
-      ShowError(msg);
-      FInExit = false;
-    });
+    RefuseExit(ExceptionText(E), true);
   }
   emit OnExit();
 }
 
 void Tk11dbEdit::changeEvent(QEvent* Event)
 {
-  if (Event->type() == QEvent::EnabledChange)
-    ApplyColor();
+  LookChanged(Event);
   QLineEdit::changeEvent(Event);
-}
-
-// ---------------------------------------------------------------- Tk11dbEditButton
-
-Tk11dbEditButton::Tk11dbEditButton(QWidget* Parent) : Tk11dbEdit(Parent)
-{
-  FButton = new Tk11BitBtn(this);
-  FButton->Set_Caption_a(QStringLiteral("..."));
-  FButton->Set_Caption_e(QStringLiteral("..."));
-  QFont bold = FButton->font();
-  bold.setBold(true);
-  FButton->setFont(bold);
-  FButton->setFocusPolicy(Qt::NoFocus);
-  FButton->setCursor(Qt::ArrowCursor);
-  connect(FButton, &Tk11BitBtn::OnClick, this, [this] { ButtonClick(); });
-  PlaceButton();
-}
-
-void Tk11dbEditButton::Set_HotKey(const QKeySequence& Value)
-{
-  if (TkBlankText(FButton->Hint()))
-    FButton->SetHint(Value.toString(QKeySequence::PortableText));
-}
-
-void Tk11dbEditButton::ButtonClick()
-{
-  if (!isEnabled())
-    return;
-  if (_OnButtonClick)
-    _OnButtonClick(this);
-  setFocus(Qt::OtherFocusReason);
-}
-
-void Tk11dbEditButton::PlaceButton()
-{
-  const int bw = 18;
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
-  FButton->setGeometry(rtl ? 0 : width() - bw, 0, bw, height());
-  setTextMargins(rtl ? bw + 2 : 0, 0, rtl ? 0 : bw + 2, 0);
-}
-
-void Tk11dbEditButton::resizeEvent(QResizeEvent* Event)
-{
-  Tk11dbEdit::resizeEvent(Event);
-  PlaceButton();
-}
-
-void Tk11dbEditButton::changeEvent(QEvent* Event)
-{
-  Tk11dbEdit::changeEvent(Event);
-  if (Event->type() == QEvent::LayoutDirectionChange)
-    PlaceButton();
 }
 
 // ---------------------------------------------------------------- Tk11dbCheckBox
@@ -392,7 +323,7 @@ void Tk11dbCheckBox::Click()
 void Tk11dbCheckBox::focusOutEvent(QFocusEvent* Event)
 {
   Tk11CheckBox::focusOutEvent(Event);
-  if (!LeavesControl(Event))
+  if (!TkLeavesControl(Event))
     return;
   try {
     FLink.UpdateRecord();

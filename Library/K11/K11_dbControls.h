@@ -91,27 +91,15 @@ private:
   void ShowField();
   TkFieldLink FLink{this};
   bool FShowing = false;
-  bool FInExit = false;
 };
 
-class Tk11dbEditButton : public Tk11dbEdit
+using Tk11dbEditChooser = TkChooserEdit<Tk11dbEdit>;
+
+class Tk11dbEditButton : public Tk11dbEditChooser
 {
   Q_OBJECT
 public:
-  explicit Tk11dbEditButton(QWidget* Parent = nullptr);
-  Tk11BitBtn* Button() const { return FButton; }
-  QKeySequence _HotKey() const { return FButton->_HotKey(); }
-  void Set_HotKey(const QKeySequence& Value);
-  std::function<void(QObject*)> _OnButtonClick;
-  virtual void ButtonClick();
-
-protected:
-  void resizeEvent(QResizeEvent* Event) override;
-  void changeEvent(QEvent* Event) override;
-
-private:
-  void PlaceButton();
-  Tk11BitBtn* FButton;
+  explicit Tk11dbEditButton(QWidget* Parent = nullptr) : Tk11dbEditChooser(Parent) {}
 };
 
 // ---------------------------------------------------------------- check box
