@@ -9,18 +9,23 @@
 const QString K11ArabicKeyboardLayout = QStringLiteral("00000401");
 const QString K11EnglishKeyboardLayout = QStringLiteral("00000409");
 
-void K11Initialize()
+void K11ApplyProcessSettings()
 {
-    static bool Done = false;
-    if (Done)
-        return;
-    Done = true;
     std::srand(unsigned(QDateTime::currentMSecsSinceEpoch()));
     TFormatSettings &FS = FormatSettings();
     FS.TimeAMString = QStringLiteral("ص");
     FS.TimePMString = QStringLiteral("م");
     FS.ShortTimeFormat = QStringLiteral("h:m ampm");
     FS.LongTimeFormat = QStringLiteral("h:m ampm");
+}
+
+void K11Initialize()
+{
+    static bool Done = false;
+    if (Done)
+        return;
+    Done = true;
+    K11ApplyProcessSettings();
     // The forms name the Windows fonts; DejaVu Sans carries Arabic too.
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"));
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));

@@ -18,6 +18,9 @@ extern const QString K11EnglishKeyboardLayout;  // "00000409"
 // "h:m ampm", and "Tahoma"/"MS Sans Serif" drawn with DejaVu Sans. Runs once;
 // later calls do nothing.
 void K11Initialize();
+// The process-wide settings each library generation's start-up puts in force
+// again: a fresh random seed and the Arabic am/pm symbols with "h:m ampm".
+void K11ApplyProcessSettings();
 
 // True when the application reads right to left (the Arabic interface).
 bool AppIsRightToLeft();

@@ -1,5 +1,6 @@
 #include "Library/K60/K60.h"
 #include "Library/K60/K60Box.h"
+#include "Library/K11/K11.h"
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Base/FormatSettings.h"
 #include "Platform/Base/ProgramPaths.h"
@@ -71,20 +72,20 @@ std::optional<QCursor> LoadCursorResource(const QString &name)
     return std::nullopt;
 }
 
-void Initialize()
+void StartUp(QString &appPath, QString &iniFileName, QString &logFileName, const QString &handCursor)
 {
-    std::srand(unsigned(QDateTime::currentMSecsSinceEpoch()));
-    AppPath = ::AppPath();
-    IniFileName = ::IniFileName();
-    LogFileName = ::LogFileName();
-    TFormatSettings &fs = FormatSettings();
-    fs.TimeAMString = QStringLiteral("ص");
-    fs.TimePMString = QStringLiteral("م");
-    fs.ShortTimeFormat = QStringLiteral("h:m ampm");
-    fs.LongTimeFormat = QStringLiteral("h:m ampm");
+    K11ApplyProcessSettings();
+    appPath = ::AppPath();
+    iniFileName = ::IniFileName();
+    logFileName = ::LogFileName();
     RightToLeftKeyboardLayout = QStringLiteral("00000401");
     LeftToRightKeyboardLayout = QStringLiteral("00000409");
-    SetScreenCursor(1, LoadCursorResource(QStringLiteral("Tk60HandCursor")));
+    SetScreenCursor(1, LoadCursorResource(handCursor));
+}
+
+void Initialize()
+{
+    StartUp(AppPath, IniFileName, LogFileName, QStringLiteral("Tk60HandCursor"));
 }
 
 // ---------------------------------------------------------------- boxes

@@ -26,6 +26,10 @@ extern QString LeftToRightKeyboardLayout;
 // Runs the unit's start-up step (seeding, paths, time symbols, layouts, the
 // hand cursor in slot 1). Called once, after the generation-11 step.
 void Initialize();
+// The start-up step the later generations repeat: seeding and time symbols,
+// the program's paths into the generation's own copies, the keyboard layouts
+// and the hand pointer named handCursor in slot 1.
+void StartUp(QString &appPath, QString &iniFileName, QString &logFileName, const QString &handCursor);
 
 void ErrorBox(const QString &text);
 [[noreturn]] void ErrorBoxAbort(const QString &text);
