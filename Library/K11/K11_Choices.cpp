@@ -68,12 +68,7 @@ Tk11CheckBox::Tk11CheckBox(QWidget* Parent) : QWidget(Parent)
   FBi = new TkBiProps(this);
   resize(100, 16);
   setFocusPolicy(Qt::StrongFocus);
-  QFont f(QStringLiteral("Tahoma"));
-  f.setPointSize(8);
-  setFont(f);
-  QPalette pal = palette();
-  pal.setColor(QPalette::WindowText, TkColor(clK11Navy));
-  setPalette(pal);
+  TkSetCaptionLook(this);
   FBi->CopyFontToPairs();
   // The pair of the current direction is drawn at every paint.
   FBi->ApplyCaption = [this](const QString&) { update(); };
@@ -118,25 +113,7 @@ void Tk11CheckBox::paintEvent(QPaintEvent*)
   const QFont& f = rtl ? FBi->Font_a() : FBi->Font_e();
   const int flags = Qt::TextWordWrap | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
   p.setFont(f);
-  if (!isEnabled()) {
-    p.setPen(palette().color(QPalette::Light));
-    p.drawText(tr.translated(1, 1), flags, text);
-    p.setPen(palette().color(QPalette::Dark));
-    p.drawText(tr, flags, text);
-  } else {
-    const QColor fontColor = palette().color(QPalette::WindowText);
-    if (FTextStyle == Tk3D) {
-      p.setPen(Qt::white);
-      p.drawText(tr.translated(-1, -1), flags, text);
-      p.setPen(FTextShade);
-      p.drawText(tr.translated(1, 1), flags, text);
-    } else if (FTextStyle == TkShadow) {
-      p.setPen(FTextShade);
-      p.drawText(tr.translated(FTextShadowPos, FTextShadowPos), flags, text);
-    }
-    p.setPen(fontColor);
-    p.drawText(tr, flags, text);
-  }
+  TkDrawStyledText(p, tr, flags, text, palette(), isEnabled(), FTextStyle, FTextShade, FTextShadowPos);
   p.drawPixmap(PictureRect().topLeft(), TkCheckBoxPicture(FStyle, FChecked));
   if (hasFocus()) {
     QPen pen(palette().color(QPalette::WindowText), 1, Qt::DotLine);

@@ -21,18 +21,51 @@ void TkDragForm(QWidget* Control)
     h->startSystemMove();
 }
 
+void TkSetCaptionLook(QWidget* Control)
+{
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPointSize(8);
+  Control->setFont(f);
+  QPalette pal = Control->palette();
+  pal.setColor(QPalette::WindowText, TkColor(clK11Navy));
+  Control->setPalette(pal);
+}
+
+void TkDrawStyledText(QPainter& P, const QRect& R, int Flags, const QString& Text, const QPalette& Palette,
+                      bool Enabled, TkTextStyle Style, const QColor& Shade, int ShadowPos)
+{
+  if (!Enabled) {
+    P.setPen(Palette.color(QPalette::Light));
+    P.drawText(R.translated(1, 1), Flags, Text);
+    P.setPen(Palette.color(QPalette::Dark));
+    P.drawText(R, Flags, Text);
+    return;
+  }
+  switch (Style) {
+  case Tk3D:
+    P.setPen(Qt::white);
+    P.drawText(R.translated(-1, -1), Flags, Text);
+    P.setPen(Shade);
+    P.drawText(R.translated(1, 1), Flags, Text);
+    break;
+  case TkShadow:
+    P.setPen(Shade);
+    P.drawText(R.translated(ShadowPos, ShadowPos), Flags, Text);
+    break;
+  case TkNormal:
+    break;
+  }
+  P.setPen(Palette.color(QPalette::WindowText));
+  P.drawText(R, Flags, Text);
+}
+
 // ---------------------------------------------------------------- label
 
 Tk11CustomLabel::Tk11CustomLabel(QWidget* Parent) : QWidget(Parent)
 {
   FBi = new TkBiProps(this);
   resize(101, 21);
-  QFont f(QStringLiteral("Tahoma"));
-  f.setPointSize(8);
-  setFont(f);
-  QPalette pal = palette();
-  pal.setColor(QPalette::WindowText, TkColor(clK11Navy));
-  setPalette(pal);
+  TkSetCaptionLook(this);
   FBi->CopyFontToPairs();
   FBi->ApplyCaption = [this](const QString&) {
     AdjustBounds();
@@ -160,30 +193,7 @@ void Tk11CustomLabel::DoDrawText(QPainter& P, const QRect& R, int Flags)
   if (!FShowAccelChar)
     Flags &= ~Qt::TextShowMnemonic;
   P.setFont(font());
-  const QColor fontColor = palette().color(QPalette::WindowText);
-  if (!isEnabled()) {
-    P.setPen(palette().color(QPalette::Light));
-    P.drawText(R.translated(1, 1), Flags, text);
-    P.setPen(palette().color(QPalette::Dark));
-    P.drawText(R, Flags, text);
-    return;
-  }
-  switch (FTextStyle) {
-  case Tk3D:
-    P.setPen(Qt::white);
-    P.drawText(R.translated(-1, -1), Flags, text);
-    P.setPen(FTextShade);
-    P.drawText(R.translated(1, 1), Flags, text);
-    break;
-  case TkShadow:
-    P.setPen(FTextShade);
-    P.drawText(R.translated(FTextShadowPos, FTextShadowPos), Flags, text);
-    break;
-  case TkNormal:
-    break;
-  }
-  P.setPen(fontColor);
-  P.drawText(R, Flags, text);
+  TkDrawStyledText(P, R, Flags, text, palette(), isEnabled(), FTextStyle, FTextShade, FTextShadowPos);
 }
 
 void Tk11CustomLabel::paintEvent(QPaintEvent*)

@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <functional>
 
+class QPainter;
+
 enum TkTextStyle { TkNormal, Tk3D, TkShadow };
 
 enum TkGradDir {
@@ -23,6 +25,15 @@ enum TkTextLayout { tlTop, tlCenter, tlBottom };
 // Starts a system move of the control's window (the form follows the mouse
 // while the button is held).
 void TkDragForm(QWidget* Control);
+
+// The look the library's captions start with: Tahoma 8 in navy.
+void TkSetCaptionLook(QWidget* Control);
+
+// Draws Text as the library's captions draw it: embossed grey when not
+// Enabled; otherwise in the palette's text colour over a white-and-Shade
+// relief (Tk3D) or a Shade copy ShadowPos pixels down and right (TkShadow).
+void TkDrawStyledText(QPainter& P, const QRect& R, int Flags, const QString& Text, const QPalette& Palette,
+                      bool Enabled, TkTextStyle Style, const QColor& Shade, int ShadowPos);
 
 class Tk11CustomLabel : public QWidget
 {

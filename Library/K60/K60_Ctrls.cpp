@@ -935,16 +935,6 @@ void Tk60CustomPanel::paintEvent(QPaintEvent *)
     const QRect tr(r.left(), top, r.width(), h);
     Qt::Alignment al = QStyle::visualAlignment(layoutDirection(), FAlignment) | Qt::AlignVCenter;
     const int flags = int(al) | Qt::TextExpandTabs;
-    const QColor textColor = palette().color(QPalette::WindowText);
-    if (FTextStyle == Tk3D) {
-        p.setPen(Qt::white);
-        p.drawText(tr.translated(-1, -1), flags, caption);
-        p.setPen(FTextShade);
-        p.drawText(tr.translated(1, 1), flags, caption);
-    } else if (FTextStyle == TkShadow) {
-        p.setPen(FTextShade);
-        p.drawText(tr.translated(FTextShadowPos, FTextShadowPos), flags, caption);
-    }
-    p.setPen(textColor);
-    p.drawText(tr, flags, caption);
+    // The panel keeps its caption style when disabled.
+    TkDrawStyledText(p, tr, flags, caption, palette(), true, FTextStyle, FTextShade, FTextShadowPos);
 }
