@@ -281,40 +281,49 @@ void TDataSet::OpenWithPacket(const TDataPacket &Packet)
 
 void TDataSet::LoadFromPacket(const TDataPacket &Packet) { OpenWithPacket(Packet); }
 
+// The definition a data field stands for.
+static TFieldDef DefOf(const TField *F)
+{
+    TFieldDef D;
+    D.Name = F->FieldName();
+    D.DataType = F->DataType();
+    D.Size = F->Size();
+    D.Required = F->Required();
+    D.InKey = F->InKey();
+    return D;
+}
+
 void TDataSet::CreateDataSet()
 {
     TDataPacket P;
     if (FFieldDefs.Count() > 0) {
         P.Fields = FFieldDefs.Items();
     } else {
-        for (TField *F : FFields) {
-            if (F->FieldKind() != fkData)
-                continue;
-            TFieldDef D;
-            D.Name = F->FieldName();
-            D.DataType = F->DataType();
-            D.Size = F->Size();
-            D.Required = F->Required();
-            D.InKey = F->InKey();
-            P.Fields.append(D);
-        }
+        for (TField *F : FFields)
+            if (F->FieldKind() == fkData)
+                P.Fields.append(DefOf(F));
     }
     if (P.Fields.isEmpty() && FFields.empty())
         Error(QStringLiteral("Field definitions missing"));
     OpenWithPacket(P);
 }
 
-void TDataSet::ResetStorage()
+void TDataSet::ClearRows()
 {
-    FColumns.clear();
     FStatus.clear();
     FOriginal.clear();
     FChangeOrder.clear();
     FNatural.clear();
     FView.clear();
-    FBuffer.clear();
     FCur = -1;
     FBof = FEof = true;
+}
+
+void TDataSet::ResetStorage()
+{
+    FColumns.clear();
+    ClearRows();
+    FBuffer.clear();
     FEditSlot = -1;
     FInsertRow = -1;
     FBorrowed = -1;
@@ -487,13 +496,7 @@ void TDataSet::EmptyDataSet()
     for (TColumn &C : FColumns) {
         C.Clear();
     }
-    FStatus.clear();
-    FOriginal.clear();
-    FChangeOrder.clear();
-    FNatural.clear();
-    FView.clear();
-    FCur = -1;
-    FBof = FEof = true;
+    ClearRows();
     DataEvent(deDataSetChange);
 }
 
@@ -629,8 +632,13 @@ void TDataSet::CalcSlot(int Slot)
             Any = true;
             FColumns[size_t(F->FColumn)].Set(size_t(Slot), QVariant());
         }
-    if (!Any)
-        return;
+    if (Any)
+        RunCalcFields(Slot);
+}
+
+// Runs OnCalcFields for Slot (-2: the edit buffer) in the calculating state.
+void TDataSet::RunCalcFields(int Slot)
+{
     const int Saved = FCalcSlot;
     const TDataSetState SavedState = FState;
     FCalcSlot = Slot;
@@ -656,20 +664,8 @@ void TDataSet::CalcBuffer()
             Any = true;
             FBuffer[size_t(F->FColumn)] = QVariant();
         }
-    if (!Any)
-        return;
-    const TDataSetState SavedState = FState;
-    FCalcSlot = -2;
-    FState = dsCalcFields;
-    try {
-        OnCalcFields(this);
-    } catch (...) {
-        FCalcSlot = -1;
-        FState = SavedState;
-        throw;
-    }
-    FCalcSlot = -1;
-    FState = SavedState;
+    if (Any)
+        RunCalcFields(-2);
 }
 
 void TDataSet::RecalcFields()
@@ -870,36 +866,16 @@ int TDataSet::CompareBookmarks(TBookmark A, TBookmark B) const
 
 void TDataSet::Insert()
 {
-    CheckActive();
-    CheckBrowseMode();
-    if (!CanModify())
-        Error(QStringLiteral("Cannot modify a read-only dataset"));
-    Fire(BeforeInsert);
-    DoBeforeScroll();
-    FBuffer.assign(FColumns.size(), QVariant());
-    for (TField *F : FFields)
-        if (F->FColumn >= 0 && F->DefaultExpression().isValid())
-            FBuffer[size_t(F->FColumn)] = F->Convert(F->DefaultExpression());
-    FInsertRow = FCur < 0 ? 0 : FCur;
-    FEditSlot = -1;
-    FState = dsInsert;
-    FModified = false;
-    try {
-        CalcBuffer();
-        if (OnNewRecord)
-            OnNewRecord(this);
-    } catch (...) {
-        FState = dsBrowse;
-        FBuffer.clear();
-        throw;
-    }
-    DataEvent(deUpdateState);
-    DataEvent(deDataSetChange);
-    Fire(AfterInsert);
-    DoAfterScroll();
+    StartInsert(false);
 }
 
 void TDataSet::Append()
+{
+    StartInsert(true);
+}
+
+// A new record before the current one, or after the last one (AtEnd).
+void TDataSet::StartInsert(bool AtEnd)
 {
     CheckActive();
     CheckBrowseMode();
@@ -911,7 +887,7 @@ void TDataSet::Append()
     for (TField *F : FFields)
         if (F->FColumn >= 0 && F->DefaultExpression().isValid())
             FBuffer[size_t(F->FColumn)] = F->Convert(F->DefaultExpression());
-    FInsertRow = int(FView.size());
+    FInsertRow = AtEnd ? int(FView.size()) : FCur < 0 ? 0 : FCur;
     FEditSlot = -1;
     FState = dsInsert;
     FModified = false;
@@ -924,8 +900,10 @@ void TDataSet::Append()
         FBuffer.clear();
         throw;
     }
-    FBof = false;
-    FEof = true;
+    if (AtEnd) {
+        FBof = false;
+        FEof = true;
+    }
     DataEvent(deUpdateState);
     DataEvent(deDataSetChange);
     Fire(AfterInsert);
@@ -1133,11 +1111,7 @@ void TDataSet::Post()
         if (EditPos >= 0)
             FView.erase(FView.begin() + EditPos);
     }
-    FState = dsBrowse;
-    FBuffer.clear();
-    FEditSlot = -1;
-    FInsertRow = -1;
-    FModified = false;
+    EndEditState();
     // The row is stored; a failing calculation is reported once the data set
     // is consistent again.
     std::exception_ptr CalcError;
@@ -1165,17 +1139,22 @@ void TDataSet::Post()
     Fire(AfterPost);
 }
 
+void TDataSet::EndEditState()
+{
+    FState = dsBrowse;
+    FBuffer.clear();
+    FEditSlot = -1;
+    FInsertRow = -1;
+    FModified = false;
+}
+
 void TDataSet::Cancel()
 {
     if (FState != dsEdit && FState != dsInsert)
         return;
     Fire(BeforeCancel);
     const bool WasInsert = FState == dsInsert;
-    FState = dsBrowse;
-    FBuffer.clear();
-    FEditSlot = -1;
-    FInsertRow = -1;
-    FModified = false;
+    EndEditState();
     if (WasInsert) {
         FCur = std::min(FCur, int(FView.size()) - 1);
         FBof = FEof = FView.empty();
@@ -1246,26 +1225,18 @@ void TDataSet::CheckBrowseMode()
 
 void TDataSet::AppendRecord(const QVariantList &Values)
 {
-    Append();
-    try {
-        int I = 0;
-        for (TField *F : FFields) {
-            if (F->FieldKind() != fkData)
-                continue;
-            if (I >= Values.size())
-                break;
-            F->SetValue(Values[I++]);
-        }
-        Post();
-    } catch (...) {
-        Cancel();
-        throw;
-    }
+    AddRecord(true, Values);
 }
 
 void TDataSet::InsertRecord(const QVariantList &Values)
 {
-    Insert();
+    AddRecord(false, Values);
+}
+
+// Values go to the data fields in order; a failing record is cancelled.
+void TDataSet::AddRecord(bool AtEnd, const QVariantList &Values)
+{
+    StartInsert(AtEnd);
     try {
         int I = 0;
         for (TField *F : FFields) {
@@ -1615,11 +1586,16 @@ void TDataSet::SetIndexName(const QString &Name)
         CheckBrowseMode();
     FIndexName = Name;
     FIndexFieldNames.clear();
-    if (Active()) {
-        RebuildView(FCur >= 0 ? FView[size_t(FCur)] : -1);
-        FBof = FEof = FView.empty();
-        DataEvent(deDataSetChange);
-    }
+    if (Active())
+        OrderChanged();
+}
+
+// The view follows a new order and keeps the current record.
+void TDataSet::OrderChanged()
+{
+    RebuildView(FCur >= 0 ? FView[size_t(FCur)] : -1);
+    FBof = FEof = FView.empty();
+    DataEvent(deDataSetChange);
 }
 
 void TDataSet::SetIndexFieldNames(const QString &Names)
@@ -1630,11 +1606,8 @@ void TDataSet::SetIndexFieldNames(const QString &Names)
         CheckBrowseMode();
     FIndexFieldNames = Names;
     FIndexName.clear();
-    if (Active()) {
-        RebuildView(FCur >= 0 ? FView[size_t(FCur)] : -1);
-        FBof = FEof = FView.empty();
-        DataEvent(deDataSetChange);
-    }
+    if (Active())
+        OrderChanged();
 }
 
 void TDataSet::SetFiltered(bool V)
@@ -1861,12 +1834,7 @@ TDataPacket TDataSet::GetPacket(bool WithChanges) const
     for (TField *F : FFields) {
         if (F->FieldKind() != fkData)
             continue;
-        TFieldDef D;
-        D.Name = F->FieldName();
-        D.DataType = F->DataType();
-        D.Size = F->Size();
-        D.Required = F->Required();
-        D.InKey = F->InKey();
+        TFieldDef D = DefOf(F);
         D.ReadOnly = F->ReadOnly();
         P.Fields.append(D);
         Data.push_back(F);

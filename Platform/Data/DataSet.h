@@ -240,6 +240,11 @@ private:
     void BindFields(const QList<TFieldDef> &Defs);
     void CreateFieldsFromDefs(const QList<TFieldDef> &Defs);
     void ResetStorage();
+    void ClearRows();
+    void StartInsert(bool AtEnd);
+    void AddRecord(bool AtEnd, const QVariantList &Values);
+    void RunCalcFields(int Slot);
+    void OrderChanged();
     int NewSlot();
     QVariant SlotValue(int Slot, const TField *F) const;
     void WriteSlot(int Slot, const std::vector<QVariant> &Values);
