@@ -20,6 +20,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -77,6 +80,7 @@ private slots:
   void replacementPlainButtons();
   void skinStepUsesTheThemeSkin();
   void screenshots();
+  void skinGallery();
 
 private:
   QTemporaryDir FTmp;
@@ -426,6 +430,58 @@ void TestStyleForm::screenshots()
     QCOMPARE(Form.layoutDirection(), Rtl ? Qt::RightToLeft : Qt::LeftToRight);
   }
   Skin.SetActive(false);
+}
+
+void TestStyleForm::skinGallery()
+{
+  // The same controls under every skin shipped, one strip per skin.
+  TData Data;
+  TsSkinManager Skin;
+  Skin.SetSkinDirectory(AppPath() + "Skins");
+  const QStringList Names = Skin.SkinNames();
+  QVERIFY(Names.size() >= 5);
+  QImage Sheet(560, 110 * Names.size(), QImage::Format_ARGB32);
+  QPainter P(&Sheet);
+  QSet<QRgb> Faces;
+  for (int I = 0; I < Names.size(); ++I) {
+    Skin.SetSkinName(Names[I]);
+    Skin.SetActive(true);
+    QWidget Form;
+    Form.resize(560, 110);
+    Form.setAutoFillBackground(true);
+    auto* Panel = Named<TsPanelMod>(&Form, "pnlTop");
+    Panel->setGeometry(0, 0, 560, 28);
+    Panel->Set_Caption_e(Names[I]);
+    auto* Ok = Named<TsBitBtnMod>(&Form, "btnOK");
+    Ok->setGeometry(10, 40, 110, 30);
+    Ok->Set_Caption_e("OK");
+    Ok->LoadGlyph(ButtonGlyphPath() + "Ok2.bmp");
+    auto* Huge = Named<TsButtonMod>(&Form, "btnGo");
+    Huge->setGeometry(130, 40, 110, 30);
+    Huge->Set_Caption_e("Print");
+    auto* Speed = Named<TsSpeedButtonMod>(&Form, "btnFind");
+    Speed->setGeometry(250, 40, 100, 30);
+    Speed->Set_Caption_e("Find");
+    Speed->SetFlat(false);
+    Speed->LoadGlyph(ButtonGlyphPath() + "Search.bmp");
+    auto* Edit = new QLineEdit("Sami Haddad", &Form);
+    Edit->setGeometry(360, 42, 190, 26);
+    auto* Grid = Named<TsDBGridMod>(&Form, "grd");
+    Grid->setGeometry(10, 76, 540, 30);
+    Grid->SetDataSource(&Data.S);
+    Grid->Columns().Add()->SetFieldName("Name_e");
+    Form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Form));
+    const QImage Shot = Form.grab().toImage();
+    Faces.insert(Shot.pixel(60, 42));
+    P.drawImage(0, 110 * I, Shot);
+    Skin.SetActive(false);
+  }
+  P.end();
+  QVERIFY(Faces.size() >= 4);  // the skins really differ
+  const QString Out = QString::fromLocal8Bit(qgetenv("HV_TEST_OUTPUT"));
+  QDir().mkpath(Out);
+  QVERIFY(Sheet.save(Out + "/StyleForm_skins.png"));
 }
 
 QTEST_MAIN(TestStyleForm)
