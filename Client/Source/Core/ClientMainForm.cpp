@@ -589,7 +589,6 @@ void TClientMainForm::FormCreate()
     sSpeedButton1->Set_Caption_e(QStringLiteral("Quit"));
     sSpeedButton1->SetCaption(AppIsRightToLeft() ? QStringLiteral("خروج") : QStringLiteral("Quit"));
     BuildEntries();
-    QApplication::instance()->setProperty("hintPause", 100);
     BuildGroupButtons();
     // 4: reading order again, side panels at their side.
     PlaceSidePanels();

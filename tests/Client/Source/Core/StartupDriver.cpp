@@ -53,6 +53,7 @@ void TServerRelay::Accept()
                 const QJsonObject Req = QJsonDocument::fromJson(Line).object();
                 const QString Method = Req.value(QStringLiteral("method")).toString();
                 const qint64 Id = Req.value(QStringLiteral("id")).toInteger();
+                Calls << Method;
                 if (Fail.contains(Method)) {
                     const QJsonObject Err{{QStringLiteral("id"), Id}, {QStringLiteral("error"), Fail.value(Method)}};
                     Client->write(QJsonDocument(Err).toJson(QJsonDocument::Compact) + '\n');

@@ -49,6 +49,8 @@ public:
     quint16 Port() const { return FServer.serverPort(); }
     QHash<QString, QJsonValue> Override;
     QHash<QString, QString> Fail;
+    // Every method asked for, in order.
+    QStringList Calls;
 
 private:
     void Accept();

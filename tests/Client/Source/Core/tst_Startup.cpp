@@ -2,6 +2,7 @@
 // type, version check and login up to "ready"; every way it ends; the
 // connection dialog; "Switch user"; the language switch; and pictures of
 // the main window and the login in both languages.
+#include "Client/Source/Core/About.h"
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
@@ -93,6 +94,10 @@ private slots:
     void endingQuestionsAndButtons();
     void languageSwitchWritesTheOtherLanguage();
     void pictures();
+    void employeeDataFollowsTheServer();
+    void repairAsksFirst();
+    void loginCallErrorIsNotAnAttempt();
+    void aboutBox();
 
 private:
     void WriteConnection(quint16 Port);
@@ -118,6 +123,8 @@ void tst_Startup::initTestCase()
     DM = new TDM();
     FormData = new TFormData();
     TClientMainForm::EndProgramHook = [this](bool Hard) { FEnded << Hard; };
+    // Closing a test's main window must not end the test run.
+    QApplication::setQuitOnLastWindowClosed(false);
 }
 
 void tst_Startup::init()
@@ -494,11 +501,15 @@ void tst_Startup::switchUserRunsTheLoginAgain()
     QCOMPARE(F->State(), ssReady);
     QCOMPARE(FDriver->Seen.size(), 2);
     QVERIFY(F->MdiArea->subWindowList().isEmpty());
-    // A failed login on switching ends the program.
+    // A failed login on switching ends the program; Cancel empties Temp.
+    QFile Scrap(TempPath() + QStringLiteral("scrap.tmp"));
+    QVERIFY(Scrap.open(QIODevice::WriteOnly));
+    Scrap.close();
     FDriver->On<TSecLogin>([](TSecLogin *L) { L->CancelClick(); });
     F->mChangeUser->trigger();
     QCOMPARE(F->State(), ssEnded);
     QCOMPARE(FEnded, QList<bool>{false});
+    QVERIFY(!QFile::exists(Scrap.fileName()));
 }
 
 void tst_Startup::endingQuestionsAndButtons()
@@ -531,6 +542,13 @@ void tst_Startup::endingQuestionsAndButtons()
     F->sSpeedButton1->Click();
     QCOMPARE(FEnded, QList<bool>{true});
     QCOMPARE(FMsgs->Count(), 0);
+    // Yes to the close question closes the window and the connection.
+    QVERIFY(DM->ServerConnect());
+    QVERIFY(DM->Conn->Connected());
+    FMsgs->Answers = {true};
+    QVERIFY(F->close());
+    QVERIFY(!F->isVisible());
+    QVERIFY(!DM->Conn->Connected());
 }
 
 void tst_Startup::languageSwitchWritesTheOtherLanguage()
@@ -580,6 +598,89 @@ void tst_Startup::pictures()
         QVERIFY(F->grab().save(OutDir() + QStringLiteral("/MainWindow") + Suffix));
         delete F;
         QVERIFY(QFile::exists(OutDir() + QStringLiteral("/Login") + Suffix));
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+void tst_Startup::employeeDataFollowsTheServer()
+{
+    TServerRelay Relay(FServer->TcpPort());
+    WriteConnection(Relay.Port());
+    FDriver->On<TSecLogin>(TypeLogin(QStringLiteral("admin"), FServer->AdminPassword()));
+    TClientMainForm *F = Start();
+    QCOMPARE(F->State(), ssReady);
+    int Opened = 0;
+    RegisterMenuOpener(QStringLiteral("mEmployeeDate1"), [&] { ++Opened; });
+    Relay.Override.insert(QStringLiteral("TMethodAdmin.CheckIfTableExist"), false);
+    F->mEmployeeDate1->trigger();
+    QCOMPARE(Opened, 0);
+    QCOMPARE(FMsgs->Count(), 0);
+    QCOMPARE(Relay.Calls.last(), QStringLiteral("TMethodAdmin.CheckIfTableExist"));
+    Relay.Override.clear();
+    F->mEmployeeDate1->trigger();
+    QCOMPARE(Opened, 1);
+    UnregisterMenuOpener(QStringLiteral("mEmployeeDate1"));
+}
+
+void tst_Startup::repairAsksFirst()
+{
+    TServerRelay Relay(FServer->TcpPort());
+    WriteConnection(Relay.Port());
+    FDriver->On<TSecLogin>(TypeLogin(QStringLiteral("admin"), FServer->AdminPassword()));
+    TClientMainForm *F = Start();
+    QCOMPARE(F->State(), ssReady);
+    const int Before = int(Relay.Calls.size());
+    FMsgs->Answers = {false};
+    F->RepaireDB1->trigger();
+    QCOMPARE(FMsgs->LastText(), QStringLiteral("Database will be repaired Are you sure?"));
+    QCOMPARE(int(Relay.Calls.size()), Before);
+    FMsgs->Answers = {true};
+    F->RepaireDB1->trigger();
+    QVERIFY(Relay.Calls.contains(QStringLiteral("TMethodAdmin.RepairDB")));
+    QCOMPARE(FMsgs->LastText(), QStringLiteral("Process done"));
+    QCOMPARE(FMsgs->Shown.last().Kind, mkInformation);
+}
+
+void tst_Startup::loginCallErrorIsNotAnAttempt()
+{
+    TServerRelay Relay(FServer->TcpPort());
+    Relay.Fail.insert(QStringLiteral("TUserSecurity.Login_User"), QStringLiteral("Server going down"));
+    WriteConnection(Relay.Port());
+    int LeftAfterError = 0;
+    bool OpenAfterError = false;
+    FDriver->On<TSecLogin>([&](TSecLogin *L) {
+        L->edtUserName->setText(QStringLiteral("admin"));
+        L->edtPassword->setText(FServer->AdminPassword());
+        L->btnOk->Click();
+        LeftAfterError = L->AttemptsLeft;
+        OpenAfterError = L->isVisible();
+        Relay.Fail.clear();
+        L->btnOk->Click();
+    });
+    TClientMainForm *F = Start();
+    QCOMPARE(F->State(), ssReady);
+    QCOMPARE(LeftAfterError, 3);
+    QVERIFY(OpenAfterError);
+    QCOMPARE(FMsgs->Count(), 1);
+    QVERIFY(FMsgs->LastText().contains(QStringLiteral("Server going down")));
+}
+
+void tst_Startup::aboutBox()
+{
+    for (const bool Arabic : {false, true}) {
+        QApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        QPointer<TAppAbout> A = new TAppAbout(QStringLiteral("1.0.63"));
+        A->show();
+        QVERIFY(QTest::qWaitForWindowExposed(A));
+        QCOMPARE(A->lblVersion->Caption(), Arabic ? QStringLiteral("الإصدار: 1.0.63") : QStringLiteral("Ver: 1.0.63"));
+        QCOMPARE(A->lblTitle->Caption(), QStringLiteral("Halvero"));
+        QVERIFY(A->grab().save(OutDir() + (Arabic ? QStringLiteral("/About_ar.png") : QStringLiteral("/About_en.png"))));
+        // Esc closes it (and it frees itself); so does Ok.
+        if (Arabic)
+            QTest::keyClick(A, Qt::Key_Escape);
+        else
+            A->btnOk->Click();
+        QTRY_VERIFY(!A);
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }
