@@ -1,5 +1,7 @@
 #include "Library/PackMods/AlphaComponentMineDB.h"
 
+#include "Platform/Base/TraceLog.h"
+
 #include <QDialog>
 #include <QEvent>
 #include <QFileInfo>
@@ -12,7 +14,13 @@ QPixmap LoadGlyphFile(const QString& FileName)
 {
   if (FileName.isEmpty() || !QFileInfo::exists(FileName)) return QPixmap();
   QImage Img(FileName);
-  if (Img.isNull()) return QPixmap();
+  if (Img.isNull()) {
+    try {
+      WriteLogLine(QStringLiteral("Button glyph \"%1\" cannot be read; the button keeps its picture").arg(FileName));
+    } catch (...) {
+    }
+    return QPixmap();
+  }
   if (!Img.hasAlphaChannel()) {
     const QRgb Key = Img.pixel(0, Img.height() - 1);
     Img = Img.convertToFormat(QImage::Format_ARGB32);

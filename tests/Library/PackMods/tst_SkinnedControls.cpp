@@ -311,6 +311,15 @@ void TestSkinnedControls::glyphTransparency()
   QCOMPARE(G.pixelColor(0, 0).alpha(), 0);
   QCOMPARE(G.pixelColor(3, 3), QColor(Qt::blue));
   QVERIFY(LoadGlyphFile(FTmp.filePath("none.bmp")).isNull());
+  // A file that is no picture: no glyph, and the log says so.
+  QFile Bad(FTmp.filePath("bad.bmp"));
+  QVERIFY(Bad.open(QIODevice::WriteOnly));
+  Bad.write("not a bitmap");
+  Bad.close();
+  QVERIFY(LoadGlyphFile(Bad.fileName()).isNull());
+  QFile Log(LogFileName());
+  QVERIFY(Log.open(QIODevice::ReadOnly));
+  QVERIFY(Log.readAll().contains("bad.bmp"));
   // The shipped glyphs carry their own alpha.
   const QString Save = QString::fromLocal8Bit(qgetenv("HV_SOURCE_DIR")) + "/Client/Resources/Graphics/Buttons/save.bmp";
   const QImage S = LoadGlyphFile(Save).toImage();
