@@ -37,7 +37,7 @@ TSetupConnection::TSetupConnection(QWidget *Owner) : QDialog(Owner)
 {
     setObjectName(QStringLiteral("SetupConnection"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setFixedSize(380, 330);
+    setFixedSize(380, 346);
     TestConn = new TSQLConnection(this);
     TestConn->setObjectName(QStringLiteral("SQLConnection1"));
     TestConn->Params() = QStringList{QStringLiteral("DriverUnit=DBXDataSnap"), QStringLiteral("CommunicationProtocol=tcp/ip"),
@@ -86,13 +86,13 @@ TSetupConnection::TSetupConnection(QWidget *Owner) : QDialog(Owner)
 
     btnOk = new Tk11BitBtn(this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(160, 290, 100, 30);
+    btnOk->setGeometry(160, 304, 100, 30);
     btnOk->Set_Caption_a(QStringLiteral("موافق"));
     btnOk->Set_Caption_e(QStringLiteral("Ok"));
     btnOk->Set_HotKey(QKeySequence(Qt::Key_Return));
     btnCancel = new Tk11BitBtn(this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(268, 290, 100, 30);
+    btnCancel->setGeometry(268, 304, 100, 30);
     btnCancel->Set_Caption_a(QStringLiteral("إهمال"));
     btnCancel->Set_Caption_e(QStringLiteral("Cancel"));
     btnCancel->Set_HotKey(QKeySequence(Qt::Key_Escape));

@@ -98,6 +98,8 @@ private slots:
     void repairAsksFirst();
     void loginCallErrorIsNotAnAttempt();
     void aboutBox();
+    void backgroundCoversTheArea_data();
+    void backgroundCoversTheArea();
 
 private:
     void WriteConnection(quint16 Port);
@@ -374,8 +376,10 @@ void tst_Startup::cancelInConnectionDialogEnds()
     WriteConnection(Port);
     FDriver->On<TSetupConnection>([](TSetupConnection *D) {
         // The dialog shows the section it was given.
-        QVERIFY(D->rbLocal->isChecked());
+        D->grab().save(OutDir() + QStringLiteral("/SetupConnection_en.png"));
+        const bool Local = D->rbLocal->isChecked();
         D->CancelClick();
+        QVERIFY(Local);
     });
     TClientMainForm *F = Start();
     QCOMPARE(F->State(), ssEnded);
@@ -683,6 +687,24 @@ void tst_Startup::aboutBox()
         QTRY_VERIFY(!A);
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+void tst_Startup::backgroundCoversTheArea_data()
+{
+    QTest::addColumn<QSize>("Client");
+    QTest::addColumn<QSize>("Drawn");
+    // A 1280 x 800 picture keeps its shape and covers the area.
+    QTest::newRow("same shape") << QSize(640, 400) << QSize(640, 400);
+    QTest::newRow("wide area") << QSize(1600, 400) << QSize(1600, 1000);
+    QTest::newRow("tall area") << QSize(400, 800) << QSize(1280, 800);
+    QTest::newRow("larger") << QSize(2560, 1600) << QSize(2560, 1600);
+}
+
+void tst_Startup::backgroundCoversTheArea()
+{
+    QFETCH(QSize, Client);
+    QFETCH(QSize, Drawn);
+    QCOMPARE(TMainMdiArea::BackgroundSize(QSize(1280, 800), Client), Drawn);
 }
 
 QTEST_MAIN(tst_Startup)
