@@ -74,6 +74,9 @@ bool IsStringType(TFieldType T);   // ftString, ftWideString
 bool IsBlobType(TFieldType T);     // memo, wide memo, BLOB, graphic
 bool IsNumericType(TFieldType T);  // integers, floats, BCD
 QString FieldTypeName(TFieldType T);
+// True for a value that holds a number (integer or floating point), never
+// for a text that reads as one.
+bool IsNumberVariant(const QVariant &V);
 
 // Field names: comma or semicolon separated lists, as the Parts write them.
 QStringList SplitFieldNames(const QString &Names);

@@ -13,55 +13,21 @@ TFieldDef &TFieldDefs::Add(const QString &Name, TFieldType DataType, int Size, b
 {
     if (Name.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("Field name missing"));
-    if (IndexOf(Name) >= 0)
-        throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(Name));
     TFieldDef D;
     D.Name = Name;
     D.DataType = DataType;
     D.Size = Size;
     D.Required = Required;
-    FItems.append(D);
-    return FItems.last();
-}
-
-int TFieldDefs::IndexOf(const QString &Name) const
-{
-    for (int I = 0; I < FItems.size(); ++I)
-        if (FItems[I].Name.compare(Name, Qt::CaseInsensitive) == 0)
-            return I;
-    return -1;
-}
-
-TFieldDef *TFieldDefs::Find(const QString &Name)
-{
-    const int I = IndexOf(Name);
-    return I < 0 ? nullptr : &FItems[I];
+    return Append(D, QStringLiteral("Duplicate field name '%1'"));
 }
 
 TIndexDef &TIndexDefs::Add(const QString &Name, const QString &Fields, TIndexOptions Options)
 {
-    if (IndexOf(Name) >= 0)
-        throw EDatabaseError(QStringLiteral("Duplicate index name '%1'").arg(Name));
     TIndexDef D;
     D.Name = Name;
     D.Fields = Fields;
     D.Options = Options;
-    FItems.append(D);
-    return FItems.last();
-}
-
-int TIndexDefs::IndexOf(const QString &Name) const
-{
-    for (int I = 0; I < FItems.size(); ++I)
-        if (FItems[I].Name.compare(Name, Qt::CaseInsensitive) == 0)
-            return I;
-    return -1;
-}
-
-TIndexDef *TIndexDefs::Find(const QString &Name)
-{
-    const int I = IndexOf(Name);
-    return I < 0 ? nullptr : &FItems[I];
+    return Append(D, QStringLiteral("Duplicate index name '%1'"));
 }
 
 // ---------------------------------------------------------------- field
@@ -181,19 +147,6 @@ double ToSerial(const QDateTime &DT)
     return Days + Frac;
 }
 
-bool IsNumberVariant(const QVariant &V)
-{
-    switch (V.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Char: case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool IsTextVariant(const QVariant &V)
 {
     return V.typeId() == QMetaType::QString || V.typeId() == QMetaType::QByteArray ||
@@ -209,6 +162,19 @@ double ParseFloat(const QString &Text, bool *Ok)
     return S.toDouble(Ok);
 }
 } // namespace
+
+bool IsNumberVariant(const QVariant &V)
+{
+    switch (V.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Char: case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
 
 QVariant TField::Convert(const QVariant &V) const
 {

@@ -26,20 +26,45 @@ struct TFieldDef {
     int Precision = 0;     // BCD precision
 };
 
-class TFieldDefs {
+// Definitions kept in order and found by name without regard to case.
+template <class TDef>
+class TNamedDefs {
 public:
-    TFieldDef &Add(const QString &Name, TFieldType DataType, int Size = 0, bool Required = false);
     void Clear() { FItems.clear(); }
     int Count() const { return int(FItems.size()); }
-    int IndexOf(const QString &Name) const; // without regard to case; -1 when missing
-    TFieldDef *Find(const QString &Name);
+    int IndexOf(const QString &Name) const // -1 when missing
+    {
+        for (int I = 0; I < FItems.size(); ++I)
+            if (FItems[I].Name.compare(Name, Qt::CaseInsensitive) == 0)
+                return I;
+        return -1;
+    }
+    TDef *Find(const QString &Name)
+    {
+        const int I = IndexOf(Name);
+        return I < 0 ? nullptr : &FItems[I];
+    }
+    const TDef &operator[](int I) const { return FItems[I]; }
+
+protected:
+    // Appends D; a name already there raises DuplicateError with the name.
+    TDef &Append(const TDef &D, const QString &DuplicateError)
+    {
+        if (IndexOf(D.Name) >= 0)
+            throw EDatabaseError(DuplicateError.arg(D.Name));
+        FItems.append(D);
+        return FItems.last();
+    }
+    QList<TDef> FItems;
+};
+
+class TFieldDefs : public TNamedDefs<TFieldDef> {
+public:
+    TFieldDef &Add(const QString &Name, TFieldType DataType, int Size = 0, bool Required = false);
+    using TNamedDefs::operator[];
     TFieldDef &operator[](int I) { return FItems[I]; }
-    const TFieldDef &operator[](int I) const { return FItems[I]; }
     const QList<TFieldDef> &Items() const { return FItems; }
     void Assign(const QList<TFieldDef> &Defs) { FItems = Defs; }
-
-private:
-    QList<TFieldDef> FItems;
 };
 
 struct TIndexDef {
@@ -50,21 +75,13 @@ struct TIndexDef {
     TIndexOptions Options;
 };
 
-class TIndexDefs {
+class TIndexDefs : public TNamedDefs<TIndexDef> {
 public:
     TIndexDef &Add(const QString &Name, const QString &Fields, TIndexOptions Options = {});
-    int Count() const { return int(FItems.size()); }
-    int IndexOf(const QString &Name) const;
-    TIndexDef *Find(const QString &Name);
-    const TIndexDef &operator[](int I) const { return FItems[I]; }
     void Delete(int I) { FItems.removeAt(I); }
-    void Clear() { FItems.clear(); }
     // Kept for code written against the platform, which had to refresh the
     // definitions from the open data set; ours are always current.
     void Update() {}
-
-private:
-    QList<TIndexDef> FItems;
 };
 
 class TField {

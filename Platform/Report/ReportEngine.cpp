@@ -6,6 +6,7 @@
 // fields, variables, page and line numbers, dates, "+"). Nothing in a
 // document can run code: scripts are never evaluated.
 #include "Platform/Report/Report.h"
+#include "Platform/Data/DB.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,23 +16,6 @@
 namespace {
 
 const QString KTotalPagesMark = QStringLiteral("\x01TotalPages\x01");
-
-bool IsNumberVariant(const QVariant &V)
-{
-    switch (V.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Splits at top-level '+' signs (outside quotes).
 QStringList SplitPlus(const QString &E)

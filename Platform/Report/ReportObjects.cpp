@@ -3,6 +3,7 @@
 #include "Platform/Report/BarCode.h"
 #include "Platform/Report/QRcode.h"
 #include "Platform/Report/Report.h"
+#include "Platform/Data/DB.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -328,23 +329,6 @@ void TfrxMemoView::VisitProps(TfrxPropVisitor &V)
     V.Bool("AllowExpressions", AllowExpressions, true);
 }
 
-static bool IsNumericZero(const QVariant &V)
-{
-    switch (V.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return V.toDouble() == 0;
-    default:
-        return false;
-    }
-}
-
 void TfrxMemoView::GetData(TfrxPrepareContext &Ctx)
 {
     if (!DataField.isEmpty()) {
@@ -355,7 +339,7 @@ void TfrxMemoView::GetData(TfrxPrepareContext &Ctx)
             return;
         }
         const QVariant Value = DS->Value(DataField);
-        PrintText = (HideZeros && IsNumericZero(Value)) ? QString() : DS->DisplayText(DataField);
+        PrintText = (HideZeros && IsNumberVariant(Value) && Value.toDouble() == 0) ? QString() : DS->DisplayText(DataField);
         return;
     }
     PrintText = AllowExpressions ? Ctx.ExpandText(Text, HideZeros) : Text;
