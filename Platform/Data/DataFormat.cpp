@@ -19,6 +19,8 @@ int CountRun(const QString &P, int I, QChar C)
 }
 
 QString Pad(int V, int W) { return QString::number(V).rightJustified(W, u'0'); }
+// One letter: the number as it is; two or more: two digits.
+QString Digits(int V, int N) { return N >= 2 ? Pad(V, 2) : QString::number(V); }
 } // namespace
 
 QString FormatDateTime(const QString &Pattern, const QDateTime &Value)
@@ -64,13 +66,13 @@ QString FormatDateTime(const QString &Pattern, const QDateTime &Value)
             continue;
         case 'm':
             if (LastWasHour) {
-                Out += N >= 2 ? Pad(T.minute(), 2) : QString::number(T.minute());
+                Out += Digits(T.minute(), N);
             } else if (N >= 4) {
                 Out += QLocale(QLocale::English).monthName(D.month());
             } else if (N == 3) {
                 Out += QLocale(QLocale::English).monthName(D.month(), QLocale::ShortFormat);
             } else {
-                Out += N == 2 ? Pad(D.month(), 2) : QString::number(D.month());
+                Out += Digits(D.month(), N);
             }
             I += N;
             LastWasHour = false;
@@ -81,7 +83,7 @@ QString FormatDateTime(const QString &Pattern, const QDateTime &Value)
             else if (N == 3)
                 Out += QLocale(QLocale::English).dayName(D.dayOfWeek(), QLocale::ShortFormat);
             else
-                Out += N == 2 ? Pad(D.day(), 2) : QString::number(D.day());
+                Out += Digits(D.day(), N);
             I += N;
             LastWasHour = false;
             continue;
@@ -92,18 +94,18 @@ QString FormatDateTime(const QString &Pattern, const QDateTime &Value)
                 if (H == 0)
                     H = 12;
             }
-            Out += N >= 2 ? Pad(H, 2) : QString::number(H);
+            Out += Digits(H, N);
             I += N;
             LastWasHour = true;
             continue;
         }
         case 'n':
-            Out += N >= 2 ? Pad(T.minute(), 2) : QString::number(T.minute());
+            Out += Digits(T.minute(), N);
             I += N;
             LastWasHour = false;
             continue;
         case 's':
-            Out += N >= 2 ? Pad(T.second(), 2) : QString::number(T.second());
+            Out += Digits(T.second(), N);
             I += N;
             LastWasHour = false;
             continue;
