@@ -94,7 +94,10 @@ TSession *THalveroServer::SessionFor(const QString &Token)
     if (Token.isEmpty())
         return nullptr;
     auto It = FSessions.find(Token);
-    return It == FSessions.end() ? nullptr : It->get();
+    if (It == FSessions.end())
+        return nullptr;
+    (*It)->LastUsed = QDateTime::currentMSecsSinceEpoch();
+    return It->get();
 }
 
 QByteArray THalveroServer::ErrorReply(const QJsonValue &Id, const QString &Text)
@@ -951,7 +954,13 @@ void THalveroServer::Login_User(TCall &C)
             FDb.Exec(QStringLiteral("UPDATE secUsers SET Expired=1 WHERE User_ID=?1"), {Id});
         throw TServerError(QStringLiteral("This account has expired."));
     }
+    // Sessions left idle for a day are forgotten (a client that comes back
+    // logs in again); this keeps abandoned logins from piling up.
+    const qint64 Now = QDateTime::currentMSecsSinceEpoch();
+    for (auto It = FSessions.begin(); It != FSessions.end();)
+        It = (Now - (*It)->LastUsed > 24LL * 3600 * 1000) ? FSessions.erase(It) : std::next(It);
     auto Sess = std::make_shared<TSession>();
+    Sess->LastUsed = Now;
     QByteArray Raw(24, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(Raw.data()), Raw.size() / 4);
     Sess->Token = QString::fromLatin1(Raw.toHex());

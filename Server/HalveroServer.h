@@ -26,6 +26,7 @@ struct TSession {
     QHash<QString, TProvider> Providers; // by upper-cased name
     QMap<int, QByteArray> FileLists;
     int NextList = 1;
+    qint64 LastUsed = 0; // msecs since epoch of the last call
 };
 
 class TCall;
