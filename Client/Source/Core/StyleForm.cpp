@@ -11,6 +11,7 @@
 #include "Library/K11/K11_Controls.h"
 #include "Library/K11/K11_Labels.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
+#include "Library/PackMods/TMSCustomComponent.h"
 #include "Library/PackMods/acDBGridMod.h"
 
 #include <QApplication>

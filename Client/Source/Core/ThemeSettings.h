@@ -4,7 +4,7 @@
 // SetupData, is shared through the server's Settings table and mirrored per
 // workstation in the INI section "MainTheme" ("SetupData.<field>" keys),
 // which is what the form styling reads every time a form opens.
-#include "Library/PackMods/TMSCustomComponent.h"
+#include "Library/PackMods/TMSStyle.h"
 
 #include <QFont>
 #include <QString>
