@@ -38,6 +38,7 @@ TGroupDetails::TGroupDetails(QWidget *Owner, int AGroupId) : QDialog(Owner), Gro
     pnlTitle->Set_Caption_e(QStringLiteral("Group  details"));
     pnlName = new Tk11Panel(this);
     pnlName->setObjectName(QStringLiteral("pnlName"));
+    pnlName->SetShowCaption(false);
     pnlName->setGeometry(4, 36, 422, 40);
     lblName = new Tk11Label(pnlName);
     lblName->setObjectName(QStringLiteral("lblName"));
@@ -54,6 +55,7 @@ TGroupDetails::TGroupDetails(QWidget *Owner, int AGroupId) : QDialog(Owner), Gro
     Perm->move(4, 80);
     pnlButtons = new Tk11Panel(this);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    pnlButtons->SetShowCaption(false);
     pnlButtons->setGeometry(0, 320, 430, 50);
     btnOk = new Tk11BitBtn(pnlButtons);
     btnOk->setObjectName(QStringLiteral("btnOk"));

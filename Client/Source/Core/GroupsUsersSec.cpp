@@ -41,7 +41,7 @@ TGroupsUsersSec::TGroupsUsersSec(QWidget *Parent) : QWidget(Parent)
     pnlTitle->setGeometry(0, 0, 360, 32);
     pnlTitle->Set_GradFill(true);
     pnlTitle->Set_Caption_a(QStringLiteral("المجموعات والمستخدمين"));
-    pnlTitle->Set_Caption_e(QStringLiteral("Groups & Users"));
+    pnlTitle->Set_Caption_e(QStringLiteral("Groups && Users"));
     Tree = new Tk11dbTreeView(this);
     Tree->setObjectName(QStringLiteral("Tree"));
     Tree->setGeometry(4, 36, 352, 370);
@@ -69,6 +69,7 @@ TGroupsUsersSec::TGroupsUsersSec(QWidget *Parent) : QWidget(Parent)
 
     pnlButtons = new Tk11Panel(this);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    pnlButtons->SetShowCaption(false);
     pnlButtons->setGeometry(0, 410, 360, 50);
     auto Button = [this](const char *Name, int Left, const QString &A, const QString &E) {
         auto *B = new Tk11BitBtn(pnlButtons);

@@ -45,6 +45,7 @@ TUserLogHistory::TUserLogHistory(QWidget *Owner, int AAutoNo, int ATableId, cons
     pnlTitle->Set_Caption_e(QStringLiteral("Record  Log"));
     pnlFilter = new Tk11Panel(this);
     pnlFilter->setObjectName(QStringLiteral("pnlFilter"));
+    pnlFilter->SetShowCaption(false);
     pnlFilter->setGeometry(0, 34, 700, 66);
     lblTable = new Tk11Label(pnlFilter);
     lblTable->setObjectName(QStringLiteral("lblTable"));
@@ -114,6 +115,7 @@ TUserLogHistory::TUserLogHistory(QWidget *Owner, int AAutoNo, int ATableId, cons
 
     pnlButtons = new Tk11Panel(this);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    pnlButtons->SetShowCaption(false);
     pnlButtons->setGeometry(0, 432, 700, 48);
     btnClose = new Tk11BitBtn(pnlButtons);
     btnClose->setObjectName(QStringLiteral("btnClose"));

@@ -42,6 +42,7 @@ TSelectUser::TSelectUser(QWidget *Owner) : QDialog(Owner)
     Tree->Set_DataSource(dsUsers);
     pnlButtons = new Tk11Panel(this);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    pnlButtons->SetShowCaption(false);
     pnlButtons->setGeometry(0, 370, 320, 50);
     btnOk = new Tk11BitBtn(pnlButtons);
     btnOk->setObjectName(QStringLiteral("btnOk"));

@@ -51,7 +51,7 @@ TUserDetails::TUserDetails(QWidget *Owner, int AUserId, int AGroupId, int AGroup
 {
     setObjectName(QStringLiteral("UserDetails"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    resize(430, 540);
+    resize(430, 580);
 
     cdsUser = new TClientDataSet(this);
     cdsUser->setObjectName(QStringLiteral("cdsUser"));
@@ -72,6 +72,7 @@ TUserDetails::TUserDetails(QWidget *Owner, int AUserId, int AGroupId, int AGroup
 
     pnlUser = new Tk11Panel(this);
     pnlUser->setObjectName(QStringLiteral("pnlUser"));
+    pnlUser->SetShowCaption(false);
     pnlUser->setGeometry(4, 36, 422, 256);
     auto Label = [this](const char *Name, int Top, const QString &A, const QString &E) {
         auto *L = new Tk11Label(pnlUser);
@@ -137,7 +138,8 @@ TUserDetails::TUserDetails(QWidget *Owner, int AUserId, int AGroupId, int AGroup
 
     pnlButtons = new Tk11Panel(this);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
-    pnlButtons->setGeometry(0, 490, 430, 50);
+    pnlButtons->SetShowCaption(false);
+    pnlButtons->setGeometry(0, 530, 430, 50);
     btnOk = new Tk11BitBtn(pnlButtons);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setGeometry(110, 10, 100, 30);

@@ -150,6 +150,7 @@ TUserLog::TUserLog(QWidget *Owner, int ALogUserId) : QDialog(Owner), LogUserId(A
     pnlTitle->Set_Caption_e(QStringLiteral("User Log"));
     pnlFilter = new Tk11Panel(this);
     pnlFilter->setObjectName(QStringLiteral("pnlFilter"));
+    pnlFilter->SetShowCaption(false);
     pnlFilter->setGeometry(0, 34, 780, 66);
     auto Label = [this](const char *Name, int Left, int Top, const QString &A, const QString &E) {
         auto *L = new Tk11Label(pnlFilter);
@@ -228,6 +229,7 @@ TUserLog::TUserLog(QWidget *Owner, int ALogUserId) : QDialog(Owner), LogUserId(A
 
     pnlButtons = new Tk11Panel(this);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    pnlButtons->SetShowCaption(false);
     pnlButtons->setGeometry(0, 472, 780, 48);
     auto Button = [this](const char *Name, int Left, const QString &A, const QString &E) {
         auto *B = new Tk11BitBtn(pnlButtons);

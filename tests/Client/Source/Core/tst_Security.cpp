@@ -18,6 +18,7 @@
 #include "SecurityTestSupport.h"
 
 #include <QAction>
+#include <QDir>
 #include <QtTest>
 
 class tst_Security : public QObject {
@@ -36,6 +37,8 @@ private slots:
     void deleteRules();
     void serverRefusesWhatTheClientWouldHaveStopped();
     void pickerReturnsTheChosenRow();
+    void editorsFollowTheLanguage_data();
+    void editorsFollowTheLanguage();
 
 private:
     TSecurityServer S;
@@ -397,6 +400,44 @@ void tst_Security::pickerReturnsTheChosenRow()
     QTreeWidgetItem *Node = P.Tree->FindNode(FClerk);
     QVERIFY(Node && Node->parent());
     QCOMPARE(Tk11dbTreeView::NodeKey(Node->parent()), FClerks);
+}
+
+void tst_Security::editorsFollowTheLanguage_data()
+{
+    QTest::addColumn<bool>("Arabic");
+    QTest::newRow("English") << false;
+    QTest::newRow("Arabic") << true;
+}
+
+void tst_Security::editorsFollowTheLanguage()
+{
+    QFETCH(bool, Arabic);
+    QApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+    TUserDetails U(nullptr, FClerk, FClerks, 0);
+    QVERIFY(U.OpenUser());
+    U.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&U));
+    // The name box sits on the reading side's far end from its label.
+    const int LabelX = U.lblName->mapTo(&U, QPoint()).x(), EditX = U.edtName->mapTo(&U, QPoint()).x();
+    QCOMPARE(EditX > LabelX, !Arabic);
+    QCOMPARE(U.Perm->Box(QStringLiteral("TAdd_Data"))->_Caption_e(), QStringLiteral("Add date"));
+    const QString Out = qEnvironmentVariable("HV_TEST_OUTPUT");
+    if (!Out.isEmpty()) {
+        QDir().mkpath(Out);
+        U.grab().save(Out + (Arabic ? QStringLiteral("/UserDetails_a.png") : QStringLiteral("/UserDetails_e.png")));
+        TGroupsUsersSec W;
+        QVERIFY(W.OpenTree());
+        W.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W));
+        W.grab().save(Out + (Arabic ? QStringLiteral("/GroupsUsers_a.png") : QStringLiteral("/GroupsUsers_e.png")));
+        TGroupDetails G(nullptr, FClerks);
+        QVERIFY(G.OpenGroup());
+        G.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&G));
+        G.grab().save(Out + (Arabic ? QStringLiteral("/GroupDetails_a.png") : QStringLiteral("/GroupDetails_e.png")));
+    }
+    U.hide();
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 QTEST_MAIN(tst_Security)

@@ -283,6 +283,13 @@ void tst_UserLog::printsThroughTheReportFile()
     QVERIFY(L.frxReport->PreparedPageCount() >= 1);
     QCOMPARE(L.cdsLog->RecNo(), Bookmark);
     QVERIFY(!L.cdsLog->ControlsDisabled());
+    if (const QString Out = qEnvironmentVariable("HV_TEST_OUTPUT"); !Out.isEmpty()) {
+        QDir().mkpath(Out);
+        L.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&L));
+        L.grab().save(Out + QStringLiteral("/UserLog_") + (Arabic ? QStringLiteral("a") : QStringLiteral("e")) + QStringLiteral(".png"));
+        L.hide();
+    }
     const QString Pdf = S.Tmp.filePath(File + QStringLiteral(".pdf"));
     QVERIFY(L.frxReport->ExportToPDF(Pdf));
     const QString Text = PdfText(Pdf);
