@@ -4,6 +4,7 @@
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/MyCallBack.h"
 #include "Client/Source/Core/ProviderData.h"
+#include "Client/Source/Core/TableOperation.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Data/ClientDataSet.h"
@@ -27,6 +28,7 @@ private slots:
     void serverConnectFailsWithTheMessage();
     void serverConnectMakesProxies();
     void proxiesCarryEveryKindOfParameter();
+    void schemaRoundTrip();
     void providerHelpers();
     void failedApplyKeepsTheEditsAndLogs();
 
@@ -188,6 +190,90 @@ void tst_ServerConnection::proxiesCarryEveryKindOfParameter()
     QVERIFY(UserSecurityClient->IsUserNameValid(0, QStringLiteral("newcomer")));
     QVERIFY(!UserSecurityClient->CanDeleteUser(1, true));
     QVERIFY(UserSecurityClient->GetUserInfo(1).startsWith(QLatin1String("1|Administrators|")));
+}
+
+void tst_ServerConnection::schemaRoundTrip()
+{
+    // A field list as the table designer sends it, back through GetTableSchema
+    // and the schema holder: each column keeps its kind.
+    auto List = [] {
+        auto D = std::make_unique<TClientDataSet>();
+        D->AddField("Field_id", ftInteger);
+        D->AddField("Data_type", ftWord);
+        D->AddField("Duplicate", ftWord);
+        D->AddField("Field_name", ftWideString, 32);
+        D->AddField("FSize", ftInteger);
+        D->AddField("ISIMAge", ftBoolean);
+        D->AddField("AllowNull", ftBoolean);
+        D->AddField("Design_order", ftInteger);
+        D->AddField("ISList", ftBoolean);
+        D->AddField("List_ID", ftSmallint);
+        D->AddField("IsParentF", ftBoolean);
+        D->AddField("ISColor", ftBoolean);
+        D->CreateDataSet();
+        return D;
+    };
+    struct TCol { const char *Name; int Type; int Size; bool Unique; bool IsList; int Expected; bool Image; };
+    const QList<TCol> Cols = {{"AutoNo", 7, 250, true, false, 5, false},   {"User_ID", 1, 250, false, false, 1, false},
+                              {"Card_Date", 2, 250, false, false, 2, false}, {"Print_Card_Before_Expire", 4, 250, false, false, 4, false},
+                              {"Shift", 3, 250, false, false, 3, false},   {"PImage", 0, 2048, false, false, 0, true},
+                              {"Name_a", 0, 50, true, false, 0, false},    {"Colour", 8, 64, false, true, 8, false},
+                              {"Salary", 11, 250, false, false, 11, false}, {"Photo", 6, 250, false, false, 6, true}};
+    auto Src = List();
+    int N = 0;
+    for (const TCol &K : Cols) {
+        Src->Append();
+        Src->FieldByName("Field_id")->SetAsInteger(++N);
+        Src->FieldByName("Data_type")->SetAsInteger(K.Type);
+        Src->FieldByName("Duplicate")->SetAsInteger(K.Unique ? 0 : 1);
+        Src->FieldByName("Field_name")->SetAsString(QString::fromLatin1(K.Name));
+        Src->FieldByName("FSize")->SetAsInteger(K.Size);
+        Src->FieldByName("ISIMAge")->SetValue(K.Size == 2048);
+        Src->FieldByName("AllowNull")->SetValue(true);
+        Src->FieldByName("Design_order")->SetAsInteger(N);
+        Src->FieldByName("ISList")->SetValue(K.IsList);
+        Src->FieldByName("List_ID")->SetAsInteger(K.IsList ? 3 : 0);
+        Src->FieldByName("IsParentF")->SetValue(K.IsList);
+        Src->FieldByName("ISColor")->SetValue(false);
+        Src->Post();
+    }
+    const QString Sent = TTable_Operation::NewTempFileName(QStringLiteral(".Temp"), true);
+    Src->SaveToFile(Sent);
+    auto *Stream = new QFile(Sent);
+    QVERIFY(Stream->open(QIODevice::ReadOnly));
+    QVERIFY2(MethodAdminClient->CreateTableSchema(QStringLiteral("Cards"), Stream, nullptr, 0), qPrintable(MethodAdminClient->ErrorMessage()));
+
+    int ListId = 0;
+    QIODevice *S = MethodAdminClient->GetTableSchema(QStringLiteral("Cards"), nullptr, 0, ListId);
+    QVERIFY(S);
+    TTable_Operation Op;
+    Op.FileName = TTable_Operation::NewTempFileName(QStringLiteral(".Xml"), true);
+    {
+        QFile F(Op.FileName);
+        QVERIFY(F.open(QIODevice::WriteOnly));
+        while (!S->atEnd())
+            F.write(S->read(2048));
+    }
+    QVERIFY(MethodAdminClient->FreeFileList(ListId));
+    auto Back = List();
+    QString ListFile;
+    Op.LoadSchemaFields(Back.get(), ListFile);
+    Back->LoadFromFile(ListFile);
+    QCOMPARE(Back->RecordCount(), Cols.size());
+    for (const TCol &K : Cols) {
+        QVERIFY2(Back->Locate(QStringLiteral("Field_name"), QString::fromLatin1(K.Name)), K.Name);
+        QCOMPARE(Back->FieldByName("Data_type")->AsInteger(), K.Expected);
+        QCOMPARE(Back->FieldByName("ISIMAge")->Value().toBool(), K.Size == 2048);
+        QCOMPARE(Back->FieldByName("Duplicate")->AsInteger(), K.Unique ? 0 : 1);
+    }
+    QVERIFY(Back->Locate(QStringLiteral("Field_name"), QStringLiteral("Colour")));
+    QCOMPARE(Back->FieldByName("List_ID")->AsInteger(), 3);
+    QVERIFY(Back->FieldByName("IsParentF")->Value().toBool());
+    QVERIFY(Back->Locate(QStringLiteral("Field_name"), QStringLiteral("Name_a")));
+    QCOMPARE(Back->FieldByName("FSize")->AsInteger(), 50);
+    // The stored list (what the table picker hands out) is the one sent.
+    QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Table_List"), QStringLiteral("ParentField"), QStringLiteral("Table_Name='Cards'")),
+             QStringLiteral("Colour"));
 }
 
 void tst_ServerConnection::providerHelpers()
