@@ -37,8 +37,8 @@ public:
 
     explicit THalveroServer(const QString &DataDir);
     ~THalveroServer();
-    // Opens (and on first start creates) the database. Returns the password
-    // given to the new "admin" user, empty when the database already existed.
+    // Opens the database; on first start creates it with the user "admin"
+    // holding AdminPassword. True when it was created now.
     bool Open(const QString &AdminPassword);
     // Optional pass phrase of application-picture uploads; empty: not checked.
     void SetUploadPassPhrase(const QString &Phrase) { FUploadPass = Phrase; }

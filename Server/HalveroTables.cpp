@@ -14,7 +14,6 @@
 #include <QUuid>
 #include <QXmlStreamReader>
 
-// The same class as in HalveroServer.cpp: only what these methods use.
 #include "Server/CallAccess.h"
 
 namespace {
@@ -151,7 +150,7 @@ void THalveroServer::CreateTableSchema(TCall &C)
     C.Result = true;
 }
 
-static QString UserTable(THalveroServer *, TSqliteDb &Db, const QString &Name)
+static QString UserTable(TSqliteDb &Db, const QString &Name)
 {
     const QString T = Db.TableName(Name.trimmed());
     if (T.isEmpty())
@@ -164,7 +163,7 @@ static QString UserTable(THalveroServer *, TSqliteDb &Db, const QString &Name)
 void THalveroServer::UpdateTableSchema(TCall &C)
 {
     RequireOp(C, 0);
-    const QString Table = UserTable(this, FDb, C.Str(0));
+    const QString Table = UserTable(FDb, C.Str(0));
     if (!C.HasStream(1))
         throw TServerError(QStringLiteral("No field list was sent"));
     const QByteArray Schema = C.Stream(1);
@@ -194,7 +193,7 @@ void THalveroServer::UpdateTableSchema(TCall &C)
 
 void THalveroServer::GetTableSchema(TCall &C)
 {
-    const QString Table = UserTable(this, FDb, C.Str(0));
+    const QString Table = UserTable(FDb, C.Str(0));
     QList<TUserFieldDef> Stored;
     const QByteArray StoredXml = FieldListOf(Table);
     if (!StoredXml.isEmpty()) {
@@ -258,7 +257,7 @@ void THalveroServer::GetTableSchema(TCall &C)
 
 void THalveroServer::Update_TableList_Schema(TCall &C)
 {
-    const QString Table = UserTable(this, FDb, C.Str(0));
+    const QString Table = UserTable(FDb, C.Str(0));
     RequireOp(C, 0);
     const QByteArray Xml = FieldListOf(Table);
     if (Xml.isEmpty()) {
@@ -282,7 +281,7 @@ void THalveroServer::Update_TableList_Schema(TCall &C)
 void THalveroServer::FixAutoEmpty(TCall &C)
 {
     RequireOp(C, 0);
-    const QString Table = UserTable(this, FDb, C.Str(0));
+    const QString Table = UserTable(FDb, C.Str(0));
     if (!FDb.Columns(Table).contains(QStringLiteral("AutoNo"), Qt::CaseInsensitive))
         throw TServerError(QStringLiteral("Table %1 has no AutoNo field").arg(Table));
     FDb.Begin();
@@ -381,7 +380,7 @@ void THalveroServer::DocCopyOutForPreview_2(TCall &C)
 void THalveroServer::UpgradeImageToArchive(TCall &C)
 {
     RequireOp(C, 0);
-    const QString Table = UserTable(this, FDb, C.Str(0));
+    const QString Table = UserTable(FDb, C.Str(0));
     QList<TUserFieldDef> Fields;
     const QByteArray Xml = FieldListOf(Table);
     if (!Xml.isEmpty())
