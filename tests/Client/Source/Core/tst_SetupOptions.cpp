@@ -11,6 +11,7 @@
 #include "Library/K11/K11_Controls.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/IniFile.h"
+#include "Platform/Data/ClientDataSet.h"
 #include "Platform/Remote/WireEncoding.h"
 #include "Support/ServerFixture.h"
 
@@ -42,6 +43,7 @@ private slots:
     void escapeWritesNothing();
     void logo();
     void pagesInBothLanguages();
+    void hijriLockedOnceAttendanceIsRecorded();
 
 private:
     QString Value(int Id) const
@@ -395,6 +397,60 @@ void tst_SetupOptions::pagesInBothLanguages()
         F.reject();
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+void tst_SetupOptions::hijriLockedOnceAttendanceIsRecorded()
+{
+    // An attendance table as the table designer would send it, with one row.
+    TClientDataSet D;
+    D.AddField("Field_id", ftInteger);
+    D.AddField("Data_type", ftWord);
+    D.AddField("Duplicate", ftWord);
+    D.AddField("Field_name", ftWideString, 32);
+    D.AddField("FSize", ftInteger);
+    D.AddField("ISIMAge", ftBoolean);
+    D.AddField("AllowNull", ftBoolean);
+    D.AddField("Design_order", ftInteger);
+    D.AddField("ISList", ftBoolean);
+    D.AddField("List_ID", ftSmallint);
+    D.AddField("IsParentF", ftBoolean);
+    D.AddField("ISColor", ftBoolean);
+    D.CreateDataSet();
+    const char *Names[] = {"AutoNo", "Emp_id"};
+    const int Types[] = {7, 1};
+    for (int I = 0; I < 2; ++I) {
+        D.Append();
+        D.FieldByName("Field_id")->SetAsInteger(I + 1);
+        D.FieldByName("Data_type")->SetAsInteger(Types[I]);
+        D.FieldByName("Duplicate")->SetAsInteger(I == 0 ? 0 : 1);
+        D.FieldByName("Field_name")->SetAsString(QString::fromLatin1(Names[I]));
+        D.FieldByName("FSize")->SetAsInteger(250);
+        D.FieldByName("ISIMAge")->SetValue(false);
+        D.FieldByName("AllowNull")->SetValue(true);
+        D.FieldByName("Design_order")->SetAsInteger(I + 1);
+        D.FieldByName("ISList")->SetValue(false);
+        D.FieldByName("List_ID")->SetAsInteger(0);
+        D.FieldByName("IsParentF")->SetValue(false);
+        D.FieldByName("ISColor")->SetValue(false);
+        D.Post();
+    }
+    const QString File = FTmp.filePath("emp_trans.xml");
+    D.SaveToFile(File);
+    auto *Stream = new QFile(File);
+    QVERIFY(Stream->open(QIODevice::ReadOnly));
+    QVERIFY2(MethodAdminClient->CreateTableSchema("Emp_trans", Stream, nullptr, 0),
+             qPrintable(MethodAdminClient->ErrorMessage()));
+    {
+        TSetupOptions F;
+        F.show();
+        QVERIFY(F.UseHijri->isEnabled());  // the table exists but holds nothing
+        F.reject();
+    }
+    QVERIFY(ExecServerSQL("INSERT INTO Emp_trans (Emp_id) VALUES (7)"));
+    TSetupOptions F;
+    F.show();
+    QVERIFY(!F.UseHijri->isEnabled());
+    F.reject();
 }
 
 QTEST_MAIN(tst_SetupOptions)
