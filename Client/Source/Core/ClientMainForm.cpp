@@ -28,7 +28,6 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -296,7 +295,6 @@ TClientMainForm::TClientMainForm(QWidget *Parent) : QMainWindow(Parent)
     setObjectName(QStringLiteral("ClientMainForm"));
     if (!ClientMainForm)
         ClientMainForm = this;
-    setAttribute(Qt::WA_KeyCompression, false);
     QPalette Pal = palette();
     Pal.setColor(QPalette::Window, TkColor(15790320));
     setPalette(Pal);
