@@ -101,8 +101,11 @@ bool TFormComponent_Fitting::IsFittable(const QObject *Control)
     if (!Control || !Control->isWidgetType())
         return false;
     // A panel is a frame of its own, not one of the frame-based views.
-    if (qstrcmp(Control->metaObject()->className(), "QFrame") == 0)
+    if (qstrcmp(Control->metaObject()->className(), "QFrame") == 0 || Control->inherits("TsPanelMod"))
         return true;
+    // Drawn buttons of the packs are not push buttons, whatever they derive from here.
+    if (Control->inherits("TMyAdvGlassButton") || Control->inherits("Tk60ColorButton"))
+        return false;
     static const char *const Kinds[] = {"QPushButton", "QPlainTextEdit", "QTextEdit",   "Tk11dbEdit",
                                         "QCheckBox",   "Tk11dbCheckBox", "QLabel",      "Tk11BitBtn",
                                         "Tk11Label",   "TImagePanel",    "TLabelPanel"};

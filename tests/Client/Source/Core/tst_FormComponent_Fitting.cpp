@@ -4,6 +4,9 @@
 // file name of an unsafe layout name).
 #include "Client/Source/Core/FormComponent_Fitting.h"
 #include "Library/K11/K11.h"
+#include "Library/K11/K11_Controls.h"
+#include "Library/K11/K11_dbControls.h"
+#include "Library/PackMods/TMSCustomComponent.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/IniFile.h"
 
@@ -95,6 +98,7 @@ private slots:
     void saveAndLoadLayout();
     void negativeAndDamagedValues();
     void initTwiceLeavesEightNodes();
+    void kinds();
     void unsafeLayoutNames_data();
     void unsafeLayoutNames();
 
@@ -320,6 +324,29 @@ void tst_FormComponent_Fitting::initTwiceLeavesEightNodes()
     QCOMPARE(F.Inner->pos(), QPoint(15, 5));
     Drag(F.Button, QPoint(5, 5), QPoint(15, 5));
     QCOMPARE(F.Button->pos(), QPoint(10, 10));
+}
+
+void tst_FormComponent_Fitting::kinds()
+{
+    QWidget Owner;
+    struct TKind {
+        QWidget *W;
+        bool Fittable, Windowed;
+    } const Kinds[] = {
+        {new QFrame(&Owner), true, true},           {new TsPanelMod(&Owner), true, true},
+        {new QPushButton(&Owner), true, true},      {new Tk11BitBtn(&Owner), true, true},
+        {new QPlainTextEdit(&Owner), true, true},   {new Tk11dbEdit(&Owner), true, true},
+        {new Tk11dbEditButton(&Owner), true, true}, {new QCheckBox(&Owner), true, true},
+        {new Tk11dbCheckBox(&Owner), true, true},   {new QLabel(&Owner), true, false},
+        {new Tk11Label(&Owner), true, false},       {new QLineEdit(&Owner), false, true},
+        {new Tk11Edit(&Owner), false, true},        {new Tk11Panel(&Owner), false, true},
+        {new QWidget(&Owner), false, true},         {new TMyAdvGlassButton(&Owner), false, true},
+    };
+    for (const TKind &K : Kinds) {
+        const char *Name = K.W->metaObject()->className();
+        QVERIFY2(TFormComponent_Fitting::IsFittable(K.W) == K.Fittable, Name);
+        QVERIFY2(TFormComponent_Fitting::IsWindowed(K.W) == K.Windowed, Name);
+    }
 }
 
 void tst_FormComponent_Fitting::unsafeLayoutNames_data()
