@@ -136,12 +136,21 @@ void THttpTransport::Read(QTcpSocket *S)
             HttpReply(S, 404, "Not Found", "Not found", Close);
             continue;
         }
-        QByteArray Out;
-        auto Emit = [&Out](const QByteArray &Line) { Out += Line + '\n'; };
+        // The reply goes out in chunks, one per line, so progress callbacks
+        // reach the client while the call runs, as they do over TCP.
+        S->write("HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nTransfer-Encoding: chunked\r\n" +
+                 QByteArray(Close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n"));
+        auto Chunk = [S](const QByteArray &Line) {
+            const QByteArray Data = Line + '\n';
+            S->write(QByteArray::number(Data.size(), 16) + "\r\n" + Data + "\r\n");
+            S->flush();
+        };
         for (const QByteArray &Line : Body.split('\n'))
             if (!Line.trimmed().isEmpty())
-                Out += FServer->HandleLine(Line.trimmed(), Emit) + '\n';
-        HttpReply(S, 200, "OK", Out, Close);
+                Chunk(FServer->HandleLine(Line.trimmed(), Chunk));
+        S->write("0\r\n\r\n");
+        if (Close)
+            S->disconnectFromHost();
     }
     S->setProperty(BufferProp, Buf);
 }

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 
 TSQLConnection::TSQLConnection(QObject *Owner) : QObject(Owner)
 {
@@ -251,22 +252,51 @@ TServerReply TSQLConnection::Call(const QString &Method, const QJsonArray &Param
         QNetworkRequest R{QUrl(Url())};
         R.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-ndjson"));
         HttpReply = FNam->post(R, Line);
-        connect(HttpReply, &QNetworkReply::finished, this, [this, HttpReply] {
+        // Lines are handled as they arrive (the server sends each one as a
+        // chunk), so callbacks run while the call is still going.
+        auto HttpBuffer = std::make_shared<QByteArray>();
+        auto TakeLines = [this, HttpReply, HttpBuffer](bool All) {
             if (!HttpReply)
                 return;
+            *HttpBuffer += HttpReply->readAll();
+            qsizetype Start = 0;
+            for (;;) {
+                const qsizetype Nl = HttpBuffer->indexOf('\n', Start);
+                if (Nl < 0)
+                    break;
+                FPending.append(HttpBuffer->mid(Start, Nl - Start));
+                Start = Nl + 1;
+            }
+            HttpBuffer->remove(0, Start);
+            if (All && !HttpBuffer->trimmed().isEmpty()) {
+                FPending.append(*HttpBuffer);
+                HttpBuffer->clear();
+            }
+            if (FDispatching)
+                return;
+            FDispatching = true;
+            while (!FPending.isEmpty())
+                HandleLine(FPending.takeFirst());
+            FDispatching = false;
+        };
+        connect(HttpReply, &QNetworkReply::readyRead, this, [TakeLines] { TakeLines(false); });
+        connect(HttpReply, &QNetworkReply::finished, this, [this, HttpReply, TakeLines, Id] {
+            if (!HttpReply)
+                return;
+            HttpReply->deleteLater();
+            if (!FBusy || FDone || Id != FCallId)
+                return; // the call has its reply already (or was given up)
             if (HttpReply->error() != QNetworkReply::NoError) {
                 FError = HttpReply->errorString();
                 FTransportError = true;
                 Finish();
             } else {
-                for (const QByteArray &L : HttpReply->readAll().split('\n'))
-                    HandleLine(L);
+                TakeLines(true);
                 if (!FDone) {
                     FError = QStringLiteral("The server sent no reply");
                     Finish();
                 }
             }
-            HttpReply->deleteLater();
         });
     } else {
         FSocket->write(Line);
@@ -279,7 +309,9 @@ TServerReply TSQLConnection::Call(const QString &Method, const QJsonArray &Param
     FLoop = nullptr;
     FBusy = false;
     FCallbacks.clear();
-    if (HttpReply && !HttpReply->isFinished())
+    // A reply given up (time-out) is dropped; one whose last chunk is still
+    // on its way finishes by itself and is ignored then.
+    if (HttpReply && !HttpReply->isFinished() && FTransportError)
         HttpReply->abort();
     if (FTransportError && !FHttp)
         Close();

@@ -61,9 +61,12 @@ QJsonObject TRawClient::HttpPost(quint16 Port, const QByteArray &Body, int *Stat
     const qsizetype Head = All.indexOf("\r\n\r\n");
     if (Status)
         *Status = All.mid(9, 3).toInt();
+    // The body may come in chunks; only whole JSON lines count.
     QJsonObject Last;
-    for (const QByteArray &L : All.mid(Head + 4).split('\n'))
-        if (!L.trimmed().isEmpty())
-            Last = QJsonDocument::fromJson(L).object();
+    for (const QByteArray &L : All.mid(Head + 4).split('\n')) {
+        const QJsonDocument D = QJsonDocument::fromJson(L.trimmed());
+        if (D.isObject())
+            Last = D.object();
+    }
     return Last;
 }

@@ -41,6 +41,7 @@ private slots:
     void initTestCase();
     void providerCycle_data();
     void providerCycle();
+    void callbacksArriveDuringTheCall_data();
     void callbacksArriveDuringTheCall();
     void serverErrorsAndLostServer();
 
@@ -141,9 +142,12 @@ void tst_RemoteConnection::providerCycle()
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, D1.Open());
 }
 
+void tst_RemoteConnection::callbacksArriveDuringTheCall_data() { providerCycle_data(); }
+
 void tst_RemoteConnection::callbacksArriveDuringTheCall()
 {
-    auto C = Connect(false);
+    QFETCH(bool, Http);
+    auto C = Connect(Http);
     QVERIFY(C);
     TRecorder Rec;
     Rec.Conn = C.get();
