@@ -76,6 +76,7 @@ private slots:
     void migrationAndPictureArchive();
     void documentsAndFileLists();
     void valueListsAndServerProviders();
+    void joinedProviderWritesItsMainTable();
     void sameOverHttp();
     void killedApplyLeavesNothingHalfDone();
 
@@ -587,6 +588,46 @@ void tst_ServerProtocol::valueListsAndServerProviders()
     QCOMPARE(Pr.value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray().size(), 1);
     QCOMPARE(A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("ByName"), QJsonObject{{"name", "x' or '1'='1"}}})
                  .value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray().size(), 0);
+}
+
+void tst_ServerProtocol::joinedProviderWritesItsMainTable()
+{
+    TRawClient &A = *Admin();
+    // The employee list's kind of statement: nested LEFT JOINs as Access wants them.
+    const QString Sql = QStringLiteral(
+        "Select Employees.*, L2.Name_a As ReligionA, L2.Name_e As ReligionE, L4.Name_e As IdCardtypesE "
+        "From ((Employees Left Join Lists As L2 On (Employees.Religion = L2.Item_Id And L2.List_Id = 2)) "
+        "Left Join Lists As L4 On (Employees.Id_type = L4.Item_Id And L4.List_Id = 4))");
+    SetSql(A, QStringLiteral("Emp_Listdb"), Sql);
+    QCOMPARE(Apply(A, QStringLiteral("Emp_Listdb"),
+                   {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"Emp_id", 1001}, {"Name_e", "Omar"}, {"Religion", 1}, {"Id_type", 3},
+                                                                      {"ReligionE", "ignored: not the statement's table"}}}}})
+                 .value(QLatin1String("result")), QJsonValue(0));
+    const QJsonObject R = A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("Emp_Listdb"), QJsonObject()});
+    const QJsonObject Pkt = R.value(QLatin1String("result")).toObject();
+    const QJsonArray Fields = Pkt.value(QLatin1String("fields")).toArray();
+    const QJsonArray Row = Pkt.value(QLatin1String("rows")).toArray().at(0).toArray();
+    auto At = [&](const char *Name) {
+        for (int I = 0; I < Fields.size(); ++I)
+            if (Fields[I].toObject().value(QLatin1String("name")).toString() == QLatin1String(Name))
+                return Row.at(I);
+        return QJsonValue(QJsonValue::Undefined);
+    };
+    QCOMPARE(At("ReligionE").toString(), QStringLiteral("Muslim"));
+    QCOMPARE(At("IdCardtypesE").toString(), QStringLiteral("Passport"));
+    QCOMPARE(At("Print_count").toInt(), 0);
+    // A print counts without the edit right; the row is found by its key.
+    QJsonObject Old;
+    for (int I = 0; I < Fields.size(); ++I)
+        Old.insert(Fields[I].toObject().value(QLatin1String("name")).toString(), Row.at(I));
+    QCOMPARE(Apply(A, QStringLiteral("Emp_Listdb"), {QJsonObject{{"op", "modify"}, {"old", Old}, {"new", QJsonObject{{"Print_count", 1}}}}})
+                 .value(QLatin1String("result")), QJsonValue(0));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("Employees"), QStringLiteral("Print_count"), QStringLiteral("[Emp_id]=1001")}).toString(),
+             QStringLiteral("1"));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("Lists"), QStringLiteral("Name_e"), QStringLiteral("List_Id=2 and Item_Id=1")}).toString(),
+             QStringLiteral("Muslim"));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DeleteRecord"), {QStringLiteral("Employees"), QStringLiteral("[Emp_id]=1001")}), QJsonValue(true));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Employees"), QString()}).toInt(), 0);
 }
 
 void tst_ServerProtocol::sameOverHttp()
