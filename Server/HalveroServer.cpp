@@ -793,6 +793,18 @@ void THalveroServer::ApplyUpdates(TCall &C)
         QString Text;
     };
     QList<TLogEntry> Logs;
+    // Rows of one kind share their statement: prepared once per apply.
+    QHash<QString, std::shared_ptr<TSqlStatement>> Prepared;
+    auto Run = [&](const QString &Sql, const QVariantList &Values) {
+        std::shared_ptr<TSqlStatement> &S = Prepared[Sql];
+        if (!S)
+            S = std::make_shared<TSqlStatement>(FDb.Handle(), Sql);
+        else
+            S->Reset();
+        S->BindAll(Values);
+        S->Run();
+        return sqlite3_changes(FDb.Handle());
+    };
     FDb.Begin();
     for (const QJsonValue &RV : Rows) {
         if (!RV.isObject())
@@ -878,7 +890,7 @@ void THalveroServer::ApplyUpdates(TCall &C)
                 Names << QuoteIdent(Col);
                 Q << QStringLiteral("?");
             }
-            Changed = FDb.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            Changed = Run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                    .arg(QuoteIdent(Table), Names.join(u','), Q.join(u',')), Vals);
         } else if (OpCh == u'm') {
             if (Cols.isEmpty())
@@ -886,11 +898,11 @@ void THalveroServer::ApplyUpdates(TCall &C)
             QStringList Sets;
             for (const QString &Col : Cols)
                 Sets << QuoteIdent(Col) + QStringLiteral("=?");
-            Changed = FDb.Exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            Changed = Run(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                    .arg(QuoteIdent(Table), Sets.join(u','), Where.join(QStringLiteral(" AND "))),
                                Vals + WhereVals);
         } else {
-            Changed = FDb.Exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteIdent(Table), Where.join(QStringLiteral(" AND "))),
+            Changed = Run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteIdent(Table), Where.join(QStringLiteral(" AND "))),
                                WhereVals);
         }
         if (Changed == 0)
