@@ -6,6 +6,7 @@
 #include "Client/Source/Core/PermissionBoxes.h"
 #include "Client/Source/Core/ProviderData.h"
 #include "Client/Source/Core/ReportRoutines.h"
+#include "Client/Source/Core/SelectTable.h"
 #include "Client/Source/Core/SelectUser.h"
 #include "Client/Source/Core/StyleForm.h"
 #include "Library/K11/K11.h"
@@ -27,8 +28,6 @@
 #include <QDate>
 #include <QKeyEvent>
 #include <QPointer>
-
-std::function<bool(int &, QString &)> SelectTableHook;
 
 QString LogOperationName(int OpSecurity, int OpTable)
 {
@@ -202,7 +201,6 @@ TUserLog::TUserLog(QWidget *Owner, int ALogUserId) : QDialog(Owner), LogUserId(A
     edtTo->_OnButtonClick = [this](QObject *) { GuardSlot([this] { ToButtonClick(); }); };
     edtUserName->_OnButtonClick = [this](QObject *) { GuardSlot([this] { UserButtonClick(); }); };
     edtTableName->_OnButtonClick = [this](QObject *) { GuardSlot([this] { TableButtonClick(); }); };
-    edtTableName->Button()->setEnabled(bool(SelectTableHook));
     connect(btnSearch, &Tk11BitBtn::OnClick, this, Guarded([this] { Search(); }));
 
     Grid = new TsDBGridMod(this);
@@ -349,8 +347,8 @@ void TUserLog::UserButtonClick()
 void TUserLog::TableButtonClick()
 {
     int Id = 0;
-    QString Name;
-    if (SelectTableHook && SelectTableHook(Id, Name)) {
+    QString Name, CustomSql, SchemaFile, Lists, ParentField;
+    if (SelectTable(Id, Name, CustomSql, SchemaFile, Lists, ParentField, false)) {
         edtTableId->setText(QString::number(Id));
         edtTableName->setText(Name);
     }

@@ -3,7 +3,6 @@
 // printed through the report engine and cleared by a user with the right.
 // TAskForRangeF asks the range to clear.
 #include <QDialog>
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -86,7 +85,3 @@ public:
 };
 
 bool AskForRange(int &DateFrom, int &DateTo);
-
-// The table picker the table filter uses, set by its unit; the button stays
-// disabled while none is set. True with the chosen table's id and name.
-extern std::function<bool(int &TableId, QString &TableName)> SelectTableHook;

@@ -3,11 +3,13 @@
 // without the right; printing through the report engine to PDF in both
 // languages.
 #include "Client/Source/Core/RecordLog.h"
+#include "Client/Source/Core/SelectUser.h"
 #include "Client/Source/Core/UserLog.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_Dates.h"
 #include "Library/K11/K11_Edits.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "Library/K11/K11_dbControls.h"
 #include "Platform/Report/Report.h"
 #include "Platform/Report/ReportPreview.h"
 #include "SecurityTestSupport.h"
@@ -16,9 +18,29 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <QtTest>
+
+// Runs Act on the first modal dialog of class T that opens; server calls made
+// before the dialog shows run nested event loops, so the timer keeps polling.
+template <class T, class F>
+static QPointer<QTimer> WhenModal(F Act)
+{
+    auto *Timer = new QTimer;
+    Timer->setInterval(20);
+    QObject::connect(Timer, &QTimer::timeout, [Timer, Act] {
+        if (auto *D = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            Timer->stop();
+            Timer->deleteLater();
+            Act(D);
+        }
+    });
+    Timer->start();
+    QTimer::singleShot(10000, Timer, [Timer] { Timer->deleteLater(); });
+    return Timer;
+}
 
 class tst_UserLog : public QObject {
     Q_OBJECT
@@ -31,6 +53,7 @@ private slots:
     void operationNamesAndMasks();
     void listsTheUsersRowsOfToday();
     void filtersByUserDatesRecordAndTable();
+    void userFilterTakesThePickedUser();
     void ownRowsOnlyWithoutTheRight();
     void clearLogNeedsTheRight();
     void printsThroughTheReportFile_data();
@@ -170,6 +193,26 @@ void tst_UserLog::filtersByUserDatesRecordAndTable()
     QCOMPARE(Rec.Count(), 0);
 }
 
+void tst_UserLog::userFilterTakesThePickedUser()
+{
+    TMsgRecorder Rec;
+    TUserLog L(nullptr, FAlice);
+    WhenModal<TSelectUser>([this](TSelectUser *P) {
+        P->Tree->SelectNodeById(FBob);
+        P->accept();
+    });
+    L.UserButtonClick();
+    QCOMPARE(L.edtUserId->text(), QString::number(FBob));
+    QCOMPARE(L.edtUserName->text(), QStringLiteral("bob"));
+    // Typing in the name box does nothing; Backspace means every user.
+    QTest::keyClicks(L.edtUserName, QStringLiteral("zz"));
+    QCOMPARE(L.edtUserName->text(), QStringLiteral("bob"));
+    QTest::keyClick(L.edtUserName, Qt::Key_Backspace);
+    QVERIFY(L.edtUserName->text().isEmpty());
+    QCOMPARE(L.edtUserId->text(), QStringLiteral("0"));
+    QCOMPARE(Rec.Count(), 0);
+}
+
 void tst_UserLog::ownRowsOnlyWithoutTheRight()
 {
     TMsgRecorder Rec;
@@ -224,14 +267,13 @@ void tst_UserLog::clearLogNeedsTheRight()
         L.Search();
         const int Before = Rows(L);
         bool Asked = false;
-        QTimer::singleShot(0, [&] {
-            if (auto *R = qobject_cast<TAskForRangeF *>(QApplication::activeModalWidget())) {
-                Asked = true;
-                R->reject();
-            }
+        QPointer<QTimer> Watch = WhenModal<TAskForRangeF>([&Asked](TAskForRangeF *R) {
+            Asked = true;
+            R->reject();
         });
         GuardSlot([&] { L.ClearLogClick(); });
-        QApplication::processEvents();
+        QTest::qWait(60);
+        delete Watch.data();
         QVERIFY(!Asked);
         QCOMPARE(Rec.LastText(), QStringLiteral("You do not have permission to do this task"));
         L.Search();
@@ -243,11 +285,9 @@ void tst_UserLog::clearLogNeedsTheRight()
     QVERIFY(CountRecords(QStringLiteral("secLog"), AliceRows) >= 3);
     TUserLog L(nullptr, FAlice);
     Rec.Clear();
-    QTimer::singleShot(0, [] {
-        if (auto *R = qobject_cast<TAskForRangeF *>(QApplication::activeModalWidget())) {
-            R->DateFrom = R->DateTo = DateToDateInt(QDate::currentDate());
-            R->accept();
-        }
+    WhenModal<TAskForRangeF>([](TAskForRangeF *R) {
+        R->DateFrom = R->DateTo = DateToDateInt(QDate::currentDate());
+        R->accept();
     });
     GuardSlot([&] { L.ClearLogClick(); });
     QCOMPARE(Rec.Count(), 0);
