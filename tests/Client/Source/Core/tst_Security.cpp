@@ -5,6 +5,7 @@
 // for a client that skips its own checks.
 #include "Client/Source/Core/GroupDetails.h"
 #include "Client/Source/Core/GroupsUsersSec.h"
+#include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/PermissionBoxes.h"
 #include "Client/Source/Core/ProviderData.h"
 #include "Client/Source/Core/SelectUser.h"
@@ -37,6 +38,7 @@ private slots:
     void deleteRules();
     void serverRefusesWhatTheClientWouldHaveStopped();
     void pickerReturnsTheChosenRow();
+    void mainMenuEntriesOpenTheWindows();
     void editorsFollowTheLanguage_data();
     void editorsFollowTheLanguage();
 
@@ -400,6 +402,31 @@ void tst_Security::pickerReturnsTheChosenRow()
     QTreeWidgetItem *Node = P.Tree->FindNode(FClerk);
     QVERIFY(Node && Node->parent());
     QCOMPARE(Tk11dbTreeView::NodeKey(Node->parent()), FClerks);
+}
+
+void tst_Security::mainMenuEntriesOpenTheWindows()
+{
+    TMsgRecorder Rec;
+    RegisterSecurityOpeners();
+    QVERIFY(HasMenuOpener(QStringLiteral("mSecurity")));
+    QVERIFY(HasMenuOpener(QStringLiteral("mUserReport")));
+    // The administrator gets the groups window.
+    MenuOpener(QStringLiteral("mSecurity"))();
+    QList<TGroupsUsersSec *> Open;
+    for (QWidget *W : QApplication::topLevelWidgets())
+        if (auto *G = qobject_cast<TGroupsUsersSec *>(W); G && G->isVisible())
+            Open << G;
+    QCOMPARE(Open.size(), 1);
+    QVERIFY(Open[0]->Tree->FindNode(FClerk));
+    Open[0]->CloseClick();
+    QCOMPARE(Rec.Count(), 0);
+    // A user without any of its rights gets the message instead.
+    QVERIFY(S.AddRow(FClerks, QStringLiteral("menuless"), QStringLiteral("m"), 0, 0) > 0);
+    QVERIFY(S.LoginAs(QStringLiteral("menuless"), QStringLiteral("m")));
+    GuardSlot([] { MenuOpener(QStringLiteral("mSecurity"))(); });
+    QCOMPARE(Rec.LastText(), QStringLiteral("You have no premission to do this task"));
+    UnregisterMenuOpener(QStringLiteral("mSecurity"));
+    UnregisterMenuOpener(QStringLiteral("mUserReport"));
 }
 
 void tst_Security::editorsFollowTheLanguage_data()
