@@ -149,6 +149,7 @@ QByteArray THalveroServer::HandleLine(const QByteArray &Line, const std::functio
     if (M.NeedsSession && !Session)
         return ErrorReply(Id, QStringLiteral("Not logged in: this call needs a session"));
     TCall C(Id, Params, Session ? Session : &FAnon, Emit);
+    FMaskUser = -1; // rights are read afresh for every call
     try {
         ScopeLogReads(Session ? Session->UserId : 0);
         (this->*M.Fn)(C);
@@ -187,6 +188,11 @@ QByteArray THalveroServer::HandleLine(const QByteArray &Line, const std::functio
 
 void THalveroServer::UserMasks(int UserId, int &Features, int &OpTable)
 {
+    if (UserId == FMaskUser) {
+        Features = FMaskFeatures;
+        OpTable = FMaskOpTable;
+        return;
+    }
     TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT Features, Op_Table FROM secUsers WHERE User_ID=?1"));
     S.Bind(1, UserId);
     if (S.Next()) {
@@ -195,6 +201,9 @@ void THalveroServer::UserMasks(int UserId, int &Features, int &OpTable)
     } else {
         Features = OpTable = 0;
     }
+    FMaskUser = UserId;
+    FMaskFeatures = Features;
+    FMaskOpTable = OpTable;
 }
 
 void THalveroServer::RequireOp(TCall &C, int Bit)

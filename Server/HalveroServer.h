@@ -137,6 +137,8 @@ private:
     QHash<QString, TMethod> FMethods;
     QHash<QString, std::shared_ptr<TSession>> FSessions;
     TSession FAnon;  // the last error of calls made without a session
+    // The caller's masks, read once per call (a large apply checks every row).
+    int FMaskUser = -1, FMaskFeatures = 0, FMaskOpTable = 0;
     int FLogScopeUser = 0;     // >0: the read connection shows this user's log rows only
     bool FLogScopeBusy = false; // the scoping view is being made
     bool FGuardOff = false;     // a statement prepared only to learn its columns
