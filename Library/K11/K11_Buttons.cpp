@@ -93,9 +93,24 @@ void TkFocusStep(QWidget* Button)
     focused->clearFocus();
 }
 
-static QString KeyText(const QKeySequence& Key)
+TkHotKeyed::~TkHotKeyed()
 {
-  return Key.toString(QKeySequence::PortableText);
+  if (FHooked)
+    TkHotKeys::Instance()->Unhook(FHooked);
+}
+
+void TkHotKeyed::HookHotKey(QWidget* Button, TkBiProps* Bi, const QKeySequence& Value, std::function<void()> Act,
+                            bool UnhookWhenEmpty)
+{
+  FHotKey = Value;
+  if (TkBlankText(Bi->Hint()))
+    Bi->SetHint(Value.toString(QKeySequence::PortableText));
+  if (!Value.isEmpty()) {
+    FHooked = Button;
+    TkHotKeys::Instance()->Hook(Button, [this] { return FHotKey; }, std::move(Act));
+  } else if (UnhookWhenEmpty) {
+    TkHotKeys::Instance()->Unhook(Button);
+  }
 }
 
 // ---------------------------------------------------------------- bit button
@@ -108,11 +123,6 @@ Tk11BitBtn::Tk11BitBtn(QWidget* Parent) : QPushButton(Parent)
   connect(this, &QAbstractButton::clicked, this, [this] { GuardSlot([this] { Click(); }); });
 }
 
-Tk11BitBtn::~Tk11BitBtn()
-{
-  TkHotKeys::Instance()->Unhook(this);
-}
-
 void Tk11BitBtn::SetShowHint(bool Value)
 {
   FShowHint = Value;
@@ -121,19 +131,15 @@ void Tk11BitBtn::SetShowHint(bool Value)
 
 void Tk11BitBtn::Set_HotKey(const QKeySequence& Value)
 {
-  FHotKey = Value;
-  if (TkBlankText(FBi->Hint()))
-    FBi->SetHint(KeyText(Value));
-  if (!Value.isEmpty())
-    TkHotKeys::Instance()->Hook(this, [this] { return FHotKey; }, [this] {
-      // A button with a modal result ends its modal form instead of clicking.
-      if (FModalResult != mrNone) {
-        if (auto* dlg = qobject_cast<QDialog*>(TkOwnerForm(this)))
-          dlg->done(FModalResult);
-        return;
-      }
-      Click();
-    });
+  HookHotKey(this, FBi, Value, [this] {
+    // A button with a modal result ends its modal form instead of clicking.
+    if (FModalResult != mrNone) {
+      if (auto* dlg = qobject_cast<QDialog*>(TkOwnerForm(this)))
+        dlg->done(FModalResult);
+      return;
+    }
+    Click();
+  });
 }
 
 void Tk11BitBtn::Click()
@@ -162,18 +168,9 @@ Tk11SpeedButton::Tk11SpeedButton(QWidget* Parent) : QToolButton(Parent)
   connect(this, &QAbstractButton::clicked, this, [this] { GuardSlot([this] { Click(); }); });
 }
 
-Tk11SpeedButton::~Tk11SpeedButton()
-{
-  TkHotKeys::Instance()->Unhook(this);
-}
-
 void Tk11SpeedButton::Set_HotKey(const QKeySequence& Value)
 {
-  FHotKey = Value;
-  if (TkBlankText(FBi->Hint()))
-    FBi->SetHint(KeyText(Value));
-  if (!Value.isEmpty())
-    TkHotKeys::Instance()->Hook(this, [this] { return FHotKey; }, [this] { Click(); });
+  HookHotKey(this, FBi, Value, [this] { Click(); });
 }
 
 void Tk11SpeedButton::Click()
@@ -197,20 +194,9 @@ Tk11IconButton::Tk11IconButton(QWidget* Parent) : QToolButton(Parent)
   connect(this, &QAbstractButton::clicked, this, [this] { GuardSlot([this] { Click(); }); });
 }
 
-Tk11IconButton::~Tk11IconButton()
-{
-  TkHotKeys::Instance()->Unhook(this);
-}
-
 void Tk11IconButton::Set_HotKey(const QKeySequence& Value)
 {
-  FHotKey = Value;
-  if (TkBlankText(FBi->Hint()))
-    FBi->SetHint(KeyText(Value));
-  if (Value.isEmpty())
-    TkHotKeys::Instance()->Unhook(this);
-  else
-    TkHotKeys::Instance()->Hook(this, [this] { return FHotKey; }, [this] { Click(); });
+  HookHotKey(this, FBi, Value, [this] { Click(); }, true);
 }
 
 void Tk11IconButton::Click()

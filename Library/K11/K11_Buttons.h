@@ -58,11 +58,20 @@ void TkFocusStep(QWidget* Button);
 class TkHotKeyed
 {
 public:
-  virtual ~TkHotKeyed() = default;
+  virtual ~TkHotKeyed();
   QKeySequence _HotKey() const { return FHotKey; }
 
 protected:
+  // Takes Value as Button's hot key, and as its hint while the hint is blank;
+  // the key runs Act on Button's form until the button is destroyed. An
+  // empty key leaves the form's hot keys when UnhookWhenEmpty; otherwise the
+  // button keeps its place among them.
+  void HookHotKey(QWidget* Button, TkBiProps* Bi, const QKeySequence& Value, std::function<void()> Act,
+                  bool UnhookWhenEmpty = false);
   QKeySequence FHotKey;
+
+private:
+  QWidget* FHooked = nullptr;
 };
 
 class Tk11BitBtn : public QPushButton, public TkHotKeyed
@@ -70,7 +79,6 @@ class Tk11BitBtn : public QPushButton, public TkHotKeyed
   Q_OBJECT
 public:
   explicit Tk11BitBtn(QWidget* Parent = nullptr);
-  ~Tk11BitBtn() override;
 
   TK_BI_CAPTION_FONT_HINT(FBi)
   QString Caption() const { return FBi->Caption(); }
@@ -105,7 +113,6 @@ class Tk11SpeedButton : public QToolButton, public TkHotKeyed
   Q_OBJECT
 public:
   explicit Tk11SpeedButton(QWidget* Parent = nullptr);
-  ~Tk11SpeedButton() override;
 
   TK_BI_CAPTION_FONT_HINT(FBi)
   QString Caption() const { return FBi->Caption(); }
@@ -131,7 +138,6 @@ class Tk11IconButton : public QToolButton, public TkHotKeyed
   Q_OBJECT
 public:
   explicit Tk11IconButton(QWidget* Parent = nullptr);
-  ~Tk11IconButton() override;
 
   TK_BI_CAPTION_FONT_HINT(FBi)
   QString Caption() const { return FBi->Caption(); }
