@@ -24,6 +24,20 @@ void CheckStream(QDataStream &S)
     if (S.status() != QDataStream::Ok)
         throw EReadError(QStringLiteral("Stream read error"));
 }
+
+// Reads a list as the writers frame it (vaList, the count, the items, vaNull);
+// ReadItem reads one item from S.
+template <class TReadItem>
+void ReadList(QDataStream &S, TReadItem ReadItem)
+{
+    Expect(S, vaList);
+    qint32 N = 0;
+    S >> N;
+    CheckStream(S);
+    for (qint32 K = 0; K < N; ++K)
+        ReadItem();
+    Expect(S, vaNull);
+}
 } // namespace
 
 QString BiText(const QString &Arabic, const QString &English)
@@ -133,17 +147,12 @@ void TkBiStrings::WriteItems(QDataStream &S) const
 void TkBiStrings::ReadItems(QDataStream &S)
 {
     Clear();
-    Expect(S, vaList);
-    qint32 N = 0;
-    S >> N;
-    CheckStream(S);
-    for (qint32 K = 0; K < N; ++K) {
+    ReadList(S, [&] {
         TkBilingualItem I;
         S >> I.Id >> I.Arabic >> I.English;
         CheckStream(S);
         Add(I.Id, I.Arabic, I.English, 1);
-    }
-    Expect(S, vaNull);
+    });
 }
 
 Tk11BiDiStrings::Tk11BiDiStrings(QObject *Owner) : QObject(Owner) {}
@@ -196,15 +205,10 @@ void TkBiMenuItems::WriteItems(QDataStream &S) const
 void TkBiMenuItems::ReadItems(QDataStream &S)
 {
     Clear();
-    Expect(S, vaList);
-    qint32 N = 0;
-    S >> N;
-    CheckStream(S);
-    for (qint32 K = 0; K < N; ++K) {
+    ReadList(S, [&] {
         TkMenuItemRec R;
         S >> R.Name >> R.Arabic >> R.English;
         CheckStream(S);
         FItems.append(R);
-    }
-    Expect(S, vaNull);
+    });
 }
