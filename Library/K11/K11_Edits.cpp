@@ -112,12 +112,29 @@ bool TkLeavesControl(QFocusEvent* Event)
   return Event->reason() != Qt::ActiveWindowFocusReason && Event->reason() != Qt::PopupFocusReason;
 }
 
-// ---------------------------------------------------------------- Tk11Edit
+// ---------------------------------------------------------------- Tk11CustomEdit
 
-Tk11Edit::Tk11Edit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
+Tk11CustomEdit::Tk11CustomEdit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
 {
   InitLook();
 }
+
+void Tk11CustomEdit::focusOutEvent(QFocusEvent* Event)
+{
+  QLineEdit::focusOutEvent(Event);
+  if (TkLeavesControl(Event))
+    DoExit();
+}
+
+void Tk11CustomEdit::changeEvent(QEvent* Event)
+{
+  LookChanged(Event);
+  QLineEdit::changeEvent(Event);
+}
+
+// ---------------------------------------------------------------- Tk11Edit
+
+Tk11Edit::Tk11Edit(QWidget* Parent) : Tk11CustomEdit(Parent) {}
 
 bool Tk11Edit::IsEmpty() const
 {
@@ -211,13 +228,6 @@ void Tk11Edit::keyPressEvent(QKeyEvent* Event)
   QLineEdit::keyPressEvent(Event);
 }
 
-void Tk11Edit::focusOutEvent(QFocusEvent* Event)
-{
-  QLineEdit::focusOutEvent(Event);
-  if (TkLeavesControl(Event))
-    DoExit();
-}
-
 void Tk11Edit::DoExit()
 {
   if (InExit())
@@ -227,18 +237,10 @@ void Tk11Edit::DoExit()
   emit OnExit();
 }
 
-void Tk11Edit::changeEvent(QEvent* Event)
-{
-  LookChanged(Event);
-  QLineEdit::changeEvent(Event);
-}
 
 // ---------------------------------------------------------------- Tk11TimeEdit
 
-Tk11TimeEdit::Tk11TimeEdit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
-{
-  InitLook();
-}
+Tk11TimeEdit::Tk11TimeEdit(QWidget* Parent) : Tk11CustomEdit(Parent) {}
 
 bool Tk11TimeEdit::TryGetTimeInt(int& Value) const
 {
@@ -293,13 +295,6 @@ void Tk11TimeEdit::keyPressEvent(QKeyEvent* Event)
   QLineEdit::keyPressEvent(Event);
 }
 
-void Tk11TimeEdit::focusOutEvent(QFocusEvent* Event)
-{
-  QLineEdit::focusOutEvent(Event);
-  if (TkLeavesControl(Event))
-    DoExit();
-}
-
 void Tk11TimeEdit::DoExit()
 {
   if (InExit())
@@ -313,10 +308,4 @@ void Tk11TimeEdit::DoExit()
   }
   const QString digits = QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0'));
   setText(digits.left(2) + u':' + digits.mid(2));
-}
-
-void Tk11TimeEdit::changeEvent(QEvent* Event)
-{
-  LookChanged(Event);
-  QLineEdit::changeEvent(Event);
 }

@@ -121,7 +121,28 @@ private:
   Tk11BitBtn* FButton;
 };
 
-class Tk11Edit : public QLineEdit, public TkEntryLook
+// What the number and the time edit share: the entry look, and the exit
+// handling (DoExit) run when the focus leaves the control.
+class Tk11CustomEdit : public QLineEdit, public TkEntryLook
+{
+  Q_OBJECT
+public:
+  explicit Tk11CustomEdit(QWidget* Parent = nullptr);
+
+  bool Readonly() const { return isReadOnly(); }
+  void SetReadonly(bool Value) { setReadOnly(Value); }
+  void Set_FixedSize(int Value) { TkEntryLook::Set_FixedSize(Value); }
+
+signals:
+  void OnExit();
+
+protected:
+  void focusOutEvent(QFocusEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
+  virtual void DoExit() = 0;
+};
+
+class Tk11Edit : public Tk11CustomEdit
 {
   Q_OBJECT
 public:
@@ -129,9 +150,6 @@ public:
 
   TkDataEntry _DataEntry() const { return FDataEntry; }
   void Set_DataEntry(TkDataEntry Value) { FDataEntry = Value; }
-  bool Readonly() const { return isReadOnly(); }
-  void SetReadonly(bool Value) { setReadOnly(Value); }
-  void Set_FixedSize(int Value) { TkEntryLook::Set_FixedSize(Value); }
 
   bool IsEmpty() const;
   int GetAsInteger() const;
@@ -142,15 +160,10 @@ public:
   // The check made on leaving; true when the text is acceptable.
   bool CheckNumber() const;
 
-signals:
-  void OnExit();
-
 protected:
   void keyPressEvent(QKeyEvent* Event) override;
-  void focusOutEvent(QFocusEvent* Event) override;
-  void changeEvent(QEvent* Event) override;
-  // Runs the exit handling (check, then OnExit). Virtual for the button edit.
-  virtual void DoExit();
+  // The number check, then OnExit.
+  void DoExit() override;
 
 private:
   TkDataEntry FDataEntry = DeAnything;
@@ -165,7 +178,7 @@ public:
   explicit Tk11EditButton(QWidget* Parent = nullptr) : Tk11EditChooser(Parent) {}
 };
 
-class Tk11TimeEdit : public QLineEdit, public TkEntryLook
+class Tk11TimeEdit : public Tk11CustomEdit
 {
   Q_OBJECT
 public:
@@ -173,23 +186,16 @@ public:
 
   bool _CheckTime() const { return FCheckTime; }
   void Set_CheckTime(bool Value) { FCheckTime = Value; }
-  bool Readonly() const { return isReadOnly(); }
-  void SetReadonly(bool Value) { setReadOnly(Value); }
-  void Set_FixedSize(int Value) { TkEntryLook::Set_FixedSize(Value); }
 
   // hour * 100 + minute, read from the text ("8:30" -> 830, "8:5" -> 850).
   int GetTimeInt() const;
   // False when the text has something other than digits and separators.
   bool TryGetTimeInt(int& Value) const;
 
-signals:
-  void OnExit();
-
 protected:
   void keyPressEvent(QKeyEvent* Event) override;
-  void focusOutEvent(QFocusEvent* Event) override;
-  void changeEvent(QEvent* Event) override;
-  virtual void DoExit();
+  // OnExit, then the time check; an accepted time is shown as "hh:mm".
+  void DoExit() override;
 
 private:
   bool FCheckTime = false;
