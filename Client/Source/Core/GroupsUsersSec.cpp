@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -40,6 +41,7 @@ TGroupsUsersSec::TGroupsUsersSec(QWidget *Parent) : QWidget(Parent)
     pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
     pnlTitle->setGeometry(0, 0, 360, 32);
     pnlTitle->Set_GradFill(true);
+    pnlTitle->installEventFilter(this);
     pnlTitle->Set_Caption_a(QStringLiteral("المجموعات والمستخدمين"));
     pnlTitle->Set_Caption_e(QStringLiteral("Groups && Users"));
     Tree = new Tk11dbTreeView(this);
@@ -256,6 +258,25 @@ void TGroupsUsersSec::CloseClick()
         close();
 }
 
+// Without a title bar the title panel moves the window: the child window
+// inside the main window's area, or the window itself.
+bool TGroupsUsersSec::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == pnlTitle && (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseMove)) {
+        auto *M = static_cast<QMouseEvent *>(Event);
+        QWidget *Frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : window();
+        if (Event->type() == QEvent::MouseButtonPress && M->button() == Qt::LeftButton) {
+            FDragOffset = M->globalPosition().toPoint() - Frame->pos();
+            return true;
+        }
+        if (Event->type() == QEvent::MouseMove && (M->buttons() & Qt::LeftButton)) {
+            Frame->move(M->globalPosition().toPoint() - FDragOffset);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
 void TGroupsUsersSec::keyPressEvent(QKeyEvent *Event)
 {
     if (Event->key() == Qt::Key_Escape) {
@@ -276,10 +297,12 @@ void ShowGroupsUsers()
         return;
     }
     if (QMdiArea *Area = MainMdiArea()) {
-        QMdiSubWindow *Sub = Area->addSubWindow(F);
+        // No title bar; the title panel moves the window.
+        QMdiSubWindow *Sub = Area->addSubWindow(F, Qt::SubWindow | Qt::FramelessWindowHint);
         Sub->setAttribute(Qt::WA_DeleteOnClose);
         Sub->show();
     } else {
+        F->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         F->show();
     }
 }

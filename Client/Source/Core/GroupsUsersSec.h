@@ -45,6 +45,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    QPoint FDragOffset;
 };
 
 // Opens the window when the logged-in user may add users or groups, edit

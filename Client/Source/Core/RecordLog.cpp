@@ -27,6 +27,7 @@ TUserLogHistory::TUserLogHistory(QWidget *Owner, int AAutoNo, int ATableId, cons
     : QDialog(Owner), AutoNo(AAutoNo), TableId(ATableId), TableName(ATableName)
 {
     setObjectName(QStringLiteral("UserLogHistory"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     resize(700, 480);
     cdsLog = new TClientDataSet(this);
     cdsLog->setObjectName(QStringLiteral("cdsLog"));
@@ -41,6 +42,7 @@ TUserLogHistory::TUserLogHistory(QWidget *Owner, int AAutoNo, int ATableId, cons
     pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
     pnlTitle->setGeometry(0, 0, 700, 32);
     pnlTitle->Set_GradFill(true);
+    pnlTitle->Set_Movable(true);
     pnlTitle->Set_Caption_a(QStringLiteral("تاريخ سجل "));
     pnlTitle->Set_Caption_e(QStringLiteral("Record  Log"));
     pnlFilter = new Tk11Panel(this);

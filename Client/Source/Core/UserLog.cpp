@@ -127,6 +127,7 @@ static const char *const LogBaseSql =
 TUserLog::TUserLog(QWidget *Owner, int ALogUserId) : QDialog(Owner), LogUserId(ALogUserId)
 {
     setObjectName(QStringLiteral("UserLog"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     resize(780, 520);
     cdsLog = new TClientDataSet(this);
     cdsLog->setObjectName(QStringLiteral("cdsLog"));
@@ -145,6 +146,7 @@ TUserLog::TUserLog(QWidget *Owner, int ALogUserId) : QDialog(Owner), LogUserId(A
     pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
     pnlTitle->setGeometry(0, 0, 780, 32);
     pnlTitle->Set_GradFill(true);
+    pnlTitle->Set_Movable(true);
     pnlTitle->Set_Caption_a(QStringLiteral("سجل مستخدم"));
     pnlTitle->Set_Caption_e(QStringLiteral("User Log"));
     pnlFilter = new Tk11Panel(this);

@@ -20,6 +20,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QtTest>
 
 class tst_Security : public QObject {
@@ -420,6 +423,26 @@ void tst_Security::mainMenuEntriesOpenTheWindows()
     QVERIFY(Open[0]->Tree->FindNode(FClerk));
     Open[0]->CloseClick();
     QCOMPARE(Rec.Count(), 0);
+    // Inside the main window's area: a child window without a title bar,
+    // moved by its title panel.
+    QMdiArea Area;
+    Area.resize(900, 700);
+    Area.show();
+    SetMainMdiArea(&Area);
+    MenuOpener(QStringLiteral("mSecurity"))();
+    QCOMPARE(Area.subWindowList().size(), 1);
+    QMdiSubWindow *Sub = Area.subWindowList().first();
+    QVERIFY(Sub->windowFlags() & Qt::FramelessWindowHint);
+    auto *W = qobject_cast<TGroupsUsersSec *>(Sub->widget());
+    QVERIFY(W);
+    const QPoint Start = Sub->pos();
+    QTest::mousePress(W->pnlTitle, Qt::LeftButton, {}, QPoint(50, 10));
+    QMouseEvent Move(QEvent::MouseMove, QPointF(90, 30), W->pnlTitle->mapToGlobal(QPointF(90, 30)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(W->pnlTitle, &Move);
+    QCOMPARE(Sub->pos(), Start + QPoint(40, 20));
+    W->CloseClick();
+    SetMainMdiArea(nullptr);
     // A user without any of its rights gets the message instead.
     QVERIFY(S.AddRow(FClerks, QStringLiteral("menuless"), QStringLiteral("m"), 0, 0) > 0);
     QVERIFY(S.LoginAs(QStringLiteral("menuless"), QStringLiteral("m")));
