@@ -6,13 +6,12 @@
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/FormData.h"
 #include "Client/Source/Core/GroupsUsersSec.h"
-#include "Client/Source/Core/GroupsUsersSec.h"
 #include "Client/Source/Core/MainCommands.h"
-#include "Client/Source/Core/SetupOptions.h"
 #include "Client/Source/Core/SetupOptions.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_TextUtils.h"
+#include "Library/K90/K90.h"
 
 #include <memory>
 
@@ -32,6 +31,9 @@ int main(int argc, char *argv[])
 {
     K11Initialize();
     TkApplication App(argc, argv);
+    // The library generations start in their fixed order; the later ones set
+    // the screen cursors, which needs the application object.
+    K90::InitializeLibrary(&K11Initialize);
     const bool Arabic = StrToIntOrZero(ReadIniValue(QStringLiteral("Global"), QStringLiteral("GUI"), 0).toString()) == 1;
     QApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
     App.setApplicationName(AppTitle);

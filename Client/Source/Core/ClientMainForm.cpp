@@ -34,8 +34,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-bool IsAccess = false;
-quint8 DBType = 0;
 const QString ClientVersion = QStringLiteral("1.0.63");
 const QString AppTitle = QStringLiteral("Halvero");
 TClientMainForm *ClientMainForm = nullptr;

@@ -27,9 +27,6 @@ class Tk11Form;
 class TsBitBtnMod;
 class TsSpeedButtonMod;
 
-// The server's database is Access; DBType 1 for Access, 2 for any other.
-extern bool IsAccess;
-extern quint8 DBType;
 
 // The version text the server must report.
 extern const QString ClientVersion;  // "1.0.63"

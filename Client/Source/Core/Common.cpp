@@ -22,6 +22,8 @@ int ImageTypeIndex = 0;
 QString ImageFileExt;
 int ImageWidth = 0;
 int ImageHeight = 0;
+bool IsAccess = false;
+quint8 DBType = 0;
 
 namespace {
 

@@ -64,6 +64,11 @@ extern int ImageWidth;
 extern int ImageHeight;
 void LoadImageSettings();
 
+// The server's database kind, learnt by the start-up sequence: IsAccess
+// chooses text field classes and DDL types; DBType is 1 for Access, 2 else.
+extern bool IsAccess;
+extern quint8 DBType;
+
 // The main window's child-window area (set by the main window; when unset
 // the area of the first top-level main window is used).
 void SetMainMdiArea(QMdiArea *Area);

@@ -7,10 +7,6 @@
 #include <QInputMethod>
 #include <limits>
 
-// The start-up sequence sets the real value; this default (not Access) lets
-// tools and tests link without the start-up unit.
-__attribute__((weak)) bool IsAccess = false;
-
 bool AddDataSetField(TDataSet *DataSet, const QString &NamePrefix, const QString &FieldName,
                      const QString &AccessClass, const QString &OtherClass, int Size)
 {

@@ -8,9 +8,8 @@
 #include <QStringList>
 #include <functional>
 
-// The server's database is Access (learnt at start-up). The start-up unit
-// owns the variable; the routines only read it.
-extern bool IsAccess;
+// IsAccess (Common.h) is learnt at start-up; the routines only read it.
+#include "Client/Source/Core/Common.h"
 
 // Adds a persistent data field to the closed DataSet: class AccessClass when
 // IsAccess, else OtherClass ("TStringField" when OtherClass is empty and
