@@ -65,6 +65,20 @@ QSize ScreenSize()
   return QGuiApplication::primaryScreen()->geometry().size();
 }
 
+// Another window takes the activation, then the form is shown and activated
+// again. False when a window did not become active.
+bool SwitchAwayAndBack(QWidget& Form)
+{
+  QWidget other;
+  other.show();
+  if (!QTest::qWaitForWindowActive(&other))
+    return false;
+  Form.hide();
+  Form.show();
+  Form.activateWindow();
+  return QTest::qWaitForWindowActive(&Form);
+}
+
 }  // namespace
 
 class tst_K11Form : public QObject
@@ -221,13 +235,7 @@ void tst_K11Form::beforeOpenOnce()
   QCOMPARE(opens, 1);
   QCOMPARE(activations, 1);
   QVERIFY(!form.Fx->FirstActivationPending());
-  QWidget other;
-  other.show();
-  QVERIFY(QTest::qWaitForWindowActive(&other));
-  form.hide();
-  form.show();
-  form.activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(&form));
+  QVERIFY(SwitchAwayAndBack(form));
   QCOMPARE(opens, 1);
   QCOMPARE(activations, 1);
 }
@@ -240,13 +248,7 @@ void tst_K11Form::beforeOpenWithoutAutoCenter()
   form.Fx->OnFormActivate = [&] { ++activations; };
   form.show();  // Loaded runs at the first show when the form did not call it
   QVERIFY(QTest::qWaitForWindowActive(&form));
-  QWidget other;
-  other.show();
-  QVERIFY(QTest::qWaitForWindowActive(&other));
-  form.hide();
-  form.show();
-  form.activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(&form));
+  QVERIFY(SwitchAwayAndBack(form));
   QCOMPARE(opens, 2);
   QCOMPARE(activations, 2);
 }

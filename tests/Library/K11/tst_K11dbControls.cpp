@@ -227,22 +227,23 @@ void tst_K11dbControls::dropListBooleanAndWrite()
 {
   TFixture f;
   f.Add(1, "Ali", "علي", true, "2");
-  auto* d = new Tk11dbFixedDropList(&f.Form);
-  d->Set_Items_e({"No", "Yes"});
-  d->Set_Values({"0", "-1"});
-  d->Set_DataSource(f.Src);
-  d->Set_DataField("Active");
+  // A drop list of Items showing Field through their Values.
+  auto list = [&f](const QStringList& Items, const QStringList& Values, const QString& Field) {
+    auto* l = new Tk11dbFixedDropList(&f.Form);
+    l->Set_Items_e(Items);
+    l->Set_Values(Values);
+    l->Set_DataSource(f.Src);
+    l->Set_DataField(Field);
+    return l;
+  };
+  auto* d = list({"No", "Yes"}, {"0", "-1"}, "Active");
   QCOMPARE(d->currentText(), QStringLiteral("Yes"));
   d->setCurrentIndex(0);
   emit d->activated(0);
   QCOMPARE(f.Cds->State(), dsEdit);
   QCOMPARE(f.Cds->FieldByName("Active")->AsBoolean(), false);
   QCOMPARE(d->currentText(), QStringLiteral("No"));
-  auto* codes = new Tk11dbFixedDropList(&f.Form);
-  codes->Set_Items_e({"One", "Two"});
-  codes->Set_Values({"1", "2"});
-  codes->Set_DataSource(f.Src);
-  codes->Set_DataField("Flag");
+  auto* codes = list({"One", "Two"}, {"1", "2"}, "Flag");
   QCOMPARE(codes->currentText(), QStringLiteral("Two"));
   codes->setCurrentIndex(0);
   emit codes->activated(0);

@@ -19,6 +19,17 @@ class TstClientDataSet : public QObject {
         return P;
     }
 
+    // D opened on Prov's "secUsers" table (filled with Users() unless the
+    // test filled it first).
+    static void OpenUsers(TLocalProvider &Prov, TClientDataSet &D)
+    {
+        if (!Prov.HasTable("secUsers"))
+            Prov.SetTable("secUsers", Users());
+        D.SetRemoteServer(&Prov);
+        D.SetProviderName("secUsers");
+        D.Open();
+    }
+
     static QStringList NamesOf(const TDataPacket &P)
     {
         QStringList L;
@@ -54,11 +65,8 @@ private slots:
     void applyUpdatesSendsTheLogAndMergesIt()
     {
         TLocalProvider Prov;
-        Prov.SetTable("secUsers", Users());
         TClientDataSet D;
-        D.SetRemoteServer(&Prov);
-        D.SetProviderName("secUsers");
-        D.Open();
+        OpenUsers(Prov, D);
         D.Locate("User_ID", 2);
         D.Edit();
         D.FieldByName("User_name")->SetAsString("Ali");
@@ -79,11 +87,8 @@ private slots:
     void pendingEditIsPostedBeforeApplying()
     {
         TLocalProvider Prov;
-        Prov.SetTable("secUsers", Users());
         TClientDataSet D;
-        D.SetRemoteServer(&Prov);
-        D.SetProviderName("secUsers");
-        D.Open();
+        OpenUsers(Prov, D);
         D.Edit();
         D.FieldByName("User_name")->SetAsString("root");
         D.ApplyUpdates(0);
@@ -99,9 +104,7 @@ private slots:
             return I.NewValues.value("User_name").toString() == "bad" ? QString("User name refused") : QString();
         };
         TClientDataSet D;
-        D.SetRemoteServer(&Prov);
-        D.SetProviderName("secUsers");
-        D.Open();
+        OpenUsers(Prov, D);
         D.Edit();
         D.FieldByName("User_name")->SetAsString("good");
         D.Post();
@@ -133,11 +136,8 @@ private slots:
     void conflictsAreReported()
     {
         TLocalProvider Prov;
-        Prov.SetTable("secUsers", Users());
         TClientDataSet D;
-        D.SetRemoteServer(&Prov);
-        D.SetProviderName("secUsers");
-        D.Open();
+        OpenUsers(Prov, D);
         // Someone else deletes the row we edit.
         TDataPacket T = Prov.Table("secUsers");
         T.Rows.erase(T.Rows.begin());
@@ -157,11 +157,8 @@ private slots:
     void refreshRefetchesAndKeepsThePosition()
     {
         TLocalProvider Prov;
-        Prov.SetTable("secUsers", Users());
         TClientDataSet D;
-        D.SetRemoteServer(&Prov);
-        D.SetProviderName("secUsers");
-        D.Open();
+        OpenUsers(Prov, D);
         D.SetRecNo(2);
         TDataPacket T = Prov.Table("secUsers");
         T.Rows[1][1] = "ALI";

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the report tests: external checkers (poppler, zbar) and the
 // folder where pictures a person may want to look at are kept.
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -10,6 +11,18 @@
 #include <QtTest>
 
 namespace ReportTest {
+
+// A W x H picture of one colour, as PNG file bytes.
+inline QByteArray PngOf(const QColor &C, int W, int H)
+{
+    QImage Img(W, H, QImage::Format_RGB32);
+    Img.fill(C);
+    QByteArray Data;
+    QBuffer B(&Data);
+    B.open(QIODevice::WriteOnly);
+    Img.save(&B, "PNG");
+    return Data;
+}
 
 inline QString OutputDir()
 {

@@ -17,17 +17,6 @@ namespace {
 constexpr double KDpi = 300;
 constexpr double KS = KDpi / 96.0;  // image pixels per report unit
 
-QByteArray PngOf(const QColor &C, int W, int H)
-{
-    QImage Img(W, H, QImage::Format_RGB32);
-    Img.fill(C);
-    QByteArray Data;
-    QBuffer B(&Data);
-    B.open(QIODevice::WriteOnly);
-    Img.save(&B, "PNG");
-    return Data;
-}
-
 QRect Px(double L, double T, double W, double H)
 {
     return QRect(qRound(L * KS), qRound(T * KS), qRound(W * KS), qRound(H * KS));
@@ -146,6 +135,19 @@ QImage RenderSingle(TfrxView *View, double PageMM = 80)
     return R.RenderPage(0, KDpi);
 }
 
+// The card over its data, with the hook that fills it per record.
+struct TCard {
+    TfrxReport R;
+    TfrxUserDataSet DS{QStringLiteral("dbTable")};
+    TCard()
+    {
+        BuildCard(R);
+        FillData(DS);
+        R.AddDataSet(&DS);
+        FillCard(R, DS);
+    }
+};
+
 }  // namespace
 
 class TestReportCard : public QObject {
@@ -169,12 +171,9 @@ private slots:
 
 void TestReportCard::cardRendersEachObjectWhereItBelongs()
 {
-    TfrxReport R;
-    BuildCard(R);
-    TfrxUserDataSet DS(QStringLiteral("dbTable"));
-    FillData(DS);
-    R.AddDataSet(&DS);
-    FillCard(R, DS);
+    TCard Card;
+    TfrxReport &R = Card.R;
+    TfrxUserDataSet &DS = Card.DS;
     QVERIFY(R.PrepareReport());
     QCOMPARE(R.PreparedPageCount(), 2);  // the current record's front and back
     QCOMPARE(DS.RecNo(), 1);             // the caller's record is kept
@@ -215,12 +214,8 @@ void TestReportCard::cardRendersEachObjectWhereItBelongs()
 
 void TestReportCard::cardPdfHoldsTextPaperAndCodes()
 {
-    TfrxReport R;
-    BuildCard(R);
-    TfrxUserDataSet DS(QStringLiteral("dbTable"));
-    FillData(DS);
-    R.AddDataSet(&DS);
-    FillCard(R, DS);
+    TCard Card;
+    TfrxReport &R = Card.R;
     QVERIFY(R.PrepareReport());
     const QString Pdf = OutputDir() + QStringLiteral("/card.pdf");
     QVERIFY(R.ExportToPDF(Pdf));
@@ -377,12 +372,8 @@ void TestReportCard::refusedBarcodeTextLeavesAnEmptyObject()
 
 void TestReportCard::hookErrorIsContainedToItsObject()
 {
-    TfrxReport R;
-    BuildCard(R);
-    TfrxUserDataSet DS(QStringLiteral("dbTable"));
-    FillData(DS);
-    R.AddDataSet(&DS);
-    FillCard(R, DS);
+    TCard Card;
+    TfrxReport &R = Card.R;
     // The QR names a column the record lacks: it keeps its stored text.
     auto *QR = dynamic_cast<TfrxQRcode *>(R.ReportPages()[0]->Object(0)->Object(2));
     QVERIFY(QR);

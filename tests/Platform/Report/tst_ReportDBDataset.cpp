@@ -4,22 +4,12 @@
 #include "Platform/Data/Field.h"
 #include "Platform/Report/Report.h"
 #include "Platform/Report/ReportDBDataset.h"
+#include "ReportTestUtil.h"
 
 #include <QBuffer>
 #include <QtTest>
 
 namespace {
-
-QByteArray Png(const QColor &C)
-{
-    QImage Img(10, 10, QImage::Format_RGB32);
-    Img.fill(C);
-    QByteArray Data;
-    QBuffer B(&Data);
-    B.open(QIODevice::WriteOnly);
-    Img.save(&B, "PNG");
-    return Data;
-}
 
 void Fill(TClientDataSet &DS, int Rows)
 {
@@ -36,7 +26,7 @@ void Fill(TClientDataSet &DS, int Rows)
         DS.Append();
         DS.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Person %1").arg(I));
         DS.FieldByName(QStringLiteral("Log_date"))->SetAsInteger(20261200 + I);
-        DS.FieldByName(QStringLiteral("Photo"))->SetAsBytes(Png(I % 2 ? Qt::red : Qt::green));
+        DS.FieldByName(QStringLiteral("Photo"))->SetAsBytes(ReportTest::PngOf(I % 2 ? Qt::red : Qt::green, 10, 10));
         DS.Post();
     }
 }

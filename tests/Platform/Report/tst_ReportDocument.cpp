@@ -3,23 +3,15 @@
 #include "Platform/Report/BarCode.h"
 #include "Platform/Report/QRcode.h"
 #include "Platform/Report/Report.h"
+#include "ReportTestUtil.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+using ReportTest::PngOf;
 
-QByteArray PngOf(const QColor &C, int W, int H)
-{
-    QImage Img(W, H, QImage::Format_RGB32);
-    Img.fill(C);
-    QByteArray Data;
-    QBuffer B(&Data);
-    B.open(QIODevice::WriteOnly);
-    Img.save(&B, "PNG");
-    return Data;
-}
+namespace {
 
 // A document with every kind of object and property the program writes.
 void BuildRichDocument(TfrxReport &R)
