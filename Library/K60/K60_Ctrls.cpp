@@ -39,6 +39,20 @@ void Tk60SetDirection(QWidget *control, Qt::LayoutDirection value)
         control->setLayoutDirection(value);
 }
 
+void Tk60DirectionFollower::SetDirectionOf(QWidget *control, Qt::LayoutDirection value)
+{
+    FInSetBiDi = true;
+    Tk60SetDirection(control, value);
+    FInSetBiDi = false;
+    BiDiModeChanged();
+}
+
+void Tk60DirectionFollower::FollowDirectionEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange && !FInSetBiDi)
+        BiDiModeChanged();
+}
+
 void Tk60FocusNext(QWidget *control, bool next)
 {
     QWidget *window = control->window();
@@ -80,17 +94,13 @@ QString Tk60BitBtn::About() const { return AboutText(); }
 
 void Tk60BitBtn::SetBiDiMode(Qt::LayoutDirection value)
 {
-    FInSetBiDi = true;
-    Tk60SetDirection(this, value);
-    FInSetBiDi = false;
-    BiDiModeChanged();
+    SetDirectionOf(this, value);
 }
 
 void Tk60BitBtn::changeEvent(QEvent *event)
 {
     Tk11BitBtn::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange && !FInSetBiDi)
-        BiDiModeChanged();
+    FollowDirectionEvent(event);
 }
 
 void Tk60BitBtn::BiDiModeChanged()
@@ -637,17 +647,13 @@ void Tk60CheckBox::keyPressEvent(QKeyEvent *event)
 
 void Tk60CheckBox::SetBiDiMode(Qt::LayoutDirection value)
 {
-    FInSetBiDi = true;
-    Tk60SetDirection(this, value);
-    FInSetBiDi = false;
-    BiDiModeChanged();
+    SetDirectionOf(this, value);
 }
 
 void Tk60CheckBox::changeEvent(QEvent *event)
 {
     QCheckBox::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange && !FInSetBiDi)
-        BiDiModeChanged();
+    FollowDirectionEvent(event);
 }
 
 void Tk60CheckBox::BiDiModeChanged()
@@ -763,16 +769,12 @@ void Tk60ColorButton::leaveEvent(QEvent *event)
 void Tk60ColorButton::changeEvent(QEvent *event)
 {
     QPushButton::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange && !FInSetBiDi)
-        BiDiModeChanged();
+    FollowDirectionEvent(event);
 }
 
 void Tk60ColorButton::SetBiDiMode(Qt::LayoutDirection value)
 {
-    FInSetBiDi = true;
-    Tk60SetDirection(this, value);
-    FInSetBiDi = false;
-    BiDiModeChanged();
+    SetDirectionOf(this, value);
 }
 
 void Tk60ColorButton::BiDiModeChanged()

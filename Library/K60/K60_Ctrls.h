@@ -34,9 +34,28 @@ void Tk60SetDirection(QWidget *control, Qt::LayoutDirection value);
 // Moves the focus to the next (or previous) control of the control's form.
 void Tk60FocusNext(QWidget *control, bool next = true);
 
+// How the generation-6 controls take a reading order: set directly it is
+// applied once, after the control and its children have it; a change that
+// comes from the parent is applied as it arrives.
+class Tk60DirectionFollower
+{
+public:
+    virtual ~Tk60DirectionFollower() = default;
+
+protected:
+    // Gives control the order (Tk60SetDirection), then runs BiDiModeChanged.
+    void SetDirectionOf(QWidget *control, Qt::LayoutDirection value);
+    // For changeEvent: a direction change not made by SetDirectionOf.
+    void FollowDirectionEvent(QEvent *event);
+    virtual void BiDiModeChanged() = 0;
+
+private:
+    bool FInSetBiDi = false;
+};
+
 // ---------------------------------------------------------------- bit button
 
-class Tk60BitBtn : public Tk11BitBtn
+class Tk60BitBtn : public Tk11BitBtn, public Tk60DirectionFollower
 {
     Q_OBJECT
     Q_PROPERTY(QString About READ About)
@@ -55,11 +74,10 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
-    virtual void BiDiModeChanged();
+    void BiDiModeChanged() override;
 
 private:
     QPointer<QWidget> FFocusControl;
-    bool FInSetBiDi = false;
 };
 
 // ---------------------------------------------------------------- data-action button
@@ -199,7 +217,7 @@ private:
 
 // ---------------------------------------------------------------- check box
 
-class Tk60CheckBox : public QCheckBox
+class Tk60CheckBox : public QCheckBox, public Tk60DirectionFollower
 {
     Q_OBJECT
     Q_PROPERTY(QString About READ About)
@@ -221,17 +239,17 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
+    void BiDiModeChanged() override;
+
 private:
-    void BiDiModeChanged();
     TkBiProps *FBi;
-    bool FInSetBiDi = false;
     QPointer<QWidget> FControl;
     QPointer<Tk60DataStore> FDataStore;
 };
 
 // ---------------------------------------------------------------- colour button
 
-class Tk60ColorButton : public QPushButton, public TkHotKeyed
+class Tk60ColorButton : public QPushButton, public TkHotKeyed, public Tk60DirectionFollower
 {
     Q_OBJECT
     Q_PROPERTY(QString About READ About)
@@ -264,14 +282,13 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void BiDiModeChanged() override;
 
 private:
-    void BiDiModeChanged();
     TkBiProps *FBi;
     QColor FBackColor, FForeColor, FHoverColor, FSavedBack;
     bool FHovering = false;
     QPointer<QMenu> FPopupMenu;
-    bool FInSetBiDi = false;
 };
 
 // ---------------------------------------------------------------- label and panel

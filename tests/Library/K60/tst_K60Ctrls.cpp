@@ -210,7 +210,7 @@ private slots:
         f.ds.AppendRecord({"x", 2});
         QWidget form;
         auto *combo = new Tk60DBFixedLookupCombo(&form);
-        auto *next = new QLineEdit(&form);
+        new QLineEdit(&form); // a second control to take the focus
         combo->addItems({"Red", "Green"});
         combo->Values() = QStringList{"1", "2"};
         combo->Set_DataSource(&f.src);
