@@ -133,29 +133,54 @@ QString FormatDateTime(const QString &Pattern, const QDateTime &Value)
     return Out;
 }
 
+namespace {
+enum TPatternChar { pcPlain, pcQuoteMark, pcQuoted };
+
+// Walks a number pattern: Visit(Index, Char, Kind) for every character, telling
+// the quote marks and the text they enclose from the pattern's own letters.
+template <class TVisit>
+void WalkPattern(const QString &P, TVisit Visit)
+{
+    QChar Quote;
+    for (int I = 0; I < P.size(); ++I) {
+        const QChar C = P[I];
+        if (!Quote.isNull()) {
+            if (C == Quote) {
+                Quote = QChar();
+                Visit(I, C, pcQuoteMark);
+            } else {
+                Visit(I, C, pcQuoted);
+            }
+        } else if (C == u'"' || C == u'\'') {
+            Quote = C;
+            Visit(I, C, pcQuoteMark);
+        } else {
+            Visit(I, C, pcPlain);
+        }
+    }
+}
+
+// The text a pattern piece shows as it stands (quote marks dropped).
+QString Literal(const QString &S)
+{
+    QString Out;
+    WalkPattern(S, [&](int, QChar C, TPatternChar K) {
+        if (K != pcQuoteMark)
+            Out += C;
+    });
+    return Out;
+}
+} // namespace
+
 QString FormatFloat(const QString &Pattern, double Value)
 {
-    QStringList Sections;
-    {
-        QString Cur;
-        QChar Quote;
-        for (QChar C : Pattern) {
-            if (!Quote.isNull()) {
-                if (C == Quote)
-                    Quote = QChar();
-                Cur += C;
-            } else if (C == u'"' || C == u'\'') {
-                Quote = C;
-                Cur += C;
-            } else if (C == u';') {
-                Sections << Cur;
-                Cur.clear();
-            } else {
-                Cur += C;
-            }
-        }
-        Sections << Cur;
-    }
+    QStringList Sections{QString()};
+    WalkPattern(Pattern, [&](int, QChar C, TPatternChar K) {
+        if (K == pcPlain && C == u';')
+            Sections << QString();
+        else
+            Sections.last() += C;
+    });
     QString P = Sections[0];
     bool Negative = Value < 0;
     if (Value == 0 && Sections.size() > 2 && !Sections[2].isEmpty())
@@ -170,40 +195,13 @@ QString FormatFloat(const QString &Pattern, double Value)
 
     // Split into prefix, number part and suffix.
     int First = -1, Last = -1;
-    QChar Quote;
-    for (int I = 0; I < P.size(); ++I) {
-        const QChar C = P[I];
-        if (!Quote.isNull()) {
-            if (C == Quote)
-                Quote = QChar();
-            continue;
-        }
-        if (C == u'"' || C == u'\'') {
-            Quote = C;
-            continue;
-        }
-        if (C == u'0' || C == u'#' || C == u'.' || C == u',') {
+    WalkPattern(P, [&](int I, QChar C, TPatternChar K) {
+        if (K == pcPlain && (C == u'0' || C == u'#' || C == u'.' || C == u',')) {
             if (First < 0)
                 First = I;
             Last = I;
         }
-    }
-    auto Literal = [](const QString &S) {
-        QString Out;
-        QChar Q;
-        for (QChar C : S) {
-            if (!Q.isNull()) {
-                if (C == Q)
-                    Q = QChar();
-                else
-                    Out += C;
-            } else if (C == u'"' || C == u'\'')
-                Q = C;
-            else
-                Out += C;
-        }
-        return Out;
-    };
+    });
     if (First < 0)
         return Literal(P);
     // The number part may hold literal characters between its placeholders
@@ -212,30 +210,23 @@ QString FormatFloat(const QString &Pattern, double Value)
     int Dot = -1;
     int IntSlots = 0, MinInt = 0, MinFrac = 0, MaxFrac = 0;
     bool Thousands = false;
-    {
-        QChar Q;
-        for (int I = 0; I < Num.size(); ++I) {
-            const QChar C = Num[I];
-            if (!Q.isNull()) {
-                if (C == Q)
-                    Q = QChar();
-            } else if (C == u'"' || C == u'\'') {
-                Q = C;
-            } else if (C == u'.' && Dot < 0) {
-                Dot = I;
-            } else if (C == u'0' || C == u'#') {
-                if (Dot < 0) {
-                    ++IntSlots;
-                    MinInt += C == u'0';
-                } else {
-                    ++MaxFrac;
-                    MinFrac += C == u'0';
-                }
-            } else if (C == u',' && Dot < 0) {
-                Thousands = true;
+    WalkPattern(Num, [&](int I, QChar C, TPatternChar K) {
+        if (K != pcPlain)
+            return;
+        if (C == u'.' && Dot < 0) {
+            Dot = I;
+        } else if (C == u'0' || C == u'#') {
+            if (Dot < 0) {
+                ++IntSlots;
+                MinInt += C == u'0';
+            } else {
+                ++MaxFrac;
+                MinFrac += C == u'0';
             }
+        } else if (C == u',' && Dot < 0) {
+            Thousands = true;
         }
-    }
+    });
 
     const double Abs = std::fabs(Value);
     QString Digits = QString::number(Abs, 'f', MaxFrac);
@@ -262,16 +253,10 @@ QString FormatFloat(const QString &Pattern, double Value)
             Out += u',';
     };
     int IntSlot = 0, FracSlot = 0;
-    QChar Q;
-    for (int I = 0; I < Num.size(); ++I) {
-        const QChar C = Num[I];
-        if (!Q.isNull()) {
-            if (C == Q)
-                Q = QChar();
-            else
-                Out += C;
-        } else if (C == u'"' || C == u'\'') {
-            Q = C;
+    WalkPattern(Num, [&](int I, QChar C, TPatternChar K) {
+        if (K == pcQuoted) {
+            Out += C;
+        } else if (K == pcQuoteMark) {
         } else if (I == Dot) {
             for (int D = 0; IntSlots == 0 && D < Len; ++D)
                 PutIntDigit(D);
@@ -291,12 +276,11 @@ QString FormatFloat(const QString &Pattern, double Value)
                     Out += FracDigits[FracSlot];
                 ++FracSlot;
             }
-        } else if (C == u',' && (Dot < 0 || I < Dot)) {
-            // grouping is placed with the digits
         } else if (C != u',') {
+            // grouping commas are placed with the digits; anything else stands
             Out += C;
         }
-    }
+    });
     return Literal(P.left(First)) + Out + Literal(P.mid(Last + 1));
 }
 

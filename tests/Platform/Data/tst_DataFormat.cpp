@@ -30,6 +30,7 @@ private slots:
         QTest::newRow("more digits than places") << "##-##" << 123456.0 << "1234-56";
         QTest::newRow("padded literal") << "00-00" << 7.0 << "00-07";
         QTest::newRow("no integer places") << ".00" << 12.5 << "12.50";
+        QTest::newRow("quoted text between places") << "##' h '##" << 1230.0 << "12 h 30";
     }
     void numbers()
     {
