@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QWidget>
 
+using namespace K60;
+
 static QString AboutText() { return QString::fromLatin1(K60::Tk60AboutText); }
 
 void Tk60BoldEnglishFont(TkBiProps *bi)

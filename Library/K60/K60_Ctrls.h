@@ -82,11 +82,15 @@ private:
 
 // ---------------------------------------------------------------- data-action button
 
+// This generation's data actions and enabling rules carry the same type
+// names as generation 11's with other members, so they live in K60.
+namespace K60 {
 enum TkActionType {
     at_UserOnClick = 0, at_Save, at_Cancel, at_Add, at_Edit, at_Delete, at_CloseForm,
     at_First, at_Prior, at_Next, at_Last
 };
 enum TkEnabledWhenType { Editing = 0, Browsing = 1, BrowsingNotEmpty = 2 };
+} // namespace K60
 
 class Tk60DBBitBtn : public Tk60BitBtn
 {
@@ -94,9 +98,9 @@ class Tk60DBBitBtn : public Tk60BitBtn
 public:
     explicit Tk60DBBitBtn(QWidget *parent = nullptr);
 
-    TkActionType _DataAction() const { return FDataAction; }
-    void Set_DataAction(TkActionType value);
-    TkEnabledWhenType _EnabledWhen = Browsing;
+    K60::TkActionType _DataAction() const { return FDataAction; }
+    void Set_DataAction(K60::TkActionType value);
+    K60::TkEnabledWhenType _EnabledWhen = K60::Browsing;
     TDataSource *_DataSource() const { return FDataSource; }
     void Set_DataSource(TDataSource *value) { FDataSource = value; }
     // The handler run for at_UserOnClick (the button as sender).
@@ -111,7 +115,7 @@ private:
     void StateChanged();
     void PerformAction();
 
-    TkActionType FDataAction = at_UserOnClick;
+    K60::TkActionType FDataAction = K60::at_UserOnClick;
     QPointer<TDataSource> FDataSource;
     TDataSourceNotifyEvent FSavedStateChange;
     bool FLoaded = false;

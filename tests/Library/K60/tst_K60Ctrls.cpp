@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QtTest>
 
+using namespace K60;
+
 namespace {
 
 struct Fixture

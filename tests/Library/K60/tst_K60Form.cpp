@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace K60;
+
 class tst_K60Form : public QObject
 {
     Q_OBJECT

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace K60;
+
 class TestStyleFormK60 : public QObject
 {
   Q_OBJECT
