@@ -4,7 +4,7 @@
 #include "Server/Passwords.h"
 #include "Server/Schema.h"
 #include "Server/SqlTranslate.h"
-#include "Server/WireText.h"
+#include "Platform/Remote/WireEncoding.h"
 #include "Platform/Base/LetterCode.h"
 #include <sqlite3.h>
 #include <QDateTime>
@@ -367,7 +367,7 @@ void THalveroServer::DCount(TCall &C)
     QString Table = C.Str(0), Where = C.Str(1);
     if (FDb.TableName(Table).isEmpty() && LooksLetterEncoded(Table)) {
         Table = DecodeLetters(Table);
-        Where = Where.isEmpty() ? Where : DecodeUrlLetters(Where);
+        Where = Where.isEmpty() ? Where : UrlAndLetterDecode(Where);
     }
     const QString Real = FDb.TableName(Table.trimmed());
     if (Real.isEmpty()) {
@@ -404,7 +404,7 @@ void THalveroServer::DeleteRecord(TCall &C)
 
 void THalveroServer::Exec(TCall &C)
 {
-    const QString Sql = TranslateSql(DecodeUrlLetters(C.Str(0))).trimmed();
+    const QString Sql = TranslateSql(UrlAndLetterDecode(C.Str(0))).trimmed();
     const QString Kw = FirstKeyword(Sql);
     TSqlStatement Probe(FDb.Handle(), Sql);
     if (Probe.HasTail())
@@ -471,7 +471,7 @@ static QString ServerBase(const QString &Name)
 void THalveroServer::SetProviderSQLEncr(TCall &C)
 {
     const QString Name = DecodeLetters(C.Str(0));
-    const QString Sql = DecodeUrlLetters(C.Str(1));
+    const QString Sql = UrlAndLetterDecode(C.Str(1));
     if (Name.trimmed().isEmpty())
         throw TServerError(QStringLiteral("Provider name is empty"));
     // A refused statement also drops the provider's earlier one, so a later
@@ -953,8 +953,8 @@ QString THalveroServer::AccountText(int UserId)
 
 void THalveroServer::Login_User(TCall &C)
 {
-    const QString Name = DecodeUrlLetters(C.Str(0)).trimmed();
-    const QString Pass = DecodeUrlLetters(C.Str(1));
+    const QString Name = UrlAndLetterDecode(C.Str(0)).trimmed();
+    const QString Pass = UrlAndLetterDecode(C.Str(1));
     const QString Refused = QStringLiteral("Incorrect user name or password.");
     TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT User_ID, User_name, User_pass, Expires, Expire_date, Expired"
                                                  " FROM secUsers WHERE User_name=?1 COLLATE NOCASE AND Parent_id>0"));

@@ -3,7 +3,7 @@
 #include "Server/HalveroServer.h"
 #include "Server/Schema.h"
 #include "Server/SqlTranslate.h"
-#include "Server/WireText.h"
+#include "Platform/Remote/WireEncoding.h"
 #include "Platform/Base/LetterCode.h"
 #include "Platform/Data/TableSchema.h"
 #include <QDir>

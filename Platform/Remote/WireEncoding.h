@@ -4,6 +4,7 @@
 //  - letter-encoded: EncodeLetters (Platform/Base) alone;
 //  - URL-and-letter: the text in the ANSI code page (windows-1256), URL-encoded
 //    and then letter-encoded.
+// The client encodes; the server links this unit to decode the same forms.
 #include <QByteArray>
 #include <QString>
 
@@ -13,3 +14,8 @@ QByteArray AnsiUrlEncode(const QString &Text);
 // "a b" -> "BGLCCG".
 QString UrlAndLetterEncode(const QString &Text);
 QString LetterEncode(const QString &Text);
+
+// URL-and-letter form back to text: letters -> URL text -> code-page bytes -> text.
+QString UrlAndLetterDecode(const QString &Wire);
+// True when the text could be a letter-encoded one (even length, letters A-P only).
+bool LooksLetterEncoded(const QString &Text);

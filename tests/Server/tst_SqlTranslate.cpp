@@ -1,6 +1,6 @@
 #include "Server/SqlTranslate.h"
 #include "Server/SqliteDb.h"
-#include "Server/WireText.h"
+#include "Platform/Remote/WireEncoding.h"
 #include <QtTest>
 
 class tst_SqlTranslate : public QObject {
@@ -65,8 +65,8 @@ void tst_SqlTranslate::decodesWireTexts()
     // What the client's URL-and-letter step makes comes back unchanged,
     // Arabic letters (one code-page byte each), quotes and percent signs included.
     const QString Sql = QStringLiteral("Select * from T where A='عبد الله' and B like '%5=%'");
-    QCOMPARE(DecodeUrlLetters(EncodeUrlLetters(Sql)), Sql);
-    QCOMPARE(EncodeUrlLetters(QStringLiteral("a b")), QStringLiteral("BGLCCG"));
+    QCOMPARE(UrlAndLetterDecode(UrlAndLetterEncode(Sql)), Sql);
+    QCOMPARE(UrlAndLetterEncode(QStringLiteral("a b")), QStringLiteral("BGLCCG"));
     QVERIFY(LooksLetterEncoded(QStringLiteral("BGCGDG")));
     QVERIFY(!LooksLetterEncoded(QStringLiteral("Lists")));
 }
