@@ -155,6 +155,18 @@ static int IniInt(const QString& Section, const QString& Key, int Default)
   return ok ? v : Default;
 }
 
+// Qt's layouts raise a window's minimum size to what its children need; only
+// a minimum the form set itself is its size constraint.
+static QSize OwnMinimumSize(QWidget* Form)
+{
+  const QSize m = Form->minimumSize();
+  QLayout* l = Form->layout();
+  if (l && Form->isWindow() && l->sizeConstraint() == QLayout::SetDefaultConstraint &&
+      m == l->totalMinimumSize())
+    return QSize(0, 0);
+  return m;
+}
+
 void Tk11Form::RestoreBounds()
 {
   if (!FForm)
@@ -163,10 +175,11 @@ void Tk11Form::RestoreBounds()
   const QString section = IniSection();
   int left = frame->x(), top = frame->y(), width = FForm->width(), height = FForm->height();
   if (FOptions & FoSaveSize) {
-    width = IniInt(section, QStringLiteral("Width"), FForm->minimumWidth());
+    const QSize minimum = OwnMinimumSize(FForm);
+    width = IniInt(section, QStringLiteral("Width"), minimum.width());
     if (width == 0)
       width = FForm->width();
-    height = IniInt(section, QStringLiteral("Height"), FForm->minimumHeight());
+    height = IniInt(section, QStringLiteral("Height"), minimum.height());
     if (height == 0)
       height = FForm->height();
   }

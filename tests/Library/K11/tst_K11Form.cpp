@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -93,6 +94,7 @@ private slots:
   void closedAtOriginOpensCentred();
   void minimumWidthDefault_data();
   void minimumWidthDefault();
+  void layoutMinimumIsNoConstraint();
   void maximizedAndBadValues();
   void secondInstanceOwnSection();
   void beforeOpenOnce();
@@ -194,6 +196,24 @@ void tst_K11Form::minimumWidthDefault()
   form.setMinimumWidth(minWidth);
   form.Fx->Loaded();
   QCOMPARE(form.width(), width);
+}
+
+// A laid-out window's minimum comes from its children, not from the form: with
+// no saved size the form keeps its designed size when it is shown.
+void tst_K11Form::layoutMinimumIsNoConstraint()
+{
+  QWidget form;
+  form.setObjectName(QStringLiteral("LaidOutForm"));
+  auto* lay = new QVBoxLayout(&form);
+  auto* wide = new QWidget(&form);
+  wide->setMinimumSize(300, 120);
+  lay->addWidget(wide);
+  form.resize(700, 500);
+  auto* fx = new Tk11Form(&form);
+  fx->SetOptions(FoSaveSize);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QCOMPARE(form.size(), QSize(700, 500));
 }
 
 void tst_K11Form::maximizedAndBadValues()
