@@ -4,7 +4,6 @@
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/PermissionBoxes.h"
 #include "Client/Source/Core/ProviderData.h"
-#include "Client/Source/Core/StyleForm.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Choices.h"
@@ -16,7 +15,6 @@
 #include "Library/K11/K11_dbControls.h"
 #include "Platform/Base/LetterCode.h"
 #include "Platform/Data/ClientDataSet.h"
-#include "Platform/Data/DataSource.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -47,28 +45,12 @@ static int ParseExpireText(const QString &Text)
 }
 
 TUserDetails::TUserDetails(QWidget *Owner, int AUserId, int AGroupId, int AGroupFeatures)
-    : QDialog(Owner), UserId(AUserId), GroupId(AGroupId), GroupFeatures(AGroupFeatures)
+    : TSecDetails(Owner, QStringLiteral("UserDetails"), 580, QStringLiteral("cdsUser"), QStringLiteral("TUserDetails"),
+                  QStringLiteral("بيانات مستخدم"), QStringLiteral("User  details")),
+      UserId(AUserId), GroupId(AGroupId), GroupFeatures(AGroupFeatures), cdsUser(FRow), dsUser(FSource)
 {
-    setObjectName(QStringLiteral("UserDetails"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    resize(430, 580);
-
-    cdsUser = new TClientDataSet(this);
-    cdsUser->setObjectName(QStringLiteral("cdsUser"));
-    AddSecUserFields(cdsUser);
     cdsUser->BeforePost = [this](TDataSet *) { UserBeforePost(); };
     cdsUser->AfterScroll = [this](TDataSet *) { ShowRow(); };
-    dsUser = new TDataSource(this);
-    dsUser->SetDataSet(cdsUser);
-    dsUser->OnStateChange = [this](TDataSource *) { UpdateButtons(); };
-
-    pnlTitle = new Tk11Panel(this);
-    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
-    pnlTitle->setGeometry(0, 0, 430, 32);
-    pnlTitle->Set_GradFill(true);
-    pnlTitle->Set_Movable(true);
-    pnlTitle->Set_Caption_a(QStringLiteral("بيانات مستخدم"));
-    pnlTitle->Set_Caption_e(QStringLiteral("User  details"));
 
     pnlUser = new Tk11Panel(this);
     pnlUser->setObjectName(QStringLiteral("pnlUser"));
@@ -132,61 +114,24 @@ TUserDetails::TUserDetails(QWidget *Owner, int AUserId, int AGroupId, int AGroup
     for (Tk11Edit *E : {edtPassword, edtConfirm, static_cast<Tk11Edit *>(edtExpireDate)})
         connect(E, &QLineEdit::textEdited, this, [this] { GuardSlot([this] { EnsureEditing(); }); });
 
-    Perm = new TPermissionBoxes(this, true);
-    Perm->move(4, 296);
-    connect(Perm, &TPermissionBoxes::PermissionChanged, this, [this] { UpdateButtons(); });
-
-    pnlButtons = new Tk11Panel(this);
-    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
-    pnlButtons->SetShowCaption(false);
-    pnlButtons->setGeometry(0, 530, 430, 50);
-    btnOk = new Tk11BitBtn(pnlButtons);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(110, 10, 100, 30);
-    btnOk->Set_HotKey(QKeySequence(Qt::Key_Return));
-    btnOk->Set_Caption_a(QStringLiteral("موافق"));
-    btnOk->Set_Caption_e(QStringLiteral("OK"));
-    btnCancel = new Tk11BitBtn(pnlButtons);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(220, 10, 100, 30);
-    btnCancel->Set_HotKey(QKeySequence(Qt::Key_Escape));
-    btnCancel->Set_Caption_a(QStringLiteral("الغاء"));
-    btnCancel->Set_Caption_e(QStringLiteral("Cancel"));
+    BuildFoot(296, true);
     connect(btnOk, &Tk11BitBtn::OnClick, this, Guarded([this] { OkClick(); }));
-    connect(btnCancel, &Tk11BitBtn::OnClick, this, Guarded([this] { CancelClick(); }));
-
-    Fx = new Tk11Form(this);
-    Fx->SetOptions(FoAutoCenter);
-    Fx->Set_Caption_a(QStringLiteral("بيانات مستخدم"));
-    Fx->Set_Caption_e(QStringLiteral("User  details"));
-    Fx->BiStrings().Add(1, QStringLiteral("يوجد اختلاف فى كلمة السر"), QStringLiteral("Password not the same"));
-    Fx->BiStrings().Add(2, QStringLiteral("لا يوجد كلمة سر"), QStringLiteral("Password is empty"));
-    Fx->BiStrings().Add(3, QStringLiteral("اسم المستخدم غير صحيح"), QStringLiteral("Invalid user name"));
-    Fx->BiStrings().Add(4, QStringLiteral("اسم المستخدم موجود مسبقا"), QStringLiteral("User name already exist"));
-    Fx->BiStrings().Add(5, QStringLiteral("تاريخ الانتهاء غير صحيح"), QStringLiteral("Invalid expire date"));
-    Fx->BeforeOpen = [this](QObject *, bool &) { StyleForm(this); };
-    Fx->Loaded();
+    BuildForm({{1, "يوجد اختلاف فى كلمة السر", "Password not the same"},
+               {2, "لا يوجد كلمة سر", "Password is empty"},
+               {3, "اسم المستخدم غير صحيح", "Invalid user name"},
+               {4, "اسم المستخدم موجود مسبقا", "User name already exist"},
+               {5, "تاريخ الانتهاء غير صحيح", "Invalid expire date"}});
 }
 
 bool TUserDetails::OpenUser()
 {
     try {
         setLayoutDirection(QApplication::layoutDirection());
-        OpenProviderDataSet(cdsUser, QStringLiteral("TUserDetails"),
-                            QStringLiteral("Select * From secUsers Where User_ID=") + QString::number(UserId), QString(), true);
-        if (!cdsUser->Active())
+        if (!OpenRow(UserId))
             return false;
         edtGroup->setText(ParseAccountInfo(UserSecurityClient->GetUserInfo(GroupId)).UserName);
         if (UserId == 0) {
-            cdsUser->Insert();
-            cdsUser->FieldByName(QStringLiteral("User_ID"))
-                ->SetAsInteger(MethodAdminClient->Get_Next_ID(QStringLiteral("secUsers"), QStringLiteral("User_ID"), QString()));
-            cdsUser->FieldByName(QStringLiteral("Parent_id"))->SetAsInteger(GroupId);
-            cdsUser->FieldByName(QStringLiteral("Features"))->SetAsInteger(GroupFeatures);
-            cdsUser->FieldByName(QStringLiteral("Op_Table"))->SetAsInteger(0);
-            cdsUser->FieldByName(QStringLiteral("Expires"))->SetAsInteger(0);
-            cdsUser->FieldByName(QStringLiteral("Expire_date"))->SetAsInteger(0);
-            cdsUser->FieldByName(QStringLiteral("Expired"))->SetAsInteger(0);
+            InsertRow(GroupId, GroupFeatures);
             ShowRow();
             pnlUser->setFocus();
         } else if (cdsUser->IsEmpty()) {
@@ -220,13 +165,6 @@ void TUserDetails::EnsureEditing()
     if (cdsUser->Active() && cdsUser->State() == dsBrowse)
         cdsUser->Edit();
     UpdateButtons();
-}
-
-void TUserDetails::UpdateButtons()
-{
-    const TDataSetState S = cdsUser->State();
-    btnOk->setEnabled(S == dsEdit || S == dsInsert || Perm->Changed() || cdsUser->ChangeCount() > 0);
-    btnCancel->setEnabled(true);
 }
 
 void TUserDetails::ExpiresClick()
@@ -290,15 +228,6 @@ void TUserDetails::OkClick()
         return;
     UserId = cdsUser->FieldByName(QStringLiteral("User_ID"))->AsInteger();
     done(QDialog::Accepted);
-}
-
-void TUserDetails::CancelClick()
-{
-    if (cdsUser->Active()) {
-        cdsUser->Cancel();
-        cdsUser->CancelUpdates();
-    }
-    done(QDialog::Rejected);
 }
 
 bool ShowUserDetails(int UserId, int GroupId, int GroupFeatures)

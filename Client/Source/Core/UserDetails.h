@@ -1,45 +1,35 @@
 #pragma once
 // The modal user editor: name, password (never shown; a new one is sent only
 // when typed), contact data, account expiry, group and permission boxes.
-#include <QDialog>
+#include "Client/Source/Core/SecDetails.h"
 
-class TClientDataSet;
-class TDataSource;
-class TPermissionBoxes;
-class Tk11BitBtn;
 class Tk11CheckBox;
 class Tk11Edit;
 class Tk11EditButton;
 class Tk11dbEdit;
-class Tk11Form;
 class Tk11Label;
 class Tk11Panel;
 
-class TUserDetails : public QDialog {
+class TUserDetails : public TSecDetails {
     Q_OBJECT
 public:
     // UserId 0 prepares a new user of GroupId with the group's Features.
     TUserDetails(QWidget *Owner, int UserId, int GroupId, int GroupFeatures);
 
     int UserId, GroupId, GroupFeatures;
-    Tk11Form *Fx;
-    Tk11Panel *pnlTitle, *pnlUser, *pnlButtons;
+    Tk11Panel *pnlUser;
     Tk11Label *lblName, *lblGroup, *lblPhone, *lblPassword, *lblConfirm, *lblEmail, *lblExpireDate;
     Tk11dbEdit *edtName, *edtPhone, *edtEmail;
     Tk11Edit *edtPassword, *edtConfirm, *edtGroup;
     Tk11CheckBox *cbExpires;
     Tk11EditButton *edtExpireDate;
-    TPermissionBoxes *Perm;
-    Tk11BitBtn *btnOk, *btnCancel;
-    TClientDataSet *cdsUser;
-    TDataSource *dsUser;
+    TClientDataSet *const cdsUser;
+    TDataSource *const dsUser;
 
     bool OpenUser();
     void OkClick();
-    void CancelClick();
     void ExpiresClick();
     void ExpireDateButtonClick();
-    void UpdateButtons();
 
 private:
     void UserBeforePost();
