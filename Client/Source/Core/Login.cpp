@@ -68,6 +68,18 @@ TSecLogin::TSecLogin(QWidget *Owner) : QDialog(Owner)
     Fx->Loaded();
 }
 
+// OK and Cancel by object name, on whichever button class carries them.
+template <class TButton> static void SetButtonCaption(TButton *B)
+{
+    if (B->objectName() == QLatin1String("btnOk")) {
+        B->Set_Caption_a(QStringLiteral("موافق"));
+        B->Set_Caption_e(QStringLiteral("OK"));
+    } else if (B->objectName() == QLatin1String("btnCancel")) {
+        B->Set_Caption_a(QStringLiteral("الغاء"));
+        B->Set_Caption_e(QStringLiteral("Cancel"));
+    }
+}
+
 void TSecLogin::FxBeforeOpen()
 {
     if (!edtUserName->text().isEmpty())
@@ -82,24 +94,10 @@ void TSecLogin::FxBeforeOpen()
     pnlHeading->Set_Caption_a(QStringLiteral("شاشة الدخول"));
     pnlHeading->Set_Caption_e(QStringLiteral("Sec Login"));
     // The buttons may have been replaced by skinned ones of the same name.
-    for (auto *B : findChildren<TsBitBtnMod *>()) {
-        if (B->objectName() == QLatin1String("btnOk")) {
-            B->Set_Caption_a(QStringLiteral("موافق"));
-            B->Set_Caption_e(QStringLiteral("OK"));
-        } else if (B->objectName() == QLatin1String("btnCancel")) {
-            B->Set_Caption_a(QStringLiteral("الغاء"));
-            B->Set_Caption_e(QStringLiteral("Cancel"));
-        }
-    }
-    for (auto *B : findChildren<TsSpeedButtonMod *>()) {
-        if (B->objectName() == QLatin1String("btnOk")) {
-            B->Set_Caption_a(QStringLiteral("موافق"));
-            B->Set_Caption_e(QStringLiteral("OK"));
-        } else if (B->objectName() == QLatin1String("btnCancel")) {
-            B->Set_Caption_a(QStringLiteral("الغاء"));
-            B->Set_Caption_e(QStringLiteral("Cancel"));
-        }
-    }
+    for (auto *B : findChildren<TsBitBtnMod *>())
+        SetButtonCaption(B);
+    for (auto *B : findChildren<TsSpeedButtonMod *>())
+        SetButtonCaption(B);
     btnOk->Set_Caption_a(QStringLiteral("موافق"));
     btnOk->Set_Caption_e(QStringLiteral("OK"));
     btnCancel->Set_Caption_a(QStringLiteral("الغاء"));
