@@ -43,176 +43,52 @@ bool IsTabStop(const Tk60Column *c)
 
 } // namespace
 
-// ---------------------------------------------------------------- bookmarks
-
-Tk60BookmarkList::Tk60BookmarkList(TDataSet *dataSet, QList<TBookmark> items)
-    : FDataSet(dataSet), FItems(std::move(items))
-{
-    if (FDataSet)
-        std::sort(FItems.begin(), FItems.end(), [this](TBookmark a, TBookmark b) {
-            return FDataSet->CompareBookmarks(a, b) < 0;
-        });
-}
-
-int Tk60BookmarkList::Find(TBookmark bookmark) const
-{
-    if (!FDataSet)
-        return int(FItems.indexOf(bookmark));
-    int lo = 0, hi = int(FItems.size()) - 1;
-    while (lo <= hi) {
-        const int mid = (lo + hi) / 2;
-        const int c = FDataSet->CompareBookmarks(FItems.at(mid), bookmark);
-        if (c == 0)
-            return mid;
-        if (c < 0)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    return -1;
-}
-
-bool Tk60BookmarkList::CurrentRowSelected() const
-{
-    return FDataSet && FDataSet->Active() && Find(FDataSet->GetBookmark()) >= 0;
-}
-
-// ---------------------------------------------------------------- data link
-
-class Tk60GridDataLink : public TDataLink
-{
-public:
-    explicit Tk60GridDataLink(Tk60GridView *grid) : FGrid(grid) {}
-
-protected:
-    void ActiveChanged() override { FGrid->LinkActive(Active()); }
-    void DataSetChanged() override
-    {
-        FGrid->FModel->RowsChanged();
-        FGrid->SyncCurrentRow();
-    }
-    void DataSetScrolled(int) override
-    {
-        FGrid->SyncCurrentRow();
-        FGrid->viewport()->update();
-        FGrid->verticalHeader()->viewport()->update();
-    }
-    void RecordChanged(TField *) override
-    {
-        FGrid->viewport()->update();
-    }
-    void EditingChanged() override
-    {
-        FGrid->FModel->RowsChanged();
-        FGrid->verticalHeader()->viewport()->update();
-    }
-    void LayoutChanged() override { FGrid->LayoutChanged(); }
-    void UpdateData() override
-    {
-        // Write what the open editor holds before the record is posted.
-        if (QWidget *ed = FGrid->indexWidget(FGrid->currentIndex()))
-            Q_UNUSED(ed);
-    }
-
-private:
-    Tk60GridView *FGrid;
-};
-
 // ---------------------------------------------------------------- model
 
-Tk60GridModel::Tk60GridModel(Tk60GridView *grid) : QAbstractTableModel(grid), FGrid(grid) {}
+Tk60GridModel::Tk60GridModel(Tk60GridView *grid) : TDataSetTableModel(grid), FGrid(grid) {}
 
-void Tk60GridModel::Reset()
+QList<const void *> Tk60GridModel::ColumnKeys() const
 {
-    beginResetModel();
-    FCols = FGrid->VisibleColumns();
-    TDataSet *ds = FGrid->GridDataSet();
-    FRows = ds ? ds->DisplayRowCount() : 0;
-    endResetModel();
-}
-
-void Tk60GridModel::RowsChanged()
-{
-    TDataSet *ds = FGrid->GridDataSet();
-    const int rows = ds ? ds->DisplayRowCount() : 0;
-    if (rows != FRows || FGrid->VisibleColumns() != FCols) {
-        Reset();
-        return;
-    }
-    if (FRows > 0 && !FCols.isEmpty())
-        emit dataChanged(index(0, 0), index(FRows - 1, int(FCols.size()) - 1));
-    emit headerDataChanged(Qt::Vertical, 0, qMax(0, FRows - 1));
-}
-
-int Tk60GridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : FRows; }
-
-int Tk60GridModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(FCols.size());
+    QList<const void *> keys;
+    for (Tk60Column *c : FGrid->VisibleColumns())
+        keys.append(c);
+    return keys;
 }
 
 Tk60Column *Tk60GridModel::ColumnAt(int section) const
 {
-    return section >= 0 && section < FCols.size() ? FCols.at(section) : nullptr;
+    return static_cast<Tk60Column *>(const_cast<void *>(ColumnKey(section)));
+}
+
+TField *Tk60GridModel::FieldAt(int section) const
+{
+    Tk60Column *col = ColumnAt(section);
+    return col ? col->Field() : nullptr;
 }
 
 QVariant Tk60GridModel::data(const QModelIndex &idx, int role) const
 {
     Tk60Column *col = ColumnAt(idx.column());
-    TDataSet *ds = FGrid->GridDataSet();
-    if (!col || !ds)
+    if (!col || !FGrid->GridDataSet())
         return {};
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole: {
-        TField *f = col->Field();
-        if (!f)
-            return QString();
-        try {
-            if (idx.row() == ds->DisplayCurrentRow())
-                return role == Qt::DisplayRole ? f->DisplayText() : f->Text();
-            TDataSet::TRowScope scope(ds, idx.row());
-            return role == Qt::DisplayRole ? f->DisplayText() : f->Text();
-        } catch (const std::exception &) {
-            return QString();
-        }
-    }
     case Qt::TextAlignmentRole:
         return int(QtAlign(col->Alignment()) | Qt::AlignVCenter);
     case Qt::FontRole:
         return col->Font();
     default:
-        return {};
+        return TDataSetTableModel::data(idx, role);
     }
 }
 
 bool Tk60GridModel::setData(const QModelIndex &idx, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole)
-        return false;
-    Tk60Column *col = ColumnAt(idx.column());
-    TDataSet *ds = FGrid->GridDataSet();
-    TField *f = col ? col->Field() : nullptr;
-    if (!f || !ds)
-        return false;
-    FLastError.clear();
-    try {
-        if (idx.row() != ds->DisplayCurrentRow())
-            ds->SetRecNo(idx.row() + 1);
-        if (ds->State() == dsBrowse)
-            ds->Edit();
-        const QString text = value.toString();
-        if (text.isEmpty())
-            f->SetValue(QVariant());
-        else
-            f->SetAsString(text);
-        return true;
-    } catch (const std::exception &e) {
-        FLastError = ExceptionText(e);
-        ShowFailure(e);
-        return false;
-    }
+    // An emptied cell clears the field.
+    const QString text = value.toString();
+    return TDataSetTableModel::setData(idx, text.isEmpty() ? QVariant() : QVariant(text), role);
 }
+
+void Tk60GridModel::EditFailed(const std::exception &e) { ShowFailure(e); }
 
 QVariant Tk60GridModel::headerData(int section, Qt::Orientation o, int role) const
 {
@@ -257,13 +133,10 @@ QVariant Tk60GridModel::headerData(int section, Qt::Orientation o, int role) con
 
 Qt::ItemFlags Tk60GridModel::flags(const QModelIndex &idx) const
 {
-    Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags fl = TDataSetTableModel::flags(idx);
     Tk60Column *col = ColumnAt(idx.column());
-    TDataSet *ds = FGrid->GridDataSet();
-    TField *f = col ? col->Field() : nullptr;
-    if (f && ds && ds->CanModify() && !FGrid->ReadOnly() && (FGrid->Options() & dgEditing)
-        && !col->ReadOnly() && !f->ReadOnly() && !f->Calculated())
-        fl |= Qt::ItemIsEditable;
+    if (!col || !FGrid->GridDataSet() || FGrid->ReadOnly() || !(FGrid->Options() & dgEditing) || col->ReadOnly())
+        fl &= ~Qt::ItemIsEditable;
     return fl;
 }
 
@@ -429,12 +302,22 @@ bool Tk60GridDelegate::eventFilter(QObject *editor, QEvent *event)
 // ---------------------------------------------------------------- view
 
 Tk60GridView::Tk60GridView(QWidget *parent)
-    : QTableView(parent), FColumns(std::make_unique<Tk60DBGridColumns>(this))
+    : TDBGridCore(parent), FColumns(std::make_unique<Tk60DBGridColumns>(this))
 {
     FModel = new Tk60GridModel(this);
-    setModel(FModel);
+    SetGridModel(FModel);
     setItemDelegate(new Tk60GridDelegate(this));
-    FLink = std::make_unique<Tk60GridDataLink>(this);
+    // The data link's notifications, after the model has followed them.
+    connect(FModel, &TDataSetTableModel::ActiveChanged, this, [this](bool active) { LinkActive(active); });
+    connect(FModel, &TDataSetTableModel::DataSetChanged, this, [this] { SyncCurrentRow(); });
+    connect(FModel, &TDataSetTableModel::CurrentRowChanged, this, [this](int) {
+        SyncCurrentRow();
+        viewport()->update();
+        verticalHeader()->viewport()->update();
+    });
+    connect(FModel, &TDataSetTableModel::RecordChanged, this, [this] { viewport()->update(); });
+    connect(FModel, &TDataSetTableModel::EditingChanged, this, [this] { verticalHeader()->viewport()->update(); });
+    connect(FModel, &TDataSetTableModel::DataLayoutChanged, this, [this] { LayoutChanged(); });
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     verticalHeader()->setFixedWidth(16);
@@ -462,7 +345,7 @@ Tk60GridView::Tk60GridView(QWidget *parent)
 
 Tk60GridView::~Tk60GridView()
 {
-    FLink->SetDataSource(nullptr);
+    DetachModel();
     FColumns.reset();
 }
 
@@ -475,7 +358,7 @@ TDataSet *Tk60GridView::GridDataSet() const
 void Tk60GridView::SetDataSource(TDataSource *value)
 {
     FDataSource = value;
-    FLink->SetDataSource(value);
+    FModel->SetDataSource(value);
     LinkActive(GridDataSet() != nullptr);
 }
 
@@ -552,40 +435,6 @@ void Tk60GridView::SetSelectedIndex(int columnIndex)
             setCurrentIndex(FModel->index(row, i));
             return;
         }
-}
-
-QList<TBookmark> Tk60GridView::SelectedRows() const
-{
-    QList<TBookmark> out;
-    TDataSet *ds = GridDataSet();
-    if (!ds || !selectionModel() || !(FOptions & dgMultiSelect))
-        return out;
-    QList<int> rows;
-    for (const QModelIndex &i : selectionModel()->selectedRows())
-        rows.append(i.row());
-    std::sort(rows.begin(), rows.end());
-    if (rows.isEmpty())
-        return out;
-    // A bookmark names the current record; visit each selected row quietly.
-    auto *self = const_cast<Tk60GridView *>(this);
-    self->FSyncing = true;
-    ds->DisableControls();
-    const TBookmark saved = ds->GetBookmark();
-    try {
-        for (int r : rows) {
-            ds->SetRecNo(r + 1);
-            out.append(ds->GetBookmark());
-        }
-        if (saved != InvalidBookmark)
-            ds->GotoBookmark(saved);
-    } catch (...) {
-        ds->EnableControls();
-        self->FSyncing = false;
-        throw;
-    }
-    ds->EnableControls();
-    self->FSyncing = false;
-    return out;
 }
 
 void Tk60GridView::GridColumnChanged(Tk60Column *column)
@@ -696,39 +545,9 @@ void Tk60GridView::LinkActive(bool active)
     SyncCurrentRow();
 }
 
-void Tk60GridView::SyncCurrentRow()
+void Tk60GridView::RecordMoveFailed(const std::exception &e, const QModelIndex &)
 {
-    TDataSet *ds = GridDataSet();
-    if (!ds || FSyncing || FModel->columnCount() == 0)
-        return;
-    const int row = ds->DisplayCurrentRow();
-    if (row < 0 || row >= FModel->rowCount())
-        return;
-    FSyncing = true;
-    const int col = currentIndex().isValid() ? currentIndex().column() : 0;
-    if (currentIndex().row() != row || !currentIndex().isValid())
-        selectionModel()->setCurrentIndex(FModel->index(row, qMin(col, FModel->columnCount() - 1)),
-                                          (FOptions & dgMultiSelect) ? QItemSelectionModel::NoUpdate
-                                                                     : QItemSelectionModel::ClearAndSelect);
-    FSyncing = false;
-}
-
-void Tk60GridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
-{
-    QTableView::currentChanged(current, previous);
-    verticalHeader()->viewport()->update();
-    TDataSet *ds = GridDataSet();
-    if (FSyncing || !ds || !current.isValid() || current.row() == ds->DisplayCurrentRow())
-        return;
-    FSyncing = true;
-    try {
-        ds->SetRecNo(current.row() + 1);
-    } catch (const std::exception &e) {
-        ShowFailure(e);
-    }
-    FSyncing = false;
-    if (ds->DisplayCurrentRow() != current.row())
-        SyncCurrentRow();
+    ShowFailure(e);
 }
 
 bool Tk60GridView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
@@ -862,7 +681,7 @@ void Tk60GridView::TabNext(bool backwards)
             ds->Next();
         }
     }
-    FModel->RowsChanged();
+    FModel->Reload();
     SyncCurrentRow();
     setCurrentIndex(FModel->index(ds->DisplayCurrentRow(), target));
 }

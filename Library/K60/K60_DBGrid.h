@@ -2,13 +2,14 @@
 // The generation-6 data grid: a table view over the data set of a data
 // source, one column per bilingual grid column (K60_GridColumns), with an
 // indicator column, Enter moving to the next column, Space opening the list
-// of a lookup column, a cell colour event and multi-row selection. The model
-// and the delegate are shared with the skinned grid.
+// of a lookup column, a cell colour event and multi-row selection. The model,
+// the record synchronisation and the bookmark list are the data-grid core's,
+// shared with the skinned grid.
 
+#include "Library/K11/K11_GridCore.h"
 #include "Library/K60/K60_GridColumns.h"
 #include "Platform/Data/DataSource.h"
 
-#include <QAbstractTableModel>
 #include <QFlags>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -16,8 +17,6 @@
 
 #include <functional>
 #include <memory>
-
-class Tk60GridDataLink;
 
 enum Tk60DBGridOption {
     dgEditing = 0x1,
@@ -43,26 +42,11 @@ using Tk60GridKeyEvent = std::function<void(QObject *, int &, Qt::KeyboardModifi
 using Tk60GridColumnEvent = std::function<void(Tk60Column *)>;
 
 // The bookmarks of the selected rows, kept in the data set's order and
-// found by halving search.
-class Tk60BookmarkList
-{
-public:
-    Tk60BookmarkList() = default;
-    Tk60BookmarkList(TDataSet *dataSet, QList<TBookmark> items);
-    int Count() const { return int(FItems.size()); }
-    TBookmark Item(int index) const { return FItems.at(index); }
-    const QList<TBookmark> &Items() const { return FItems; }
-    // Position of the bookmark, or -1.
-    int Find(TBookmark bookmark) const;
-    bool CurrentRowSelected() const;
+// found by halving search (shared with the skinned grid).
+using Tk60BookmarkList = TBookmarkList;
 
-private:
-    TDataSet *FDataSet = nullptr;
-    QList<TBookmark> FItems;
-};
-
-// A grid the shared model and delegate can serve.
-class Tk60GridView : public QTableView, public Tk60GridHost
+// The generation-6 grid over the shared data-grid core.
+class Tk60GridView : public TDBGridCore, public Tk60GridHost
 {
     Q_OBJECT
 public:
@@ -98,9 +82,6 @@ public:
     Tk60Column *SelectedColumn() const;
     int SelectedIndex() const; // index in Columns, -1 when none
     void SetSelectedIndex(int columnIndex);
-    // Bookmarks of the selected rows, in data-set order.
-    QList<TBookmark> SelectedRows() const;
-    Tk60BookmarkList SelectedBookmarks() const { return Tk60BookmarkList(GridDataSet(), SelectedRows()); }
 
     Tk60GridCellColorEvent _OnCellColor;
     Tk60GridKeyEvent OnKeyDown;
@@ -130,22 +111,20 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    bool MultiSelecting() const override { return FOptions & dgMultiSelect; }
+    void RecordMoveFailed(const std::exception &e, const QModelIndex &previous) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void GridKeyDown(int &key, Qt::KeyboardModifiers mods);
     void TabNext(bool backwards);
     void DeleteSelected();
     // Data-link activation: lay out, then re-apply the language.
     virtual void LinkActive(bool active);
-    void SyncCurrentRow();
 
-    friend class Tk60GridDataLink;
     friend class Tk60GridModel;
     friend class Tk60GridDelegate;
 
     std::unique_ptr<Tk60DBGridColumns> FColumns;
     class Tk60GridModel *FModel;
-    std::unique_ptr<Tk60GridDataLink> FLink;
     QPointer<TDataSource> FDataSource;
     Tk60DBGridOptions FOptions;
     bool FReadOnly = false;
@@ -155,33 +134,31 @@ protected:
     int FDefaultRowHeight = 24;
     TBiDiMode FBiDiMode = bdLeftToRight;
     bool FLoading = false;
-    bool FSyncing = false;
     Tk60GridKeyEvent FSavedKeyDown;
     bool FKeyHandlerInstalled = false;
     bool FInSetBiDi = false;
 };
 
-class Tk60GridModel : public QAbstractTableModel
+// The shared data-set model with the grid's columns: titles and the
+// indicator in the headers, the column's alignment and font in the cells.
+class Tk60GridModel : public TDataSetTableModel
 {
     Q_OBJECT
 public:
     explicit Tk60GridModel(Tk60GridView *grid);
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    TField *FieldAt(int section) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     Tk60Column *ColumnAt(int section) const;
-    void Reset();
-    void RowsChanged();
-    QString LastError() const { return FLastError; }
+
+protected:
+    QList<const void *> ColumnKeys() const override;
+    void EditFailed(const std::exception &e) override;
 
 private:
     Tk60GridView *FGrid;
-    QList<Tk60Column *> FCols;
-    int FRows = 0;
-    QString FLastError;
 };
 
 class Tk60GridDelegate : public QStyledItemDelegate

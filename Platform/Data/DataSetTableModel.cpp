@@ -1,14 +1,32 @@
 #include "Platform/Data/DataSetTableModel.h"
 
+#include <algorithm>
+
 class TDataSetTableModel::TLink : public TDataLink {
 public:
     explicit TLink(TDataSetTableModel *M) : FModel(M) {}
 
 protected:
-    void ActiveChanged() override { FModel->Reload(); }
-    void DataSetChanged() override { FModel->Reload(); }
-    void LayoutChanged() override { FModel->Reload(); }
-    void EditingChanged() override { FModel->Reload(); }
+    void ActiveChanged() override
+    {
+        FModel->Reload();
+        emit FModel->ActiveChanged(Active());
+    }
+    void DataSetChanged() override
+    {
+        FModel->Reload();
+        emit FModel->DataSetChanged();
+    }
+    void LayoutChanged() override
+    {
+        FModel->Reload();
+        emit FModel->DataLayoutChanged();
+    }
+    void EditingChanged() override
+    {
+        FModel->Reload();
+        emit FModel->EditingChanged();
+    }
     void DataSetScrolled(int) override
     {
         emit FModel->CurrentRowChanged(DataSet() ? DataSet()->DisplayCurrentRow() : -1);
@@ -16,11 +34,12 @@ protected:
     void RecordChanged(TField *) override
     {
         TDataSet *D = DataSet();
-        if (!D || FModel->FColumns.empty())
-            return;
-        const int Row = D->DisplayCurrentRow();
-        if (Row >= 0 && Row < FModel->FRows)
-            emit FModel->dataChanged(FModel->index(Row, 0), FModel->index(Row, int(FModel->FColumns.size()) - 1));
+        if (D && !FModel->FKeys.isEmpty()) {
+            const int Row = D->DisplayCurrentRow();
+            if (Row >= 0 && Row < FModel->FRows)
+                emit FModel->dataChanged(FModel->index(Row, 0), FModel->index(Row, int(FModel->FKeys.size()) - 1));
+        }
+        emit FModel->RecordChanged();
     }
 
 private:
@@ -42,51 +61,95 @@ void TDataSetTableModel::SetDataSource(TDataSource *S)
 
 TDataSource *TDataSetTableModel::DataSource() const { return FLink->DataSource(); }
 
+TDataSet *TDataSetTableModel::ActiveDataSet() const { return FLink->Active() ? FLink->DataSet() : nullptr; }
+
+bool TDataSetTableModel::LinkReadOnly() const { return FLink->ReadOnly(); }
+
 TField *TDataSetTableModel::FieldAt(int Column) const
 {
-    return Column >= 0 && Column < int(FColumns.size()) ? FColumns[size_t(Column)] : nullptr;
+    return static_cast<TField *>(const_cast<void *>(ColumnKey(Column)));
 }
 
 int TDataSetTableModel::ColumnOf(const QString &FieldName) const
 {
-    for (size_t I = 0; I < FColumns.size(); ++I)
-        if (FColumns[I]->FieldName().compare(FieldName, Qt::CaseInsensitive) == 0)
-            return int(I);
+    for (int I = 0; I < FKeys.size(); ++I)
+        if (TField *F = FieldAt(I); F && F->FieldName().compare(FieldName, Qt::CaseInsensitive) == 0)
+            return I;
     return -1;
+}
+
+QList<const void *> TDataSetTableModel::ColumnKeys() const
+{
+    QList<const void *> Keys;
+    if (TDataSet *D = ActiveDataSet())
+        for (TField *F : D->Fields())
+            if (F->Visible())
+                Keys.append(F);
+    return Keys;
 }
 
 void TDataSetTableModel::Reload()
 {
-    std::vector<TField *> Cols;
-    int Rows = 0;
-    TDataSet *D = FLink->Active() ? FLink->DataSet() : nullptr;
-    if (D) {
-        for (TField *F : D->Fields())
-            if (F->Visible())
-                Cols.push_back(F);
-        Rows = D->DisplayRowCount();
-    }
-    if (Cols == FColumns && Rows == FRows) {
-        if (FRows > 0 && !FColumns.empty())
-            emit dataChanged(index(0, 0), index(FRows - 1, int(FColumns.size()) - 1));
+    const QList<const void *> Keys = ColumnKeys();
+    TDataSet *D = ActiveDataSet();
+    const int Rows = D ? D->DisplayRowCount() : 0;
+    if (Keys != FKeys || Rows != FRows) {
+        beginResetModel();
+        FKeys = Keys;
+        FRows = Rows;
+        endResetModel();
         return;
     }
+    if (FRows > 0 && !FKeys.isEmpty())
+        emit dataChanged(index(0, 0), index(FRows - 1, int(FKeys.size()) - 1));
+    if (FRows > 0)
+        emit headerDataChanged(Qt::Vertical, 0, FRows - 1);
+}
+
+void TDataSetTableModel::Reset()
+{
     beginResetModel();
-    FColumns = Cols;
-    FRows = Rows;
+    FKeys = ColumnKeys();
+    TDataSet *D = ActiveDataSet();
+    FRows = D ? D->DisplayRowCount() : 0;
     endResetModel();
+}
+
+QList<TBookmark> TDataSetTableModel::BookmarksOfRows(QList<int> Rows) const
+{
+    QList<TBookmark> Out;
+    TDataSet *D = ActiveDataSet();
+    if (!D || Rows.isEmpty())
+        return Out;
+    std::sort(Rows.begin(), Rows.end());
+    // A bookmark names the current record: visit each row quietly, come back.
+    D->DisableControls();
+    try {
+        const TBookmark Saved = D->GetBookmark();
+        for (int R : Rows) {
+            D->SetRecNo(R + 1);
+            Out.append(D->GetBookmark());
+        }
+        if (Saved != InvalidBookmark)
+            D->GotoBookmark(Saved);
+    } catch (...) {
+        D->EnableControls();
+        throw;
+    }
+    D->EnableControls();
+    return Out;
 }
 
 int TDataSetTableModel::rowCount(const QModelIndex &Parent) const { return Parent.isValid() ? 0 : FRows; }
 
 int TDataSetTableModel::columnCount(const QModelIndex &Parent) const
 {
-    return Parent.isValid() ? 0 : int(FColumns.size());
+    return Parent.isValid() ? 0 : int(FKeys.size());
 }
 
 QVariant TDataSetTableModel::data(const QModelIndex &Index, int Role) const
 {
-    TDataSet *D = FLink->Active() ? FLink->DataSet() : nullptr;
+    TDataSet *D = ActiveDataSet();
     TField *F = FieldAt(Index.column());
     if (!D || !F || Index.row() < 0 || Index.row() >= FRows)
         return QVariant();
@@ -123,7 +186,7 @@ QVariant TDataSetTableModel::data(const QModelIndex &Index, int Role) const
 bool TDataSetTableModel::setData(const QModelIndex &Index, const QVariant &Value, int Role)
 {
     FLastError.clear();
-    TDataSet *D = FLink->Active() ? FLink->DataSet() : nullptr;
+    TDataSet *D = ActiveDataSet();
     TField *F = FieldAt(Index.column());
     if (!D || !F || Role != Qt::EditRole)
         return false;
@@ -144,6 +207,7 @@ bool TDataSetTableModel::setData(const QModelIndex &Index, const QVariant &Value
         return true;
     } catch (const std::exception &E) {
         FLastError = ExceptionText(E);
+        EditFailed(E);
         return false;
     }
 }
@@ -167,4 +231,36 @@ Qt::ItemFlags TDataSetTableModel::flags(const QModelIndex &Index) const
     if (F && D && D->CanModify() && !F->ReadOnly() && !F->Calculated() && !FLink->ReadOnly())
         Fl |= Qt::ItemIsEditable;
     return Fl;
+}
+
+// ---------------------------------------------------------------- bookmarks
+
+TBookmarkList::TBookmarkList(TDataSet *DataSet, QList<TBookmark> Items) : FDataSet(DataSet), FItems(std::move(Items))
+{
+    if (FDataSet)
+        std::sort(FItems.begin(), FItems.end(),
+                  [this](TBookmark A, TBookmark B) { return FDataSet->CompareBookmarks(A, B) < 0; });
+}
+
+int TBookmarkList::Find(TBookmark Bookmark) const
+{
+    if (!FDataSet)
+        return int(FItems.indexOf(Bookmark));
+    int Lo = 0, Hi = int(FItems.size()) - 1;
+    while (Lo <= Hi) {
+        const int Mid = (Lo + Hi) / 2;
+        const int C = FDataSet->CompareBookmarks(FItems.at(Mid), Bookmark);
+        if (C == 0)
+            return Mid;
+        if (C < 0)
+            Lo = Mid + 1;
+        else
+            Hi = Mid - 1;
+    }
+    return -1;
+}
+
+bool TBookmarkList::CurrentRowSelected() const
+{
+    return FDataSet && FDataSet->Active() && Find(FDataSet->GetBookmark()) >= 0;
 }
