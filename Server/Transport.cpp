@@ -7,14 +7,14 @@ qint64 MaxRequestBytes = 64 * 1024 * 1024;
 static const char *BufferProp = "hvBuffer";
 static const char *DiscardProp = "hvDiscard";
 
-TTcpTransport::TTcpTransport(THalveroServer *Server, QObject *Parent) : QObject(Parent), FServer(Server)
+TTransport::TTransport(THalveroServer *Server, QObject *Parent) : QObject(Parent), FServer(Server)
 {
-    connect(&FListener, &QTcpServer::newConnection, this, &TTcpTransport::Accept);
+    connect(&FListener, &QTcpServer::newConnection, this, &TTransport::Accept);
 }
 
-bool TTcpTransport::Listen(const QHostAddress &Address, quint16 Port) { return FListener.listen(Address, Port); }
+bool TTransport::Listen(const QHostAddress &Address, quint16 Port) { return FListener.listen(Address, Port); }
 
-void TTcpTransport::Accept()
+void TTransport::Accept()
 {
     while (QTcpSocket *S = FListener.nextPendingConnection()) {
         S->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -62,22 +62,6 @@ void TTcpTransport::Read(QTcpSocket *S)
     }
     S->setProperty(BufferProp, Buf);
     S->setProperty(DiscardProp, Discard);
-}
-
-THttpTransport::THttpTransport(THalveroServer *Server, QObject *Parent) : QObject(Parent), FServer(Server)
-{
-    connect(&FListener, &QTcpServer::newConnection, this, &THttpTransport::Accept);
-}
-
-bool THttpTransport::Listen(const QHostAddress &Address, quint16 Port) { return FListener.listen(Address, Port); }
-
-void THttpTransport::Accept()
-{
-    while (QTcpSocket *S = FListener.nextPendingConnection()) {
-        S->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connect(S, &QTcpSocket::readyRead, this, [this, S] { Read(S); });
-        connect(S, &QTcpSocket::disconnected, S, &QObject::deleteLater);
-    }
 }
 
 static void HttpReply(QTcpSocket *S, int Code, const char *Reason, const QByteArray &Body, bool Close)

@@ -11,32 +11,38 @@ class QTcpSocket;
 // Longest request line (or HTTP body) accepted; pictures travel inside lines.
 extern qint64 MaxRequestBytes; // 64 MiB unless --max-request says otherwise
 
-class TTcpTransport : public QObject {
+// A listener whose connections hand every arrival of bytes to Read.
+class TTransport : public QObject {
     Q_OBJECT
 public:
-    TTcpTransport(THalveroServer *Server, QObject *Parent = nullptr);
+    TTransport(THalveroServer *Server, QObject *Parent = nullptr);
     bool Listen(const QHostAddress &Address, quint16 Port);
     quint16 Port() const { return FListener.serverPort(); }
     QString ErrorString() const { return FListener.errorString(); }
 
+protected:
+    virtual void Read(QTcpSocket *Socket) = 0;
+    THalveroServer *FServer;
+
 private:
     void Accept();
-    void Read(QTcpSocket *Socket);
-    THalveroServer *FServer;
     QTcpServer FListener;
 };
 
-class THttpTransport : public QObject {
+class TTcpTransport : public TTransport {
     Q_OBJECT
 public:
-    THttpTransport(THalveroServer *Server, QObject *Parent = nullptr);
-    bool Listen(const QHostAddress &Address, quint16 Port);
-    quint16 Port() const { return FListener.serverPort(); }
-    QString ErrorString() const { return FListener.errorString(); }
+    using TTransport::TTransport;
 
-private:
-    void Accept();
-    void Read(QTcpSocket *Socket);
-    THalveroServer *FServer;
-    QTcpServer FListener;
+protected:
+    void Read(QTcpSocket *Socket) override;
+};
+
+class THttpTransport : public TTransport {
+    Q_OBJECT
+public:
+    using TTransport::TTransport;
+
+protected:
+    void Read(QTcpSocket *Socket) override;
 };
