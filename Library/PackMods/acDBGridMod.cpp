@@ -72,68 +72,36 @@ QString FitCellText(const QString& Text, bool Numeric, const QFontMetrics& Fm, i
 
 // ============================================================ model
 
-class TsDBGridModel : public QAbstractTableModel
+// The shared data-set model with the grid's columns (hidden ones included:
+// the view hides them); check-box and memo cells get no in-place editor.
+class TsDBGridModel : public TDataSetTableModel
 {
 public:
-  TsDBGridModel(TsDBGridMod* Grid, TDataSetTableModel* Source) : QAbstractTableModel(Grid), FGrid(Grid), FSource(Source)
-  {
-    auto Reset = [this] {
-      Refresh();
-      FGrid->ColumnsChanged();
-    };
-    connect(Source, &QAbstractItemModel::modelReset, this, Reset);
-    connect(Source, &QAbstractItemModel::rowsInserted, this, Reset);
-    connect(Source, &QAbstractItemModel::rowsRemoved, this, Reset);
-    connect(Source, &QAbstractItemModel::columnsInserted, this, Reset);
-    connect(Source, &QAbstractItemModel::columnsRemoved, this, Reset);
-    connect(Source, &QAbstractItemModel::layoutChanged, this, [this] { emit layoutChanged(); });
-    connect(Source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& A, const QModelIndex& B) {
-      if (columnCount() > 0) emit dataChanged(index(A.row(), 0), index(B.row(), columnCount() - 1));
-    });
-  }
-  void Refresh()
-  {
-    beginResetModel();
-    FCount = FGrid->FColumns.Count();
-    endResetModel();
-  }
-  int KnownColumns() const { return FCount; }
-  int SourceColumn(int Column) const
+  explicit TsDBGridModel(TsDBGridMod* Grid) : TDataSetTableModel(Grid), FGrid(Grid) {}
+  TField* FieldAt(int Column) const override
   {
     TacDBColumnmod* C = FGrid->ColumnAt(Column);
-    if (!C || C->FieldName().isEmpty()) return -1;
-    return FSource->ColumnOf(C->FieldName());
-  }
-  int rowCount(const QModelIndex& P = QModelIndex()) const override { return P.isValid() ? 0 : FSource->rowCount(); }
-  int columnCount(const QModelIndex& P = QModelIndex()) const override { return P.isValid() ? 0 : FCount; }
-  QVariant data(const QModelIndex& I, int Role) const override
-  {
-    const int Sc = SourceColumn(I.column());
-    if (Sc < 0) return QVariant();
-    return FSource->data(FSource->index(I.row(), Sc), Role);
-  }
-  bool setData(const QModelIndex& I, const QVariant& V, int Role) override
-  {
-    const int Sc = SourceColumn(I.column());
-    if (Sc < 0) return false;
-    const bool Ok = FSource->setData(FSource->index(I.row(), Sc), V, Role);
-    if (Ok) emit dataChanged(I, I);
-    return Ok;
+    return C && Column < columnCount() ? C->Field() : nullptr;
   }
   Qt::ItemFlags flags(const QModelIndex& I) const override
   {
-    Qt::ItemFlags F = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags F = TDataSetTableModel::flags(I);
     TacDBColumnmod* C = FGrid->ColumnAt(I.column());
-    const int Sc = SourceColumn(I.column());
-    if (C && Sc >= 0 && !FGrid->FReadOnly && !C->ReadOnly && !FGrid->IsCheckBoxColumn(C) && !FGrid->IsMemoColumn(C))
-      F |= FSource->flags(FSource->index(I.row(), Sc)) & Qt::ItemIsEditable;
+    if (!C || FGrid->FReadOnly || C->ReadOnly || FGrid->IsCheckBoxColumn(C) || FGrid->IsMemoColumn(C))
+      F &= ~Qt::ItemIsEditable;
     return F;
+  }
+
+protected:
+  QList<const void*> ColumnKeys() const override
+  {
+    QList<const void*> Keys;
+    for (int I = 0; I < FGrid->FColumns.Count(); ++I) Keys.append(FGrid->FColumns.GetColumn(I));
+    return Keys;
   }
 
 private:
   TsDBGridMod* FGrid;
-  TDataSetTableModel* FSource;
-  int FCount = 0;
 };
 
 // ============================================================ cell painter
@@ -329,7 +297,7 @@ protected:
     if (!D || !D->Active()) return;
     const bool Selected = FGrid->MultiSelect() && FGrid->selectionModel() &&
                           FGrid->selectionModel()->isRowSelected(Section, QModelIndex());
-    const bool Current = D->RecNo() - 1 == Section;
+    const bool Current = D->DisplayCurrentRow() == Section;
     if (!Current && !Selected) return;
     // The same marks as the generation-6 grid: current, editing, inserting,
     // selected (a dot), selected and current.
@@ -585,12 +553,15 @@ void TacDBGridColumns::Delete(int Index)
 
 // ============================================================ grid
 
-TsDBGridMod::TsDBGridMod(QWidget* Parent) : QTableView(Parent), FColumns(this)
+TsDBGridMod::TsDBGridMod(QWidget* Parent) : TDBGridCore(Parent), FColumns(this)
 {
   FTitleFont = font();
-  FSource = new TDataSetTableModel(this);
-  FModel = new TsDBGridModel(this, FSource);
-  setModel(FModel);
+  FModel = new TsDBGridModel(this);
+  SetGridModel(FModel);
+  // New rows or columns, an opened or closed data set: columns and titles anew.
+  connect(FModel, &QAbstractItemModel::modelReset, this, [this] { ApplyColumns(); });
+  connect(FModel, &TDataSetTableModel::ActiveChanged, this, [this] { ApplyColumns(); });
+  connect(FModel, &TDataSetTableModel::DataLayoutChanged, this, [this] { ApplyColumns(); });
   FTitle = new TsDBGridTitle(this);
   setHorizontalHeader(FTitle);
   disconnect(FTitle, &QHeaderView::sectionHandleDoubleClicked, this, &QTableView::resizeColumnToContents);
@@ -613,8 +584,8 @@ TsDBGridMod::TsDBGridMod(QWidget* Parent) : QTableView(Parent), FColumns(this)
                   QAbstractItemView::AnyKeyPressed);
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   verticalHeader()->setDefaultSectionSize(FDefaultRowHeight + 1);
-  connect(FSource, &TDataSetTableModel::CurrentRowChanged, this, [this](int) {
-    SyncCurrent();
+  connect(FModel, &TDataSetTableModel::CurrentRowChanged, this, [this](int) {
+    SyncCurrentRow();
     if (RowColorEven != RowColorOdd) viewport()->update();
     if (OnScrollData) OnScrollData(this);
   });
@@ -630,16 +601,16 @@ TsDBGridMod::TsDBGridMod(QWidget* Parent) : QTableView(Parent), FColumns(this)
 
 TsDBGridMod::~TsDBGridMod()
 {
+  DetachModel();
   FColumns.Clear();
 }
 
 void TsDBGridMod::SetDataSource(TDataSource* Value)
 {
   FDataSource = Value;
-  FSource->SetDataSource(Value);
-  FModel->Refresh();
+  FModel->SetDataSource(Value);
   ColumnsChanged();
-  SyncCurrent();
+  SyncCurrentRow();
 }
 
 TDataSet* TsDBGridMod::DataSet() const
@@ -677,36 +648,6 @@ void TsDBGridMod::SetMultiSelect(bool Value)
 int TsDBGridMod::SelectedCount() const
 {
   return FMultiSelect && selectionModel() ? int(selectionModel()->selectedRows().size()) : 0;
-}
-
-QList<TBookmark> TsDBGridMod::SelectedRows() const
-{
-  QList<TBookmark> Out;
-  TDataSet* D = DataSet();
-  if (!D || !D->Active() || !FMultiSelect || !selectionModel()) return Out;
-  QList<int> Rows;
-  for (const QModelIndex& I : selectionModel()->selectedRows()) Rows << I.row();
-  std::sort(Rows.begin(), Rows.end());
-  if (Rows.isEmpty()) return Out;
-  // A bookmark names the current record: visit each row quietly, come back.
-  auto* Self = const_cast<TsDBGridMod*>(this);
-  Self->FSyncing = true;
-  D->DisableControls();
-  const TBookmark Saved = D->GetBookmark();
-  try {
-    for (int R : Rows) {
-      D->SetRecNo(R + 1);
-      Out << D->GetBookmark();
-    }
-    if (Saved != InvalidBookmark) D->GotoBookmark(Saved);
-  } catch (...) {
-    D->EnableControls();
-    Self->FSyncing = false;
-    throw;
-  }
-  D->EnableControls();
-  Self->FSyncing = false;
-  return Out;
 }
 
 void TsDBGridMod::SetTitleFont(const QFont& Value)
@@ -755,7 +696,12 @@ QColor TsDBGridMod::RowBackground(int Row) const
 
 void TsDBGridMod::ColumnsChanged()
 {
-  if (FModel->KnownColumns() != FColumns.Count()) FModel->Refresh();
+  FModel->Reload();
+  ApplyColumns();
+}
+
+void TsDBGridMod::ApplyColumns()
+{
   FSyncing = true;
   for (int I = 0; I < FColumns.Count(); ++I) {
     TacDBColumnmod* C = FColumns.FItems[I];
@@ -796,44 +742,12 @@ void TsDBGridMod::FitColumn(int Index)
   C->SetWidth(W + 4);
 }
 
-void TsDBGridMod::SyncCurrent()
+void TsDBGridMod::RecordMoveFailed(const std::exception&, const QModelIndex& Previous)
 {
-  TDataSet* D = DataSet();
-  if (!D || !D->Active() || D->IsEmpty()) return;
-  const int Row = D->RecNo() - 1;
-  if (Row < 0 || Row >= FModel->rowCount()) return;
-  if (currentIndex().row() == Row) {
-    verticalHeader()->viewport()->update();
-    return;
-  }
   FSyncing = true;
-  const int Col = qMax(0, currentIndex().column());
-  // Moving the record keeps a multi-selection as the user made it.
-  if (FMultiSelect)
-    selectionModel()->setCurrentIndex(FModel->index(Row, Col), QItemSelectionModel::NoUpdate);
-  else
-    setCurrentIndex(FModel->index(Row, Col));
+  setCurrentIndex(Previous);
   FSyncing = false;
-  verticalHeader()->viewport()->update();
-}
-
-void TsDBGridMod::currentChanged(const QModelIndex& Current, const QModelIndex& Previous)
-{
-  QTableView::currentChanged(Current, Previous);
-  if (FSyncing || !Current.isValid()) return;
-  TDataSet* D = DataSet();
-  if (D && D->Active() && D->RecNo() - 1 != Current.row() && Current.row() < D->RecordCount()) {
-    try {
-      D->SetRecNo(Current.row() + 1);
-    } catch (const std::exception&) {
-      // A record that cannot be left (a failed post) keeps the grid where it was.
-      FSyncing = true;
-      setCurrentIndex(Previous);
-      FSyncing = false;
-      throw;
-    }
-  }
-  verticalHeader()->viewport()->update();
+  throw;
 }
 
 void TsDBGridMod::wheelEvent(QWheelEvent* E)

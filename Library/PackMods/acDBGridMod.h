@@ -16,13 +16,12 @@
 // that do not fit, alternate row colours, one record per wheel step, fitting
 // a column by double-clicking its title border, OnTitleClick on release.
 #include "Library/K11/K11_BiProps.h"
-#include "Platform/Data/DataSetTableModel.h"
+#include "Library/K11/K11_GridCore.h"
 #include "Platform/Data/DataSource.h"
 
 #include <QFont>
 #include <QHeaderView>
 #include <QPointer>
-#include <QTableView>
 #include <functional>
 #include <memory>
 
@@ -172,7 +171,9 @@ QString FitCellText(const QString& Text, bool Numeric, const QFontMetrics& Fm, i
 enum TGridDrawStateFlag { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
 using TGridDrawState = int;
 
-class TsDBGridMod : public QTableView
+// The skinned grid over the shared data-grid core (model, record
+// synchronisation, selected-row bookmarks).
+class TsDBGridMod : public TDBGridCore
 {
   Q_OBJECT
 public:
@@ -204,8 +205,6 @@ public:
   void SetRowSelect(bool Value);
   bool MultiSelect() const { return FMultiSelect; }
   void SetMultiSelect(bool Value);
-  // Bookmarks of the selected rows of a multi-select grid, in data-set order.
-  QList<TBookmark> SelectedRows() const;
   int SelectedCount() const;
 
   // Height of the title row by the deepest assigned caption.
@@ -245,7 +244,9 @@ protected:
   void wheelEvent(QWheelEvent* E) override;
   void mousePressEvent(QMouseEvent* E) override;
   void mouseReleaseEvent(QMouseEvent* E) override;
-  void currentChanged(const QModelIndex& Current, const QModelIndex& Previous) override;
+  bool MultiSelecting() const override { return FMultiSelect; }
+  // A record that cannot be left keeps the grid where it was.
+  void RecordMoveFailed(const std::exception& E, const QModelIndex& Previous) override;
   bool edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event) override;
   void scrollContentsBy(int Dx, int Dy) override;
 
@@ -257,12 +258,12 @@ private:
   friend class TsDBGridDelegate;
   friend class TsDBGridTitle;
   void ColumnsChanged();
-  void SyncCurrent();
+  // Hides, shows and sizes the view's columns as the column objects say.
+  void ApplyColumns();
   void ToggleCheckBox(int Row, TacDBColumnmod* C);
 
   TacDBGridColumns FColumns;
   QPointer<TDataSource> FDataSource;
-  TDataSetTableModel* FSource;
   TsDBGridModel* FModel;
   class TsDBGridTitle* FTitle;
   QFont FTitleFont;
@@ -272,6 +273,5 @@ private:
   int FDefaultRowHeight = 18;
   int FTitleHeight = 18;
   int FLayoutCount = 0;
-  bool FSyncing = false;
   QPersistentModelIndex FMemoDown;
 };
