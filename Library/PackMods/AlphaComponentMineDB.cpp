@@ -274,6 +274,16 @@ TsButtonMod::TsButtonMod(QWidget* Parent) : TsBitBtnMod(Parent)
 
 // ------------------------------------------------------------ panels
 
+void ApplyCaptionPair(TkBiProps* Bi)
+{
+  const bool Ar = Bi->IsArabic();
+  const QString& Cap = Ar ? Bi->Caption_a() : Bi->Caption_e();
+  if (!TkBlankText(Cap)) {
+    Bi->SetCaption(Cap);
+    Bi->SetFont(Ar ? Bi->Font_a() : Bi->Font_e());
+  }
+}
+
 TsPanelMod::TsPanelMod(QWidget* Parent) : QFrame(Parent)
 {
   // A container: the form manager mirrors the places of its controls.
@@ -286,14 +296,7 @@ TsPanelMod::TsPanelMod(QWidget* Parent) : QFrame(Parent)
 void TsPanelMod::changeEvent(QEvent* E)
 {
   QFrame::changeEvent(E);
-  if (E->type() == QEvent::LayoutDirectionChange) {
-    const bool Ar = FBi->IsArabic();
-    const QString& Cap = Ar ? FBi->Caption_a() : FBi->Caption_e();
-    if (!TkBlankText(Cap)) {
-      FBi->SetCaption(Cap);
-      FBi->SetFont(Ar ? FBi->Font_a() : FBi->Font_e());
-    }
-  }
+  if (E->type() == QEvent::LayoutDirectionChange) ApplyCaptionPair(FBi);
 }
 
 void TsPanelMod::PaintBackground(QPainter& P)

@@ -159,6 +159,11 @@ public:
   explicit TsButtonMod(QWidget* Parent = nullptr);
 };
 
+// The switch rule of controls that draw their own caption: on a reading-order
+// change the new language's caption and font come in force, unless that
+// caption is blank.
+void ApplyCaptionPair(TkBiProps* Bi);
+
 // Panel pairs (caption, font, hint) with the panels' switch rule.
 class TsPanelMod : public QFrame
 {

@@ -63,14 +63,7 @@ TMyAdvSmoothLabel::TMyAdvSmoothLabel(QWidget* Parent) : QWidget(Parent)
 void TMyAdvSmoothLabel::changeEvent(QEvent* E)
 {
   QWidget::changeEvent(E);
-  if (E->type() == QEvent::LayoutDirectionChange) {
-    const bool Ar = FBi->IsArabic();
-    const QString& Cap = Ar ? FBi->Caption_a() : FBi->Caption_e();
-    if (!TkBlankText(Cap)) {
-      FBi->SetCaption(Cap);
-      FBi->SetFont(Ar ? FBi->Font_a() : FBi->Font_e());
-    }
-  }
+  if (E->type() == QEvent::LayoutDirectionChange) ApplyCaptionPair(FBi);
 }
 
 void TMyAdvSmoothLabel::paintEvent(QPaintEvent*)
