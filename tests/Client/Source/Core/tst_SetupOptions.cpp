@@ -13,7 +13,7 @@
 #include "Platform/Base/IniFile.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Remote/WireEncoding.h"
-#include "Support/ServerFixture.h"
+#include "SecurityTestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -55,8 +55,9 @@ private:
         QFile F(IniFileName());
         return F.open(QIODevice::ReadOnly) ? QString::fromUtf8(F.readAll()) : QString();
     }
-    std::unique_ptr<THalveroServerProcess> FServer;
-    QTemporaryDir FTmp, FSane;
+    TSecurityServer FServer;
+    QTemporaryDir &FTmp = FServer.Tmp;
+    QTemporaryDir FSane;
 };
 
 void tst_SetupOptions::initTestCase()
@@ -71,23 +72,13 @@ void tst_SetupOptions::initTestCase()
     Test.close();
     qputenv("SANE_CONFIG_DIR", FSane.path().toLocal8Bit());
 
-    SetProgramFileName(FTmp.filePath("halvero"));
-    FServer = std::make_unique<THalveroServerProcess>();
-    QVERIFY2(FServer->Started(), qPrintable(FServer->Error()));
-    DM = new TDM();
-    WriteIniValue("Connection", "TCP", FServer->TcpPort());
-    WriteIniValue("Connection", "Type", 0);
-    QVERIFY(DM->ServerConnect());
-    QVERIFY(UserSecurityClient->Login_User(UrlAndLetterEncode("admin"), UrlAndLetterEncode(FServer->AdminPassword())));
-    CurrentUserInfo = ParseAccountInfo(UserSecurityClient->GetAccountInfo("admin"));
+    QVERIFY(FServer.Start());
     LoadSettings(0, 0);
 }
 
 void tst_SetupOptions::cleanupTestCase()
 {
-    FreeServerProxies();
-    delete DM;
-    DM = nullptr;
+    FServer.Stop();
 }
 
 void tst_SetupOptions::init()
