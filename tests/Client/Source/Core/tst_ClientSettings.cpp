@@ -10,7 +10,7 @@
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/IniFile.h"
 #include "Platform/Remote/WireEncoding.h"
-#include "Support/ServerFixture.h"
+#include "SecurityTestSupport.h"
 
 #include <QFile>
 #include <QLocale>
@@ -42,27 +42,17 @@ private:
     QFile F(LogFileName());
     return F.open(QIODevice::ReadOnly) ? FromAnsi(F.readAll()) : QString();
   }
-  std::unique_ptr<THalveroServerProcess> FServer;
-  QTemporaryDir FTmp;
+  TSecurityServer FServer;
 };
 
 void tst_ClientSettings::initTestCase()
 {
-  SetProgramFileName(FTmp.filePath("halvero"));
-  FServer = std::make_unique<THalveroServerProcess>();
-  QVERIFY2(FServer->Started(), qPrintable(FServer->Error()));
-  DM = new TDM();
-  WriteIniValue("Connection", "TCP", FServer->TcpPort());
-  WriteIniValue("Connection", "Type", 0);
-  QVERIFY(DM->ServerConnect());
-  QVERIFY(UserSecurityClient->Login_User(UrlAndLetterEncode("admin"), UrlAndLetterEncode(FServer->AdminPassword())));
+  QVERIFY(FServer.Start());
 }
 
 void tst_ClientSettings::cleanupTestCase()
 {
-  FreeServerProxies();
-  delete DM;
-  DM = nullptr;
+  FServer.Stop();
 }
 
 void tst_ClientSettings::emptyTableFillsWithDefaults()

@@ -12,7 +12,7 @@
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Remote/WireEncoding.h"
 #include "StartupDriver.h"
-#include "Support/ServerFixture.h"
+#include "SecurityTestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -45,23 +45,15 @@ private slots:
     void titleClicksToggleTheOrder();
 
 private:
-    QTemporaryDir FDir;
-    std::unique_ptr<THalveroServerProcess> FServer;
+    TSecurityServer FServer;
     std::unique_ptr<TModalDriver> FDriver;
     std::unique_ptr<TMsgRecorder> FMsgs;
 };
 
 void tst_SelectTable::initTestCase()
 {
-    QVERIFY(FDir.isValid());
-    SetProgramFileName(FDir.filePath(QStringLiteral("halvero")));
-    FServer = std::make_unique<THalveroServerProcess>();
-    QVERIFY2(FServer->Started(), qPrintable(FServer->Error()));
-    WriteIniValue(QStringLiteral("Connection"), QStringLiteral("TCP"), int(FServer->TcpPort()));
-    DM = new TDM();
-    QVERIFY(DM->ServerConnect());
-    QVERIFY(UserSecurityClient->Login_User(UrlAndLetterEncode(QStringLiteral("admin")),
-                                           UrlAndLetterEncode(FServer->AdminPassword())));
+    QVERIFY(FServer.Tmp.isValid());
+    QVERIFY(FServer.Start());
     // Three stored tables: one the server has, two it lacks.
     TClientDataSet D;
     OpenProviderDataSet(&D, QStringLiteral("Setup_TL"), QStringLiteral("SELECT * FROM Table_List"), QString(), true);
@@ -100,8 +92,7 @@ void tst_SelectTable::cleanupTestCase()
 {
     FDriver.reset();
     FMsgs.reset();
-    FreeServerProxies();
-    delete DM;
+    FServer.Stop();
 }
 
 void tst_SelectTable::onlyExistingTablesByDefault()
