@@ -2,6 +2,17 @@
 
 #include <QHeaderView>
 
+void InitTitleLanguageFonts(const QFont& TitleFont, QFont& Font_a, QFont& Font_e)
+{
+  Font_a = Font_e = TitleFont;
+  Font_e.setBold(true);
+}
+
+QString DefaultTitleCaption(const TField* Field, const QString& FieldName)
+{
+  return Field ? Field->DisplayLabel() : FieldName;
+}
+
 TDBGridCore::TDBGridCore(QWidget* Parent) : QTableView(Parent) {}
 
 void TDBGridCore::SetGridModel(TDataSetTableModel* Model)

@@ -1,11 +1,36 @@
 #pragma once
 // What both data grids do alike on top of the data-set table model: the view's
 // current row follows the data set's current record and the other way round,
-// and a multi-selection turns into bookmarks. The grids add their columns,
-// drawing and keys.
+// a multi-selection turns into bookmarks, and bilingual columns and titles
+// keep their language pairs by one rule. The grids add their columns, drawing
+// and keys, and decide which language is in force (the grid's own reading
+// order or the application's).
 #include "Platform/Data/DataSetTableModel.h"
 
+#include <QFont>
 #include <QTableView>
+
+// The language a pair setter of a grid column or title applies: none (a
+// column without a grid only stores), Arabic or English.
+enum TGridLanguage { glNone, glArabic, glEnglish };
+
+// Stores Value as one member of a language pair and, when that member's
+// language is in force, applies it at once. A blank value is stored and
+// applied like any other.
+template <class T, class TApply>
+void SetLanguageMember(T& Member, const T& Value, bool MemberIsArabic, TGridLanguage InForce, TApply&& Apply)
+{
+  Member = Value;
+  if (InForce != glNone && (InForce == glArabic) == MemberIsArabic) Apply(Value);
+}
+
+// The language fonts of a new column title: copies of the title font, the
+// English one bold.
+void InitTitleLanguageFonts(const QFont& TitleFont, QFont& Font_a, QFont& Font_e);
+
+// The caption a title shows until one is assigned: the field's display name,
+// else the column's field name.
+QString DefaultTitleCaption(const TField* Field, const QString& FieldName);
 
 class TDBGridCore : public QTableView
 {

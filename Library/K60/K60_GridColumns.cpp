@@ -1,4 +1,5 @@
 #include "Library/K60/K60_GridColumns.h"
+#include "Library/K11/K11_GridCore.h"
 #include "Library/K60/K60.h"
 #include "Platform/Data/Field.h"
 
@@ -10,6 +11,13 @@ bool IsRightToLeft(const Tk60Column *c)
     return g && g->GridBiDiMode() == bdRightToLeft;
 }
 
+// The pairs follow the owning grid's mode: right to left is Arabic, any
+// other mode English.
+TGridLanguage Language(const Tk60Column *c)
+{
+    return !c->Grid() ? glNone : IsRightToLeft(c) ? glArabic : glEnglish;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- title
@@ -17,8 +25,7 @@ bool IsRightToLeft(const Tk60Column *c)
 Tk60ColumnTitle::Tk60ColumnTitle(Tk60Column *column) : FColumn(column)
 {
     FFont = Font();
-    FFont_a = FFont_e = FFont;
-    FFont_e.setBold(true);
+    InitTitleLanguageFonts(FFont, FFont_a, FFont_e);
 }
 
 QString Tk60ColumnTitle::Caption() const
@@ -82,30 +89,26 @@ void Tk60ColumnTitle::SetAlignment(TAlignment value)
 
 void Tk60ColumnTitle::SetCaption_a(const QString &value)
 {
-    FCaption_a = value;
-    if (IsRightToLeft(FColumn))
-        SetCaption(value);
+    SetLanguageMember(FCaption_a, value, true, Language(FColumn),
+                      [this](const QString &v) { SetCaption(v); });
 }
 
 void Tk60ColumnTitle::SetCaption_e(const QString &value)
 {
-    FCaption_e = value;
-    if (FColumn->Grid() && !IsRightToLeft(FColumn))
-        SetCaption(value);
+    SetLanguageMember(FCaption_e, value, false, Language(FColumn),
+                      [this](const QString &v) { SetCaption(v); });
 }
 
 void Tk60ColumnTitle::SetFont_a(const QFont &value)
 {
-    FFont_a = value;
-    if (IsRightToLeft(FColumn))
-        SetFont(value);
+    SetLanguageMember(FFont_a, value, true, Language(FColumn),
+                      [this](const QFont &v) { SetFont(v); });
 }
 
 void Tk60ColumnTitle::SetFont_e(const QFont &value)
 {
-    FFont_e = value;
-    if (FColumn->Grid() && !IsRightToLeft(FColumn))
-        SetFont(value);
+    SetLanguageMember(FFont_e, value, false, Language(FColumn),
+                      [this](const QFont &v) { SetFont(v); });
 }
 
 void Tk60ColumnTitle::ApplyLanguage()
@@ -158,44 +161,38 @@ Tk60BiDiColumnField::Tk60BiDiColumnField(Tk60Column *column) : FColumn(column)
 
 void Tk60BiDiColumnField::SetFieldName_a(const QString &value)
 {
-    FFieldName_a = value;
-    if (IsRightToLeft(FColumn))
-        FColumn->SetFieldName(value);
+    SetLanguageMember(FFieldName_a, value, true, Language(FColumn),
+                      [this](const QString &v) { FColumn->SetFieldName(v); });
 }
 
 void Tk60BiDiColumnField::SetFieldName_e(const QString &value)
 {
-    FFieldName_e = value;
-    if (FColumn->Grid() && !IsRightToLeft(FColumn))
-        FColumn->SetFieldName(value);
+    SetLanguageMember(FFieldName_e, value, false, Language(FColumn),
+                      [this](const QString &v) { FColumn->SetFieldName(v); });
 }
 
 void Tk60BiDiColumnField::SetAlign_a(TAlignment value)
 {
-    FAlign_a = value;
-    if (IsRightToLeft(FColumn))
-        FColumn->SetAlignment(value);
+    SetLanguageMember(FAlign_a, value, true, Language(FColumn),
+                      [this](TAlignment v) { FColumn->SetAlignment(v); });
 }
 
 void Tk60BiDiColumnField::SetAlign_e(TAlignment value)
 {
-    FAlign_e = value;
-    if (FColumn->Grid() && !IsRightToLeft(FColumn))
-        FColumn->SetAlignment(value);
+    SetLanguageMember(FAlign_e, value, false, Language(FColumn),
+                      [this](TAlignment v) { FColumn->SetAlignment(v); });
 }
 
 void Tk60BiDiColumnField::SetFont_a(const QFont &value)
 {
-    FFont_a = value;
-    if (IsRightToLeft(FColumn))
-        FColumn->SetFont(value);
+    SetLanguageMember(FFont_a, value, true, Language(FColumn),
+                      [this](const QFont &v) { FColumn->SetFont(v); });
 }
 
 void Tk60BiDiColumnField::SetFont_e(const QFont &value)
 {
-    FFont_e = value;
-    if (FColumn->Grid() && !IsRightToLeft(FColumn))
-        FColumn->SetFont(value);
+    SetLanguageMember(FFont_e, value, false, Language(FColumn),
+                      [this](const QFont &v) { FColumn->SetFont(v); });
 }
 
 void Tk60BiDiColumnField::ApplyLanguage()
@@ -327,9 +324,7 @@ void Tk60Column::SetVisible(bool value)
 
 QString Tk60Column::DisplayName() const
 {
-    if (TField *f = Field())
-        return f->DisplayLabel();
-    return FFieldName;
+    return DefaultTitleCaption(Field(), FFieldName);
 }
 
 void Tk60Column::Assign(const Tk60Column &source)

@@ -317,20 +317,19 @@ private:
 TacColumnTitleMod::TacColumnTitleMod(TacDBColumnmod* Column) : FColumn(Column)
 {
   FFont = Column->Grid() ? Column->Grid()->TitleFont() : QFont();
-  FFont_a = FFont_e = FFont;
-  FFont_e.setBold(true);
+  InitTitleLanguageFonts(FFont, FFont_a, FFont_e);
 }
 
-bool TacColumnTitleMod::GridArabic() const
+// A title follows its grid's own reading order.
+TGridLanguage TacColumnTitleMod::Language() const
 {
-  return FColumn->Grid() && FColumn->Grid()->layoutDirection() == Qt::RightToLeft;
+  return FColumn->Grid() && FColumn->Grid()->layoutDirection() == Qt::RightToLeft ? glArabic : glEnglish;
 }
 
 QString TacColumnTitleMod::Caption() const
 {
   if (FAssigned) return FCaption;
-  if (TField* F = FColumn->Field()) return F->DisplayLabel();
-  return FColumn->FieldName();
+  return DefaultTitleCaption(FColumn->Field(), FColumn->FieldName());
 }
 
 void TacColumnTitleMod::SetCaption(const QString& Value)
@@ -344,14 +343,12 @@ void TacColumnTitleMod::SetCaption(const QString& Value)
 
 void TacColumnTitleMod::SetCaption_a(const QString& Value)
 {
-  FCaption_a = Value;
-  if (GridArabic()) SetCaption(Value);
+  SetLanguageMember(FCaption_a, Value, true, Language(), [this](const QString& V) { SetCaption(V); });
 }
 
 void TacColumnTitleMod::SetCaption_e(const QString& Value)
 {
-  FCaption_e = Value;
-  if (!GridArabic()) SetCaption(Value);
+  SetLanguageMember(FCaption_e, Value, false, Language(), [this](const QString& V) { SetCaption(V); });
 }
 
 void TacColumnTitleMod::SetFont(const QFont& Value)
@@ -362,14 +359,12 @@ void TacColumnTitleMod::SetFont(const QFont& Value)
 
 void TacColumnTitleMod::SetFont_a(const QFont& Value)
 {
-  FFont_a = Value;
-  if (GridArabic()) SetFont(Value);
+  SetLanguageMember(FFont_a, Value, true, Language(), [this](const QFont& V) { SetFont(V); });
 }
 
 void TacColumnTitleMod::SetFont_e(const QFont& Value)
 {
-  FFont_e = Value;
-  if (!GridArabic()) SetFont(Value);
+  SetLanguageMember(FFont_e, Value, false, Language(), [this](const QFont& V) { SetFont(V); });
 }
 
 void TacColumnTitleMod::SetColor(const QColor& Value)
@@ -385,6 +380,11 @@ void TacColumnTitleMod::SetFontColor(const QColor& Value)
 }
 
 // ============================================================ column
+
+namespace {
+// A column's field and font follow the application's reading order.
+TGridLanguage AppLanguage() { return AppIsRightToLeft() ? glArabic : glEnglish; }
+}  // namespace
 
 TacDBColumnmod::TacDBColumnmod(TsDBGridMod* Grid) : FGrid(Grid)
 {
@@ -420,14 +420,12 @@ void TacDBColumnmod::SetFieldName(const QString& Value)
 
 void TacDBColumnmod::SetFieldName_a(const QString& Value)
 {
-  FFieldName_a = Value;
-  if (AppIsRightToLeft()) SetFieldName(Value);
+  SetLanguageMember(FFieldName_a, Value, true, AppLanguage(), [this](const QString& V) { SetFieldName(V); });
 }
 
 void TacDBColumnmod::SetFieldName_e(const QString& Value)
 {
-  FFieldName_e = Value;
-  if (!AppIsRightToLeft()) SetFieldName(Value);
+  SetLanguageMember(FFieldName_e, Value, false, AppLanguage(), [this](const QString& V) { SetFieldName(V); });
 }
 
 void TacDBColumnmod::SetFont(const QFont& Value)
@@ -438,14 +436,12 @@ void TacDBColumnmod::SetFont(const QFont& Value)
 
 void TacDBColumnmod::SetFont_a(const QFont& Value)
 {
-  FFont_a = Value;
-  if (AppIsRightToLeft()) SetFont(Value);
+  SetLanguageMember(FFont_a, Value, true, AppLanguage(), [this](const QFont& V) { SetFont(V); });
 }
 
 void TacDBColumnmod::SetFont_e(const QFont& Value)
 {
-  FFont_e = Value;
-  if (!AppIsRightToLeft()) SetFont(Value);
+  SetLanguageMember(FFont_e, Value, false, AppLanguage(), [this](const QFont& V) { SetFont(V); });
 }
 
 int TacDBColumnmod::GetWidth() const { return FVisible ? FWidth : -1; }

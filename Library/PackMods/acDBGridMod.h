@@ -60,7 +60,7 @@ public:
   void SetFontColor(const QColor& Value);
 
 private:
-  bool GridArabic() const;
+  TGridLanguage Language() const;
   TacDBColumnmod* FColumn;
   QString FCaption, FCaption_a, FCaption_e;
   bool FAssigned = false;
