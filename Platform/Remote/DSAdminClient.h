@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <memory>
+#include <type_traits>
 
 class TDBXCommand {
 public:
@@ -25,6 +26,15 @@ public:
     void SetStream(int I, QIODevice *Stream);
     void SetCallback(int I, TDBXCallback *Callback);
     void ExecuteUpdate();
+    // Sets the parameters in wire order, each by its C++ type (bool, whole
+    // number, floating number, stream, callback, text), and runs the call.
+    template <class... TArgs> TDBXCommand *Run(const TArgs &...Args)
+    {
+        int I = 0;
+        (SetParam(I++, Args), ...);
+        ExecuteUpdate();
+        return this;
+    }
 
     // After the call: out values in wire order and the result.
     QJsonValue Out(int I) const { return FReply.Out.at(I); }
@@ -33,6 +43,21 @@ public:
     QIODevice *ResultStream();
 
 private:
+    template <class T> void SetParam(int I, const T &V)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+            SetBool(I, V);
+        else if constexpr (std::is_integral_v<T>)
+            SetInt(I, V);
+        else if constexpr (std::is_floating_point_v<T>)
+            SetDouble(I, V);
+        else if constexpr (std::is_convertible_v<T, QIODevice *>)
+            SetStream(I, V);
+        else if constexpr (std::is_convertible_v<T, TDBXCallback *>)
+            SetCallback(I, V);
+        else
+            SetString(I, V);
+    }
     void Set(int I, const QJsonValue &V);
     TSQLConnection *FConnection;
     bool FPrepared = false;
