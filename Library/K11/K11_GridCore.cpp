@@ -19,6 +19,12 @@ void TDBGridCore::SetGridModel(TDataSetTableModel* Model)
 {
   FGridModel = Model;
   setModel(Model);
+  // Whatever moved the record or rebuilt the rows, the view's current row
+  // follows the data set's record (a record being inserted included).
+  connect(Model, &TDataSetTableModel::CurrentRowChanged, this, [this] { SyncCurrentRow(); });
+  connect(Model, &TDataSetTableModel::DataSetChanged, this, [this] { SyncCurrentRow(); });
+  connect(Model, &TDataSetTableModel::EditingChanged, this, [this] { SyncCurrentRow(); });
+  connect(Model, &QAbstractItemModel::modelReset, this, [this] { SyncCurrentRow(); });
 }
 
 void TDBGridCore::DetachModel()

@@ -43,6 +43,7 @@ public:
   TBookmarkList SelectedBookmarks() const;
 
 protected:
+  // Sets the view's model and keeps the current row on the data set's record.
   void SetGridModel(TDataSetTableModel* Model);
   // Detaches the model from its data source without the view following
   // (for destructors: the columns it asks about go next).

@@ -307,11 +307,10 @@ Tk60GridView::Tk60GridView(QWidget *parent)
     FModel = new Tk60GridModel(this);
     SetGridModel(FModel);
     setItemDelegate(new Tk60GridDelegate(this));
-    // The data link's notifications, after the model has followed them.
+    // The data link's notifications, after the model and the current row have
+    // followed them.
     connect(FModel, &TDataSetTableModel::ActiveChanged, this, [this](bool active) { LinkActive(active); });
-    connect(FModel, &TDataSetTableModel::DataSetChanged, this, [this] { SyncCurrentRow(); });
     connect(FModel, &TDataSetTableModel::CurrentRowChanged, this, [this](int) {
-        SyncCurrentRow();
         viewport()->update();
         verticalHeader()->viewport()->update();
     });

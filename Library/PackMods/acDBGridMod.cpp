@@ -581,7 +581,6 @@ TsDBGridMod::TsDBGridMod(QWidget* Parent) : TDBGridCore(Parent), FColumns(this)
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   verticalHeader()->setDefaultSectionSize(FDefaultRowHeight + 1);
   connect(FModel, &TDataSetTableModel::CurrentRowChanged, this, [this](int) {
-    SyncCurrentRow();
     if (RowColorEven != RowColorOdd) viewport()->update();
     if (OnScrollData) OnScrollData(this);
   });

@@ -1,6 +1,7 @@
 // The skinned data grid: language rules of columns and titles, title height
 // and merging, widths, cell text fitting, check-box cells, the wheel and
-// fitting a column by double-clicking its title border.
+// fitting a column by double-clicking its title border, following the
+// record being inserted.
 #include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Data/DataSet.h"
@@ -61,6 +62,7 @@ private slots:
   void rowColours();
   void cellEventsAndTitleClick();
   void multiSelectBookmarks();
+  void followsInsertedRecordAndHiddenFields();
 };
 
 void TestDBGridMod::mergeTitleCells_data()
@@ -343,6 +345,38 @@ void TestDBGridMod::multiSelectBookmarks()
   F.D.GotoBookmark(Rows[0]);
   QCOMPARE(F.D.FieldByName("ID")->AsInteger(), 1);
   QCOMPARE(F.Grid.SelectedCount(), 2);  // moving the record kept the selection
+}
+
+void TestDBGridMod::followsInsertedRecordAndHiddenFields()
+{
+  TFixture F;
+  F.Col("Name_e");
+  // A column names its field whether or not the field is shown by default.
+  F.D.FieldByName("ID")->SetVisible(false);
+  F.Col("ID");
+  QCOMPARE(F.Grid.model()->index(2, 1).data().toString(), QString("123456"));
+  F.Grid.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&F.Grid));
+  F.D.Last();
+  QCOMPARE(F.Grid.currentIndex().row(), 2);
+  // The record being appended has a row of its own and the grid is on it.
+  F.D.Append();
+  QCOMPARE(F.Grid.model()->rowCount(), 4);
+  QCOMPARE(F.Grid.currentIndex().row(), 3);
+  F.D.FieldByName("Name_e")->SetAsString("Nour");
+  QCOMPARE(F.Grid.model()->index(3, 0).data().toString(), QString("Nour"));
+  F.D.Cancel();
+  QCOMPARE(F.Grid.model()->rowCount(), 3);
+  QCOMPARE(F.Grid.currentIndex().row(), 2);
+  // Inserting in front of a record puts the new row there.
+  F.D.First();
+  F.D.Insert();
+  QCOMPARE(F.Grid.model()->rowCount(), 4);
+  QCOMPARE(F.Grid.currentIndex().row(), 0);
+  QCOMPARE(F.Grid.model()->index(1, 0).data().toString(), QString("Sami"));
+  F.D.Cancel();
+  QCOMPARE(F.Grid.currentIndex().row(), 0);
+  QCOMPARE(F.Grid.model()->index(0, 0).data().toString(), QString("Sami"));
 }
 
 QTEST_MAIN(TestDBGridMod)
