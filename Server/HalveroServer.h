@@ -128,6 +128,12 @@ private:
     QString StoreDocument(const QByteArray &Data, const QString &Category, const QString &Table,
                           const QString &Field, qint64 AutoNo, int UserId);
     QByteArray ReadDocument(const QString &StoredName);
+    // The picture of parameter StreamIndex stored under a new name (the
+    // result); progress goes to the callback after it.
+    void CheckInDocument(TCall &C, int StreamIndex, const QString &Category, const QString &Table,
+                         const QString &Field, int AutoNo);
+    // The stored file NameIndex names: its list number out, its bytes back.
+    void CopyOutDocument(TCall &C, int NameIndex);
     int AddFileList(TCall &C, const QByteArray &Data);
 
     QString FDataDir;

@@ -339,42 +339,44 @@ void THalveroServer::DocCheckIn(TCall &C)
     UserMasks(C.S().UserId, F, O);
     if (!(O & (8 | 32)))
         throw TServerError(QStringLiteral("You have no premission to do this task"));
-    if (!C.HasStream(4))
+    CheckInDocument(C, 4, C.Str(6), C.Str(2), C.Str(3), C.Int(0));
+}
+
+void THalveroServer::CheckInDocument(TCall &C, int StreamIndex, const QString &Category, const QString &Table,
+                                     const QString &Field, int AutoNo)
+{
+    if (!C.HasStream(StreamIndex))
         throw TServerError(QStringLiteral("No picture was sent"));
-    const QByteArray Data = C.Stream(4);
+    const QByteArray Data = C.Stream(StreamIndex);
     FDb.Begin();
-    const QString Name = StoreDocument(Data, C.Str(6), C.Str(2), C.Str(3), C.Int(0), C.S().UserId);
+    const QString Name = StoreDocument(Data, Category, Table, Field, AutoNo, C.S().UserId);
     FDb.Commit();
-    C.Progress(5, int(Data.size()));
+    C.Progress(StreamIndex + 1, int(Data.size()));
     C.Result = Name;
+}
+
+void THalveroServer::CopyOutDocument(TCall &C, int NameIndex)
+{
+    const QByteArray Data = ReadDocument(C.Str(NameIndex));
+    C.Out = QJsonArray{AddFileList(C, Data)};
+    C.Result = QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(Data.toBase64())}};
 }
 
 void THalveroServer::DocCopyOutForPreview(TCall &C)
 {
-    const QByteArray Data = ReadDocument(C.Str(4));
-    C.Out = QJsonArray{AddFileList(C, Data)};
-    C.Result = QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(Data.toBase64())}};
+    CopyOutDocument(C, 4);
 }
 
 void THalveroServer::DocCheckIn_2(TCall &C)
 {
     if (!FUploadPass.isEmpty() && DecodeLetters(C.Str(1)) != FUploadPass)
         throw TServerError(QStringLiteral("Invalid upload pass phrase"));
-    if (!C.HasStream(2))
-        throw TServerError(QStringLiteral("No picture was sent"));
-    const QByteArray Data = C.Stream(2);
-    FDb.Begin();
-    const QString Name = StoreDocument(Data, QStringLiteral("Application"), QString(), QString(), 0, C.S().UserId);
-    FDb.Commit();
-    C.Progress(3, int(Data.size()));
-    C.Result = Name;
+    CheckInDocument(C, 2, QStringLiteral("Application"), QString(), QString(), 0);
 }
 
 void THalveroServer::DocCopyOutForPreview_2(TCall &C)
 {
-    const QByteArray Data = ReadDocument(C.Str(1));
-    C.Out = QJsonArray{AddFileList(C, Data)};
-    C.Result = QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(Data.toBase64())}};
+    CopyOutDocument(C, 1);
 }
 
 void THalveroServer::UpgradeImageToArchive(TCall &C)
