@@ -75,6 +75,28 @@ void TsButtonPairs::SetHotKey(const QKeySequence& Value)
   if (TkBlankText(FBi->Hint())) FBi->SetHint(Value.toString(QKeySequence::PortableText));
 }
 
+bool TsButtonPairs::LoadGlyph(const QString& FileName)
+{
+  const QPixmap P = LoadGlyphFile(FileName);
+  if (P.isNull()) return false;
+  Glyph = P;
+  FButton->update();
+  return true;
+}
+
+void TsButtonPairs::SetShowHint(bool Value)
+{
+  ShowHint = Value;
+  FButton->setToolTip(Value ? FBi->Hint() : QString());
+}
+
+bool TsButtonPairs::ShowPopup()
+{
+  if (!PopupMenu) return false;
+  PopupBelow(FButton, PopupMenu);
+  return true;
+}
+
 void TsButtonPairs::Loaded(std::function<void()> Act)
 {
   TkHotKeys::Instance()->Hook(FButton, [this] { return HotKey; }, std::move(Act));
@@ -178,20 +200,6 @@ TsSpeedButtonMod::TsSpeedButtonMod(QWidget* Parent) : QToolButton(Parent), FPair
   connect(this, &QAbstractButton::clicked, this, [this] { Click(); });
 }
 
-bool TsSpeedButtonMod::LoadGlyph(const QString& FileName)
-{
-  const QPixmap P = LoadGlyphFile(FileName);
-  if (P.isNull()) return false;
-  SetGlyph(P);
-  return true;
-}
-
-void TsSpeedButtonMod::SetShowHint(bool V)
-{
-  FPairs.ShowHint = V;
-  setToolTip(V ? FPairs.Bi()->Hint() : QString());
-}
-
 void TsSpeedButtonMod::Loaded()
 {
   FPairs.Loaded([this] { Click(); });
@@ -199,10 +207,7 @@ void TsSpeedButtonMod::Loaded()
 
 void TsSpeedButtonMod::Click()
 {
-  if (FPairs.PopupMenu) {
-    PopupBelow(this, FPairs.PopupMenu);
-    return;
-  }
+  if (FPairs.ShowPopup()) return;
   emit OnClick();
 }
 
@@ -222,20 +227,6 @@ TsBitBtnMod::TsBitBtnMod(QWidget* Parent) : QPushButton(Parent), FPairs(this)
   connect(this, &QAbstractButton::clicked, this, [this] { Click(); });
 }
 
-bool TsBitBtnMod::LoadGlyph(const QString& FileName)
-{
-  const QPixmap P = LoadGlyphFile(FileName);
-  if (P.isNull()) return false;
-  SetGlyph(P);
-  return true;
-}
-
-void TsBitBtnMod::SetShowHint(bool V)
-{
-  FPairs.ShowHint = V;
-  setToolTip(V ? FPairs.Bi()->Hint() : QString());
-}
-
 void TsBitBtnMod::Loaded()
 {
   FPairs.Loaded([this] {
@@ -250,10 +241,7 @@ void TsBitBtnMod::Loaded()
 
 void TsBitBtnMod::Click()
 {
-  if (FPairs.PopupMenu) {
-    PopupBelow(this, FPairs.PopupMenu);
-    return;
-  }
+  if (FPairs.ShowPopup()) return;
   emit OnClick();
   if (FModalResult != 0)
     if (auto* Dlg = qobject_cast<QDialog*>(TkOwnerForm(this))) Dlg->done(FModalResult);

@@ -44,6 +44,11 @@ public:
   void Switched();                        // the language switch of buttons
   void SetHotKey(const QKeySequence& Value);
   void Loaded(std::function<void()> Act);
+  // The glyph from a file; false (glyph kept) when it cannot be read.
+  bool LoadGlyph(const QString& FileName);
+  void SetShowHint(bool Value);
+  // Opens the popup menu below the button; false when there is none.
+  bool ShowPopup();
 
   QKeySequence HotKey;
   QPixmap Glyph;
@@ -89,7 +94,7 @@ private:
   void Set_HotKey(const QKeySequence& V) { (p).SetHotKey(V); }                          \
   const QPixmap& Glyph() const { return (p).Glyph; }                                    \
   void SetGlyph(const QPixmap& V) { (p).Glyph = V; update(); }                          \
-  bool LoadGlyph(const QString& FileName);                                              \
+  bool LoadGlyph(const QString& FileName) { return (p).LoadGlyph(FileName); }           \
   int NumGlyphs() const { return (p).NumGlyphs; }                                       \
   void SetNumGlyphs(int V) { (p).NumGlyphs = V < 1 ? 1 : V; update(); }                 \
   QString SkinSection() const { return (p).SkinSection; }                               \
@@ -103,7 +108,7 @@ private:
   QMenu* PopupMenu() const { return (p).PopupMenu; }                                    \
   void SetPopupMenu(QMenu* M) { (p).PopupMenu = M; }                                    \
   bool ShowHint() const { return (p).ShowHint; }                                        \
-  void SetShowHint(bool V);
+  void SetShowHint(bool V) { (p).SetShowHint(V); }
 
 class TsSpeedButtonMod : public QToolButton
 {
