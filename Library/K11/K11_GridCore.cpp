@@ -1,6 +1,8 @@
 #include "Library/K11/K11_GridCore.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QPainterPath>
 
 void InitTitleLanguageFonts(const QFont& TitleFont, QFont& Font_a, QFont& Font_e)
 {
@@ -99,3 +101,62 @@ void TDBGridCore::RecordMoveFailed(const std::exception& E, const QModelIndex& P
   Q_UNUSED(E);
   Q_UNUSED(Previous);
 }
+
+int TDBGridCore::IndicatorMark(int Row) const
+{
+  TDataSet* D = FGridModel ? FGridModel->ActiveDataSet() : nullptr;
+  if (!D) return -1;
+  const bool Selected =
+      MultiSelecting() && selectionModel() && selectionModel()->isRowSelected(Row, QModelIndex());
+  if (Row != D->DisplayCurrentRow()) return Selected ? 3 : -1;
+  if (D->State() == dsEdit) return 1;
+  if (D->State() == dsInsert) return 2;
+  return Selected ? 4 : 0;
+}
+
+QPixmap TDBGridCore::IndicatorGlyph(int Index, bool RightToLeft)
+{
+  QPixmap pm(10, 10);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::black);
+  auto arrow = [&](int x0) {
+    QPainterPath path;
+    if (RightToLeft) {
+      path.moveTo(9 - x0, 1);
+      path.lineTo(5 - x0, 5);
+      path.lineTo(9 - x0, 9);
+    } else {
+      path.moveTo(x0, 1);
+      path.lineTo(x0 + 4, 5);
+      path.lineTo(x0, 9);
+    }
+    path.closeSubpath();
+    p.drawPath(path);
+  };
+  switch (Index) {
+  case 0: arrow(3); break;
+  case 1: // row in edit: an I-beam
+    p.setPen(QPen(Qt::black, 1.2));
+    p.drawLine(5, 1, 5, 9);
+    p.drawLine(3, 1, 7, 1);
+    p.drawLine(3, 9, 7, 9);
+    break;
+  case 2: // row being inserted: an asterisk
+    p.setPen(QPen(Qt::black, 1.2));
+    p.drawLine(5, 1, 5, 9);
+    p.drawLine(1, 3, 9, 7);
+    p.drawLine(1, 7, 9, 3);
+    break;
+  case 3: p.drawEllipse(QPointF(5, 5), 2.5, 2.5); break;
+  case 4:
+    arrow(1);
+    p.drawEllipse(QPointF(RightToLeft ? 2 : 8, 5), 1.8, 1.8);
+    break;
+  default: break;
+  }
+  return pm;
+}
+

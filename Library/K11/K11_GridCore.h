@@ -8,6 +8,7 @@
 #include "Platform/Data/DataSetTableModel.h"
 
 #include <QFont>
+#include <QPixmap>
 #include <QTableView>
 
 // The language a pair setter of a grid column or title applies: none (a
@@ -41,6 +42,11 @@ public:
   // Bookmarks of the selected rows of a multi-select grid, in data-set order.
   QList<TBookmark> SelectedRows() const;
   TBookmarkList SelectedBookmarks() const;
+  // The indicator's mark of a row: -1 none, 0 current, 1 current in edit,
+  // 2 being inserted, 3 selected, 4 selected and current.
+  int IndicatorMark(int Row) const;
+  // The glyphs of those marks, mirrored for a right-to-left grid.
+  static QPixmap IndicatorGlyph(int Mark, bool RightToLeft);
 
 protected:
   // Sets the view's model and keeps the current row on the data set's record.

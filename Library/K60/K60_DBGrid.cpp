@@ -107,24 +107,10 @@ QVariant Tk60GridModel::headerData(int section, Qt::Orientation o, int role) con
     }
     // The indicator column.
     if (role == Qt::DecorationRole) {
-        TDataSet *ds = FGrid->GridDataSet();
-        if (!ds)
+        const int mark = FGrid->IndicatorMark(section);
+        if (mark < 0)
             return {};
-        const bool rtl = FGrid->layoutDirection() == Qt::RightToLeft;
-        const bool current = section == ds->DisplayCurrentRow();
-        const bool multi = FGrid->Options() & dgMultiSelect;
-        const bool selected = multi && FGrid->selectionModel()
-                              && FGrid->selectionModel()->isRowSelected(section, QModelIndex());
-        if (current) {
-            if (ds->State() == dsEdit)
-                return Tk60GridView::IndicatorGlyph(1, rtl);
-            if (ds->State() == dsInsert)
-                return Tk60GridView::IndicatorGlyph(2, rtl);
-            return Tk60GridView::IndicatorGlyph(selected ? 4 : 0, rtl);
-        }
-        if (selected)
-            return Tk60GridView::IndicatorGlyph(3, rtl);
-        return {};
+        return TDBGridCore::IndicatorGlyph(mark, FGrid->layoutDirection() == Qt::RightToLeft);
     }
     if (role == Qt::DisplayRole)
         return QString();
@@ -709,52 +695,6 @@ void Tk60GridView::DeleteSelected()
         }
         selectionModel()->clearSelection();
     }
-}
-
-QPixmap Tk60GridView::IndicatorGlyph(int index, bool rightToLeft)
-{
-    QPixmap pm(10, 10);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    auto arrow = [&](int x0) {
-        QPainterPath path;
-        if (rightToLeft) {
-            path.moveTo(9 - x0, 1);
-            path.lineTo(5 - x0, 5);
-            path.lineTo(9 - x0, 9);
-        } else {
-            path.moveTo(x0, 1);
-            path.lineTo(x0 + 4, 5);
-            path.lineTo(x0, 9);
-        }
-        path.closeSubpath();
-        p.drawPath(path);
-    };
-    switch (index) {
-    case 0: arrow(3); break;
-    case 1: // row in edit: an I-beam
-        p.setPen(QPen(Qt::black, 1.2));
-        p.drawLine(5, 1, 5, 9);
-        p.drawLine(3, 1, 7, 1);
-        p.drawLine(3, 9, 7, 9);
-        break;
-    case 2: // row being inserted: an asterisk
-        p.setPen(QPen(Qt::black, 1.2));
-        p.drawLine(5, 1, 5, 9);
-        p.drawLine(1, 3, 9, 7);
-        p.drawLine(1, 7, 9, 3);
-        break;
-    case 3: p.drawEllipse(QPointF(5, 5), 2.5, 2.5); break;
-    case 4:
-        arrow(1);
-        p.drawEllipse(QPointF(rightToLeft ? 2 : 8, 5), 1.8, 1.8);
-        break;
-    default: break;
-    }
-    return pm;
 }
 
 // ---------------------------------------------------------------- Tk60CustomDBGrid

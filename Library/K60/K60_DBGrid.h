@@ -103,9 +103,6 @@ public:
     bool GridLoading() const override { return FLoading; }
     void GridColumnChanged(Tk60Column *column) override;
 
-    // Indicator glyphs: current row, row in edit, row being inserted,
-    // selected row, selected current row.
-    static QPixmap IndicatorGlyph(int index, bool rightToLeft);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

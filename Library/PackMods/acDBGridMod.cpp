@@ -1,7 +1,6 @@
 #include "Library/PackMods/acDBGridMod.h"
 
 #include "Library/K11/K11.h"
-#include "Library/K60/K60_DBGrid.h"
 #include "Library/PackMods/SkinManager.h"
 #include "Platform/Base/Exceptions.h"
 
@@ -293,18 +292,11 @@ protected:
   {
     const TsSkinSection Sk = TsSkinManager::CurrentSection("GRIDTITLE");
     PaintSkinFace(*P, R, Sk.Color1, Sk.Color2, Sk.BorderColor, 0);
-    TDataSet* D = FGrid->DataSet();
-    if (!D || !D->Active()) return;
-    const bool Selected = FGrid->MultiSelect() && FGrid->selectionModel() &&
-                          FGrid->selectionModel()->isRowSelected(Section, QModelIndex());
-    const bool Current = D->DisplayCurrentRow() == Section;
-    if (!Current && !Selected) return;
     // The same marks as the generation-6 grid: current, editing, inserting,
     // selected (a dot), selected and current.
-    int Glyph = D->State() == dsEdit ? 1 : (D->State() == dsInsert ? 2 : 0);
-    if (!Current) Glyph = 3;
-    else if (Selected && Glyph == 0) Glyph = 4;
-    const QPixmap Pm = Tk60GridView::IndicatorGlyph(Glyph, FGrid->layoutDirection() == Qt::RightToLeft);
+    const int Mark = FGrid->IndicatorMark(Section);
+    if (Mark < 0) return;
+    const QPixmap Pm = TDBGridCore::IndicatorGlyph(Mark, FGrid->layoutDirection() == Qt::RightToLeft);
     if (!Pm.isNull()) P->drawPixmap(R.center().x() - Pm.width() / 2 + 1, R.center().y() - Pm.height() / 2 + 1, Pm);
   }
 

@@ -363,6 +363,8 @@ void TestDBGridMod::followsInsertedRecordAndHiddenFields()
   F.D.Append();
   QCOMPARE(F.Grid.model()->rowCount(), 4);
   QCOMPARE(F.Grid.currentIndex().row(), 3);
+  QCOMPARE(F.Grid.IndicatorMark(3), 2);  // the insert mark
+  QCOMPARE(F.Grid.IndicatorMark(2), -1);
   F.D.FieldByName("Name_e")->SetAsString("Nour");
   QCOMPARE(F.Grid.model()->index(3, 0).data().toString(), QString("Nour"));
   F.D.Cancel();
