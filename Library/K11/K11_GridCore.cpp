@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWheelEvent>
 
 void InitTitleLanguageFonts(const QFont& TitleFont, QFont& Font_a, QFont& Font_e)
 {
@@ -94,6 +95,21 @@ void TDBGridCore::currentChanged(const QModelIndex& Current, const QModelIndex& 
   }
   FSyncing = false;
   if (D->DisplayCurrentRow() != Current.row()) SyncCurrentRow();
+}
+
+void TDBGridCore::wheelEvent(QWheelEvent* E)
+{
+  // One record per wheel message, as the Up and Down keys move.
+  TDataSet* D = FGridModel ? FGridModel->ActiveDataSet() : nullptr;
+  if (!D) return;
+  const QModelIndex Previous = currentIndex();
+  try {
+    if (E->angleDelta().y() > 0) D->Prior();
+    else if (E->angleDelta().y() < 0) D->Next();
+  } catch (const std::exception& X) {
+    RecordMoveFailed(X, Previous);
+  }
+  E->accept();
 }
 
 void TDBGridCore::RecordMoveFailed(const std::exception& E, const QModelIndex& Previous)

@@ -60,6 +60,8 @@ protected:
   void SyncCurrentRow();
   // The user moved the current row: the data set follows.
   void currentChanged(const QModelIndex& Current, const QModelIndex& Previous) override;
+  // Each wheel message moves the data set one record, as the Up and Down keys.
+  void wheelEvent(QWheelEvent* E) override;
   // The data set refused to leave its record (a failed post). Called inside
   // the handler: an override may rethrow; otherwise the view goes back to
   // the data set's record.

@@ -737,16 +737,6 @@ void TsDBGridMod::RecordMoveFailed(const std::exception&, const QModelIndex& Pre
   throw;
 }
 
-void TsDBGridMod::wheelEvent(QWheelEvent* E)
-{
-  // One record per wheel message, as the Up and Down keys move.
-  TDataSet* D = DataSet();
-  if (!D || !D->Active()) return;
-  if (E->angleDelta().y() > 0) D->Prior();
-  else if (E->angleDelta().y() < 0) D->Next();
-  E->accept();
-}
-
 void TsDBGridMod::ToggleCheckBox(int Row, TacDBColumnmod* C)
 {
   TField* F = C->Field();

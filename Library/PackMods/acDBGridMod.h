@@ -241,7 +241,6 @@ signals:
   void CurrentRecordChanged();
 
 protected:
-  void wheelEvent(QWheelEvent* E) override;
   void mousePressEvent(QMouseEvent* E) override;
   void mouseReleaseEvent(QMouseEvent* E) override;
   bool MultiSelecting() const override { return FMultiSelect; }

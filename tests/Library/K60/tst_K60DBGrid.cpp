@@ -404,6 +404,40 @@ private slots:
         QCOMPARE(f.ds.State(), dsInsert); // typed into: kept
     }
 
+    void wheelMovesOneRecordAndReportsAFailedPost()
+    {
+        Fixture f;
+        Tk60DBGrid g;
+        AddColumn(g, "Name_a", "Name_e");
+        g.SetDataSource(&f.src);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        auto wheel = [&](int dy) {
+            QWheelEvent e(QPointF(10, 10), g.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, dy), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(g.viewport(), &e);
+        };
+        wheel(-360); // a big turn is still one record
+        QCOMPARE(f.ds.RecNo(), 2);
+        QCOMPARE(g.currentIndex().row(), 1);
+        wheel(120);
+        QCOMPARE(f.ds.RecNo(), 1);
+        QCOMPARE(g.currentIndex().row(), 0);
+
+        // A record that cannot be posted stays, and the user is told.
+        TMsgRecorder rec;
+        f.ds.BeforePost = [](TDataSet *) { throw Exception("Name is required"); };
+        f.ds.Edit();
+        f.ds.FieldByName("Name_e")->SetAsString("Ahmad");
+        wheel(-120);
+        QCOMPARE(f.ds.State(), dsEdit);
+        QCOMPARE(f.ds.RecNo(), 1);
+        QCOMPARE(g.currentIndex().row(), 0);
+        QCOMPARE(rec.Count(), 1);
+        QVERIFY(rec.LastText().contains("Name is required"));
+        f.ds.Cancel();
+    }
+
     void rowHeightsFollowFonts()
     {
         Tk60DBGrid g;
