@@ -1,4 +1,5 @@
 #include "Client/Source/Core/GroupsUsersSec.h"
+#include "Client/Source/Core/FormParts.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/GroupDetails.h"
@@ -37,23 +38,12 @@ TGroupsUsersSec::TGroupsUsersSec(QWidget *Parent) : QWidget(Parent)
     dsTree = new TDataSource(this);
     dsTree->SetDataSet(cdsTree);
 
-    pnlTitle = new Tk11Panel(this);
-    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
-    pnlTitle->setGeometry(0, 0, 360, 32);
-    pnlTitle->Set_GradFill(true);
+    // Moved by its own handler: the window may live inside the main window.
+    pnlTitle = NewTitlePanel(this, "pnlTitle", 360, 32, QStringLiteral("المجموعات والمستخدمين"),
+                             QStringLiteral("Groups && Users"), false);
     pnlTitle->installEventFilter(this);
-    pnlTitle->Set_Caption_a(QStringLiteral("المجموعات والمستخدمين"));
-    pnlTitle->Set_Caption_e(QStringLiteral("Groups && Users"));
-    Tree = new Tk11dbTreeView(this);
-    Tree->setObjectName(QStringLiteral("Tree"));
-    Tree->setGeometry(4, 36, 352, 370);
-    Tree->Set_NodeText_a(QStringLiteral("User_name"));
-    Tree->Set_NodeText_e(QStringLiteral("User_name"));
-    Tree->Set_Node_id(QStringLiteral("User_ID"));
-    Tree->Set_Parent_id(QStringLiteral("Parent_id"));
-    Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Tree = NewUserTree(this, QRect(4, 36, 352, 370), dsTree);
     Tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    Tree->Set_DataSource(dsTree);
 
     mnuTask = new QMenu(this);
     mnuTask->setObjectName(QStringLiteral("mnuTask"));

@@ -1,4 +1,5 @@
 #include "Client/Source/Core/LogWindow.h"
+#include "Client/Source/Core/FormParts.h"
 #include "Client/Source/Core/Calendar.h"
 #include "Client/Source/Core/DataSetRoutines.h"
 #include "Client/Source/Core/ReportRoutines.h"
@@ -129,13 +130,7 @@ QString TLogWindow::LogReportFile(const QString &ReportName)
 
 void TLogWindow::BuildPanels(const QString &CaptionA, const QString &CaptionE)
 {
-    pnlTitle = new Tk11Panel(this);
-    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
-    pnlTitle->setGeometry(0, 0, width(), 32);
-    pnlTitle->Set_GradFill(true);
-    pnlTitle->Set_Movable(true);
-    pnlTitle->Set_Caption_a(CaptionA);
-    pnlTitle->Set_Caption_e(CaptionE);
+    pnlTitle = NewTitlePanel(this, "pnlTitle", width(), 32, CaptionA, CaptionE);
     pnlFilter = new Tk11Panel(this);
     pnlFilter->setObjectName(QStringLiteral("pnlFilter"));
     pnlFilter->SetShowCaption(false);
@@ -200,12 +195,7 @@ Tk11Panel *TLogWindow::BuildButtonPanel(int Top)
 
 Tk11BitBtn *TLogWindow::PanelButton(const char *Name, int Left, int Width, const QString &A, const QString &E)
 {
-    auto *B = new Tk11BitBtn(pnlButtons);
-    B->setObjectName(QLatin1String(Name));
-    B->setGeometry(Left, 9, Width, 30);
-    B->Set_Caption_a(A);
-    B->Set_Caption_e(E);
-    return B;
+    return NewDialogButton(pnlButtons, Name, QRect(Left, 9, Width, 30), A, E);
 }
 
 void TLogWindow::Finish(const QString &CaptionA, const QString &CaptionE)

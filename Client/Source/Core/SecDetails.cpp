@@ -1,4 +1,5 @@
 #include "Client/Source/Core/SecDetails.h"
+#include "Client/Source/Core/FormParts.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/PermissionBoxes.h"
 #include "Client/Source/Core/ProviderData.h"
@@ -25,13 +26,7 @@ TSecDetails::TSecDetails(QWidget *Owner, const QString &Name, int Height, const 
     FSource->SetDataSet(FRow);
     FSource->OnStateChange = [this](TDataSource *) { UpdateButtons(); };
 
-    pnlTitle = new Tk11Panel(this);
-    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
-    pnlTitle->setGeometry(0, 0, 430, 32);
-    pnlTitle->Set_GradFill(true);
-    pnlTitle->Set_Movable(true);
-    pnlTitle->Set_Caption_a(CaptionA);
-    pnlTitle->Set_Caption_e(CaptionE);
+    pnlTitle = NewTitlePanel(this, "pnlTitle", 430, 32, CaptionA, CaptionE);
 }
 
 void TSecDetails::BuildFoot(int PermTop, bool WithClearLog)
@@ -44,18 +39,10 @@ void TSecDetails::BuildFoot(int PermTop, bool WithClearLog)
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
     pnlButtons->SetShowCaption(false);
     pnlButtons->setGeometry(0, height() - 50, 430, 50);
-    btnOk = new Tk11BitBtn(pnlButtons);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(110, 10, 100, 30);
-    btnOk->Set_HotKey(QKeySequence(Qt::Key_Return));
-    btnOk->Set_Caption_a(QStringLiteral("موافق"));
-    btnOk->Set_Caption_e(QStringLiteral("OK"));
-    btnCancel = new Tk11BitBtn(pnlButtons);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(220, 10, 100, 30);
-    btnCancel->Set_HotKey(QKeySequence(Qt::Key_Escape));
-    btnCancel->Set_Caption_a(QStringLiteral("الغاء"));
-    btnCancel->Set_Caption_e(QStringLiteral("Cancel"));
+    btnOk = NewDialogButton(pnlButtons, "btnOk", QRect(110, 10, 100, 30), QStringLiteral("موافق"), QStringLiteral("OK"),
+                            QKeySequence(Qt::Key_Return));
+    btnCancel = NewDialogButton(pnlButtons, "btnCancel", QRect(220, 10, 100, 30), QStringLiteral("الغاء"),
+                                QStringLiteral("Cancel"), QKeySequence(Qt::Key_Escape));
     connect(btnCancel, &Tk11BitBtn::OnClick, this, Guarded([this] { CancelClick(); }));
 }
 

@@ -1,4 +1,5 @@
 #include "Client/Source/Core/SelectUser.h"
+#include "Client/Source/Core/FormParts.h"
 #include "Client/Source/Core/PermissionBoxes.h"
 #include "Client/Source/Core/ProviderData.h"
 #include "Client/Source/Core/StyleForm.h"
@@ -24,38 +25,17 @@ TSelectUser::TSelectUser(QWidget *Owner) : QDialog(Owner)
     dsUsers = new TDataSource(this);
     dsUsers->SetDataSet(cdsUsers);
 
-    pnlTitle = new Tk11Panel(this);
-    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
-    pnlTitle->setGeometry(0, 0, 320, 32);
-    pnlTitle->Set_GradFill(true);
-    pnlTitle->Set_Movable(true);
-    pnlTitle->Set_Caption_a(QStringLiteral("اختيار مجموعة  مستخدم"));
-    pnlTitle->Set_Caption_e(QStringLiteral("Select Group - User"));
-    Tree = new Tk11dbTreeView(this);
-    Tree->setObjectName(QStringLiteral("Tree"));
-    Tree->setGeometry(4, 36, 312, 330);
-    Tree->Set_NodeText_a(QStringLiteral("User_name"));
-    Tree->Set_NodeText_e(QStringLiteral("User_name"));
-    Tree->Set_Node_id(QStringLiteral("User_ID"));
-    Tree->Set_Parent_id(QStringLiteral("Parent_id"));
-    Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Tree->Set_DataSource(dsUsers);
+    pnlTitle = NewTitlePanel(this, "pnlTitle", 320, 32, QStringLiteral("اختيار مجموعة  مستخدم"),
+                             QStringLiteral("Select Group - User"));
+    Tree = NewUserTree(this, QRect(4, 36, 312, 330), dsUsers);
     pnlButtons = new Tk11Panel(this);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
     pnlButtons->SetShowCaption(false);
     pnlButtons->setGeometry(0, 370, 320, 50);
-    btnOk = new Tk11BitBtn(pnlButtons);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(50, 10, 100, 30);
-    btnOk->Set_HotKey(QKeySequence(Qt::Key_Return));
-    btnOk->Set_Caption_a(QStringLiteral("موافق"));
-    btnOk->Set_Caption_e(QStringLiteral("OK"));
-    btnCancel = new Tk11BitBtn(pnlButtons);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(170, 10, 100, 30);
-    btnCancel->Set_HotKey(QKeySequence(Qt::Key_Escape));
-    btnCancel->Set_Caption_a(QStringLiteral("الغاء"));
-    btnCancel->Set_Caption_e(QStringLiteral("Cancel"));
+    btnOk = NewDialogButton(pnlButtons, "btnOk", QRect(50, 10, 100, 30), QStringLiteral("موافق"), QStringLiteral("OK"),
+                            QKeySequence(Qt::Key_Return));
+    btnCancel = NewDialogButton(pnlButtons, "btnCancel", QRect(170, 10, 100, 30), QStringLiteral("الغاء"),
+                                QStringLiteral("Cancel"), QKeySequence(Qt::Key_Escape));
     connect(btnOk, &Tk11BitBtn::OnClick, this, [this] { done(QDialog::Accepted); });
     connect(btnCancel, &Tk11BitBtn::OnClick, this, [this] { done(QDialog::Rejected); });
     connect(Tree, &QTreeWidget::itemDoubleClicked, this, [this] { done(QDialog::Accepted); });
