@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QMdiSubWindow>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -435,6 +436,13 @@ void tst_Startup::nonsenseIniStillStarts()
 {
     // Nonsense in "Global" gives English; in "Connection" a failed connect,
     // the message and the dialog, where the user puts things right.
+    // An unreadable port means the protocol's default (2010); that must not be
+    // some other server running on this machine, or the login would meet it.
+    {
+        QTcpServer Probe;
+        if (!Probe.listen(QHostAddress::LocalHost, 2010))
+            QSKIP("port 2010 is in use on this machine");
+    }
     WriteIniValue(QStringLiteral("Global"), QStringLiteral("GUI"), QStringLiteral("Arabic please"));
     WriteIniValue(QStringLiteral("Connection"), QStringLiteral("Type"), QStringLiteral("network?"));
     WriteIniValue(QStringLiteral("Connection"), QStringLiteral("TCP"), QStringLiteral("twenty"));
@@ -454,13 +462,12 @@ void tst_Startup::nonsenseIniStillStarts()
     QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
     FForm->show();
     WaitSettled(FForm);
-    // A port of 0 means the protocol default, which may or may not answer
-    // on this machine; either way the program reaches the login.
+    // Nothing answers on the default port: the failure, the dialog, then the
+    // port the user typed reaches the login.
     QCOMPARE(FForm->State(), ssReady);
-    if (Opened) {
-        QCOMPARE(FMsgs->Shown.value(0).Text, ConnectFailure);
-        QCOMPARE(ReadIniValue("Connection", "Host").toString(), QString());
-    }
+    QVERIFY(Opened);
+    QCOMPARE(FMsgs->Shown.value(0).Text, ConnectFailure);
+    QCOMPARE(ReadIniValue("Connection", "Host").toString(), QString());
 }
 
 void tst_Startup::switchUserWithRefusingChildChangesNothing()
