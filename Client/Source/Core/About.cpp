@@ -1,4 +1,5 @@
 #include "Client/Source/Core/About.h"
+#include "Client/Source/Core/FormParts.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_Controls.h"
@@ -40,13 +41,7 @@ TAppAbout::TAppAbout(const QString &Version, QWidget *Owner) : QDialog(Owner), V
     setObjectName(QStringLiteral("AppAbout"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(360, 230);
-    Caption = new Tk11Panel(this);
-    Caption->setObjectName(QStringLiteral("pnlCaption"));
-    Caption->setGeometry(0, 0, 360, 30);
-    Caption->Set_Caption_a(QStringLiteral("معلومات"));
-    Caption->Set_Caption_e(QStringLiteral("About"));
-    Caption->Set_GradFill(true);
-    Caption->Set_Movable(true);
+    Caption = NewTitlePanel(this, "pnlCaption", 360, 30, QStringLiteral("معلومات"), QStringLiteral("About"));
     Logo = new TAboutLogo(this);
     Logo->setObjectName(QStringLiteral("imgLogo"));
     Logo->setGeometry(12, 44, 110, 120);
@@ -65,12 +60,8 @@ TAppAbout::TAppAbout(const QString &Version, QWidget *Owner) : QDialog(Owner), V
     lblTitle = MakeLabel("lblTitle", 52, 22, true);
     lblVersion = MakeLabel("lblVersion", 92, 13, false);
     lblDescription = MakeLabel("lblDescription", 122, 13, false);
-    btnOk = new Tk11BitBtn(this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(250, 186, 98, 30);
-    btnOk->Set_Caption_a(QStringLiteral("موافق"));
-    btnOk->Set_Caption_e(QStringLiteral("Ok"));
-    btnOk->Set_HotKey(QKeySequence(Qt::Key_Return));
+    btnOk = NewDialogButton(this, "btnOk", QRect(250, 186, 98, 30), QStringLiteral("موافق"), QStringLiteral("Ok"),
+                            QKeySequence(Qt::Key_Return));
     connect(btnOk, &Tk11BitBtn::OnClick, this, Guarded([this] { Button_Click(); }));
 
     Fx = new Tk11Form(this);

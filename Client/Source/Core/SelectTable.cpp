@@ -1,4 +1,5 @@
 #include "Client/Source/Core/SelectTable.h"
+#include "Client/Source/Core/FormParts.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/DataSetRoutines.h"
@@ -45,13 +46,7 @@ TTableSearch::TTableSearch(bool AllowMissing, QWidget *Owner) : QDialog(Owner), 
     dsdb->setObjectName(QStringLiteral("dsdb"));
     dsdb->SetDataSet(db);
 
-    pnlCaption = new Tk11Panel(this);
-    pnlCaption->setObjectName(QStringLiteral("pnlCaption"));
-    pnlCaption->setGeometry(0, 0, 420, 32);
-    pnlCaption->Set_Caption_a(QStringLiteral("اختيار جدول"));
-    pnlCaption->Set_Caption_e(QStringLiteral("Select table"));
-    pnlCaption->Set_GradFill(true);
-    pnlCaption->Set_Movable(true);
+    pnlCaption = NewTitlePanel(this, "pnlCaption", 420, 32, QStringLiteral("اختيار جدول"), QStringLiteral("Select table"));
     txttable = new Tk11Edit(this);
     txttable->setObjectName(QStringLiteral("txttable"));
     txttable->Set_FixedSize(0);
@@ -71,18 +66,10 @@ TTableSearch::TTableSearch(bool AllowMissing, QWidget *Owner) : QDialog(Owner), 
     C2->Title()->SetCaption_a(QStringLiteral("اسم الجدول"));
     C2->Title()->SetCaption_e(QStringLiteral("Table name"));
     C2->SetWidth(290);
-    btnOk = new Tk11BitBtn(this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(200, 398, 100, 30);
-    btnOk->Set_Caption_a(QStringLiteral("موافق"));
-    btnOk->Set_Caption_e(QStringLiteral("Ok"));
-    btnOk->Set_HotKey(QKeySequence(Qt::Key_Return));
-    btnCancel = new Tk11BitBtn(this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(310, 398, 100, 30);
-    btnCancel->Set_Caption_a(QStringLiteral("إهمال"));
-    btnCancel->Set_Caption_e(QStringLiteral("Cancel"));
-    btnCancel->Set_HotKey(QKeySequence(Qt::Key_Escape));
+    btnOk = NewDialogButton(this, "btnOk", QRect(200, 398, 100, 30), QStringLiteral("موافق"), QStringLiteral("Ok"),
+                            QKeySequence(Qt::Key_Return));
+    btnCancel = NewDialogButton(this, "btnCancel", QRect(310, 398, 100, 30), QStringLiteral("إهمال"),
+                                QStringLiteral("Cancel"), QKeySequence(Qt::Key_Escape));
     connect(btnOk, &Tk11BitBtn::OnClick, this, Guarded([this] { OkClick(); }));
     connect(btnCancel, &Tk11BitBtn::OnClick, this, Guarded([this] { CancelClick(); }));
     connect(txttable, &QLineEdit::textChanged, this, Guarded([this](const QString &) { RefreshTableList(); }));

@@ -1,4 +1,5 @@
 #include "Client/Source/Core/SetupConnection.h"
+#include "Client/Source/Core/FormParts.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/StyleForm.h"
 #include "Library/K11/K11.h"
@@ -45,13 +46,8 @@ TSetupConnection::TSetupConnection(QWidget *Owner) : QDialog(Owner)
                                      QStringLiteral("HostName=localhost"), QStringLiteral("port=211"),
                                      QStringLiteral("Filters={}")};
 
-    pnlTitle = new Tk11Panel(this);
-    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
-    pnlTitle->setGeometry(0, 0, 380, 32);
-    pnlTitle->Set_Caption_a(QStringLiteral("إعداد الإتصالات"));
-    pnlTitle->Set_Caption_e(QStringLiteral("Setup connection"));
-    pnlTitle->Set_GradFill(true);
-    pnlTitle->Set_Movable(true);
+    pnlTitle = NewTitlePanel(this, "pnlTitle", 380, 32, QStringLiteral("إعداد الإتصالات"),
+                             QStringLiteral("Setup connection"));
 
     auto MakeGroup = [this](const char *Name, const char *Arabic, const char *English, int Top, int Height,
                             Tk11RadioButton *&Radio, QWidget *&Panel) {
@@ -84,18 +80,10 @@ TSetupConnection::TSetupConnection(QWidget *Owner) : QDialog(Owner)
     Caption(pnlInternet, "المسار", "Path", 8, 57);
     xPath = Edit(pnlInternet, "xPath", 124, 57, 200, false);
 
-    btnOk = new Tk11BitBtn(this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(160, 304, 100, 30);
-    btnOk->Set_Caption_a(QStringLiteral("موافق"));
-    btnOk->Set_Caption_e(QStringLiteral("Ok"));
-    btnOk->Set_HotKey(QKeySequence(Qt::Key_Return));
-    btnCancel = new Tk11BitBtn(this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(268, 304, 100, 30);
-    btnCancel->Set_Caption_a(QStringLiteral("إهمال"));
-    btnCancel->Set_Caption_e(QStringLiteral("Cancel"));
-    btnCancel->Set_HotKey(QKeySequence(Qt::Key_Escape));
+    btnOk = NewDialogButton(this, "btnOk", QRect(160, 304, 100, 30), QStringLiteral("موافق"), QStringLiteral("Ok"),
+                            QKeySequence(Qt::Key_Return));
+    btnCancel = NewDialogButton(this, "btnCancel", QRect(268, 304, 100, 30), QStringLiteral("إهمال"),
+                                QStringLiteral("Cancel"), QKeySequence(Qt::Key_Escape));
     connect(btnOk, &Tk11BitBtn::OnClick, this, Guarded([this] { OkClick(); }));
     connect(btnCancel, &Tk11BitBtn::OnClick, this, Guarded([this] { CancelClick(); }));
 

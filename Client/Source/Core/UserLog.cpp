@@ -1,4 +1,5 @@
 #include "Client/Source/Core/UserLog.h"
+#include "Client/Source/Core/FormParts.h"
 #include "Client/Source/Core/Calendar.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
@@ -249,18 +250,10 @@ TAskForRangeF::TAskForRangeF(QWidget *Owner) : QDialog(Owner)
     edtFrom = Box("edtFrom", 12);
     lblTo = Label("lblTo", 42, QStringLiteral("إلى"), QStringLiteral("To"));
     edtTo = Box("edtTo", 42);
-    btnOk = new Tk11BitBtn(this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(60, 86, 90, 30);
-    btnOk->Set_HotKey(QKeySequence(Qt::Key_Return));
-    btnOk->Set_Caption_a(QStringLiteral("موافق"));
-    btnOk->Set_Caption_e(QStringLiteral("Ok"));
-    btnCancel = new Tk11BitBtn(this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(160, 86, 90, 30);
-    btnCancel->Set_HotKey(QKeySequence(Qt::Key_Escape));
-    btnCancel->Set_Caption_a(QStringLiteral("إلغاء"));
-    btnCancel->Set_Caption_e(QStringLiteral("Cancel"));
+    btnOk = NewDialogButton(this, "btnOk", QRect(60, 86, 90, 30), QStringLiteral("موافق"), QStringLiteral("Ok"),
+                            QKeySequence(Qt::Key_Return));
+    btnCancel = NewDialogButton(this, "btnCancel", QRect(160, 86, 90, 30), QStringLiteral("إلغاء"),
+                                QStringLiteral("Cancel"), QKeySequence(Qt::Key_Escape));
     connect(btnOk, &Tk11BitBtn::OnClick, this, [this] { done(QDialog::Accepted); });
     connect(btnCancel, &Tk11BitBtn::OnClick, this, [this] { done(QDialog::Rejected); });
     auto Pick = [this](Tk11EditButton *E, int &Date) {
