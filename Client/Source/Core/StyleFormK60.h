@@ -1,8 +1,7 @@
 #pragma once
-// Styling and replacement steps for the generation-6 controls. They live in
-// a unit of their own because that generation's headers declare data-action
-// types under the same names as the generation-11 ones, so the two cannot be
-// included together; callers pass plain objects.
+// Styling and replacement steps for the generation-6 controls, shared by the
+// form styler and the button replacement; callers pass plain objects, so
+// neither needs the generation-6 headers.
 #include <QColor>
 #include <QFont>
 #include <QObject>
