@@ -440,11 +440,32 @@ private slots:
 
     void rowHeightsFollowFonts()
     {
+        const auto wg = [](const QFont &f) { return QFontMetrics(f).boundingRect("Wg").height(); };
         Tk60DBGrid g;
         g.SetDefaultRowHeight(24);
         g.LayoutChanged();
-        const int expected = QFontMetrics(g.font()).boundingRect("Wg").height() + 3 + 1;
-        QCOMPARE(g.DefaultRowHeight(), expected);
+        QCOMPARE(g.DefaultRowHeight(), wg(g.font()) + 3 + 1);
+        QCOMPARE(g.verticalHeader()->defaultSectionSize(), g.DefaultRowHeight());
+
+        // A font set later is measured at the next layout; no row lines, no extra pixel.
+        QFont big = g.font();
+        big.setPointSize(big.pointSize() * 3);
+        g.setFont(big);
+        g.SetOptions(g.Options() & ~Tk60DBGridOptions(dgRowLines));
+        g.LayoutChanged();
+        QVERIFY(wg(big) > wg(QFont()));
+        QCOMPARE(g.DefaultRowHeight(), wg(big) + 3);
+        QCOMPARE(g.verticalHeader()->defaultSectionSize(), wg(big) + 3);
+
+        // The title row takes the highest title font among the columns
+        // (plus the header's two-pixel frame).
+        AddColumn(g, "Id", "Id", "a", "e");
+        Tk60Column *tall = AddColumn(g, "Name_a", "Name_e", "b", "f");
+        QFont titleFont = QFont();
+        titleFont.setPointSize(titleFont.pointSize() * 4);
+        tall->Title()->SetFont(titleFont);
+        g.LayoutChanged();
+        QCOMPARE(g.horizontalHeader()->height(), wg(titleFont) + 4 + 2);
     }
 };
 

@@ -32,6 +32,7 @@ private slots:
         QCOMPARE(FormatSettings().TimePMString, QString::fromUtf8("م"));
         QCOMPARE(FormatSettings().LongTimeFormat, QString("h:m ampm"));
         QCOMPARE(K90::AppPath, AppPath());
+        QCOMPARE(K90::IniFileName, IniFileName());
         QCOMPARE(K90::LogFileName, LogFileName());
         QCOMPARE(K60::IniFileName, IniFileName());
         QVERIFY(K60::ScreenCursor(1).has_value());

@@ -291,6 +291,17 @@ void TestDBGridMod::rowColours()
   F.Grid.RowColorOdd = QColor(0xee, 0xf4, 0xfb);
   QCOMPARE(F.Grid.RowBackground(0), QColor(Qt::white));
   QCOMPARE(F.Grid.RowBackground(1), QColor(0xee, 0xf4, 0xfb));
+  // The painted cells carry them (row 0 is current, so rows 1 and 2 are looked at).
+  F.Col("Name_e");
+  F.Grid.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&F.Grid));
+  const QImage Shot = F.Grid.grab().toImage();
+  const auto At = [&](int Row) {
+    const QRect Cell = F.Grid.visualRect(F.Grid.model()->index(Row, 0));
+    return Shot.pixelColor(F.Grid.viewport()->mapTo(&F.Grid, Cell.bottomRight() - QPoint(3, 3)));
+  };
+  QCOMPARE(At(1), QColor(0xee, 0xf4, 0xfb));
+  QCOMPARE(At(2), QColor(Qt::white));
 }
 
 void TestDBGridMod::cellEventsAndTitleClick()
