@@ -496,7 +496,9 @@ void tst_ServerProtocol::tablesFromFieldLists()
              QJsonValue(true));
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("People"), QStringLiteral("FullName"), QStringLiteral("AutoNo=1")}).toString(), QStringLiteral("أحمد"));
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("People"), QStringLiteral("Born"), QString()}), QJsonValue(QString()));
-    // A date edit round-trips: the stored value matches the one read back.
+    // The edit found through the other date spelling landed and survived the rebuild.
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("People"), QStringLiteral("Color"), QStringLiteral("AutoNo=1")}).toString(),
+             QStringLiteral("Blue"));
     SetSql(A, QStringLiteral("P"), QStringLiteral("Select * from People where AutoNo=1"));
     const QJsonArray Read = Rows(A, QStringLiteral("P"));
     QCOMPARE(Read.size(), 1);
@@ -507,7 +509,25 @@ void tst_ServerProtocol::tablesFromFieldLists()
     QCOMPARE(A.Callbacks.last().value(QLatin1String("value")).toString(), QStringLiteral("Update:1"));
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("People"), QStringLiteral("AutoNo"), QStringLiteral("FullName='Sara'")}).toString(), QStringLiteral("2"));
     // Reset Order renumbers the stored design order by column position.
-    A.Call(QStringLiteral("TMethodAdmin.Update_TableList_Schema"), {QStringLiteral("People"), QString(), QString(), QString()});
+    auto DesignOrders = [&] {
+        QProcess Sq;
+        Sq.start(QStringLiteral("sqlite3"), {FServer->DataDir() + QStringLiteral("/halvero.db"),
+                                            QStringLiteral("select hex(TableSchema) from Table_List where Table_Name='People'")});
+        Sq.waitForFinished(10000);
+        QMap<QString, int> M;
+        for (const TUserFieldDef &K : ReadFieldList(QByteArray::fromHex(Sq.readAllStandardOutput().trimmed())))
+            M.insert(K.Name, K.DesignOrder);
+        return M;
+    };
+    // Born (4) was dropped, so Color and Photo keep their gaps until the reset.
+    QCOMPARE(DesignOrders().value(QStringLiteral("Photo")), 7);
+    const QJsonObject Reset = A.Call(QStringLiteral("TMethodAdmin.Update_TableList_Schema"), {QStringLiteral("People"), QString(), QString(), QString()});
+    QVERIFY(!Reset.contains(QLatin1String("error")));
+    const QMap<QString, int> After = DesignOrders();
+    QCOMPARE(After.size(), 6);
+    QCOMPARE(After.value(QStringLiteral("FullName")), 3);
+    QCOMPARE(After.value(QStringLiteral("Color")), 4);
+    QCOMPARE(After.value(QStringLiteral("Photo")), 6);
     QVERIFY(Ok(A, QStringLiteral("TMethodAdmin.CheckIfTableExist"), {QStringLiteral("People")}).toBool());
 }
 
@@ -686,7 +706,9 @@ void tst_ServerProtocol::killedApplyLeavesNothingHalfDone()
     TRawClient C;
     QVERIFY(C.Connect(S.TcpPort()));
     QVERIFY(C.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc("admin"), UrlLetterEnc(S.AdminPassword())}).value(QLatin1String("result")).toBool());
-    Count = C.Call(QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("ValueListsD"), QStringLiteral("List_id=9")}).value(QLatin1String("result")).toInt();
+    const QJsonObject Counted = C.Call(QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("ValueListsD"), QStringLiteral("List_id=9")});
+    QVERIFY2(Counted.value(QLatin1String("result")).isDouble(), qPrintable(QString::fromUtf8(QJsonDocument(Counted).toJson())));
+    Count = Counted.value(QLatin1String("result")).toInt();
     QVERIFY2(Count == 0 || Count == 60000, qPrintable(QString::number(Count)));
 }
 
