@@ -10,6 +10,7 @@
 #include "Client/Source/Core/ProviderData.h"
 #include "Client/Source/Core/SelectUser.h"
 #include "Client/Source/Core/UserDetails.h"
+#include "Client/Source/Core/UserLog.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Choices.h"
@@ -443,6 +444,26 @@ void tst_Security::mainMenuEntriesOpenTheWindows()
     QCOMPARE(Sub->pos(), Start + QPoint(40, 20));
     W->CloseClick();
     SetMainMdiArea(nullptr);
+    // "User report" opens the signed-in user's own log, already searched.
+    int LogUser = -1, LogRows = -1;
+    QString UserBox;
+    QTimer Watch;
+    connect(&Watch, &QTimer::timeout, [&] {
+        for (QWidget *T : QApplication::topLevelWidgets())
+            if (auto *L = qobject_cast<TUserLog *>(T); L && L->isVisible()) {
+                LogUser = L->LogUserId;
+                UserBox = L->edtUserId->text();
+                LogRows = L->cdsLog->Active() ? L->cdsLog->RecordCount() : -1;
+                L->CloseClick();
+            }
+    });
+    Watch.start(20);
+    MenuOpener(QStringLiteral("mUserReport"))();
+    Watch.stop();
+    QCOMPARE(Rec.Count(), 0);
+    QCOMPARE(LogUser, CurrentUserInfo.UserId);
+    QCOMPARE(UserBox, QString::number(CurrentUserInfo.UserId));
+    QVERIFY2(LogRows > 0, "the administrator's logins of today are in the log");
     // A user without any of its rights gets the message instead.
     QVERIFY(S.AddRow(FClerks, QStringLiteral("menuless"), QStringLiteral("m"), 0, 0) > 0);
     QVERIFY(S.LoginAs(QStringLiteral("menuless"), QStringLiteral("m")));
