@@ -295,12 +295,13 @@ void TestPictureCodec::bmpDepths()
 void TestPictureCodec::decodeGoesByContent()
 {
     const QImage Photo = TestPictures::Photo(40, 30);
+    const QByteArray Names[] = {"gif", "png", "jpeg", "bmp", "tiff"};
     for (int Fmt : {int(pfGif), int(pfPng), int(pfJpeg), int(pfBmp), int(pfTiff)}) {
         // A misleading name: the content decides.
         const QString File = Path(QStringLiteral("content%1.txt").arg(Fmt));
         SavePicture(Photo, File, Fmt, 90);
         const QByteArray Bytes = ReadAll(File);
-        QVERIFY(!DetectPictureFormat(Bytes).isEmpty());
+        QCOMPARE(DetectPictureFormat(Bytes), Names[Fmt]);
         QCOMPARE(DecodePicture(Bytes).size(), Photo.size());
     }
 }
