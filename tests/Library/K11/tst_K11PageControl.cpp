@@ -99,6 +99,12 @@ void tst_K11PageControl::pageIndexAndHighlight()
   QVERIFY_THROWS_EXCEPTION(Exception, loose.SetHighlighted(true));
   a->SetHighlighted(true);
   QVERIFY(a->Highlighted());
+  // The highlighted sheet's tab is drawn in the highlight colour, the other not.
+  const QColor Hl = pc.palette().color(QPalette::Highlight);
+  QCOMPARE(pc.TabBar()->tabTextColor(a->TabIndex()), Hl);
+  QVERIFY(pc.TabBar()->tabTextColor(b->TabIndex()) != Hl);
+  a->SetHighlighted(false);
+  QVERIFY(pc.TabBar()->tabTextColor(a->TabIndex()) != Hl);
 }
 
 void tst_K11PageControl::changingRefusedAndKeys()

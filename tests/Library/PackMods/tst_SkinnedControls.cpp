@@ -248,6 +248,7 @@ void TestSkinnedControls::skinLookupAndFallback()
   QVERIFY(M.FindSkinFolder("Nothing (internal)").isEmpty());
 
   QSignalSpy Before(&M, &TsSkinManager::BeforeChange), After(&M, &TsSkinManager::AfterChange);
+  const QPalette Original = QApplication::palette();
   M.SetSkinName("Graphite");
   M.SetActive(true);
   QCOMPARE(TsSkinManager::Current(), &M);
@@ -274,6 +275,10 @@ void TestSkinnedControls::skinLookupAndFallback()
   M.SetActive(false);
   QCOMPARE(TsSkinManager::Current(), nullptr);
   QVERIFY(qApp->styleSheet().isEmpty());
+  // Switching off gives the application its own colours back.
+  QVERIFY(Original.color(QPalette::Window) != QColor("#e4e7eb"));
+  QCOMPARE(QApplication::palette().color(QPalette::Window), Original.color(QPalette::Window));
+  QCOMPARE(QApplication::palette().color(QPalette::Button), Original.color(QPalette::Button));
 }
 
 void TestSkinnedControls::skinAdjustment()
