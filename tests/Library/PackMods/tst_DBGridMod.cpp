@@ -287,21 +287,27 @@ void TestDBGridMod::rowColours()
   const QColor Base = F.Grid.palette().color(QPalette::Base);
   QCOMPARE(F.Grid.RowBackground(0), Base);
   QCOMPARE(F.Grid.RowBackground(1), Base);
+  // A column's own colour fills its cells while rows are not alternated
+  // (row 0 is current, so rows 1 and 2 are looked at).
+  TacDBColumnmod* Name = F.Col("Name_e");
+  Name->SetColor(QColor(0xc0, 0xf0, 0xc0));
+  F.Grid.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&F.Grid));
+  const auto At = [&](const QImage& Shot, int Row) {
+    const QRect Cell = F.Grid.visualRect(F.Grid.model()->index(Row, 0));
+    return Shot.pixelColor(F.Grid.viewport()->mapTo(&F.Grid, Cell.bottomRight() - QPoint(3, 3)));
+  };
+  QImage Shot = F.Grid.grab().toImage();
+  QCOMPARE(At(Shot, 1), QColor(0xc0, 0xf0, 0xc0));
+  QCOMPARE(At(Shot, 2), QColor(0xc0, 0xf0, 0xc0));
+  // Alternate row colours win over the column's.
   F.Grid.RowColorEven = QColor(Qt::white);
   F.Grid.RowColorOdd = QColor(0xee, 0xf4, 0xfb);
   QCOMPARE(F.Grid.RowBackground(0), QColor(Qt::white));
   QCOMPARE(F.Grid.RowBackground(1), QColor(0xee, 0xf4, 0xfb));
-  // The painted cells carry them (row 0 is current, so rows 1 and 2 are looked at).
-  F.Col("Name_e");
-  F.Grid.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&F.Grid));
-  const QImage Shot = F.Grid.grab().toImage();
-  const auto At = [&](int Row) {
-    const QRect Cell = F.Grid.visualRect(F.Grid.model()->index(Row, 0));
-    return Shot.pixelColor(F.Grid.viewport()->mapTo(&F.Grid, Cell.bottomRight() - QPoint(3, 3)));
-  };
-  QCOMPARE(At(1), QColor(0xee, 0xf4, 0xfb));
-  QCOMPARE(At(2), QColor(Qt::white));
+  Shot = F.Grid.grab().toImage();
+  QCOMPARE(At(Shot, 1), QColor(0xee, 0xf4, 0xfb));
+  QCOMPARE(At(Shot, 2), QColor(Qt::white));
 }
 
 void TestDBGridMod::cellEventsAndTitleClick()
