@@ -303,6 +303,13 @@ void TestReportCard::barcodesDecode_data()
     QTest::newRow("Codabar") << int(bcCodeCodabar) << "40156" << "Codabar:A40156B";
     QTest::newRow("EAN-13") << int(bcCodeEAN13) << "590123412345" << "EAN-13:5901234123457";
     QTest::newRow("EAN-8") << int(bcCodeEAN8) << "9638507" << "EAN-8:96385074";
+    // The reader gives UPC symbols as their EAN-13 form (UPC-E expanded) and
+    // full-ASCII Code 39 as its raw "+X" pairs.
+    QTest::newRow("UPC-A") << int(bcCodeUPC_A) << "03600029145" << "EAN-13:0036000291452";
+    QTest::newRow("UPC-E0") << int(bcCodeUPC_E0) << "123456" << "EAN-13:0012345000065";
+    QTest::newRow("39 ext") << int(bcCode39Extended) << "Code39ext" << "CODE-39:C+O+D+E39+E+X+T";
+    QTest::newRow("93 ext") << int(bcCode93Extended) << "code93" << "CODE-93:code93";
+    QTest::newRow("EAN-128") << int(bcCodeEAN128) << "0112345678901231" << "CODE-128:0112345678901231";
 }
 
 void TestReportCard::barcodesDecode()
