@@ -450,7 +450,8 @@ void tst_Security::mainMenuEntriesOpenTheWindows()
     QTimer Watch;
     connect(&Watch, &QTimer::timeout, [&] {
         for (QWidget *T : QApplication::topLevelWidgets())
-            if (auto *L = qobject_cast<TUserLog *>(T); L && L->isVisible()) {
+            // Not while its opening still waits for the server.
+            if (auto *L = qobject_cast<TUserLog *>(T); L && L->isVisible() && !DM->Conn->Busy()) {
                 LogUser = L->LogUserId;
                 UserBox = L->edtUserId->text();
                 LogRows = L->cdsLog->Active() ? L->cdsLog->RecordCount() : -1;

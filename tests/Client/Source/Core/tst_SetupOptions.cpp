@@ -5,6 +5,8 @@
 #include "Client/Source/Core/ClientSettings.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/GroupsUsersSec.h"
+#include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/ProviderData.h"
 #include "Client/Source/Core/SetupOptions.h"
 #include "Library/K11/K11.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QPrinterInfo>
 #include <QProgressBar>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -44,6 +47,7 @@ private slots:
     void logo();
     void pagesInBothLanguages();
     void hijriLockedOnceAttendanceIsRecorded();
+    void generalOptionsAndGroupsWindowOpenIt();
 
 private:
     QString Value(int Id) const
@@ -444,5 +448,35 @@ void tst_SetupOptions::hijriLockedOnceAttendanceIsRecorded()
     F.reject();
 }
 
+void tst_SetupOptions::generalOptionsAndGroupsWindowOpenIt()
+{
+    QVERIFY(FServer.LoginAdmin());
+    RegisterOptionsOpeners();
+    QVERIFY(HasMenuOpener(QStringLiteral("mAttachedDevices")));
+    int Opened = 0;
+    QTimer Watch;
+    connect(&Watch, &QTimer::timeout, [&] {
+        for (QWidget *T : QApplication::topLevelWidgets())
+            // Not while the dialog's opening waits for the server: its own
+            // loop has not started yet.
+            if (auto *F = qobject_cast<TSetupOptions *>(T); F && F->isVisible() && !DM->Conn->Busy()) {
+                ++Opened;
+                F->reject();
+            }
+    });
+    Watch.start(20);
+    MenuOpener(QStringLiteral("mAttachedDevices"))();
+    QCOMPARE(Opened, 1);
+    // The groups window's "Options" button opens the same dialog.
+    {
+        TGroupsUsersSec W;
+        QVERIFY(W.btnOptions->isEnabled());
+        W.btnOptions->Click();
+    }
+    Watch.stop();
+    QCOMPARE(Opened, 2);
+    UnregisterMenuOpener(QStringLiteral("mAttachedDevices"));
+    ShowProgramOptionsHook = nullptr;
+}
 QTEST_MAIN(tst_SetupOptions)
 #include "tst_SetupOptions.moc"
