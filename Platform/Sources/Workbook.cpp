@@ -127,8 +127,11 @@ int ColumnOf(const QString &ref)
 {
     int col = 0;
     int i = 0;
+    // Past the sheet's last column the count stops growing, so a long run of
+    // letters is refused as too many columns instead of wrapping round.
     for (; i < ref.size() && ref.at(i).isLetter(); ++i)
-        col = col * 26 + (ref.at(i).toUpper().unicode() - 'A' + 1);
+        if (col <= 16384)
+            col = col * 26 + (ref.at(i).toUpper().unicode() - 'A' + 1);
     return i == 0 ? -1 : col - 1;
 }
 
@@ -198,7 +201,9 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
     }
     QStringList shared;
     {
-        QXmlStreamReader x(ReadZipEntry(zip, QStringLiteral("xl/sharedStrings.xml"), false));
+        // Optional part: a workbook without it (no text cells, no styles) is fine.
+        const QByteArray data = ReadZipEntry(zip, QStringLiteral("xl/sharedStrings.xml"), false);
+        QXmlStreamReader x(data);
         QString current;
         bool inSi = false;
         while (!x.atEnd()) {
@@ -215,12 +220,15 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
                 inSi = false;
             }
         }
-        CheckXml(x, QStringLiteral("xl/sharedStrings.xml"));
+        if (!data.isEmpty())
+            CheckXml(x, QStringLiteral("xl/sharedStrings.xml"));
     }
     QList<int> xfFormats;
     QHash<int, QString> customFormats;
     {
-        QXmlStreamReader x(ReadZipEntry(zip, QStringLiteral("xl/styles.xml"), false));
+        // Optional part: a workbook without it (no text cells, no styles) is fine.
+        const QByteArray data = ReadZipEntry(zip, QStringLiteral("xl/styles.xml"), false);
+        QXmlStreamReader x(data);
         bool inXfs = false;
         while (!x.atEnd()) {
             x.readNext();
@@ -234,7 +242,8 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
             else if (inXfs && x.isStartElement() && x.name() == QLatin1String("xf"))
                 xfFormats.append(x.attributes().value(QLatin1String("numFmtId")).toInt());
         }
-        CheckXml(x, QStringLiteral("xl/styles.xml"));
+        if (!data.isEmpty())
+            CheckXml(x, QStringLiteral("xl/styles.xml"));
     }
 
     TWorkbookData book;
