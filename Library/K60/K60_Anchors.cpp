@@ -57,11 +57,11 @@ public:
             QRect g = w->geometry();
             const int pw = parent->width(), ph = parent->height();
             if ((a & akLeft) && (a & akRight))
-                g.setWidth(qMax(0, pw - m.left() - m.width() - g.left()));
+                g.setWidth(qMax(0, pw - m.width() - g.left()));
             else if (a & akRight)
                 g.moveLeft(pw - m.width() - g.width());
             if ((a & akTop) && (a & akBottom))
-                g.setHeight(qMax(0, ph - m.top() - m.height() - g.top()));
+                g.setHeight(qMax(0, ph - m.height() - g.top()));
             else if (a & akBottom)
                 g.moveTop(ph - m.height() - g.height());
             w->setGeometry(g);

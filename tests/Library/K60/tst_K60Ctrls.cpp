@@ -113,6 +113,25 @@ private slots:
         QCOMPARE(right.x(), 250);
     }
 
+    void anchorsStretchAndFollowTheBottom()
+    {
+        QWidget form;
+        form.resize(200, 100);
+        QWidget all(&form);
+        all.setGeometry(10, 20, 50, 30); // 140 to the right, 50 to the bottom
+        SetAnchors(&all, akLeft | akRight | akTop | akBottom);
+        QWidget bottom(&form);
+        bottom.setGeometry(5, 70, 40, 20); // 10 to the bottom
+        SetAnchors(&bottom, akLeft | akBottom);
+        form.show();
+        form.resize(300, 160);
+        QCOMPARE(all.geometry(), QRect(10, 20, 150, 90));
+        QCOMPARE(bottom.geometry(), QRect(5, 130, 40, 20));
+        form.resize(150, 90);
+        QCOMPARE(all.geometry(), QRect(10, 20, 0, 20));
+        QCOMPARE(bottom.geometry(), QRect(5, 60, 40, 20));
+    }
+
     void dataActionButtonsFollowState()
     {
         Fixture f;
