@@ -255,7 +255,17 @@ TServerReply TSQLConnection::Call(const QString &Method, const QJsonArray &Param
         // Lines are handled as they arrive (the server sends each one as a
         // chunk), so callbacks run while the call is still going.
         auto HttpBuffer = std::make_shared<QByteArray>();
-        auto TakeLines = [this, HttpReply, HttpBuffer](bool All) {
+        auto HttpFinished = std::make_shared<bool>(false);
+        // A reply that ended without the call's answer is an error, but only
+        // once every line it brought has been handled: the end can arrive
+        // while a callback is still running events inside the dispatch loop.
+        auto NoReplyCheck = [this, HttpFinished] {
+            if (*HttpFinished && !FDone && !FDispatching) {
+                FError = QStringLiteral("The server sent no reply");
+                Finish();
+            }
+        };
+        auto TakeLines = [this, HttpReply, HttpBuffer, NoReplyCheck](bool All) {
             if (!HttpReply)
                 return;
             *HttpBuffer += HttpReply->readAll();
@@ -278,9 +288,10 @@ TServerReply TSQLConnection::Call(const QString &Method, const QJsonArray &Param
             while (!FPending.isEmpty())
                 HandleLine(FPending.takeFirst());
             FDispatching = false;
+            NoReplyCheck();
         };
         connect(HttpReply, &QNetworkReply::readyRead, this, [TakeLines] { TakeLines(false); });
-        connect(HttpReply, &QNetworkReply::finished, this, [this, HttpReply, TakeLines, Id] {
+        connect(HttpReply, &QNetworkReply::finished, this, [this, HttpReply, HttpFinished, TakeLines, NoReplyCheck, Id] {
             if (!HttpReply)
                 return;
             HttpReply->deleteLater();
@@ -291,11 +302,9 @@ TServerReply TSQLConnection::Call(const QString &Method, const QJsonArray &Param
                 FTransportError = true;
                 Finish();
             } else {
+                *HttpFinished = true;
                 TakeLines(true);
-                if (!FDone) {
-                    FError = QStringLiteral("The server sent no reply");
-                    Finish();
-                }
+                NoReplyCheck();
             }
         });
     } else {
