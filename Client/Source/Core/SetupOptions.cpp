@@ -3,6 +3,7 @@
 #include "Client/Source/Core/ClientSettings.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/FormData.h"
+#include "Client/Source/Core/FormParts.h"
 #include "Client/Source/Core/GroupsUsersSec.h"
 #include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/ProviderData.h"
@@ -112,12 +113,7 @@ QLineEdit *TimeBox(QWidget *Parent, const char *Name, int X, int Y)
 Tk11BitBtn *Button(QWidget *Parent, const char *Name, const char *Arabic, const char *English, int X, int Y,
                    int W = 100)
 {
-    auto *B = new Tk11BitBtn(Parent);
-    B->setObjectName(QLatin1String(Name));
-    B->setGeometry(X, Y, W, 27);
-    B->Set_Caption_a(U(Arabic));
-    B->Set_Caption_e(U(English));
-    return B;
+    return NewDialogButton(Parent, Name, QRect(X, Y, W, 27), U(Arabic), U(English));
 }
 
 Tk11TabSheet *Page(Tk11PageControl *Pc, const char *Name, const char *Arabic, const char *English)
