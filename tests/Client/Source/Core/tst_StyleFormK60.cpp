@@ -1,13 +1,13 @@
 // Form theming of the generation-6 controls: striped grid columns and
 // titles, theme colours of the colour button, the check box colour, and
-// their replacement by skinned buttons. (The skinned buttons' header cannot
-// join the generation-6 headers in one unit, so they are checked by class name.)
+// their replacement by skinned buttons.
 #include "Client/Source/Core/StyleForm.h"
 #include "Client/Source/Core/ThemeSettings.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Colors.h"
 #include "Library/K60/K60_Ctrls.h"
 #include "Library/K60/K60_DBGrid.h"
+#include "Library/PackMods/AlphaComponentMineDB.h"
 #include "Platform/Base/ProgramPaths.h"
 
 #include <QApplication>
@@ -79,8 +79,10 @@ void TestStyleFormK60::colourButtonIsReplaced()
   QVERIFY(B->isHidden());
   QCOMPARE(B->objectName(), QString("btnApply_1"));
   // The generation-6 data button becomes a skinned data-action button.
-  auto* S = Form.findChild<QAbstractButton*>("btnSave");
-  QVERIFY(S && S->inherits("TsDBSpeedButtonMod"));
+  auto* S = Form.findChild<TsDBSpeedButtonMod*>("btnSave");
+  QVERIFY(S);
+  // It carries the same data action under the skinned buttons' names.
+  QCOMPARE(S->_DataAction(), atSave);
   QVERIFY(D->isHidden());
   QCOMPARE(D->_DataSource(), nullptr);
 }
