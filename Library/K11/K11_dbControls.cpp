@@ -1,7 +1,9 @@
 #include "Library/K11/K11_dbControls.h"
 
+#include "Library/K11/K11.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "Library/K11/K11_Keyboard.h"
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Data/ClientDataSet.h"
 
@@ -199,10 +201,19 @@ void Tk11dbEdit::keyPressEvent(QKeyEvent* Event)
   QLineEdit::keyPressEvent(Event);
 }
 
+namespace {
+// Amounts are typed with Latin digits and the point, whatever the interface.
+bool IsAmountField(const TField* f)
+{
+  return f && (f->DataType() == ftFloat || f->DataType() == ftCurrency || f->DataType() == ftBCD);
+}
+}  // namespace
+
 void Tk11dbEdit::focusInEvent(QFocusEvent* Event)
 {
   QLineEdit::focusInEvent(Event);
   if (TField* f = FLink.Field()) {
+    if (IsAmountField(f)) SetActiveKeyboardLayout(K11EnglishKeyboardLayout);
     if (!FLink.Modified())
       ShowField();
     try {
@@ -217,6 +228,8 @@ void Tk11dbEdit::focusOutEvent(QFocusEvent* Event)
   QLineEdit::focusOutEvent(Event);
   if (!TkLeavesControl(Event) || InExit())
     return;
+  if (IsAmountField(FLink.Field()))
+    SetActiveKeyboardLayout(AppIsRightToLeft() ? K11ArabicKeyboardLayout : K11EnglishKeyboardLayout);
   try {
     FLink.UpdateRecord();
     if (!FLink.Modified())

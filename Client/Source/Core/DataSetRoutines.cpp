@@ -1,10 +1,11 @@
 #include "Client/Source/Core/DataSetRoutines.h"
 
+#include "Library/K11/K11.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QInputMethod>
 #include <limits>
 
 bool AddDataSetField(TDataSet *DataSet, const QString &NamePrefix, const QString &FieldName,
@@ -215,51 +216,10 @@ bool PromptOpenFile(QString &FileName, const QString &DefaultExt, const QString 
     return true;
 }
 
-namespace {
-struct TKeyboard {
-    QStringList Installed{QStringLiteral("00000409"), QStringLiteral("00000401")};
-    QString Active;
-    std::function<void(const QString &)> Apply;
-};
+// True while the Arabic layout is active: the name filter of the table
+// designer lets Arabic letters through exactly then.
+bool IsArabicKeyboard() { return ActiveKeyboardLayout() == K11ArabicKeyboardLayout; }
 
-TKeyboard &Keyboard()
-{
-    static TKeyboard K;
-    if (K.Active.isEmpty()) {
-        // The input language the platform reports decides where we start.
-        const bool Arabic = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) &&
-                            QGuiApplication::inputMethod()->locale().language() == QLocale::Arabic;
-        K.Active = Arabic ? QStringLiteral("00000401") : QStringLiteral("00000409");
-    }
-    return K;
-}
-} // namespace
-
-bool IsArabicKeyboard() { return ActiveKeyboardLayout() != QLatin1String("00000401"); }
-
-QString ActiveKeyboardLayout() { return Keyboard().Active; }
-
-void SetActiveKeyboardLayout(const QString &Layout)
-{
-    TKeyboard &K = Keyboard();
-    K.Active = Layout;
-    if (K.Apply)
-        K.Apply(Layout);
-}
-
-void SwitchKeyboardLayout()
-{
-    TKeyboard &K = Keyboard();
-    if (K.Installed.isEmpty())
-        return;
-    const int I = int(K.Installed.indexOf(K.Active));
-    SetActiveKeyboardLayout(K.Installed[(I + 1) % K.Installed.size()]);
-}
-
-void SetInstalledKeyboardLayouts(const QStringList &Layouts) { Keyboard().Installed = Layouts; }
-
-QStringList InstalledKeyboardLayouts() { return Keyboard().Installed; }
-
-void SetKeyboardLayoutHook(std::function<void(const QString &Layout)> Apply) { Keyboard().Apply = std::move(Apply); }
+void SwitchKeyboardLayout() { ActivateNextKeyboardLayout(); }
 
 void DoNothing() {}

@@ -3,6 +3,7 @@
 // follows the server's database, the sort and uniqueness indexes of grids,
 // field and variant readers that never raise, and text, file-dialog and
 // keyboard helpers.
+#include "Library/K11/K11_Keyboard.h"
 #include "Platform/Data/DataSet.h"
 
 #include <QStringList>
@@ -49,15 +50,9 @@ int IndexOfText(const QStringList &List, const QString &Text);
 // FileName is emptied first, so it stays empty when the user cancels.
 bool PromptOpenFile(QString &FileName, const QString &DefaultExt, const QString &Filter);
 
-// Keyboard layouts by their names ("00000401" Arabic, "00000409" English).
-// The program keeps the active layout; a platform hook may apply it to the
-// system (SetKeyboardLayoutHook).
-bool IsArabicKeyboard(); // false while the Arabic layout is active
+// Keyboard layouts by their names ("00000401" Arabic, "00000409" English),
+// read from the system on every call (Library/K11/K11_Keyboard.h).
+bool IsArabicKeyboard(); // true while the Arabic layout is active
 void SwitchKeyboardLayout(); // the next installed layout becomes active
-QString ActiveKeyboardLayout();
-void SetActiveKeyboardLayout(const QString &Layout);
-void SetInstalledKeyboardLayouts(const QStringList &Layouts);
-QStringList InstalledKeyboardLayouts();
-void SetKeyboardLayoutHook(std::function<void(const QString &Layout)> Apply);
 
 void DoNothing();

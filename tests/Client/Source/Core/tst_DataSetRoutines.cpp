@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -201,20 +202,54 @@ private slots:
         DoNothing();
     }
 
-    void keyboardLayouts()
+    // Offscreen and not on GNOME: the layout is only remembered. The Arabic
+    // layout counts as Arabic, which the table designer's name filter needs.
+    void keyboardLayoutsRemembered()
     {
+        qunsetenv("XDG_CURRENT_DESKTOP");
         QStringList Applied;
         SetKeyboardLayoutHook([&](const QString &L) { Applied << L; });
         SetInstalledKeyboardLayouts({"00000409", "00000401"});
-        SetActiveKeyboardLayout("00000401");
-        QVERIFY(!IsArabicKeyboard());
+        QCOMPARE(KeyboardService(), TKeyboardService::Remembered);
+        QVERIFY(SetActiveKeyboardLayout("00000401"));
+        QVERIFY(IsArabicKeyboard());
         SwitchKeyboardLayout();
         QCOMPARE(ActiveKeyboardLayout(), QString("00000409"));
-        QVERIFY(IsArabicKeyboard());
+        QVERIFY(!IsArabicKeyboard());
+        QVERIFY(!SetActiveKeyboardLayout("xkb:fr"));
         SwitchKeyboardLayout();
         QCOMPARE(ActiveKeyboardLayout(), QString("00000401"));
         QCOMPARE(Applied, QStringList({"00000401", "00000409", "00000401"}));
         SetKeyboardLayoutHook(nullptr);
+    }
+
+    // On GNOME without X11 the input-sources setting is read and written on
+    // every call; gsettings keeps it in a key file of the test's own.
+    void keyboardLayoutsOfGnome()
+    {
+        QTemporaryDir Conf;
+        qputenv("XDG_CONFIG_HOME", Conf.path().toLocal8Bit());
+        qputenv("GSETTINGS_BACKEND", "keyfile");
+        qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+        const auto Gsettings = [](const QString &Key, const QString &Value) {
+            QProcess P;
+            P.start("gsettings", {"set", "org.gnome.desktop.input-sources", Key, Value});
+            return P.waitForFinished(10000) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
+        };
+        QVERIFY2(Gsettings("sources", "[('xkb', 'us'), ('xkb', 'ara')]"), "gsettings with the GNOME schemas is needed");
+        QCOMPARE(KeyboardService(), TKeyboardService::Gnome);
+        QCOMPARE(InstalledKeyboardLayouts(), QStringList({"00000409", "00000401"}));
+        QVERIFY(!IsArabicKeyboard());
+        SwitchKeyboardLayout();
+        QVERIFY(IsArabicKeyboard());
+        // The user picks English from the desktop's menu.
+        QVERIFY(Gsettings("mru-sources", "[('xkb', 'us'), ('xkb', 'ara')]"));
+        QCOMPARE(ActiveKeyboardLayout(), QString("00000409"));
+        QVERIFY(SetActiveKeyboardLayout("00000401"));
+        QVERIFY(IsArabicKeyboard());
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        qunsetenv("GSETTINGS_BACKEND");
+        qunsetenv("XDG_CONFIG_HOME");
     }
 
     void openFileDialog()
