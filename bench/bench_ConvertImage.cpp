@@ -1,79 +1,89 @@
-// ConvertImageFile on a 12-megapixel JPEG, to each stored format, side by side
-// with ImageMagick's `convert` on the same file and with the same settings.
-// Both columns are wall-clock times of the whole job: read, decode, encode,
-// write (for `convert` also its process start).
-#include "Client/Source/ImageCtrl/ImageConvert.h"
-#include "Platform/Base/ProgramPaths.h"
+// ConvertImageFile on a 12-megapixel JPEG, to each stored format, beside
+// ImageMagick's `convert` on the same file with the same settings. Both sides
+// run as whole processes (ours is bench_ConvertOne), so each figure covers
+// start, read, decode, encode and write. Per side: the best wall time of
+// three runs, the CPU seconds (user + system) and the peak resident memory of
+// that run, as the kernel counted them for the child. Run by hand:
+// build/bin/bench_ConvertImage.
 #include "Platform/Imaging/TestPictures.h"
 
-#include <QFile>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <vector>
+
+extern char **environ;
 
 namespace {
 
-QString GSource; // the 12 MP JPEG
-QString GWork;   // folder for convert's output
+struct TRun {
+    double Wall = 0, Cpu = 0, PeakMB = 0;
+    bool Ok = false;
+    QString Out; // what the process printed
+};
+
+double Seconds(const timeval &T) { return double(T.tv_sec) + double(T.tv_usec) / 1e6; }
+
+// Runs Program with Args, standard output into a file; wait4 gives the
+// child's own CPU time and peak memory.
+TRun RunProcess(const QString &Program, const QStringList &Args, const QString &StdOut)
+{
+    TRun R;
+    std::vector<QByteArray> Bytes{Program.toLocal8Bit()};
+    for (const QString &A : Args)
+        Bytes.push_back(A.toLocal8Bit());
+    std::vector<char *> Argv;
+    for (QByteArray &B : Bytes)
+        Argv.push_back(B.data());
+    Argv.push_back(nullptr);
+    posix_spawn_file_actions_t Files;
+    posix_spawn_file_actions_init(&Files);
+    posix_spawn_file_actions_addopen(&Files, 1, StdOut.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    timespec T0, T1;
+    clock_gettime(CLOCK_MONOTONIC, &T0);
+    pid_t Pid = 0;
+    if (posix_spawn(&Pid, Argv[0], &Files, nullptr, Argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&Files);
+        return R;
+    }
+    int Status = 0;
+    rusage Use{};
+    wait4(Pid, &Status, 0, &Use);
+    clock_gettime(CLOCK_MONOTONIC, &T1);
+    posix_spawn_file_actions_destroy(&Files);
+    R.Wall = double(T1.tv_sec - T0.tv_sec) + double(T1.tv_nsec - T0.tv_nsec) / 1e9;
+    R.Cpu = Seconds(Use.ru_utime) + Seconds(Use.ru_stime);
+    R.PeakMB = double(Use.ru_maxrss) / 1024.0;
+    R.Ok = WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+    QFile F(StdOut);
+    if (F.open(QIODevice::ReadOnly))
+        R.Out = QString::fromLocal8Bit(F.readAll()).trimmed();
+    return R;
+}
 
 struct TCase {
     const char *Name;
-    int Format;
-    int Quality;
-    QStringList ConvertArgs; // settings that match ours
+    int Format, Quality;
+    QStringList ConvertArgs; // ImageMagick's settings that match ours
     const char *Ext;
 };
 
-const TCase GCases[] = {
-    {"GIF", pfGif, 100, {}, "gif"},
-    {"PNG", pfPng, 100, {}, "png"},
-    {"JPEG_q80", pfJpeg, 80, {QStringLiteral("-quality"), QStringLiteral("80")}, "jpg"},
-    {"BMP", pfBmp, 100, {}, "bmp"},
-    {"TIFF_LZW", pfTiff, 100, {QStringLiteral("-compress"), QStringLiteral("LZW")}, "tif"},
-};
-
-void Ours(benchmark::State &State)
+QString Identify(const QString &File, const char *Format)
 {
-    const TCase &C = GCases[State.range(0)];
-    State.SetLabel(C.Name);
-    for (auto _ : State) {
-        QString Out;
-        ConvertImageFile(GSource, C.Quality, C.Format, Out);
-        State.PauseTiming();
-        State.counters["MB_out"] = double(QFileInfo(Out).size()) / 1e6;
-        QFile::remove(Out);
-        State.ResumeTiming();
-    }
-}
-
-void ImageMagick(benchmark::State &State)
-{
-    const TCase &C = GCases[State.range(0)];
-    State.SetLabel(C.Name);
-    const QString Out = GWork + QStringLiteral("/im.") + QLatin1String(C.Ext);
-    for (auto _ : State) {
-        const int Rc = QProcess::execute(QStringLiteral("convert"), QStringList{GSource} + C.ConvertArgs + QStringList{Out});
-        if (Rc != 0) {
-            State.SkipWithError("convert failed");
-            break;
-        }
-        State.PauseTiming();
-        State.counters["MB_out"] = double(QFileInfo(Out).size()) / 1e6;
-        QFile::remove(Out);
-        State.ResumeTiming();
-    }
-}
-
-void Register()
-{
-    for (int I = 0; I < int(std::size(GCases)); ++I) {
-        benchmark::RegisterBenchmark((std::string("Ours/") + GCases[I].Name).c_str(), Ours)
-            ->Arg(I)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-        benchmark::RegisterBenchmark((std::string("convert/") + GCases[I].Name).c_str(), ImageMagick)
-            ->Arg(I)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-    }
+    QProcess P;
+    P.start(QStringLiteral("identify"), {QStringLiteral("-format"), QLatin1String(Format), File});
+    P.waitForFinished(60000);
+    return QString::fromLocal8Bit(P.readAllStandardOutput()).trimmed();
 }
 
 } // namespace
@@ -83,24 +93,65 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication App(argc, argv);
+    const QString Ours = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_ConvertOne"));
+    const QString Convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (Convert.isEmpty() || !QFileInfo(Ours).isExecutable()) {
+        std::fprintf(stderr, "needs ImageMagick's convert and %s\n", qPrintable(Ours));
+        return 1;
+    }
     QTemporaryDir Dir;
-    SetProgramFileName(Dir.filePath(QStringLiteral("halvero"))); // Temp/ inside Dir
-    GWork = Dir.path();
-    GSource = Dir.filePath(QStringLiteral("photo12mp.jpg"));
+    // The children's Qt wants a private runtime folder; the temporary one is.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", Dir.path().toLocal8Bit());
+    const QString Source = Dir.filePath(QStringLiteral("photo12mp.jpg"));
     // A 4000 x 3000 photo-like picture (gradients, shapes, sensor-like noise)
     // saved as a quality 90 JPEG.
-    if (!TestPictures::Photo(4000, 3000).save(GSource, "JPG", 90)) {
-        fprintf(stderr, "cannot write the source JPEG\n");
+    if (!TestPictures::Photo(4000, 3000).save(Source, "JPG", 90)) {
+        std::fprintf(stderr, "cannot write the source JPEG\n");
         return 1;
     }
-    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) {
-        fprintf(stderr, "ImageMagick's convert is not installed\n");
-        return 1;
+    std::printf("source: 4000 x 3000 JPEG, %lld bytes\n", QFileInfo(Source).size());
+    const QStringList Q80{QStringLiteral("-quality"), QStringLiteral("80")};
+    // Like for like: 256 colours with Floyd-Steinberg error diffusion for GIF;
+    // JPEG at quality 80 with 4:2:0 chroma subsampling on both sides (convert
+    // would otherwise keep the source's sampling); TIFF with LZW.
+    const TCase Cases[] = {
+        {"GIF", 0, 100, {"-dither", "FloydSteinberg", "-colors", "256"}, "gif"},
+        {"PNG", 1, 100, {}, "png"},
+        {"JPEG q80 4:2:0", 2, 80, Q80 + QStringList{"-sampling-factor", "4:2:0"}, "jpg"},
+        {"BMP", 3, 100, {"-type", "TrueColor"}, "bmp"},
+        {"TIFF LZW", 4, 2, {"-compress", "LZW"}, "tif"},
+    };
+    const QString Log = Dir.filePath(QStringLiteral("stdout.txt"));
+    std::printf("%-16s %-8s %9s %9s %9s %9s  %s\n", "format", "side", "wall s", "CPU s", "peak MB", "out MB", "check");
+    for (const TCase &C : Cases) {
+        for (const bool Mine : {true, false}) {
+            TRun Best;
+            qint64 Size = 0;
+            QString Check;
+            for (int I = 0; I < 3; ++I) {
+                const QString ImOut = Dir.filePath(QStringLiteral("im.") + QLatin1String(C.Ext));
+                const TRun R = Mine ? RunProcess(Ours, {Dir.path(), Source, QString::number(C.Format), QString::number(C.Quality)}, Log)
+                                    : RunProcess(Convert, QStringList{Source} + C.ConvertArgs + QStringList{ImOut}, Log);
+                if (!R.Ok) {
+                    std::fprintf(stderr, "%s failed on %s\n", Mine ? "ours" : "convert", C.Name);
+                    return 1;
+                }
+                const QString Out = Mine ? R.Out : ImOut;
+                if (I == 0) {
+                    Size = QFileInfo(Out).size();
+                    if (C.Format == 2)
+                        Check = QStringLiteral("sampling ") + Identify(Out, "%[jpeg:sampling-factor]");
+                    else if (C.Format == 0)
+                        Check = QStringLiteral("colours ") + Identify(Out, "%k");
+                }
+                QFile::remove(Out);
+                if (I == 0 || R.Wall < Best.Wall)
+                    Best = R;
+            }
+            std::printf("%-16s %-8s %9.3f %9.2f %9.1f %9.2f  %s\n", C.Name, Mine ? "ours" : "convert", Best.Wall, Best.Cpu,
+                        Best.PeakMB, double(Size) / 1e6, qPrintable(Check));
+        }
     }
-    fprintf(stderr, "source: %s, %lld bytes\n", qPrintable(GSource), QFileInfo(GSource).size());
-    Register();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     return 0;
 }

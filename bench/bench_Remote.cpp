@@ -8,6 +8,7 @@
 #include "Support/ServerFixture.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -49,6 +50,10 @@ static double RoundTrips(TSQLConnection &C, int N)
 int main(int argc, char **argv)
 {
     QCoreApplication App(argc, argv);
+    // Run by hand the server is found beside this program (tests find it
+    // through HV_BIN_DIR, which CTest sets).
+    if (qEnvironmentVariableIsEmpty("HV_BIN_DIR"))
+        qputenv("HV_BIN_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
     QTemporaryDir Dir;
     {
         THalveroServerProcess First(Dir.path()); // creates the database
@@ -103,5 +108,11 @@ int main(int argc, char **argv)
     }
     std::printf("100,000-row fetch: sqlite3 export %.1f ms, provider fetch into a client data set %.1f ms (%d rows), ratio %.2f\n",
                 Cli, Fetch, Rows, Fetch / Cli);
+    // The peak of this client, which held the fetched rows.
+    QFile Status(QStringLiteral("/proc/self/status"));
+    if (Status.open(QIODevice::ReadOnly))
+        for (const QByteArray &Line : Status.readAll().split('\n'))
+            if (Line.startsWith("VmHWM:"))
+                std::printf("client peak memory: %s\n", Line.mid(6).trimmed().constData());
     return 0;
 }

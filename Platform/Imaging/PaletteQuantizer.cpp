@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <dlfcn.h>
 #include <memory>
 #include <thread>
 
@@ -80,6 +81,22 @@ bool TryExactPalette(const QImage &Img, int MaxColors, TPalettedImage &Out)
     return true;
 }
 
+// libimagequant works through OpenMP, whose idle workers busy-wait after each
+// parallel region and so fight the threads that remap the picture right
+// after (a 12-megapixel GIF took ten CPU-seconds instead of one). A passive
+// wait policy would have to be in the environment before the runtime loads
+// with the library, so instead the quantizer runs on the calling thread: it
+// sees a fixed sample of a quarter of a million pixels, which one thread
+// handles as fast. The runtime is the library's own, so it is looked up
+// rather than linked; without one there is nothing to do.
+void QuantizeOnCallingThreadOnly()
+{
+    using TSetNumThreads = void (*)(int);
+    static const auto SetNumThreads = reinterpret_cast<TSetNumThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (SetNumThreads)
+        SetNumThreads(1); // this thread's setting only
+}
+
 struct TLiqDeleter {
     void operator()(liq_attr *P) const { liq_attr_destroy(P); }
     void operator()(liq_image *P) const { liq_image_destroy(P); }
@@ -119,6 +136,7 @@ QList<QRgb> ChoosePalette(const QImage &Img, int Colors)
     // Lay the kept samples out as a strip of rows of SW pixels.
     const int RowW = std::min(Kept, SW);
     const int Rows = Kept / RowW;
+    QuantizeOnCallingThreadOnly();
     std::unique_ptr<liq_attr, TLiqDeleter> Attr(liq_attr_create());
     if (!Attr)
         throw EInvalidGraphicOperation(QStringLiteral("Cannot start the colour quantizer"));

@@ -7,10 +7,12 @@
 #include "Platform/Imaging/TiffWriter.h"
 #include "Platform/Imaging/TestPictures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <tiffio.h>
+#include <unistd.h>
 
 using namespace TestPictures;
 
@@ -20,6 +22,18 @@ QByteArray ReadAll(const QString &Path)
 {
     QFile F(Path);
     return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+// Threads besides the main one that carry the program's own name: the ones a
+// library starts without naming them (Qt names its pool threads).
+int UnnamedThreads()
+{
+    const QByteArray Main = ReadAll(QStringLiteral("/proc/self/comm"));
+    int N = 0;
+    for (const QString &Tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (Tid.toInt() != getpid() && ReadAll(QStringLiteral("/proc/self/task/%1/comm").arg(Tid)) == Main)
+            ++N;
+    return N;
 }
 
 QImage Load(const QString &Path)
@@ -194,6 +208,9 @@ void TestPictureCodec::gifPaletteOfAPhoto()
     // Quality plays no part in GIF output.
     SavePicture(Photo, Path("photo0.GIF"), pfGif, 0);
     QCOMPARE(ReadAll(Path("photo0.GIF")), ReadAll(Path("photo.GIF")));
+    // The palette is chosen on the calling thread: no idle workers are left
+    // to busy-wait while the picture is remapped.
+    QCOMPARE(UnnamedThreads(), 0);
 }
 
 void TestPictureCodec::gifTransparencyOfTranslucentPixels()
