@@ -238,10 +238,13 @@ void ReplaceOne(QWidget* W)
       if (L.HasPicture) CopyPicture(N, W);
     }
   }
-  // 16: the library button's click handlers run on the new button's click.
+  // 16: the library button's click handlers run on the new button's click;
+  // a generation-6 data button keeps the handler of its user-click action.
   QPointer<QWidget> Old = W;
-  auto Forward = [Old] {
+  QPointer<QWidget> Clicked = New;
+  auto Forward = [Old, Clicked] {
     if (Old) QMetaObject::invokeMethod(Old, "OnClick", Qt::DirectConnection);
+    if (Old && Clicked) K60RunUserClick(Old, Clicked);
   };
   if (auto* S = qobject_cast<TsSpeedButtonMod*>(New)) QObject::connect(S, &TsSpeedButtonMod::OnClick, W, Forward);
   else if (auto* B = qobject_cast<TsBitBtnMod*>(New)) QObject::connect(B, &TsBitBtnMod::OnClick, W, Forward);

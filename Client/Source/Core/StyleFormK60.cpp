@@ -83,3 +83,9 @@ void K60SetDataSource(QObject* O, TDataSource* Source)
 {
   if (auto* B = qobject_cast<Tk60DBBitBtn*>(O)) B->Set_DataSource(Source);
 }
+
+void K60RunUserClick(QObject* O, QObject* Sender)
+{
+  auto* B = qobject_cast<Tk60DBBitBtn*>(O);
+  if (B && B->_DataAction() == K60::at_UserOnClick && B->OnUserClick) B->OnUserClick(Sender);
+}

@@ -24,3 +24,6 @@ QString K60Caption_e(const QObject* O);
 int K60DataAction(const QObject* O);
 TDataSource* K60DataSource(const QObject* O);
 void K60SetDataSource(QObject* O, TDataSource* Source);
+// Runs the user's click handler of a generation-6 data-action bit button whose
+// action is the user's own click, with Sender as the sender.
+void K60RunUserClick(QObject* O, QObject* Sender);

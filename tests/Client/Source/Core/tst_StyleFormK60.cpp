@@ -25,6 +25,8 @@ private slots:
   void gridColumnsAreStriped();
   void colourButtonAndCheckBox();
   void colourButtonIsReplaced();
+  void userClickButtonKeepsItsHandler_data();
+  void userClickButtonKeepsItsHandler();
 
 private:
   QTemporaryDir FTmp;
@@ -85,6 +87,43 @@ void TestStyleFormK60::colourButtonIsReplaced()
   QCOMPARE(S->_DataAction(), atSave);
   QVERIFY(D->isHidden());
   QCOMPARE(D->_DataSource(), nullptr);
+}
+
+void TestStyleFormK60::userClickButtonKeepsItsHandler_data()
+{
+  QTest::addColumn<bool>("glass");
+  QTest::newRow("speed button") << false;
+  QTest::newRow("push button") << true;
+}
+
+// A generation-6 data button whose action is the user's own click runs its
+// handler from the skinned button that replaces it, with that button as the
+// sender; a data action runs no user handler.
+void TestStyleFormK60::userClickButtonKeepsItsHandler()
+{
+  QFETCH(bool, glass);
+  QFile::remove(IniFileName());
+  WriteIniValue("MainTheme", "SetupData.UseglassButton", glass ? "True" : "False");
+  QWidget Form;
+  QList<QObject*> Senders;
+  auto* U = new Tk60DBBitBtn(&Form);
+  U->setObjectName("btnPrint");
+  U->OnUserClick = [&](QObject* Sender) { Senders << Sender; };
+  auto* D = new Tk60DBBitBtn(&Form);
+  D->setObjectName("btnFirst");
+  D->Set_DataAction(at_First);
+  D->OnUserClick = [&](QObject* Sender) { Senders << Sender; };
+  StyleForm(&Form, true);
+  auto* N = Form.findChild<QAbstractButton*>("btnPrint");
+  QVERIFY(N && N != U);
+  N->setEnabled(true);
+  N->click();
+  QCOMPARE(Senders, QList<QObject*>{N});
+  auto* F = Form.findChild<QAbstractButton*>("btnFirst");
+  QVERIFY(F && F != D);
+  F->setEnabled(true);
+  F->click();
+  QCOMPARE(Senders.size(), 1);
 }
 
 QTEST_MAIN(TestStyleFormK60)
