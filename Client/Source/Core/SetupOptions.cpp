@@ -19,6 +19,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QFrame>
 #include <QLabel>
@@ -58,6 +59,37 @@ void TSetupColorBox::paintEvent(QPaintEvent *)
 namespace {
 
 const QString Gen = QStringLiteral("GenSetting");
+
+// The camera program is a Linux program: no extension to filter on, so the
+// dialog lists executable files (and the folders to reach them), and takes
+// only a file that exists and may be run.
+class TProgramDialog : public QFileDialog
+{
+public:
+    TProgramDialog(QWidget *Parent, const QString &Current) : QFileDialog(Parent)
+    {
+        setObjectName(QStringLiteral("dlgCameraProgram"));
+        setOption(QFileDialog::DontUseNativeDialog); // the executable filter is Qt's own
+        setFileMode(QFileDialog::ExistingFile);
+        setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+        setNameFilter(BiText(QStringLiteral("برامج (*)"), QStringLiteral("Programs (*)")));
+        const QFileInfo F(Current.trimmed());
+        setDirectory(F.exists() ? F.absolutePath() : QStringLiteral("/usr/bin"));
+        if (F.isFile())
+            selectFile(F.absoluteFilePath());
+    }
+    void accept() override
+    {
+        const QStringList Files = selectedFiles();
+        const QFileInfo F(Files.isEmpty() ? QString() : Files.first());
+        if (F.exists() && !F.isDir() && !(F.isFile() && F.isExecutable())) {
+            ShowError(BiText(QStringLiteral("الملف المختار ليس برنامجا قابلا للتشغيل."),
+                             QStringLiteral("The chosen file is not a program that can be run.")));
+            return;
+        }
+        QFileDialog::accept(); // also opens a folder, and refuses a missing file
+    }
+};
 
 QString U(const char *Utf8) { return QString::fromUtf8(Utf8); }
 
@@ -395,11 +427,9 @@ void TSetupOptions::BuildDevices()
     Caption(P, "تحويل الصورة الى :", "Convert Image To :", 10, 220, 150);
     lstImageType = List(P, "lstImageType", 165, 220, 100, {"GIF", "JPG", "BMP"});
     connect(btnCameraFile, &Tk11BitBtn::OnClick, this, Guarded([this] {
-                const QString F = QFileDialog::getOpenFileName(this, QString(), xCamraFile->text(),
-                                                               BiText(QStringLiteral("برامج (*.exe);;كل الملفات (*)"),
-                                                                      QStringLiteral("Programs (*.exe);;All files (*)")));
-                if (!F.isEmpty())
-                    xCamraFile->setText(F);
+                TProgramDialog D(this, xCamraFile->text());
+                if (D.exec() == QDialog::Accepted && !D.selectedFiles().isEmpty())
+                    xCamraFile->setText(D.selectedFiles().first());
             }));
     connect(btnCameraFolder, &Tk11BitBtn::OnClick, this, Guarded([this] {
                 QString D = QFileDialog::getExistingDirectory(this, QStringLiteral("Archive folder"),

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +49,7 @@ private slots:
     void pagesInBothLanguages();
     void hijriLockedOnceAttendanceIsRecorded();
     void generalOptionsAndGroupsWindowOpenIt();
+    void cameraProgramIsAnExecutable();
 
 private:
     QString Value(int Id) const
@@ -478,5 +480,43 @@ void tst_SetupOptions::generalOptionsAndGroupsWindowOpenIt()
     UnregisterMenuOpener(QStringLiteral("mAttachedDevices"));
     ShowProgramOptionsHook = nullptr;
 }
+// The camera program's dialog lists Linux programs and refuses a file that
+// cannot be run; the chosen program lands in the edit.
+void tst_SetupOptions::cameraProgramIsAnExecutable()
+{
+    TMsgRecorder Rec;
+    const QString Script = FTmp.filePath("shoot.sh"), Text = FTmp.filePath("notes.txt");
+    for (const QString &Name : {Script, Text}) {
+        QFile F(Name);
+        QVERIFY(F.open(QIODevice::WriteOnly));
+        F.write("#!/bin/sh\n");
+    }
+    QVERIFY(QFile::setPermissions(Script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    TSetupOptions F;
+    F.show();
+    QStringList Filters;
+    QDir::Filters Shown;
+    bool StayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto *D = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(D);
+        Filters = D->nameFilters();
+        Shown = D->filter();
+        D->selectFile(Text);
+        QMetaObject::invokeMethod(D, "accept", Qt::DirectConnection);
+        StayedOpen = D->isVisible();
+        D->selectFile(Script);
+        QMetaObject::invokeMethod(D, "accept", Qt::DirectConnection);
+    });
+    F.btnCameraFile->Click();
+    QVERIFY(!Filters.isEmpty());
+    QVERIFY2(!Filters.first().contains("exe"), qPrintable(Filters.first()));
+    QVERIFY(Shown.testFlag(QDir::Executable));
+    QVERIFY(StayedOpen);
+    QCOMPARE(Rec.Count(), 1);
+    QCOMPARE(F.xCamraFile->text(), Script);
+    F.reject();
+}
+
 QTEST_MAIN(tst_SetupOptions)
 #include "tst_SetupOptions.moc"
