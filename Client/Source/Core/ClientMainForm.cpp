@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTimer>
@@ -201,9 +202,12 @@ protected:
             P.fillRect(rect(), FDark ? QColor(0x3a, 0x4d, 0x62) : Accent.lighter(175));
         else if (underMouse() && isEnabled())
             P.fillRect(rect(), FDark ? QColor(0x34, 0x46, 0x59) : QColor(0xe3, 0xea, 0xf3));
-        if (Chosen) {
-            const QColor Bar = TsSkinManager::CurrentColor(QStringLiteral("Exit"), QColor(0xd9, 0x53, 0x4f));
-            P.fillRect(Rtl ? QRect(width() - 4, 0, 4, height()) : QRect(0, 0, 4, height()), Bar);
+        if (Chosen && FormData) {
+            // The skin module paints the bar at the picture's leading edge.
+            QImage Bar(size(), QImage::Format_ARGB32_Premultiplied);
+            Bar.fill(Qt::transparent);
+            FormData->PaintAccentBar(Bar);
+            P.drawImage(0, 0, Rtl ? Bar.mirrored(true, false) : Bar);
         }
         const QPixmap G = icon().pixmap(iconSize(), isEnabled() ? QIcon::Normal : QIcon::Disabled);
         const bool TextShown = toolButtonStyle() != Qt::ToolButtonIconOnly && !text().isEmpty();
@@ -566,6 +570,21 @@ void TClientMainForm::BuildSideMenu(QWidget *Host)
     sSplitView2->setVisible(false);
 }
 
+void TClientMainForm::ShowScreenScale()
+{
+    // Qt draws a 150 % screen at a device pixel ratio of 1.5 and reports 96
+    // logical dots per inch for it; the box shows the screen's own 144.
+    const QScreen *S = screen();
+    seDPI->setValue(S ? qRound(S->logicalDotsPerInchX() * S->devicePixelRatio()) : logicalDpiX());
+}
+
+bool TClientMainForm::event(QEvent *E)
+{
+    if (E->type() == QEvent::WinIdChange && windowHandle())
+        connect(windowHandle(), &QWindow::screenChanged, this, &TClientMainForm::ShowScreenScale, Qt::UniqueConnection);
+    return QMainWindow::event(E);
+}
+
 void TClientMainForm::FormCreate()
 {
     // 1-2: language, window manager and the menu captions.
@@ -577,7 +596,15 @@ void TClientMainForm::FormCreate()
     Fx->BiMenuItems().ApplyCaptions();
     // 3: captions, version text, side menu.
     lblVersionItem->setText(AppTitle + u' ' + ClientVersion);
-    seDPI->setValue(logicalDpiX());
+    // The DPI box follows a change of any screen's scale and, through the
+    // window's native handle (event()), a move to another screen.
+    const auto Watch = [this](QScreen *S) {
+        connect(S, &QScreen::logicalDotsPerInchChanged, this, &TClientMainForm::ShowScreenScale);
+    };
+    for (QScreen *S : QGuiApplication::screens())
+        Watch(S);
+    connect(qApp, &QGuiApplication::screenAdded, this, Watch);
+    ShowScreenScale();
     sSplitView2->setVisible(false);
     sSpeedButton2_->SetCaption(AppTitle);
     sImgLabel1->setText(AppTitle);

@@ -161,8 +161,13 @@ public:
 signals:
     void StateChanged(int State);
 
+protected:
+    bool event(QEvent *E) override;
+
 private:
     void FormCreate();
+    // The DPI box shows the scale of the screen the window is on.
+    void ShowScreenScale();
     void FxBeforeOpen();
     void BuildMenus();
     void BuildTitleStrip(QVBoxLayout *Outer);

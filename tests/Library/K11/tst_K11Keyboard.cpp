@@ -6,12 +6,10 @@
 #include "Library/K11/K11_Keyboard.h"
 #include "Library/K11/K11_dbControls.h"
 #include "Platform/Data/ClientDataSet.h"
+#include "Support/VirtualDisplay.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QFocusEvent>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <X11/XKBlib.h>
@@ -22,62 +20,12 @@
 
 namespace {
 
-// An Xvfb of our own with "us,ara"; it picks a free display number itself
-// and writes it to its standard output once it accepts clients.
-class TVirtualDisplay
-{
-public:
-  TVirtualDisplay()
-  {
-    const QString Xvfb = QStandardPaths::findExecutable("Xvfb");
-    const QString Setxkbmap = QStandardPaths::findExecutable("setxkbmap");
-    if (Xvfb.isEmpty() || Setxkbmap.isEmpty()) {
-      Missing = "Xvfb or setxkbmap is not installed";
-      return;
-    }
-    // -noreset: the server would drop the layouts when setxkbmap disconnects.
-    FServer.start(Xvfb, {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
-    QByteArray Out;
-    const QDeadlineTimer Until(15000);
-    while (!Out.contains('\n') && !Until.hasExpired() && FServer.waitForReadyRead(int(Until.remainingTime())))
-      Out += FServer.readAllStandardOutput();
-    if (!Out.contains('\n')) {
-      Error = "Xvfb did not start: " + QString::fromLocal8Bit(FServer.readAllStandardError());
-      return;
-    }
-    Name = ':' + QString::fromLatin1(Out.trimmed());
-    if (!SetLayouts("us,ara"))
-      Name.clear();
-  }
-  ~TVirtualDisplay()
-  {
-    FServer.terminate();
-    FServer.waitForFinished(5000);
-  }
-  // Configures the layouts as a user's desktop would, from another process.
-  bool SetLayouts(const QString& Layouts)
-  {
-    QProcess S;
-    S.start(QStandardPaths::findExecutable("setxkbmap"), {"-display", Name, "-layout", Layouts});
-    if (!S.waitForFinished(15000) || S.exitCode() != 0) {
-      Error = "setxkbmap failed: " + QString::fromLocal8Bit(S.readAllStandardError());
-      return false;
-    }
-    return true;
-  }
-
-  QString Name, Missing, Error;
-
-private:
-  QProcess FServer;
-};
-
 TVirtualDisplay* GDisplay = nullptr;
 
 // The active group as the X server sees it, through a connection of our own.
 int ServerGroup()
 {
-  Display* D = XOpenDisplay(GDisplay->Name.toLatin1().constData());
+  Display* D = XOpenDisplay(GDisplay->Name().toLatin1().constData());
   if (!D) return -1;
   XkbStateRec S;
   const int G = XkbGetState(D, XkbUseCoreKbd, &S) == Success ? S.group : -1;
@@ -87,7 +35,7 @@ int ServerGroup()
 
 void LockFromOutside(int Group)
 {
-  Display* D = XOpenDisplay(GDisplay->Name.toLatin1().constData());
+  Display* D = XOpenDisplay(GDisplay->Name().toLatin1().constData());
   QVERIFY(D);
   XkbLockGroup(D, XkbUseCoreKbd, unsigned(Group));
   XSync(D, False);
@@ -102,9 +50,9 @@ class tst_K11Keyboard : public QObject
 private slots:
   void init()
   {
-    if (!GDisplay->Missing.isEmpty()) QSKIP(qPrintable(GDisplay->Missing));
-    QVERIFY2(GDisplay->Error.isEmpty(), qPrintable(GDisplay->Error));
-    QVERIFY(GDisplay->SetLayouts("us,ara"));
+    if (!GDisplay->Missing().isEmpty()) QSKIP(qPrintable(GDisplay->Missing()));
+    QVERIFY2(GDisplay->Error().isEmpty(), qPrintable(GDisplay->Error()));
+    QVERIFY2(GDisplay->SetLayouts("us,ara"), qPrintable(GDisplay->Error()));
     LockFromOutside(0);
   }
   void readsAndSwitchesTheServersLayouts();
@@ -133,7 +81,7 @@ void tst_K11Keyboard::followsChangesMadeOutside()
   LockFromOutside(1);
   QCOMPARE(ActiveKeyboardLayout(), QString("00000401"));
   // The desktop reconfigures the keyboard: a third layout, other order.
-  QVERIFY(GDisplay->SetLayouts("ara,gb,fr"));
+  QVERIFY2(GDisplay->SetLayouts("ara,gb,fr"), qPrintable(GDisplay->Error()));
   QCOMPARE(InstalledKeyboardLayouts(), QStringList({"00000401", "00000809", "xkb:fr"}));
   QVERIFY(SetActiveKeyboardLayout("xkb:fr"));
   QCOMPARE(ServerGroup(), 2);
@@ -183,10 +131,7 @@ int main(int argc, char** argv)
 {
   TVirtualDisplay X;
   GDisplay = &X;
-  if (!X.Name.isEmpty()) {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("DISPLAY", X.Name.toLatin1());
-  }
+  X.UseForQt();
   // GNOME's setting must not take over from the X server here.
   qunsetenv("XDG_CURRENT_DESKTOP");
   QApplication App(argc, argv);
