@@ -121,11 +121,22 @@ QByteArray THalveroServer::HandleLine(const QByteArray &Line, const TEmit &Emit,
         }
     }
     QByteArray Reply;
+    bool Anonymous = !Session;
     {
         TCall C(*this, Id, Params, Session ? Session.get() : &Anon, Emit, Origin);
         try {
-            if (Session)
-                CheckSession(C);
+            if (Session) {
+                try {
+                    CheckSession(C);
+                } catch (const TProtocolError &) {
+                    if (M.NeedsSession)
+                        throw;
+                    // A login (or version check) with an ended session's token
+                    // goes on as a call without a session.
+                    C.Session = &Anon;
+                    Anonymous = true;
+                }
+            }
             M.Fn(*this, C);
             C.Release();
         } catch (const TProtocolError &E) {
@@ -159,7 +170,7 @@ QByteArray THalveroServer::HandleLine(const QByteArray &Line, const TEmit &Emit,
             Reply += '}';
         }
     }
-    if (!Session) {
+    if (Anonymous) {
         if (Origin.AnonymousError) {
             *Origin.AnonymousError = Anon.LastError;
         } else {

@@ -269,15 +269,17 @@ void tst_ServerSecurity::reservedNamesAndQualifiedTables()
 void tst_ServerSecurity::sessionEndsWithItsAccount_data()
 {
     QTest::addColumn<QString>("Change"); // what the administrator does to the account
-    QTest::newRow("deleted") << "delete";
-    QTest::newRow("expired") << "Expired=1";
-    QTest::newRow("password changed") << "User_pass";
-    QTest::newRow("rights changed") << "Op_Table=8";
+    QTest::addColumn<QString>("Again");  // the password that logs in again, if any
+    QTest::newRow("deleted") << "delete" << "";
+    QTest::newRow("expired") << "Expired=1" << "";
+    QTest::newRow("password changed") << "User_pass" << "new";
+    QTest::newRow("rights changed") << "Op_Table=8" << "pw";
 }
 
 void tst_ServerSecurity::sessionEndsWithItsAccount()
 {
     QFETCH(QString, Change);
+    QFETCH(QString, Again);
     static int Next = 40;
     const int Id = Next++;
     const QString Name = QStringLiteral("passing%1").arg(Id);
@@ -301,6 +303,9 @@ void tst_ServerSecurity::sessionEndsWithItsAccount()
                                  : QJsonArray{1, 1, "T", "F", Stream("GIF89a"), QJsonValue::Null, "GeneralTable"};
         QVERIFY2(Err(U->Call(QString::fromLatin1(M), P)).contains(QLatin1String("session")), M);
     }
+    // The client that still sends the ended session's token logs in afresh.
+    const QJsonObject L = U->Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(Name), UrlLetterEnc(Again.isEmpty() ? QStringLiteral("pw") : Again)});
+    QCOMPARE(L.value(QLatin1String("result")).toBool(), !Again.isEmpty());
 }
 
 void tst_ServerSecurity::settingsRowsAndTheLog()
