@@ -297,15 +297,20 @@ void tst_ServerSecurity::sessionEndsWithItsAccount()
         Row.insert(QStringLiteral("new"), QJsonObject{{Change.section(u'=', 0, 0), Change.section(u'=', 1).toInt()}});
     const QJsonObject R = Apply(*FAdmin, QStringLiteral("Acc"), QStringLiteral("Select * From secUsers Where User_ID=0"), {Row});
     QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(0), qPrintable(Err(R)));
+    // A client that still sends the ended session's token logs in afresh.
+    TRawClient Again2;
+    QVERIFY(Again2.Connect(FServer->TcpPort()));
+    Again2.Session = U->Session;
+    const QJsonObject L = Again2.Call(QStringLiteral("TUserSecurity.Login_User"),
+                                      {UrlLetterEnc(Name), UrlLetterEnc(Again.isEmpty() ? QStringLiteral("pw") : Again)});
+    QCOMPARE(L.value(QLatin1String("result")).toBool(), !Again.isEmpty());
     for (const char *M : {"TMethodAdmin.DCount", "TMethodAdmin.DocCheckIn"}) {
         const QJsonArray P = QString::fromLatin1(M).endsWith(QLatin1String("DCount"))
                                  ? QJsonArray{QStringLiteral("Lists"), QString()}
                                  : QJsonArray{1, 1, "T", "F", Stream("GIF89a"), QJsonValue::Null, "GeneralTable"};
         QVERIFY2(Err(U->Call(QString::fromLatin1(M), P)).contains(QLatin1String("session")), M);
     }
-    // The client that still sends the ended session's token logs in afresh.
-    const QJsonObject L = U->Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(Name), UrlLetterEnc(Again.isEmpty() ? QStringLiteral("pw") : Again)});
-    QCOMPARE(L.value(QLatin1String("result")).toBool(), !Again.isEmpty());
+
 }
 
 void tst_ServerSecurity::settingsRowsAndTheLog()
