@@ -48,7 +48,7 @@ private:
 };
 
 // Failed logins per key (a user name or a peer address). After Limit
-// failures a key waits before its next attempt, one second doubling up to
+// failures a key waits before its next attempt, two seconds doubling up to
 // MaxDelayMs; a quarter of an hour without failures forgets them.
 class TLoginThrottle {
 public:

@@ -397,11 +397,9 @@ void tst_ServerSecurity::loginIsThrottledLoggedAndEvenlyTimed()
 {
     QCOMPARE(AddAccount(60, 10, QStringLiteral("guessed"), 0, 0), 60);
     QCOMPARE(AddAccount(61, 10, QStringLiteral("timed"), 0, 0), 61);
-    // Failures of a known and of an unknown name cost the same work.
-    auto Median = [](QList<qint64> L) {
-        std::sort(L.begin(), L.end());
-        return L[L.size() / 2];
-    };
+    // Failures of a known and of an unknown name cost the same work: the
+    // quickest of a few tries shows the work without the noise of a busy machine.
+    auto Quickest = [](const QList<qint64> &L) { return *std::min_element(L.begin(), L.end()); };
     QList<qint64> Known, Unknown;
     for (int I = 0; I < 4; ++I) {
         QElapsedTimer T;
@@ -412,7 +410,8 @@ void tst_ServerSecurity::loginIsThrottledLoggedAndEvenlyTimed()
         QVERIFY(!Login(QStringLiteral("nobody%1").arg(I), QStringLiteral("wrong")));
         Unknown << T.nsecsElapsed();
     }
-    QVERIFY2(Median(Unknown) * 3 > Median(Known), qPrintable(QStringLiteral("known %1 ns, unknown %2 ns").arg(Median(Known)).arg(Median(Unknown))));
+    QVERIFY2(Quickest(Unknown) * 3 > Quickest(Known),
+             qPrintable(QStringLiteral("known %1 ns, unknown %2 ns").arg(Quickest(Known)).arg(Quickest(Unknown))));
     // After five failures the right password waits its turn too.
     for (int I = 0; I < 5; ++I)
         QVERIFY(!Login(QStringLiteral("guessed"), QStringLiteral("guess%1").arg(I)));
