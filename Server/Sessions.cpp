@@ -200,6 +200,7 @@ void CheckSession(TCall &C)
         throw TProtocolError(QStringLiteral("Your session has ended: the account was changed; log in again"));
     }
     S.LastUsed = QDateTime::currentMSecsSinceEpoch();
+    S.UserName = A.Name; // a new name keeps the session
     C.A().UserId = A.Id;
     C.A().Features = A.Features;
     C.A().OpTable = A.OpTable;
