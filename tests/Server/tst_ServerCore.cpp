@@ -18,6 +18,7 @@ private slots:
     void initTestCase();
     void longQueryIsStoppedAndDelaysNobody();
     void manyConnectionsReadAndWriteAtOnce();
+    void changesWaitForTheWriterOnlySoLong();
     void loginIsThrottledPerAddress();
     void errorsOfCallsWithoutSessionStayWithTheirConnection();
 
@@ -133,6 +134,39 @@ void tst_ServerCore::manyConnectionsReadAndWriteAtOnce()
     const QString S = Login(QStringLiteral("10.3.1.1"));
     QCOMPARE(Call(QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("ValueListsD"), QStringLiteral("List_id>=100")}, S)
                  .value(QLatin1String("result")).toInt(), Threads * Rounds);
+}
+
+void tst_ServerCore::changesWaitForTheWriterOnlySoLong()
+{
+    const QString A = Login(QStringLiteral("10.4.0.1")), B = Login(QStringLiteral("10.4.0.2"));
+    QVERIFY(!A.isEmpty() && !B.isEmpty());
+    FServer->Limits().BusyMs = 300;
+    // A change that computes for long holds the writer until its time limit.
+    QJsonObject Long;
+    std::thread Worker([&] {
+        Long = Call(QStringLiteral("TMethodAdmin.Exec"),
+                    {UrlLetterEnc(QStringLiteral("UPDATE Lists SET Name_e=(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c"
+                                                 " WHERE x<100000000) SELECT count(*) FROM c) WHERE List_Id=2 AND Item_Id=1"))}, A);
+    });
+    QTest::qWait(200);
+    QElapsedTimer T;
+    T.start();
+    const QJsonObject Other = Call(QStringLiteral("TMethodAdmin.UpdateLogUser"), {2, 0, 64, QStringLiteral("waits"), 1, 1.0}, B);
+    const qint64 Waited = T.elapsed();
+    T.restart();
+    QCOMPARE(Call(QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Lists"), QStringLiteral("List_Id=2")}, B)
+                 .value(QLatin1String("result")).toInt(), 2);
+    const qint64 Read = T.elapsed();
+    Worker.join();
+    FServer->Limits().BusyMs = 10000;
+    QVERIFY2(Other.value(QLatin1String("error")).toString().contains(QLatin1String("busy")), qPrintable(QJsonDocument(Other).toJson()));
+    QVERIFY2(Waited >= 250 && Waited < 1200, qPrintable(QString::number(Waited)));
+    QVERIFY2(Read < 1000, qPrintable(QString::number(Read)));
+    QCOMPARE(Long.value(QLatin1String("result")), QJsonValue(false));
+    // The stopped change left nothing behind; the writer is free again.
+    QCOMPARE(Call(QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("Lists"), QStringLiteral("Name_e"), QStringLiteral("List_Id=2 AND Item_Id=1")}, B)
+                 .value(QLatin1String("result")).toString(), QStringLiteral("Muslim"));
+    QVERIFY(Call(QStringLiteral("TMethodAdmin.UpdateLogUser"), {2, 0, 64, QStringLiteral("served"), 1, 1.0}, B).contains(QLatin1String("result")));
 }
 
 void tst_ServerCore::loginIsThrottledPerAddress()
