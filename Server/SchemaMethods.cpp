@@ -106,8 +106,8 @@ QString NewTableName(TSqliteDb &Db, const QString &Name)
 
 void CreateTableSchema(THalveroServer &, TCall &C)
 {
-    TSqliteDb &Db = C.Wr();
     RequireOp(C.A(), Rights::EditTable);
+    TSqliteDb &Db = C.Wr();
     const QString Table = NewTableName(Db, C.Str(0));
     if (!C.HasStream(1))
         throw TServerError(QStringLiteral("No field list was sent"));
@@ -135,8 +135,8 @@ QString UserTable(TSqliteDb &Db, const QString &Name)
 
 void UpdateTableSchema(THalveroServer &, TCall &C)
 {
-    TSqliteDb &Db = C.Wr();
     RequireOp(C.A(), Rights::EditTable);
+    TSqliteDb &Db = C.Wr();
     const QString Table = UserTable(Db, C.Str(0));
     if (!C.HasStream(1))
         throw TServerError(QStringLiteral("No field list was sent"));
@@ -232,9 +232,9 @@ void GetTableSchema(THalveroServer &, TCall &C)
 
 void Update_TableList_Schema(THalveroServer &, TCall &C)
 {
+    RequireOp(C.A(), Rights::EditTable);
     TSqliteDb &Db = C.Wr();
     const QString Table = UserTable(Db, C.Str(0));
-    RequireOp(C.A(), Rights::EditTable);
     const QByteArray Xml = FieldListOf(Db, Table);
     if (Xml.isEmpty()) {
         C.Result = QJsonValue::Null;
@@ -256,8 +256,8 @@ void Update_TableList_Schema(THalveroServer &, TCall &C)
 
 void FixAutoEmpty(THalveroServer &, TCall &C)
 {
-    TSqliteDb &Db = C.Wr();
     RequireOp(C.A(), Rights::EditTable);
+    TSqliteDb &Db = C.Wr();
     const QString Table = UserTable(Db, C.Str(0));
     if (!Db.Columns(Table).contains(QStringLiteral("AutoNo"), Qt::CaseInsensitive))
         throw TServerError(QStringLiteral("Table %1 has no AutoNo field").arg(Table));
@@ -280,8 +280,8 @@ void FixAutoEmpty(THalveroServer &, TCall &C)
 
 void UpgradeImageToArchive(THalveroServer &, TCall &C)
 {
-    TSqliteDb &Db = C.Wr();
     RequireOp(C.A(), Rights::EditTable);
+    TSqliteDb &Db = C.Wr();
     const QString Table = UserTable(Db, C.Str(0));
     QList<TUserFieldDef> Fields;
     const QByteArray Xml = FieldListOf(Db, Table);
@@ -351,8 +351,8 @@ void UpgradeImageToArchive(THalveroServer &, TCall &C)
 
 void DeleteVlaueLists(THalveroServer &, TCall &C)
 {
-    TSqliteDb &Db = C.Wr();
     RequireOp(C.A(), Rights::DeleteData);
+    TSqliteDb &Db = C.Wr();
     const int Id = C.Int(0);
     TSqlStatement S(Db.Handle(), QStringLiteral("SELECT Table_Name, TableSchema FROM Table_List WHERE TableSchema IS NOT NULL"));
     while (S.Next()) {
@@ -391,8 +391,8 @@ void GetList(THalveroServer &, TCall &C)
 
 void RepairDB(THalveroServer &, TCall &C)
 {
-    TSqliteDb &Db = C.Wr();
     RequireFeature(C.A(), Rights::EditPermissions);
+    TSqliteDb &Db = C.Wr();
     C.Progress(1, QStringLiteral("Reset:3"));
     const QString Check = Db.Scalar(QStringLiteral("PRAGMA integrity_check")).toString();
     if (Check != QLatin1String("ok"))
@@ -446,8 +446,8 @@ TUserFieldDef FieldFromDefinition(const QString &Name, const QString &TypePart)
 
 void MigrateTableData(THalveroServer &, TCall &C)
 {
-    TSqliteDb &Db = C.Wr();
     RequireOp(C.A(), Rights::EditTable);
+    TSqliteDb &Db = C.Wr();
     const QString Table = NewTableName(Db, C.Str(0));
     const QString Text = C.Str(1);
     const qsizetype Open = Text.indexOf(u'('), Close = Text.lastIndexOf(u')');
