@@ -1,5 +1,6 @@
 // halvero-server --data DIR [--tcp PORT] [--http PORT] [--listen ADDRESS]
 //                [--admin-password TEXT] [--upload-passphrase TEXT] [--max-request BYTES]
+//                [--statement-timeout SECONDS] [--busy-timeout SECONDS] [--max-reply BYTES] [--max-upload BYTES]
 #include "Server/HalveroServer.h"
 #include "Server/Passwords.h"
 #include "Server/Transport.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <csignal>
+#include <sys/stat.h>
+#include <type_traits>
 
 int main(int argc, char **argv)
 {
@@ -28,6 +31,12 @@ int main(int argc, char **argv)
     P.addOption({QStringLiteral("upload-passphrase"), QStringLiteral("Pass phrase application-picture uploads must carry."),
                  QStringLiteral("TEXT")});
     P.addOption({QStringLiteral("max-request"), QStringLiteral("Longest request line in bytes."), QStringLiteral("BYTES")});
+    P.addOption({QStringLiteral("statement-timeout"), QStringLiteral("Time limit of a client's statement (default 30)."),
+                 QStringLiteral("SECONDS")});
+    P.addOption({QStringLiteral("busy-timeout"), QStringLiteral("How long a change waits for another (default 10)."),
+                 QStringLiteral("SECONDS")});
+    P.addOption({QStringLiteral("max-reply"), QStringLiteral("Largest provider reply in bytes (default 256 MiB)."), QStringLiteral("BYTES")});
+    P.addOption({QStringLiteral("max-upload"), QStringLiteral("Largest stored document in bytes (default 32 MiB)."), QStringLiteral("BYTES")});
     P.process(App);
     if (P.isSet(QStringLiteral("max-request")) && P.value(QStringLiteral("max-request")).toLongLong() > 0)
         MaxRequestBytes = P.value(QStringLiteral("max-request")).toLongLong();
@@ -36,6 +45,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString Dir = QDir(P.value(QStringLiteral("data"))).absolutePath();
+    // Everything the server writes is its user's alone (database, -wal/-shm, archive).
+    ::umask(077);
     QDir().mkpath(Dir);
     const bool Fresh = !QFileInfo::exists(Dir + QStringLiteral("/halvero.db"));
     QString AdminPass = P.value(QStringLiteral("admin-password"));
@@ -47,6 +58,16 @@ int main(int argc, char **argv)
         Generated = true;
     }
     THalveroServer Server(Dir);
+    TServerLimits &Lim = Server.Limits();
+    auto Positive = [&P](const char *Name, double Scale, auto &Into) {
+        const double V = P.value(QString::fromLatin1(Name)).toDouble();
+        if (P.isSet(QString::fromLatin1(Name)) && V > 0)
+            Into = static_cast<std::remove_reference_t<decltype(Into)>>(V * Scale);
+    };
+    Positive("statement-timeout", 1000, Lim.StatementMs);
+    Positive("busy-timeout", 1000, Lim.BusyMs);
+    Positive("max-reply", 1, Lim.MaxReplyBytes);
+    Positive("max-upload", 1, Lim.MaxUploadBytes);
     QString Passphrase = P.value(QStringLiteral("upload-passphrase"));
     if (Passphrase.isEmpty())
         Passphrase = qEnvironmentVariable("HALVERO_UPLOAD_PASSPHRASE");

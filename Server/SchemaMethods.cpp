@@ -1,20 +1,15 @@
-// The table, document and list methods of TMethodAdmin.
-#include "Server/DataPacket.h"
-#include "Server/HalveroServer.h"
-#include "Server/Schema.h"
-#include "Server/SqlTranslate.h"
-#include "Platform/Remote/WireEncoding.h"
-#include "Platform/Base/LetterCode.h"
-#include "Platform/Data/TableSchema.h"
-#include <QDir>
-#include <QFile>
-#include <QJsonDocument>
-#include <QRegularExpression>
-#include <QSaveFile>
-#include <QUuid>
-#include <QXmlStreamReader>
-
+// User tables built from field lists (never from client DDL), their schema
+// rows, migration, value and program lists, and the database repair. These
+// are the only methods that change the schema; they do it with the server's
+// own statements.
 #include "Server/CallAccess.h"
+#include "Server/DataPacket.h"
+#include "Server/Documents.h"
+#include "Server/Schema.h"
+#include "Server/SecurityTables.h"
+#include "Platform/Data/TableSchema.h"
+#include <QRegularExpression>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -37,50 +32,26 @@ QByteArray WriteFieldList(const QList<TUserFieldDef> &Fields)
     return WritePacket(FieldListFields(), Rows);
 }
 
-QString DocExtension(const QByteArray &D)
+QByteArray FieldListOf(TSqliteDb &Db, const QString &Table)
 {
-    if (D.startsWith("GIF8")) return QStringLiteral(".gif");
-    if (D.startsWith("\x89PNG")) return QStringLiteral(".png");
-    if (D.startsWith("\xFF\xD8")) return QStringLiteral(".jpg");
-    if (D.startsWith("BM")) return QStringLiteral(".bmp");
-    if (D.startsWith("II*") || D.startsWith("MM\x00*")) return QStringLiteral(".tif");
-    return QStringLiteral(".bin");
-}
-
-} // namespace
-
-int THalveroServer::AddFileList(TCall &C, const QByteArray &Data)
-{
-    const int Id = C.S().NextList++;
-    C.S().FileLists.insert(Id, Data);
-    return Id;
-}
-
-void THalveroServer::FreeFileList(TCall &C)
-{
-    C.Result = C.S().FileLists.remove(C.Int(0)) > 0;
-}
-
-QByteArray THalveroServer::FieldListOf(const QString &Table)
-{
-    return FDb.Scalar(QStringLiteral("SELECT TableSchema FROM Table_List WHERE Table_Name=?1 COLLATE NOCASE"), {Table})
+    return Db.Scalar(QStringLiteral("SELECT TableSchema FROM Table_List WHERE Table_Name=?1 COLLATE NOCASE"), {Table})
         .toByteArray();
 }
 
 // Creates Table from Fields; with CopyFrom set, the rows of that table come
 // along (Renames maps a new column name to its old one) and it is replaced.
-void THalveroServer::BuildUserTable(const QString &Table, const QList<TUserFieldDef> &Fields, const QString &CopyFrom,
-                                    const QMap<QString, QString> &Renames, TCall &C)
+void BuildUserTable(TSqliteDb &Db, const QString &Table, const QList<TUserFieldDef> &Fields, const QString &CopyFrom,
+                    const QMap<QString, QString> &Renames)
 {
     QStringList Defs;
     for (const TUserFieldDef &F : Fields)
         Defs << QuoteIdent(F.Name) + u' ' + ColumnDecl(F) + (F.Unique ? QStringLiteral(" UNIQUE") : QString()) +
                     (F.AllowNull ? QString() : QStringLiteral(" NOT NULL"));
     const QString Target = CopyFrom.isEmpty() ? Table : QStringLiteral("__rebuild_") + Table;
-    FDb.Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdent(Target), Defs.join(QStringLiteral(", "))));
+    Db.Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdent(Target), Defs.join(QStringLiteral(", "))));
     if (CopyFrom.isEmpty())
         return;
-    const QStringList Old = FDb.Columns(CopyFrom);
+    const QStringList Old = Db.Columns(CopyFrom);
     QStringList To, From;
     for (const TUserFieldDef &F : Fields) {
         QString Src;
@@ -96,14 +67,13 @@ void THalveroServer::BuildUserTable(const QString &Table, const QList<TUserField
             }
     }
     if (!To.isEmpty())
-        FDb.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+        Db.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
                      .arg(QuoteIdent(Target), To.join(u','), From.join(u','), QuoteIdent(CopyFrom)));
-    FDb.Exec(QStringLiteral("DROP TABLE %1").arg(QuoteIdent(CopyFrom)));
-    FDb.Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdent(Target), QuoteIdent(Table)));
-    Q_UNUSED(C);
+    Db.Exec(QStringLiteral("DROP TABLE %1").arg(QuoteIdent(CopyFrom)));
+    Db.Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdent(Target), QuoteIdent(Table)));
 }
 
-static void StoreSchemaRow(TSqliteDb &Db, const QString &Table, const QByteArray &Schema, const QList<TUserFieldDef> &Fields)
+void StoreSchemaRow(TSqliteDb &Db, const QString &Table, const QByteArray &Schema, const QList<TUserFieldDef> &Fields)
 {
     QString Parent;
     for (const TUserFieldDef &F : Fields)
@@ -120,37 +90,40 @@ static void StoreSchemaRow(TSqliteDb &Db, const QString &Table, const QByteArray
     }
 }
 
-static QString NewTableName(TSqliteDb &Db, const QString &Name)
+QString NewTableName(TSqliteDb &Db, const QString &Name)
 {
     const QString T = Name.trimmed();
     if (!IsPlainName(T) || T.startsWith(QLatin1String("__")))
         throw TServerError(QStringLiteral("Invalid table name: %1").arg(Name));
     if (IsSystemTable(T))
         throw TServerError(QStringLiteral("%1 is a system table").arg(T));
+    if (IsReservedTableName(T))
+        throw TServerError(QStringLiteral("%1 is a reserved name").arg(T));
     if (Db.TableExists(T))
         throw TServerError(QStringLiteral("Table already exists: %1").arg(T));
     return T;
 }
 
-void THalveroServer::CreateTableSchema(TCall &C)
+void CreateTableSchema(THalveroServer &, TCall &C)
 {
-    RequireOp(C, 0);
-    const QString Table = NewTableName(FDb, C.Str(0));
+    RequireOp(C.A(), Rights::EditTable);
+    TSqliteDb &Db = C.Wr();
+    const QString Table = NewTableName(Db, C.Str(0));
     if (!C.HasStream(1))
         throw TServerError(QStringLiteral("No field list was sent"));
     const QByteArray Schema = C.Stream(1);
     const QList<TUserFieldDef> Fields = ReadFieldList(Schema);
-    FDb.Begin();
-    BuildUserTable(Table, Fields, QString(), {}, C);
-    StoreSchemaRow(FDb, Table, Schema, Fields);
-    WriteLog(C.S().UserId, 0, 1, QStringLiteral("Create table ") + Table);
-    FDb.Commit();
+    Db.Begin();
+    BuildUserTable(Db, Table, Fields, QString(), {});
+    StoreSchemaRow(Db, Table, Schema, Fields);
+    WriteLog(Db, C.S().UserId, 0, 1, QStringLiteral("Create table ") + Table);
+    Db.Commit();
     for (int I = 0; I < Fields.size(); ++I)
         C.Progress(2, 1);
     C.Result = true;
 }
 
-static QString UserTable(TSqliteDb &Db, const QString &Name)
+QString UserTable(TSqliteDb &Db, const QString &Name)
 {
     const QString T = Db.TableName(Name.trimmed());
     if (T.isEmpty())
@@ -160,10 +133,11 @@ static QString UserTable(TSqliteDb &Db, const QString &Name)
     return T;
 }
 
-void THalveroServer::UpdateTableSchema(TCall &C)
+void UpdateTableSchema(THalveroServer &, TCall &C)
 {
-    RequireOp(C, 0);
-    const QString Table = UserTable(FDb, C.Str(0));
+    RequireOp(C.A(), Rights::EditTable);
+    TSqliteDb &Db = C.Wr();
+    const QString Table = UserTable(Db, C.Str(0));
     if (!C.HasStream(1))
         throw TServerError(QStringLiteral("No field list was sent"));
     const QByteArray Schema = C.Stream(1);
@@ -181,21 +155,22 @@ void THalveroServer::UpdateTableSchema(TCall &C)
             Old = Renames.take(Old);
         Renames.insert(New, Old);
     }
-    FDb.Begin();
-    BuildUserTable(Table, Fields, Table, Renames, C);
-    StoreSchemaRow(FDb, Table, Schema, Fields);
-    WriteLog(C.S().UserId, 0, 1, QStringLiteral("Update table ") + Table);
-    FDb.Commit();
+    Db.Begin();
+    BuildUserTable(Db, Table, Fields, Table, Renames);
+    StoreSchemaRow(Db, Table, Schema, Fields);
+    WriteLog(Db, C.S().UserId, 0, 1, QStringLiteral("Update table ") + Table);
+    Db.Commit();
     for (int I = 0; I < Fields.size(); ++I)
         C.Progress(4, 1);
     C.Result = true;
 }
 
-void THalveroServer::GetTableSchema(TCall &C)
+void GetTableSchema(THalveroServer &, TCall &C)
 {
-    const QString Table = UserTable(FDb, C.Str(0));
+    TSqliteDb &Db = C.Rd();
+    const QString Table = UserTable(Db, C.Str(0));
     QList<TUserFieldDef> Stored;
-    const QByteArray StoredXml = FieldListOf(Table);
+    const QByteArray StoredXml = FieldListOf(Db, Table);
     if (!StoredXml.isEmpty()) {
         try {
             Stored = ReadFieldList(StoredXml);
@@ -204,7 +179,7 @@ void THalveroServer::GetTableSchema(TCall &C)
     }
     QStringList Unique;
     {
-        TSqlStatement S(FDb.Handle(), QStringLiteral(
+        TSqlStatement S(Db.Handle(), QStringLiteral(
             "SELECT ii.name FROM pragma_index_list(?1) il, pragma_index_info(il.name) ii WHERE il.\"unique\"=1 "
             "AND (SELECT COUNT(*) FROM pragma_index_info(il.name))=1"));
         S.Bind(1, Table);
@@ -212,7 +187,7 @@ void THalveroServer::GetTableSchema(TCall &C)
             Unique << S.Text(0);
     }
     QList<TSchemaColumn> Columns;
-    TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1)"));
+    TSqlStatement S(Db.Handle(), QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1)"));
     S.Bind(1, Table);
     while (S.Next()) {
         const QString Name = S.Text(0), Decl = S.Text(1).toUpper();
@@ -255,142 +230,67 @@ void THalveroServer::GetTableSchema(TCall &C)
     C.Result = QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(Packet.toBase64())}};
 }
 
-void THalveroServer::Update_TableList_Schema(TCall &C)
+void Update_TableList_Schema(THalveroServer &, TCall &C)
 {
-    const QString Table = UserTable(FDb, C.Str(0));
-    RequireOp(C, 0);
-    const QByteArray Xml = FieldListOf(Table);
+    RequireOp(C.A(), Rights::EditTable);
+    TSqliteDb &Db = C.Wr();
+    const QString Table = UserTable(Db, C.Str(0));
+    const QByteArray Xml = FieldListOf(Db, Table);
     if (Xml.isEmpty()) {
         C.Result = QJsonValue::Null;
         return;
     }
     QList<TUserFieldDef> Fields = ReadFieldList(Xml);
-    const QStringList Cols = FDb.Columns(Table);
+    const QStringList Cols = Db.Columns(Table);
     // The design order follows the table's column order again.
     for (TUserFieldDef &F : Fields) {
         const int Ix = int(Cols.indexOf(QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(F.Name)),
                                                            QRegularExpression::CaseInsensitiveOption)));
         F.DesignOrder = Ix >= 0 ? Ix + 1 : int(Cols.size()) + F.FieldId;
     }
-    FDb.Begin();
-    StoreSchemaRow(FDb, Table, WriteFieldList(Fields), Fields);
-    FDb.Commit();
+    Db.Begin();
+    StoreSchemaRow(Db, Table, WriteFieldList(Fields), Fields);
+    Db.Commit();
     C.Result = QJsonValue::Null;
 }
 
-void THalveroServer::FixAutoEmpty(TCall &C)
+void FixAutoEmpty(THalveroServer &, TCall &C)
 {
-    RequireOp(C, 0);
-    const QString Table = UserTable(FDb, C.Str(0));
-    if (!FDb.Columns(Table).contains(QStringLiteral("AutoNo"), Qt::CaseInsensitive))
+    RequireOp(C.A(), Rights::EditTable);
+    TSqliteDb &Db = C.Wr();
+    const QString Table = UserTable(Db, C.Str(0));
+    if (!Db.Columns(Table).contains(QStringLiteral("AutoNo"), Qt::CaseInsensitive))
         throw TServerError(QStringLiteral("Table %1 has no AutoNo field").arg(Table));
-    FDb.Begin();
-    const int Missing = FDb.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE AutoNo IS NULL").arg(QuoteIdent(Table))).toInt();
+    Db.Begin();
+    const int Missing = Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE AutoNo IS NULL").arg(QuoteIdent(Table))).toInt();
     C.Progress(1, QStringLiteral("Reset:%1").arg(Missing));
-    int Next = FDb.Scalar(QStringLiteral("SELECT IFNULL(MAX(AutoNo),0)+1 FROM %1").arg(QuoteIdent(Table))).toInt();
+    int Next = Db.Scalar(QStringLiteral("SELECT IFNULL(MAX(AutoNo),0)+1 FROM %1").arg(QuoteIdent(Table))).toInt();
     QList<qint64> RowIds;
     {
-        TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT rowid FROM %1 WHERE AutoNo IS NULL ORDER BY rowid").arg(QuoteIdent(Table)));
+        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT rowid FROM %1 WHERE AutoNo IS NULL ORDER BY rowid").arg(QuoteIdent(Table)));
         while (S.Next())
             RowIds << S.Int(0);
     }
     for (qint64 R : RowIds)
-        FDb.Exec(QStringLiteral("UPDATE %1 SET AutoNo=?1 WHERE rowid=?2").arg(QuoteIdent(Table)), {Next++, R});
-    FDb.Commit();
+        Db.Exec(QStringLiteral("UPDATE %1 SET AutoNo=?1 WHERE rowid=?2").arg(QuoteIdent(Table)), {Next++, R});
+    Db.Commit();
     C.Progress(1, QStringLiteral("Update:%1").arg(Missing));
     C.Result = true;
 }
 
-// ---------------------------------------------------------------------------
-// Documents
-
-QString THalveroServer::StoreDocument(const QByteArray &Data, const QString &Category, const QString &Table,
-                                      const QString &Field, qint64 AutoNo, int UserId)
+void UpgradeImageToArchive(THalveroServer &, TCall &C)
 {
-    if (Data.isEmpty())
-        throw TServerError(QStringLiteral("The picture stream is empty"));
-    // The stored name is made here; nothing the client sends becomes a path.
-    const QString Name = QUuid::createUuid().toString(QUuid::Id128).toUpper() + DocExtension(Data);
-    QSaveFile F(FDataDir + QStringLiteral("/archive/") + Name);
-    if (!F.open(QIODevice::WriteOnly) || F.write(Data) != Data.size() || !F.commit())
-        throw TServerError(QStringLiteral("Cannot store the document"));
-    FDb.Exec(QStringLiteral("INSERT INTO Doc_Archive (Stored_name, Category, Table_Name, Field_Name, Auto_No, User_ID, Created)"
-                            " VALUES (?1,?2,?3,?4,?5,?6,DATETIME('now','localtime'))"),
-             {Name, Category, Table, Field, AutoNo, UserId});
-    return Name;
-}
-
-QByteArray THalveroServer::ReadDocument(const QString &StoredName)
-{
-    static const QRegularExpression Valid(QStringLiteral("^[0-9A-F]{32}\\.(gif|png|jpg|bmp|tif|bin)$"));
-    const QString Name = StoredName.trimmed();
-    if (!Valid.match(Name).hasMatch() ||
-        FDb.Scalar(QStringLiteral("SELECT COUNT(*) FROM Doc_Archive WHERE Stored_name=?1"), {Name}).toInt() == 0)
-        throw TServerError(QStringLiteral("Document not found: %1").arg(StoredName));
-    QFile F(FDataDir + QStringLiteral("/archive/") + Name);
-    if (!F.open(QIODevice::ReadOnly))
-        throw TServerError(QStringLiteral("Document not found: %1").arg(StoredName));
-    return F.readAll();
-}
-
-void THalveroServer::DocCheckIn(TCall &C)
-{
-    int F, O;
-    UserMasks(C.S().UserId, F, O);
-    if (!(O & (8 | 32)))
-        throw TServerError(QStringLiteral("You have no premission to do this task"));
-    CheckInDocument(C, 4, C.Str(6), C.Str(2), C.Str(3), C.Int(0));
-}
-
-void THalveroServer::CheckInDocument(TCall &C, int StreamIndex, const QString &Category, const QString &Table,
-                                     const QString &Field, int AutoNo)
-{
-    if (!C.HasStream(StreamIndex))
-        throw TServerError(QStringLiteral("No picture was sent"));
-    const QByteArray Data = C.Stream(StreamIndex);
-    FDb.Begin();
-    const QString Name = StoreDocument(Data, Category, Table, Field, AutoNo, C.S().UserId);
-    FDb.Commit();
-    C.Progress(StreamIndex + 1, int(Data.size()));
-    C.Result = Name;
-}
-
-void THalveroServer::CopyOutDocument(TCall &C, int NameIndex)
-{
-    const QByteArray Data = ReadDocument(C.Str(NameIndex));
-    C.Out = QJsonArray{AddFileList(C, Data)};
-    C.Result = QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(Data.toBase64())}};
-}
-
-void THalveroServer::DocCopyOutForPreview(TCall &C)
-{
-    CopyOutDocument(C, 4);
-}
-
-void THalveroServer::DocCheckIn_2(TCall &C)
-{
-    if (!FUploadPass.isEmpty() && DecodeLetters(C.Str(1)) != FUploadPass)
-        throw TServerError(QStringLiteral("Invalid upload pass phrase"));
-    CheckInDocument(C, 2, QStringLiteral("Application"), QString(), QString(), 0);
-}
-
-void THalveroServer::DocCopyOutForPreview_2(TCall &C)
-{
-    CopyOutDocument(C, 1);
-}
-
-void THalveroServer::UpgradeImageToArchive(TCall &C)
-{
-    RequireOp(C, 0);
-    const QString Table = UserTable(FDb, C.Str(0));
+    RequireOp(C.A(), Rights::EditTable);
+    TSqliteDb &Db = C.Wr();
+    const QString Table = UserTable(Db, C.Str(0));
     QList<TUserFieldDef> Fields;
-    const QByteArray Xml = FieldListOf(Table);
+    const QByteArray Xml = FieldListOf(Db, Table);
     if (!Xml.isEmpty())
         Fields = ReadFieldList(Xml);
     // Picture columns held as bytes.
     QStringList Blobs;
     {
-        TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
+        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
         S.Bind(1, Table);
         QList<TUserFieldDef> FromTable;
         int N = 0;
@@ -423,37 +323,38 @@ void THalveroServer::UpgradeImageToArchive(TCall &C)
             F.Size = 2048;
             F.IsImage = true;
         }
-    FDb.Begin();
-    BuildUserTable(Table, Fields, Table, {}, C);
-    const bool HasAuto = FDb.Columns(Table).contains(QStringLiteral("AutoNo"), Qt::CaseInsensitive);
+    Db.Begin();
+    BuildUserTable(Db, Table, Fields, Table, {});
+    const bool HasAuto = Db.Columns(Table).contains(QStringLiteral("AutoNo"), Qt::CaseInsensitive);
     struct TPic { qint64 RowId; qint64 AutoNo; QString Col; QByteArray Data; };
     QList<TPic> Pics;
     for (const QString &Col : Blobs) {
-        TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT rowid, %1, %2 FROM %3 WHERE typeof(%2)='blob'")
+        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT rowid, %1, %2 FROM %3 WHERE typeof(%2)='blob'")
                                          .arg(HasAuto ? QStringLiteral("AutoNo") : QStringLiteral("0"), QuoteIdent(Col), QuoteIdent(Table)));
         while (S.Next())
             Pics.append({S.Int(0), S.Int(1), Col, S.Blob(2)});
     }
     for (const TPic &P : Pics) {
         const QString Name = P.Data.isEmpty() ? QString()
-                                              : StoreDocument(P.Data, QStringLiteral("GeneralTable"), Table, P.Col, P.AutoNo, C.S().UserId);
-        FDb.Exec(QStringLiteral("UPDATE %1 SET %2=?1 WHERE rowid=?2").arg(QuoteIdent(Table), QuoteIdent(P.Col)),
+                                              : StoreDocument(C, P.Data, QStringLiteral("GeneralTable"), Table, P.Col, P.AutoNo);
+        Db.Exec(QStringLiteral("UPDATE %1 SET %2=?1 WHERE rowid=?2").arg(QuoteIdent(Table), QuoteIdent(P.Col)),
                  {Name.isEmpty() ? QVariant() : QVariant(Name), P.RowId});
         C.Progress(1, 1);
     }
-    StoreSchemaRow(FDb, Table, WriteFieldList(Fields), Fields);
-    FDb.Commit();
+    StoreSchemaRow(Db, Table, WriteFieldList(Fields), Fields);
+    Db.Commit();
     C.Result = true;
 }
 
 // ---------------------------------------------------------------------------
 // Lists
 
-void THalveroServer::DeleteVlaueLists(TCall &C)
+void DeleteVlaueLists(THalveroServer &, TCall &C)
 {
-    RequireOp(C, 4);
+    RequireOp(C.A(), Rights::DeleteData);
+    TSqliteDb &Db = C.Wr();
     const int Id = C.Int(0);
-    TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT Table_Name, TableSchema FROM Table_List WHERE TableSchema IS NOT NULL"));
+    TSqlStatement S(Db.Handle(), QStringLiteral("SELECT Table_Name, TableSchema FROM Table_List WHERE TableSchema IS NOT NULL"));
     while (S.Next()) {
         QList<TUserFieldDef> Fields;
         try {
@@ -465,19 +366,20 @@ void THalveroServer::DeleteVlaueLists(TCall &C)
             if (F.IsList && F.ListId == Id)
                 throw TServerError(QStringLiteral("This list is used by the field %1 of the table %2").arg(F.Name, S.Text(0)));
     }
-    FDb.Begin();
-    FDb.Exec(QStringLiteral("DELETE FROM ValueListsD WHERE List_id=?1"), {Id});
-    const int N = FDb.Exec(QStringLiteral("DELETE FROM ValueLists WHERE List_id=?1"), {Id});
-    FDb.Commit();
+    Db.Begin();
+    Db.Exec(QStringLiteral("DELETE FROM ValueListsD WHERE List_id=?1"), {Id});
+    const int N = Db.Exec(QStringLiteral("DELETE FROM ValueLists WHERE List_id=?1"), {Id});
+    Db.Commit();
     if (N == 0)
         throw TServerError(QStringLiteral("Value list %1 not found").arg(Id));
     C.Result = true;
 }
 
-void THalveroServer::GetList(TCall &C)
+void GetList(THalveroServer &, TCall &C)
 {
+    TSqliteDb &Db = C.Rd();
     QStringList Items;
-    TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT Item_Id, Name_a, Name_e FROM Lists WHERE List_Id=?1 ORDER BY Item_Id"));
+    TSqlStatement S(Db.Handle(), QStringLiteral("SELECT Item_Id, Name_a, Name_e FROM Lists WHERE List_Id=?1 ORDER BY Item_Id"));
     S.Bind(1, C.Int(0));
     while (S.Next()) {
         const QString Text = S.Text(1).trimmed().isEmpty() ? S.Text(2) : S.Text(1);
@@ -487,17 +389,18 @@ void THalveroServer::GetList(TCall &C)
     C.Result = true;
 }
 
-void THalveroServer::RepairDB(TCall &C)
+void RepairDB(THalveroServer &, TCall &C)
 {
-    RequireFeature(C, 4);
+    RequireFeature(C.A(), Rights::EditPermissions);
+    TSqliteDb &Db = C.Wr();
     C.Progress(1, QStringLiteral("Reset:3"));
-    const QString Check = FDb.Scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+    const QString Check = Db.Scalar(QStringLiteral("PRAGMA integrity_check")).toString();
     if (Check != QLatin1String("ok"))
         throw TServerError(QStringLiteral("The database is damaged: %1").arg(Check));
     C.Progress(1, QStringLiteral("Update:1"));
-    FDb.ExecScript(QStringLiteral("REINDEX"));
+    Db.ExecScript(QStringLiteral("REINDEX"));
     C.Progress(1, QStringLiteral("Update:1"));
-    FDb.ExecScript(QStringLiteral("VACUUM"));
+    Db.ExecScript(QStringLiteral("VACUUM"));
     C.Progress(1, QStringLiteral("Update:1"));
     C.Result = QJsonValue::Null;
 }
@@ -506,7 +409,7 @@ void THalveroServer::RepairDB(TCall &C)
 // Migration: the definition text names columns and types; the server builds
 // the table from them itself, so the text never runs as SQL.
 
-static TUserFieldDef FieldFromDefinition(const QString &Name, const QString &TypePart)
+TUserFieldDef FieldFromDefinition(const QString &Name, const QString &TypePart)
 {
     TUserFieldDef F;
     F.Name = Name;
@@ -541,10 +444,11 @@ static TUserFieldDef FieldFromDefinition(const QString &Name, const QString &Typ
     return F;
 }
 
-void THalveroServer::MigrateTableData(TCall &C)
+void MigrateTableData(THalveroServer &, TCall &C)
 {
-    RequireOp(C, 0);
-    const QString Table = NewTableName(FDb, C.Str(0));
+    RequireOp(C.A(), Rights::EditTable);
+    TSqliteDb &Db = C.Wr();
+    const QString Table = NewTableName(Db, C.Str(0));
     const QString Text = C.Str(1);
     const qsizetype Open = Text.indexOf(u'('), Close = Text.lastIndexOf(u')');
     if (Open < 0 || Close < Open)
@@ -605,8 +509,8 @@ void THalveroServer::MigrateTableData(TCall &C)
         if (R.hasError())
             throw TServerError(QStringLiteral("The data stream is not an XML recordset: %1").arg(R.errorString()));
     }
-    FDb.Begin();
-    BuildUserTable(Table, Fields, QString(), {}, C);
+    Db.Begin();
+    BuildUserTable(Db, Table, Fields, QString(), {});
     QStringList Names, Marks;
     for (const TUserFieldDef &F : Fields) {
         Names << QuoteIdent(F.Name);
@@ -636,11 +540,28 @@ void THalveroServer::MigrateTableData(TCall &C)
                 V << Row.value(Key);
             }
         }
-        FDb.Exec(Insert, V);
+        Db.Exec(Insert, V);
         C.Progress(3, 1);
     }
-    StoreSchemaRow(FDb, Table, WriteFieldList(Fields), Fields);
-    WriteLog(C.S().UserId, 0, 1, QStringLiteral("Migrate table ") + Table);
-    FDb.Commit();
+    StoreSchemaRow(Db, Table, WriteFieldList(Fields), Fields);
+    WriteLog(Db, C.S().UserId, 0, 1, QStringLiteral("Migrate table ") + Table);
+    Db.Commit();
     C.Result = true;
+}
+
+} // namespace
+
+void RegisterSchemaMethods(TMethodTable &T)
+{
+    const QJsonValue F(false), N = QJsonValue::Null;
+    AddMethod(T, "TMethodAdmin.CreateTableSchema", "sSci", true, true, F, {}, &CreateTableSchema);
+    AddMethod(T, "TMethodAdmin.GetTableSchema", "sci", true, true, N, {0}, &GetTableSchema);
+    AddMethod(T, "TMethodAdmin.MigrateTableData", "ssSci", true, true, F, {}, &MigrateTableData);
+    AddMethod(T, "TMethodAdmin.UpdateTableSchema", "sSssci", true, true, F, {}, &UpdateTableSchema);
+    AddMethod(T, "TMethodAdmin.UpgradeImageToArchive", "sc", true, true, F, {}, &UpgradeImageToArchive);
+    AddMethod(T, "TMethodAdmin.Update_TableList_Schema", "ssss", true, false, N, {}, &Update_TableList_Schema);
+    AddMethod(T, "TMethodAdmin.DeleteVlaueLists", "iis", true, true, F, {}, &DeleteVlaueLists);
+    AddMethod(T, "TMethodAdmin.GetList", "i", true, true, F, {QString()}, &GetList);
+    AddMethod(T, "TMethodAdmin.RepairDB", "icb", true, false, N, {}, &RepairDB);
+    AddMethod(T, "TMethodAdmin.FixAutoEmpty", "sci", true, true, F, {}, &FixAutoEmpty);
 }
