@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QWidget>
@@ -341,9 +342,8 @@ Tk60CustomLookupCombo::Tk60CustomLookupCombo(QWidget *parent) : QComboBox(parent
     setFont(f);
     lineEdit()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
-        FTyping = true;
+        const QScopedValueRollback<bool> Typing(FTyping, true);
         Change();
-        FTyping = false;
     });
     connect(this, qOverload<int>(&QComboBox::activated), this, [this] { Change(); });
 }
@@ -588,16 +588,8 @@ bool Tk60DBFixedLookupCombo::BeginEdit()
 {
     // Entering edit mode reports a data change that must not overwrite the
     // text the user is busy with.
-    FUpdating = true;
-    bool ok = false;
-    try {
-        ok = FLink.Edit();
-    } catch (...) {
-        FUpdating = false;
-        throw;
-    }
-    FUpdating = false;
-    return ok;
+    const QScopedValueRollback<bool> Updating(FUpdating, true);
+    return FLink.Edit();
 }
 
 void Tk60DBFixedLookupCombo::WriteField()
@@ -607,25 +599,19 @@ void Tk60DBFixedLookupCombo::WriteField()
         return;
     if (!BeginEdit())
         return;
-    FUpdating = true;
-    try {
-        const QString v = GetData();
-        if (f->DataType() == ftBoolean) {
-            if (v.isEmpty())
-                f->SetValue(QVariant());
-            else
-                f->SetAsBoolean(v.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0);
-        } else if (v.isEmpty()) {
+    const QScopedValueRollback<bool> Updating(FUpdating, true);
+    const QString v = GetData();
+    if (f->DataType() == ftBoolean) {
+        if (v.isEmpty())
             f->SetValue(QVariant());
-        } else {
-            f->SetAsString(v);
-        }
-        FWroteField = true;
-    } catch (...) {
-        FUpdating = false;
-        throw;
+        else
+            f->SetAsBoolean(v.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0);
+    } else if (v.isEmpty()) {
+        f->SetValue(QVariant());
+    } else {
+        f->SetAsString(v);
     }
-    FUpdating = false;
+    FWroteField = true;
 }
 
 void Tk60DBFixedLookupCombo::Change()
@@ -652,14 +638,11 @@ void Tk60DBFixedLookupCombo::RestoreText()
     if (f && FWroteField && f->Value() != FEntryValue) {
         try {
             if (BeginEdit()) {
-                FUpdating = true;
+                const QScopedValueRollback<bool> Updating(FUpdating, true);
                 f->SetValue(FEntryValue);
-                FUpdating = false;
             }
         } catch (const EAbort &) {
-            FUpdating = false;
         } catch (const std::exception &e) {
-            FUpdating = false;
             K60::ErrorBox(ExceptionText(e));
         }
     }
