@@ -111,7 +111,9 @@ void Tk11CheckBox::paintEvent(QPaintEvent*)
   // Pair put in force without the blank test: a blank caption shows no text.
   const QString text = rtl ? FBi->Caption_a() : FBi->Caption_e();
   const QFont& f = rtl ? FBi->Font_a() : FBi->Font_e();
-  const int flags = Qt::TextWordWrap | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+  // Absolute: the painter follows the widget's direction and would otherwise
+  // mirror the side once more, away from the box.
+  const int flags = Qt::TextWordWrap | Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
   p.setFont(f);
   TkDrawStyledText(p, tr, flags, text, palette(), isEnabled(), FTextStyle, FTextShade, FTextShadowPos);
   p.drawPixmap(PictureRect().topLeft(), TkCheckBoxPicture(FStyle, FChecked));

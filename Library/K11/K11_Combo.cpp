@@ -105,6 +105,7 @@ void Tk11CustomLookupCombo::changeEvent(QEvent* Event)
     const QString data = GetData();
     SetDisplayItems(layoutDirection() == Qt::RightToLeft ? FItems_a : FItems_e);
     SetData(data);
+    ApplyAlignment();
   } else {
     LookChanged(Event);
   }
@@ -190,9 +191,6 @@ void Tk11CustomLookupCombo::focusOutEvent(QFocusEvent* Event)
   if (FLimitToList && !TkBlankText(currentText()) && MatchingItem() < 0) {
     QApplication::beep();
     FInExit = true;
-    QTimer::singleShot(0, this, [this] {
-      setFocus(Qt::OtherFocusReason);
-      FInExit = false;
-    });
+    TkRefuseFocusLoss(this, [this] { FInExit = false; });
   }
 }

@@ -108,6 +108,32 @@ QWidget* Tk11Form::Frame() const
   return FForm;
 }
 
+void Tk11Form::TrackFrame()
+{
+  QWidget* sub = qobject_cast<QMdiSubWindow*>(FForm->parentWidget());
+  if (sub != FSubWindow.data()) {
+    if (FSubWindow)
+      FSubWindow->removeEventFilter(this);
+    FSubWindow = sub;
+    if (sub)
+      sub->installEventFilter(this);
+  }
+  FInSubWindow = sub != nullptr;
+  if (sub)
+    FSubWindowPos = sub->pos();
+}
+
+QPoint Tk11Form::FramePos() const
+{
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(FForm->parentWidget()))
+    return sub->pos();
+  // A sub-window being destroyed is no sub-window any more; the form's own
+  // position would be its offset inside the frame.
+  if (FInSubWindow)
+    return FSubWindowPos;
+  return FForm->pos();
+}
+
 void Tk11Form::MakeNameUnique()
 {
   // A second instance of a form gets its own INI section (Name_1, Name_2 ...).
@@ -167,10 +193,29 @@ static QSize OwnMinimumSize(QWidget* Form)
   return m;
 }
 
+// Bounds saved on a screen that is gone, or on a larger desktop, would leave
+// the window where nobody can reach it: unless its title strip lies on one
+// of the areas and it fits that area, it is fitted into the first one and
+// centred there.
+static QRect Reachable(QRect R, const QList<QRect>& Areas)
+{
+  for (const QRect& a : Areas)
+    if (R.top() >= a.top() && R.top() + 20 <= a.bottom() && R.right() >= a.left() + 50 &&
+        R.left() <= a.right() - 50 && R.width() <= a.width() && R.height() <= a.height())
+      return R;
+  if (Areas.isEmpty())
+    return R;
+  const QRect a = Areas.first();
+  R.setSize(R.size().boundedTo(a.size()));
+  R.moveTopLeft(QPoint(a.left() + (a.width() - R.width()) / 2, a.top() + (a.height() - R.height()) / 3));
+  return R;
+}
+
 void Tk11Form::RestoreBounds()
 {
   if (!FForm)
     return;
+  TrackFrame();
   QWidget* frame = Frame();
   const QString section = IniSection();
   int left = frame->x(), top = frame->y(), width = FForm->width(), height = FForm->height();
@@ -196,8 +241,18 @@ void Tk11Form::RestoreBounds()
     left = (area.width() - width) / 2;
     top = (area.height() - height) / 3;
   }
-  FForm->resize(width, height);
-  frame->move(left, top);
+  QList<QRect> areas;
+  if (frame != FForm && frame->parentWidget()) {
+    areas << frame->parentWidget()->rect();
+  } else if (FForm->isWindow()) {
+    if (QScreen* own = FForm->screen())
+      areas << own->availableGeometry();
+    for (QScreen* s : QGuiApplication::screens())
+      areas << s->availableGeometry();
+  }
+  const QRect placed = Reachable(QRect(left, top, width, height), areas);
+  FForm->resize(placed.size());
+  frame->move(placed.topLeft());
   if ((FOptions & FoSaveSize) &&
       VarToBool(ReadIniValue(section, QStringLiteral("Maximized"), QStringLiteral("False"))))
     FForm->setWindowState(FForm->windowState() | Qt::WindowMaximized);
@@ -208,10 +263,10 @@ void Tk11Form::SaveBounds()
   if (!FForm)
     return;
   const QString section = IniSection();
-  QWidget* frame = Frame();
   if (FOptions & FoSavePosition) {
-    WriteIniValue(section, QStringLiteral("Left"), frame->x());
-    WriteIniValue(section, QStringLiteral("Top"), frame->y());
+    const QPoint pos = FramePos();
+    WriteIniValue(section, QStringLiteral("Left"), pos.x());
+    WriteIniValue(section, QStringLiteral("Top"), pos.y());
   }
   if (FOptions & FoSaveSize) {
     WriteIniValue(section, QStringLiteral("Width"), FForm->width());
@@ -290,10 +345,19 @@ void Tk11Form::FlipChildren(QWidget* Parent)
 
 bool Tk11Form::eventFilter(QObject* Watched, QEvent* Event)
 {
+  if (Watched == FSubWindow.data() && FSubWindow) {
+    if (Event->type() == QEvent::Move && FInSubWindow)
+      FSubWindowPos = FSubWindow->pos();
+    return false;
+  }
   if (Watched != FForm)
     return false;
   switch (Event->type()) {
+  case QEvent::ParentChange:
+    TrackFrame();
+    break;
   case QEvent::Show:
+    TrackFrame();
     FormShow();
     break;
   case QEvent::WindowActivate:

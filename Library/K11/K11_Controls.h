@@ -123,6 +123,10 @@ private:
   void SyncGeometry();
   void MakeNameUnique();
   QWidget* Frame() const;
+  // Follows the MDI sub-window the form sits in, so that its position is
+  // still known while the sub-window destroys the form.
+  void TrackFrame();
+  QPoint FramePos() const;
 
   QPointer<QWidget> FForm;
   QString FFormName;
@@ -139,4 +143,7 @@ private:
   TkBiMenuItems FBiMenuItems;
   bool FFirstActivationPending = true;
   bool FLoaded = false;
+  QPointer<QWidget> FSubWindow;
+  bool FInSubWindow = false;
+  QPoint FSubWindowPos;
 };

@@ -5,8 +5,10 @@
 #include "Platform/Base/FormatSettings.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QProxyStyle>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -51,25 +53,99 @@ void TkEntryLook::InitLook()
   FControl->setFont(f);
   ApplySize();
   ApplyColor();
+  ApplyAlignment();
+}
+
+void TkEntryLook::ApplyAlignment()
+{
+  QLineEdit* edit = qobject_cast<QLineEdit*>(FControl);
+  if (auto* combo = qobject_cast<QComboBox*>(FControl))
+    edit = combo->lineEdit();
+  if (!edit)
+    return;
+  // A line edit lays its text out by the text's own direction, so digits and
+  // Latin text would start at the left edge of a right-to-left form. The
+  // text is justified to the control's reading side instead; an alignment the
+  // form chose itself (centred) stays.
+  const Qt::Alignment a = edit->alignment();
+  const Qt::Alignment h = a & (Qt::AlignLeft | Qt::AlignRight);
+  if ((a & Qt::AlignHorizontal_Mask & ~(Qt::AlignLeft | Qt::AlignRight | Qt::AlignAbsolute)) || !h)
+    return;
+  const bool rtl = FControl->layoutDirection() == Qt::RightToLeft;
+  edit->setAlignment((a & Qt::AlignVertical_Mask) | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft));
 }
 
 void TkEntryLook::LookChanged(QEvent* Event)
 {
   if (Event->type() == QEvent::EnabledChange)
     ApplyColor();
+  else if (Event->type() == QEvent::LayoutDirectionChange)
+    ApplyAlignment();
 }
 
 void TkEntryLook::RefuseExit(const QString& Message, bool SelectText)
 {
   FInExit = true;
-  QTimer::singleShot(0, FControl, [this, Message, SelectText] {
-    FControl->setFocus(Qt::OtherFocusReason);
+  TkRefuseFocusLoss(FControl, [this, Message, SelectText] {
     if (SelectText)
       if (auto* edit = qobject_cast<QLineEdit*>(FControl))
         edit->selectAll();
     ShowError(Message);
     FInExit = false;
   });
+}
+
+namespace {
+
+class TkMaskStyle : public QProxyStyle
+{
+public:
+  explicit TkMaskStyle(QChar Mask) : FMask(Mask) {}
+  int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                QStyleHintReturn* Return) const override
+  {
+    if (Hint == QStyle::SH_LineEdit_PasswordCharacter)
+      return FMask.unicode();
+    return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+  }
+
+private:
+  QChar FMask;
+};
+
+}  // namespace
+
+void TkPasswordEcho(QLineEdit* Edit, QChar Mask)
+{
+  auto* style = new TkMaskStyle(Mask);
+  style->setParent(Edit);
+  Edit->setStyle(style);
+  Edit->setEchoMode(QLineEdit::Password);
+}
+
+static const char* const RefusingFocusLoss = "tkRefusingFocusLoss";
+
+void TkRefuseFocusLoss(QWidget* Control, std::function<void()> Then)
+{
+  Control->setProperty(RefusingFocusLoss, true);
+  QTimer::singleShot(0, Control, [Control, Then = std::move(Then)] {
+    Control->setFocus(Qt::OtherFocusReason);
+    Control->setProperty(RefusingFocusLoss, QVariant());
+    if (Then)
+      Then();
+  });
+}
+
+bool TkFocusLossRefused(const QWidget* Control)
+{
+  if (!Control)
+    return false;
+  if (Control->property(RefusingFocusLoss).toBool())
+    return true;
+  for (const QWidget* w : Control->findChildren<QWidget*>())
+    if (w->property(RefusingFocusLoss).toBool())
+      return true;
+  return false;
 }
 
 void TkFocusNext(QWidget* Control, bool Forward)

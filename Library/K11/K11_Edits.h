@@ -8,6 +8,7 @@
 #include "Library/K11/K11_Colors.h"
 
 #include <QEvent>
+#include <functional>
 #include <QLineEdit>
 
 enum TkDataEntry { DeAnything, DeInteger, DeFloat };
@@ -31,6 +32,8 @@ public:
   // Puts the colour of the enabled state in force.
   void ApplyColor();
   void ApplySize();
+  // Justifies a line edit's text to the control's reading side.
+  void ApplyAlignment();
 
 protected:
   // The library's entry font, fixed size and colour, set by the constructors.
@@ -50,6 +53,18 @@ private:
   QColor FColorEnabled = TkColor(clK11White);
   QColor FColorDisabled = TkColor(clK11Disabled);
 };
+
+// A control that refuses to let the focus go takes it back once the focus
+// change has finished (Then runs after that). Until then it counts as
+// refusing, so whoever took the focus away (a page control changing page)
+// can see the refusal at once and undo its own step.
+void TkRefuseFocusLoss(QWidget* Control, std::function<void()> Then = {});
+// True while Control, or a control inside it, refuses to lose the focus.
+bool TkFocusLossRefused(const QWidget* Control);
+
+// Puts Edit in password mode with Mask as the mask character, whatever the
+// platform's style would mask with.
+void TkPasswordEcho(QLineEdit* Edit, QChar Mask = u'*');
 
 // Up/Down without modifiers move to the previous/next control; Enter moves to
 // the next control. True when the key was handled (and must be dropped).

@@ -109,6 +109,17 @@ bool TMsgRecorder::Show(const TMsgRequest &Request)
     return Request.DefaultYes;
 }
 
+QString MsgButtonCaption(TkMsgButton Button, bool Arabic)
+{
+    switch (Button) {
+    case mbOk: return Arabic ? QStringLiteral("موافق") : QStringLiteral("Ok");
+    case mbCancel: return Arabic ? QStringLiteral("إهمال") : QStringLiteral("Cancel");
+    case mbYes: return Arabic ? QStringLiteral("نعم") : QStringLiteral("Yes");
+    case mbNo: return Arabic ? QStringLiteral("لا") : QStringLiteral("No");
+    }
+    return {};
+}
+
 TK11FormMsg::TK11FormMsg(QWidget *Owner, int Kind, const QString &Text) : QDialog(Owner)
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
@@ -152,10 +163,8 @@ TK11FormMsg::TK11FormMsg(QWidget *Owner, int Kind, const QString &Text) : QDialo
     const char *Names[4] = {"btnOk", "btnCancel", "btnYes", "btnNo"};
     QPushButton **Buttons[4] = {&btnOk, &btnCancel, &btnYes, &btnNo};
     const bool Rtl = AppIsRightToLeft();
-    const QString Captions[4] = {Rtl ? QStringLiteral("موافق") : QStringLiteral("Ok"),
-                                 Rtl ? QStringLiteral("إهمال") : QStringLiteral("Cancel"),
-                                 Rtl ? QStringLiteral("نعم") : QStringLiteral("Yes"),
-                                 Rtl ? QStringLiteral("لا") : QStringLiteral("No")};
+    const QString Captions[4] = {MsgButtonCaption(mbOk, Rtl), MsgButtonCaption(mbCancel, Rtl),
+                                 MsgButtonCaption(mbYes, Rtl), MsgButtonCaption(mbNo, Rtl)};
     for (int I = 0; I < 4; ++I) {
         auto *B = new QPushButton(Captions[I], Toolbar);
         B->setObjectName(QLatin1String(Names[I]));

@@ -56,6 +56,11 @@ private:
     TMsgService *FPrevious;
 };
 
+// Captions of the boxes' buttons, shared by every box of the library so that
+// an Arabic box never shows English buttons.
+enum TkMsgButton { mbOk, mbCancel, mbYes, mbNo };
+QString MsgButtonCaption(TkMsgButton Button, bool Arabic);
+
 // The box itself.
 class TK11FormMsg : public QDialog {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "Library/K11/K11_PageControl.h"
 
+#include "Library/K11/K11_Edits.h"
 #include "Platform/Base/Exceptions.h"
 
 #include <QApplication>
@@ -121,7 +122,8 @@ Tk11PageControl::Tk11PageControl(QWidget* Parent) : QWidget(Parent)
       return;
     }
     UpdateActivePage();
-    emit OnChange();
+    if (FActivePage.data() == sheet)
+      emit OnChange();
   });
 }
 
@@ -224,8 +226,17 @@ void Tk11PageControl::ChangeActivePage(Tk11TabSheet* Page)
   // The focused control inside the old page leaves first.
   QWidget* focused = QApplication::focusWidget();
   const bool focusInOld = old && focused && old->isAncestorOf(focused);
-  if (focusInOld)
+  if (focusInOld) {
     focused->clearFocus();
+    // A control that refuses to let the focus go keeps its page: the tab
+    // goes back to it and the control takes the focus again on that page.
+    if (TkFocusLossRefused(old)) {
+      FRebuilding = true;
+      FTabBar->setCurrentIndex(old->TabIndex());
+      FRebuilding = false;
+      return;
+    }
+  }
   if (Page) {
     Page->raise();
     Page->setVisible(true);
@@ -266,7 +277,8 @@ void Tk11PageControl::SelectNextPage(bool GoForward, bool CheckTabVisible)
   if (!allow)
     return;
   SetActivePage(page);
-  emit OnChange();
+  if (FActivePage == page)
+    emit OnChange();
 }
 
 void Tk11PageControl::LayoutPages()

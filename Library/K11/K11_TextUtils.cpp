@@ -4,7 +4,9 @@
 #include "Platform/Base/FormatSettings.h"
 
 #include <QFile>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
 namespace {
 
@@ -209,7 +211,7 @@ uint32_t FileCrc32(const QString &FileName)
     return Crc ^ 0xFFFFFFFFu;
 }
 
-int RunProgram(const QString &FileName, const QString &Params, bool Wait)
+int RunProgram(const QString &FileName, const QString &Params, bool Wait, int TimeLimitMs)
 {
     const QStringList Args = QProcess::splitCommand(Params);
     if (!Wait) {
@@ -220,11 +222,32 @@ int RunProgram(const QString &FileName, const QString &Params, bool Wait)
     QProcess P;
     P.setProcessChannelMode(QProcess::ForwardedChannels);
     P.setStandardInputFile(QProcess::nullDevice());
+    QEventLoop Loop;
+    bool Ended = false;
+    QObject::connect(&P, &QProcess::finished, &Loop, [&] {
+        Ended = true;
+        Loop.quit();
+    });
     P.start(FileName, Args);
     if (!P.waitForStarted(-1))
         return -1;
-    if (!P.waitForFinished(-1))
-        return -1;
+    QTimer Limit;
+    Limit.setSingleShot(true);
+    QObject::connect(&Limit, &QTimer::timeout, &Loop, &QEventLoop::quit);
+    Limit.start(TimeLimitMs);
+    // The wait runs the event loop rather than blocking it, so the window
+    // does not freeze while a device program works.
+    if (P.state() != QProcess::NotRunning)
+        Loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!Ended) {
+        if (P.state() == QProcess::NotRunning)
+            Ended = true;  // ended before the loop could hear of it
+        else {
+            P.kill();
+            P.waitForFinished(5000);
+            return -1;
+        }
+    }
     if (P.exitStatus() != QProcess::NormalExit)
         return -1;
     return P.exitCode();

@@ -73,4 +73,9 @@ uint32_t FileCrc32(const QString &FileName);
 // would be, with quotes grouping; no shell is involved). Without Wait returns
 // -1 once started; with Wait, the exit code, or -1 when the program did not
 // end normally. -1 when it cannot start. Shows nothing.
-int RunProgram(const QString &FileName, const QString &Params, bool Wait);
+// While it waits the window keeps painting and timers and server callbacks
+// run (user input waits); a program still running after TimeLimitMs is
+// killed and gives -1.
+constexpr int RunProgramTimeLimitMs = 10 * 60 * 1000;
+int RunProgram(const QString &FileName, const QString &Params, bool Wait,
+               int TimeLimitMs = RunProgramTimeLimitMs);

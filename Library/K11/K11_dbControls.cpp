@@ -342,10 +342,7 @@ void Tk11dbCheckBox::focusOutEvent(QFocusEvent* Event)
     FLink.UpdateRecord();
   } catch (const std::exception& E) {
     const QString msg = ExceptionText(E);
-    QTimer::singleShot(0, this, [this, msg] {
-      setFocus(Qt::OtherFocusReason);
-      ShowError(msg);
-    });
+    TkRefuseFocusLoss(this, [msg] { ShowError(msg); });
   }
 }
 

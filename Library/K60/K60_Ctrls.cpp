@@ -1,5 +1,6 @@
 #include "Library/K60/K60_Ctrls.h"
 #include "Library/K60/K60.h"
+#include "Library/K11/K11_Edits.h"
 #include "Platform/Base/Exceptions.h"
 
 #include <QAbstractItemView>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QWidget>
@@ -339,7 +341,10 @@ Tk60CustomLookupCombo::Tk60CustomLookupCombo(QWidget *parent) : QComboBox(parent
     f.setPointSize(8);
     setFont(f);
     lineEdit()->installEventFilter(this);
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { Change(); });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        const QScopedValueRollback<bool> Typing(FTyping, true);
+        Change();
+    });
     connect(this, qOverload<int>(&QComboBox::activated), this, [this] { Change(); });
 }
 
@@ -468,9 +473,13 @@ bool Tk60CustomLookupCombo::HandleKey(QKeyEvent *event)
         }
         return passOn();
     case Qt::Key_Delete:
+        // Empties the value as well as the text, as Backspace does: the
+        // text shown and the value kept never part.
         FProgrammatic = true;
+        setCurrentIndex(-1);
         setEditText(QString());
         FProgrammatic = false;
+        Change();
         return true;
     case Qt::Key_Space:
         if (!open) {
@@ -535,11 +544,7 @@ void Tk60CustomLookupCombo::focusOutEvent(QFocusEvent *event)
         return;
     if (!K60::TextIsBlank(currentText()) && FLimitToList && !IsInList()) {
         QApplication::beep();
-        QPointer<Tk60CustomLookupCombo> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->setFocus(Qt::OtherFocusReason);
-        });
+        TkRefuseFocusLoss(this);
     }
 }
 
@@ -548,12 +553,14 @@ void Tk60CustomLookupCombo::focusOutEvent(QFocusEvent *event)
 Tk60DBFixedLookupCombo::Tk60DBFixedLookupCombo(QWidget *parent) : Tk60CustomLookupCombo(parent)
 {
     FLink.OnDataChange = [this] { DataChange(); };
+    FLink.OnUpdateData = [this] { WriteField(); };
     FLimitToList = true;
 }
 
 Tk60DBFixedLookupCombo::~Tk60DBFixedLookupCombo()
 {
     FLink.OnDataChange = nullptr;
+    FLink.OnUpdateData = nullptr;
     FLink.SetDataSource(nullptr);
 }
 
@@ -577,32 +584,95 @@ void Tk60DBFixedLookupCombo::DataChange()
         SetData(f->AsString());
 }
 
+bool Tk60DBFixedLookupCombo::BeginEdit()
+{
+    // Entering edit mode reports a data change that must not overwrite the
+    // text the user is busy with.
+    const QScopedValueRollback<bool> Updating(FUpdating, true);
+    return FLink.Edit();
+}
+
+void Tk60DBFixedLookupCombo::WriteField()
+{
+    TField *f = FLink.Field();
+    if (!f || (!K60::TextIsBlank(currentText()) && !IsInList()))
+        return;
+    if (!BeginEdit())
+        return;
+    const QScopedValueRollback<bool> Updating(FUpdating, true);
+    const QString v = GetData();
+    if (f->DataType() == ftBoolean) {
+        if (v.isEmpty())
+            f->SetValue(QVariant());
+        else
+            f->SetAsBoolean(v.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0);
+    } else if (v.isEmpty()) {
+        f->SetValue(QVariant());
+    } else {
+        f->SetAsString(v);
+    }
+    FWroteField = true;
+}
+
 void Tk60DBFixedLookupCombo::Change()
 {
     Tk60CustomLookupCombo::Change();
     if (FProgrammatic || !FLink.Field())
         return;
-    FUpdating = true;
     try {
-        if (FLink.Edit()) {
-            TField *f = FLink.Field();
-            const QString v = GetData();
-            if (f->DataType() == ftBoolean) {
-                if (v.isEmpty())
-                    f->SetValue(QVariant());
-                else
-                    f->SetAsBoolean(v.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0);
-            } else if (v.isEmpty()) {
-                f->SetValue(QVariant());
-            } else {
-                f->SetAsString(v);
-            }
+        if (Typing()) {
+            if (BeginEdit())
+                FLink.Modify();
+        } else {
+            WriteField();
         }
     } catch (const EAbort &) {
     } catch (const std::exception &e) {
         K60::ErrorBox(ExceptionText(e));
     }
-    FUpdating = false;
+}
+
+void Tk60DBFixedLookupCombo::RestoreText()
+{
+    TField *f = FLink.Field();
+    if (f && FWroteField && f->Value() != FEntryValue) {
+        try {
+            if (BeginEdit()) {
+                const QScopedValueRollback<bool> Updating(FUpdating, true);
+                f->SetValue(FEntryValue);
+            }
+        } catch (const EAbort &) {
+        } catch (const std::exception &e) {
+            K60::ErrorBox(ExceptionText(e));
+        }
+    }
+    FWroteField = false;
+    FLink.Reset();
+    Tk60CustomLookupCombo::RestoreText();
+}
+
+void Tk60DBFixedLookupCombo::focusInEvent(QFocusEvent *event)
+{
+    Tk60CustomLookupCombo::focusInEvent(event);
+    if (event->reason() == Qt::PopupFocusReason)
+        return;
+    FEntryValue = FLink.Field() ? FLink.Field()->Value() : QVariant();
+    FWroteField = false;
+}
+
+void Tk60DBFixedLookupCombo::focusOutEvent(QFocusEvent *event)
+{
+    Tk60CustomLookupCombo::focusOutEvent(event);
+    // The completion list that typing opens does not take the focus: a
+    // focus loss with it open is a real leaving of the combo.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    try {
+        FLink.UpdateRecord();
+    } catch (const EAbort &) {
+    } catch (const std::exception &e) {
+        K60::ErrorBox(ExceptionText(e));
+    }
 }
 
 // ---------------------------------------------------------------- check box

@@ -181,14 +181,17 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // The text changed by the user (typing or picking).
+    // The text changed by the user: typing, picking an item, or emptying it
+    // with Backspace or Delete. Typing() tells the first apart.
     virtual void Change();
+    bool Typing() const { return FTyping; }
     bool DroppedDown() const;
 
     bool FLimitToList = false;
     QStringList FValues;
     QString FEntryText;
     bool FProgrammatic = false;
+    bool FTyping = false;
 
 private:
     const QKeyEvent *FLastHandled = nullptr;
@@ -210,13 +213,28 @@ public:
     TDataSource *_DataSource() const { return FLink.DataSource(); }
     void Set_DataSource(TDataSource *value);
 
+    // Puts the entry text back and, when the combo wrote its field since it
+    // got the focus, the field's value of that moment too.
+    void RestoreText() override;
+
 protected:
+    // Typing only marks the field as pending (it is written on leaving, on
+    // posting, or never after Escape); picking an item and emptying the
+    // text write it at once.
     void Change() override;
     void DataChange();
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // Writes the value of the text into the field; a text that is no item
+    // (while typing) writes nothing.
+    void WriteField();
+    bool BeginEdit();
     TFieldDataLink FLink;
     bool FUpdating = false;
+    QVariant FEntryValue;
+    bool FWroteField = false;
 };
 
 // ---------------------------------------------------------------- check box

@@ -20,8 +20,19 @@ bool IsSectionLine(const QString &Line, QString *Name = nullptr)
     return true;
 }
 
+// What a stored value reads as: blanks around it dropped, then one pair of
+// matching quotes around the whole of it, as the Windows profile routines do
+// (so a value can keep its own outer blanks by being quoted).
+QString StoredValue(const QString &Raw)
+{
+    QString V = Raw.trimmed();
+    if (V.size() >= 2 && (V.front() == u'"' || V.front() == u'\'') && V.back() == V.front())
+        V = V.mid(1, V.size() - 2);
+    return V;
+}
+
 // A key line holds "=" and is not a comment; Key gets the trimmed name and
-// Value everything after the first "=".
+// Value what is stored after the first "=" (see StoredValue).
 bool IsKeyLine(const QString &Line, QString *Key = nullptr, QString *Value = nullptr)
 {
     const QString T = Line.trimmed();
@@ -33,7 +44,7 @@ bool IsKeyLine(const QString &Line, QString *Key = nullptr, QString *Value = nul
     if (Key)
         *Key = Line.left(Eq).trimmed();
     if (Value)
-        *Value = Line.mid(Eq + 1);
+        *Value = StoredValue(Line.mid(Eq + 1));
     return true;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // INI files with the rules of the Windows profile routines: section and key
 // names are compared without regard to case and trimmed, the first of
-// duplicate sections/keys wins, values are taken verbatim (everything after
-// the first "="), nothing is escaped, text is UTF-8. Every call reads the file
-// afresh and every write saves it at once; nothing is cached.
+// duplicate sections/keys wins, a value read is what follows the first "="
+// trimmed of blanks and of one pair of surrounding quotes (writing stores the
+// value as given), nothing is escaped, text is UTF-8. Every call reads the
+// file afresh and every write saves it at once; nothing is cached.
 #include <QString>
 #include <QStringList>
 

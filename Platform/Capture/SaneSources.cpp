@@ -1,5 +1,9 @@
 #include "Platform/Capture/SaneSources.h"
 
+#include <QMutex>
+#include <QThread>
+
+#include <memory>
 #include <sane/sane.h>
 
 namespace {
@@ -7,6 +11,13 @@ int &SessionCount()
 {
     static int N = 0;
     return N;
+}
+
+// SANE is not safe to enter from two threads at once.
+QRecursiveMutex &SaneLock()
+{
+    static QRecursiveMutex M;
+    return M;
 }
 } // namespace
 
@@ -20,6 +31,7 @@ QString TScannerSource::ProductName() const
 
 TSaneSession::TSaneSession()
 {
+    const QMutexLocker Lock(&SaneLock());
     if (SessionCount() > 0) {
         ++SessionCount();
         FOk = true;
@@ -34,6 +46,7 @@ TSaneSession::TSaneSession()
 
 TSaneSession::~TSaneSession()
 {
+    const QMutexLocker Lock(&SaneLock());
     if (FOk && --SessionCount() == 0)
         sane_exit();
 }
@@ -43,6 +56,7 @@ QList<TScannerSource> ScannerSources(bool *Ok)
     QList<TScannerSource> L;
     if (Ok)
         *Ok = false;
+    const QMutexLocker Lock(&SaneLock());
     TSaneSession Session;
     if (!Session.Ok())
         return L;
@@ -57,4 +71,40 @@ QList<TScannerSource> ScannerSources(bool *Ok)
     if (Ok)
         *Ok = true;
     return L;
+}
+
+TScannerLister::TScannerLister(QObject *Parent) : QObject(Parent)
+{
+    FLimit.setSingleShot(true);
+    connect(&FLimit, &QTimer::timeout, this, [this] { Finish({}, false); });
+}
+
+void TScannerLister::Start(int TimeLimitMs)
+{
+    const quint64 Run = ++FRun;
+    FBusy = true;
+    struct TResult {
+        QList<TScannerSource> Sources;
+        bool Ok = false;
+    };
+    auto Result = std::make_shared<TResult>();
+    QThread *Worker = QThread::create([Result] { Result->Sources = ScannerSources(&Result->Ok); });
+    // The worker object belongs to this thread and goes once it has ended,
+    // also when the lister went first.
+    connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
+    connect(Worker, &QThread::finished, this, [this, Run, Result] {
+        if (Run == FRun && FBusy)
+            Finish(Result->Sources, Result->Ok);
+    });
+    FLimit.start(TimeLimitMs);
+    Worker->start();
+}
+
+void TScannerLister::Finish(const QList<TScannerSource> &Sources, bool Ok)
+{
+    if (!FBusy)
+        return;
+    FBusy = false;
+    FLimit.stop();
+    emit Listed(Sources, Ok);
 }

@@ -2,7 +2,9 @@
 // The scanners SANE can reach, in the order SANE lists them (the position is
 // what the program options store as the scanner index).
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QTimer>
 
 struct TScannerSource {
     QString Name;    // SANE's device name, e.g. "test:0"
@@ -31,3 +33,26 @@ private:
 // Lists the scanners. Ok is false when SANE could not be started or listed;
 // the list is then empty.
 QList<TScannerSource> ScannerSources(bool *Ok = nullptr);
+
+// Lists the scanners on a worker thread, so that a backend that takes long
+// (network scanners, a scanner server that does not answer) never freezes
+// the window. Listed comes once per Start, on the lister's own thread: with
+// the list, or empty with Ok false when SANE failed or the time limit passed
+// first. A worker that overstays is left to end by itself; SANE calls from
+// several workers are made one at a time.
+class TScannerLister : public QObject {
+    Q_OBJECT
+public:
+    explicit TScannerLister(QObject *Parent = nullptr);
+    void Start(int TimeLimitMs);
+    bool Busy() const { return FBusy; }
+
+signals:
+    void Listed(const QList<TScannerSource> &Sources, bool Ok);
+
+private:
+    void Finish(const QList<TScannerSource> &Sources, bool Ok);
+    QTimer FLimit;
+    bool FBusy = false;
+    quint64 FRun = 0;
+};

@@ -1,11 +1,18 @@
 #include "Client/Source/Core/About.h"
+#include "Client/Source/Core/ClientMainForm.h"
+#include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Core/FormParts.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_Controls.h"
 
+#include "Platform/Base/Exceptions.h"
+#include "Platform/Base/TraceLog.h"
+
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 
@@ -92,4 +99,22 @@ void TAppAbout::keyPressEvent(QKeyEvent *Event)
         return;
     }
     QDialog::keyPressEvent(Event);
+}
+
+void ShowAppAbout(QWidget *Owner)
+{
+    QString Version;
+    try {
+        if (!MethodAdminClient)
+            throw Exception(QStringLiteral("Not connected"));
+        Version = MethodAdminClient->GetVersion();
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &E) {
+        WriteLogLine(QStringLiteral("About: the server's version could not be read: ") + ExceptionText(E));
+        Version = ClientVersion;
+    }
+    QPointer<TAppAbout> About = new TAppAbout(Version, Owner);
+    About->exec();
+    delete About.data();
 }

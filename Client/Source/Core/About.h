@@ -27,3 +27,8 @@ protected:
 private:
     void FxBeforeOpen();
 };
+
+// Asks the server for its version and shows the about box modally. A server
+// that cannot be asked (it is gone) leaves a line in the trace log and the
+// box shows this program's own version instead of showing nothing.
+void ShowAppAbout(QWidget *Owner);

@@ -42,7 +42,7 @@ TSecLogin::TSecLogin(QWidget *Owner) : QDialog(Owner)
     edtPassword->setObjectName(QStringLiteral("edtPassword"));
     edtPassword->Set_FixedSize(0);
     edtPassword->setGeometry(110, 82, 210, 22);
-    edtPassword->setEchoMode(QLineEdit::Password);
+    TkPasswordEcho(edtPassword, u'#');
     btnOk = new Tk11BitBtn(this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setGeometry(110, 124, 100, 30);
@@ -85,8 +85,6 @@ void TSecLogin::FxBeforeOpen()
     if (!edtUserName->text().isEmpty())
         edtPassword->setFocus();
     StyleForm(this, true);
-    // The mask character of this dialog ("#"), after the theme's sheet.
-    edtPassword->setStyleSheet(edtPassword->styleSheet() + QStringLiteral(" QLineEdit { lineedit-password-character: 35; }"));
     lblName->Set_Caption_a(QStringLiteral("الاسم"));
     lblName->Set_Caption_e(QStringLiteral("Name"));
     lblPassword->Set_Caption_a(QStringLiteral("كلمة السر"));

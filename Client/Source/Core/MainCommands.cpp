@@ -130,10 +130,7 @@ void TClientMainForm::Button_Click(QAction *Sender)
     } else if (N == QLatin1String("mChangeUser")) {
         SwitchUser();
     } else if (N == QLatin1String("mabout")) {
-        const QString Version = MethodAdminClient->GetVersion();
-        QPointer<TAppAbout> About = new TAppAbout(Version, this);
-        About->exec();
-        delete About.data();
+        ShowAppAbout(this);
     } else if (N == QLatin1String("mSecurity") || N == QLatin1String("mAttachedDevices") ||
                N == QLatin1String("Setupclocks1")) {
         if (const TMenuOpener Open = MenuOpener(N))

@@ -226,6 +226,9 @@ TSetupOptions::TSetupOptions(QWidget *Owner) : QDialog(Owner)
     setObjectName(QStringLiteral("SetupOptions"));
     setFixedSize(640, 470);
     LogoImages = new TList_Image();
+    ScannerLister = new TScannerLister(this);
+    connect(ScannerLister, &TScannerLister::Listed, this,
+            [this](const QList<TScannerSource> &Sources, bool Ok) { ScannersArrived(Sources, Ok); });
 
     PageControl1 = new Tk11PageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -298,7 +301,7 @@ void TSetupOptions::BuildGeneral()
     xmaxPrint_count = Edit(Print, "xmaxPrint_count", 185, 4, 60);
     Caption(Print, "كلمة سر الطباعة", "Print Password", 0, 32, 180);
     xPrintPassword = Edit(Print, "xPrintPassword", 185, 32, 90);
-    xPrintPassword->setEchoMode(QLineEdit::Password);
+    TkPasswordEcho(xPrintPassword);
     chPrintAdminPassword->Set_Control(Print);
 }
 
@@ -608,8 +611,8 @@ void TSetupOptions::FxBeforeOpen()
     // 5. Scanners, then every list's stored position (the printers' too, so
     // a workstation without scanner support keeps its printer choice).
     cbScanner->clear();
-    for (const TScannerSource &S : ScannerSources())
-        cbScanner->addItem(S.ProductName(), S.Name);
+    FScannersListed = false;
+    ScannerLister->Start(ScannerTimeLimitMs);
     SelectIniPositions();
     // 6. Picture options.
     int W = ReadIniValue(Gen, QStringLiteral("ImageWidth"), 0).toInt();
@@ -693,6 +696,15 @@ void TSetupOptions::FxBeforeOpen()
         LogoImages->ShowImage(imgLogo, QStringLiteral("Logo"), SetupData.LogoPath);
 }
 
+void TSetupOptions::ScannersArrived(const QList<TScannerSource> &Sources, bool Ok)
+{
+    cbScanner->clear();
+    for (const TScannerSource &S : Sources)
+        cbScanner->addItem(S.ProductName(), S.Name);
+    FScannersListed = Ok;
+    SelectPosition(cbScanner, QStringLiteral("ScannerIndex"));
+}
+
 void TSetupOptions::SelectIniPositions()
 {
     SelectPosition(cbDefaultPrinter, QStringLiteral("DPrinterIndex"));
@@ -751,8 +763,10 @@ void TSetupOptions::OkClick()
     WriteIniValue(Gen, QStringLiteral("CPrinterIndex"), cbCardPrinter->currentIndex());
     WriteIniValue(Gen, QStringLiteral("Camera"), cbCamera->currentText().trimmed());
     WriteIniValue(Gen, QStringLiteral("CameraIndex"), cbCamera->currentIndex());
-    WriteIniValue(Gen, QStringLiteral("Scanner"), cbScanner->currentText().trimmed());
-    WriteIniValue(Gen, QStringLiteral("ScannerIndex"), cbScanner->currentIndex());
+    if (FScannersListed) {
+        WriteIniValue(Gen, QStringLiteral("Scanner"), cbScanner->currentText().trimmed());
+        WriteIniValue(Gen, QStringLiteral("ScannerIndex"), cbScanner->currentIndex());
+    }
     WriteIniValue(Gen, QStringLiteral("CameraFileExe"), xCamraFile->text().trimmed());
     WriteIniValue(Gen, QStringLiteral("CameraImageFolder"), xCameraImageFolder->text().trimmed());
     int W = 0, H = 0;

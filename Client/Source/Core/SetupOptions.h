@@ -44,6 +44,9 @@ private:
     TColorValue FValue = 0;
 };
 
+class TScannerLister;
+struct TScannerSource;
+
 class TSetupOptions : public QDialog {
     Q_OBJECT
 public:
@@ -110,7 +113,16 @@ public:
     void AddLogoClick();
     void DeleteLogoClick();
 
+    // Scanners are listed on a worker while the window is open; their list
+    // fills in when the listing ends. Until it has ended well, OK leaves the
+    // stored scanner choice as it is.
+    TScannerLister *ScannerLister;
+    int ScannerTimeLimitMs = 15000;
+    bool ScannersListed() const { return FScannersListed; }
+
 private:
+    void ScannersArrived(const QList<TScannerSource> &Sources, bool Ok);
+    bool FScannersListed = false;
     void BuildGeneral();
     void BuildFirm();
     void BuildClock();

@@ -89,12 +89,10 @@ TUserDetails::TUserDetails(QWidget *Owner, int AUserId, int AGroupId, int AGroup
     edtPhone = DbEdit("edtPhone", 64, "Phone");
     lblPassword = Label("lblPassword", 92, QStringLiteral("كلمة السر :"), QStringLiteral("Password :"));
     edtPassword = Edit("edtPassword", 92);
-    edtPassword->setEchoMode(QLineEdit::Password);
-    edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    TkPasswordEcho(edtPassword);
     lblConfirm = Label("lblConfirm", 120, QStringLiteral("تأكيد :"), QStringLiteral("Confirm :"));
     edtConfirm = Edit("edtConfirm", 120);
-    edtConfirm->setEchoMode(QLineEdit::Password);
-    edtConfirm->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    TkPasswordEcho(edtConfirm);
     lblEmail = Label("lblEmail", 148, QStringLiteral("الايميل :"), QStringLiteral("Email :"));
     edtEmail = DbEdit("edtEmail", 148, "Email");
     cbExpires = new Tk11CheckBox(pnlUser);

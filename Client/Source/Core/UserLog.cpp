@@ -203,8 +203,9 @@ bool TUserLog::eventFilter(QObject *Watched, QEvent *Event)
                 edtUserId->setText(QStringLiteral("0"));
             }
         }
-        // Every key typed in the name boxes is swallowed; only Tab moves on.
-        return K->key() != Qt::Key_Tab && K->key() != Qt::Key_Backtab;
+        // Every key typed in the name boxes is swallowed; Tab still moves on
+        // and Escape still closes the window.
+        return K->key() != Qt::Key_Tab && K->key() != Qt::Key_Backtab && K->key() != Qt::Key_Escape;
     }
     if (Watched == edtAutoNo) {
         // Digits only.

@@ -70,6 +70,8 @@ private slots:
   void runTimeBitBtnHint();
   void radioPartner();
   void checkBoxPartnerAndClick();
+  void checkBoxTextBesideItsBox_data();
+  void checkBoxTextBesideItsBox();
 };
 
 void tst_K11BiControls::switchCaptions_data()
@@ -248,6 +250,45 @@ void tst_K11BiControls::checkBoxPartnerAndClick()
   form.setLayoutDirection(Qt::RightToLeft);
   QCOMPARE(cb->PictureRect().left(), cb->width() - 16);
   QCOMPARE(cb->TextRect().right(), cb->width() - 21);
+}
+
+void tst_K11BiControls::checkBoxTextBesideItsBox_data()
+{
+  QTest::addColumn<Qt::LayoutDirection>("direction");
+  QTest::newRow("left to right") << Qt::LeftToRight;
+  QTest::newRow("right to left") << Qt::RightToLeft;
+}
+
+// The caption is drawn next to the box, whichever side the box is on.
+void tst_K11BiControls::checkBoxTextBesideItsBox()
+{
+  QFETCH(Qt::LayoutDirection, direction);
+  // As in the program: the whole application reads in that direction.
+  QApplication::setLayoutDirection(direction);
+  const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+  QWidget form;
+  form.setLayoutDirection(direction);
+  auto* cb = new Tk11CheckBox(&form);
+  cb->Set_Caption_a(QStringLiteral("نعم 12"));
+  cb->Set_Caption_e(QStringLiteral("Mi 12"));
+  cb->setGeometry(0, 0, 300, 16);
+  const QImage img = cb->grab().toImage();
+  const QRect text = cb->TextRect();
+  const QRgb back = img.pixel(text.center().x(), 0);
+  int first = -1, last = -1;
+  for (int x = text.left(); x <= text.right(); ++x)
+    for (int y = 0; y < img.height(); ++y)
+      if (img.pixel(x, y) != back) {
+        if (first < 0)
+          first = x;
+        last = x;
+        break;
+      }
+  QVERIFY(first >= 0);
+  if (direction == Qt::RightToLeft)
+    QVERIFY2(last > text.right() - 10, qPrintable(QString::number(last)));
+  else
+    QVERIFY2(first < text.left() + 10, qPrintable(QString::number(first)));
 }
 
 QTEST_MAIN(tst_K11BiControls)

@@ -2,6 +2,7 @@
 // the code drop list.
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Controls.h"
+#include "Library/K11/K11_dbControls.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/FormatSettings.h"
 
@@ -25,6 +26,8 @@ private slots:
   void editButton();
   void dropListData();
   void dropListKeysAndLimit();
+  void textJustifiedToReadingSide_data();
+  void textJustifiedToReadingSide();
 
 private:
   QWidget* FForm = nullptr;
@@ -321,6 +324,72 @@ void tst_K11Edits::dropListKeysAndLimit()
   next->setFocus();
   QTest::qWait(20);
   QVERIFY(next->hasFocus());
+}
+
+void tst_K11Edits::textJustifiedToReadingSide_data()
+{
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("text");
+  for (const char* kind : {"edit", "edit button", "time edit", "data edit", "drop list"}) {
+    QTest::newRow(qPrintable(QStringLiteral("%1, digits").arg(kind))) << kind << "1234";
+    QTest::newRow(qPrintable(QStringLiteral("%1, Arabic").arg(kind))) << kind << "عربي";
+  }
+}
+
+// Digits and Latin text in a right-to-left form start at the right edge,
+// Arabic text in a left-to-right form at the left edge: the text follows the
+// form, not its own direction.
+void tst_K11Edits::textJustifiedToReadingSide()
+{
+  QFETCH(QString, kind);
+  QFETCH(QString, text);
+  QWidget form;
+  form.setLayoutDirection(Qt::RightToLeft);
+  QWidget* w = nullptr;
+  QLineEdit* edit = nullptr;
+  if (kind == "edit")
+    w = edit = new Tk11Edit(&form);
+  else if (kind == "edit button")
+    w = edit = new Tk11EditButton(&form);
+  else if (kind == "time edit")
+    w = edit = new Tk11TimeEdit(&form);
+  else if (kind == "data edit")
+    w = edit = new Tk11dbEdit(&form);
+  else {
+    auto* combo = new Tk11FixedDropList(&form);
+    edit = combo->lineEdit();
+    w = combo;
+  }
+  w->setFixedWidth(300);
+  edit->setText(text);
+  // Which third of the control holds the text's ink.
+  auto inkSide = [&]() {
+    const QImage img = w->grab().toImage();
+    int first = -1, last = -1;
+    for (int x = 25; x < img.width() - 25; ++x)
+      for (int y = 2; y < img.height() - 2; ++y)
+        if (qGray(img.pixel(x, y)) < 128) {
+          if (first < 0)
+            first = x;
+          last = x;
+          break;
+        }
+    if (first < 0)
+      return QStringLiteral("none");
+    if (last < img.width() / 3)
+      return QStringLiteral("left");
+    if (first > img.width() * 2 / 3)
+      return QStringLiteral("right");
+    return QStringLiteral("middle %1-%2").arg(first).arg(last);
+  };
+  QCOMPARE(inkSide(), QStringLiteral("right"));
+  form.setLayoutDirection(Qt::LeftToRight);
+  edit->setText(text);  // the drop list empties a text that is no item of the new list
+  QCOMPARE(inkSide(), QStringLiteral("left"));
+  // An alignment the form set itself is kept.
+  edit->setAlignment(Qt::AlignCenter);
+  form.setLayoutDirection(Qt::RightToLeft);
+  QCOMPARE(edit->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
 
 QTEST_MAIN(tst_K11Edits)

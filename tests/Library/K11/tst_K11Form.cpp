@@ -9,6 +9,8 @@
 #include "Platform/Data/DataSource.h"
 #include "Platform/Data/LocalProvider.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScreen>
@@ -97,6 +99,9 @@ private slots:
   void layoutMinimumIsNoConstraint();
   void maximizedAndBadValues();
   void secondInstanceOwnSection();
+  void mdiChildClosedThroughItsSubWindow();
+  void boundsOffEveryScreen_data();
+  void boundsOffEveryScreen();
   void beforeOpenOnce();
   void beforeOpenWithoutAutoCenter();
   void beforeOpenCancel();
@@ -238,6 +243,63 @@ void tst_K11Form::secondInstanceOwnSection()
   second.Fx->Loaded();
   QCOMPARE(first.Fx->IniSection(), QStringLiteral("SampleForm.Fx"));
   QCOMPARE(second.Fx->IniSection(), QStringLiteral("SampleForm_1.Fx"));
+}
+
+// Closing the sub-window destroys the form inside it; the position saved is
+// the sub-window's in the MDI area, not the form's offset in its frame.
+void tst_K11Form::mdiChildClosedThroughItsSubWindow()
+{
+  QMdiArea area;
+  area.resize(700, 500);
+  QPointer<TSampleForm> form = new TSampleForm(FoSavePosition | FoSaveSize);
+  QMdiSubWindow* sub = area.addSubWindow(form);
+  form->Fx->Loaded();
+  area.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&area));
+  sub->move(150, 90);
+  QVERIFY(sub->testAttribute(Qt::WA_DeleteOnClose));
+  sub->close();
+  QTRY_VERIFY(form.isNull());
+  QCOMPARE(ReadIniValue("SampleForm.Fx", "Left").toString(), QStringLiteral("150"));
+  QCOMPARE(ReadIniValue("SampleForm.Fx", "Top").toString(), QStringLiteral("90"));
+  // Opened again, the sub-window comes back there.
+  auto* again = new TSampleForm(FoSavePosition | FoSaveSize);
+  QMdiSubWindow* sub2 = area.addSubWindow(again);
+  again->Fx->Loaded();
+  QCOMPARE(sub2->pos(), QPoint(150, 90));
+}
+
+void tst_K11Form::boundsOffEveryScreen_data()
+{
+  QTest::addColumn<int>("left");
+  QTest::addColumn<int>("top");
+  QTest::addColumn<int>("width");
+  QTest::addColumn<int>("height");
+  QTest::newRow("far right and below") << 5000 << 4000 << 400 << 300;
+  QTest::newRow("far left") << -3000 << 100 << 400 << 300;
+  QTest::newRow("title above the screen") << 100 << -200 << 400 << 300;
+  QTest::newRow("larger than the screen") << 10 << 10 << 9000 << 7000;
+}
+
+// Bounds saved on a screen that is not there any more bring the window back
+// onto a screen, whole, where it can be reached.
+void tst_K11Form::boundsOffEveryScreen()
+{
+  QFETCH(int, left);
+  QFETCH(int, top);
+  QFETCH(int, width);
+  QFETCH(int, height);
+  WriteIniValue("SampleForm.Fx", "Left", left);
+  WriteIniValue("SampleForm.Fx", "Top", top);
+  WriteIniValue("SampleForm.Fx", "Width", width);
+  WriteIniValue("SampleForm.Fx", "Height", height);
+  for (const TkFormOptions options : {TkFormOptions(FoSavePosition | FoSaveSize), TkFormOptions(FoAutoCenter | FoSaveSize)}) {
+    TSampleForm form(options);
+    form.Fx->Loaded();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(screen.contains(form.geometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(form.x()).arg(form.y()).arg(form.width()).arg(form.height())));
+  }
 }
 
 void tst_K11Form::beforeOpenOnce()

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 // A data field stand-in: focuses "its control" when asked.
 class TFakeField : public QObject {
@@ -22,13 +23,21 @@ public:
 class tst_K11FormMsg : public QObject {
     Q_OBJECT
 
-    // Runs Check on the real box once it is up, then presses Key on it.
+    // Runs Check on the real box once it is up and has become the active
+    // window (only then does its focused button hold the keyboard focus),
+    // then presses Key on it. A box that never becomes active is checked
+    // after a few seconds anyway, so the failure shows instead of a hang.
     static void WhenBoxShows(std::function<void(TK11FormMsg *)> Check, int Key = Qt::Key_Return)
     {
         auto *Poll = new QTimer;
-        QObject::connect(Poll, &QTimer::timeout, [Poll, Check, Key] {
+        auto Waited = std::make_shared<QElapsedTimer>();
+        QObject::connect(Poll, &QTimer::timeout, [Poll, Check, Key, Waited] {
             auto *Box = qobject_cast<TK11FormMsg *>(QApplication::activeModalWidget());
             if (!Box)
+                return;
+            if (!Waited->isValid())
+                Waited->start();
+            if (QApplication::activeWindow() != Box && Waited->elapsed() < 5000)
                 return;
             Poll->stop();
             Poll->deleteLater();

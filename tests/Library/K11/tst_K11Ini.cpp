@@ -43,7 +43,7 @@ private slots:
         QTest::newRow("true") << QVariant(true) << "True";
         QTest::newRow("false") << QVariant(false) << "False";
         QTest::newRow("negative") << QVariant(-17) << "-17";
-        QTest::newRow("text with blanks") << QVariant(QStringLiteral(" a b ")) << " a b ";
+        QTest::newRow("text with outer blanks") << QVariant(QStringLiteral(" a b ")) << "a b";  // read trimmed
         QTest::newRow("arabic") << QVariant(QStringLiteral("مدير النظام")) << "مدير النظام";
         QTest::newRow("null") << QVariant() << "";
     }

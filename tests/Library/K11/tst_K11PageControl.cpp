@@ -1,6 +1,7 @@
 // Page control: hidden tabs and the two index spaces, language of the tab
 // texts, removing sheets, page order errors and keyboard paging.
 #include "Library/K11/K11_Controls.h"
+#include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/Exceptions.h"
 
 #include <QTabBar>
@@ -15,6 +16,8 @@ private slots:
   void removingSheets();
   void pageIndexAndHighlight();
   void changingRefusedAndKeys();
+  void editRefusingToLeaveKeepsPage_data();
+  void editRefusingToLeaveKeepsPage();
 
 private:
   static Tk11TabSheet* Sheet(Tk11PageControl* Pc, const QString& Ar, const QString& En)
@@ -132,6 +135,54 @@ void tst_K11PageControl::changingRefusedAndKeys()
   QCOMPARE(pc.ActivePage(), a);
   QVERIFY(a->isVisibleTo(&pc));
   QVERIFY(!b->isVisibleTo(&pc));
+}
+
+void tst_K11PageControl::editRefusingToLeaveKeepsPage_data()
+{
+  QTest::addColumn<bool>("byTab");
+  QTest::newRow("tab clicked") << true;
+  QTest::newRow("page set") << false;
+}
+
+// An edit holding a bad number refuses to lose the focus: the page, its tab
+// and the focus stay where they were, and the page control reports no change.
+void tst_K11PageControl::editRefusingToLeaveKeepsPage()
+{
+  QFETCH(bool, byTab);
+  TMsgRecorder rec;
+  QWidget form;
+  auto* pc = new Tk11PageControl(&form);
+  pc->setGeometry(0, 0, 300, 200);
+  auto* a = Sheet(pc, "أ", "A");
+  auto* b = Sheet(pc, "ب", "B");
+  auto* number = new Tk11Edit(a);
+  number->Set_DataEntry(DeInteger);
+  new Tk11Edit(b);
+  int changes = 0;
+  connect(pc, &Tk11PageControl::OnChange, [&] { ++changes; });
+  form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  number->setFocus();
+  QTRY_VERIFY(number->hasFocus());
+  number->setText(QStringLiteral("12x"));
+  if (byTab)
+    pc->TabBar()->setCurrentIndex(b->TabIndex());
+  else
+    pc->SetActivePage(b);
+  QTRY_COMPARE(rec.Count(), 1);
+  QCOMPARE(rec.LastText(), QStringLiteral("Incorrect number."));
+  QCOMPARE(pc->ActivePage(), a);
+  QCOMPARE(pc->TabBar()->currentIndex(), a->TabIndex());
+  QVERIFY(a->isVisible());
+  QVERIFY(!b->isVisible());
+  QVERIFY(number->hasFocus());
+  QCOMPARE(changes, 0);
+  // Once the number is right the page changes.
+  number->setText(QStringLiteral("12"));
+  pc->SetActivePage(b);
+  QCOMPARE(pc->ActivePage(), b);
+  QVERIFY(!a->isVisible());
+  QVERIFY(!number->hasFocus());
 }
 
 QTEST_MAIN(tst_K11PageControl)

@@ -171,6 +171,35 @@ private slots:
         QCOMPARE(RunProgram(Sh, QStringLiteral("-c \"kill -9 $$\""), true), -1);
     }
 
+    // Waiting for a program keeps the interface thread's events running, and
+    // a program that overstays its time limit is killed.
+    void runProgramKeepsEventsRunning()
+    {
+        const QString Sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
+        QElapsedTimer Gap;
+        qint64 LongestGap = 0;
+        int Ticks = 0;
+        QTimer Tick;
+        connect(&Tick, &QTimer::timeout, [&] {
+            if (Ticks++ > 0)
+                LongestGap = qMax(LongestGap, Gap.elapsed());
+            Gap.restart();
+        });
+        Tick.start(10);
+        Gap.start();
+        QCOMPARE(RunProgram(Sh, QStringLiteral("-c \"sleep 1; exit 4\""), true), 4);
+        QVERIFY2(Ticks >= 10, qPrintable(QString::number(Ticks)));
+        QVERIFY2(LongestGap < 500, qPrintable(QString::number(LongestGap)));
+
+        const QString Marker = FDir.filePath(QStringLiteral("late"));
+        QElapsedTimer Took;
+        Took.start();
+        QCOMPARE(RunProgram(Sh, QStringLiteral("-c \"sleep 1; touch '%1'\"").arg(Marker), true, 200), -1);
+        QVERIFY2(Took.elapsed() < 900, qPrintable(QString::number(Took.elapsed())));
+        QTest::qWait(1300);
+        QVERIFY(!QFileInfo::exists(Marker));  // killed, not left running
+    }
+
     void gradient_data()
     {
         QTest::addColumn<int>("Direction");

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -143,6 +145,46 @@ private slots:
         }
         QVERIFY(!after);
         QCOMPARE(rec.LastText(), QString("English"));
+    }
+
+    // Without a recorder the platform box shows; its buttons speak the
+    // language of its text, with the captions of the library's own boxes.
+    void realBoxButtonsFollowTheText_data()
+    {
+        QTest::addColumn<bool>("question");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("arabic question") << true << QString::fromUtf8("حذف السجل") << QStringList{"لا", "نعم"};
+        QTest::newRow("english question") << true << "Delete" << QStringList{"No", "Yes"};
+        QTest::newRow("arabic error") << false << QString::fromUtf8("خطأ في البيانات") << QStringList{"موافق"};
+        QTest::newRow("english error") << false << "Bad data" << QStringList{"Ok"};
+    }
+    void realBoxButtonsFollowTheText()
+    {
+        QFETCH(bool, question);
+        QFETCH(QString, text);
+        QFETCH(QStringList, buttons);
+        QStringList seen;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            for (QAbstractButton *b : box->buttons())
+                seen << b->text();
+            QAbstractButton *close = box->button(QMessageBox::No) ? box->button(QMessageBox::No)
+                                                                  : box->button(QMessageBox::Ok);
+            close->click();
+        });
+        poll.start(10);
+        if (question)
+            QVERIFY(!K60::AskBox(text, true));
+        else
+            K60::ErrorBox(text);
+        seen.sort();
+        buttons.sort();
+        QCOMPARE(seen, buttons);
     }
 
     void appendErrorLogUsesAnsiCodePage()

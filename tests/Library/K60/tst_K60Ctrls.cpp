@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QPainter>
 #include <QtTest>
@@ -251,20 +252,81 @@ private slots:
         QCOMPARE(combo->currentText(), QString());
         QCOMPARE(f.ds.FieldByName("Kind")->AsInteger(), 9);
 
+    }
+
+    // Bound to a data set field: typing leaves the field alone until the
+    // combo is left or the record posted; Escape puts text and field back as
+    // they were on entry; Backspace and Delete empty both.
+    void lookupComboTypingEscapeAndDelete()
+    {
+        Fixture f;
+        f.ds.AppendRecord({"x", 2});
+        QWidget form;
+        auto *combo = new Tk60DBFixedLookupCombo(&form);
+        auto *other = new QLineEdit(&form);
+        combo->addItems({"Red", "Green"});
+        combo->Values() = QStringList{"1", "2"};
+        combo->Set_DataSource(&f.src);
+        combo->Set_DataField("Kind");
+        TField *kind = f.ds.FieldByName("Kind");
         form.show();
-        combo->setFocus();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QTest::keyClicks(combo->lineEdit(), "Red");
-        QCOMPARE(f.ds.FieldByName("Kind")->AsInteger(), 1);
-        QTest::keyClick(combo->lineEdit(), Qt::Key_Backspace);
-        QCOMPARE(combo->currentText(), QString());
-        QVERIFY(f.ds.FieldByName("Kind")->IsNull());
+        combo->setFocus();
+        QTRY_VERIFY(combo->hasFocus());
+
+        // Keystrokes do not write; Escape restores the text, the field was never touched.
+        combo->lineEdit()->selectAll();
         QTest::keyClicks(combo->lineEdit(), "Re");
-        QVERIFY(f.ds.FieldByName("Kind")->IsNull());
-        combo->SetData("2");
+        QCOMPARE(kind->AsInteger(), 2);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Escape);
+        QCOMPARE(combo->currentText(), QString("Green"));
+        QCOMPARE(kind->AsInteger(), 2);
+
+        // A picked item writes at once; Escape puts back the field's value too.
+        combo->setCurrentIndex(0);
+        emit combo->activated(0);
+        QCOMPARE(kind->AsInteger(), 1);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Escape);
+        QCOMPARE(combo->currentText(), QString("Green"));
+        QCOMPARE(kind->AsInteger(), 2);
+
+        // Delete empties the text and the field.
         QTest::keyClick(combo->lineEdit(), Qt::Key_Delete);
         QCOMPARE(combo->currentText(), QString());
-        QVERIFY(f.ds.FieldByName("Kind")->IsNull()); // Delete does not write
+        QVERIFY(kind->IsNull());
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Escape);
+        QCOMPARE(kind->AsInteger(), 2);
+
+        // A whole item typed is written when the combo is left.
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), "red");
+        QCOMPARE(kind->AsInteger(), 2);
+        combo->completer()->popup()->hide(); // the click elsewhere closes the completion list first
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(kind->AsInteger(), 1);
+        f.ds.Post();
+        QCOMPARE(kind->AsInteger(), 1);
+
+        // ... or when the record is posted while the combo still has the focus.
+        combo->setFocus();
+        QTRY_VERIFY(combo->hasFocus());
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), "Green");
+        QCOMPARE(kind->AsInteger(), 1);
+        f.ds.Post();
+        QCOMPARE(kind->AsInteger(), 2);
+
+        // A partial text posted writes no empty value.
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), "Re");
+        f.ds.Post();
+        QCOMPARE(kind->AsInteger(), 2);
+
+        // Backspace empties both at once.
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Backspace);
+        QCOMPARE(combo->currentText(), QString());
+        QVERIFY(kind->IsNull());
     }
 
     void lookupComboKeys()

@@ -29,7 +29,7 @@ private slots:
         QTest::addColumn<QString>("Key");
         QTest::addColumn<QString>("Value");
         QTest::newRow("blank in key") << "Login" << "User name" << "admin";
-        QTest::newRow("blanks in value") << "Login" << "Path" << "  two  words  ";
+        QTest::newRow("blanks inside value") << "Login" << "Path" << "two  words";
         QTest::newRow("arabic") << "عام" << "الاسم" << "مرحبا بكم";
         QTest::newRow("equals and quotes") << "Connection" << "Url" << "\"a=b\";c\\d";
         QTest::newRow("empty") << "Global" << "GUI" << "";
@@ -46,12 +46,45 @@ private slots:
         QVERIFY(Ini.ValueExists(Section, Key));
     }
 
+    // Values are read as the Windows profile routines return them: outer
+    // blanks dropped, then one pair of matching outer quotes; the file keeps
+    // the text as written.
+    void valuesReadTrimmedAndUnquoted_data()
+    {
+        QTest::addColumn<QByteArray>("Line");
+        QTest::addColumn<QString>("Expected");
+        QTest::newRow("outer blanks") << QByteArray("Host = 10.0.0.5  \t") << "10.0.0.5";
+        QTest::newRow("double quotes") << QByteArray("Host=\"a b\"") << "a b";
+        QTest::newRow("quoted blanks kept") << QByteArray("Host=  \"  a  \" ") << "  a  ";
+        QTest::newRow("single quotes") << QByteArray("Host='x'") << "x";
+        QTest::newRow("one pair only") << QByteArray("Host=\"\"x\"\"") << "\"x\"";
+        QTest::newRow("unmatched quotes kept") << QByteArray("Host=\"a'") << "\"a'";
+        QTest::newRow("lone quote kept") << QByteArray("Host=\"") << "\"";
+        QTest::newRow("inner quotes kept") << QByteArray("Host=a \"b\" c") << "a \"b\" c";
+        QTest::newRow("empty quotes") << QByteArray("Host=\"\"") << "";
+    }
+    void valuesReadTrimmedAndUnquoted()
+    {
+        QFETCH(QByteArray, Line);
+        QFETCH(QString, Expected);
+        const QString F = Path(QStringLiteral("trim.ini"));
+        WriteAll(F, "[Connection]\r\n" + Line + "\r\nPort= 2010 \r\n");
+        TIniFile Ini(F);
+        QCOMPARE(Ini.ReadString(QStringLiteral("Connection"), QStringLiteral("Host"), QStringLiteral("d")), Expected);
+        QCOMPARE(Ini.ReadSectionValues(QStringLiteral("Connection")),
+                 (QStringList{QStringLiteral("Host=") + Expected, QStringLiteral("Port=2010")}));
+        QCOMPARE(Ini.ReadInteger(QStringLiteral("Connection"), QStringLiteral("Port"), 0), 2010);
+        // Writing stores exactly what it is given.
+        Ini.WriteString(QStringLiteral("Connection"), QStringLiteral("Path"), QStringLiteral(" \"p\" "));
+        QVERIFY(ReadAll(F).contains("\r\nPath= \"p\" \r\n"));
+    }
+
     void namesIgnoreCaseAndFirstWins()
     {
         const QString F = Path(QStringLiteral("case.ini"));
         WriteAll(F, "; comment\r\n[Login]\r\n  User Name = bob\r\nuser name=second\r\n[login]\r\nUser name=third\r\n");
         TIniFile Ini(F);
-        QCOMPARE(Ini.ReadString(QStringLiteral("LOGIN"), QStringLiteral("user NAME"), QString()), QStringLiteral(" bob"));
+        QCOMPARE(Ini.ReadString(QStringLiteral("LOGIN"), QStringLiteral("user NAME"), QString()), QStringLiteral("bob"));
         Ini.WriteString(QStringLiteral("login"), QStringLiteral("USER NAME"), QStringLiteral("carol"));
         QCOMPARE(Ini.ReadString(QStringLiteral("Login"), QStringLiteral("User name"), QString()), QStringLiteral("carol"));
         const QByteArray Text = ReadAll(F);

@@ -493,6 +493,11 @@ void tst_Security::editorsFollowTheLanguage()
     const int LabelX = U.lblName->mapTo(&U, QPoint()).x(), EditX = U.edtName->mapTo(&U, QPoint()).x();
     QCOMPARE(EditX > LabelX, !Arabic);
     QCOMPARE(U.Perm->Box(QStringLiteral("TAdd_Data"))->_Caption_e(), QStringLiteral("Add date"));
+    // Password boxes mask with "*".
+    for (QLineEdit *Box : {static_cast<QLineEdit *>(U.edtPassword), static_cast<QLineEdit *>(U.edtConfirm)}) {
+        Box->setText(QStringLiteral("abc"));
+        QCOMPARE(Box->displayText(), QStringLiteral("***"));
+    }
     const QString Out = qEnvironmentVariable("HV_TEST_OUTPUT");
     if (!Out.isEmpty()) {
         QDir().mkpath(Out);

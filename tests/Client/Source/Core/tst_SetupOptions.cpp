@@ -32,6 +32,14 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 class tst_SetupOptions : public QObject {
     Q_OBJECT
@@ -50,6 +58,7 @@ private slots:
     void hijriLockedOnceAttendanceIsRecorded();
     void generalOptionsAndGroupsWindowOpenIt();
     void cameraProgramIsAnExecutable();
+    void slowScannerListingDoesNotFreezeTheWindow();
 
 private:
     QString Value(int Id) const
@@ -106,7 +115,8 @@ void tst_SetupOptions::openingShowsStoredValues()
 
     TSetupOptions F;
     F.show();
-    QCOMPARE(F.cbScanner->count(), 2);
+    QTRY_COMPARE(F.cbScanner->count(), 2);
+    QVERIFY(F.ScannersListed());
     QVERIFY(F.cbScanner->itemText(0).endsWith("(test:0)"));
     QCOMPARE(F.cbScanner->currentIndex(), 1);
     QCOMPARE(F.cbDefaultPrinter->count(), int(QPrinterInfo::availablePrinterNames().size()));
@@ -124,6 +134,8 @@ void tst_SetupOptions::openingShowsStoredValues()
     QCOMPARE(F.BadgeDigits->text(), QString("5"));
     QCOMPARE(F.ComboBox2->currentIndex(), SetupData.MSStylei);
     QCOMPARE(F.xPrintPassword->echoMode(), QLineEdit::Password);
+    F.xPrintPassword->setText("p@ss");
+    QCOMPARE(F.xPrintPassword->displayText(), QString("****"));
     QVERIFY(F.UseHijri->isEnabled());  // no attendance recorded on this server
     QVERIFY(F.imgLogo->pixmap().isNull());
     F.reject();
@@ -134,6 +146,7 @@ void tst_SetupOptions::okStoresEachValueWhereItBelongs()
     TMsgRecorder Rec;
     TSetupOptions F;
     F.show();
+    QTRY_COMPARE(F.cbScanner->count(), 2);
     F.cbScanner->setCurrentIndex(1);
     F.xCamraFile->setText("  /opt/cam/shot  ");
     F.xW->setText("1024");
@@ -516,6 +529,95 @@ void tst_SetupOptions::cameraProgramIsAnExecutable()
     QCOMPARE(Rec.Count(), 1);
     QCOMPARE(F.xCamraFile->text(), Script);
     F.reject();
+}
+
+// A scanner server that takes connections and answers nothing: SANE's
+// network backend waits on it until it closes them, after HoldMs.
+class TSilentScannerServer {
+public:
+    bool Listen(quint16 Port, int HoldMs)
+    {
+        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int One = 1;
+        ::setsockopt(FSocket, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One);
+        sockaddr_in A{};
+        A.sin_family = AF_INET;
+        A.sin_port = htons(Port);
+        A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(FSocket, reinterpret_cast<sockaddr *>(&A), sizeof A) != 0 || ::listen(FSocket, 8) != 0) {
+            ::close(FSocket);
+            return false;
+        }
+        FThread = std::thread([this, HoldMs] {
+            std::vector<int> Held;
+            QElapsedTimer T;
+            T.start();
+            while (T.elapsed() < HoldMs) {
+                pollfd P{FSocket, POLLIN, 0};
+                if (::poll(&P, 1, 20) > 0)
+                    Held.push_back(::accept(FSocket, nullptr, nullptr));
+            }
+            for (int C : Held)
+                ::close(C);
+            ::close(FSocket);
+        });
+        return true;
+    }
+    ~TSilentScannerServer()
+    {
+        if (FThread.joinable())
+            FThread.join();
+    }
+
+private:
+    int FSocket = -1;
+    std::thread FThread;
+};
+
+void tst_SetupOptions::slowScannerListingDoesNotFreezeTheWindow()
+{
+    auto WriteConf = [this](const char *Name, const QByteArray &Text) {
+        QFile F(FSane.filePath(QLatin1String(Name)));
+        QVERIFY(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        F.write(Text);
+    };
+    WriteIniValue("GenSetting", "ScannerIndex", 1);
+    WriteIniValue("GenSetting", "Scanner", "Kept scanner (test:1)");
+    {
+        TSilentScannerServer Saned;
+        if (!Saned.Listen(6566, 2500))
+            QSKIP("the scanner server port 6566 is in use on this machine");
+        WriteConf("dll.conf", "test\nnet\n");
+        WriteConf("net.conf", "connect_timeout = 30\n127.0.0.1\n");
+        TMsgRecorder Rec;
+        // The interface thread's timer keeps ticking while the window opens
+        // and the scanners are being listed.
+        QElapsedTimer Gap;
+        qint64 Longest = 0;
+        QTimer Tick;
+        connect(&Tick, &QTimer::timeout, [&] {
+            Longest = qMax(Longest, Gap.restart());
+        });
+        Gap.start();
+        Tick.start(10);
+        TSetupOptions F;
+        F.ScannerTimeLimitMs = 300;
+        F.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&F));
+        QTest::qWait(600);
+        Tick.stop();
+        QVERIFY2(Longest < 1000, qPrintable(QString::number(Longest)));
+        // The time limit passed: no list, and OK keeps the stored choice.
+        QVERIFY(!F.ScannersListed());
+        QCOMPARE(F.cbScanner->count(), 0);
+        F.btnOk->Click();
+        QCOMPARE(F.result(), int(QDialog::Accepted));
+        TIniFile Ini(IniFileName());
+        QCOMPARE(Ini.ReadString("GenSetting", "ScannerIndex", ""), QString("1"));
+        QCOMPARE(Ini.ReadString("GenSetting", "Scanner", ""), QString("Kept scanner (test:1)"));
+    }
+    WriteConf("dll.conf", "test\n");
+    QFile::remove(FSane.filePath("net.conf"));
 }
 
 QTEST_MAIN(tst_SetupOptions)

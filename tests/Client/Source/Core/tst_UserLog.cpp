@@ -211,6 +211,15 @@ void tst_UserLog::userFilterTakesThePickedUser()
     QVERIFY(L.edtUserName->text().isEmpty());
     QCOMPARE(L.edtUserId->text(), QStringLiteral("0"));
     QCOMPARE(Rec.Count(), 0);
+    // Esc closes the window from either name box too.
+    for (QLineEdit *Box : {static_cast<QLineEdit *>(L.edtUserName), static_cast<QLineEdit *>(L.edtTableName)}) {
+        L.show();
+        QVERIFY(QTest::qWaitForWindowActive(&L));
+        Box->setFocus();
+        QTRY_VERIFY(Box->hasFocus());
+        QTest::keyClick(Box, Qt::Key_Escape);
+        QTRY_VERIFY(!L.isVisible());
+    }
 }
 
 void tst_UserLog::ownRowsOnlyWithoutTheRight()
