@@ -1,0 +1,402 @@
+// Excel 2007 and later workbooks: a zip package of XML parts, found through the
+// package's relations as a spreadsheet writer lays them out.
+#include "Platform/Base/Exceptions.h"
+#include "Platform/Sources/Workbook.h"
+#include "Platform/Sources/WorkbookCells.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTime>
+#include <QXmlStreamReader>
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+using namespace WorkbookCells;
+
+namespace {
+
+// What one part and the whole package may inflate to: a few hundred
+// kilobytes of zip can otherwise unpack to gigabytes.
+constexpr qint64 MaxPartBytes = 256ll * 1024 * 1024;
+constexpr qint64 MaxPackageBytes = 1024ll * 1024 * 1024;
+
+class TPackage
+{
+public:
+    explicit TPackage(const QString &fileName) : FZip(fileName)
+    {
+        if (!FZip.open(QuaZip::mdUnzip))
+            throw Exception(QStringLiteral("Not a readable Excel workbook: %1").arg(fileName));
+    }
+
+    bool Has(const QString &name) { return FZip.setCurrentFile(name, QuaZip::csInsensitive); }
+
+    QByteArray Read(const QString &name)
+    {
+        if (!FZip.setCurrentFile(name, QuaZip::csInsensitive))
+            throw Exception(QStringLiteral("Workbook part missing: %1").arg(name));
+        QuaZipFile f(&FZip);
+        if (!f.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("Cannot read workbook part %1").arg(name));
+        QByteArray data;
+        QuaZipFileInfo64 info;
+        if (FZip.getCurrentFileInfo(&info) && info.uncompressedSize > 0 && info.uncompressedSize <= quint64(MaxPartBytes))
+            data.reserve(qsizetype(info.uncompressedSize));
+        char buf[65536];
+        qint64 n;
+        while ((n = f.read(buf, sizeof buf)) > 0) {
+            data.append(buf, n);
+            FInflated += n;
+            if (data.size() > MaxPartBytes)
+                throw Exception(QStringLiteral("Workbook part too large: %1").arg(name));
+            if (FInflated > MaxPackageBytes)
+                throw Exception(QStringLiteral("Workbook unpacks to too much data at part %1").arg(name));
+        }
+        if (n < 0)
+            throw Exception(QStringLiteral("Cannot read workbook part %1").arg(name));
+        f.close(); // checks the stored CRC once every byte is read
+        if (f.getZipError() != UNZ_OK)
+            throw Exception(QStringLiteral("Workbook part %1 is damaged (checksum mismatch)").arg(name));
+        return data;
+    }
+
+private:
+    QuaZip FZip;
+    qint64 FInflated = 0;
+};
+
+void CheckXml(const QXmlStreamReader &x, const QString &part)
+{
+    if (x.hasError())
+        throw Exception(QStringLiteral("Malformed workbook part %1: %2").arg(part, x.errorString()));
+}
+
+// "_x000D_" stands for a character XML cannot carry; "_x005F_" escapes the
+// underscore of a text that only looks like one.
+QString DecodeEscapes(QString s)
+{
+    qsizetype at = s.indexOf(QLatin1String("_x"), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return s;
+    QString out;
+    out.reserve(s.size());
+    qsizetype from = 0;
+    for (; at >= 0; at = s.indexOf(QLatin1String("_x"), at, Qt::CaseInsensitive)) {
+        bool ok = false;
+        const ushort code = at + 7 <= s.size() && s.at(at + 6) == QLatin1Char('_')
+                                ? QStringView(s).mid(at + 2, 4).toUShort(&ok, 16)
+                                : 0;
+        if (!ok) {
+            at += 2;
+            continue;
+        }
+        out += QStringView(s).mid(from, at - from);
+        out += QChar(code);
+        at += 7;
+        from = at;
+    }
+    out += QStringView(s).mid(from);
+    return out;
+}
+
+// Part names in relations are relative to the part that holds them.
+QString ResolveTarget(const QString &sourcePart, const QString &target)
+{
+    QString path = target.startsWith(QLatin1Char('/'))
+                       ? target
+                       : QLatin1Char('/') + QFileInfo(sourcePart).path() + QLatin1Char('/') + target;
+    path = QDir::cleanPath(path);
+    while (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    return path;
+}
+
+QString RelsPartOf(const QString &part)
+{
+    const QFileInfo fi(part);
+    const QString dir = fi.path() == QLatin1String(".") ? QString() : fi.path() + QLatin1Char('/');
+    return dir + QStringLiteral("_rels/") + fi.fileName() + QStringLiteral(".rels");
+}
+
+struct TRelation
+{
+    QString Id, Type, Target;
+};
+
+QList<TRelation> ReadRelations(TPackage &zip, const QString &relsPart, const QString &sourcePart)
+{
+    QList<TRelation> rels;
+    QXmlStreamReader x(zip.Read(relsPart));
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == QLatin1String("Relationship")) {
+            const QXmlStreamAttributes a = x.attributes();
+            if (a.value(QLatin1String("TargetMode")) == QLatin1String("External"))
+                continue;
+            rels.append({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(),
+                         ResolveTarget(sourcePart, a.value(QLatin1String("Target")).toString())});
+        }
+    }
+    CheckXml(x, relsPart);
+    return rels;
+}
+
+QString TargetOfType(const QList<TRelation> &rels, QLatin1String typeEnd)
+{
+    for (const TRelation &r : rels)
+        if (r.Type.endsWith(typeEnd))
+            return r.Target;
+    return {};
+}
+
+bool IsTrue(QStringView v)
+{
+    return v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// Column letters of a cell reference ("BC12") as a 0-based index.
+int ColumnOf(QStringView ref)
+{
+    int col = 0;
+    qsizetype i = 0;
+    // Past the sheet's last column the count stops growing, so a long run of
+    // letters is refused as too many columns instead of wrapping round.
+    for (; i < ref.size() && ref.at(i).isLetter(); ++i)
+        if (col <= MaxColumns)
+            col = col * 26 + (ref.at(i).toUpper().unicode() - 'A' + 1);
+    return i == 0 ? -1 : col - 1;
+}
+
+// A "d" cell holds an ISO 8601 text; its style still says date, time or both.
+QVariant IsoValue(QString v, TFormatKind kind)
+{
+    v = v.trimmed();
+    if (v.endsWith(QLatin1Char('Z')))
+        v.chop(1);
+    if (!v.contains(QLatin1Char('-'))) {
+        const QTime t = QTime::fromString(v, Qt::ISODateWithMs);
+        return t.isValid() ? QVariant(t) : QVariant(v);
+    }
+    if (!v.contains(QLatin1Char('T'))) {
+        const QDate d = QDate::fromString(v, Qt::ISODate);
+        return d.isValid() ? QVariant(d) : QVariant(v);
+    }
+    const QDateTime local = QDateTime::fromString(v, Qt::ISODateWithMs);
+    if (!local.isValid())
+        return v;
+    const QDateTime dt(local.date(), local.time(), Qt::UTC);
+    if (kind == TFormatKind::Time || kind == TFormatKind::Elapsed)
+        return dt.time();
+    if ((kind == TFormatKind::Date || kind == TFormatKind::Number) && dt.time() == QTime(0, 0))
+        return dt.date();
+    return dt;
+}
+
+} // namespace
+
+TWorkbookData ReadXlsxWorkbook(const QString &fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        throw Exception(QStringLiteral("Workbook file not found: %1").arg(fileName));
+    {
+        QFile f(fileName);
+        if (f.open(QIODevice::ReadOnly) && f.read(8) == QByteArray::fromHex("D0CF11E0A1B11AE1"))
+            throw Exception(QStringLiteral("The workbook %1 is protected by a password; save it without one to "
+                                           "import it")
+                                .arg(fileName));
+    }
+    TPackage zip(fileName);
+
+    QString workbookPart = QStringLiteral("xl/workbook.xml");
+    if (zip.Has(QStringLiteral("_rels/.rels"))) {
+        const QString t = TargetOfType(ReadRelations(zip, QStringLiteral("_rels/.rels"), QString()),
+                                       QLatin1String("/officeDocument"));
+        if (!t.isEmpty())
+            workbookPart = t;
+    }
+
+    QList<QPair<QString, QString>> sheets; // name, relation id
+    bool date1904 = false;
+    {
+        QXmlStreamReader x(zip.Read(workbookPart));
+        while (!x.atEnd()) {
+            x.readNext();
+            if (!x.isStartElement())
+                continue;
+            if (x.name() == QLatin1String("sheet")) {
+                const QXmlStreamAttributes a = x.attributes();
+                QString rid;
+                for (const QXmlStreamAttribute &at : a)
+                    if (at.name() == QLatin1String("id"))
+                        rid = at.value().toString();
+                sheets.append({a.value(QLatin1String("name")).toString(), rid});
+            } else if (x.name() == QLatin1String("workbookPr")) {
+                date1904 = IsTrue(x.attributes().value(QLatin1String("date1904")));
+            }
+        }
+        CheckXml(x, workbookPart);
+    }
+
+    const QString relsPart = RelsPartOf(workbookPart);
+    const QList<TRelation> rels = ReadRelations(zip, relsPart, workbookPart);
+    QHash<QString, QString> targets;
+    for (const TRelation &r : rels)
+        targets.insert(r.Id, r.Target);
+    // Writers that leave out the relation still put the parts where they belong.
+    auto partOf = [&](QLatin1String type, const QString &fallback) {
+        const QString t = TargetOfType(rels, type);
+        return t.isEmpty() ? ResolveTarget(workbookPart, fallback) : t;
+    };
+
+    QStringList shared;
+    {
+        const QString part = partOf(QLatin1String("/sharedStrings"), QStringLiteral("sharedStrings.xml"));
+        if (zip.Has(part)) {
+            QXmlStreamReader x(zip.Read(part));
+            QString current;
+            bool inSi = false;
+            while (!x.atEnd()) {
+                x.readNext();
+                if (x.isStartElement()) {
+                    if (x.name() == QLatin1String("si")) {
+                        inSi = true;
+                        current.clear();
+                    } else if (x.name() == QLatin1String("rPh")) {
+                        x.skipCurrentElement(); // phonetic hints are not part of the text
+                    } else if (x.name() == QLatin1String("t") && inSi) {
+                        current += x.readElementText();
+                    }
+                } else if (x.isEndElement() && x.name() == QLatin1String("si")) {
+                    shared.append(DecodeEscapes(current));
+                    inSi = false;
+                }
+            }
+            CheckXml(x, part);
+        }
+    }
+
+    // Each style's number format is classified here, once.
+    QList<TFormatKind> styleKinds;
+    {
+        const QString part = partOf(QLatin1String("/styles"), QStringLiteral("styles.xml"));
+        if (zip.Has(part)) {
+            QHash<int, TFormatKind> custom;
+            QList<int> xfFormats;
+            QXmlStreamReader x(zip.Read(part));
+            bool inXfs = false;
+            while (!x.atEnd()) {
+                x.readNext();
+                if (x.isStartElement() && x.name() == QLatin1String("numFmt")) {
+                    const QXmlStreamAttributes a = x.attributes();
+                    custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                                  ClassifyFormat(a.value(QLatin1String("formatCode")).toString()));
+                } else if (x.isStartElement() && x.name() == QLatin1String("cellXfs")) {
+                    inXfs = true;
+                } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
+                    inXfs = false;
+                } else if (inXfs && x.isStartElement() && x.name() == QLatin1String("xf")) {
+                    xfFormats.append(x.attributes().value(QLatin1String("numFmtId")).toInt());
+                }
+            }
+            CheckXml(x, part);
+            for (int id : xfFormats)
+                styleKinds.append(custom.contains(id) ? custom.value(id) : BuiltInFormatKind(id));
+        }
+    }
+
+    TWorkbookData book;
+    QHash<QString, QString> partUsers; // part -> sheet that reads it
+    qint64 cellsUsed = 0;
+    for (const auto &[name, rid] : sheets) {
+        const QString part = targets.value(rid);
+        if (part.isEmpty())
+            throw Exception(QStringLiteral("Workbook sheet %1 has no part").arg(name));
+        // A part read once per sheet that names it would multiply a small file.
+        const auto used = partUsers.constFind(part.toLower());
+        if (used != partUsers.constEnd())
+            throw Exception(QStringLiteral("Workbook sheets %1 and %2 point at the same part %3")
+                                .arg(used.value(), name, part));
+        partUsers.insert(part.toLower(), name);
+
+        TSheetData sheet;
+        sheet.Name = name;
+        TSheetBuilder cells(sheet, cellsUsed);
+        QXmlStreamReader x(zip.Read(part));
+        int rowIndex = -1;
+        int colIndex = -1;
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QStringView tag = x.name();
+            if (tag == QLatin1String("row")) {
+                bool ok = false;
+                const int r = x.attributes().value(QLatin1String("r")).toInt(&ok) - 1;
+                rowIndex = ok && r > rowIndex ? r : rowIndex + 1;
+                colIndex = -1;
+                if (rowIndex >= MaxRows)
+                    throw Exception(QStringLiteral("Sheet %1 has too many rows").arg(name));
+                continue;
+            }
+            if (tag != QLatin1String("c"))
+                continue;
+            if (rowIndex < 0)
+                rowIndex = 0;
+            const QXmlStreamAttributes a = x.attributes();
+            int col = ColumnOf(a.value(QLatin1String("r")));
+            if (col < 0)
+                col = colIndex + 1;
+            if (col >= MaxColumns)
+                throw Exception(QStringLiteral("Sheet %1 has too many columns").arg(name));
+            colIndex = col;
+            const QStringView type = a.value(QLatin1String("t"));
+            const int style = a.value(QLatin1String("s")).toInt();
+            QString v;
+            bool hasValue = false;
+            while (!x.atEnd()) {
+                const QXmlStreamReader::TokenType t = x.readNext();
+                if (t == QXmlStreamReader::StartElement) {
+                    if (x.name() == QLatin1String("v") || x.name() == QLatin1String("t")) {
+                        v += x.readElementText();
+                        hasValue = true;
+                    } else if (x.name() == QLatin1String("rPh") || x.name() == QLatin1String("f")) {
+                        x.skipCurrentElement();
+                    }
+                } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("c")) {
+                    break;
+                }
+            }
+            if (!hasValue)
+                continue;
+            const TFormatKind kind = style >= 0 && style < styleKinds.size() ? styleKinds.at(style)
+                                                                             : TFormatKind::Number;
+            QVariant value;
+            if (type == QLatin1String("s")) {
+                bool ok = false;
+                const int i = v.toInt(&ok);
+                if (ok && i >= 0 && i < shared.size())
+                    value = shared.at(i);
+            } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
+                value = DecodeEscapes(v);
+            } else if (type == QLatin1String("e")) {
+                value = v;
+            } else if (type == QLatin1String("b")) {
+                value = IsTrue(QStringView(v).trimmed());
+            } else if (type == QLatin1String("d")) {
+                value = IsoValue(v, kind);
+            } else if (!v.isEmpty()) {
+                bool ok = false;
+                const double d = v.toDouble(&ok);
+                value = ok ? SerialToValue(d, kind, date1904) : QVariant(v);
+            }
+            cells.Set(rowIndex, col, std::move(value));
+        }
+        CheckXml(x, part);
+        book.append(std::move(sheet));
+    }
+    return book;
+}
