@@ -25,6 +25,48 @@ namespace {
 constexpr qint64 MaxPartBytes = 256ll * 1024 * 1024;
 constexpr qint64 MaxPackageBytes = 1024ll * 1024 * 1024;
 
+void CheckXml(const QXmlStreamReader &x, const QString &part)
+{
+    if (x.hasError())
+        throw Exception(QStringLiteral("Malformed workbook part %1: %2").arg(part, x.errorString()));
+}
+
+// A part as the XML reader pulls it, a chunk at a time, so a sheet is never
+// held whole in memory; reading stops at the bounds.
+class TPartDevice : public QIODevice
+{
+public:
+    TPartDevice(QuaZipFile &file, qint64 &inflated) : FFile(file), FInflated(inflated)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    bool TooLarge = false, PackageTooLarge = false, Failed = false;
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        if (TooLarge || PackageTooLarge || Failed)
+            return -1;
+        const qint64 n = FFile.read(data, max);
+        if (n < 0) {
+            Failed = true;
+            return -1;
+        }
+        FRead += n;
+        FInflated += n;
+        TooLarge = FRead > MaxPartBytes;
+        PackageTooLarge = FInflated > MaxPackageBytes;
+        return TooLarge || PackageTooLarge ? -1 : n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QuaZipFile &FFile;
+    qint64 &FInflated;
+    qint64 FRead = 0;
+};
+
 class TPackage
 {
 public:
@@ -36,45 +78,40 @@ public:
 
     bool Has(const QString &name) { return FZip.setCurrentFile(name, QuaZip::csInsensitive); }
 
-    QByteArray Read(const QString &name)
+    // Runs parse over the part's XML, then checks the bounds, the stored
+    // checksum and the XML itself, in that order: damage is named as such
+    // rather than as the XML error it causes.
+    template<typename TParse>
+    void Parse(const QString &name, TParse parse)
     {
         if (!FZip.setCurrentFile(name, QuaZip::csInsensitive))
             throw Exception(QStringLiteral("Workbook part missing: %1").arg(name));
         QuaZipFile f(&FZip);
         if (!f.open(QIODevice::ReadOnly))
             throw Exception(QStringLiteral("Cannot read workbook part %1").arg(name));
-        QByteArray data;
-        QuaZipFileInfo64 info;
-        if (FZip.getCurrentFileInfo(&info) && info.uncompressedSize > 0 && info.uncompressedSize <= quint64(MaxPartBytes))
-            data.reserve(qsizetype(info.uncompressedSize));
+        TPartDevice device(f, FInflated);
+        QXmlStreamReader x(&device);
+        parse(x);
         char buf[65536];
-        qint64 n;
-        while ((n = f.read(buf, sizeof buf)) > 0) {
-            data.append(buf, n);
-            FInflated += n;
-            if (data.size() > MaxPartBytes)
-                throw Exception(QStringLiteral("Workbook part too large: %1").arg(name));
-            if (FInflated > MaxPackageBytes)
-                throw Exception(QStringLiteral("Workbook unpacks to too much data at part %1").arg(name));
+        while (device.read(buf, sizeof buf) > 0) {
+            // what follows the document still counts for the checksum
         }
-        if (n < 0)
+        if (device.TooLarge)
+            throw Exception(QStringLiteral("Workbook part too large: %1").arg(name));
+        if (device.PackageTooLarge)
+            throw Exception(QStringLiteral("Workbook unpacks to too much data at part %1").arg(name));
+        if (device.Failed)
             throw Exception(QStringLiteral("Cannot read workbook part %1").arg(name));
         f.close(); // checks the stored CRC once every byte is read
         if (f.getZipError() != UNZ_OK)
             throw Exception(QStringLiteral("Workbook part %1 is damaged (checksum mismatch)").arg(name));
-        return data;
+        CheckXml(x, name);
     }
 
 private:
     QuaZip FZip;
     qint64 FInflated = 0;
 };
-
-void CheckXml(const QXmlStreamReader &x, const QString &part)
-{
-    if (x.hasError())
-        throw Exception(QStringLiteral("Malformed workbook part %1: %2").arg(part, x.errorString()));
-}
 
 // "_x000D_" stands for a character XML cannot carry; "_x005F_" escapes the
 // underscore of a text that only looks like one.
@@ -131,7 +168,7 @@ struct TRelation
 QList<TRelation> ReadRelations(TPackage &zip, const QString &relsPart, const QString &sourcePart)
 {
     QList<TRelation> rels;
-    QXmlStreamReader x(zip.Read(relsPart));
+    zip.Parse(relsPart, [&](QXmlStreamReader &x) {
     while (!x.atEnd()) {
         x.readNext();
         if (x.isStartElement() && x.name() == QLatin1String("Relationship")) {
@@ -142,7 +179,7 @@ QList<TRelation> ReadRelations(TPackage &zip, const QString &relsPart, const QSt
                          ResolveTarget(sourcePart, a.value(QLatin1String("Target")).toString())});
         }
     }
-    CheckXml(x, relsPart);
+    });
     return rels;
 }
 
@@ -223,7 +260,7 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
     QList<QPair<QString, QString>> sheets; // name, relation id
     bool date1904 = false;
     {
-        QXmlStreamReader x(zip.Read(workbookPart));
+        zip.Parse(workbookPart, [&](QXmlStreamReader &x) {
         while (!x.atEnd()) {
             x.readNext();
             if (!x.isStartElement())
@@ -239,7 +276,7 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
                 date1904 = IsTrue(x.attributes().value(QLatin1String("date1904")));
             }
         }
-        CheckXml(x, workbookPart);
+        });
     }
 
     const QString relsPart = RelsPartOf(workbookPart);
@@ -257,7 +294,7 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
     {
         const QString part = partOf(QLatin1String("/sharedStrings"), QStringLiteral("sharedStrings.xml"));
         if (zip.Has(part)) {
-            QXmlStreamReader x(zip.Read(part));
+            zip.Parse(part, [&](QXmlStreamReader &x) {
             QString current;
             bool inSi = false;
             while (!x.atEnd()) {
@@ -276,7 +313,7 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
                     inSi = false;
                 }
             }
-            CheckXml(x, part);
+            });
         }
     }
 
@@ -287,7 +324,7 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
         if (zip.Has(part)) {
             QHash<int, TFormatKind> custom;
             QList<int> xfFormats;
-            QXmlStreamReader x(zip.Read(part));
+            zip.Parse(part, [&](QXmlStreamReader &x) {
             bool inXfs = false;
             while (!x.atEnd()) {
                 x.readNext();
@@ -303,7 +340,7 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
                     xfFormats.append(x.attributes().value(QLatin1String("numFmtId")).toInt());
                 }
             }
-            CheckXml(x, part);
+            });
             for (int id : xfFormats)
                 styleKinds.append(custom.contains(id) ? custom.value(id) : BuiltInFormatKind(id));
         }
@@ -326,7 +363,7 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
         TSheetData sheet;
         sheet.Name = name;
         TSheetBuilder cells(sheet, cellsUsed);
-        QXmlStreamReader x(zip.Read(part));
+        zip.Parse(part, [&](QXmlStreamReader &x) {
         int rowIndex = -1;
         int colIndex = -1;
         while (!x.atEnd()) {
@@ -395,7 +432,7 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
             }
             cells.Set(rowIndex, col, std::move(value));
         }
-        CheckXml(x, part);
+        });
         book.append(std::move(sheet));
     }
     return book;

@@ -99,10 +99,12 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("longText"); // SheetJS cuts .xls texts at 255 characters
-        QTest::addColumn<QString>("lines"); // LibreOffice drops the carriage return
+        QTest::addColumn<QString>("lines"); // LibreOffice and ExcelJS lose the carriage return
         QTest::newRow("SheetJS .xlsx") << "sheetjs.xlsx" << 32503 << "line one\r\nline two";
         QTest::newRow("SheetJS .xls") << "sheetjs.xls" << 255 << "line one\r\nline two";
         QTest::newRow("LibreOffice .xls") << "libreoffice.xls" << 32503 << "line one\nline two";
+        QTest::newRow("ExcelJS .xlsx") << "exceljs.xlsx" << 32503 << "line one\nline two"; // stored unescaped, so XML drops it
+        QTest::newRow("LibreOffice .xlsx") << "libreoffice.xlsx" << 32503 << "line one\nline two";
     }
     void cellsOfOtherWriters()
     {
@@ -148,6 +150,10 @@ private slots:
         QTest::newRow("LibreOffice .xls") << "libreoffice.xls" << true;
         QTest::newRow("SheetJS .xlsx, 1904") << "sheetjs-1904.xlsx" << false;
         QTest::newRow("SheetJS .xls, 1904") << "sheetjs-1904.xls" << false;
+        QTest::newRow("ExcelJS .xlsx") << "exceljs.xlsx" << true;
+        QTest::newRow("ExcelJS .xlsx, 1904") << "exceljs-1904.xlsx" << false;
+        QTest::newRow("LibreOffice .xlsx") << "libreoffice.xlsx" << true;
+        QTest::newRow("LibreOffice .xls, 1904") << "libreoffice-1904.xls" << false;
     }
     void datesAndTimes()
     {
