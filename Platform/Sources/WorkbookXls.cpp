@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QtEndian>
 #include <cstring>
 
@@ -211,6 +212,7 @@ class TRecordReader
 {
 public:
     TRecordReader(const QByteArray &stream, qsizetype at) : FStream(stream), FAt(at) {}
+    qsizetype Position() const { return FAt; }
 
     bool Next(TRecord &rec)
     {
@@ -449,8 +451,11 @@ TWorkbookData ReadXlsWorkbook(const QString &fileName)
                     const quint32 unique = c.DWord();
                     // Each string takes three bytes at least: the count cannot promise more.
                     sst.reserve(qMin<qsizetype>(unique, rec.Data.size() / 3));
-                    for (quint32 i = 0; i < unique && c.Has(1); ++i)
+                    for (quint32 i = 0; i < unique && c.Has(1); ++i) {
+                        if (sst.size() >= MaxCells)
+                            throw EBadRecord(QStringLiteral("more texts than a workbook may hold"));
                         sst.append(c.Text(false));
+                    }
                     break;
                 }
                 default: break;
@@ -467,6 +472,9 @@ TWorkbookData ReadXlsWorkbook(const QString &fileName)
 
     TWorkbookData book;
     qint64 cellsUsed = 0;
+    // Sheets that overlap would have the same records read again and again.
+    QMap<qsizetype, qsizetype> readRanges; // start -> end
+
     for (const TBoundSheet &bs : bound) {
         TSheetData sheet;
         sheet.Name = bs.Name;
@@ -572,6 +580,12 @@ TWorkbookData ReadXlsWorkbook(const QString &fileName)
                 throw damaged(QStringLiteral("sheet %1: %2").arg(bs.Name, e.Message()));
             }
         }
+        const qsizetype start = bs.Offset, end = reader.Position();
+        auto next = readRanges.lowerBound(start);
+        if ((next != readRanges.end() && next.key() < end)
+            || (next != readRanges.begin() && std::prev(next).value() > start))
+            throw damaged(QStringLiteral("sheet %1 overlaps another").arg(bs.Name));
+        readRanges.insert(start, end);
         book.append(std::move(sheet));
     }
     return book;

@@ -309,6 +309,8 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
                         current += x.readElementText();
                     }
                 } else if (x.isEndElement() && x.name() == QLatin1String("si")) {
+                    if (shared.size() >= MaxCells)
+                        throw Exception(QStringLiteral("Workbook part %1 holds more texts than a workbook may hold").arg(part));
                     shared.append(DecodeEscapes(current));
                     inSi = false;
                 }

@@ -233,6 +233,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("password") << "password.xls" << "protected by a password";
         QTest::newRow("sector chain loops") << "hostile-cycle.xls" << "damaged";
+        QTest::newRow("two sheets, one stream") << "hostile-overlap.xls" << "sheet B overlaps another";
         QTest::newRow("last column in every row") << "hostile-wide.xlsx" << "Sheet Wide has too many cells";
         QTest::newRow("zip bomb") << "hostile-bomb.xlsx" << "too large";
         QTest::newRow("forty sheets, one part") << "hostile-shared-part.xlsx" << "same part";
@@ -248,6 +249,26 @@ private slots:
         } catch (const Exception &e) {
             QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
         }
+    }
+
+    // A table is as wide as its widest row in every row: one wide row over
+    // many short ones must not become a table of millions of cells.
+    void tableAreaIsBounded()
+    {
+        TSheetData sheet;
+        sheet.Name = QStringLiteral("Wide top");
+        sheet.Rows.resize(10000, QVariantList{1});
+        sheet.Rows[0] = QVariantList(1500, 1);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("area"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        QVERIFY(db.open());
+        try {
+            LoadWorkbookIntoDatabase(db, {sheet}, false);
+            QFAIL("loaded without error");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(QLatin1String("Cannot load sheet Wide top")), qPrintable(e.Message()));
+        }
+        db.close();
     }
 
     // What writers at hand do not produce but others do: parts found only
