@@ -7,14 +7,13 @@
 // process stays small, as a child's peak counts its parent's memory up to exec.)
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Sources/Workbook.h"
+#include "Support/ZipParts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -115,18 +114,7 @@ bool MakeBook(const QString &file, int rows)
         {"xl/styles.xml", "<styleSheet " + ns + "><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>"},
         {"xl/worksheets/sheet1.xml", sheet},
     };
-    QuaZip zip(file);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    for (const auto &[name, data] : parts) {
-        QuaZipFile f(&zip);
-        if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
-            return false;
-        f.write(data);
-        f.close();
-    }
-    zip.close();
-    return true;
+    return WriteZipParts(file, parts);
 }
 
 struct TRun

@@ -9,8 +9,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
+#include "Support/ZipParts.h"
 #include <sys/resource.h>
 
 namespace {
@@ -43,22 +42,6 @@ const QByteArray Ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2
 const QByteArray RelNs = "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"";
 const QByteArray RelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
-bool WriteZip(const QString &file, const QList<QPair<QString, QByteArray>> &parts)
-{
-    QuaZip zip(file);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    for (const auto &[name, data] : parts) {
-        QuaZipFile f(&zip);
-        if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
-            return false;
-        f.write(data);
-        f.close();
-    }
-    zip.close();
-    return true;
-}
-
 } // namespace
 
 class tst_Workbook : public QObject {
@@ -77,7 +60,7 @@ class tst_Workbook : public QObject {
             {"xl/worksheets/sheet1.xml", "<worksheet " + Ns + "><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"" +
                                              CellRef.toLatin1() + "\"><v>2</v></c></row></sheetData></worksheet>"},
         };
-        if (!WriteZip(File, Parts))
+        if (!WriteZipParts(File, Parts))
             return QString();
         return File;
     }
@@ -295,7 +278,7 @@ private slots:
                              "<row r=\"9\" s=\"1\" customFormat=\"1\"><c r=\"A9\" s=\"1\"/></row>"
                              "<row r=\"1048576\"/></sheetData></worksheet>"},
         };
-        QVERIFY(WriteZip(file, parts));
+        QVERIFY(WriteZipParts(file, parts));
         TWorkbookData book;
         try {
             book = ReadXlsxWorkbook(file);
