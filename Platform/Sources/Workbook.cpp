@@ -3,6 +3,7 @@
 #include "Platform/Sources/WorkbookCells.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlError>
@@ -21,6 +22,15 @@ QString QuoteIdentifier(const QString &name)
 
 TWorkbookData ReadWorkbook(const QString &fileName)
 {
+    // Files are renamed: what they hold decides, the extension only when neither kind is recognised.
+    QFile f(fileName);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray head = f.read(8);
+        if (head == QByteArray::fromHex("D0CF11E0A1B11AE1"))
+            return ReadXlsWorkbook(fileName);
+        if (head.startsWith("PK\x03\x04"))
+            return ReadXlsxWorkbook(fileName);
+    }
     const QString ext = QFileInfo(fileName).suffix().toLower();
     if (ext == QLatin1String("xls"))
         return ReadXlsWorkbook(fileName);

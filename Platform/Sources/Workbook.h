@@ -24,7 +24,8 @@ using TWorkbookData = QList<TSheetData>;
 // Each raises Exception with a clear message when the file cannot be read.
 TWorkbookData ReadXlsWorkbook(const QString &fileName);
 TWorkbookData ReadXlsxWorkbook(const QString &fileName);
-// By extension (.xls / .xlsx, any case).
+// By content (compound document or zip), else by extension (.xls / .xlsx /
+// .xlsm, any case).
 TWorkbookData ReadWorkbook(const QString &fileName);
 
 // Creates one table per sheet, named after the sheet with a "$" appended, in

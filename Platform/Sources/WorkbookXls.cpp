@@ -383,6 +383,10 @@ TWorkbookData ReadXlsWorkbook(const QString &fileName)
     if (f.size() > MaxFileBytes)
         throw Exception(QStringLiteral("The workbook %1 is too large").arg(fileName));
     const QByteArray head = f.peek(8);
+    if (head.startsWith("PK\x03\x04")) {
+        f.close();
+        return ReadXlsxWorkbook(fileName); // a newer workbook under the old extension
+    }
     if (head != QByteArray::fromHex("D0CF11E0A1B11AE1"))
         throw Exception(QStringLiteral("Not a readable Excel 97-2003 workbook: %1").arg(fileName));
 

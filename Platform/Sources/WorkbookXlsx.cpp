@@ -241,11 +241,11 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
     if (!QFileInfo::exists(fileName))
         throw Exception(QStringLiteral("Workbook file not found: %1").arg(fileName));
     {
+        // A password-protected workbook is a compound document holding the
+        // encrypted package; the .xls reader says so.
         QFile f(fileName);
         if (f.open(QIODevice::ReadOnly) && f.read(8) == QByteArray::fromHex("D0CF11E0A1B11AE1"))
-            throw Exception(QStringLiteral("The workbook %1 is protected by a password; save it without one to "
-                                           "import it")
-                                .arg(fileName));
+            return ReadXlsWorkbook(fileName);
     }
     TPackage zip(fileName);
 
@@ -260,7 +260,10 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
     QList<QPair<QString, QString>> sheets; // name, relation id
     bool date1904 = false;
     {
-        zip.Parse(workbookPart, [&](QXmlStreamReader &x) {
+        if (workbookPart.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive))
+        throw Exception(QStringLiteral("The workbook %1 is in the binary format (.xlsb); save it as .xlsx to import it")
+                            .arg(fileName));
+    zip.Parse(workbookPart, [&](QXmlStreamReader &x) {
         while (!x.atEnd()) {
             x.readNext();
             if (!x.isStartElement())

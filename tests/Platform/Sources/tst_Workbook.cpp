@@ -172,6 +172,20 @@ private slots:
         }
     }
 
+    // What a file holds decides how it is read, not its name.
+    void renamedFiles()
+    {
+        const QString asXls = FDir.filePath(QStringLiteral("renamed.xls"));
+        const QString asXlsx = FDir.filePath(QStringLiteral("renamed.xlsx"));
+        QVERIFY(QFile::copy(Fixture("sheetjs.xlsx"), asXls));
+        QVERIFY(QFile::copy(Fixture("libreoffice.xls"), asXlsx));
+        for (const QString &file : {asXls, asXlsx}) {
+            const TWorkbookData book = Read(file);
+            QCOMPARE(book.size(), 3);
+            QCOMPARE(book[1].Rows, (QList<QVariantList>{{"[x]", "a.b"}, {qint64(1), qint64(2)}}));
+        }
+    }
+
     void isoDateCells()
     {
         const TWorkbookData book = Read(Fixture("sheetjs-isodates.xlsx"));
@@ -215,6 +229,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");
         QTest::newRow("password") << "password.xls" << "protected by a password";
+        QTest::newRow("password, newer format") << "password.xlsx" << "protected by a password";
         QTest::newRow("sector chain loops") << "hostile-cycle.xls" << "damaged";
         QTest::newRow("two sheets, one stream") << "hostile-overlap.xls" << "sheet B overlaps another";
         QTest::newRow("last column in every row") << "hostile-wide.xlsx" << "Sheet Wide has too many cells";
