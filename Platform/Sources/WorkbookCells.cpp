@@ -10,8 +10,7 @@ namespace WorkbookCells {
 
 TFormatKind BuiltInFormatKind(int id)
 {
-    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57
-        || id == 58)
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57 || id == 58)
         return TFormatKind::Date;
     if (id == 22)
         return TFormatKind::DateTime;
@@ -156,9 +155,8 @@ void TSheetBuilder::Set(int row, int col, QVariant value)
 
 void TSheetBuilder::TooMany() const
 {
-    throw Exception(QStringLiteral("Sheet %1 has too many cells: a workbook may hold at most %2")
-                        .arg(FSheet.Name)
-                        .arg(MaxCells));
+    throw Exception(
+        QStringLiteral("Sheet %1 has too many cells: a workbook may hold at most %2").arg(FSheet.Name).arg(MaxCells));
 }
 
 } // namespace WorkbookCells

@@ -18,8 +18,14 @@ namespace {
 
 constexpr qint64 MaxFileBytes = 1024ll * 1024 * 1024;
 
-quint16 U16(const char *p) { return qFromLittleEndian<quint16>(p); }
-quint32 U32(const char *p) { return qFromLittleEndian<quint32>(p); }
+quint16 U16(const char *p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
+quint32 U32(const char *p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
 
 // ------------------------------------------------------------ compound document
 
@@ -104,7 +110,8 @@ public:
             return Chain(FFat, e->Start, FSector, size, [this](quint32 id) { return SectorData(id); });
         // Small streams live in 64-byte sectors of the mini stream.
         if (!FMiniLoaded) {
-            const QByteArray miniFat = Chain(FFat, FMiniFatStart, FSector, -1, [this](quint32 id) { return SectorData(id); });
+            const QByteArray miniFat =
+                Chain(FFat, FMiniFatStart, FSector, -1, [this](quint32 id) { return SectorData(id); });
             for (qsizetype i = 0; i + 4 <= miniFat.size(); i += 4)
                 FMiniFat.append(U32(miniFat.constData() + i));
             const TEntry &root = FEntries.first();
@@ -465,7 +472,8 @@ TWorkbookData ReadXlsWorkbook(const QString &fileName)
                 default: break;
                 }
             } catch (const EBadRecord &e) {
-                throw damaged(QStringLiteral("global record %1: %2").arg(rec.Type, 4, 16, QLatin1Char('0')).arg(e.Message()));
+                throw damaged(
+                    QStringLiteral("global record %1: %2").arg(rec.Type, 4, 16, QLatin1Char('0')).arg(e.Message()));
             }
         }
     }

@@ -169,16 +169,16 @@ QList<TRelation> ReadRelations(TPackage &zip, const QString &relsPart, const QSt
 {
     QList<TRelation> rels;
     zip.Parse(relsPart, [&](QXmlStreamReader &x) {
-    while (!x.atEnd()) {
-        x.readNext();
-        if (x.isStartElement() && x.name() == QLatin1String("Relationship")) {
-            const QXmlStreamAttributes a = x.attributes();
-            if (a.value(QLatin1String("TargetMode")) == QLatin1String("External"))
-                continue;
-            rels.append({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(),
-                         ResolveTarget(sourcePart, a.value(QLatin1String("Target")).toString())});
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == QLatin1String("Relationship")) {
+                const QXmlStreamAttributes a = x.attributes();
+                if (a.value(QLatin1String("TargetMode")) == QLatin1String("External"))
+                    continue;
+                rels.append({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(),
+                             ResolveTarget(sourcePart, a.value(QLatin1String("Target")).toString())});
+            }
         }
-    }
     });
     return rels;
 }
@@ -261,24 +261,25 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
     bool date1904 = false;
     {
         if (workbookPart.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive))
-        throw Exception(QStringLiteral("The workbook %1 is in the binary format (.xlsb); save it as .xlsx to import it")
-                            .arg(fileName));
-    zip.Parse(workbookPart, [&](QXmlStreamReader &x) {
-        while (!x.atEnd()) {
-            x.readNext();
-            if (!x.isStartElement())
-                continue;
-            if (x.name() == QLatin1String("sheet")) {
-                const QXmlStreamAttributes a = x.attributes();
-                QString rid;
-                for (const QXmlStreamAttribute &at : a)
-                    if (at.name() == QLatin1String("id"))
-                        rid = at.value().toString();
-                sheets.append({a.value(QLatin1String("name")).toString(), rid});
-            } else if (x.name() == QLatin1String("workbookPr")) {
-                date1904 = IsTrue(x.attributes().value(QLatin1String("date1904")));
+            throw Exception(
+                QStringLiteral("The workbook %1 is in the binary format (.xlsb); save it as .xlsx to import it")
+                    .arg(fileName));
+        zip.Parse(workbookPart, [&](QXmlStreamReader &x) {
+            while (!x.atEnd()) {
+                x.readNext();
+                if (!x.isStartElement())
+                    continue;
+                if (x.name() == QLatin1String("sheet")) {
+                    const QXmlStreamAttributes a = x.attributes();
+                    QString rid;
+                    for (const QXmlStreamAttribute &at : a)
+                        if (at.name() == QLatin1String("id"))
+                            rid = at.value().toString();
+                    sheets.append({a.value(QLatin1String("name")).toString(), rid});
+                } else if (x.name() == QLatin1String("workbookPr")) {
+                    date1904 = IsTrue(x.attributes().value(QLatin1String("date1904")));
+                }
             }
-        }
         });
     }
 
@@ -298,26 +299,27 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
         const QString part = partOf(QLatin1String("/sharedStrings"), QStringLiteral("sharedStrings.xml"));
         if (zip.Has(part)) {
             zip.Parse(part, [&](QXmlStreamReader &x) {
-            QString current;
-            bool inSi = false;
-            while (!x.atEnd()) {
-                x.readNext();
-                if (x.isStartElement()) {
-                    if (x.name() == QLatin1String("si")) {
-                        inSi = true;
-                        current.clear();
-                    } else if (x.name() == QLatin1String("rPh")) {
-                        x.skipCurrentElement(); // phonetic hints are not part of the text
-                    } else if (x.name() == QLatin1String("t") && inSi) {
-                        current += x.readElementText();
+                QString current;
+                bool inSi = false;
+                while (!x.atEnd()) {
+                    x.readNext();
+                    if (x.isStartElement()) {
+                        if (x.name() == QLatin1String("si")) {
+                            inSi = true;
+                            current.clear();
+                        } else if (x.name() == QLatin1String("rPh")) {
+                            x.skipCurrentElement(); // phonetic hints are not part of the text
+                        } else if (x.name() == QLatin1String("t") && inSi) {
+                            current += x.readElementText();
+                        }
+                    } else if (x.isEndElement() && x.name() == QLatin1String("si")) {
+                        if (shared.size() >= MaxCells)
+                            throw Exception(
+                                QStringLiteral("Workbook part %1 holds more texts than a workbook may hold").arg(part));
+                        shared.append(DecodeEscapes(current));
+                        inSi = false;
                     }
-                } else if (x.isEndElement() && x.name() == QLatin1String("si")) {
-                    if (shared.size() >= MaxCells)
-                        throw Exception(QStringLiteral("Workbook part %1 holds more texts than a workbook may hold").arg(part));
-                    shared.append(DecodeEscapes(current));
-                    inSi = false;
                 }
-            }
             });
         }
     }
@@ -330,21 +332,21 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
             QHash<int, TFormatKind> custom;
             QList<int> xfFormats;
             zip.Parse(part, [&](QXmlStreamReader &x) {
-            bool inXfs = false;
-            while (!x.atEnd()) {
-                x.readNext();
-                if (x.isStartElement() && x.name() == QLatin1String("numFmt")) {
-                    const QXmlStreamAttributes a = x.attributes();
-                    custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
-                                  ClassifyFormat(a.value(QLatin1String("formatCode")).toString()));
-                } else if (x.isStartElement() && x.name() == QLatin1String("cellXfs")) {
-                    inXfs = true;
-                } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
-                    inXfs = false;
-                } else if (inXfs && x.isStartElement() && x.name() == QLatin1String("xf")) {
-                    xfFormats.append(x.attributes().value(QLatin1String("numFmtId")).toInt());
+                bool inXfs = false;
+                while (!x.atEnd()) {
+                    x.readNext();
+                    if (x.isStartElement() && x.name() == QLatin1String("numFmt")) {
+                        const QXmlStreamAttributes a = x.attributes();
+                        custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                                      ClassifyFormat(a.value(QLatin1String("formatCode")).toString()));
+                    } else if (x.isStartElement() && x.name() == QLatin1String("cellXfs")) {
+                        inXfs = true;
+                    } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
+                        inXfs = false;
+                    } else if (inXfs && x.isStartElement() && x.name() == QLatin1String("xf")) {
+                        xfFormats.append(x.attributes().value(QLatin1String("numFmtId")).toInt());
+                    }
                 }
-            }
             });
             for (int id : xfFormats)
                 styleKinds.append(custom.contains(id) ? custom.value(id) : BuiltInFormatKind(id));
@@ -361,82 +363,82 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
         // A part read once per sheet that names it would multiply a small file.
         const auto used = partUsers.constFind(part.toLower());
         if (used != partUsers.constEnd())
-            throw Exception(QStringLiteral("Workbook sheets %1 and %2 point at the same part %3")
-                                .arg(used.value(), name, part));
+            throw Exception(
+                QStringLiteral("Workbook sheets %1 and %2 point at the same part %3").arg(used.value(), name, part));
         partUsers.insert(part.toLower(), name);
 
         TSheetData sheet;
         sheet.Name = name;
         TSheetBuilder cells(sheet, cellsUsed);
         zip.Parse(part, [&](QXmlStreamReader &x) {
-        int rowIndex = -1;
-        int colIndex = -1;
-        while (!x.atEnd()) {
-            if (x.readNext() != QXmlStreamReader::StartElement)
-                continue;
-            const QStringView tag = x.name();
-            if (tag == QLatin1String("row")) {
-                bool ok = false;
-                const int r = x.attributes().value(QLatin1String("r")).toInt(&ok) - 1;
-                rowIndex = ok && r > rowIndex ? r : rowIndex + 1;
-                colIndex = -1;
-                if (rowIndex >= MaxRows)
-                    throw Exception(QStringLiteral("Sheet %1 has too many rows").arg(name));
-                continue;
-            }
-            if (tag != QLatin1String("c"))
-                continue;
-            if (rowIndex < 0)
-                rowIndex = 0;
-            const QXmlStreamAttributes a = x.attributes();
-            int col = ColumnOf(a.value(QLatin1String("r")));
-            if (col < 0)
-                col = colIndex + 1;
-            if (col >= MaxColumns)
-                throw Exception(QStringLiteral("Sheet %1 has too many columns").arg(name));
-            colIndex = col;
-            const QStringView type = a.value(QLatin1String("t"));
-            const int style = a.value(QLatin1String("s")).toInt();
-            QString v;
-            bool hasValue = false;
+            int rowIndex = -1;
+            int colIndex = -1;
             while (!x.atEnd()) {
-                const QXmlStreamReader::TokenType t = x.readNext();
-                if (t == QXmlStreamReader::StartElement) {
-                    if (x.name() == QLatin1String("v") || x.name() == QLatin1String("t")) {
-                        v += x.readElementText();
-                        hasValue = true;
-                    } else if (x.name() == QLatin1String("rPh") || x.name() == QLatin1String("f")) {
-                        x.skipCurrentElement();
-                    }
-                } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("c")) {
-                    break;
+                if (x.readNext() != QXmlStreamReader::StartElement)
+                    continue;
+                const QStringView tag = x.name();
+                if (tag == QLatin1String("row")) {
+                    bool ok = false;
+                    const int r = x.attributes().value(QLatin1String("r")).toInt(&ok) - 1;
+                    rowIndex = ok && r > rowIndex ? r : rowIndex + 1;
+                    colIndex = -1;
+                    if (rowIndex >= MaxRows)
+                        throw Exception(QStringLiteral("Sheet %1 has too many rows").arg(name));
+                    continue;
                 }
+                if (tag != QLatin1String("c"))
+                    continue;
+                if (rowIndex < 0)
+                    rowIndex = 0;
+                const QXmlStreamAttributes a = x.attributes();
+                int col = ColumnOf(a.value(QLatin1String("r")));
+                if (col < 0)
+                    col = colIndex + 1;
+                if (col >= MaxColumns)
+                    throw Exception(QStringLiteral("Sheet %1 has too many columns").arg(name));
+                colIndex = col;
+                const QStringView type = a.value(QLatin1String("t"));
+                const int style = a.value(QLatin1String("s")).toInt();
+                QString v;
+                bool hasValue = false;
+                while (!x.atEnd()) {
+                    const QXmlStreamReader::TokenType t = x.readNext();
+                    if (t == QXmlStreamReader::StartElement) {
+                        if (x.name() == QLatin1String("v") || x.name() == QLatin1String("t")) {
+                            v += x.readElementText();
+                            hasValue = true;
+                        } else if (x.name() == QLatin1String("rPh") || x.name() == QLatin1String("f")) {
+                            x.skipCurrentElement();
+                        }
+                    } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("c")) {
+                        break;
+                    }
+                }
+                if (!hasValue)
+                    continue;
+                const TFormatKind kind =
+                    style >= 0 && style < styleKinds.size() ? styleKinds.at(style) : TFormatKind::Number;
+                QVariant value;
+                if (type == QLatin1String("s")) {
+                    bool ok = false;
+                    const int i = v.toInt(&ok);
+                    if (ok && i >= 0 && i < shared.size())
+                        value = shared.at(i);
+                } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
+                    value = DecodeEscapes(v);
+                } else if (type == QLatin1String("e")) {
+                    value = v;
+                } else if (type == QLatin1String("b")) {
+                    value = IsTrue(QStringView(v).trimmed());
+                } else if (type == QLatin1String("d")) {
+                    value = IsoValue(v, kind);
+                } else if (!v.isEmpty()) {
+                    bool ok = false;
+                    const double d = v.toDouble(&ok);
+                    value = ok ? SerialToValue(d, kind, date1904) : QVariant(v);
+                }
+                cells.Set(rowIndex, col, std::move(value));
             }
-            if (!hasValue)
-                continue;
-            const TFormatKind kind = style >= 0 && style < styleKinds.size() ? styleKinds.at(style)
-                                                                             : TFormatKind::Number;
-            QVariant value;
-            if (type == QLatin1String("s")) {
-                bool ok = false;
-                const int i = v.toInt(&ok);
-                if (ok && i >= 0 && i < shared.size())
-                    value = shared.at(i);
-            } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
-                value = DecodeEscapes(v);
-            } else if (type == QLatin1String("e")) {
-                value = v;
-            } else if (type == QLatin1String("b")) {
-                value = IsTrue(QStringView(v).trimmed());
-            } else if (type == QLatin1String("d")) {
-                value = IsoValue(v, kind);
-            } else if (!v.isEmpty()) {
-                bool ok = false;
-                const double d = v.toDouble(&ok);
-                value = ok ? SerialToValue(d, kind, date1904) : QVariant(v);
-            }
-            cells.Set(rowIndex, col, std::move(value));
-        }
         });
         book.append(std::move(sheet));
     }
