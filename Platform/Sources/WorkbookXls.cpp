@@ -36,14 +36,15 @@ public:
     {
         if (FData.size() < 512 || !FData.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
             Damaged();
-        const char *h = FData.constData();
-        const int shift = U16(h + 30);
+        const int shift = U16(FData.constData() + 30);
         if (shift != 9 && shift != 12)
             Damaged();
         FSector = 1 << shift;
-        // A last sector cut short by a writer that trims the file reads as zeros.
+        // A last sector cut short by a writer that trims the file reads as
+        // zeros. (Padding moves the data: take pointers into it only after.)
         if (FData.size() % FSector)
             FData.append(QByteArray(FSector - FData.size() % FSector, '\0'));
+        const char *h = FData.constData();
         const int miniShift = U16(h + 32);
         if (miniShift != 6)
             Damaged();

@@ -186,6 +186,26 @@ private slots:
         }
     }
 
+    // Some writers end the file where the data ends, inside the last sector.
+    // (Padding it once read past the buffer it had moved; sanitizer builds see that.)
+    void trimmedCompoundFile()
+    {
+        QFile f(Fixture("sheetjs-1904.xls"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        const qsizetype full = bytes.size();
+        while (bytes.endsWith('\0'))
+            bytes.chop(1);
+        QVERIFY(bytes.size() % 512 != 0 && bytes.size() < full);
+        QFile trimmed(FDir.filePath(QStringLiteral("trimmed.xls")));
+        QVERIFY(trimmed.open(QIODevice::WriteOnly));
+        trimmed.write(bytes);
+        trimmed.close();
+        const TWorkbookData book = Read(trimmed.fileName());
+        QCOMPARE(book.size(), 1);
+        QCOMPARE(book[0].Rows, Read(f.fileName())[0].Rows);
+    }
+
     void isoDateCells()
     {
         const TWorkbookData book = Read(Fixture("sheetjs-isodates.xlsx"));
