@@ -5,6 +5,7 @@
 #include "Platform/Sources/Workbook.h"
 #include "Platform/Sources/WorkbookCells.h"
 
+#include <QBitArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -58,11 +59,11 @@ public:
         for (int i = 0; i < 109 && quint32(fatIds.size()) < fatSectors; ++i)
             fatIds.append(U32(h + 76 + i * 4));
         quint32 difat = U32(h + 68);
-        QList<bool> seenDifat(FSectorCount, false);
+        QBitArray seenDifat(FSectorCount);
         while (quint32(fatIds.size()) < fatSectors) {
-            if (difat >= FSectorCount || seenDifat[difat])
+            if (difat >= FSectorCount || seenDifat.testBit(difat))
                 Damaged();
-            seenDifat[difat] = true;
+            seenDifat.setBit(difat);
             const char *s = SectorData(difat);
             const int perSector = FSector / 4 - 1;
             for (int i = 0; i < perSector && quint32(fatIds.size()) < fatSectors; ++i)
@@ -168,12 +169,12 @@ private:
             return out;
         if (size > 0)
             out.reserve(size);
-        QList<bool> seen(fat.size(), false);
+        QBitArray seen(fat.size()); // a bit a sector: large files stay cheap to check
         quint32 id = start;
         while (id != EndOfChain) {
-            if (id >= quint32(fat.size()) || seen[id])
+            if (id >= quint32(fat.size()) || seen.testBit(id))
                 Damaged();
-            seen[id] = true;
+            seen.setBit(id);
             out.append(sectorOf(id), sectorSize);
             if (size > 0 && out.size() >= size)
                 break;
