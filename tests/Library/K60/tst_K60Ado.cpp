@@ -4,6 +4,7 @@
 #include "Library/K60/K60.h"
 #include "Library/K60/K60_Ado.h"
 #include "Platform/Data/Field.h"
+#include "Support/ZipParts.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +15,6 @@
 #include <QtTest>
 
 #include <cstring>
-#include <quazip.h>
-#include <quazipfile.h>
 
 namespace {
 
@@ -45,15 +44,7 @@ int Count(Tk60AdoConnection &c, const QString &sql)
 
 void WriteZip(const QString &file, const QList<QPair<QString, QByteArray>> &parts)
 {
-    QuaZip zip(file);
-    QVERIFY(zip.open(QuaZip::mdCreate));
-    for (const auto &[name, data] : parts) {
-        QuaZipFile f(&zip);
-        QVERIFY(f.open(QIODevice::WriteOnly, QuaZipNewInfo(name)));
-        f.write(data);
-        f.close();
-    }
-    zip.close();
+    QVERIFY(WriteZipParts(file, parts));
 }
 
 
