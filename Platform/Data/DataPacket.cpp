@@ -382,6 +382,15 @@ qsizetype BadUtf8(QByteArrayView S)
     const auto *D = reinterpret_cast<const uchar *>(S.data());
     const qsizetype N = S.size();
     for (qsizetype I = 0; I < N;) {
+        // Plain ASCII eight bytes at a time: most of a packet is markup.
+        if (I + 8 <= N) {
+            quint64 W;
+            std::memcpy(&W, D + I, 8);
+            if (!(W & 0x8080808080808080ull)) {
+                I += 8;
+                continue;
+            }
+        }
         const uchar C = D[I];
         if (C < 0x80) {
             ++I;
@@ -721,7 +730,7 @@ private:
     }
     [[noreturn]] void TooLarge(qint64 Line) const
     {
-        Fail(QStringLiteral("the packet is too large: %1 fields x more than %2 rows passes the limit of %3 values")
+        Fail(QStringLiteral("the packet is too large: %1 fields x more than %2 rows pass the limit of %3 values")
                  .arg(T.Fields.size())
                  .arg(MaxPacketCells / std::max<qint64>(1, T.Fields.size()))
                  .arg(MaxPacketCells),
@@ -790,12 +799,14 @@ private:
         return true;
     }
 
-    void SetCell(int Col, QStringView Text, qint64 Line)
+    // At: the byte offset of the row, or -1 for the general reader's line.
+    void SetCell(int Col, QStringView Text, qsizetype At)
     {
         bool Ok = true;
         const QVariant V = ParseValue(T.Fields[Col].DataType, Text, Ok);
         if (!Ok)
-            Fail(QStringLiteral("'%1' is not a valid value for field '%2'").arg(Text.toString(), T.Fields[Col].Name), Line);
+            Fail(QStringLiteral("'%1' is not a valid value for field '%2'").arg(Text.toString(), T.Fields[Col].Name),
+                 At >= 0 ? LineAt(At) : R.lineNumber());
         T.Columns[size_t(Col)].Set(T.RecordCount - 1, V);
         FSeen[size_t(Col)] = true;
     }
@@ -820,9 +831,10 @@ private:
             qsizetype Rows = 0;
             for (qsizetype P = FRaw.indexOf("<ROW", Start + 8); P >= 0; P = FRaw.indexOf("<ROW", P + 4))
                 ++Rows;
-            if (qint64(Rows) * std::max<qint64>(1, T.Fields.size()) <= MaxPacketCells)
-                for (TDataColumn &C : T.Columns)
-                    C.Reserve(size_t(Rows));
+            if (qint64(Rows) * std::max<qint64>(1, T.Fields.size()) > MaxPacketCells)
+                TooLarge(LineAt(Start));
+            for (TDataColumn &C : T.Columns)
+                C.Reserve(size_t(Rows));
         }
         auto Ws = [&] {
             while (I < N && IsWs(D[I]))
@@ -896,7 +908,7 @@ private:
                         continue; // an attribute of a newer writer
                     if (FSeen[size_t(Col)] || !DecodeValue(Raw, Text))
                         return false;
-                    SetCell(Col, Text, LineAt(RowStart));
+                    SetCell(Col, Text, RowStart);
                 }
                 EndRecord(State);
             }
@@ -963,7 +975,7 @@ private:
                     if (Col < 0)
                         continue; // an attribute of a newer writer
                 }
-                SetCell(Col, X.value(), R.lineNumber());
+                SetCell(Col, X.value(), -1);
             }
             EndRecord(State);
         }

@@ -55,7 +55,7 @@ struct TPacketTable {
 
 // The largest packet read or opened: fields x rows. Past it the reader stops
 // with an error instead of running out of memory.
-constexpr qint64 MaxPacketCells = 30000000;
+constexpr qint64 MaxPacketCells = 20000000;
 
 // Writes Packet as an XML data packet. Never fails on valid packets.
 void WriteXmlDataPacket(const TDataPacket &Packet, QIODevice &Out);
