@@ -10,9 +10,9 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSizeF>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSizeF>
 #include <QTime>
 #include <cmath>
 
@@ -402,17 +402,17 @@ void TEngine::NotPrinted(const TfrxComponent *Object, const QString &Why)
 
 void TEngine::LimitMemoText(TfrxMemoView &Memo, const QString &Name)
 {
+    if (Memo.PrintText.size() > TfrxReport::MaxMemoText) {
+        Memo.PrintText = Memo.PrintText.left(TfrxReport::MaxMemoText);
+        FReport.AddPrepareError(
+            QStringLiteral("%1: the text is cut to its first %2 characters").arg(Name).arg(TfrxReport::MaxMemoText));
+    }
     if (Memo.AllowHTMLTags && Memo.PrintText.contains(QLatin1Char('<'))) {
         const QString Plain = WithoutHtmlTags(Memo.PrintText);
         if (Plain != Memo.PrintText) {
             Memo.PrintText = Plain;
             FReport.AddPrepareError(QStringLiteral("%1: HTML tags are not rendered; the text prints without them").arg(Name));
         }
-    }
-    if (Memo.PrintText.size() > TfrxReport::MaxMemoText) {
-        Memo.PrintText = Memo.PrintText.left(TfrxReport::MaxMemoText);
-        FReport.AddPrepareError(
-            QStringLiteral("%1: the text is cut to its first %2 characters").arg(Name).arg(TfrxReport::MaxMemoText));
     }
 }
 
