@@ -302,7 +302,8 @@ void WriteXmlDataPacket(const TDataPacket &Packet, QIODevice &Out)
             default: break;
             }
         }
-        W.writeAttribute(QStringLiteral("CHANGE_LOG"), L.join(u' '));
+        if (!L.isEmpty())
+            W.writeAttribute(QStringLiteral("CHANGE_LOG"), L.join(u' '));
     }
     if (!Packet.DefaultOrder.isEmpty())
         W.writeAttribute(QStringLiteral("DEFAULT_ORDER"), NumberList(Packet.DefaultOrder));

@@ -362,6 +362,12 @@ private slots:
         B.SetXMLData(A.XMLData());
         QVERIFY(B.FieldByName("Qty")->IsNull());
         QCOMPARE(B.FieldByName("Qty")->OldValue().toInt(), 5);
+
+        // A log without changes (an original whose changed row is missing)
+        // writes as a plain packet and stays so.
+        const QByteArray X = XmlDataPacketBytes(ReadXmlDataPacket(Packet("", "<ROW RowState=\"1\" ID=\"1\"/>")));
+        QVERIFY2(!X.contains("CHANGE_LOG"), X.constData());
+        QCOMPARE(XmlDataPacketBytes(ReadXmlDataPacket(X)), X);
     }
 
     void boundsAndLargeFieldLists()
