@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <deque>
 #include <unordered_map>
+#include <algorithm>
 #include <cstring>
 
 int TDataPacket::IndexOf(const QString &FieldName) const
@@ -787,7 +788,8 @@ private:
                 bool Ok = false;
                 const uint Code = E.startsWith("#x") ? E.sliced(2).toByteArray().toUInt(&Ok, 16)
                                                      : E.sliced(1).toByteArray().toUInt(&Ok, 10);
-                if (!Ok || Code == 0 || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF))
+                if (!Ok || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF) || Code == 0xFFFE || Code == 0xFFFF ||
+                    (Code < 0x20 && Code != 0x9 && Code != 0xA && Code != 0xD))
                     return false;
                 const char32_t C32 = char32_t(Code);
                 Out += QString::fromUcs4(&C32, 1);
@@ -891,7 +893,9 @@ private:
                         return false;
                     const QByteArrayView Raw(D + I, End - (D + I));
                     I = End - D + 1;
-                    if (Raw.contains('<') || Raw.contains('\n') || Raw.contains('\r') || Raw.contains('\t'))
+                    // Markup, white space the general reader normalises, and
+                    // control characters XML does not allow are its business.
+                    if (std::any_of(Raw.begin(), Raw.end(), [](char C) { return C == '<' || uchar(C) < 0x20; }))
                         return false;
                     int Col;
                     if (Pos < int(FNames.size()) && FNames[size_t(Pos)] == Name)
