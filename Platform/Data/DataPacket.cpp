@@ -1001,41 +1001,41 @@ private:
             Prev[size_t(Rec)] = Before;
             Next[size_t(Before)] = Rec;
         };
-        if (!FLog.empty()) {
-            for (size_t K = 0; K < FLog.size(); K += 3) {
-                const int Rec = FLog[K] - 1, Before = FLog[K + 1] - 1, Kind = FLog[K + 2];
-                if (Rec < 0 || Rec >= N || Before >= N || (Kind & ~(rsOriginal | rsDeleted | rsInserted | rsModified)))
+        for (size_t K = 0; K < FLog.size(); K += 3) {
+            const int Rec = FLog[K] - 1, Before = FLog[K + 1] - 1, Kind = FLog[K + 2];
+            if (Rec < 0 || Rec >= N || Before >= N || (Kind & ~(rsOriginal | rsDeleted | rsInserted | rsModified)))
+                Fail(QStringLiteral("invalid CHANGE_LOG"), 1);
+            if ((Kind & rsModified) && Before >= 0) {
+                if (Before == Rec || Prev[size_t(Rec)] >= 0 || Next[size_t(Before)] >= 0)
                     Fail(QStringLiteral("invalid CHANGE_LOG"), 1);
-                if (Kind & rsModified) {
-                    if (Before < 0 || Before == Rec || Prev[size_t(Rec)] >= 0 || Next[size_t(Before)] >= 0)
-                        Fail(QStringLiteral("invalid CHANGE_LOG"), 1);
-                    Link(Rec, Before);
-                    FFlags[size_t(Rec)] |= rsModified;
-                    FFlags[size_t(Before)] |= rsOriginal;
-                }
-                FFlags[size_t(Rec)] |= quint8(Kind & (rsDeleted | rsInserted));
-                Order.push_back(Rec);
+                Link(Rec, Before);
+                FFlags[size_t(Before)] |= rsOriginal;
             }
-            for (int Rec = 0; Rec < N; ++Rec)
-                if ((FFlags[size_t(Rec)] & rsModified) && Prev[size_t(Rec)] < 0)
-                    Fail(QStringLiteral("invalid CHANGE_LOG: changed row %1 is not in it").arg(Rec + 1), 1);
-        } else {
-            std::deque<int> Waiting;
-            for (int Rec = 0; Rec < N; ++Rec) {
-                if (FFlags[size_t(Rec)] & rsModified) {
-                    if (Waiting.empty())
-                        Fail(QStringLiteral("a changed row without its original"), 1);
-                    Link(Rec, Waiting.front());
+            FFlags[size_t(Rec)] |= quint8(Kind & (rsDeleted | rsInserted | rsModified));
+            Order.push_back(Rec);
+        }
+        // Changed records the log does not link take the oldest original
+        // still waiting.
+        std::deque<int> Waiting;
+        for (int Rec = 0; Rec < N; ++Rec) {
+            if ((FFlags[size_t(Rec)] & rsModified) && Prev[size_t(Rec)] < 0) {
+                while (!Waiting.empty() && Next[size_t(Waiting.front())] >= 0)
                     Waiting.pop_front();
-                }
-                if (FFlags[size_t(Rec)] & rsOriginal)
-                    Waiting.push_back(Rec);
+                if (Waiting.empty())
+                    Fail(QStringLiteral("a changed row without its original"), 1);
+                Link(Rec, Waiting.front());
+                Waiting.pop_front();
             }
+            if ((FFlags[size_t(Rec)] & rsOriginal) && Next[size_t(Rec)] < 0)
+                Waiting.push_back(Rec);
         }
         std::vector<int> RowOf(size_t(N), -1); // record -> row of its chain
+        int Reached = 0;
         for (int Root = 0; Root < N; ++Root) {
             if (Prev[size_t(Root)] >= 0)
                 continue;
+            for (int Rec = Root; Rec >= 0 && Reached <= N; Rec = Next[size_t(Rec)])
+                ++Reached;
             int Final = Root;
             int Flags = FFlags[size_t(Root)];
             for (int Rec = Next[size_t(Root)]; Rec >= 0; Rec = Next[size_t(Rec)]) {
@@ -1066,6 +1066,8 @@ private:
                 RowOf[size_t(Rec)] = int(T.Rows.size());
             T.Rows.push_back(Row);
         }
+        if (Reached != N) // links that go round in a circle
+            Fail(QStringLiteral("invalid CHANGE_LOG"), 1);
         if (!T.HasLog && !FLog.empty())
             T.HasLog = true;
         // The order of changes: as logged, then any change the log left out.

@@ -427,6 +427,9 @@ private slots:
         QTest::newRow("log out of range") << P(I4, "<ROW RowState=\"4\" A=\"1\"/>", "CHANGE_LOG=\"2 0 4\"") << "invalid CHANGE_LOG";
         QTest::newRow("log links a plain row") << P(I4, "<ROW A=\"1\"/><ROW RowState=\"8\" A=\"2\"/>", "CHANGE_LOG=\"2 2 8\"")
                                                << "invalid CHANGE_LOG";
+        QTest::newRow("log goes round") << P(I4, "<ROW A=\"1\"/><ROW RowState=\"9\" A=\"2\"/><ROW RowState=\"9\" A=\"3\"/>",
+                                             "CHANGE_LOG=\"2 3 8 3 2 8\"")
+                                        << "invalid CHANGE_LOG";
         QTest::newRow("key out of range") << P(I4, "", "PRIMARY_KEY=\"2\"") << "invalid PRIMARY_KEY";
         QTest::newRow("not utf-8") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + P(I4, "<ROW A=\"Caf\xE9\"/>")
                                    << "(line 2): the text is not valid UTF-8";
