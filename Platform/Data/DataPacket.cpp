@@ -451,7 +451,11 @@ public:
     TPacketReader(const QByteArray &Xml, const QString &Source) : FRaw(Xml), FSource(Source)
     {
         FEncoding = DeclaredEncoding(FRaw);
-        if (FEncoding.isEmpty() && BadUtf8(FRaw) >= 0) {
+        const QByteArray Head = FRaw.left(4);
+        if (Head.startsWith("\xFF\xFE") || Head.startsWith("\xFE\xFF") || Head.contains('\0')) {
+            // UTF-16 or UTF-32: the general reader alone knows its way.
+            FFastPossible = false;
+        } else if (FEncoding.isEmpty() && BadUtf8(FRaw) >= 0) {
             // Without a declaration the platform's writer leaves text in the
             // system's ANSI code page.
             QStringDecoder Ansi("windows-1256");
@@ -501,9 +505,11 @@ private:
     int FDepth = 0;
     bool FAtRowData = false; // the header ended right before ROWDATA
     bool FSawFields = false;
+    bool FEnded = false;     // the header reader met the end of the document
     TPacketTable T;
     QStringList FAttr;
     QHash<QString, int> FAttrIndex;
+    QSet<QString> FFolded; // field names, folded: a name twice is refused
     std::vector<QByteArray> FNames;
     QHash<QByteArray, int> FByName;
     std::vector<quint8> FFlags;                       // per record
@@ -537,7 +543,6 @@ private:
 
     void ReadHeader()
     {
-        bool InParams = false;
         for (;;) {
             const auto Tok = Next();
             if (R.error() == QXmlStreamReader::PrematureEndOfDocumentError && FLimit < FRaw.size()) {
@@ -551,12 +556,12 @@ private:
             }
             if (R.hasError())
                 Fail(R.errorString());
-            if (Tok == QXmlStreamReader::EndDocument || R.atEnd())
+            if (Tok == QXmlStreamReader::EndDocument || R.atEnd()) {
+                FEnded = true; // no ROWDATA at all: no rows
                 break;
+            }
             if (Tok == QXmlStreamReader::EndElement) {
                 --FDepth;
-                if (R.name() == QLatin1String("PARAMS"))
-                    InParams = false;
                 continue;
             }
             if (Tok != QXmlStreamReader::StartElement)
@@ -570,7 +575,6 @@ private:
                 ReadField();
                 --FDepth; // ReadField consumed its end
             } else if (Name == QLatin1String("PARAMS") && FDepth == 3) {
-                InParams = true;
                 ReadParams();
             } else if (Name == QLatin1String("ROWDATA") && FDepth == 2) {
                 if (!FSawFields)
@@ -579,7 +583,6 @@ private:
             } else if (Name == QLatin1String("ROW")) {
                 Fail(QStringLiteral("ROW outside ROWDATA"));
             }
-            Q_UNUSED(InParams);
         }
         if (!FSawFields)
             Fail(QStringLiteral("no field definitions"));
@@ -668,7 +671,6 @@ private:
         T.Fields.append(D);
         FAttr << AttrName;
     }
-    QSet<QString> FFolded;
 
     QList<int> FieldList(const QXmlStreamAttributes &A, QLatin1String Name)
     {
@@ -930,6 +932,9 @@ private:
     {
         // The reader stands right before ROWDATA, or inside it when the
         // header reader met it.
+        StartColumns();
+        if (FEnded)
+            return;
         bool InRows = R.isStartElement() && R.name() == QLatin1String("ROWDATA");
         int RowDepth = 0; // depth of the ROWDATA element
         if (InRows)

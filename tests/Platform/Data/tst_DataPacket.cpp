@@ -346,6 +346,23 @@ private slots:
         }
     }
 
+    void fieldListsWithoutRowsAndUtf16Read()
+    {
+        const TDataPacket Empty = ReadXmlDataPacket(
+            "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/></FIELDS></METADATA></DATAPACKET>");
+        QCOMPARE(Empty.Fields.size(), 1);
+        QCOMPARE(Empty.Rows.size(), size_t(0));
+
+        const QString Text = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                                               "<FIELD attrname=\"A\" fieldtype=\"string.uni\" WIDTH=\"20\"/></FIELDS></METADATA>"
+                                               "<ROWDATA><ROW A=\"محمد\"/></ROWDATA></DATAPACKET>");
+        QByteArray Utf16("\xFF\xFE", 2);
+        Utf16 += QByteArray(reinterpret_cast<const char *>(Text.utf16()), Text.size() * 2);
+        const TDataPacket P = ReadXmlDataPacket(Utf16);
+        QCOMPARE(P.Rows.size(), size_t(1));
+        QCOMPARE(P.Rows[0][0].toString(), QString::fromUtf8("محمد"));
+    }
+
     void paramsAndPartialRowsSurviveOurOwnWriter()
     {
         // A change that empties a field must not read back as "unchanged".
