@@ -207,8 +207,8 @@ QVariant ParseValue(TFieldType T, QStringView S, bool &Ok)
         QByteArray Raw = S.toLatin1();
         Raw.removeIf([](char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; });
         auto R = QByteArray::fromBase64Encoding(Raw, QByteArray::AbortOnBase64DecodingErrors);
-        Ok = bool(R);
-        return Ok ? QVariant(*R) : QVariant();
+        Ok = bool(R) && Raw.size() % 4 != 1; // one character alone encodes no byte
+        return Ok && !R.decoded.isEmpty() ? QVariant(R.decoded) : QVariant();
     }
     default:
         Ok = false;
@@ -220,6 +220,19 @@ QVariant ParseValue(TFieldType T, QStringView S, bool &Ok)
 namespace {
 // RowState flags of a ROW element.
 enum : int { rsOriginal = 1, rsDeleted = 2, rsInserted = 4, rsModified = 8, rsDetail = 64 };
+
+// Empty texts and bytes are null, as in a data set; an empty attribute
+// reads back as null.
+bool IsNullValue(const QVariant &V)
+{
+    if (!V.isValid() || V.isNull())
+        return true;
+    if (V.typeId() == QMetaType::QString)
+        return V.toString().isEmpty();
+    if (V.typeId() == QMetaType::QByteArray)
+        return V.toByteArray().isEmpty();
+    return false;
+}
 
 QString NumberList(const QList<int> &Fields)
 {
@@ -322,9 +335,8 @@ void WriteXmlDataPacket(const TDataPacket &Packet, QIODevice &Out)
             W.writeAttribute(QStringLiteral("RowState"), QString::number(State));
         for (int I = 0; I < Packet.Fields.size(); ++I) {
             const QVariant V = Row.value(I);
-            if (!V.isValid() || V.isNull()) {
-                const QVariant Old = Before ? Before->value(I) : QVariant();
-                if (Old.isValid() && !Old.isNull())
+            if (IsNullValue(V)) {
+                if (Before && !IsNullValue(Before->value(I)))
                     W.writeAttribute(Attr[I], QString());
                 continue;
             }

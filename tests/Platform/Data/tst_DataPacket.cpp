@@ -434,6 +434,8 @@ private slots:
         // Characters XML does not allow, raw or as references.
         QTest::newRow("control character") << P(QByteArray(I4).replace("i4", "string"), "<ROW A=\"a\x01\"/>") << "Malformed data packet";
         QTest::newRow("control reference") << P(QByteArray(I4).replace("i4", "string"), "<ROW A=\"a&#1;\"/>") << "Malformed data packet";
+        QTest::newRow("base64 cut short") << P("<FIELD attrname=\"A\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>", "<ROW A=\"QUJD4\"/>")
+                                          << "'QUJD4' is not a valid value for field 'A'";
         QTest::newRow("nested row") << P(I4, "<ROW A=\"1\"><ROW A=\"2\"/></ROW>") << "a ROW inside a ROW";
         QTest::newRow("negative width") << P("<FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"-5\"/>", "")
                                         << "field 'A' has the invalid WIDTH '-5'";
