@@ -40,11 +40,16 @@ QString FieldTypeName(TFieldType T)
 
 QStringList SplitFieldNames(const QString &Names)
 {
+    // Called on every post for the order's keys: no pattern to compile.
     QStringList Out;
-    for (const QString &P : Names.split(QRegularExpression(QStringLiteral("[;,]")))) {
-        const QString N = P.trimmed();
+    qsizetype From = 0;
+    for (qsizetype I = 0; I <= Names.size(); ++I) {
+        if (I < Names.size() && Names[I] != u';' && Names[I] != u',')
+            continue;
+        const QString N = Names.mid(From, I - From).trimmed();
         if (!N.isEmpty())
             Out << N;
+        From = I + 1;
     }
     return Out;
 }

@@ -7,91 +7,48 @@
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+#include <set>
 #include <cstring>
 #include <exception>
 
-namespace {
-constexpr qint64 MsPerDay = 86400000;
-
-qint64 FloorDiv(qint64 A, qint64 B) { return A / B - ((A % B != 0) && ((A < 0) != (B < 0))); }
-} // namespace
-
-// ------------------------------------------------------------- columns
-
-void TDataSet::TColumn::Resize(size_t N)
-{
-    switch (Kind) {
-    case TStorageKind::Int: I.resize(N); break;
-    case TStorageKind::Float: D.resize(N); break;
-    case TStorageKind::Text: S.resize(N); break;
-    case TStorageKind::Bytes: B.resize(N); break;
-    }
-    Null.resize(N, true);
-}
-
-void TDataSet::TColumn::Clear()
-{
-    std::vector<qint64>().swap(I);
-    std::vector<double>().swap(D);
-    std::vector<QString>().swap(S);
-    std::vector<QByteArray>().swap(B);
-    std::vector<bool>().swap(Null);
-}
-
-QVariant TDataSet::TColumn::Get(size_t Slot, TFieldType T) const
-{
-    if (Null[Slot])
-        return QVariant();
-    switch (Kind) {
-    case TStorageKind::Text: return S[Slot];
-    case TStorageKind::Float: return D[Slot];
-    case TStorageKind::Bytes: return B[Slot];
-    case TStorageKind::Int: break;
-    }
-    const qint64 V = I[Slot];
-    switch (T) {
-    case ftBoolean: return V != 0;
-    case ftLargeint: return QVariant(qlonglong(V));
-    case ftDate: return QDate::fromJulianDay(V);
-    case ftTime: return QTime::fromMSecsSinceStartOfDay(int(V));
-    case ftDateTime: {
-        const qint64 Day = FloorDiv(V, MsPerDay);
-        return QDateTime(QDate::fromJulianDay(Day), QTime::fromMSecsSinceStartOfDay(int(V - Day * MsPerDay)));
-    }
-    default: return QVariant(int(V));
-    }
-}
-
-void TDataSet::TColumn::Set(size_t Slot, const QVariant &V)
-{
-    if (!V.isValid() || V.isNull()) {
-        Null[Slot] = true;
-        switch (Kind) {
-        case TStorageKind::Text: S[Slot] = QString(); break;
-        case TStorageKind::Bytes: B[Slot] = QByteArray(); break;
-        default: break;
+// A unique index's live rows ordered by key (then by slot, so equal keys
+// can sit side by side until the clash is found): a post looks up its
+// key by halving instead of comparing with every row.
+struct TDataSet::TUniqueIndex {
+    struct TProbe {
+        const std::vector<QVariant> *Values;
+    };
+    struct TLess {
+        using is_transparent = void;
+        const TDataSet *D;
+        const std::vector<TIndexKey> *Keys;
+        bool operator()(int A, int B) const
+        {
+            const int R = D->CompareSlots(*Keys, A, B);
+            return R != 0 ? R < 0 : A < B;
         }
-        return;
+        int Probe(const TProbe &P, int Slot) const
+        {
+            for (const TIndexKey &K : *Keys) {
+                const int R = D->CompareValues(K, (*P.Values)[size_t(K.Column)], D->FColumns[size_t(K.Column)].Get(size_t(Slot), K.Type));
+                if (R != 0)
+                    return R;
+            }
+            return 0;
+        }
+        bool operator()(const TProbe &P, int Slot) const { return Probe(P, Slot) < 0; }
+        bool operator()(int Slot, const TProbe &P) const { return Probe(P, Slot) > 0; }
+    };
+    TUniqueIndex(const TDataSet *D, QString Sig, std::vector<TIndexKey> K)
+        : Signature(std::move(Sig)), Keys(std::move(K)), Rows(TLess{D, &Keys})
+    {
     }
-    Null[Slot] = false;
-    switch (Kind) {
-    case TStorageKind::Text: S[Slot] = V.toString(); return;
-    case TStorageKind::Float: D[Slot] = V.toDouble(); return;
-    case TStorageKind::Bytes: B[Slot] = V.toByteArray(); return;
-    case TStorageKind::Int: break;
-    }
-    switch (V.typeId()) {
-    case QMetaType::QDate: I[Slot] = V.toDate().toJulianDay(); return;
-    case QMetaType::QTime: I[Slot] = V.toTime().msecsSinceStartOfDay(); return;
-    case QMetaType::QDateTime: {
-        const QDateTime DT = V.toDateTime();
-        I[Slot] = DT.date().toJulianDay() * MsPerDay + DT.time().msecsSinceStartOfDay();
-        return;
-    }
-    case QMetaType::Bool: I[Slot] = V.toBool() ? 1 : 0; return;
-    default: I[Slot] = V.toLongLong(); return;
-    }
-}
+    QString Signature;
+    std::vector<TIndexKey> Keys;
+    std::set<int, TLess> Rows;
+};
+
+void TDataSet::DropUnique() const { FUnique.clear(); }
 
 // ------------------------------------------------------------- life
 
@@ -260,9 +217,14 @@ void TDataSet::Open()
     if (Active())
         return;
     Fire(BeforeOpen);
-    TDataPacket P = FetchPacket();
-    FPendingPacket.reset();
-    DoOpen(P);
+    if (FPendingTable) {
+        const std::unique_ptr<TPacketTable> T = std::move(FPendingTable);
+        DoOpen(std::move(*T));
+    } else {
+        TDataPacket P = FetchPacket();
+        FPendingPacket.reset();
+        DoOpen(PacketTableOf(P));
+    }
     Fire(AfterOpen);
 }
 
@@ -275,6 +237,19 @@ void TDataSet::OpenWithPacket(const TDataPacket &Packet)
         Open();
     } catch (...) {
         FPendingPacket.reset();
+        throw;
+    }
+}
+
+void TDataSet::OpenWithTable(TPacketTable &&Table)
+{
+    if (Active())
+        Close();
+    FPendingTable = std::make_unique<TPacketTable>(std::move(Table));
+    try {
+        Open();
+    } catch (...) {
+        FPendingTable.reset();
         throw;
     }
 }
@@ -310,6 +285,8 @@ void TDataSet::CreateDataSet()
 
 void TDataSet::ClearRows()
 {
+    DropUnique();
+    FRankValid = false;
     FStatus.clear();
     FOriginal.clear();
     FChangeOrder.clear();
@@ -337,13 +314,16 @@ void TDataSet::BindFields(const QList<TFieldDef> &Defs)
         // again, so controls holding them stay valid.
         std::vector<TField *> Keep;
         std::vector<bool> KeepDefault;
+        QHash<QString, size_t> Existing; // by folded name: a packet may have tens of thousands of fields
+        for (size_t I = 0; I < FFields.size(); ++I)
+            Existing.insert(FFields[I]->FieldName().toCaseFolded(), I);
         for (const TFieldDef &D : Defs) {
             TField *Old = nullptr;
-            for (TField *F : FFields)
-                if (F && F->FieldName().compare(D.Name, Qt::CaseInsensitive) == 0 && F->DataType() == D.DataType)
-                    Old = F;
+            const auto It = Existing.constFind(D.Name.toCaseFolded());
+            if (It != Existing.constEnd() && FFields[*It] && FFields[*It]->DataType() == D.DataType)
+                Old = FFields[*It];
             if (Old) {
-                std::replace(FFields.begin(), FFields.end(), Old, static_cast<TField *>(nullptr));
+                FFields[*It] = nullptr;
                 Old->FSize = D.Size;
                 Old->FRequired = D.Required;
                 Old->FInKey = D.InKey;
@@ -369,7 +349,7 @@ void TDataSet::BindFields(const QList<TFieldDef> &Defs)
             if (F->FieldKind() != fkData)
                 continue;
             int Found = -1;
-            for (int I = 0; I < Defs.size(); ++I)
+            for (int I = 0; I < Defs.size() && Found < 0; ++I)
                 if (Defs[I].Name.compare(F->FieldName(), Qt::CaseInsensitive) == 0)
                     Found = I;
             if (Found < 0)
@@ -384,83 +364,102 @@ void TDataSet::BindFields(const QList<TFieldDef> &Defs)
     FFieldDefs.Assign(Defs);
 }
 
-void TDataSet::DoOpen(const TDataPacket &P)
+void TDataSet::DoOpen(TPacketTable &&P)
 {
     ResetStorage();
     BindFields(P.Fields);
-    // Columns for data and calculated fields; map packet columns to them.
-    std::vector<int> Source; // per column: packet column
+    auto NamesOf = [&](const QList<int> &Positions) {
+        QStringList L;
+        for (int I : Positions)
+            if (I >= 0 && I < P.Fields.size())
+                L << P.Fields[I].Name;
+        return L.join(u';');
+    };
+    FDefaultOrder = NamesOf(P.DefaultOrder);
+    FPrimaryKey = NamesOf(P.PrimaryKey);
+    QHash<QString, int> ByName;
+    for (int I = P.Fields.size() - 1; I >= 0; --I)
+        ByName.insert(P.Fields[I].Name.toCaseFolded(), I);
+    for (const QString &N : SplitFieldNames(FPrimaryKey))
+        if (TField *F = FindField(N))
+            F->FInKey = true;
+    // Columns for data and calculated fields, taken over whole from the
+    // packet where the storage matches.
+    const size_t N = P.RecordCount;
+    std::vector<bool> Taken(size_t(P.Fields.size()), false);
     std::vector<TField *> ColField;
-    for (TField *F : FFields) {
-        if (F->FieldKind() == fkLookup) {
-            F->FColumn = -1;
-            continue;
-        }
-        F->FColumn = int(FColumns.size());
-        TColumn C;
-        C.Kind = StorageKindOf(F->DataType());
-        FColumns.push_back(std::move(C));
-        ColField.push_back(F);
-        Source.push_back(F->FieldKind() == fkData ? P.IndexOf(F->FieldName()) : -1);
-    }
-    const size_t N = P.Rows.size();
-    for (TColumn &C : FColumns)
-        C.Resize(N);
-    FStatus.assign(N, ssUnmodified);
-    const bool HasStatus = P.RowStatus.size() == N;
     try {
-        for (size_t R = 0; R < N; ++R) {
-            const QVariantList &Row = P.Rows[R];
-            for (size_t C = 0; C < FColumns.size(); ++C) {
-                const int S = Source[C];
-                if (S < 0 || S >= Row.size())
-                    continue;
-                const QVariant &V = Row[S];
-                if (!V.isValid() || V.isNull())
-                    continue;
-                TColumn &Col = FColumns[C];
-                // Packets carry native values; anything else is converted.
-                const int T = V.typeId();
-                const bool Native = (Col.Kind == TStorageKind::Text && T == QMetaType::QString) ||
-                                    (Col.Kind == TStorageKind::Float && T == QMetaType::Double) ||
-                                    (Col.Kind == TStorageKind::Bytes && T == QMetaType::QByteArray) ||
-                                    (Col.Kind == TStorageKind::Int &&
-                                     (T == QMetaType::Int || T == QMetaType::LongLong || T == QMetaType::Bool ||
-                                      T == QMetaType::QDate || T == QMetaType::QTime || T == QMetaType::QDateTime));
-                Col.Set(R, Native ? V : ColField[C]->Convert(V));
+        for (TField *F : FFields) {
+            if (F->FieldKind() == fkLookup) {
+                F->FColumn = -1;
+                continue;
             }
-            if (HasStatus) {
-                const TUpdateStatus U = P.RowStatus[R];
-                FStatus[R] = U == usModified ? ssModified : U == usInserted ? ssInserted : U == usDeleted ? ssDeleted : ssUnmodified;
-                if ((U == usModified || U == usDeleted) && R < P.Original.size()) {
-                    std::vector<QVariant> Orig(FColumns.size());
-                    for (size_t C = 0; C < FColumns.size(); ++C) {
-                        const int S = Source[C];
-                        if (S >= 0 && S < P.Original[R].size())
-                            Orig[C] = ColField[C]->Convert(P.Original[R][S]);
-                    }
-                    FOriginal[int(R)] = std::move(Orig);
+            F->FColumn = int(FColumns.size());
+            const int S = F->FieldKind() == fkData ? ByName.value(F->FieldName().toCaseFolded(), -1) : -1;
+            TColumn C;
+            C.Kind = StorageKindOf(F->DataType());
+            if (S >= 0 && !Taken[size_t(S)] && SameStorage(P.Fields[S].DataType, F->DataType()) &&
+                P.Columns[size_t(S)].Size() == N) {
+                Taken[size_t(S)] = true;
+                C = std::move(P.Columns[size_t(S)]);
+                C.Kind = StorageKindOf(F->DataType());
+            } else {
+                C.Resize(N);
+                if (S >= 0) {
+                    const TDataColumn &From = P.Columns[size_t(S)];
+                    for (size_t R = 0; R < N && R < From.Size(); ++R)
+                        if (!From.IsNull(R))
+                            C.Set(R, F->Convert(From.Get(R, P.Fields[S].DataType)));
                 }
-                if (U != usUnmodified)
-                    FChangeOrder.push_back(int(R));
             }
+            FColumns.push_back(std::move(C));
+            ColField.push_back(F);
         }
     } catch (...) {
         ResetStorage();
         throw;
     }
-    // Deleted rows keep their place, so cancelling the deletion puts them back.
-    FNatural.reserve(N);
-    for (size_t R = 0; R < N; ++R)
-        FNatural.push_back(int(R));
+    // Records that are no row of their own (earlier versions of a changed
+    // row) stay as unused slots.
+    FStatus.assign(N, ssGone);
+    FNatural.reserve(P.Rows.size());
+    for (const TPacketTable::TRow &Row : P.Rows) {
+        const size_t Slot = size_t(Row.Record);
+        FNatural.push_back(Row.Record);
+        if (!P.HasLog) {
+            FStatus[Slot] = ssUnmodified;
+            continue;
+        }
+        FStatus[Slot] = Row.Status == usModified   ? ssModified
+                        : Row.Status == usInserted ? ssInserted
+                        : Row.Status == usDeleted  ? ssDeleted
+                                                   : ssUnmodified;
+        if ((Row.Status == usModified || Row.Status == usDeleted) && Row.Original >= 0) {
+            std::vector<QVariant> Orig(FColumns.size());
+            for (size_t C = 0; C < FColumns.size(); ++C)
+                Orig[C] = FColumns[C].Get(size_t(Row.Original), ColField[C]->DataType());
+            FOriginal[Row.Record] = std::move(Orig);
+        }
+    }
+    if (P.HasLog)
+        for (int R : P.ChangeOrder)
+            if (R >= 0 && size_t(R) < P.Rows.size() && P.Rows[size_t(R)].Status != usUnmodified)
+                FChangeOrder.push_back(P.Rows[size_t(R)].Record);
     FState = dsBrowse;
     FModified = false;
     if (!FIndexName.isEmpty() && !FIndexDefs.Find(FIndexName))
         FIndexName.clear();
     try {
         if (OnCalcFields)
-            for (size_t R = 0; R < N; ++R)
-                CalcSlot(int(R));
+            for (int S : FNatural)
+                CalcSlot(S);
+        if (!FDefaultOrder.isEmpty()) {
+            try {
+                KeysFor(FDefaultOrder, QString(), QString(), false, false);
+            } catch (const EDatabaseError &) {
+                FDefaultOrder.clear(); // an order over fields that cannot be ordered: the file's order
+            }
+        }
         if (!FIndexName.isEmpty())
             CheckUniqueIndex(*FIndexDefs.Find(FIndexName));
         RebuildView();
@@ -671,6 +670,7 @@ void TDataSet::CalcBuffer()
 void TDataSet::RecalcFields()
 {
     CheckActive();
+    DropUnique(); // an index may hold calculated fields
     for (size_t S = 0; S < FStatus.size(); ++S)
         if (FStatus[S] != ssGone && FStatus[S] != ssDeleted)
             CalcSlot(int(S));
@@ -850,6 +850,19 @@ bool TDataSet::BookmarkValid(TBookmark B) const
     return Active() && B >= 0 && ViewPosOf(int(B)) >= 0;
 }
 
+void TDataSet::SortBookmarks(QList<TBookmark> &Items) const
+{
+    // Positions looked up once, not by a scan per comparison.
+    std::vector<int> Pos(FStatus.size(), -1);
+    for (size_t I = 0; I < FView.size(); ++I)
+        Pos[size_t(FView[I])] = int(I);
+    auto PosOf = [&](TBookmark B) { return B >= 0 && size_t(B) < Pos.size() ? Pos[size_t(B)] : -1; };
+    std::stable_sort(Items.begin(), Items.end(), [&](TBookmark A, TBookmark B) {
+        const int PA = PosOf(A), PB = PosOf(B);
+        return PA != PB ? PA < PB : A < B;
+    });
+}
+
 int TDataSet::CompareBookmarks(TBookmark A, TBookmark B) const
 {
     if (A == B)
@@ -980,28 +993,47 @@ int TDataSet::CompareValues(const TIndexKey &K, const QVariant &A, const QVarian
     return X < Y ? -1 : X > Y ? 1 : 0;
 }
 
-bool TDataSet::UniqueClash(const std::vector<TIndexKey> &Keys, int Slot, const std::vector<QVariant> &Values) const
+void TDataSet::UniqueRemove(int Slot)
 {
-    for (const TIndexKey &K : Keys) {
-        const TField *F = nullptr;
-        for (const TField *X : FFields)
-            if (X->FColumn == K.Column)
-                F = X;
-        if (CompareValues(K, Values[size_t(K.Column)], SlotValue(Slot, F)) != 0)
-            return false;
-    }
-    return true;
+    for (const auto &U : FUnique)
+        U->Rows.erase(Slot);
+}
+
+void TDataSet::UniqueAdd(int Slot)
+{
+    for (const auto &U : FUnique)
+        U->Rows.insert(Slot);
 }
 
 void TDataSet::CheckUnique(int Self, const std::vector<QVariant> &Values) const
 {
+    std::vector<std::unique_ptr<TUniqueIndex>> Kept;
     for (int I = 0; I < FIndexDefs.Count(); ++I) {
         const TIndexDef &D = FIndexDefs[I];
         if (!(D.Options & (ixUnique | ixPrimary)))
             continue;
-        const auto Keys = KeysFor(D.Fields, D.DescFields, D.CaseInsFields, false, D.Options & ixCaseInsensitive);
-        for (int S : FNatural)
-            if (S != Self && FStatus[size_t(S)] != ssDeleted && UniqueClash(Keys, S, Values))
+        const QString Sig = D.Fields + u'|' + D.CaseInsFields + u'|' + QString::number(int(D.Options));
+        std::unique_ptr<TUniqueIndex> U;
+        for (auto &X : FUnique)
+            if (X && X->Signature == Sig) {
+                U = std::move(X);
+                break;
+            }
+        if (!U) {
+            // Only equality matters here: keys ascend.
+            auto Keys = KeysFor(D.Fields, QString(), D.CaseInsFields, false, D.Options & ixCaseInsensitive);
+            U = std::make_unique<TUniqueIndex>(this, Sig, std::move(Keys));
+            for (int S : FNatural)
+                if (FStatus[size_t(S)] != ssDeleted && FStatus[size_t(S)] != ssGone)
+                    U->Rows.insert(S);
+        }
+        Kept.push_back(std::move(U));
+    }
+    FUnique = std::move(Kept);
+    for (const auto &U : FUnique) {
+        const auto Range = U->Rows.equal_range(TUniqueIndex::TProbe{&Values});
+        for (auto It = Range.first; It != Range.second; ++It)
+            if (*It != Self)
                 Error(QStringLiteral("Key violation."));
     }
 }
@@ -1033,6 +1065,17 @@ void TDataSet::LogOriginal(int Slot)
     FChangeOrder.push_back(Slot);
 }
 
+int TDataSet::NaturalRank(int Slot)
+{
+    if (!FRankValid) {
+        FNaturalRank.assign(FStatus.size(), -1);
+        for (size_t I = 0; I < FNatural.size(); ++I)
+            FNaturalRank[size_t(FNatural[I])] = int(I);
+        FRankValid = true;
+    }
+    return size_t(Slot) < FNaturalRank.size() ? FNaturalRank[size_t(Slot)] : -1;
+}
+
 void TDataSet::PlaceSlotInView(int Slot)
 {
     // Filtered out: the record leaves the view.
@@ -1040,24 +1083,16 @@ void TDataSet::PlaceSlotInView(int Slot)
         FCur = std::min(FCur, int(FView.size()) - 1);
         return;
     }
+    // The view is the natural sequence ordered by the keys, equal keys in
+    // natural order (as a rebuild sorts it), so a halving search finds the
+    // place.
     const auto Keys = ActiveKeys();
-    size_t Pos;
-    if (Keys.empty()) {
-        // Natural order: the view follows the natural sequence.
-        const auto NatPos = std::find(FNatural.begin(), FNatural.end(), Slot) - FNatural.begin();
-        Pos = 0;
-        // Count view members that precede Slot naturally (view is a natural subsequence).
-        std::vector<int> Rank(FStatus.size(), -1);
-        for (size_t I = 0; I < FNatural.size(); ++I)
-            Rank[size_t(FNatural[I])] = int(I);
-        Pos = size_t(std::lower_bound(FView.begin(), FView.end(), int(NatPos),
-                                      [&](int S, int R) { return Rank[size_t(S)] < R; }) - FView.begin());
-    } else {
-        Pos = size_t(std::upper_bound(FView.begin(), FView.end(), Slot,
-                                      [&](int A, int B) { return CompareSlots(Keys, A, B) < 0; }) - FView.begin());
-    }
-    FView.insert(FView.begin() + long(Pos), Slot);
-    FCur = int(Pos);
+    const auto Pos = std::lower_bound(FView.begin(), FView.end(), Slot, [&](int A, int B) {
+        const int R = Keys.empty() ? 0 : CompareSlots(Keys, A, B);
+        return R != 0 ? R < 0 : NaturalRank(A) < NaturalRank(B);
+    });
+    FCur = int(Pos - FView.begin());
+    FView.insert(Pos, Slot);
 }
 
 void TDataSet::Post()
@@ -1098,14 +1133,20 @@ void TDataSet::Post()
         if (InsertRow >= 0 && InsertRow < int(FView.size())) {
             const int Before = FView[size_t(InsertRow)];
             FNatural.insert(std::find(FNatural.begin(), FNatural.end(), Before), Slot);
+            FRankValid = false;
         } else {
             FNatural.push_back(Slot);
+            if (FRankValid) {
+                FNaturalRank.resize(FStatus.size(), -1);
+                FNaturalRank[size_t(Slot)] = int(FNatural.size()) - 1;
+            }
         }
     } else {
         Slot = FEditSlot;
         LogOriginal(Slot);
         if (FLogChanges && FStatus[size_t(Slot)] == ssUnmodified)
             FStatus[size_t(Slot)] = ssModified;
+        UniqueRemove(Slot);
         WriteSlot(Slot, FBuffer);
         EditPos = FCur >= 0 && FCur < int(FView.size()) && FView[size_t(FCur)] == Slot ? FCur : ViewPosOf(Slot);
         if (EditPos >= 0)
@@ -1120,6 +1161,7 @@ void TDataSet::Post()
     } catch (...) {
         CalcError = std::current_exception();
     }
+    UniqueAdd(Slot);
     if (!ActiveKeys().empty() || FFiltered) {
         PlaceSlotInView(Slot);
     } else {
@@ -1186,6 +1228,7 @@ void TDataSet::Delete()
         FEditSlot = -1;
         FModified = false;
     }
+    UniqueRemove(Slot);
     quint8 &St = FStatus[size_t(Slot)];
     if (!FLogChanges || St == ssInserted) {
         if (St == ssInserted)
@@ -1196,8 +1239,10 @@ void TDataSet::Delete()
         LogOriginal(Slot);
         St = ssDeleted;
     }
-    if (St == ssGone)
+    if (St == ssGone) {
         FNatural.erase(std::remove(FNatural.begin(), FNatural.end(), Slot), FNatural.end());
+        FRankValid = false;
+    }
     FView.erase(FView.begin() + FCur);
     if (FCur >= int(FView.size()))
         FCur = int(FView.size()) - 1;
@@ -1348,10 +1393,12 @@ void TDataSet::MergeChanges(const QList<TBookmark> &Rows)
     };
     FChangeOrder.erase(std::remove_if(FChangeOrder.begin(), FChangeOrder.end(), [&](int S) { return !Live(S); }),
                        FChangeOrder.end());
-    if (Dropped)
+    if (Dropped) {
         FNatural.erase(std::remove_if(FNatural.begin(), FNatural.end(),
                                       [this](int S) { return FStatus[size_t(S)] == ssGone; }),
                        FNatural.end());
+        FRankValid = false;
+    }
 }
 
 void TDataSet::MergeChangeLog()
@@ -1370,6 +1417,8 @@ void TDataSet::CancelUpdates()
     if (FState == dsEdit || FState == dsInsert)
         Cancel();
     const int KeepSlot = FCur >= 0 ? FView[size_t(FCur)] : -1;
+    DropUnique();
+    FRankValid = false;
     for (int S : FChangeOrder) {
         quint8 &St = FStatus[size_t(S)];
         if (St == ssInserted) {
@@ -1425,6 +1474,8 @@ std::vector<TDataSet::TIndexKey> TDataSet::ActiveKeys() const
     }
     if (!FIndexFieldNames.isEmpty())
         return KeysFor(FIndexFieldNames, QString(), QString(), false, false);
+    if (!FDefaultOrder.isEmpty())
+        return KeysFor(FDefaultOrder, QString(), QString(), false, false);
     return {};
 }
 
@@ -1796,7 +1847,7 @@ void TDataSet::EnableControls()
 void TDataSet::ReloadPacket(const TDataPacket &Packet)
 {
     const int Row = FCur;
-    DoOpen(Packet);
+    DoOpen(PacketTableOf(Packet));
     if (!FView.empty()) {
         FCur = std::clamp(Row, 0, int(FView.size()) - 1);
         FBof = FEof = false;
@@ -1853,10 +1904,23 @@ TDataPacket TDataSet::GetPacket(bool WithChanges) const
             Row << (It != FOriginal.end() ? It->second[size_t(F->FColumn)] : QVariant());
         return Row;
     };
+    auto Positions = [&](const QString &Names) {
+        QList<int> L;
+        for (const QString &N : SplitFieldNames(Names))
+            for (size_t I = 0; I < Data.size(); ++I)
+                if (Data[I]->FieldName().compare(N, Qt::CaseInsensitive) == 0)
+                    L << int(I);
+        return L;
+    };
+    P.DefaultOrder = Positions(FDefaultOrder);
+    P.PrimaryKey = Positions(FPrimaryKey);
     // The natural order, as the data would be fetched again.
     P.Rows.reserve(FNatural.size());
+    std::unordered_map<int, int> RowOfSlot; // changed slots
     for (int S : FNatural) {
         const quint8 St = FStatus[size_t(S)];
+        if (WithChanges && St != ssUnmodified)
+            RowOfSlot[S] = int(P.Rows.size());
         if (St == ssDeleted) {
             if (!WithChanges)
                 continue;
@@ -1871,6 +1935,12 @@ TDataPacket TDataSet::GetPacket(bool WithChanges) const
             P.Original.push_back(St == ssModified ? OrigOf(S) : QVariantList());
         }
     }
+    if (WithChanges)
+        for (int S : FChangeOrder) {
+            const auto It = RowOfSlot.find(S);
+            if (It != RowOfSlot.end())
+                P.ChangeOrder.push_back(It->second);
+        }
     return P;
 }
 
@@ -1888,9 +1958,9 @@ void TDataSet::SaveToFile(const QString &FileName) const
     WriteXmlDataPacketFile(GetPacket(ChangeCount() > 0), FileName);
 }
 
-void TDataSet::LoadFromStream(QIODevice &Stream) { LoadFromPacket(ReadXmlDataPacket(Stream)); }
+void TDataSet::LoadFromStream(QIODevice &Stream) { OpenWithTable(ReadXmlPacketTable(Stream.readAll())); }
 
-void TDataSet::LoadFromFile(const QString &FileName) { LoadFromPacket(ReadXmlDataPacketFile(FileName)); }
+void TDataSet::LoadFromFile(const QString &FileName) { OpenWithTable(ReadXmlPacketTableFile(FileName)); }
 
 QByteArray TDataSet::XMLData() const
 {
@@ -1899,4 +1969,4 @@ QByteArray TDataSet::XMLData() const
     return XmlDataPacketBytes(GetPacket(ChangeCount() > 0));
 }
 
-void TDataSet::SetXMLData(const QByteArray &Xml) { LoadFromPacket(ReadXmlDataPacket(Xml)); }
+void TDataSet::SetXMLData(const QByteArray &Xml) { OpenWithTable(ReadXmlPacketTable(Xml)); }

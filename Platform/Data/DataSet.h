@@ -3,6 +3,7 @@
 // navigation, indexes, filters, bookmarks, a change log with original values
 // and the events a "before" handler vetoes by throwing.
 #include "Platform/Data/DB.h"
+#include "Platform/Data/DataColumn.h"
 #include "Platform/Data/Field.h"
 #include "Platform/Data/Provider.h"
 
@@ -92,6 +93,8 @@ public:
     void GotoBookmark(TBookmark B);
     bool BookmarkValid(TBookmark B) const;
     int CompareBookmarks(TBookmark A, TBookmark B) const;
+    // In the current order (bookmarks of rows not shown first).
+    void SortBookmarks(QList<TBookmark> &Items) const;
     TBookmark Bookmark() const { return GetBookmark(); }
     void SetBookmark(TBookmark B) { GotoBookmark(B); }
     void FreeBookmark(TBookmark) {}
@@ -206,7 +209,8 @@ protected:
     // Re-fetches after a Refresh; the plain data set only re-sorts.
     virtual void InternalRefresh();
     void OpenWithPacket(const TDataPacket &Packet);
-    bool HasPendingPacket() const { return bool(FPendingPacket); }
+    void OpenWithTable(TPacketTable &&Table);
+    bool HasPendingPacket() const { return FPendingPacket || FPendingTable; }
     // Replaces the rows of an open data set (a refresh), keeping the position.
     void ReloadPacket(const TDataPacket &Packet);
     void CheckActive() const;
@@ -216,19 +220,7 @@ protected:
 
 private:
     friend class TField;
-    struct TColumn {
-        TStorageKind Kind;
-        std::vector<qint64> I;
-        std::vector<double> D;
-        std::vector<QString> S;
-        std::vector<QByteArray> B;
-        std::vector<bool> Null;
-        void Resize(size_t N);
-        void Clear();
-        QVariant Get(size_t Slot, TFieldType T) const;
-        void Set(size_t Slot, const QVariant &V); // native value
-        bool IsNull(size_t Slot) const { return Null[Slot]; }
-    };
+    using TColumn = TDataColumn;
     enum TSlotStatus : quint8 { ssUnmodified, ssModified, ssInserted, ssDeleted, ssGone };
     struct TIndexKey {
         int Column;
@@ -271,13 +263,12 @@ private:
     int ReadingSlot() const;
     int CompareValues(const TIndexKey &K, const QVariant &A, const QVariant &B) const;
     void DropDefaultFields();
-    void DoOpen(const TDataPacket &Packet);
+    void DoOpen(TPacketTable &&Packet);
     void SetState(TDataSetState S);
     std::vector<TField *> FieldsOf(const QString &Names) const;
     QVariantList KeyList(const std::vector<TField *> &Fields, const QVariant &Values) const;
     int ViewPosOf(int Slot) const;
     void CheckUniqueIndex(const TIndexDef &D) const;
-    bool UniqueClash(const std::vector<TIndexKey> &Keys, int Slot, const std::vector<QVariant> &Values) const;
     friend class TFilterExpression;
     void NotifyChange(TDataEvent E, void *Info = nullptr);
     void Fire(const TDataSetNotifyEvent &E) { if (E) E(this); }
@@ -314,6 +305,20 @@ private:
     std::shared_ptr<class TFilterExpression> FFilterExpr;
     bool FFilterCaseInsensitive = false;
     std::unique_ptr<TDataPacket> FPendingPacket;
+    std::unique_ptr<TPacketTable> FPendingTable;
+    // The packet's DEFAULT_ORDER (the order when no index is chosen) and
+    // PRIMARY_KEY, as field names.
+    QString FDefaultOrder, FPrimaryKey;
+    // Unique indexes kept sorted so a post finds a clash by halving: per
+    // index, its definition when built and its live rows.
+    struct TUniqueIndex;
+    mutable std::vector<std::unique_ptr<TUniqueIndex>> FUnique;
+    void DropUnique() const;
+    void UniqueRemove(int Slot);
+    void UniqueAdd(int Slot);
+    std::vector<int> FNaturalRank; // per slot: its place in FNatural (-1 for none), kept while no row is inserted within
+    bool FRankValid = false;
+    int NaturalRank(int Slot);
     std::vector<bool> FDefaultField; // per field: made from the data, not persistent
 
     QList<TDataSource *> FDataSources;

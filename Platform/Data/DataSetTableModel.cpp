@@ -237,27 +237,15 @@ Qt::ItemFlags TDataSetTableModel::flags(const QModelIndex &Index) const
 
 TBookmarkList::TBookmarkList(TDataSet *DataSet, QList<TBookmark> Items) : FDataSet(DataSet), FItems(std::move(Items))
 {
-    if (FDataSet)
-        std::sort(FItems.begin(), FItems.end(),
-                  [this](TBookmark A, TBookmark B) { return FDataSet->CompareBookmarks(A, B) < 0; });
+    if (FDataSet && FDataSet->Active())
+        FDataSet->SortBookmarks(FItems);
 }
 
 int TBookmarkList::Find(TBookmark Bookmark) const
 {
-    if (!FDataSet)
-        return int(FItems.indexOf(Bookmark));
-    int Lo = 0, Hi = int(FItems.size()) - 1;
-    while (Lo <= Hi) {
-        const int Mid = (Lo + Hi) / 2;
-        const int C = FDataSet->CompareBookmarks(FItems.at(Mid), Bookmark);
-        if (C == 0)
-            return Mid;
-        if (C < 0)
-            Lo = Mid + 1;
-        else
-            Hi = Mid - 1;
-    }
-    return -1;
+    // A bookmark is the record's identity: equal numbers, no look into the
+    // data set (whose order may have changed since the list was made).
+    return int(FItems.indexOf(Bookmark));
 }
 
 bool TBookmarkList::CurrentRowSelected() const

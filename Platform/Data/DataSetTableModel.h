@@ -82,8 +82,7 @@ private:
     QString FLastError;
 };
 
-// The bookmarks of selected rows, kept in the data set's order and found by
-// halving search.
+// The bookmarks of selected rows, kept in the data set's order.
 class TBookmarkList {
 public:
     TBookmarkList() = default;

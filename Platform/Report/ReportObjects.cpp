@@ -2,6 +2,7 @@
 
 #include "Platform/Report/BarCode.h"
 #include "Platform/Report/QRcode.h"
+#include "Platform/Report/ReportDesignerFormat.h"
 #include "Platform/Report/Report.h"
 #include "Platform/Data/DB.h"
 
@@ -230,6 +231,7 @@ void TfrxBand::VisitProps(TfrxPropVisitor &V)
 {
     TfrxComponent::VisitProps(V);
     V.Bool("Stretched", Stretched);
+    V.Str("Child", ChildName);
 }
 
 double TfrxBand::EffectiveWidth() const
@@ -327,6 +329,7 @@ void TfrxMemoView::VisitProps(TfrxPropVisitor &V)
     V.Num("GapX", GapX, 2);
     V.Num("GapY", GapY, 1);
     V.Bool("AllowExpressions", AllowExpressions, true);
+    V.Bool("AllowHTMLTags", AllowHTMLTags);
 }
 
 void TfrxMemoView::GetData(TfrxPrepareContext &Ctx)
@@ -445,18 +448,10 @@ static QImage DecodeImage(const QByteArray &Data)
     QImage Img;
     if (Data.isEmpty())
         return Img;
-    if (Img.loadFromData(Data))
-        return Img;
-    // Streams that start with the picture's class name ("\x0ATPngImage...")
-    // and possibly a 4-byte length.
-    const int N = quint8(Data[0]);
-    if (N > 0 && N < 64 && Data.size() > N + 1 && Data[1] == 'T') {
-        QByteArray Rest = Data.mid(N + 1);
-        if (Img.loadFromData(Rest))
+    // Picture files as they are, or wrapped the way the designer streams them.
+    for (const QByteArray &Candidate : DesignerPictureCandidates(Data))
+        if (Img.loadFromData(Candidate))
             return Img;
-        if (Rest.size() > 4 && Img.loadFromData(Rest.mid(4)))
-            return Img;
-    }
     return QImage();
 }
 
@@ -664,6 +659,7 @@ void RegisterBuiltins()
     Builtin<TfrxHeader>("TfrxHeader");
     Builtin<TfrxFooter>("TfrxFooter");
     Builtin<TfrxMasterData>("TfrxMasterData");
+    Builtin<TfrxChild>("TfrxChild");
     Builtin<TfrxMemoView>("TfrxMemoView");
     Builtin<TfrxPictureView>("TfrxPictureView");
     Builtin<TfrxLineView>("TfrxLineView");

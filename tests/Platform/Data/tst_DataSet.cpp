@@ -2,6 +2,7 @@
 // bookmarks, required and unique rules, calculated and lookup fields.
 #include "Platform/Base/FormatSettings.h"
 #include "Platform/Data/DataSet.h"
+#include "Platform/Data/DataSetTableModel.h"
 
 #include <QtTest>
 
@@ -373,6 +374,102 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, D->Post());
         D->Cancel();
         QCOMPARE(D->RecordCount(), 4);
+    }
+
+    void postKeepsItsPlaceAmongEqualKeys()
+    {
+        // Rows with equal keys stay in the order a rebuild of the index
+        // gives them, so a plain edit does not move the record.
+        auto D = People();
+        D->SetIndexFieldNames("Active");
+        const QStringList Before = Names(D.get());
+        QCOMPARE(Before, QStringList({"Zaid", "ali", "Sami", "Basma"}));
+        QVERIFY(D->Locate("Name", "Sami"));
+        D->Edit();
+        D->FieldByName("Salary")->SetAsFloat(1);
+        D->Post();
+        QCOMPARE(D->FieldByName("Name")->AsString(), QString("Sami"));
+        QCOMPARE(Names(D.get()), Before);
+        QVERIFY(D->Locate("Name", "ali"));
+        D->Insert(); // before "ali" in the natural order too
+        D->FieldByName("ID")->SetAsInteger(5);
+        D->FieldByName("Name")->SetAsString("Huda");
+        D->FieldByName("Active")->SetAsBoolean(true);
+        D->Post();
+        const QStringList Posted = Names(D.get());
+        D->SetIndexFieldNames(QString());
+        D->SetIndexFieldNames("Active");
+        QCOMPARE(Names(D.get()), Posted);
+    }
+
+    void uniqueIndexFollowsEveryChange()
+    {
+        auto D = People();
+        D->AddIndex("U", "Name", TIndexOptions(ixUnique | ixCaseInsensitive));
+        int Id = 10;
+        auto Posts = [&](const QString &Name) {
+            D->Append();
+            D->FieldByName("ID")->SetAsInteger(Id++);
+            D->FieldByName("Name")->SetAsString(Name);
+            try {
+                D->Post();
+                return true;
+            } catch (const EDatabaseError &E) {
+                if (E.Message() != QLatin1String("Key violation."))
+                    throw;
+                D->Cancel();
+                return false;
+            }
+        };
+        QVERIFY(!Posts("SAMI"));
+        QVERIFY(Posts("Nour"));
+        QVERIFY(!Posts("nour"));
+        QVERIFY(D->Locate("Name", "Nour"));
+        D->Edit();
+        D->FieldByName("Name")->SetAsString("NOUR"); // its own key
+        D->Post();
+        QVERIFY(D->Locate("Name", "Zaid"));
+        D->Delete();
+        QVERIFY(Posts("zaid")); // a deleted row frees its key
+        D->CancelUpdates();     // Zaid is back, zaid and Nour are gone
+        QVERIFY(!Posts("ZAID"));
+        QVERIFY(Posts("nour"));
+        QVERIFY(D->Locate("Name", "ali"));
+        D->Edit();
+        D->FieldByName("Name")->SetAsString("basma");
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, D->Post());
+        D->Cancel();
+        D->DeleteIndex("U");
+        D->AddIndex("U", "Name", ixUnique); // made again, now minding case
+        QVERIFY(Posts("SAMI"));
+    }
+
+    void largeSetsPostAndSortBookmarksQuickly()
+    {
+        // Each post with a unique index and each bookmark comparison used to
+        // look at every row: 20,000 of each took minutes.
+        TDataSet D;
+        D.FieldDefs().Add("ID", ftInteger);
+        D.CreateDataSet();
+        D.AddIndex("U", "ID", ixUnique);
+        QElapsedTimer T;
+        T.start();
+        for (int I = 0; I < 20000; ++I)
+            D.AppendRecord({(I * 7919) % 20000});
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, D.AppendRecord({5}));
+        D.Cancel();
+        QList<TBookmark> Marks;
+        for (D.Last(); !D.Bof(); D.Prior())
+            Marks << D.GetBookmark();
+        D.SetIndexName("U");
+        const TBookmarkList List(&D, Marks);
+        QVERIFY2(T.elapsed() < 5000, qPrintable(QString::number(T.elapsed())));
+        QCOMPARE(List.Count(), 20000);
+        for (int I = 0; I < List.Count(); I += 997) {
+            D.GotoBookmark(List.Item(I));
+            QCOMPARE(D.FieldByName("ID")->AsInteger(), I);
+            QCOMPARE(List.Find(List.Item(I)), I);
+        }
     }
 
     void locateAndLookup()
