@@ -2,6 +2,7 @@
 // bitmaps whose expected pixels were worked out by hand; the save boundary
 // that makes the editor's output opaque.
 #include "Platform/Imaging/ImageOpsBasic.h"
+#include "Platform/Imaging/ImageBlending.h"
 #include "Platform/Imaging/ImageOpsColor.h"
 #include "Platform/Imaging/ImagingErrors.h"
 #include "PixelFixtures.h"
@@ -312,6 +313,46 @@ private slots:
         QCOMPARE(P, Color32(255, 0, 255, 33));
         AddErrorToPixel(P, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0);
         QCOMPARE(P, Color32(0, 255, 255, 33));
+    }
+
+    // Large pictures are worked on in bands of rows on several threads; each
+    // row must come out exactly as it does on its own (one row is too small
+    // to be split).
+    void LargePicturesMatchRowByRow_data()
+    {
+        QTest::addColumn<TOp>("Op");
+        QTest::newRow("contrast") << TOp([](QImage &B) { ApplyContrast(B, 0.7); });
+        QTest::newRow("flip") << TOp([](QImage &B) { FlipHorizontal(B); });
+        QTest::newRow("hsl") << TOp([](QImage &B) { AdjustHSL(B, 30, -20, 10); });
+        QTest::newRow("cmyk") << TOp([](QImage &B) { AdjustCMYK(B, 5, -9, 30, 2); });
+        QTest::newRow("rgb") << TOp([](QImage &B) { AdjustRGB(B, 5, -9, 30); });
+        QTest::newRow("threshold") << TOp([](QImage &B) { Threshold(B, 100); });
+        QTest::newRow("blend") << TOp([](QImage &B) { BlendBitmaps(OpaqueForSave(B), B, QStringLiteral("multiply")); });
+    }
+    void LargePicturesMatchRowByRow()
+    {
+        QFETCH(TOp, Op);
+        const QImage Start = Varied(700, 480);
+        QImage Whole = Start;
+        Op(Whole);
+        for (int Y = 0; Y < Start.height(); ++Y) {
+            QImage Row = Start.copy(0, Y, Start.width(), 1);
+            Op(Row);
+            QVERIFY(std::equal(PixelRow(Row, 0), PixelRow(Row, 0) + Start.width(), PixelRow(Whole, Y)));
+        }
+    }
+
+    void LargeQuarterTurn()
+    {
+        // A quarter turn counter-clockwise of a square: (x, y) takes
+        // (W - 1 - y, x).
+        const QImage Start = Varied(600, 600);
+        QImage B = Start;
+        RotateBitmap(B, 90);
+        for (int Y = 0; Y < 600; ++Y)
+            for (int X = 0; X < 600; ++X)
+                if (PixelRow(B, Y)[X] != PixelRow(Start, X)[599 - Y])
+                    QFAIL(qPrintable(QStringLiteral("pixel (%1, %2)").arg(X).arg(Y)));
     }
 
     // The editor keeps whatever alpha its operations write (the colour
