@@ -106,6 +106,7 @@ private slots:
     void missingFileLoadsNothing();
     void pictureThatDoesNotDecodeIsEmpty();
     void uniqueNames();
+    void valuesAFreshViewDoesNotStartWithSurviveARoundTrip();
 };
 
 void TestReportDocument::writeReadWriteGivesIdenticalBytes()
@@ -313,6 +314,26 @@ void TestReportDocument::uniqueNames()
     auto *B = Band->Add<TfrxBarCodeView>();
     R.CreateUniqueName(B);
     QCOMPARE(B->Name, QStringLiteral("BarCode1"));
+}
+
+void TestReportDocument::valuesAFreshViewDoesNotStartWithSurviveARoundTrip()
+{
+    // A QR code starts at 100 x 100 with a description of its own; zero and
+    // empty must be written, or they read back as the fresh object's values.
+    TfrxReport R;
+    auto *Band = R.Add<TfrxReportPage>()->Add<TfrxMasterData>();
+    auto *QR = Band->Add<TfrxQRcode>();
+    QR->Name = QStringLiteral("QR1");
+    QR->Width = 0;
+    QR->Description.clear();
+    TfrxReport Back;
+    Back.LoadFromBytes(R.SaveToBytes());
+    auto *Read = dynamic_cast<TfrxQRcode *>(Back.FindObject(QStringLiteral("QR1")));
+    QVERIFY(Read);
+    QCOMPARE(Read->Width, 0.0);
+    QCOMPARE(Read->Height, 100.0);
+    QCOMPARE(Read->Description, QString());
+    QCOMPARE(Back.SaveToBytes(), R.SaveToBytes());
 }
 
 QTEST_MAIN(TestReportDocument)
