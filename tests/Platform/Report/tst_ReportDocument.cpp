@@ -107,6 +107,7 @@ private slots:
     void pictureThatDoesNotDecodeIsEmpty();
     void uniqueNames();
     void valuesAFreshViewDoesNotStartWithSurviveARoundTrip();
+    void damagedNumbersKeepTheirDefaults();
 };
 
 void TestReportDocument::writeReadWriteGivesIdenticalBytes()
@@ -333,6 +334,32 @@ void TestReportDocument::valuesAFreshViewDoesNotStartWithSurviveARoundTrip()
     QCOMPARE(Read->Width, 0.0);
     QCOMPARE(Read->Height, 100.0);
     QCOMPARE(Read->Description, QString());
+    QCOMPARE(Back.SaveToBytes(), R.SaveToBytes());
+}
+
+void TestReportDocument::damagedNumbersKeepTheirDefaults()
+{
+    const QByteArray Doc = R"(<TfrxReport><TfrxReportPage Name="P" PaperWidth="inf" LeftMargin="1e308">
+  <TfrxMemoView Name="A" Left="nan" Top="-1e9" Width="12" Font.Height="-2000000000"/>
+  <TfrxMemoView Name="B" Font.Height="-2147483648" Rotation="1e300"/>
+</TfrxReportPage></TfrxReport>)";
+    TfrxReport R;
+    R.LoadFromBytes(Doc);
+    auto *Page = dynamic_cast<TfrxReportPage *>(R.FindObject(QStringLiteral("P")));
+    auto *A = dynamic_cast<TfrxMemoView *>(R.FindObject(QStringLiteral("A")));
+    auto *B = dynamic_cast<TfrxMemoView *>(R.FindObject(QStringLiteral("B")));
+    QVERIFY(Page && A && B);
+    QCOMPARE(Page->PaperWidth, 210.0);
+    QCOMPARE(Page->LeftMargin, 10.0);
+    QCOMPARE(A->Left, 0.0);
+    QCOMPARE(A->Top, 0.0);
+    QCOMPARE(A->Width, 12.0);
+    QCOMPARE(A->Font.Size, 10.0);
+    QCOMPARE(B->Font.Size, 10.0);
+    QCOMPARE(B->Rotation, 0);
+    // What is kept reads back as written.
+    TfrxReport Back;
+    Back.LoadFromBytes(R.SaveToBytes());
     QCOMPARE(Back.SaveToBytes(), R.SaveToBytes());
 }
 
