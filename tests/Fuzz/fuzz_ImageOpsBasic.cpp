@@ -296,6 +296,13 @@ void RunOne(TReader &R, QImage &B)
         if (R.Byte() & 1)
             P.setClipRect(QRect(int(R.Byte()) - 20, int(R.Byte()) - 20, R.Byte(), R.Byte()));
         H.Draw(P);
+        // Statistics of counts no picture of this size could give.
+        int32_t Count;
+        uint8_t Min, Max, Mode, Median;
+        double Mean, Sd, Skew, Kurt;
+        H.GetStatistics(Count, Min, Max, Mode, Median, Mean, Sd, Skew, Kurt);
+        Check(H.Percentile(R.Real()) <= 254 && (Min <= Max || Count == 0), "histogram of large counts out of range");
+        GOperations += 2;
         break;
     }
     case 19: {
