@@ -32,9 +32,11 @@ void TfrxFont::VisitProps(TfrxPropVisitor &V, const char *Prefix)
     V.Int(NCharset.constData(), Charset, 1);
     if (V.Reading()) {
         // Some writers give the height in pixels (negative) instead of the size.
+        // A height beyond a million pixels is damage: as a size it would be
+        // one the reader refuses, and the document would not read back.
         int Height = 0;
         V.Int(NHeight.constData(), Height, 0);
-        if (Height < 0)
+        if (Height < 0 && Height >= -1000000)
             Size = -Height * 72.0 / 96.0;
     }
 }

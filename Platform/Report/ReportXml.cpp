@@ -50,53 +50,77 @@ QString NumText(double V)
     return S;
 }
 
-// Collects the attributes of one object for writing.
+// Collects the attributes of one object for writing: those that differ from
+// the declared default, or all of them.
 class TWriteVisitor : public TfrxPropVisitor {
 public:
+    explicit TWriteVisitor(bool AAll = false) : All(AAll) {}
+    const bool All;
     QList<QPair<QString, QString>> Attrs;
 
     void Put(const char *Name, const QString &Value) { Attrs.append({QString::fromLatin1(Name), Value}); }
     void Str(const char *Name, QString &V, const QString &Def) override
     {
-        if (V != Def)
+        if (All || V != Def)
             Put(Name, V);
     }
     void Num(const char *Name, double &V, double Def) override
     {
-        if (V != Def)
+        if (All || V != Def)
             Put(Name, NumText(V));
     }
     void Int(const char *Name, int &V, int Def) override
     {
-        if (V != Def)
+        if (All || V != Def)
             Put(Name, QString::number(V));
     }
     void Bool(const char *Name, bool &V, bool Def) override
     {
-        if (V != Def)
+        if (All || V != Def)
             Put(Name, V ? QStringLiteral("True") : QStringLiteral("False"));
     }
     void Enum(const char *Name, int &V, const TfrxEnumInfo &Info, int Def) override
     {
-        if (V != Def)
+        if (All || V != Def)
             Put(Name, (V >= 0 && V < Info.Names.size()) ? Info.Names[V] : QString::number(V));
     }
     void Set(const char *Name, int &V, const QStringList &Names, int Def) override
     {
-        if (V != Def)
+        if (All || V != Def)
             Put(Name, SetToString(V, Names));
     }
     void Color(const char *Name, TColor &V, TColor Def) override
     {
-        if (V != Def)
+        if (All || V != Def)
             Put(Name, ColorToString(V));
     }
     void Bytes(const char *Name, QByteArray &V) override
     {
-        if (!V.isEmpty())
+        if (All || !V.isEmpty())
             Put(Name, QString::fromLatin1(V.toHex().toUpper()));
     }
 };
+
+// The attributes an object is written with: the values that differ from a
+// fresh object's of its class, which is what the reader starts from. (The
+// declared defaults are not enough: a view may start with a size of its own.)
+QList<QPair<QString, QString>> StoredAttrs(const TfrxComponent &C, TfrxComponent &Fresh)
+{
+    TWriteVisitor Mine(true), Base(true);
+    const_cast<TfrxComponent &>(C).VisitProps(Mine);
+    Fresh.VisitProps(Base);
+    QHash<QString, QString> FreshValues;
+    for (const auto &A : Base.Attrs)
+        FreshValues.insert(A.first, A.second);
+    QList<QPair<QString, QString>> Out;
+    for (const auto &A : Mine.Attrs) {
+        const auto It = FreshValues.constFind(A.first);
+        if (It == FreshValues.constEnd() || *It != A.second)
+            Out.append(A);
+    }
+    Out.append(C.ExtraAttributes);
+    return Out;
+}
 
 // Sets an object's properties from the attributes of its element.
 class TReadVisitor : public TfrxPropVisitor {
@@ -215,12 +239,12 @@ void WriteAttrs(QString &Out, const QList<QPair<QString, QString>> &Attrs)
 
 void WriteObject(QString &Out, const TfrxComponent &C, int Depth)
 {
-    TWriteVisitor V;
-    const_cast<TfrxComponent &>(C).VisitProps(V);
-    V.Attrs.append(C.ExtraAttributes);
+    std::unique_ptr<TfrxComponent> Fresh = CreateReportObject(C.ClassName());
+    if (!Fresh)
+        Fresh = std::make_unique<TfrxUnknownObject>(C.ClassName());
     Out += QString(Depth * 2, QLatin1Char(' '));
     Out += QLatin1Char('<') + C.ClassName();
-    WriteAttrs(Out, V.Attrs);
+    WriteAttrs(Out, StoredAttrs(C, *Fresh));
     if (C.ObjectCount() == 0) {
         Out += QLatin1String("/>\n");
         return;
@@ -363,11 +387,9 @@ QByteArray TfrxReport::SaveToBytes() const
     QString Out;
     Out.reserve(8192);
     Out += QLatin1String("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n");
-    TWriteVisitor V;
-    const_cast<TfrxReport *>(this)->VisitProps(V);
-    V.Attrs.append(ExtraAttributes);
+    TfrxReport Fresh;
     Out += QLatin1String("<TfrxReport");
-    WriteAttrs(Out, V.Attrs);
+    WriteAttrs(Out, StoredAttrs(*this, Fresh));
     Out += QLatin1String(">\n");
     if (!DataSetNames.isEmpty()) {
         Out += QLatin1String("  <Datasets>\n");

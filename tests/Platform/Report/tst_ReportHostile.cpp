@@ -52,6 +52,10 @@ int RunCase(const QString &Case, const QString &Pdf)
     } else if (Case == QLatin1String("row count")) {
         Doc = Page("<TfrxMasterData Name=\"MasterData1\" Height=\"20\" RowCount=\"2000000000\">" + Memo("[Line#]") +
                    "</TfrxMasterData>");
+    } else if (Case == QLatin1String("endless page")) {
+        Doc = "<TfrxReport><TfrxReportPage Name=\"Page1\" EndlessHeight=\"True\" TopMargin=\"9000000\">"
+              "<TfrxMasterData Name=\"M\" Height=\"9000000\" RowCount=\"3\">" +
+              Memo("[Line#]") + "</TfrxMasterData></TfrxReportPage></TfrxReport>";
     } else if (Case == QLatin1String("variables")) {
         // Each variable uses the one before it twenty times: 20^6 evaluations.
         QByteArray Vars = "<Variables><item Name=\"V0\" Value=\"'x'\"/>";
@@ -81,8 +85,9 @@ int RunCase(const QString &Case, const QString &Pdf)
         for (const QString &T : R.PreparedPage(I).Texts())
             Longest = std::max(Longest, T.size());
     const bool Exported = R.ExportToPDF(Pdf);
-    printf("pages=%d longest=%lld exported=%d errors=%s\n", R.PreparedPageCount(), qlonglong(Longest), int(Exported),
-           qPrintable(R.PrepareErrors.join(QLatin1Char('|'))));
+    const bool Rendered = !R.RenderPage(0, 8).isNull();
+    printf("pages=%d longest=%lld exported=%d rendered=%d errors=%s\n", R.PreparedPageCount(), qlonglong(Longest),
+           int(Exported), int(Rendered), qPrintable(R.PrepareErrors.join(QLatin1Char('|'))));
     return 0;
 }
 
@@ -100,11 +105,14 @@ void TestReportHostile::endsBoundedUnderAMemoryLimit_data()
     QTest::addColumn<QString>("Expected");
     QTest::newRow("entities") << QStringLiteral("refused: Invalid report document: its entities expand to more than");
     QTest::newRow("nested entities") << QStringLiteral("refused: Invalid report document: its entities expand to more than");
-    QTest::newRow("few entities") << QStringLiteral("pages=1 longest=6005 exported=1 errors=");
-    QTest::newRow("huge memo") << QStringLiteral("longest=100000 exported=1 errors=Memo1: the text is cut to its first 100000 characters");
+    QTest::newRow("few entities") << QStringLiteral("pages=1 longest=6005 exported=1 rendered=1 errors=");
+    QTest::newRow("huge memo") << QStringLiteral(
+        "longest=100000 exported=1 rendered=1 errors=Memo1: the text is cut to its first 100000 characters");
     QTest::newRow("row count") << QStringLiteral(
-        "longest=5 exported=1 errors=MasterData1: RowCount 2000000000 is more than 10000; 10000 rows are printed");
-    QTest::newRow("variables") << QStringLiteral("exported=1 errors=Expressions stopped after 20000 evaluations in one object");
+        "longest=5 exported=1 rendered=1 errors=MasterData1: RowCount 2000000000 is more than 10000; 10000 rows are printed");
+    QTest::newRow("endless page") << QStringLiteral("pages=1 longest=1 exported=1 rendered=1 errors=Page1: the page is cut at 5000 mm");
+    QTest::newRow("variables") << QStringLiteral(
+        "exported=1 rendered=1 errors=Expressions stopped after 20000 evaluations in one object");
 }
 
 void TestReportHostile::endsBoundedUnderAMemoryLimit()
