@@ -659,7 +659,10 @@ void TClientMainForm::EndProgram(bool Hard)
     }
     if (Hard)
         HardExit();
-    QCoreApplication::quit();
+    // Leave the event loop without asking the windows to close: quit()
+    // would close them, and the main window's close question would follow
+    // the answer the user has just given (or be asked where none is due).
+    QCoreApplication::exit(0);
 }
 
 void TClientMainForm::TimerTimer()

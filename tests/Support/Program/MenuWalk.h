@@ -1,0 +1,34 @@
+#pragma once
+// The walk through the main window's menus: every enabled entry of the four
+// menus and of the side menu's groups is chosen as a user would (the menu
+// item's action, the side menu's buttons clicked with the mouse), and the
+// window it should bring up is awaited, checked (WindowFaults), pictured
+// (SaveShot: <language>/<item>-menu.png, <item>-side.png) and closed.
+//
+// A feature that makes a menu entry work adds one row to WalkTable() in
+// MenuWalk.cpp: the item's component name, what it brings up, and the
+// object name of its window. An enabled entry without a row fails the walk,
+// so no working entry goes unwalked.
+#include <QList>
+#include <QString>
+
+class TProgramScript;
+
+enum TWalkKind {
+    wkChildWindow,  // a window inside the main window's child area; closed through its frame
+    wkDialog,       // a modal window; closed as its title bar's close button would
+    wkQuestion,     // a question box; answered No, after which the program must be ready as before
+    wkLogin,        // the login window (the start-up runs again); the admin logs in again
+};
+
+struct TWalkEntry {
+    QString Item;    // the menu item's component name ("mSecurity")
+    TWalkKind Kind;
+    QString Window;  // the window's object name (child windows and dialogs)
+};
+
+const QList<TWalkEntry> &WalkTable();
+
+// Appends the walk to Script, to run once the program is ready. The
+// pictures go to the folder of the language in force ("en" or "ar").
+void AddMenuWalk(TProgramScript &Script);
