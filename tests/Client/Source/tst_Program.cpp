@@ -241,10 +241,14 @@ void tst_Program::walk()
     QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Fails().join(u'\n')));
     QCOMPARE(R.Starting(QStringLiteral("LANGUAGE ")), QStringList{Language});
     // Every row of the table was walked from the menu and from the side menu.
-    for (const TWalkEntry &E : WalkTable())
+    // and the dialogs behind its windows were reached.
+    for (const TWalkEntry &E : WalkTable()) {
         for (const char *Via : {"menu", "side"})
             QVERIFY2(R.Lines.contains(QStringLiteral("STEP choose %1 (%2)").arg(E.Item, QLatin1String(Via))),
                      qPrintable(E.Item + u' ' + QLatin1String(Via)));
+        for (const TWalkInner &In : E.Inner)
+            QVERIFY2(R.Lines.contains(QStringLiteral("STEP %1 closes").arg(In.Window)), qPrintable(In.Window));
+    }
     QCOMPARE(R.Starting(QStringLiteral("STATE ")).value(0).section(u' ', 0, 0), QStringLiteral("ready=1"));
 }
 

@@ -3,6 +3,7 @@
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
@@ -13,7 +14,10 @@
 const QList<TWalkEntry> &WalkTable()
 {
     static const QList<TWalkEntry> Table = {
-        {QStringLiteral("mSecurity"), wkChildWindow, QStringLiteral("GroupsUsersSec")},
+        {QStringLiteral("mSecurity"), wkChildWindow, QStringLiteral("GroupsUsersSec"),
+         {{QStringLiteral("btnOptions"), QStringLiteral("SetupOptions")},
+          {QStringLiteral("btnTask/actModify"), QStringLiteral("UserDetails")},
+          {QStringLiteral("btnTask/actLog"), QStringLiteral("UserLog")}}},
         {QStringLiteral("mUserReport"), wkDialog, QStringLiteral("UserLog")},
         {QStringLiteral("mabout"), wkDialog, QStringLiteral("AppAbout")},
         {QStringLiteral("RepaireDB1"), wkQuestion, QString()},
@@ -46,12 +50,51 @@ QWidget *ModalWindow(const QString &Name)
     return W && W->objectName() == Name && W->isVisible() ? W : nullptr;
 }
 
+// Presses each of Controls (object names below Window, split by "/") as a
+// user would: a button is clicked; a menu item is clicked in the menu that
+// shows it.
+void Press(QWidget *Window, const QString &Controls)
+{
+    for (const QString &Name : Controls.split(u'/')) {
+        if (auto *B = Window->findChild<QAbstractButton *>(Name)) {
+            QTest::mouseClick(B, Qt::LeftButton);
+            continue;
+        }
+        QAction *A = Window->findChild<QAction *>(Name);
+        QMenu *Shown = nullptr;
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *M = qobject_cast<QMenu *>(W); M && M->isVisible() && A && M->actions().contains(A))
+                Shown = M;
+        if (!Shown || !A->isVisible() || !A->isEnabled())
+            TProgramScript::Abort(QStringLiteral("%1 cannot be chosen in %2").arg(Name, Window->objectName()));
+        QTest::mouseClick(Shown, Qt::LeftButton, {}, Shown->actionGeometry(A).center());
+    }
+}
+
 void Check(QWidget *W, const QString &Shot)
 {
     QStringList Faults = WindowFaults(W);
     Faults << SaveShot(W, Shot);
     for (const QString &F : Faults)
         TProgramScript::Fail(Shot + QStringLiteral(": ") + F);
+}
+
+// Waits for the modal window Name, checks and pictures it, closes it as its
+// title bar's close button would, and waits until it has gone.
+void AwaitDialog(TProgramScript &S, const QString &Name, const QString &Shot)
+{
+    S.Then(
+        Name + QStringLiteral(" shows"),
+        [=] { return ModalWindow(Name) && QApplication::activeWindow() == ModalWindow(Name); },
+        [=, &S] {
+            S.Settle(100);
+            QWidget *W = ModalWindow(Name);
+            Check(W, Shot);
+            W->close();
+        },
+        15000);
+    S.Then(
+        Name + QStringLiteral(" closes"), [=] { return !ModalWindow(Name); }, [] {}, 5000);
 }
 
 // The steps for one entry, chosen by Choose ("menu" or "side" in Via).
@@ -78,24 +121,19 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
             [=, &S] {
                 S.Settle(100);
                 Check(ChildWindow(Entry.Window)->widget(), Shot);
-                ChildWindow(Entry.Window)->close();
             },
             5000);
+        if (Via == QLatin1String("menu"))
+            for (const TWalkInner &In : Entry.Inner) {
+                S.Do(QStringLiteral("press ") + In.Controls, [=] { Press(ChildWindow(Entry.Window)->widget(), In.Controls); });
+                AwaitDialog(S, In.Window, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1));
+            }
+        S.Do(QStringLiteral("close ") + Entry.Window, [=] { ChildWindow(Entry.Window)->close(); });
         S.Then(Entry.Window + QStringLiteral(" closes"), [=] { return !ChildWindow(Entry.Window); }, [] {}, 5000);
         break;
     case wkDialog:
         S.Do(QStringLiteral("choose ") + What, Choose);
-        S.Then(
-            Entry.Window + QStringLiteral(" shows"),
-            [=] { return ModalWindow(Entry.Window) && QApplication::activeWindow() == ModalWindow(Entry.Window); },
-            [=, &S] {
-                S.Settle(100);
-                QWidget *W = ModalWindow(Entry.Window);
-                Check(W, Shot);
-                W->close();
-            },
-            5000);
-        S.Then(Entry.Window + QStringLiteral(" closes"), [] { return !QApplication::activeModalWidget(); }, [] {}, 5000);
+        AwaitDialog(S, Entry.Window, Shot);
         break;
     case wkQuestion:
         S.Do(QStringLiteral("choose ") + What, [=, &S] {

@@ -3,7 +3,9 @@
 // menus and of the side menu's groups is chosen as a user would (the menu
 // item's action, the side menu's buttons clicked with the mouse), and the
 // window it should bring up is awaited, checked (WindowFaults), pictured
-// (SaveShot: <language>/<item>-menu.png, <item>-side.png) and closed.
+// (SaveShot: <language>/<item>-menu.png, <item>-side.png) and closed; the
+// dialogs of its Inner list are opened from it, checked and pictured
+// (<item>-<control>.png) on the way.
 //
 // A feature that makes a menu entry work adds one row to WalkTable() in
 // MenuWalk.cpp: the item's component name, what it brings up, and the
@@ -21,10 +23,19 @@ enum TWalkKind {
     wkLogin,        // the login window (the start-up runs again); the admin logs in again
 };
 
+// A dialog reached from inside an entry's window: Controls are pressed in
+// turn ("btnTask/actModify": the button, then the item of the menu it drops
+// down); Window is the dialog's object name.
+struct TWalkInner {
+    QString Controls;
+    QString Window;
+};
+
 struct TWalkEntry {
     QString Item;    // the menu item's component name ("mSecurity")
     TWalkKind Kind;
     QString Window;  // the window's object name (child windows and dialogs)
+    QList<TWalkInner> Inner = {};  // walked from the menu's path only
 };
 
 const QList<TWalkEntry> &WalkTable();
