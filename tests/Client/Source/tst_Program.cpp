@@ -68,6 +68,35 @@ void Answer(TProgramScript &S, QList<bool> Answers, const QString &What, std::fu
     });
 }
 
+// Logs in, then Act with Answers queued for its boxes; the program must
+// then end by itself.
+void Ends(TProgramScript &S, QList<bool> Answers, const QString &What, std::function<void(TClientMainForm *)> Act)
+{
+    Ready(S);
+    Answer(S, Answers, What, Act);
+    S.ExpectEnd();
+}
+
+// Logs in, then Act answered No; the state is reported before and after.
+void StaysAfterNo(TProgramScript &S, const QString &What, std::function<void(TClientMainForm *)> Act)
+{
+    Ready(S);
+    ReportState(S, QStringLiteral("before"));
+    Answer(S, {false}, What, Act);
+    ReportState(S, QStringLiteral("after No"));
+}
+
+// Presses Cancel in the start-up's dialog T when it shows; the program must
+// then end by itself.
+template <class T> void CancelIn(TProgramScript &S)
+{
+    S.Then(
+        QStringLiteral("press Cancel in ") + QLatin1String(T::staticMetaObject.className()),
+        [] { return qobject_cast<T *>(QApplication::activeModalWidget()) != nullptr; },
+        [] { QTest::mouseClick(qobject_cast<T *>(QApplication::activeModalWidget())->btnCancel, Qt::LeftButton); });
+    S.ExpectEnd();
+}
+
 const QHash<QString, TScenario> Scenarios = {
     {QStringLiteral("walk"),
      [](TProgramScript &S) {
@@ -81,31 +110,20 @@ const QHash<QString, TScenario> Scenarios = {
          ClickExit(S);
      }},
     {QStringLiteral("endProgramYes"),
-     [](TProgramScript &S) {
-         Ready(S);
-         Answer(S, {true}, QStringLiteral("End program"), [](TClientMainForm *F) { F->mEndProgram->trigger(); });
-         S.ExpectEnd();
-     }},
+     [](TProgramScript &S) { Ends(S, {true}, QStringLiteral("End program"), [](TClientMainForm *F) { F->mEndProgram->trigger(); }); }},
     {QStringLiteral("altXNo"),
      [](TProgramScript &S) {
-         Ready(S);
-         ReportState(S, QStringLiteral("before"));
-         Answer(S, {false}, QStringLiteral("Alt+X"),
-                [](TClientMainForm *F) {
-                    // The user is working in the main window.
-                    F->activateWindow();
-                    QTRY_VERIFY(F->isActiveWindow());
-                    QTest::keyClick(F, Qt::Key_X, Qt::AltModifier);
-                });
-         ReportState(S, QStringLiteral("after No"));
+         StaysAfterNo(S, QStringLiteral("Alt+X"), [](TClientMainForm *F) {
+             // The user is working in the main window.
+             F->activateWindow();
+             QTRY_VERIFY(F->isActiveWindow());
+             QTest::keyClick(F, Qt::Key_X, Qt::AltModifier);
+         });
          ClickExit(S);
      }},
     {QStringLiteral("closeNoThenYes"),
      [](TProgramScript &S) {
-         Ready(S);
-         ReportState(S, QStringLiteral("before"));
-         Answer(S, {false}, QStringLiteral("close the window"), [](TClientMainForm *F) { F->close(); });
-         ReportState(S, QStringLiteral("after No"));
+         StaysAfterNo(S, QStringLiteral("close the window"), [](TClientMainForm *F) { F->close(); });
          Answer(S, {true}, QStringLiteral("close the window again"), [](TClientMainForm *F) { F->close(); });
          S.ExpectEnd();
      }},
@@ -116,25 +134,18 @@ const QHash<QString, TScenario> Scenarios = {
      }},
     {QStringLiteral("sideQuit"),
      [](TProgramScript &S) {
-         Ready(S);
-         Answer(S, {}, QStringLiteral("side menu Quit"),
-                [](TClientMainForm *F) { QTest::mouseClick(F->sSpeedButton1, Qt::LeftButton); });
-         S.ExpectEnd();
+         Ends(S, {}, QStringLiteral("side menu Quit"),
+              [](TClientMainForm *F) { QTest::mouseClick(F->sSpeedButton1, Qt::LeftButton); });
      }},
     {QStringLiteral("languageYes"),
      [](TProgramScript &S) {
-         Ready(S);
-         Answer(S, {true}, QStringLiteral("language button"),
-                [](TClientMainForm *F) { QTest::mouseClick(F->sBitBtnMod1, Qt::LeftButton); });
-         S.ExpectEnd();
+         Ends(S, {true}, QStringLiteral("language button"),
+              [](TClientMainForm *F) { QTest::mouseClick(F->sBitBtnMod1, Qt::LeftButton); });
      }},
     {QStringLiteral("languageNo"),
      [](TProgramScript &S) {
-         Ready(S);
-         ReportState(S, QStringLiteral("before"));
-         Answer(S, {false}, QStringLiteral("language button"),
-                [](TClientMainForm *F) { QTest::mouseClick(F->sBitBtnMod1, Qt::LeftButton); });
-         ReportState(S, QStringLiteral("after No"));
+         StaysAfterNo(S, QStringLiteral("language button"),
+                      [](TClientMainForm *F) { QTest::mouseClick(F->sBitBtnMod1, Qt::LeftButton); });
          ClickExit(S);
      }},
     {QStringLiteral("wrongPasswords"),
@@ -143,28 +154,8 @@ const QHash<QString, TScenario> Scenarios = {
              S.LogIn(QStringLiteral("admin"), QStringLiteral("wrong%1").arg(I));
          S.ExpectEnd();
      }},
-    {QStringLiteral("cancelLogin"),
-     [](TProgramScript &S) {
-         S.Then(
-             QStringLiteral("cancel the login"),
-             [] { return qobject_cast<TSecLogin *>(QApplication::activeModalWidget()) != nullptr; },
-             [] {
-                 auto *L = qobject_cast<TSecLogin *>(QApplication::activeModalWidget());
-                 QTest::mouseClick(L->btnCancel, Qt::LeftButton);
-             });
-         S.ExpectEnd();
-     }},
-    {QStringLiteral("cancelConnection"),
-     [](TProgramScript &S) {
-         S.Then(
-             QStringLiteral("cancel the connection dialog"),
-             [] { return qobject_cast<TSetupConnection *>(QApplication::activeModalWidget()) != nullptr; },
-             [] {
-                 auto *D = qobject_cast<TSetupConnection *>(QApplication::activeModalWidget());
-                 QTest::mouseClick(D->btnCancel, Qt::LeftButton);
-             });
-         S.ExpectEnd();
-     }},
+    {QStringLiteral("cancelLogin"), [](TProgramScript &S) { CancelIn<TSecLogin>(S); }},
+    {QStringLiteral("cancelConnection"), [](TProgramScript &S) { CancelIn<TSetupConnection>(S); }},
     // Logs in, puts a file into Temp and stays open until the parent makes
     // the file "release" in the data folder.
     {QStringLiteral("holdOpen"),
