@@ -693,8 +693,8 @@ void TClientMainForm::RunStartup()
         }
         IsAccess = Access;
         DBType = IsAccess ? 1 : 2;
-        WriteIniValue(QStringLiteral("AppDBType"), QStringLiteral("DBType"), int(DBType));
-        WriteIniValue(QStringLiteral("AppDBType"), QStringLiteral("IsAccess"), IsAccess);
+        RememberIniValue(QStringLiteral("AppDBType"), QStringLiteral("DBType"), int(DBType));
+        RememberIniValue(QStringLiteral("AppDBType"), QStringLiteral("IsAccess"), IsAccess);
         if (MethodAdminClient->GetVersion() != ClientVersion) {
             ShowError(Fx->GetBiText(6));
             EndProgram(false);

@@ -155,6 +155,17 @@ void ClearTempFolder()
     DeleteFolderFiles(AppPath() + QStringLiteral("Temp"));
 }
 
+bool RememberIniValue(const QString &Section, const QString &Key, const QVariant &Value)
+{
+    try {
+        WriteIniValue(Section, Key, Value);
+        return true;
+    } catch (const EInOutError &E) {
+        AppendLogLine(QStringLiteral("Error: ") + ExceptionText(E));
+        return false;
+    }
+}
+
 void AppendLogLine(const QString &Text)
 {
     // As the trace: a log that cannot be written does not stop the work.

@@ -10,6 +10,7 @@
 class QBuffer;
 class QMdiArea;
 class QMdiSubWindow;
+class QVariant;
 class QWidget;
 
 struct TzSecUserInfo {
@@ -84,6 +85,11 @@ QMdiSubWindow *ShowMdiChild(QMdiArea *Area, QWidget *Child, Qt::WindowFlags Flag
 // Asks every child window to close; true when none is left.
 bool CloseAllMDIChildren();
 bool CloseAllMDIChildren(QMdiArea *Area);
+
+// WriteIniValue for what the program only remembers for next time (the
+// database type, the last user name): an INI file that cannot be written
+// costs a log line, not the work at hand. False when it was not written.
+bool RememberIniValue(const QString &Section, const QString &Key, const QVariant &Value);
 
 // Ends the process at once with exit code 0; nothing is saved or closed.
 [[noreturn]] void HardExit();

@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QTcpServer>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 
@@ -204,6 +205,7 @@ private slots:
     void dataFolderIsPerUser();
     void secondCopyIsRefused();
     void unusableLogAndTempDoNotStopTheStart();
+    void readOnlyDataFolderDoesNotStopTheStart();
 
 private:
     std::unique_ptr<THalveroServerProcess> FServer;
@@ -360,6 +362,30 @@ void tst_Program::unusableLogAndTempDoNotStopTheStart()
     QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
     QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Describe()));
     QCOMPARE(R.Boxes(), QStringList{EndQuestion + QStringLiteral(" -> Yes")});
+}
+
+void tst_Program::readOnlyDataFolderDoesNotStopTheStart()
+{
+    // Nothing can be written in the data folder (the INI file, the log, the
+    // lock, Temp): the program starts with the INI's settings all the same.
+    TProgramLauncher L(*FServer);
+    const QString Home = L.Home();
+    auto Lock = [&](bool On) {
+        if (::geteuid() == 0)  // the owner's rights do not hold back root
+            return QProcess::execute(QStringLiteral("chattr"), {On ? QStringLiteral("+i") : QStringLiteral("-i"), Home}) == 0;
+        return QFile::setPermissions(Home, On ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                              : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    if (!Lock(true))
+        QSKIP("the data folder cannot be made read-only here");
+    QFile Probe(Home + QStringLiteral("/probe"));
+    const bool Writable = Probe.open(QIODevice::WriteOnly);
+    const TProgramResult R = Writable ? TProgramResult() : L.Run(QStringLiteral("securityThenEnd"));
+    QVERIFY(Lock(false));
+    if (Writable)
+        QSKIP("the data folder stays writable here");
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    QVERIFY2(R.Boxes() == QStringList{EndQuestion + QStringLiteral(" -> Yes")}, qPrintable(R.Describe()));
 }
 
 HV_PROGRAM_TEST_MAIN(tst_Program, Scenarios)
