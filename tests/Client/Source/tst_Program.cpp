@@ -101,6 +101,7 @@ template <class T> void CancelIn(TProgramScript &S)
 const QHash<QString, TScenario> Scenarios = {
     {QStringLiteral("walk"),
      [](TProgramScript &S) {
+         AddLoginCheck(S);
          Ready(S);
          S.Do(QStringLiteral("language"), [] {
              TProgramScript::Report(QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("LANGUAGE ar")

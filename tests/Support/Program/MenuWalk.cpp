@@ -161,10 +161,25 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
 
 } // namespace
 
+void AddLoginCheck(TProgramScript &S)
+{
+    S.Then(
+        QStringLiteral("the login window shows"),
+        [] {
+            QWidget *W = ModalWindow(QStringLiteral("SecLogin"));
+            return W && QApplication::activeWindow() == W;
+        },
+        [&S] {
+            S.Settle(100);
+            Check(ModalWindow(QStringLiteral("SecLogin")), WalkLanguage() + QStringLiteral("/SecLogin"));
+        });
+}
+
 void AddMenuWalk(TProgramScript &S)
 {
     S.Do(QStringLiteral("plan the menus"), [&S] {
         const QString Language = WalkLanguage();
+        Check(ClientMainForm, Language + QStringLiteral("/ClientMainForm"));
         S.Insert([&] {
             TClientMainForm *F = ClientMainForm;
             for (QMenu *M : {F->MenuSettings, F->mRep, F->mOperations, F->mOptions})

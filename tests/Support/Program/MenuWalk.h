@@ -40,6 +40,11 @@ struct TWalkEntry {
 
 const QList<TWalkEntry> &WalkTable();
 
-// Appends the walk to Script, to run once the program is ready. The
+// Checks and pictures the login window when it shows (<language>/SecLogin),
+// to run before the script logs in.
+void AddLoginCheck(TProgramScript &Script);
+
+// Appends the walk to Script, to run once the program is ready; the main
+// window itself is checked and pictured first (<language>/ClientMainForm). The
 // pictures go to the folder of the language in force ("en" or "ar").
 void AddMenuWalk(TProgramScript &Script);

@@ -388,6 +388,11 @@ TProgramLauncher::TProgramLauncher(const THalveroServerProcess &Server) : FAdmin
 {
     SetIni(QStringLiteral("Connection"), QStringLiteral("Type"), QStringLiteral("0"));
     SetIni(QStringLiteral("Connection"), QStringLiteral("TCP"), QString::number(Server.TcpPort()));
+    // A laptop's screen rather than the offscreen platform's 800 x 600.
+    QFile Config(FHome.filePath(QStringLiteral("screen.json")));
+    if (Config.open(QIODevice::WriteOnly))
+        Config.write(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1366, "height": 768,)"
+                     R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
 }
 
 void TProgramLauncher::SetIni(const QString &Section, const QString &Key, const QString &Value)
@@ -407,6 +412,8 @@ QProcess *TProgramLauncher::Start(const QString &Scenario)
     Env.insert(QStringLiteral("HV_PROGRAM_SCENARIO"), Scenario);
     Env.insert(QStringLiteral("HALVERO_HOME"), FHome.path());
     Env.insert(QStringLiteral("HV_ADMIN_PASSWORD"), FAdminPassword);
+    Env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               QStringLiteral("offscreen:configfile=") + FHome.filePath(QStringLiteral("screen.json")));
     for (auto It = Environment.cbegin(); It != Environment.cend(); ++It)
         if (It.value().isEmpty())
             Env.remove(It.key());

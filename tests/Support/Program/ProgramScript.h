@@ -156,6 +156,7 @@ public:
     void SetIni(const QString &Section, const QString &Key, const QString &Value);
     QString Ini(const QString &Section, const QString &Key) const;
     // Extra environment of the child (e.g. HALVERO_HOME removed: "" value).
+    // The child runs on the offscreen platform with one 1366 x 768 screen.
     QHash<QString, QString> Environment;
     TProgramResult Run(const QString &Scenario, int TimeoutMs = 60000);
     // Starts a run and returns at once (the caller waits on the process).
