@@ -1,7 +1,15 @@
 #pragma once
-// One call as the method implementations see it (private to Server/).
+// One call as the method implementations see it (private to Server/): typed
+// parameters, out values, progress callbacks, the caller's rights and the
+// database connections the call holds.
+#include "Server/Access.h"
 #include "Server/HalveroServer.h"
+#include "Server/Sessions.h"
+#include "Server/SqliteDb.h"
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <memory>
 #include <stdexcept>
 
 // A fault of the request itself: always an error reply, never a soft failure.
@@ -11,12 +19,13 @@ public:
     QString Text;
 };
 
-// One call: typed access to the parameters, out values, progress callbacks.
 class TCall {
 public:
-    TCall(const QJsonValue &Id, const QJsonArray &Params, TSession *Session,
-          const std::function<void(const QByteArray &)> &Emit)
-        : FId(Id), FParams(Params), Session(Session), FEmit(Emit) {}
+    TCall(THalveroServer &Server, const QJsonValue &Id, const QJsonArray &Params, TSession *Session,
+          const THalveroServer::TEmit &Emit, const TCallOrigin &Origin);
+    ~TCall();
+    TCall(const TCall &) = delete;
+    TCall &operator=(const TCall &) = delete;
 
     QString Str(int I) const { return FParams[I].toString(); }
     int Int(int I) const { return int(FParams[I].toDouble()); }
@@ -24,38 +33,38 @@ public:
     bool Bool(int I) const { return FParams[I].toBool(); }
     QJsonObject Obj(int I) const { return FParams[I].toObject(); }
     bool HasStream(int I) const { return FParams[I].isObject(); }
-    QByteArray Stream(int I) const
-    {
-        if (!FParams[I].isObject())
-            return QByteArray();
-        return QByteArray::fromBase64(FParams[I].toObject().value(QLatin1String("base64")).toString().toLatin1());
-    }
+    // The bytes of a stream parameter; text that is not base64 is refused.
+    QByteArray Stream(int I) const;
     // Sends a progress value to the callback parameter I, when one was given.
-    void Progress(int I, const QJsonValue &Value)
-    {
-        if (!FParams[I].isObject() || !FEmit)
-            return;
-        QJsonObject M{{QStringLiteral("id"), FId},
-                      {QStringLiteral("callback"), FParams[I].toObject().value(QLatin1String("callback"))},
-                      {QStringLiteral("value"), Value}};
-        FEmit(QJsonDocument(M).toJson(QJsonDocument::Compact));
-    }
+    void Progress(int I, const QJsonValue &Value);
+
     TSession &S() const { return *Session; }
+    THalveroServer &Srv() const { return FServer; }
+    const TCallOrigin &Origin() const { return FOrigin; }
+    TAccess &A() { return FAccess; }
+    // A read connection (the writer once the call holds it).
+    TSqliteDb &Rd();
+    // The writer, held to the end of the call; waits for another call's
+    // change at most the busy time-out.
+    TSqliteDb &Wr();
+    bool HoldsWriter() const { return FWriter; }
+    // Rolls back what is unfinished and gives the connections back.
+    void Release();
 
     QJsonValue Id() const { return FId; }
     QJsonValue Result;
     QByteArray RawResult;   // already-encoded JSON, for large packets
     QJsonArray Out;
     QString NewSession;
-
-private:
-    QJsonValue FId;
-    QJsonArray FParams;
-
-public:
     TSession *Session;
 
 private:
-    std::function<void(const QByteArray &)> FEmit;
+    THalveroServer &FServer;
+    QJsonValue FId;
+    QJsonArray FParams;
+    THalveroServer::TEmit FEmit;
+    TCallOrigin FOrigin;
+    TAccess FAccess;
+    std::unique_ptr<TSqliteDb> FReader;
+    bool FWriter = false;
 };
-

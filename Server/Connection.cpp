@@ -18,7 +18,7 @@ qint64 NowMs()
 } // namespace
 
 TConnection::TConnection(TDispatcher *Hub, QTcpSocket *Socket, QObject *Parent)
-    : QObject(Parent), FHub(Hub), FSocket(Socket), FPeer(Socket->peerAddress())
+    : QObject(Parent), FHub(Hub), FSocket(Socket), FPeer(Socket->peerAddress()), FPeerText(FPeer.toString())
 {
     FSocket->setParent(this);
     // Qt stops taking bytes from the system once this much waits unread, so
@@ -48,6 +48,8 @@ TConnection::~TConnection()
         FHub->Release(I.Reserved);
     FHub->Leave(FPeer);
 }
+
+TCallOrigin TConnection::Origin() const { return TCallOrigin{FPeerText, &FAnonymousError}; }
 
 bool TConnection::Backlogged() const
 {
@@ -233,5 +235,5 @@ void TLineConnection::Consume(const QByteArray &Bytes)
 
 QByteArray TLineConnection::Serve(const QByteArray &Request, bool, const TSink &Out) const
 {
-    return FHub->Call(Request, [&Out](const QByteArray &Line) { Out(Line + '\n'); }) + '\n';
+    return FHub->Call(Request, [&Out](const QByteArray &Line) { Out(Line + '\n'); }, Origin()) + '\n';
 }

@@ -11,6 +11,7 @@
 
 class TDispatcher;
 class QTcpSocket;
+struct TCallOrigin;
 
 class TConnection : public QObject {
     Q_OBJECT
@@ -38,6 +39,8 @@ protected:
     // Sends Bytes now and closes, dropping what is queued.
     void Refuse(const QByteArray &Bytes);
     bool Ending() const { return FClosing || FClosed; }
+    // Who calls, for the server (on a worker, during Serve).
+    TCallOrigin Origin() const;
     // Stops taking bytes in (a protocol error ends the stream).
     void StopReading() { FReadStopped = true; }
     TDispatcher *FHub;
@@ -60,6 +63,10 @@ private:
 
     QTcpSocket *FSocket;
     QHostAddress FPeer;
+    QString FPeerText;
+    // ErrorMessage of calls made here without a session; only the call in
+    // flight touches it.
+    mutable QString FAnonymousError;
     std::deque<TItem> FQueue;
     bool FInFlight = false;
     bool FClosing = false; // finishing: nothing more is read or served

@@ -75,8 +75,7 @@ QObject *TDispatcher::NextIoContext() { return FIoContexts[FNextIo++ % FIoContex
 
 void TDispatcher::Run(std::function<void()> Job) { FWorkers.start(std::move(Job)); }
 
-QByteArray TDispatcher::Call(const QByteArray &Line, const std::function<void(const QByteArray &)> &Emit)
+QByteArray TDispatcher::Call(const QByteArray &Line, const std::function<void(const QByteArray &)> &Emit, const TCallOrigin &Origin)
 {
-    const QMutexLocker Turn(&FCoreTurns); // one call at a time until the server core is safe to call from several threads
-    return FServer->HandleLine(Line, Emit);
+    return FServer->HandleLine(Line, Emit, Origin);
 }

@@ -13,6 +13,7 @@
 
 class THalveroServer;
 class QThread;
+struct TCallOrigin;
 
 class TDispatcher {
 public:
@@ -35,7 +36,7 @@ public:
     // Runs Job on a worker thread.
     void Run(std::function<void()> Job);
     // One request line through the server; Emit gets the interim lines.
-    QByteArray Call(const QByteArray &Line, const std::function<void(const QByteArray &)> &Emit);
+    QByteArray Call(const QByteArray &Line, const std::function<void(const QByteArray &)> &Emit, const TCallOrigin &Origin);
 
 private:
     THalveroServer *FServer;
@@ -48,5 +49,4 @@ private:
     std::vector<QObject *> FIoContexts;
     std::atomic<unsigned> FNextIo{0};
     QThreadPool FWorkers;
-    QMutex FCoreTurns; // see Call
 };

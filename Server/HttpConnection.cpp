@@ -1,5 +1,6 @@
 #include "Server/HttpConnection.h"
 #include "Server/Dispatcher.h"
+#include "Server/HalveroServer.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ QByteArray THttpConnection::Serve(const QByteArray &Request, bool CloseAfter, co
         const QByteArray Line = Lines[I].trimmed();
         if (Line.isEmpty())
             continue;
-        Pending += Chunk(FHub->Call(Line, Emit));
+        Pending += Chunk(FHub->Call(Line, Emit, Origin()));
         if (I + 1 < Lines.size()) {
             Out(Pending);
             Pending.clear();

@@ -84,6 +84,8 @@ bool TSqlStatement::Next()
         return true;
     if (Rc == SQLITE_DONE)
         return false;
+    if ((Rc & 0xff) == SQLITE_INTERRUPT)
+        throw TServerError(QStringLiteral("The statement ran past the server's time limit and was stopped"));
     throw TServerError(QString::fromUtf8(sqlite3_errmsg(FDb)));
 }
 
@@ -134,18 +136,6 @@ QVariant TSqlStatement::Value(int I) const
 
 TSqliteDb::~TSqliteDb() { Close(); }
 
-// Guard of the read-only connection that runs client statements: password
-// hashes read as null whatever expression names them, and no other database
-// file can be attached.
-static int ReadGuard(void *, int Action, const char *A, const char *B, const char *, const char *)
-{
-    if (Action == SQLITE_READ && A && B && sqlite3_stricmp(A, "secUsers") == 0 && sqlite3_stricmp(B, "User_pass") == 0)
-        return SQLITE_IGNORE;
-    if (Action == SQLITE_ATTACH || Action == SQLITE_DETACH)
-        return SQLITE_DENY;
-    return SQLITE_OK;
-}
-
 void TSqliteDb::Open(const QString &Path, bool ReadOnly)
 {
     Close();
@@ -161,7 +151,6 @@ void TSqliteDb::Open(const QString &Path, bool ReadOnly)
         // Belt and braces: a statement that would write is refused even if it
         // slipped past the checks made before it runs.
         ExecScript(QStringLiteral("PRAGMA query_only=1;"));
-        sqlite3_set_authorizer(FDb, ReadGuard, nullptr);
     } else {
         ExecScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"));
     }

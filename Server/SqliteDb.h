@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 struct sqlite3;
+struct TAccess;
 struct sqlite3_stmt;
 
 // A failure inside the server's own work; its text goes to ErrorMessage.
@@ -59,6 +60,8 @@ private:
 class TSqliteDb {
 public:
     TSqliteDb() = default;
+    TSqliteDb(const TSqliteDb &) = delete;
+    TSqliteDb &operator=(const TSqliteDb &) = delete;
     ~TSqliteDb();
     void Open(const QString &Path, bool ReadOnly);
     void Close();
@@ -77,6 +80,10 @@ public:
     QString TableName(const QString &Name) const;
     QStringList Columns(const QString &Table) const;
     bool InTransaction() const;
+
+    // The rights of the call using this connection (see Access.h); none
+    // while the connection is idle or does the server's own work.
+    TAccess *Access = nullptr;
 
 private:
     sqlite3 *FDb = nullptr;

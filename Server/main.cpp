@@ -1,5 +1,6 @@
 // halvero-server --data DIR [--tcp PORT] [--http PORT] [--listen ADDRESS]
 //                [--admin-password TEXT] [--upload-passphrase TEXT] [limits, see --help]
+//                [--statement-timeout SECONDS] [--busy-timeout SECONDS] [--max-reply BYTES] [--max-upload BYTES]
 #include "Server/HalveroServer.h"
 #include "Server/Passwords.h"
 #include "Server/Dispatcher.h"
@@ -14,7 +15,9 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <algorithm>
+#include <type_traits>
 
 // Every connection holds a descriptor, and the database and archive a few
 // more: the soft limit is raised towards the hard one, and the connection
@@ -83,6 +86,12 @@ int main(int argc, char **argv)
         P.addOption({QString::fromLatin1(O.Name),
                      QStringLiteral("%1 Default %2.").arg(QString::fromLatin1(O.Help)).arg(O.Default / O.Scale),
                      QStringLiteral("N")});
+    P.addOption({QStringLiteral("statement-timeout"), QStringLiteral("Time limit of a client's statement (default 30)."),
+                 QStringLiteral("SECONDS")});
+    P.addOption({QStringLiteral("busy-timeout"), QStringLiteral("How long a change waits for another (default 10)."),
+                 QStringLiteral("SECONDS")});
+    P.addOption({QStringLiteral("max-reply"), QStringLiteral("Largest provider reply in bytes (default 256 MiB)."), QStringLiteral("BYTES")});
+    P.addOption({QStringLiteral("max-upload"), QStringLiteral("Largest stored document in bytes (default 32 MiB)."), QStringLiteral("BYTES")});
     P.process(App);
     for (const TLimitOption &O : LimitOptions) {
         if (!P.isSet(QString::fromLatin1(O.Name)))
@@ -100,6 +109,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString Dir = QDir(P.value(QStringLiteral("data"))).absolutePath();
+    // Everything the server writes is its user's alone (database, -wal/-shm, archive).
+    ::umask(077);
     QDir().mkpath(Dir);
     const bool Fresh = !QFileInfo::exists(Dir + QStringLiteral("/halvero.db"));
     QString AdminPass = P.value(QStringLiteral("admin-password"));
@@ -111,6 +122,16 @@ int main(int argc, char **argv)
         Generated = true;
     }
     THalveroServer Server(Dir);
+    TServerLimits &Lim = Server.Limits();
+    auto Positive = [&P](const char *Name, double Scale, auto &Into) {
+        const double V = P.value(QString::fromLatin1(Name)).toDouble();
+        if (P.isSet(QString::fromLatin1(Name)) && V > 0)
+            Into = static_cast<std::remove_reference_t<decltype(Into)>>(V * Scale);
+    };
+    Positive("statement-timeout", 1000, Lim.StatementMs);
+    Positive("busy-timeout", 1000, Lim.BusyMs);
+    Positive("max-reply", 1, Lim.MaxReplyBytes);
+    Positive("max-upload", 1, Lim.MaxUploadBytes);
     QString Passphrase = P.value(QStringLiteral("upload-passphrase"));
     if (Passphrase.isEmpty())
         Passphrase = qEnvironmentVariable("HALVERO_UPLOAD_PASSPHRASE");

@@ -293,7 +293,7 @@ void tst_ServerProtocol::providerStatementsOnlyRead_data()
     QTest::newRow("two statements") << "Select * from Lists; Delete from Lists" << "one";
     QTest::newRow("update") << "Update Lists set Name_a='x'" << "one SELECT";
     QTest::newRow("pragma") << "PRAGMA writable_schema=1" << "one SELECT";
-    QTest::newRow("cte that writes") << "WITH x AS (SELECT 1) DELETE FROM Lists" << "read";
+    QTest::newRow("cte that writes") << "WITH x AS (SELECT 1) DELETE FROM Lists" << "not authorized";
     QTest::newRow("attach") << "ATTACH DATABASE '/tmp/x.db' AS x" << "one SELECT";
     QTest::newRow("untranslatable") << "TRANSFORM Sum(a) SELECT b FROM Lists PIVOT c" << "Unsupported";
 }

@@ -1,20 +1,15 @@
-// The table, document and list methods of TMethodAdmin.
-#include "Server/DataPacket.h"
-#include "Server/HalveroServer.h"
-#include "Server/Schema.h"
-#include "Server/SqlTranslate.h"
-#include "Platform/Remote/WireEncoding.h"
-#include "Platform/Base/LetterCode.h"
-#include "Platform/Data/TableSchema.h"
-#include <QDir>
-#include <QFile>
-#include <QJsonDocument>
-#include <QRegularExpression>
-#include <QSaveFile>
-#include <QUuid>
-#include <QXmlStreamReader>
-
+// User tables built from field lists (never from client DDL), their schema
+// rows, migration, value and program lists, and the database repair. These
+// are the only methods that change the schema; they do it with the server's
+// own statements.
 #include "Server/CallAccess.h"
+#include "Server/DataPacket.h"
+#include "Server/Documents.h"
+#include "Server/Schema.h"
+#include "Server/SecurityTables.h"
+#include "Platform/Data/TableSchema.h"
+#include <QRegularExpression>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -37,31 +32,8 @@ QByteArray WriteFieldList(const QList<TUserFieldDef> &Fields)
     return WritePacket(FieldListFields(), Rows);
 }
 
-QString DocExtension(const QByteArray &D)
-{
-    if (D.startsWith("GIF8")) return QStringLiteral(".gif");
-    if (D.startsWith("\x89PNG")) return QStringLiteral(".png");
-    if (D.startsWith("\xFF\xD8")) return QStringLiteral(".jpg");
-    if (D.startsWith("BM")) return QStringLiteral(".bmp");
-    if (D.startsWith("II*") || D.startsWith("MM\x00*")) return QStringLiteral(".tif");
-    return QStringLiteral(".bin");
-}
 
-} // namespace
-
-int THalveroServer::AddFileList(TCall &C, const QByteArray &Data)
-{
-    const int Id = C.S().NextList++;
-    C.S().FileLists.insert(Id, Data);
-    return Id;
-}
-
-void THalveroServer::FreeFileList(TCall &C)
-{
-    C.Result = C.S().FileLists.remove(C.Int(0)) > 0;
-}
-
-QByteArray THalveroServer::FieldListOf(const QString &Table)
+QByteArray FieldListOf(TSqliteDb &FDb, const QString &Table)
 {
     return FDb.Scalar(QStringLiteral("SELECT TableSchema FROM Table_List WHERE Table_Name=?1 COLLATE NOCASE"), {Table})
         .toByteArray();
@@ -69,8 +41,8 @@ QByteArray THalveroServer::FieldListOf(const QString &Table)
 
 // Creates Table from Fields; with CopyFrom set, the rows of that table come
 // along (Renames maps a new column name to its old one) and it is replaced.
-void THalveroServer::BuildUserTable(const QString &Table, const QList<TUserFieldDef> &Fields, const QString &CopyFrom,
-                                    const QMap<QString, QString> &Renames, TCall &C)
+void BuildUserTable(TSqliteDb &FDb, const QString &Table, const QList<TUserFieldDef> &Fields, const QString &CopyFrom,
+                    const QMap<QString, QString> &Renames)
 {
     QStringList Defs;
     for (const TUserFieldDef &F : Fields)
@@ -100,10 +72,9 @@ void THalveroServer::BuildUserTable(const QString &Table, const QList<TUserField
                      .arg(QuoteIdent(Target), To.join(u','), From.join(u','), QuoteIdent(CopyFrom)));
     FDb.Exec(QStringLiteral("DROP TABLE %1").arg(QuoteIdent(CopyFrom)));
     FDb.Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdent(Target), QuoteIdent(Table)));
-    Q_UNUSED(C);
 }
 
-static void StoreSchemaRow(TSqliteDb &Db, const QString &Table, const QByteArray &Schema, const QList<TUserFieldDef> &Fields)
+void StoreSchemaRow(TSqliteDb &Db, const QString &Table, const QByteArray &Schema, const QList<TUserFieldDef> &Fields)
 {
     QString Parent;
     for (const TUserFieldDef &F : Fields)
@@ -120,37 +91,40 @@ static void StoreSchemaRow(TSqliteDb &Db, const QString &Table, const QByteArray
     }
 }
 
-static QString NewTableName(TSqliteDb &Db, const QString &Name)
+QString NewTableName(TSqliteDb &Db, const QString &Name)
 {
     const QString T = Name.trimmed();
     if (!IsPlainName(T) || T.startsWith(QLatin1String("__")))
         throw TServerError(QStringLiteral("Invalid table name: %1").arg(Name));
     if (IsSystemTable(T))
         throw TServerError(QStringLiteral("%1 is a system table").arg(T));
+    if (IsReservedTableName(T))
+        throw TServerError(QStringLiteral("%1 is a reserved name").arg(T));
     if (Db.TableExists(T))
         throw TServerError(QStringLiteral("Table already exists: %1").arg(T));
     return T;
 }
 
-void THalveroServer::CreateTableSchema(TCall &C)
+void CreateTableSchema(THalveroServer &, TCall &C)
 {
-    RequireOp(C, 0);
+    TSqliteDb &FDb = C.Wr();
+    RequireOp(C.A(), Rights::EditTable);
     const QString Table = NewTableName(FDb, C.Str(0));
     if (!C.HasStream(1))
         throw TServerError(QStringLiteral("No field list was sent"));
     const QByteArray Schema = C.Stream(1);
     const QList<TUserFieldDef> Fields = ReadFieldList(Schema);
     FDb.Begin();
-    BuildUserTable(Table, Fields, QString(), {}, C);
+    BuildUserTable(FDb, Table, Fields, QString(), {});
     StoreSchemaRow(FDb, Table, Schema, Fields);
-    WriteLog(C.S().UserId, 0, 1, QStringLiteral("Create table ") + Table);
+    WriteLog(FDb, C.S().UserId, 0, 1, QStringLiteral("Create table ") + Table);
     FDb.Commit();
     for (int I = 0; I < Fields.size(); ++I)
         C.Progress(2, 1);
     C.Result = true;
 }
 
-static QString UserTable(TSqliteDb &Db, const QString &Name)
+QString UserTable(TSqliteDb &Db, const QString &Name)
 {
     const QString T = Db.TableName(Name.trimmed());
     if (T.isEmpty())
@@ -160,9 +134,10 @@ static QString UserTable(TSqliteDb &Db, const QString &Name)
     return T;
 }
 
-void THalveroServer::UpdateTableSchema(TCall &C)
+void UpdateTableSchema(THalveroServer &, TCall &C)
 {
-    RequireOp(C, 0);
+    TSqliteDb &FDb = C.Wr();
+    RequireOp(C.A(), Rights::EditTable);
     const QString Table = UserTable(FDb, C.Str(0));
     if (!C.HasStream(1))
         throw TServerError(QStringLiteral("No field list was sent"));
@@ -170,7 +145,7 @@ void THalveroServer::UpdateTableSchema(TCall &C)
     const QList<TUserFieldDef> Fields = ReadFieldList(Schema);
     // "[old].new" entries; a chain of renames of one column ends at its last name.
     QMap<QString, QString> Renames; // new -> old
-    static const QRegularExpression Entry(QStringLiteral("^\\[(.*)\\]\\.(.+)$"));
+    const QRegularExpression Entry(QStringLiteral("^\\[(.*)\\]\\.(.+)$"));
     for (const QString &E : C.Str(3).split(u'|', Qt::SkipEmptyParts)) {
         const auto M = Entry.match(E.trimmed());
         if (!M.hasMatch())
@@ -182,20 +157,21 @@ void THalveroServer::UpdateTableSchema(TCall &C)
         Renames.insert(New, Old);
     }
     FDb.Begin();
-    BuildUserTable(Table, Fields, Table, Renames, C);
+    BuildUserTable(FDb, Table, Fields, Table, Renames);
     StoreSchemaRow(FDb, Table, Schema, Fields);
-    WriteLog(C.S().UserId, 0, 1, QStringLiteral("Update table ") + Table);
+    WriteLog(FDb, C.S().UserId, 0, 1, QStringLiteral("Update table ") + Table);
     FDb.Commit();
     for (int I = 0; I < Fields.size(); ++I)
         C.Progress(4, 1);
     C.Result = true;
 }
 
-void THalveroServer::GetTableSchema(TCall &C)
+void GetTableSchema(THalveroServer &, TCall &C)
 {
+    TSqliteDb &FDb = C.Rd();
     const QString Table = UserTable(FDb, C.Str(0));
     QList<TUserFieldDef> Stored;
-    const QByteArray StoredXml = FieldListOf(Table);
+    const QByteArray StoredXml = FieldListOf(FDb, Table);
     if (!StoredXml.isEmpty()) {
         try {
             Stored = ReadFieldList(StoredXml);
@@ -216,7 +192,7 @@ void THalveroServer::GetTableSchema(TCall &C)
     S.Bind(1, Table);
     while (S.Next()) {
         const QString Name = S.Text(0), Decl = S.Text(1).toUpper();
-        static const QRegularExpression SizeRe(QStringLiteral("\\((\\d+)"));
+        const QRegularExpression SizeRe(QStringLiteral("\\((\\d+)"));
         const auto Sm = SizeRe.match(Decl);
         TSchemaColumn Col;
         Col.ColumnName = Name;
@@ -255,11 +231,12 @@ void THalveroServer::GetTableSchema(TCall &C)
     C.Result = QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(Packet.toBase64())}};
 }
 
-void THalveroServer::Update_TableList_Schema(TCall &C)
+void Update_TableList_Schema(THalveroServer &, TCall &C)
 {
+    TSqliteDb &FDb = C.Wr();
     const QString Table = UserTable(FDb, C.Str(0));
-    RequireOp(C, 0);
-    const QByteArray Xml = FieldListOf(Table);
+    RequireOp(C.A(), Rights::EditTable);
+    const QByteArray Xml = FieldListOf(FDb, Table);
     if (Xml.isEmpty()) {
         C.Result = QJsonValue::Null;
         return;
@@ -278,9 +255,10 @@ void THalveroServer::Update_TableList_Schema(TCall &C)
     C.Result = QJsonValue::Null;
 }
 
-void THalveroServer::FixAutoEmpty(TCall &C)
+void FixAutoEmpty(THalveroServer &, TCall &C)
 {
-    RequireOp(C, 0);
+    TSqliteDb &FDb = C.Wr();
+    RequireOp(C.A(), Rights::EditTable);
     const QString Table = UserTable(FDb, C.Str(0));
     if (!FDb.Columns(Table).contains(QStringLiteral("AutoNo"), Qt::CaseInsensitive))
         throw TServerError(QStringLiteral("Table %1 has no AutoNo field").arg(Table));
@@ -301,90 +279,13 @@ void THalveroServer::FixAutoEmpty(TCall &C)
     C.Result = true;
 }
 
-// ---------------------------------------------------------------------------
-// Documents
-
-QString THalveroServer::StoreDocument(const QByteArray &Data, const QString &Category, const QString &Table,
-                                      const QString &Field, qint64 AutoNo, int UserId)
+void UpgradeImageToArchive(THalveroServer &, TCall &C)
 {
-    if (Data.isEmpty())
-        throw TServerError(QStringLiteral("The picture stream is empty"));
-    // The stored name is made here; nothing the client sends becomes a path.
-    const QString Name = QUuid::createUuid().toString(QUuid::Id128).toUpper() + DocExtension(Data);
-    QSaveFile F(FDataDir + QStringLiteral("/archive/") + Name);
-    if (!F.open(QIODevice::WriteOnly) || F.write(Data) != Data.size() || !F.commit())
-        throw TServerError(QStringLiteral("Cannot store the document"));
-    FDb.Exec(QStringLiteral("INSERT INTO Doc_Archive (Stored_name, Category, Table_Name, Field_Name, Auto_No, User_ID, Created)"
-                            " VALUES (?1,?2,?3,?4,?5,?6,DATETIME('now','localtime'))"),
-             {Name, Category, Table, Field, AutoNo, UserId});
-    return Name;
-}
-
-QByteArray THalveroServer::ReadDocument(const QString &StoredName)
-{
-    static const QRegularExpression Valid(QStringLiteral("^[0-9A-F]{32}\\.(gif|png|jpg|bmp|tif|bin)$"));
-    const QString Name = StoredName.trimmed();
-    if (!Valid.match(Name).hasMatch() ||
-        FDb.Scalar(QStringLiteral("SELECT COUNT(*) FROM Doc_Archive WHERE Stored_name=?1"), {Name}).toInt() == 0)
-        throw TServerError(QStringLiteral("Document not found: %1").arg(StoredName));
-    QFile F(FDataDir + QStringLiteral("/archive/") + Name);
-    if (!F.open(QIODevice::ReadOnly))
-        throw TServerError(QStringLiteral("Document not found: %1").arg(StoredName));
-    return F.readAll();
-}
-
-void THalveroServer::DocCheckIn(TCall &C)
-{
-    int F, O;
-    UserMasks(C.S().UserId, F, O);
-    if (!(O & (8 | 32)))
-        throw TServerError(QStringLiteral("You have no premission to do this task"));
-    CheckInDocument(C, 4, C.Str(6), C.Str(2), C.Str(3), C.Int(0));
-}
-
-void THalveroServer::CheckInDocument(TCall &C, int StreamIndex, const QString &Category, const QString &Table,
-                                     const QString &Field, int AutoNo)
-{
-    if (!C.HasStream(StreamIndex))
-        throw TServerError(QStringLiteral("No picture was sent"));
-    const QByteArray Data = C.Stream(StreamIndex);
-    FDb.Begin();
-    const QString Name = StoreDocument(Data, Category, Table, Field, AutoNo, C.S().UserId);
-    FDb.Commit();
-    C.Progress(StreamIndex + 1, int(Data.size()));
-    C.Result = Name;
-}
-
-void THalveroServer::CopyOutDocument(TCall &C, int NameIndex)
-{
-    const QByteArray Data = ReadDocument(C.Str(NameIndex));
-    C.Out = QJsonArray{AddFileList(C, Data)};
-    C.Result = QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(Data.toBase64())}};
-}
-
-void THalveroServer::DocCopyOutForPreview(TCall &C)
-{
-    CopyOutDocument(C, 4);
-}
-
-void THalveroServer::DocCheckIn_2(TCall &C)
-{
-    if (!FUploadPass.isEmpty() && DecodeLetters(C.Str(1)) != FUploadPass)
-        throw TServerError(QStringLiteral("Invalid upload pass phrase"));
-    CheckInDocument(C, 2, QStringLiteral("Application"), QString(), QString(), 0);
-}
-
-void THalveroServer::DocCopyOutForPreview_2(TCall &C)
-{
-    CopyOutDocument(C, 1);
-}
-
-void THalveroServer::UpgradeImageToArchive(TCall &C)
-{
-    RequireOp(C, 0);
+    TSqliteDb &FDb = C.Wr();
+    RequireOp(C.A(), Rights::EditTable);
     const QString Table = UserTable(FDb, C.Str(0));
     QList<TUserFieldDef> Fields;
-    const QByteArray Xml = FieldListOf(Table);
+    const QByteArray Xml = FieldListOf(FDb, Table);
     if (!Xml.isEmpty())
         Fields = ReadFieldList(Xml);
     // Picture columns held as bytes.
@@ -405,7 +306,7 @@ void THalveroServer::UpgradeImageToArchive(TCall &C)
                          : Decl == QLatin1String("BIT") ? 4 : Decl.contains(QLatin1String("INT")) ? 1
                          : Decl.contains(QLatin1String("BINARY")) ? 6 : Decl == QLatin1String("DATETIME") ? 2
                          : Decl == QLatin1String("TIME") ? 3 : Decl.contains(QLatin1String("DOUBLE")) ? 11 : 0;
-            static const QRegularExpression SizeRe(QStringLiteral("\\((\\d+)"));
+            const QRegularExpression SizeRe(QStringLiteral("\\((\\d+)"));
             const auto M = SizeRe.match(Decl);
             F.Size = M.hasMatch() ? M.captured(1).toInt() : 250;
             FromTable << F;
@@ -424,7 +325,7 @@ void THalveroServer::UpgradeImageToArchive(TCall &C)
             F.IsImage = true;
         }
     FDb.Begin();
-    BuildUserTable(Table, Fields, Table, {}, C);
+    BuildUserTable(FDb, Table, Fields, Table, {});
     const bool HasAuto = FDb.Columns(Table).contains(QStringLiteral("AutoNo"), Qt::CaseInsensitive);
     struct TPic { qint64 RowId; qint64 AutoNo; QString Col; QByteArray Data; };
     QList<TPic> Pics;
@@ -436,7 +337,7 @@ void THalveroServer::UpgradeImageToArchive(TCall &C)
     }
     for (const TPic &P : Pics) {
         const QString Name = P.Data.isEmpty() ? QString()
-                                              : StoreDocument(P.Data, QStringLiteral("GeneralTable"), Table, P.Col, P.AutoNo, C.S().UserId);
+                                              : StoreDocument(C, P.Data, QStringLiteral("GeneralTable"), Table, P.Col, P.AutoNo);
         FDb.Exec(QStringLiteral("UPDATE %1 SET %2=?1 WHERE rowid=?2").arg(QuoteIdent(Table), QuoteIdent(P.Col)),
                  {Name.isEmpty() ? QVariant() : QVariant(Name), P.RowId});
         C.Progress(1, 1);
@@ -449,9 +350,10 @@ void THalveroServer::UpgradeImageToArchive(TCall &C)
 // ---------------------------------------------------------------------------
 // Lists
 
-void THalveroServer::DeleteVlaueLists(TCall &C)
+void DeleteVlaueLists(THalveroServer &, TCall &C)
 {
-    RequireOp(C, 4);
+    TSqliteDb &FDb = C.Wr();
+    RequireOp(C.A(), Rights::DeleteData);
     const int Id = C.Int(0);
     TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT Table_Name, TableSchema FROM Table_List WHERE TableSchema IS NOT NULL"));
     while (S.Next()) {
@@ -474,8 +376,9 @@ void THalveroServer::DeleteVlaueLists(TCall &C)
     C.Result = true;
 }
 
-void THalveroServer::GetList(TCall &C)
+void GetList(THalveroServer &, TCall &C)
 {
+    TSqliteDb &FDb = C.Rd();
     QStringList Items;
     TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT Item_Id, Name_a, Name_e FROM Lists WHERE List_Id=?1 ORDER BY Item_Id"));
     S.Bind(1, C.Int(0));
@@ -487,9 +390,10 @@ void THalveroServer::GetList(TCall &C)
     C.Result = true;
 }
 
-void THalveroServer::RepairDB(TCall &C)
+void RepairDB(THalveroServer &, TCall &C)
 {
-    RequireFeature(C, 4);
+    TSqliteDb &FDb = C.Wr();
+    RequireFeature(C.A(), Rights::EditPermissions);
     C.Progress(1, QStringLiteral("Reset:3"));
     const QString Check = FDb.Scalar(QStringLiteral("PRAGMA integrity_check")).toString();
     if (Check != QLatin1String("ok"))
@@ -506,15 +410,15 @@ void THalveroServer::RepairDB(TCall &C)
 // Migration: the definition text names columns and types; the server builds
 // the table from them itself, so the text never runs as SQL.
 
-static TUserFieldDef FieldFromDefinition(const QString &Name, const QString &TypePart)
+TUserFieldDef FieldFromDefinition(const QString &Name, const QString &TypePart)
 {
     TUserFieldDef F;
     F.Name = Name;
     const QString T = TypePart.trimmed().toLower();
-    static const QRegularExpression Shape(QStringLiteral("^[a-z]+(\\s+[a-z]+)?(\\s*\\(\\s*(\\d+|max)\\s*(,\\s*\\d+\\s*)?\\))?$"));
+    const QRegularExpression Shape(QStringLiteral("^[a-z]+(\\s+[a-z]+)?(\\s*\\(\\s*(\\d+|max)\\s*(,\\s*\\d+\\s*)?\\))?$"));
     if (!Shape.match(T).hasMatch())
         throw TServerError(QStringLiteral("Unsupported type of the field %1: %2").arg(Name, TypePart.trimmed()));
-    static const QRegularExpression SizeRe(QStringLiteral("\\(\\s*(\\d+)"));
+    const QRegularExpression SizeRe(QStringLiteral("\\(\\s*(\\d+)"));
     const auto M = SizeRe.match(T);
     if (T.startsWith(QLatin1String("varchar")) || T.startsWith(QLatin1String("char")) || T.startsWith(QLatin1String("nvarchar"))) {
         F.DataType = 0;
@@ -541,16 +445,17 @@ static TUserFieldDef FieldFromDefinition(const QString &Name, const QString &Typ
     return F;
 }
 
-void THalveroServer::MigrateTableData(TCall &C)
+void MigrateTableData(THalveroServer &, TCall &C)
 {
-    RequireOp(C, 0);
+    TSqliteDb &FDb = C.Wr();
+    RequireOp(C.A(), Rights::EditTable);
     const QString Table = NewTableName(FDb, C.Str(0));
     const QString Text = C.Str(1);
     const qsizetype Open = Text.indexOf(u'('), Close = Text.lastIndexOf(u')');
     if (Open < 0 || Close < Open)
         throw TServerError(QStringLiteral("The table definition cannot be read"));
     QList<TUserFieldDef> Fields;
-    static const QRegularExpression Line(QStringLiteral("^\\s*,?\\s*\\[([^\\]]+)\\](.*)$"));
+    const QRegularExpression Line(QStringLiteral("^\\s*,?\\s*\\[([^\\]]+)\\](.*)$"));
     for (const QString &L : Text.mid(Open + 1, Close - Open - 1).split(QRegularExpression(QStringLiteral("[\\r\\n]+")),
                                                                        Qt::SkipEmptyParts)) {
         if (L.trimmed().isEmpty())
@@ -606,7 +511,7 @@ void THalveroServer::MigrateTableData(TCall &C)
             throw TServerError(QStringLiteral("The data stream is not an XML recordset: %1").arg(R.errorString()));
     }
     FDb.Begin();
-    BuildUserTable(Table, Fields, QString(), {}, C);
+    BuildUserTable(FDb, Table, Fields, QString(), {});
     QStringList Names, Marks;
     for (const TUserFieldDef &F : Fields) {
         Names << QuoteIdent(F.Name);
@@ -640,7 +545,24 @@ void THalveroServer::MigrateTableData(TCall &C)
         C.Progress(3, 1);
     }
     StoreSchemaRow(FDb, Table, WriteFieldList(Fields), Fields);
-    WriteLog(C.S().UserId, 0, 1, QStringLiteral("Migrate table ") + Table);
+    WriteLog(FDb, C.S().UserId, 0, 1, QStringLiteral("Migrate table ") + Table);
     FDb.Commit();
     C.Result = true;
+}
+
+} // namespace
+
+void RegisterSchemaMethods(TMethodTable &T)
+{
+    const QJsonValue F(false), N = QJsonValue::Null;
+    AddMethod(T, "TMethodAdmin.CreateTableSchema", "sSci", true, true, F, {}, &CreateTableSchema);
+    AddMethod(T, "TMethodAdmin.GetTableSchema", "sci", true, true, N, {0}, &GetTableSchema);
+    AddMethod(T, "TMethodAdmin.MigrateTableData", "ssSci", true, true, F, {}, &MigrateTableData);
+    AddMethod(T, "TMethodAdmin.UpdateTableSchema", "sSssci", true, true, F, {}, &UpdateTableSchema);
+    AddMethod(T, "TMethodAdmin.UpgradeImageToArchive", "sc", true, true, F, {}, &UpgradeImageToArchive);
+    AddMethod(T, "TMethodAdmin.Update_TableList_Schema", "ssss", true, false, N, {}, &Update_TableList_Schema);
+    AddMethod(T, "TMethodAdmin.DeleteVlaueLists", "iis", true, true, F, {}, &DeleteVlaueLists);
+    AddMethod(T, "TMethodAdmin.GetList", "i", true, true, F, {QString()}, &GetList);
+    AddMethod(T, "TMethodAdmin.RepairDB", "icb", true, false, N, {}, &RepairDB);
+    AddMethod(T, "TMethodAdmin.FixAutoEmpty", "sci", true, true, F, {}, &FixAutoEmpty);
 }

@@ -1,0 +1,34 @@
+#include "Server/Database.h"
+#include "Server/Access.h"
+#include "Server/Schema.h"
+
+bool TDatabase::Open(const QString &AdminPassword)
+{
+    FWriter.Open(FPath, false);
+    const bool Created = CreateSystemSchema(FWriter, AdminPassword);
+    InstallGuards(FWriter);
+    return Created;
+}
+
+std::unique_ptr<TSqliteDb> TDatabase::TakeReader()
+{
+    {
+        std::lock_guard<std::mutex> L(FPoolLock);
+        if (!FIdle.empty()) {
+            std::unique_ptr<TSqliteDb> Db = std::move(FIdle.back());
+            FIdle.pop_back();
+            return Db;
+        }
+    }
+    auto Db = std::make_unique<TSqliteDb>();
+    Db->Open(FPath, true);
+    InstallGuards(*Db);
+    return Db;
+}
+
+void TDatabase::GiveBack(std::unique_ptr<TSqliteDb> Db)
+{
+    Db->Access = nullptr;
+    std::lock_guard<std::mutex> L(FPoolLock);
+    FIdle.push_back(std::move(Db));
+}

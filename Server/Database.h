@@ -1,0 +1,29 @@
+#pragma once
+// The server's connections to its database: one writer, taken by one call at
+// a time, and a pool of read-only connections so reads of different clients
+// run side by side (WAL lets them read while the writer writes).
+#include "Server/SqliteDb.h"
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TDatabase {
+public:
+    explicit TDatabase(const QString &Path) : FPath(Path) {}
+    // Opens the writer, creating the system tables on a new database; true then.
+    bool Open(const QString &AdminPassword);
+    std::unique_ptr<TSqliteDb> TakeReader();
+    void GiveBack(std::unique_ptr<TSqliteDb> Db);
+    // The writer, for Wait at most; false when another call kept it that long.
+    bool LockWriter(std::chrono::milliseconds Wait) { return FWriteLock.try_lock_for(Wait); }
+    void UnlockWriter() { FWriteLock.unlock(); }
+    TSqliteDb &Writer() { return FWriter; }
+
+private:
+    QString FPath;
+    TSqliteDb FWriter;
+    std::timed_mutex FWriteLock;
+    std::mutex FPoolLock;
+    std::vector<std::unique_ptr<TSqliteDb>> FIdle;
+};

@@ -1,0 +1,721 @@
+// Providers and the statements built from client text: GetRecords,
+// ApplyUpdates and the provider settings, DLookup, DCount, Get_Next_ID,
+// DeleteRecord and Exec. Each runs its client statement in client mode
+// (Access.h), so the authorizer holds it to the caller's rights.
+#include "Server/CallAccess.h"
+#include "Server/Passwords.h"
+#include "Server/SecurityTables.h"
+#include "Server/SqlTranslate.h"
+#include "Platform/Base/LetterCode.h"
+#include "Platform/Remote/WireEncoding.h"
+#include <sqlite3.h>
+#include <QRegularExpression>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+struct TColType {
+    QString Type;
+    int Size = 0;
+};
+
+TColType TypeOfDecl(const QString &Decl, int Kind)
+{
+    const QString D = Decl.toUpper();
+    static const QRegularExpression SizeRe(QStringLiteral("\\((\\d+)"));
+    const auto M = SizeRe.match(D);
+    const int Size = M.hasMatch() ? M.captured(1).toInt() : 0;
+    if (D.startsWith(QLatin1String("AUTOINC"))) return {QStringLiteral("autoinc"), 0};
+    if (D.contains(QLatin1String("CHAR"))) return {QStringLiteral("widestring"), Size > 0 ? Size : 255};
+    if (D == QLatin1String("BIT") || D.startsWith(QLatin1String("BOOL"))) return {QStringLiteral("boolean"), 0};
+    if (D == QLatin1String("SMALLINT") || D == QLatin1String("TINYINT")) return {QStringLiteral("smallint"), 0};
+    if (D == QLatin1String("BIGINT")) return {QStringLiteral("largeint"), 0};
+    if (D.contains(QLatin1String("INT"))) return {QStringLiteral("integer"), 0};
+    if (D.startsWith(QLatin1String("DECIMAL")) || D.startsWith(QLatin1String("NUMERIC"))) return {QStringLiteral("bcd"), 0};
+    if (D.contains(QLatin1String("DOUBLE")) || D.contains(QLatin1String("FLOAT")) || D.contains(QLatin1String("REAL")) ||
+        D == QLatin1String("MONEY"))
+        return {QStringLiteral("float"), 0};
+    if (D == QLatin1String("DATETIME") || D == QLatin1String("TIMESTAMP")) return {QStringLiteral("datetime"), 0};
+    if (D == QLatin1String("DATE")) return {QStringLiteral("date"), 0};
+    if (D == QLatin1String("TIME")) return {QStringLiteral("time"), 0};
+    if (D.contains(QLatin1String("BINARY")) || D.contains(QLatin1String("BLOB")) || D.contains(QLatin1String("OLE")) ||
+        D == QLatin1String("IMAGE"))
+        return {QStringLiteral("blob"), 0};
+    if (D == QLatin1String("MEMO") || D == QLatin1String("TEXT") || D == QLatin1String("NTEXT")) return {QStringLiteral("memo"), 0};
+    if (!D.isEmpty()) return {QStringLiteral("widestring"), 255};
+    // An expression: the first row's value decides.
+    switch (Kind) {
+    case SQLITE_INTEGER: return {QStringLiteral("largeint"), 0};
+    case SQLITE_FLOAT: return {QStringLiteral("float"), 0};
+    case SQLITE_BLOB: return {QStringLiteral("blob"), 0};
+    default: return {QStringLiteral("widestring"), 255};
+    }
+}
+
+void AppendJsonString(QByteArray &Out, const char *P, int Len)
+{
+    static const char Hex[] = "0123456789abcdef";
+    Out += '"';
+    int Run = 0; // start of the pending span that needs no escaping
+    for (int I = 0; I < Len; ++I) {
+        const unsigned char C = static_cast<unsigned char>(P[I]);
+        if (C >= 0x20 && C != '"' && C != '\\')
+            continue;
+        Out.append(P + Run, I - Run);
+        Run = I + 1;
+        switch (C) {
+        case '"': Out += "\\\""; break;
+        case '\\': Out += "\\\\"; break;
+        case '\n': Out += "\\n"; break;
+        case '\r': Out += "\\r"; break;
+        case '\t': Out += "\\t"; break;
+        default:
+            Out += "\\u00";
+            Out += Hex[C >> 4];
+            Out += Hex[C & 15];
+        }
+    }
+    Out.append(P + Run, Len - Run);
+    Out += '"';
+}
+
+void AppendInt(QByteArray &Out, qint64 V)
+{
+    char Buf[24];
+    const auto R = std::to_chars(Buf, Buf + sizeof Buf, V);
+    Out.append(Buf, R.ptr - Buf);
+}
+
+void AppendDouble(QByteArray &Out, double V)
+{
+    char Buf[32];
+    const auto R = std::to_chars(Buf, Buf + sizeof Buf, V);
+    Out.append(Buf, R.ptr - Buf);
+}
+
+void AppendJsonString(QByteArray &Out, const QString &S)
+{
+    const QByteArray U = S.toUtf8();
+    AppendJsonString(Out, U.constData(), int(U.size()));
+}
+
+struct TTableInfo {
+    QStringList Keys;
+    QHash<QString, bool> NotNull;
+    QHash<QString, QString> Decl;
+};
+
+TTableInfo TableInfo(sqlite3 *Db, const QString &Table)
+{
+    TTableInfo I;
+    TSqlStatement S(Db, QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1) ORDER BY pk"));
+    S.Bind(1, Table);
+    while (S.Next()) {
+        const QString N = S.Text(0);
+        I.Decl.insert(N.toLower(), S.Text(1));
+        I.NotNull.insert(N.toLower(), S.Int(2) != 0);
+        if (S.Int(3) > 0)
+            I.Keys << N;
+    }
+    return I;
+}
+
+
+QVariant BindValue(const QJsonValue &V, const QString &Decl)
+{
+    const QString D = Decl.toUpper();
+    if (V.isNull() || V.isUndefined())
+        return QVariant();
+    if (V.isBool())
+        return QVariant(V.toBool() ? 1 : 0);
+    if (V.isDouble()) {
+        const double X = V.toDouble();
+        if (std::floor(X) == X && std::fabs(X) < 9.0e15 && !D.contains(QLatin1String("DOUBLE")) &&
+            !D.contains(QLatin1String("FLOAT")))
+            return QVariant(qint64(X));
+        return QVariant(X);
+    }
+    if (V.isString()) {
+        if (D.contains(QLatin1String("BINARY")) || D.contains(QLatin1String("BLOB")))
+            return QVariant(QByteArray::fromBase64(V.toString().toLatin1()));
+        if ((D == QLatin1String("BIT") || D.startsWith(QLatin1String("BOOL"))))
+            return QVariant(V.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? 1 : 0);
+        return QVariant(V.toString());
+    }
+    throw TServerError(QStringLiteral("Unsupported value in a change"));
+}
+
+
+QString Upper(const QString &S) { return S.trimmed().toUpper(); }
+
+// A table named by the client: must exist and be one a client may name (a
+// table an older database holds under a schema's name is not); its stored
+// spelling is returned.
+QString ResolveTable(TSqliteDb &Db, const QString &Name)
+{
+    QString N = Name.trimmed();
+    if (N.startsWith(u'[') && N.endsWith(u']'))
+        N = N.mid(1, N.size() - 2);
+    const QString Real = Db.TableName(N);
+    if (Real.isEmpty() || Real.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
+        Real.compare(QLatin1String("Doc_Archive"), Qt::CaseInsensitive) == 0 ||
+        Real.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0 || Real.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0)
+        throw TServerError(QStringLiteral("Table not found: %1").arg(Name));
+    return Real;
+}
+
+// A statement made of the server's frame and a client's condition: prepared
+// and run as the client's, reading only.
+QString Condition(const QString &Where) { return TranslateSql(Where).trimmed(); }
+
+void Get_Next_ID(THalveroServer &, TCall &C)
+{
+    TSqliteDb &Db = C.Rd();
+    const QString Table = ResolveTable(Db, C.Str(0));
+    const QString Key = C.Str(1).trimmed();
+    if (!Db.Columns(Table).contains(Key, Qt::CaseInsensitive))
+        throw TServerError(QStringLiteral("Field not found: %1").arg(Key));
+    QString Sql = QStringLiteral("SELECT IFNULL(MAX(%1),0)+1 FROM %2").arg(QuoteIdent(Key), QuoteIdent(Table));
+    if (!C.Str(2).trimmed().isEmpty())
+        Sql += QStringLiteral(" WHERE ") + Condition(C.Str(2));
+    TClientScope Client(C.A());
+    TSqlStatement S(Db.Handle(), Sql);
+    if (S.HasTail() || !S.IsReadOnly())
+        throw TServerError(QStringLiteral("Invalid filter"));
+    C.Result = S.Next() ? int(S.Int(0)) : 1;
+}
+
+void DLookup(THalveroServer &, TCall &C)
+{
+    TSqliteDb &Db = C.Rd();
+    const QString Table = ResolveTable(Db, C.Str(0));
+    QString Field = C.Str(1).trimmed();
+    if (Field.startsWith(u'[') && Field.endsWith(u']'))
+        Field = Field.mid(1, Field.size() - 2);
+    if (!Db.Columns(Table).contains(Field, Qt::CaseInsensitive))
+        throw TServerError(QStringLiteral("Field not found: %1").arg(Field));
+    QString Sql = QStringLiteral("SELECT %1 FROM %2").arg(QuoteIdent(Field), QuoteIdent(Table));
+    if (!C.Str(2).trimmed().isEmpty())
+        Sql += QStringLiteral(" WHERE ") + Condition(C.Str(2));
+    Sql += QStringLiteral(" LIMIT 1");
+    TClientScope Client(C.A());
+    TSqlStatement S(Db.Handle(), Sql);
+    if (S.HasTail() || !S.IsReadOnly())
+        throw TServerError(QStringLiteral("Invalid condition"));
+    C.Result = S.Next() && !S.IsNull(0) ? S.Value(0).toString() : QString();
+}
+
+void DCount(THalveroServer &, TCall &C)
+{
+    TSqliteDb &Db = C.Rd();
+    // Through CountRecords both texts arrive encoded (the name letter-encoded,
+    // the condition URL-and-letter); the table designer sends them plain.
+    QString Table = C.Str(0), Where = C.Str(1);
+    if (Db.TableName(Table).isEmpty() && LooksLetterEncoded(Table)) {
+        Table = DecodeLetters(Table);
+        Where = Where.isEmpty() ? Where : UrlAndLetterDecode(Where);
+    }
+    const QString Real = Db.TableName(Table.trimmed());
+    if (Real.isEmpty()) {
+        C.S().LastError = QStringLiteral("Table not found: %1").arg(Table);
+        C.Result = 0; // a table that does not exist holds no rows
+        return;
+    }
+    QString Sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QuoteIdent(Real));
+    if (!Where.trimmed().isEmpty())
+        Sql += QStringLiteral(" WHERE ") + Condition(Where);
+    TClientScope Client(C.A());
+    TSqlStatement S(Db.Handle(), Sql);
+    if (S.HasTail() || !S.IsReadOnly())
+        throw TServerError(QStringLiteral("Invalid condition"));
+    C.Result = S.Next() ? int(S.Int(0)) : 0;
+}
+
+// The right a statement that writes Table with a condition of the client
+// needs: no row rule can be checked there, so the security tables refuse it
+// (secUsers) or want the administrator's right (Settings).
+void CheckStatementWrite(TCall &C, const QString &Table, QChar Op)
+{
+    if (Table.compare(QLatin1String("secUsers"), Qt::CaseInsensitive) == 0)
+        throw TServerError(NoRightText); // users go through the security window's checks
+    if (Table.compare(QLatin1String("Settings"), Qt::CaseInsensitive) == 0)
+        RequireFeature(C.A(), Rights::EditPermissions);
+    CheckTableWrite(C.A(), Table, Op, {});
+}
+
+void DeleteRecord(THalveroServer &, TCall &C)
+{
+    TSqliteDb &Db = C.Wr();
+    const QString Table = ResolveTable(Db, C.Str(0));
+    const QString Where = C.Str(1).trimmed();
+    if (Where.isEmpty())
+        throw TServerError(QStringLiteral("A condition is required to delete records"));
+    CheckStatementWrite(C, Table, u'd');
+    Db.Begin();
+    {
+        TClientScope Client(C.A(), Table, woDelete);
+        TSqlStatement S(Db.Handle(), QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteIdent(Table), Condition(Where)));
+        if (S.HasTail())
+            throw TServerError(QStringLiteral("Invalid condition"));
+        S.Run();
+    }
+    Db.Commit();
+    C.Result = true;
+}
+
+void Exec(THalveroServer &, TCall &C)
+{
+    const QString Sql = TranslateSql(UrlAndLetterDecode(C.Str(0))).trimmed();
+    const QString Kw = FirstKeyword(Sql);
+    QChar Op;
+    int Ops = 0;
+    QRegularExpression Re;
+    if (Kw == QLatin1String("UPDATE")) {
+        Op = u'm';
+        Ops = woUpdate;
+        Re.setPattern(QStringLiteral("^\\s*UPDATE\\s+(?:\\[([^\\]]+)\\]|\"([^\"]+)\"|([\\w]+))"));
+    } else if (Kw == QLatin1String("DELETE")) {
+        Op = u'd';
+        Ops = woDelete;
+        Re.setPattern(QStringLiteral("^\\s*DELETE\\s+(?:\\*\\s+)?FROM\\s+(?:\\[([^\\]]+)\\]|\"([^\"]+)\"|([\\w]+))"));
+    } else if (Kw == QLatin1String("INSERT")) {
+        Op = u'i';
+        Ops = woInsert;
+        Re.setPattern(QStringLiteral("^\\s*INSERT\\s+INTO\\s+(?:\\[([^\\]]+)\\]|\"([^\"]+)\"|([\\w]+))"));
+    } else {
+        throw TServerError(QStringLiteral("Only UPDATE, INSERT and DELETE statements may be run"));
+    }
+    Re.setPatternOptions(QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const auto Mt = Re.match(Sql);
+    if (!Mt.hasMatch())
+        throw TServerError(QStringLiteral("Cannot tell which table the statement changes"));
+    QString Table = Mt.captured(1);
+    if (Table.isEmpty())
+        Table = Mt.captured(2);
+    if (Table.isEmpty())
+        Table = Mt.captured(3);
+    TSqliteDb &Db = C.Wr();
+    Table = ResolveTable(Db, Table);
+    CheckStatementWrite(C, Table, Op);
+    // The authorizer sees the table the statement really writes: a name that
+    // only looks like the target (a schema prefix, a sub-query) is refused.
+    Db.Begin();
+    {
+        TClientScope Client(C.A(), Table, Ops);
+        TSqlStatement S(Db.Handle(), Sql);
+        if (S.HasTail())
+            throw TServerError(QStringLiteral("Only one statement may be run at a time"));
+        S.Run();
+    }
+    Db.Commit();
+    C.Result = true;
+}
+
+// Statements the server keeps for providers the client binds to directly;
+// SetProviderParams supplies the tail.
+QString ServerBase(const QString &Name)
+{
+    const QString N = Upper(Name);
+    if (N == QLatin1String("USER_LOG"))
+        return QStringLiteral("SELECT secLog.*, secUsers.User_name, Table_List.Table_Name FROM (secLog INNER JOIN secUsers"
+                              " ON secLog.User_id = secUsers.User_ID) LEFT JOIN Table_List ON secLog.Table_ID ="
+                              " Table_List.Table_id ");
+    if (N == QLatin1String("FINGER_SEARCH"))
+        return QStringLiteral("SELECT * FROM Clocks ");
+    return QStringLiteral("SELECT * ");
+}
+
+void SetProviderSQLEncr(THalveroServer &, TCall &C)
+{
+    const QString Name = DecodeLetters(C.Str(0));
+    const QString Sql = UrlAndLetterDecode(C.Str(1));
+    if (Name.trimmed().isEmpty())
+        throw TServerError(QStringLiteral("Provider name is empty"));
+    // A refused statement also drops the provider's earlier one, so a later
+    // open cannot quietly run that.
+    C.S().Providers.remove(Upper(Name));
+    TranslateSql(Sql);
+    TProvider &P = C.S().Providers[Upper(Name)];
+    P.BaseSql = Sql;
+    P.Tail.clear();
+    C.Result = true;
+}
+
+void SetProviderParams(THalveroServer &, TCall &C)
+{
+    const QString N = Upper(C.Str(0));
+    auto It = C.S().Providers.find(N);
+    if (It == C.S().Providers.end())
+        It = C.S().Providers.insert(N, TProvider{ServerBase(C.Str(0)), QString()});
+    It->Tail = C.Str(1);
+    C.Result = true;
+}
+
+void RefreshProvider(THalveroServer &, TCall &C)
+{
+    // Every fetch runs the statement afresh, so there is nothing cached to drop.
+    C.Result = true;
+}
+
+void CloseProvider(THalveroServer &, TCall &C)
+{
+    C.S().Providers.remove(Upper(C.Str(0)));
+    C.Result = true;
+}
+
+QString ProviderSql(TCall &C, const QString &Name)
+{
+    const auto It = C.S().Providers.constFind(Upper(Name));
+    QString Sql = It == C.S().Providers.constEnd() ? QString() : It->BaseSql + It->Tail;
+    if (Sql.trimmed().isEmpty())
+        throw TServerError(QStringLiteral("Provider %1 has no statement").arg(Name));
+    Sql = TranslateSql(Sql).trimmed();
+    const QString Kw = FirstKeyword(Sql);
+    if (Kw != QLatin1String("SELECT") && Kw != QLatin1String("WITH"))
+        throw TServerError(QStringLiteral("A provider statement must be one SELECT"));
+    return Sql;
+}
+
+void GetRecords(THalveroServer &Srv, TCall &C)
+{
+    const QString Sql = ProviderSql(C, C.Str(0));
+    const qint64 Cap = Srv.Limits().MaxReplyBytes;
+    TSqliteDb &Db = C.Rd();
+    TClientScope Client(C.A());
+    TSqlStatement S(Db.Handle(), Sql);
+    if (S.HasTail())
+        throw TServerError(QStringLiteral("A provider statement must be one SELECT"));
+    if (!S.IsReadOnly())
+        throw TServerError(QStringLiteral("A provider statement may only read"));
+    const QJsonObject Params = C.Obj(1);
+    for (auto It = Params.begin(); It != Params.end(); ++It) {
+        const int Ix = S.ParamIndex(It.key());
+        if (Ix <= 0)
+            throw TServerError(QStringLiteral("Unknown parameter: %1").arg(It.key()));
+        S.Bind(Ix, It.value().toVariant());
+    }
+    const int N = S.ColumnCount();
+    bool HasRow = S.Next();
+    // Field descriptions: declared type, origin table and key.
+    QHash<QString, TTableInfo> Infos;
+    QList<TColType> Types;
+    QByteArray Out;
+    Out.reserve(1 << 16);
+    Out += "{\"fields\":[";
+    for (int I = 0; I < N; ++I) {
+        const QString Table = S.OriginTable(I);
+        const QString Origin = S.OriginColumn(I);
+        TColType T = TypeOfDecl(S.DeclType(I), HasRow ? S.ColumnKind(I) : SQLITE_NULL);
+        bool Key = false, Required = false;
+        if (!Table.isEmpty()) {
+            if (!Infos.contains(Table)) {
+                TServerScope Own(C.A());
+                Infos.insert(Table, TableInfo(Db.Handle(), Table));
+            }
+            const TTableInfo &Ti = Infos[Table];
+            Key = Ti.Keys.contains(Origin, Qt::CaseInsensitive);
+            Required = Ti.NotNull.value(Origin.toLower());
+            if (!Key && Ti.Keys.isEmpty() && Origin.compare(QLatin1String("AutoNo"), Qt::CaseInsensitive) == 0)
+                Key = true;
+        }
+        Types << T;
+        if (I)
+            Out += ',';
+        Out += "{\"name\":";
+        AppendJsonString(Out, S.ColumnName(I));
+        Out += ",\"type\":\"" + T.Type.toLatin1() + "\",\"size\":" + QByteArray::number(T.Size) +
+               ",\"required\":" + (Required ? "true" : "false") + ",\"key\":" + (Key ? "true" : "false") + '}';
+    }
+    Out += "],\"rows\":[";
+    bool FirstRow = true;
+    sqlite3_stmt *H = S.Handle();
+    while (HasRow) {
+        if (Out.size() > Cap)
+            throw TServerError(QStringLiteral("The result is larger than the server's limit of %1 MiB; narrow the query")
+                                   .arg(double(Cap) / (1 << 20), 0, 'f', Cap < (1 << 20) ? 2 : 0));
+        Out += FirstRow ? "[" : ",[";
+        FirstRow = false;
+        for (int I = 0; I < N; ++I) {
+            if (I)
+                Out += ',';
+            switch (sqlite3_column_type(H, I)) {
+            case SQLITE_NULL: Out += "null"; break;
+            case SQLITE_INTEGER:
+                if (Types[I].Type == QLatin1String("boolean"))
+                    Out += sqlite3_column_int64(H, I) ? "true" : "false";
+                else
+                    AppendInt(Out, sqlite3_column_int64(H, I));
+                break;
+            case SQLITE_FLOAT: {
+                const double D = sqlite3_column_double(H, I);
+                if (std::isfinite(D))
+                    AppendDouble(Out, D);
+                else
+                    Out += "null";
+                break;
+            }
+            case SQLITE_TEXT:
+                AppendJsonString(Out, reinterpret_cast<const char *>(sqlite3_column_text(H, I)), sqlite3_column_bytes(H, I));
+                break;
+            default: {
+                const QByteArray B(static_cast<const char *>(sqlite3_column_blob(H, I)), sqlite3_column_bytes(H, I));
+                Out += '"' + B.toBase64() + '"';
+            }
+            }
+        }
+        Out += ']';
+        HasRow = S.Next();
+    }
+    Out += "]}";
+    C.RawResult = Out;
+}
+
+// The value of a column in the change's new values, then its old ones.
+QJsonValue ChangeValue(const QJsonObject &New, const QJsonObject &Old, const char *Col)
+{
+    for (const QJsonObject *O : {&New, &Old})
+        for (auto It = O->begin(); It != O->end(); ++It)
+            if (It.key().compare(QLatin1String(Col), Qt::CaseInsensitive) == 0)
+                return It.value();
+    return QJsonValue();
+}
+
+void ApplyUpdates(THalveroServer &, TCall &C)
+{
+    const QString Sql = ProviderSql(C, C.Str(0));
+    // The statement's table: the origin of its columns.
+    QString Table;
+    QHash<QString, QString> Origin; // result column (lower) -> table column
+    {
+        // Only prepared, never run: the statement's columns map to the table,
+        // the password column included.
+        TClientScope Client(C.A(), QString(), 0, true);
+        TSqlStatement S(C.Rd().Handle(), Sql);
+        if (S.HasTail() || !S.IsReadOnly())
+            throw TServerError(QStringLiteral("A provider statement must be one SELECT"));
+        QHash<QString, int> Votes;
+        for (int I = 0; I < S.ColumnCount(); ++I)
+            if (!S.OriginTable(I).isEmpty())
+                ++Votes[S.OriginTable(I)];
+        int Best = 0;
+        for (int I = 0; I < S.ColumnCount(); ++I) {
+            const QString T = S.OriginTable(I);
+            if (!T.isEmpty() && Votes[T] > Best) {
+                Best = Votes[T];
+                Table = T;
+            }
+        }
+        if (Table.isEmpty())
+            throw TServerError(QStringLiteral("The provider's statement has no table to update"));
+        for (int I = 0; I < S.ColumnCount(); ++I)
+            if (S.OriginTable(I) == Table)
+                Origin.insert(S.ColumnName(I).toLower(), S.OriginColumn(I));
+    }
+    if (Table.compare(QLatin1String("secLog"), Qt::CaseInsensitive) == 0 ||
+        Table.compare(QLatin1String("Doc_Archive"), Qt::CaseInsensitive) == 0)
+        throw TServerError(NoRightText);
+    const TTableInfo Info = TableInfo(C.Rd().Handle(), Table);
+    const bool IsUsers = Table.compare(QLatin1String("secUsers"), Qt::CaseInsensitive) == 0;
+    const bool IsSettings = Table.compare(QLatin1String("Settings"), Qt::CaseInsensitive) == 0;
+    QStringList Keys = Info.Keys;
+    if (Keys.isEmpty() && Info.Decl.contains(QStringLiteral("autono")))
+        Keys << QStringLiteral("AutoNo");
+
+    const QJsonValue RowsV = C.Obj(1).value(QLatin1String("rows"));
+    if (!RowsV.isArray())
+        throw TServerError(QStringLiteral("The change list has no rows"));
+    const QJsonArray Rows = RowsV.toArray();
+
+    // Every change made ready (passwords hashed) before the writer is taken,
+    // so other clients' changes do not wait for the hashing.
+    struct TChange {
+        QChar Op;
+        QStringList Cols;
+        QVariantList Vals;
+        QStringList Where;
+        QVariantList WhereVals;
+        QVariantList KeyVals;
+        QJsonObject Old, New;
+    };
+    QList<TChange> Changes;
+    for (const QJsonValue &RV : Rows) {
+        if (!RV.isObject())
+            throw TServerError(QStringLiteral("A change is not an object"));
+        const QJsonObject R = RV.toObject();
+        const QString Op = R.value(QLatin1String("op")).toString();
+        TChange Ch;
+        Ch.Old = R.value(QLatin1String("old")).toObject();
+        Ch.New = R.value(QLatin1String("new")).toObject();
+        Ch.Op = Op == QLatin1String("insert") ? u'i' : Op == QLatin1String("modify") ? u'm'
+                : Op == QLatin1String("delete") ? u'd' : u'?';
+        if (Ch.Op == u'?')
+            throw TServerError(QStringLiteral("Unknown change kind: %1").arg(Op));
+        for (auto It = Ch.New.begin(); It != Ch.New.end(); ++It) {
+            const QString Col = Origin.value(It.key().toLower());
+            if (Col.isEmpty())
+                continue;
+            QJsonValue V = It.value();
+            if (IsUsers && Col.compare(QLatin1String("User_pass"), Qt::CaseInsensitive) == 0) {
+                const QString Plain = DecodeLetters(V.toString());
+                if (V.isNull() || Plain.isEmpty()) {
+                    if (Ch.Op == u'm')
+                        continue; // an empty password in an edit keeps the old one
+                    V = QString();
+                } else {
+                    V = HashPassword(Plain);
+                }
+            }
+            Ch.Cols << Col;
+            Ch.Vals << BindValue(V, Info.Decl.value(Col.toLower()));
+        }
+        if (Ch.Op != u'i') {
+            // The row as the client read it: key columns, then every other
+            // column it sent, so a row someone else changed meanwhile is not matched.
+            for (auto It = Ch.Old.begin(); It != Ch.Old.end(); ++It) {
+                const QString Col = Origin.value(It.key().toLower());
+                if (Col.isEmpty() || (IsUsers && Col.compare(QLatin1String("User_pass"), Qt::CaseInsensitive) == 0))
+                    continue;
+                // Dates and times compare by value: "2024-01-05" and
+                // "2024-01-05T00:00:00" are the same moment.
+                const QString Decl = Info.Decl.value(Col.toLower()).toUpper();
+                if (Decl == QLatin1String("DATETIME") || Decl == QLatin1String("DATE") || Decl == QLatin1String("TIMESTAMP"))
+                    Ch.Where << QStringLiteral("datetime(%1) IS datetime(?)").arg(QuoteIdent(Col));
+                else if (Decl == QLatin1String("TIME"))
+                    Ch.Where << QStringLiteral("time(%1) IS time(?)").arg(QuoteIdent(Col));
+                else
+                    Ch.Where << QuoteIdent(Col) + QStringLiteral(" IS ?");
+                Ch.WhereVals << BindValue(It.value(), Info.Decl.value(Col.toLower()));
+            }
+            for (const QString &K : Keys) {
+                bool Found = false;
+                for (auto It = Ch.Old.begin(); It != Ch.Old.end(); ++It)
+                    if (Origin.value(It.key().toLower()).compare(K, Qt::CaseInsensitive) == 0) {
+                        Found = true;
+                        Ch.KeyVals << BindValue(It.value(), Info.Decl.value(K.toLower()));
+                    }
+                if (!Found)
+                    throw TServerError(QStringLiteral("The change lacks the key field %1").arg(K));
+            }
+            if (Ch.Where.isEmpty())
+                throw TServerError(QStringLiteral("The change names no row"));
+        }
+        Changes << Ch;
+    }
+
+    struct TLogEntry {
+        int Code;
+        QString Text;
+    };
+    QList<TLogEntry> Logs;
+    TSqliteDb &Db = C.Wr();
+    // Rows of one kind share their statement: prepared once per apply.
+    QHash<QString, std::shared_ptr<TSqlStatement>> Prepared;
+    auto Run = [&](const QString &Sql, const QVariantList &Values, int Ops) {
+        TClientScope Client(C.A(), Table, Ops);
+        std::shared_ptr<TSqlStatement> &S = Prepared[Sql];
+        if (!S)
+            S = std::make_shared<TSqlStatement>(Db.Handle(), Sql);
+        else
+            S->Reset();
+        S->BindAll(Values);
+        S->Run();
+        return sqlite3_changes(Db.Handle());
+    };
+    QStringList KeyWhere;
+    for (const QString &K : Keys)
+        KeyWhere << QuoteIdent(K) + QStringLiteral(" IS ?");
+    bool OwnAccount = false;
+    Db.Begin();
+    for (const TChange &Ch : Changes) {
+        // The row as stored decides, whatever the old values claim.
+        TRowValues Stored, New;
+        if (Ch.Op != u'i' && (IsUsers || IsSettings)) {
+            if (Keys.isEmpty())
+                throw TServerError(QStringLiteral("The change names no row"));
+            TSqlStatement S(Db.Handle(), QStringLiteral("SELECT * FROM %1 WHERE %2").arg(QuoteIdent(Table), KeyWhere.join(QStringLiteral(" AND "))));
+            S.BindAll(Ch.KeyVals);
+            if (!S.Next())
+                throw TServerError(QStringLiteral("Record not found or changed by another user."));
+            for (int I = 0; I < S.ColumnCount(); ++I)
+                Stored.insert(S.ColumnName(I).toLower(), S.Value(I));
+        }
+        for (int I = 0; I < Ch.Cols.size(); ++I)
+            New.insert(Ch.Cols[I].toLower(), Ch.Vals[I]);
+        CheckTableWrite(C.A(), Table, Ch.Op, Ch.Cols);
+        if (IsUsers)
+            CheckUsersChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
+        if (IsSettings)
+            CheckSettingsChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
+
+        int Changed = 0;
+        if (Ch.Op == u'i') {
+            if (Ch.Cols.isEmpty())
+                throw TServerError(QStringLiteral("An inserted row has no values"));
+            QStringList Q, Names;
+            for (const QString &Col : Ch.Cols) {
+                Names << QuoteIdent(Col);
+                Q << QStringLiteral("?");
+            }
+            Changed = Run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdent(Table), Names.join(u','), Q.join(u',')),
+                          Ch.Vals, woInsert);
+        } else if (Ch.Op == u'm') {
+            if (Ch.Cols.isEmpty())
+                continue;
+            QStringList Sets;
+            for (const QString &Col : Ch.Cols)
+                Sets << QuoteIdent(Col) + QStringLiteral("=?");
+            Changed = Run(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                              .arg(QuoteIdent(Table), Sets.join(u','), Ch.Where.join(QStringLiteral(" AND "))),
+                          Ch.Vals + Ch.WhereVals, woUpdate);
+        } else {
+            Changed = Run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteIdent(Table), Ch.Where.join(QStringLiteral(" AND "))),
+                          Ch.WhereVals, woDelete);
+        }
+        if (Changed == 0)
+            throw TServerError(QStringLiteral("Record not found or changed by another user."));
+        if (IsUsers) {
+            const bool Group = (Ch.Op == u'i' ? New.value(QStringLiteral("parent_id")) : Stored.value(QStringLiteral("parent_id"))).toInt() == 0;
+            const QString Name = ChangeValue(Ch.New, Ch.Old, "User_name").toString();
+            OwnAccount = OwnAccount || (Ch.Op != u'i' && Stored.value(QStringLiteral("user_id")).toInt() == C.S().UserId);
+            if (Ch.Op == u'd')
+                Logs.append({Group ? 2 : 8, (Group ? QStringLiteral("Delete group ") : QStringLiteral("Delete user ")) + Name});
+            else
+                Logs.append({Group ? 1 : 4, (Group ? QStringLiteral("Add/edit group ") : QStringLiteral("Add/edit user ")) + Name});
+            if (Ch.Op == u'm' && (Ch.Cols.contains(QStringLiteral("Features"), Qt::CaseInsensitive) ||
+                                  Ch.Cols.contains(QStringLiteral("Op_Table"), Qt::CaseInsensitive)))
+                Logs.append({16, QStringLiteral("Edit permissions ") + Name});
+        }
+    }
+    for (const TLogEntry &L : Logs)
+        WriteLog(Db, C.S().UserId, L.Code, 0, L.Text);
+    Db.Commit();
+    if (OwnAccount)
+        RefreshSession(C); // the caller's own change does not end its session
+    C.Result = 0;
+}
+
+void CheckIfTableExist(THalveroServer &, TCall &C)
+{
+    const QString T = C.Rd().TableName(C.Str(0).trimmed());
+    C.Result = !T.isEmpty() && !T.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+void RegisterProviderMethods(TMethodTable &T)
+{
+    const QJsonValue F(false), E{QString()}, Z(0), N = QJsonValue::Null;
+    AddMethod(T, "TMethodAdmin.Get_Next_ID", "sss", true, true, Z, {}, &Get_Next_ID);
+    AddMethod(T, "TMethodAdmin.SetProviderParams", "ss", true, true, F, {}, &SetProviderParams);
+    AddMethod(T, "TMethodAdmin.RefreshProvider", "s", true, true, F, {}, &RefreshProvider);
+    AddMethod(T, "TMethodAdmin.SetProviderSQLEncr", "sss", true, true, F, {}, &SetProviderSQLEncr);
+    AddMethod(T, "TMethodAdmin.CloseProvider", "s", true, true, F, {}, &CloseProvider);
+    AddMethod(T, "TMethodAdmin.DLookup", "sss", true, true, E, {}, &DLookup);
+    AddMethod(T, "TMethodAdmin.DCount", "ss", true, true, Z, {}, &DCount);
+    AddMethod(T, "TMethodAdmin.DeleteRecord", "ss", true, true, F, {}, &DeleteRecord);
+    AddMethod(T, "TMethodAdmin.Exec", "s", true, true, F, {}, &Exec);
+    AddMethod(T, "TMethodAdmin.CheckIfTableExist", "s", true, true, F, {}, &CheckIfTableExist);
+    AddMethod(T, "Provider.GetRecords", "so", true, false, N, {}, &GetRecords);
+    AddMethod(T, "Provider.ApplyUpdates", "so", true, false, N, {}, &ApplyUpdates);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Sessions and login: the table of open sessions (shared by every worker
+// thread) and the throttle of failed logins.
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <memory>
+#include <mutex>
+
+struct TProvider {
+    QString BaseSql;   // the client's statement, or the server's own base
+    QString Tail;      // filter set by SetProviderParams
+};
+
+struct TSession {
+    QString Token;
+    int UserId = 0;
+    QString UserName;
+    QString LastError;
+    QHash<QString, TProvider> Providers; // by upper-cased name
+    QMap<int, QByteArray> FileLists;
+    qint64 FileListBytes = 0;
+    int NextList = 1;
+    qint64 LastUsed = 0; // msecs since epoch of the last call
+    // The account as it stood at login: when the stored row differs the
+    // session ends.
+    int ParentId = 0;
+    QString PassHash;
+    int Features = 0;
+    int OpTable = 0;
+    // One call of a session at a time.
+    std::mutex Busy;
+};
+
+class TSessionTable {
+public:
+    std::shared_ptr<TSession> Find(const QString &Token);
+    void Add(const std::shared_ptr<TSession> &S);
+    void Remove(const QString &Token);
+    // Forgets sessions idle longer than IdleMs.
+    void Prune(qint64 IdleMs);
+
+private:
+    std::mutex FLock;
+    QHash<QString, std::shared_ptr<TSession>> FSessions;
+};
+
+// Failed logins per key (a user name or a peer address). After Limit
+// failures a key waits before its next attempt, one second doubling up to
+// MaxDelayMs; a quarter of an hour without failures forgets them.
+class TLoginThrottle {
+public:
+    // Milliseconds the key must still wait; 0 when it may try.
+    qint64 Wait(const QString &Key, int Limit, int MaxDelayMs);
+    void Failed(const QString &Key);
+    void Succeeded(const QString &Key);
+
+private:
+    struct TEntry {
+        int Count = 0;
+        qint64 Last = 0;
+    };
+    std::mutex FLock;
+    QHash<QString, TEntry> FEntries;
+};
+
+// Ends the session when its account changed since login (deleted, expired,
+// password, group or rights changed); fills the call's rights otherwise.
+class TCall;
+void CheckSession(TCall &C);
+// Takes the account's present state into the session (after the session
+// changed its own account).
+void RefreshSession(TCall &C);

@@ -1,0 +1,441 @@
+// The server as an unprivileged user would attack it: every statement a call
+// causes runs under that user's rights, rights come from the stored rows and
+// cannot be raised, sessions end with their account, logins are throttled
+// and the data folder is private.
+#include "Support/RawClient.h"
+#include "Support/ServerFixture.h"
+#include "Server/DataPacket.h"
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QtTest>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString NoRight = QStringLiteral("You have no premission to do this task");
+
+QJsonObject Stream(const QByteArray &Data) { return {{QStringLiteral("base64"), QString::fromLatin1(Data.toBase64())}}; }
+
+QByteArray OneFieldList()
+{
+    const QList<TPacketField> Defs = {{"Field_id", "i4", 0}, {"Data_type", "i2", 0}, {"Duplicate", "i2", 0},
+                                      {"Field_name", "string.uni", 32}, {"FSize", "i4", 0}, {"ISIMAge", "boolean", 0},
+                                      {"Design_order", "i4", 0}, {"AllowNull", "boolean", 0}, {"ISList", "boolean", 0},
+                                      {"List_ID", "i2", 0}, {"IsParentF", "boolean", 0}, {"ISColor", "boolean", 0}};
+    return WritePacket(Defs, {{1, 0, 1, QStringLiteral("Name"), 50, false, 1, true, false, 0, false, false}});
+}
+
+QString Err(const QJsonObject &R) { return R.value(QLatin1String("error")).toString(); }
+
+} // namespace
+
+class tst_ServerSecurity : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void statementsSeeOnlyWhatTheUserMay_data();
+    void statementsSeeOnlyWhatTheUserMay();
+    void userRowsAreJudgedByTheStoredRow_data();
+    void userRowsAreJudgedByTheStoredRow();
+    void nobodyGrantsRightsItDoesNotHold();
+    void reservedNamesAndQualifiedTables();
+    void sessionEndsWithItsAccount_data();
+    void sessionEndsWithItsAccount();
+    void settingsRowsAndTheLog();
+    void applicationPictures();
+    void limitsOfOneSession();
+    void loginIsThrottledLoggedAndEvenlyTimed();
+    void dataFolderIsPrivate();
+
+private:
+    std::unique_ptr<TRawClient> Login(const QString &User, const QString &Pass, QString *Error = nullptr);
+    QJsonValue Ok(TRawClient &C, const QString &Method, const QJsonArray &Params = {});
+    QJsonObject Apply(TRawClient &C, const QString &Provider, const QString &Sql, const QJsonArray &Rows);
+    int AddAccount(int Id, int Parent, const QString &Name, int Features, int OpTable);
+    QString Sql(const QString &Query);
+
+    std::unique_ptr<THalveroServerProcess> FServer;
+    std::unique_ptr<TRawClient> FAdmin;
+};
+
+void tst_ServerSecurity::initTestCase()
+{
+    FServer = std::make_unique<THalveroServerProcess>(
+        QString(), QStringList{QStringLiteral("--statement-timeout"), QStringLiteral("1"), QStringLiteral("--max-reply"),
+                               QStringLiteral("65536"), QStringLiteral("--max-upload"), QStringLiteral("65536")});
+    QVERIFY2(FServer->Started(), qPrintable(FServer->Error()));
+    FAdmin = Login(QStringLiteral("admin"), FServer->AdminPassword());
+    QVERIFY(FAdmin);
+    // A group without rights; its members hold one right each.
+    QCOMPARE(AddAccount(10, 0, QStringLiteral("Staff"), 0, 0), 10);
+    struct TMember { int Id; const char *Name; int Features, OpTable; };
+    for (const TMember &M : {TMember{11, "plain", 0, 0}, TMember{12, "grouper", 1, 0}, TMember{13, "groupdel", 2, 0},
+                             TMember{14, "useradder", 4, 0}, TMember{15, "editor", 0, 8 | 16 | 32},
+                             TMember{16, "permuser", 16, 0}, TMember{17, "victim", 0, 0}})
+        QCOMPARE(AddAccount(M.Id, 10, QString::fromLatin1(M.Name), M.Features, M.OpTable), M.Id);
+}
+
+std::unique_ptr<TRawClient> tst_ServerSecurity::Login(const QString &User, const QString &Pass, QString *Error)
+{
+    auto C = std::make_unique<TRawClient>();
+    if (!C->Connect(FServer->TcpPort()))
+        return nullptr;
+    const QJsonObject R = C->Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(User), UrlLetterEnc(Pass)});
+    if (R.value(QLatin1String("result")).toBool() != true || C->Session.isEmpty()) {
+        if (Error)
+            *Error = C->Call(QStringLiteral("TMethodAdmin.ErrorMessage")).value(QLatin1String("result")).toString();
+        return nullptr;
+    }
+    return C;
+}
+
+QJsonValue tst_ServerSecurity::Ok(TRawClient &C, const QString &Method, const QJsonArray &Params)
+{
+    const QJsonObject R = C.Call(Method, Params);
+    return R.contains(QLatin1String("error")) ? QJsonValue(QJsonValue::Undefined) : R.value(QLatin1String("result"));
+}
+
+QJsonObject tst_ServerSecurity::Apply(TRawClient &C, const QString &Provider, const QString &Sql, const QJsonArray &Rows)
+{
+    C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(Provider), UrlLetterEnc(Sql), QString()});
+    return C.Call(QStringLiteral("Provider.ApplyUpdates"), {Provider, QJsonObject{{QStringLiteral("rows"), Rows}}});
+}
+
+// An account made by the administrator; every user's password is "pw".
+int tst_ServerSecurity::AddAccount(int Id, int Parent, const QString &Name, int Features, int OpTable)
+{
+    QJsonObject New{{"User_ID", Id}, {"Parent_id", Parent}, {"User_name", Name}, {"Features", Features}, {"Op_Table", OpTable}};
+    if (Parent > 0)
+        New.insert(QStringLiteral("User_pass"), LetterEnc(QStringLiteral("pw")));
+    const QJsonObject R = Apply(*FAdmin, QStringLiteral("AddAccount"), QStringLiteral("Select * From secUsers Where User_ID=0"),
+                                {QJsonObject{{"op", "insert"}, {"new", New}}});
+    if (R.value(QLatin1String("result")) != QJsonValue(0))
+        qWarning("AddAccount %s: %s", qPrintable(Name), qPrintable(Err(R)));
+    return R.value(QLatin1String("result")) == QJsonValue(0) ? Id : 0;
+}
+
+// What the database file holds, read past the server.
+QString tst_ServerSecurity::Sql(const QString &Query)
+{
+    QProcess P;
+    P.start(QStringLiteral("sqlite3"), {FServer->DataDir() + QStringLiteral("/halvero.db"), Query});
+    if (!P.waitForFinished(10000))
+        return QStringLiteral("<sqlite3 failed>");
+    return QString::fromUtf8(P.readAllStandardOutput()).trimmed();
+}
+
+void tst_ServerSecurity::statementsSeeOnlyWhatTheUserMay_data()
+{
+    // The editor may add, change and delete data; it may not see passwords
+    // nor other users' log rows. Check: a count over the file that must be 0.
+    QTest::addColumn<QString>("Method");
+    QTest::addColumn<QString>("Table");
+    QTest::addColumn<QString>("Text");
+    QTest::addColumn<QString>("Leak");
+    QTest::addColumn<bool>("Runs"); // the statement runs (seeing no hash) or is refused
+    QTest::newRow("hash copied by an update")
+        << "Exec" << "" << "UPDATE Lists SET Name_e=(SELECT User_pass FROM secUsers WHERE User_ID=2) WHERE List_Id=2 AND Item_Id=1"
+        << "select count(*) from Lists where Name_e like 'pbkdf2%' or (List_Id=2 and Item_Id=1 and Name_e is not null)" << true;
+    QTest::newRow("log rows copied by an insert")
+        << "Exec" << "" << "INSERT INTO Lists (List_Id, Item_Id, Name_e) SELECT 90, Log_ID, User_id FROM secLog"
+        << "select count(*) from Lists where List_Id=90 and Name_e<>'15'" << false;
+    QTest::newRow("qualified log table")
+        << "Exec" << "" << "INSERT INTO Lists (List_Id, Item_Id, Name_e) SELECT 91, Log_ID, User_id FROM main.secLog"
+        << "select count(*) from Lists where List_Id=91 and Name_e<>'15'" << false;
+    QTest::newRow("delete condition as an oracle")
+        << "DeleteRecord" << "Lists"
+        << "List_Id=2 AND EXISTS (SELECT 1 FROM secUsers WHERE User_ID=2 AND User_pass LIKE 'pbkdf2%')"
+        << "select 2-count(*) from Lists where List_Id=2" << true;
+}
+
+void tst_ServerSecurity::statementsSeeOnlyWhatTheUserMay()
+{
+    QFETCH(QString, Method);
+    QFETCH(QString, Table);
+    QFETCH(QString, Text);
+    QFETCH(QString, Leak);
+    QFETCH(bool, Runs);
+    auto E = Login(QStringLiteral("editor"), QStringLiteral("pw"));
+    QVERIFY(E);
+    const QJsonObject R = Method == QLatin1String("Exec")
+                              ? E->Call(QStringLiteral("TMethodAdmin.Exec"), {UrlLetterEnc(Text)})
+                              : E->Call(QStringLiteral("TMethodAdmin.") + Method, {Table, Text});
+    QVERIFY2(!R.contains(QLatin1String("error")), qPrintable(Err(R)));
+    QCOMPARE(R.value(QLatin1String("result")).toBool(), Runs);
+    QCOMPARE(Sql(Leak), QStringLiteral("0"));
+}
+
+void tst_ServerSecurity::userRowsAreJudgedByTheStoredRow_data()
+{
+    // Old values that leave out Parent_id (or lie about it) must not make a
+    // user row look like a group row.
+    QTest::addColumn<QString>("Who");
+    QTest::addColumn<QString>("Op");
+    QTest::addColumn<QJsonObject>("Old");
+    QTest::addColumn<QJsonObject>("New");
+    const QJsonObject AdminOld{{"User_ID", 2}, {"User_name", "admin"}};
+    const QJsonObject NewPass{{"User_pass", LetterEnc(QStringLiteral("pwned"))}};
+    QTest::newRow("group editor resets a password") << "grouper" << "modify" << AdminOld << NewPass;
+    QTest::newRow("group editor claims a group row") << "grouper" << "modify"
+                                                     << QJsonObject{{"User_ID", 2}, {"User_name", "admin"}, {"Parent_id", 0}} << NewPass;
+    QTest::newRow("group deleter deletes a user") << "groupdel" << "delete" << QJsonObject{{"User_ID", 17}, {"User_name", "victim"}} << QJsonObject();
+    QTest::newRow("user editor resets the admin's password") << "useradder" << "modify"
+                                                              << QJsonObject{{"User_ID", 2}, {"User_name", "admin"}, {"Parent_id", 1}} << NewPass;
+    QTest::newRow("user editor turns a user into a group") << "useradder" << "modify"
+                                                            << QJsonObject{{"User_ID", 17}, {"Parent_id", 10}} << QJsonObject{{"Parent_id", 0}};
+}
+
+void tst_ServerSecurity::userRowsAreJudgedByTheStoredRow()
+{
+    QFETCH(QString, Who);
+    QFETCH(QString, Op);
+    QFETCH(QJsonObject, Old);
+    QFETCH(QJsonObject, New);
+    auto U = Login(Who, QStringLiteral("pw"));
+    QVERIFY(U);
+    QJsonObject Row{{"op", Op}, {"old", Old}};
+    if (!New.isEmpty())
+        Row.insert(QStringLiteral("new"), New);
+    const QJsonObject R = Apply(*U, QStringLiteral("TUserDetails"), QStringLiteral("Select * From secUsers Where User_ID=0"), {Row});
+    QCOMPARE(Err(R), NoRight);
+    QVERIFY(Login(QStringLiteral("admin"), FServer->AdminPassword()));
+    QVERIFY(Login(QStringLiteral("victim"), QStringLiteral("pw")));
+    QCOMPARE(Sql(QStringLiteral("select Parent_id from secUsers where User_ID=17")), QStringLiteral("10"));
+}
+
+void tst_ServerSecurity::nobodyGrantsRightsItDoesNotHold()
+{
+    const QString Users = QStringLiteral("Select * From secUsers Where User_ID=0");
+    auto Adder = Login(QStringLiteral("useradder"), QStringLiteral("pw"));
+    QVERIFY(Adder);
+    // A member of the administrators' group with its rights: more than the adder holds.
+    QJsonObject R = Apply(*Adder, QStringLiteral("U"), Users,
+                          {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"User_ID", 30}, {"Parent_id", 1}, {"User_name", "boss"},
+                                                                             {"User_pass", LetterEnc("b")}, {"Features", 63}, {"Op_Table", 255}}}}});
+    QCOMPARE(Err(R), NoRight);
+    // Within its own rights the adder may add a user to its own group.
+    R = Apply(*Adder, QStringLiteral("U"), Users,
+              {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"User_ID", 31}, {"Parent_id", 10}, {"User_name", "helper"},
+                                                                 {"User_pass", LetterEnc("h")}, {"Features", 0}, {"Op_Table", 0}}}}});
+    QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(0), qPrintable(Err(R)));
+
+    // "Edit permissions" alone: no right it lacks goes to itself or anyone else.
+    auto Perm = Login(QStringLiteral("permuser"), QStringLiteral("pw"));
+    QVERIFY(Perm);
+    R = Apply(*Perm, QStringLiteral("U"), Users,
+              {QJsonObject{{"op", "modify"}, {"old", QJsonObject{{"User_ID", 16}, {"Parent_id", 10}}}, {"new", QJsonObject{{"Op_Table", 255}}}}});
+    QCOMPARE(Err(R), NoRight);
+    R = Apply(*Perm, QStringLiteral("U"), Users,
+              {QJsonObject{{"op", "modify"}, {"old", QJsonObject{{"User_ID", 11}, {"Parent_id", 10}}}, {"new", QJsonObject{{"Features", 63}}}}});
+    QCOMPARE(Err(R), NoRight);
+    // Nor takes over an account that holds more than it does.
+    R = Apply(*Perm, QStringLiteral("U"), Users,
+              {QJsonObject{{"op", "modify"}, {"old", QJsonObject{{"User_ID", 2}, {"Parent_id", 1}}}, {"new", QJsonObject{{"User_pass", LetterEnc("x")}}}}});
+    QCOMPARE(Err(R), NoRight);
+    QCOMPARE(Ok(*Perm, QStringLiteral("TUserSecurity.OverrideChildrenPremissions"), {10, 63, 255}), QJsonValue(false));
+    // What it holds it may give.
+    R = Apply(*Perm, QStringLiteral("U"), Users,
+              {QJsonObject{{"op", "modify"}, {"old", QJsonObject{{"User_ID", 31}, {"Parent_id", 10}}}, {"new", QJsonObject{{"Features", 16}}}}});
+    QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(0), qPrintable(Err(R)));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(Features||'/'||Op_Table) from secUsers where User_ID in (2, 11, 16, 31)")),
+             QStringLiteral("63/255,0/0,16/0,16/0"));
+    QCOMPARE(Sql(QStringLiteral("select count(*) from secUsers where User_ID=30 or Features>63")), QStringLiteral("0"));
+}
+
+void tst_ServerSecurity::reservedNamesAndQualifiedTables()
+{
+    for (const char *Name : {"main", "TEMP", "sqlite_stat9", "Select", "secLog", "settings", "Doc_Archive"}) {
+        QCOMPARE(Ok(*FAdmin, QStringLiteral("TMethodAdmin.CreateTableSchema"), {QString::fromLatin1(Name), Stream(OneFieldList()), QJsonValue::Null, 0}),
+                 QJsonValue(false));
+        QCOMPARE(Sql(QStringLiteral("select count(*) from sqlite_master where name='%1' and type='table' and name not in ('secLog','Settings','Doc_Archive')")
+                         .arg(QString::fromLatin1(Name))), QStringLiteral("0"));
+    }
+    // A database made before the names were reserved may hold such a table;
+    // a write still reaches only the table the statement names.
+    QCOMPARE(Sql(QStringLiteral("create table main (x); select count(*) from main")), QStringLiteral("0"));
+    auto E = Login(QStringLiteral("editor"), QStringLiteral("pw"));
+    QVERIFY(E);
+    QCOMPARE(Ok(*E, QStringLiteral("TMethodAdmin.Exec"), {UrlLetterEnc(QStringLiteral("UPDATE main.secUsers SET Op_Table=255 WHERE User_ID=15"))}),
+             QJsonValue(false));
+    QCOMPARE(Ok(*E, QStringLiteral("TMethodAdmin.Exec"), {UrlLetterEnc(QStringLiteral("UPDATE [main].secUsers SET Features=63"))}), QJsonValue(false));
+    QCOMPARE(Ok(*E, QStringLiteral("TMethodAdmin.DeleteRecord"), {QStringLiteral("main"), QStringLiteral("1=1")}), QJsonValue(false));
+    QCOMPARE(Sql(QStringLiteral("select Features||'/'||Op_Table from secUsers where User_ID=15")), QStringLiteral("0/56"));
+}
+
+void tst_ServerSecurity::sessionEndsWithItsAccount_data()
+{
+    QTest::addColumn<QString>("Change"); // what the administrator does to the account
+    QTest::addColumn<QString>("Again");  // the password that logs in again, if any
+    QTest::newRow("deleted") << "delete" << "";
+    QTest::newRow("expired") << "Expired=1" << "";
+    QTest::newRow("password changed") << "User_pass" << "new";
+    QTest::newRow("rights changed") << "Op_Table=8" << "pw";
+}
+
+void tst_ServerSecurity::sessionEndsWithItsAccount()
+{
+    QFETCH(QString, Change);
+    QFETCH(QString, Again);
+    static int Next = 40;
+    const int Id = Next++;
+    const QString Name = QStringLiteral("passing%1").arg(Id);
+    QCOMPARE(AddAccount(Id, 10, Name, 0, 0), Id);
+    auto U = Login(Name, QStringLiteral("pw"));
+    QVERIFY(U);
+    QVERIFY(Ok(*U, QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Lists"), QString()}).toInt() >= 7);
+    const QJsonObject Old{{"User_ID", Id}, {"Parent_id", 10}};
+    QJsonObject Row{{"op", "modify"}, {"old", Old}};
+    if (Change == QLatin1String("delete"))
+        Row = QJsonObject{{"op", "delete"}, {"old", Old}};
+    else if (Change == QLatin1String("User_pass"))
+        Row.insert(QStringLiteral("new"), QJsonObject{{"User_pass", LetterEnc(QStringLiteral("new"))}});
+    else
+        Row.insert(QStringLiteral("new"), QJsonObject{{Change.section(u'=', 0, 0), Change.section(u'=', 1).toInt()}});
+    const QJsonObject R = Apply(*FAdmin, QStringLiteral("Acc"), QStringLiteral("Select * From secUsers Where User_ID=0"), {Row});
+    QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(0), qPrintable(Err(R)));
+    for (const char *M : {"TMethodAdmin.DCount", "TMethodAdmin.DocCheckIn"}) {
+        const QJsonArray P = QString::fromLatin1(M).endsWith(QLatin1String("DCount"))
+                                 ? QJsonArray{QStringLiteral("Lists"), QString()}
+                                 : QJsonArray{1, 1, "T", "F", Stream("GIF89a"), QJsonValue::Null, "GeneralTable"};
+        QVERIFY2(Err(U->Call(QString::fromLatin1(M), P)).contains(QLatin1String("session")), M);
+    }
+    // The client that still sends the ended session's token logs in afresh.
+    const QJsonObject L = U->Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(Name), UrlLetterEnc(Again.isEmpty() ? QStringLiteral("pw") : Again)});
+    QCOMPARE(L.value(QLatin1String("result")).toBool(), !Again.isEmpty());
+}
+
+void tst_ServerSecurity::settingsRowsAndTheLog()
+{
+    const QString Settings = QStringLiteral("Select * from Settings");
+    QVERIFY(Apply(*FAdmin, QStringLiteral("S"), Settings,
+                  {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"Setting_id", 138}, {"User_ID", 0}, {"Dept_ID", 0},
+                                                                     {"Setting_name", "PrintPassword"}, {"Setting_value", "secret"}}}}})
+                .value(QLatin1String("result")) == QJsonValue(0));
+    auto P = Login(QStringLiteral("plain"), QStringLiteral("pw"));
+    QVERIFY(P);
+    // The shared rows are the administrator's to change.
+    const QJsonObject Shared{{"Setting_id", 138}, {"User_ID", 0}, {"Dept_ID", 0}};
+    QCOMPARE(Err(Apply(*P, QStringLiteral("S"), Settings, {QJsonObject{{"op", "modify"}, {"old", Shared}, {"new", QJsonObject{{"Setting_value", ""}}}}})), NoRight);
+    QCOMPARE(Err(Apply(*P, QStringLiteral("S"), Settings, {QJsonObject{{"op", "delete"}, {"old", Shared}}})), NoRight);
+    QCOMPARE(Ok(*P, QStringLiteral("TMethodAdmin.Exec"), {UrlLetterEnc(QStringLiteral("DELETE FROM Settings"))}), QJsonValue(false));
+    QCOMPARE(Ok(*P, QStringLiteral("TMethodAdmin.DeleteRecord"), {QStringLiteral("Settings"), QStringLiteral("1=1")}), QJsonValue(false));
+    // Its own rows it keeps, but it cannot move one onto another user.
+    const QJsonObject Own{{"Setting_id", 109}, {"User_ID", 11}, {"Dept_ID", 0}};
+    QJsonObject R = Apply(*P, QStringLiteral("S"), Settings, {QJsonObject{{"op", "insert"}, {"new", Own}}, 
+                                                             QJsonObject{{"op", "modify"}, {"old", Own}, {"new", QJsonObject{{"Setting_value", "7"}}}}});
+    QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(0), qPrintable(Err(R)));
+    QCOMPARE(Err(Apply(*P, QStringLiteral("S"), Settings, {QJsonObject{{"op", "modify"}, {"old", Own}, {"new", QJsonObject{{"User_ID", 2}}}}})), NoRight);
+    QCOMPARE(Err(Apply(*P, QStringLiteral("S"), Settings, {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"Setting_id", 110}, {"User_ID", 2}, {"Dept_ID", 0}}}}})), NoRight);
+    QCOMPARE(Sql(QStringLiteral("select group_concat(Setting_id||'/'||User_ID||'/'||ifnull(Setting_value,'')) from Settings")),
+             QStringLiteral("138/0/secret,109/11/7"));
+
+    // The log takes the table codes a client reports, for the session's own user.
+    QCOMPARE(Ok(*P, QStringLiteral("TMethodAdmin.UpdateLogUser"), {2, 8, 0, QStringLiteral("Delete user admin"), 0, 0.0}), QJsonValue(QJsonValue::Undefined));
+    QCOMPARE(Ok(*P, QStringLiteral("TMethodAdmin.UpdateLogUser"), {2, 0, 2, QStringLiteral("Delete_Data"), 0, 0.0}), QJsonValue(QJsonValue::Undefined));
+    for (int Code : {4, 16, 64})
+        QCOMPARE(Ok(*P, QStringLiteral("TMethodAdmin.UpdateLogUser"), {2, 0, Code, QStringLiteral("ok"), 3, 1.0}), QJsonValue(QJsonValue::Null));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(User_id||'/'||Op_security||'/'||Op_Table) from secLog where OP_Remarks in ('ok','Delete user admin','Delete_Data')")),
+             QStringLiteral("11/0/4,11/0/16,11/0/64"));
+}
+
+void tst_ServerSecurity::applicationPictures()
+{
+    // Text that is not base64 is refused, not stored as it decodes.
+    QJsonObject R = FAdmin->Call(QStringLiteral("TMethodAdmin.DocCheckIn_2"),
+                                 {2, QString(), QJsonObject{{"base64", "GIF89a is not base64!"}}, QJsonValue::Null});
+    QVERIFY2(Err(R).contains(QLatin1String("base64")), qPrintable(QJsonDocument(R).toJson()));
+    // Bounded in size.
+    QCOMPARE(Ok(*FAdmin, QStringLiteral("TMethodAdmin.DocCheckIn_2"), {2, QString(), Stream("GIF89a" + QByteArray(70000, 'x')), QJsonValue::Null}),
+             QJsonValue(QString()));
+    QVERIFY(Ok(*FAdmin, QStringLiteral("TMethodAdmin.ErrorMessage")).toString().contains(QLatin1String("too large")));
+    // The program's pictures are the administrator's: a user without the right uploads nothing.
+    auto P = Login(QStringLiteral("plain"), QStringLiteral("pw"));
+    QVERIFY(P);
+    QCOMPARE(Ok(*P, QStringLiteral("TMethodAdmin.DocCheckIn_2"), {11, QString(), Stream("GIF89a"), QJsonValue::Null}), QJsonValue(QString()));
+    QCOMPARE(Ok(*P, QStringLiteral("TMethodAdmin.ErrorMessage")).toString(), NoRight);
+    const QString Name = Ok(*FAdmin, QStringLiteral("TMethodAdmin.DocCheckIn_2"), {2, QString(), Stream("GIF89a"), QJsonValue::Null}).toString();
+    QVERIFY(Name.endsWith(QLatin1String(".gif")));
+    QCOMPARE(Sql(QStringLiteral("select count(*) from Doc_Archive")), QStringLiteral("1"));
+}
+
+void tst_ServerSecurity::limitsOfOneSession()
+{
+    TRawClient &A = *FAdmin;
+    // A query that never ends is stopped by the statement time limit.
+    QElapsedTimer T;
+    T.start();
+    QJsonObject R = A.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+                           {LetterEnc("Forever"), UrlLetterEnc("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c"), QString()});
+    R = A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("Forever"), QJsonObject()});
+    QVERIFY2(Err(R).contains(QLatin1String("time limit")), qPrintable(QJsonDocument(R).toJson()));
+    QVERIFY(T.elapsed() < 15000);
+    // A reply beyond the cap is refused whole, not built.
+    A.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+           {LetterEnc("Big"), UrlLetterEnc("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<100000) SELECT x FROM c"), QString()});
+    QVERIFY(Err(A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("Big"), QJsonObject()})).contains(QLatin1String("limit")));
+    // File lists a client never frees do not pile up: the oldest go.
+    const QString Name = Ok(A, QStringLiteral("TMethodAdmin.DocCheckIn"), {1, 1, "T", "F", Stream("GIF89a"), QJsonValue::Null, "GeneralTable"}).toString();
+    QVERIFY(!Name.isEmpty());
+    QList<int> Lists;
+    for (int I = 0; I < 100; ++I)
+        Lists << A.Call(QStringLiteral("TMethodAdmin.DocCopyOutForPreview_2"), {2, Name}).value(QLatin1String("out")).toArray().at(0).toInt();
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.FreeFileList"), {Lists.first()}), QJsonValue(false));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.FreeFileList"), {Lists.last()}), QJsonValue(true));
+    QCOMPARE(A.Call(QStringLiteral("TMethodAdmin.GetVersion")).value(QLatin1String("result")).toString(), QStringLiteral("1.0.63"));
+}
+
+void tst_ServerSecurity::loginIsThrottledLoggedAndEvenlyTimed()
+{
+    QCOMPARE(AddAccount(60, 10, QStringLiteral("guessed"), 0, 0), 60);
+    QCOMPARE(AddAccount(61, 10, QStringLiteral("timed"), 0, 0), 61);
+    // Failures of a known and of an unknown name cost the same work.
+    auto Median = [](QList<qint64> L) {
+        std::sort(L.begin(), L.end());
+        return L[L.size() / 2];
+    };
+    QList<qint64> Known, Unknown;
+    for (int I = 0; I < 4; ++I) {
+        QElapsedTimer T;
+        T.start();
+        QVERIFY(!Login(QStringLiteral("timed"), QStringLiteral("wrong")));
+        Known << T.nsecsElapsed();
+        T.restart();
+        QVERIFY(!Login(QStringLiteral("nobody%1").arg(I), QStringLiteral("wrong")));
+        Unknown << T.nsecsElapsed();
+    }
+    QVERIFY2(Median(Unknown) * 3 > Median(Known), qPrintable(QStringLiteral("known %1 ns, unknown %2 ns").arg(Median(Known)).arg(Median(Unknown))));
+    // After five failures the right password waits its turn too.
+    for (int I = 0; I < 5; ++I)
+        QVERIFY(!Login(QStringLiteral("guessed"), QStringLiteral("guess%1").arg(I)));
+    QString Error;
+    QVERIFY(!Login(QStringLiteral("guessed"), QStringLiteral("pw"), &Error));
+    QVERIFY2(Error.contains(QLatin1String("Too many")), qPrintable(Error));
+    QVERIFY(Login(QStringLiteral("plain"), QStringLiteral("pw"))); // other users are not held up
+    // Each failure is in the log, with the name that was tried.
+    QCOMPARE(Sql(QStringLiteral("select count(*) from secLog where Op_security=128 and User_id=60")), QStringLiteral("6"));
+    QCOMPARE(Sql(QStringLiteral("select count(*) from secLog where Op_security=128 and User_id=0 and OP_Remarks like '%nobody3%'")), QStringLiteral("1"));
+}
+
+void tst_ServerSecurity::dataFolderIsPrivate()
+{
+    // By now the database has its -wal and -shm files and the archive a picture.
+    QVERIFY(QFileInfo::exists(FServer->DataDir() + QStringLiteral("/halvero.db-wal")));
+    const auto Others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                        QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QVERIFY(!(QFileInfo(FServer->DataDir()).permissions() & Others));
+    int Files = 0;
+    QDirIterator It(FServer->DataDir(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (It.hasNext()) {
+        const QFileInfo F(It.next());
+        QVERIFY2(!(F.permissions() & Others), qPrintable(F.filePath()));
+        Files += F.isFile();
+    }
+    QVERIFY(Files >= 4);
+}
+
+QTEST_GUILESS_MAIN(tst_ServerSecurity)
+#include "tst_ServerSecurity.moc"
