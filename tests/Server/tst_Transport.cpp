@@ -84,6 +84,7 @@ private slots:
     void connectionCapsRefuseNewcomersAndKeepServing();
     void idleConnectionsCloseButNotDuringACall();
     void pipelinedCallsAnswerInOrder();
+    void longCallDelaysNoOtherConnection();
     void unfinishedRequestsShareOneBudget();
     void clientThatDoesNotReadIsDroppedWithoutHoardingMemory();
     void httpRequestsAreParsedStrictly_data();
@@ -180,6 +181,41 @@ void tst_Transport::pipelinedCallsAnswerInOrder()
     QCOMPARE(Lines.size(), 200);
     for (int I = 0; I < 200; ++I)
         QCOMPARE(QJsonDocument::fromJson(Lines[I]).object().value(QLatin1String("id")).toInt(), I + 1);
+}
+
+void tst_Transport::longCallDelaysNoOtherConnection()
+{
+    THalveroServerProcess Srv;
+    QVERIFY2(Srv.Started(), qPrintable(Srv.Error()));
+    TRawClient Slow;
+    QVERIFY(Slow.Connect(Srv.TcpPort()));
+    QVERIFY(Slow.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc("admin"), UrlLetterEnc(Srv.AdminPassword())})
+                .value(QLatin1String("result")).toBool());
+    Slow.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+              {LetterEnc("Slow"), UrlLetterEnc("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<8000000) "
+                                               "SELECT count(*) AS n FROM c"), ""});
+    Slow.Socket.write(R"({"id":99,"session":")" + Slow.Session.toLatin1() +
+                      R"(","method":"Provider.GetRecords","params":["Slow",{}]})" + "\n");
+    QVERIFY(Slow.Socket.waitForBytesWritten(5000));
+    QElapsedTimer Running;
+    Running.start();
+    auto Other = Open(Srv.TcpPort());
+    QVERIFY(Other);
+    qint64 Worst = 0;
+    int Calls = 0;
+    // While the query runs, another connection is served as if alone.
+    while (Running.elapsed() < 1000) {
+        QElapsedTimer T;
+        T.start();
+        QVERIFY(Serves(*Other));
+        Worst = std::max(Worst, T.elapsed());
+        ++Calls;
+    }
+    const QJsonObject R = Slow.NextReply();
+    QVERIFY2(Running.elapsed() > 1500, "the query was too quick to show anything");
+    QCOMPARE(R.value(QLatin1String("id")).toInt(), 99);
+    QVERIFY2(Worst < 300, qPrintable(QStringLiteral("a GetVersion took %1 ms").arg(Worst)));
+    QVERIFY(Calls > 10);
 }
 
 void tst_Transport::unfinishedRequestsShareOneBudget()
