@@ -131,14 +131,16 @@ void TConnection::Write(const QByteArray &Bytes)
 {
     if (FClosed || FClosing || Bytes.isEmpty())
         return;
-    FSocket->write(Bytes);
-    FSocket->flush();
     if (FSocket->bytesToWrite() > FHub->Limits().MaxQueuedReply) {
-        // A client that does not read its replies: the connection and all it
-        // holds are let go.
+        // A client that does not read what it was sent while more keeps
+        // coming: the connection and all it holds are let go. (One reply
+        // larger than the bound still goes out whole.)
         FSocket->abort();
         Close();
+        return;
     }
+    FSocket->write(Bytes);
+    FSocket->flush();
 }
 
 void TConnection::Refuse(const QByteArray &Bytes)
