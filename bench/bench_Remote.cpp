@@ -11,6 +11,7 @@
 #include "Support/ServerFixture.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -152,15 +153,30 @@ static double CallsPerSecond(int Clients, double Seconds, TPrepare Prepare, TBod
     return Calls.load() / Elapsed;
 }
 
+// CPU seconds the process has used (user and system).
+static double CpuSeconds(qint64 Pid)
+{
+    QFile F(QStringLiteral("/proc/%1/stat").arg(Pid));
+    if (!F.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> Fields = F.readAll().split(')').value(1).trimmed().split(' ');
+    return (Fields.value(11).toDouble() + Fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
 static void Scaling(const THalveroServerProcess &S)
 {
     const quint16 Port = S.TcpPort();
     const QByteArray Version = R"({"id":1,"method":"TMethodAdmin.GetVersion","params":[]})";
     auto Plain = [Port](int) { return std::make_unique<TLineClient>(Port); };
     auto GetVersion = [&Version](TLineClient &C, int, long) { return C.Call(Version).contains("1.0.63"); };
+    double Cpu = CpuSeconds(S.Pid());
     const double One = CallsPerSecond(1, 3, Plain, GetVersion);
+    const double CpuOne = (CpuSeconds(S.Pid()) - Cpu) / (One * 3) * 1e6;
+    Cpu = CpuSeconds(S.Pid());
     const double Sixteen = CallsPerSecond(16, 3, Plain, GetVersion);
-    std::printf("GetVersion over TCP: 1 client %8.0f calls/s, 16 clients %8.0f calls/s (%.1fx)\n", One, Sixteen, Sixteen / One);
+    const double CpuSixteen = (CpuSeconds(S.Pid()) - Cpu) / (Sixteen * 3) * 1e6;
+    std::printf("GetVersion over TCP: 1 client %8.0f calls/s, 16 clients %8.0f calls/s (%.1fx); server CPU per call %.0f / %.0f us\n",
+                One, Sixteen, Sixteen / One, CpuOne, CpuSixteen);
 
     // Each client inserts rows of a list of its own: nothing is contended
     // but the database's one writer.
