@@ -69,6 +69,19 @@ QByteArray HttpExchange(quint16 Port, const QByteArray &Request)
     return All + S.readAll();
 }
 
+// Logs C in as admin and sets its provider "Slow" to a query of a few
+// seconds (8,000,000 rows counted).
+bool PrepareSlowQuery(TRawClient &C, const THalveroServerProcess &Srv)
+{
+    return C.Connect(Srv.TcpPort()) &&
+           C.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc("admin"), UrlLetterEnc(Srv.AdminPassword())})
+               .value(QLatin1String("result")).toBool() &&
+           C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+                  {LetterEnc("Slow"), UrlLetterEnc("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<8000000) "
+                                                   "SELECT count(*) AS n FROM c"), ""})
+               .value(QLatin1String("result")).toBool();
+}
+
 int StatusOf(const QByteArray &Reply) { return Reply.startsWith("HTTP/1.1 ") ? Reply.mid(9, 3).toInt() : 0; }
 
 QByteArray Post(const QByteArray &Headers, const QByteArray &Body)
@@ -143,12 +156,7 @@ void tst_Transport::idleConnectionsCloseButNotDuringACall()
     auto Idle = Open(Srv.TcpPort());
     QVERIFY(Idle);
     TRawClient Busy;
-    QVERIFY(Busy.Connect(Srv.TcpPort()));
-    QVERIFY(Busy.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc("admin"), UrlLetterEnc(Srv.AdminPassword())})
-                .value(QLatin1String("result")).toBool());
-    Busy.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
-              {LetterEnc("Slow"), UrlLetterEnc("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<8000000) "
-                                               "SELECT count(*) AS n FROM c"), ""});
+    QVERIFY(PrepareSlowQuery(Busy, Srv));
     // A call that outlasts the time-out keeps its connection.
     QElapsedTimer T;
     T.start();
@@ -188,12 +196,7 @@ void tst_Transport::longCallDelaysNoOtherConnection()
     THalveroServerProcess Srv;
     QVERIFY2(Srv.Started(), qPrintable(Srv.Error()));
     TRawClient Slow;
-    QVERIFY(Slow.Connect(Srv.TcpPort()));
-    QVERIFY(Slow.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc("admin"), UrlLetterEnc(Srv.AdminPassword())})
-                .value(QLatin1String("result")).toBool());
-    Slow.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
-              {LetterEnc("Slow"), UrlLetterEnc("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<8000000) "
-                                               "SELECT count(*) AS n FROM c"), ""});
+    QVERIFY(PrepareSlowQuery(Slow, Srv));
     Slow.Socket.write(R"({"id":99,"session":")" + Slow.Session.toLatin1() +
                       R"(","method":"Provider.GetRecords","params":["Slow",{}]})" + "\n");
     QVERIFY(Slow.Socket.waitForBytesWritten(5000));
