@@ -14,6 +14,9 @@ class TTransport::TListener : public QTcpServer {
 public:
     explicit TListener(TTransport *Owner) : FOwner(Owner)
     {
+        // A burst of clients connecting at once waits in the system's queue
+        // instead of having its attempts dropped (and retried a second later).
+        setListenBacklogSize(1024);
         // Out of descriptors: accepting pauses briefly instead of spinning
         // on a listener that stays readable.
         connect(this, &QTcpServer::acceptError, this, [this] {
