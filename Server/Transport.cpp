@@ -5,6 +5,7 @@
 #include <QHostInfo>
 #include <QTcpSocket>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
 #include <unistd.h>
 
@@ -89,13 +90,24 @@ void TTransport::Accept(qintptr Descriptor)
         }
         const QString Refusal = Hub->Admit(S->peerAddress());
         if (!Refusal.isEmpty()) {
-            // Turned away at once with the reason; the socket goes when closed.
+            // Turned away at once with the reason. The socket lingers only
+            // until its reason is sent, a second at most, and not at all
+            // when many are already lingering (a flood of connections).
+            static std::atomic<int> Lingering{0};
+            if (Lingering.load() >= 256) {
+                delete S;
+                return;
+            }
+            ++Lingering;
+            QObject::connect(S, &QObject::destroyed, [] { --Lingering; });
             S->write(Kind == Http ? THttpConnection::Reply(503, Refusal.toUtf8(), true)
                                   : THalveroServer::ErrorReply(QJsonValue::Null, Refusal) + '\n');
             QObject::connect(S, &QTcpSocket::disconnected, S, &QObject::deleteLater);
+            QTimer::singleShot(1000, S, [S] {
+                S->abort();
+                S->deleteLater();
+            });
             S->disconnectFromHost();
-            // A peer that does not read cannot keep it open.
-            QTimer::singleShot(5000, S, [S] { S->abort(); });
             return;
         }
         if (Kind == Http)
