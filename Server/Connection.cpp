@@ -1,14 +1,22 @@
 #include "Server/Connection.h"
 #include "Server/Dispatcher.h"
 #include "Server/HalveroServer.h"
-#include <QTcpSocket>
+#include <QSocketNotifier>
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
-// Requests queued on one connection before its socket is left unread.
+// Requests queued on one connection before it is left unread.
 constexpr size_t MaxQueuedRequests = 16;
-constexpr qint64 ReadChunk = 256 * 1024;
+constexpr qsizetype ReadChunk = 256 * 1024;
+// How long a closing connection waits for its peer to close too.
+constexpr int LingerMs = 2000;
 
 qint64 NowMs()
 {
@@ -17,173 +25,359 @@ qint64 NowMs()
 
 } // namespace
 
-TConnection::TConnection(TDispatcher *Hub, QTcpSocket *Socket, QObject *Parent)
-    : QObject(Parent), FHub(Hub), FSocket(Socket), FPeer(Socket->peerAddress()), FPeerText(FPeer.toString())
+TConnection::TConnection(TDispatcher *Hub, int Fd, const QHostAddress &Peer, QObject *Parent)
+    : QObject(Parent), FHub(Hub), FFd(Fd), FPeer(Peer), FPeerText(Peer.toString())
 {
-    FSocket->setParent(this);
-    // Qt stops taking bytes from the system once this much waits unread, so
-    // a connection we do not read is held back by TCP itself.
-    FSocket->setReadBufferSize(ReadChunk);
-    FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    connect(FSocket, &QTcpSocket::readyRead, this, &TConnection::ReadMore);
-    connect(FSocket, &QTcpSocket::bytesWritten, this, [this] {
-        Touch();
-        if (!Backlogged()) {
-            ReadMore();
-            Pump();
-        }
-    });
-    connect(FSocket, &QTcpSocket::disconnected, this, &TConnection::Close);
+    ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) | O_NONBLOCK);
+    const int One = 1;
+    ::setsockopt(FFd, IPPROTO_TCP, TCP_NODELAY, &One, sizeof One);
+    FReadNote = new QSocketNotifier(FFd, QSocketNotifier::Read, this);
+    connect(FReadNote, &QSocketNotifier::activated, this, &TConnection::ReadMore);
+    FWriteNote = new QSocketNotifier(FFd, QSocketNotifier::Write, this);
+    FWriteNote->setEnabled(false);
+    connect(FWriteNote, &QSocketNotifier::activated, this, &TConnection::Flush);
     Touch();
     FIdle.setSingleShot(true);
     connect(&FIdle, &QTimer::timeout, this, &TConnection::CheckIdle);
     FIdle.start(FHub->Limits().IdleTimeoutMs);
-    // Bytes that came with the connection do not signal readyRead again.
-    QMetaObject::invokeMethod(this, &TConnection::ReadMore, Qt::QueuedConnection);
 }
 
 TConnection::~TConnection()
 {
     for (const TItem &I : FQueue)
         FHub->Release(I.Reserved);
+    if (!FClosed)
+        ::close(FFd);
     FHub->Leave(FPeer);
 }
 
 TCallOrigin TConnection::Origin() const { return TCallOrigin{FPeerText, &FAnonymousError}; }
 
-bool TConnection::Backlogged() const
+void TConnection::Touch() { FLastActive.store(NowMs()); }
+
+bool TConnection::Ending() const
 {
-    return FSocket->bytesToWrite() > qMin<qint64>(1 << 20, FHub->Limits().MaxQueuedReply);
+    const std::lock_guard<std::mutex> L(FLock);
+    return FClosing || FClosed;
 }
 
-void TConnection::Touch() { FLastActive = NowMs(); }
+bool TConnection::BackloggedLocked() const { return FOut.size() > qMin<qint64>(1 << 20, FHub->Limits().MaxQueuedReply); }
+
+// --- reading (I/O thread) ----------------------------------------------------
 
 void TConnection::ReadMore()
 {
     if (FReading)
         return; // Consume may end the connection; the outer loop reads on
     FReading = true;
-    bool Got = false;
-    while (!Ending() && !FReadStopped && !Backlogged() && FQueue.size() < MaxQueuedRequests && FSocket->bytesAvailable() > 0) {
-        Consume(FSocket->read(ReadChunk));
-        Got = true;
+    QByteArray Chunk(ReadChunk, Qt::Uninitialized);
+    for (int Round = 0; Round < 16; ++Round) {
+        bool Discard = false;
+        {
+            const std::lock_guard<std::mutex> L(FLock);
+            if (FClosed)
+                break;
+            Discard = FClosing;
+            if (!Discard && (FReadStopped || FQueue.size() >= MaxQueuedRequests || BackloggedLocked()))
+                break;
+        }
+        const ssize_t N = ::recv(FFd, Chunk.data(), size_t(Chunk.size()), 0);
+        if (N == 0 || (N < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            FReading = false;
+            Close(); // the peer went away
+            return;
+        }
+        if (N < 0)
+            break;
+        Touch();
+        if (!Discard)
+            Consume(Chunk.left(N));
     }
     FReading = false;
-    if (Got)
-        Touch();
     Pump();
+    UpdateNotifiers();
+}
+
+void TConnection::UpdateNotifiers()
+{
+    bool Read, Write;
+    {
+        const std::lock_guard<std::mutex> L(FLock);
+        if (FClosed)
+            return;
+        const bool Limited = FQueue.size() >= MaxQueuedRequests || BackloggedLocked();
+        Read = FClosing || (!FReadStopped && !Limited);
+        FReadPaused = !FClosing && !FReadStopped && Limited;
+        Write = !FOut.isEmpty();
+    }
+    // Level-triggered: a notifier left on for bytes we will not take would spin.
+    if (FReadNote->isEnabled() != Read)
+        FReadNote->setEnabled(Read);
+    if (FWriteNote->isEnabled() != Write)
+        FWriteNote->setEnabled(Write);
 }
 
 void TConnection::EnqueueCall(QByteArray Request, qint64 Reserved, bool CloseAfter)
 {
+    const std::lock_guard<std::mutex> L(FLock);
     FQueue.push_back({std::move(Request), Reserved, true, CloseAfter});
 }
 
-void TConnection::EnqueueOutput(QByteArray Bytes, bool CloseAfter) { FQueue.push_back({std::move(Bytes), 0, false, CloseAfter}); }
+void TConnection::EnqueueOutput(QByteArray Bytes, bool CloseAfter)
+{
+    const std::lock_guard<std::mutex> L(FLock);
+    FQueue.push_back({std::move(Bytes), 0, false, CloseAfter});
+}
+
+// --- calls --------------------------------------------------------------------
 
 void TConnection::Pump()
 {
-    while (!FInFlight && !Ending() && !FQueue.empty() && !Backlogged()) {
+    std::unique_lock<std::mutex> L(FLock);
+    while (!FInFlight && !FClosing && !FClosed && !FQueue.empty() && !BackloggedLocked()) {
         TItem Item = std::move(FQueue.front());
         FQueue.pop_front();
         if (!Item.IsCall) {
-            Write(Item.Data);
+            SendLocked(Item.Data);
             if (Item.CloseAfter)
-                Refuse(QByteArray());
+                BeginCloseLocked();
             continue;
         }
         FInFlight = true;
-        FHub->Run([this, Item = std::move(Item)] {
-            // Runs on a worker; everything it sends is handed to the I/O
-            // thread, which keeps this object until CallDone has run.
-            const TSink Out = [this](const QByteArray &Piece) {
-                QMetaObject::invokeMethod(this, [this, Piece] { Write(Piece); }, Qt::QueuedConnection);
-            };
-            QByteArray Tail;
-            try {
-                Tail = Serve(Item.Data, Item.CloseAfter, Out);
-            } catch (const std::exception &E) {
-                Tail = THalveroServer::ErrorReply(QJsonValue::Null, QString::fromUtf8(E.what())) + '\n';
+        L.unlock();
+        FHub->Run([this, Item = std::move(Item)]() mutable { RunCalls(std::move(Item)); });
+        return;
+    }
+}
+
+void TConnection::RunCalls(TItem Item)
+{
+    // On a worker, owning the connection's queue until it hands it back.
+    const TSink Out = [this](const QByteArray &Piece) {
+        const std::lock_guard<std::mutex> L(FLock);
+        SendLocked(Piece);
+    };
+    for (;;) {
+        QByteArray Tail;
+        try {
+            Tail = Serve(Item.Data, Item.CloseAfter, Out);
+        } catch (const std::exception &E) {
+            Tail = THalveroServer::ErrorReply(QJsonValue::Null, QString::fromUtf8(E.what())) + '\n';
+        }
+        Item.Data = QByteArray();
+        const std::lock_guard<std::mutex> L(FLock);
+        FHub->Release(Item.Reserved);
+        SendLocked(Tail);
+        Touch();
+        if (Item.CloseAfter)
+            BeginCloseLocked();
+        // The next request is taken here rather than by the I/O thread.
+        bool Next = false;
+        while (!FClosing && !FClosed && !FQueue.empty() && !BackloggedLocked()) {
+            Item = std::move(FQueue.front());
+            FQueue.pop_front();
+            if (Item.IsCall) {
+                Next = true;
+                break;
             }
-            QMetaObject::invokeMethod(
-                this, [this, Tail, Reserved = Item.Reserved, CloseAfter = Item.CloseAfter] { CallDone(Tail, Reserved, CloseAfter); },
-                Qt::QueuedConnection);
-        });
+            SendLocked(Item.Data);
+            if (Item.CloseAfter)
+                BeginCloseLocked();
+        }
+        if (Next)
+            continue;
+        FInFlight = false;
+        FinishLocked();
+        return; // nothing of this object is touched after the lock goes
     }
 }
 
-void TConnection::CallDone(const QByteArray &Tail, qint64 Reserved, bool CloseAfter)
+void TConnection::FinishLocked()
 {
-    FInFlight = false;
-    FHub->Release(Reserved);
-    if (FClosed) {
-        deleteLater();
-        return;
-    }
-    Write(Tail);
-    Touch();
-    if (CloseAfter)
-        Refuse(QByteArray());
-    ReadMore(); // the queue has room again
+    // The I/O thread is woken only when it has something to do: reap a closed
+    // connection, close one, send what the system did not take, read again.
+    if (FClosed || FClosing || FDrop || !FOut.isEmpty() || FReadPaused)
+        WakeLocked();
 }
 
-void TConnection::Write(const QByteArray &Bytes)
+void TConnection::WakeLocked()
 {
-    if (FClosed || FClosing || Bytes.isEmpty())
+    if (FWakePosted)
         return;
-    if (FSocket->bytesToWrite() > FHub->Limits().MaxQueuedReply) {
-        // A client that does not read what it was sent while more keeps
-        // coming: the connection and all it holds are let go. (One reply
-        // larger than the bound still goes out whole.)
-        FSocket->abort();
+    FWakePosted = true;
+    QMetaObject::invokeMethod(this, &TConnection::OnWake, Qt::QueuedConnection);
+}
+
+void TConnection::OnWake()
+{
+    bool Closed, InFlight, Drop, Closing;
+    {
+        const std::lock_guard<std::mutex> L(FLock);
+        FWakePosted = false;
+        Closed = FClosed;
+        InFlight = FInFlight;
+        Drop = FDrop;
+        Closing = FClosing;
+    }
+    if (Closed) {
+        if (!InFlight)
+            deleteLater();
+        return;
+    }
+    if (Drop) {
         Close();
         return;
     }
-    FSocket->write(Bytes);
-    FSocket->flush();
+    if (Closing) {
+        DropInput();
+        if (!FLingering) {
+            FLingering = true;
+            QTimer::singleShot(LingerMs, this, &TConnection::Close);
+        }
+    }
+    Pump();
+    UpdateNotifiers();
+    ReadMore();
 }
 
-void TConnection::Refuse(const QByteArray &Bytes)
+// --- writing (any thread, lock held) --------------------------------------------
+
+void TConnection::SendLocked(const QByteArray &Bytes)
 {
-    if (Ending())
+    if (FClosed || FClosing || FShutDown || Bytes.isEmpty())
         return;
-    Write(Bytes);
+    if (FOut.size() > FHub->Limits().MaxQueuedReply) {
+        // A client that does not read what it was sent while more keeps
+        // coming: the connection and all it holds are let go. (One reply
+        // larger than the bound still goes out whole.)
+        FDrop = true;
+        BeginCloseLocked();
+        return;
+    }
+    if (!FOut.isEmpty()) {
+        FOut += Bytes;
+        return;
+    }
+    const ssize_t N = ::send(FFd, Bytes.constData(), size_t(Bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (N < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        FDrop = true;
+        BeginCloseLocked();
+        return;
+    }
+    const qsizetype Sent = N < 0 ? 0 : qsizetype(N);
+    if (Sent > 0)
+        Touch();
+    if (Sent < Bytes.size()) {
+        FOut = Bytes.mid(Sent);
+        WakeLocked(); // the I/O thread sends the rest when the system takes it
+    }
+}
+
+void TConnection::BeginCloseLocked()
+{
     FClosing = true;
     for (const TItem &I : FQueue)
         FHub->Release(I.Reserved);
     FQueue.clear();
+    if (FOut.isEmpty() && !FShutDown && !FDrop) {
+        // Our side ends once everything is sent; what the peer still sends
+        // is read and dropped until it closes too.
+        ::shutdown(FFd, SHUT_WR);
+        FShutDown = true;
+    }
+    WakeLocked();
+}
+
+void TConnection::Flush()
+{
+    {
+        const std::lock_guard<std::mutex> L(FLock);
+        if (FClosed)
+            return;
+        while (!FOut.isEmpty()) {
+            const ssize_t N = ::send(FFd, FOut.constData(), size_t(FOut.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (N < 0) {
+                if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                    FDrop = true;
+                break;
+            }
+            FOut.remove(0, N);
+            Touch();
+        }
+        if (FOut.isEmpty())
+            FOut = QByteArray(); // a large reply's memory goes back now
+        if (FOut.isEmpty() && FClosing && !FShutDown && !FDrop) {
+            ::shutdown(FFd, SHUT_WR);
+            FShutDown = true;
+        }
+    }
+    bool Drop;
+    {
+        const std::lock_guard<std::mutex> L(FLock);
+        Drop = FDrop;
+    }
+    if (Drop) {
+        Close();
+        return;
+    }
+    Pump();
+    UpdateNotifiers();
+    ReadMore();
+}
+
+// --- ending (I/O thread) ----------------------------------------------------------
+
+void TConnection::Refuse(const QByteArray &Bytes)
+{
+    {
+        const std::lock_guard<std::mutex> L(FLock);
+        if (FClosing || FClosed)
+            return;
+        SendLocked(Bytes);
+        BeginCloseLocked();
+    }
     DropInput();
-    if (!FClosed)
-        FSocket->disconnectFromHost(); // sends what is queued, then closes
 }
 
 void TConnection::Close()
 {
-    if (FClosed)
-        return;
-    FClosed = true;
+    bool InFlight;
+    {
+        const std::lock_guard<std::mutex> L(FLock);
+        if (FClosed)
+            return;
+        FClosed = true;
+        for (const TItem &I : FQueue)
+            FHub->Release(I.Reserved);
+        FQueue.clear();
+        FOut = QByteArray();
+        delete FReadNote;
+        delete FWriteNote;
+        FReadNote = FWriteNote = nullptr;
+        ::close(FFd); // no worker sends meanwhile: they hold the lock to send
+        InFlight = FInFlight;
+    }
     FIdle.stop();
-    for (const TItem &I : FQueue)
-        FHub->Release(I.Reserved);
-    FQueue.clear();
     DropInput();
-    if (FSocket->state() != QAbstractSocket::UnconnectedState)
-        FSocket->abort();
-    if (!FInFlight)
-        deleteLater();
+    if (!InFlight)
+        deleteLater(); // else the worker wakes us when its call ends
 }
 
 void TConnection::CheckIdle()
 {
-    if (FClosed)
-        return;
+    bool InFlight;
+    {
+        const std::lock_guard<std::mutex> L(FLock);
+        if (FClosed)
+            return;
+        InFlight = FInFlight;
+    }
     // A call in progress keeps its connection however long it takes.
-    const qint64 Left = FInFlight ? FHub->Limits().IdleTimeoutMs : FHub->Limits().IdleTimeoutMs - (NowMs() - FLastActive);
+    const qint64 Left = InFlight ? FHub->Limits().IdleTimeoutMs : FHub->Limits().IdleTimeoutMs - (NowMs() - FLastActive.load());
     if (Left > 0) {
         FIdle.start(int(Left));
         return;
     }
-    FSocket->abort();
     Close();
 }
 

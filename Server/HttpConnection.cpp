@@ -25,7 +25,8 @@ QByteArray Chunk(const QByteArray &Line)
 
 } // namespace
 
-THttpConnection::THttpConnection(TDispatcher *Hub, QTcpSocket *Socket, QObject *Parent) : TConnection(Hub, Socket, Parent)
+THttpConnection::THttpConnection(TDispatcher *Hub, int Fd, const QHostAddress &Peer, QObject *Parent)
+    : TConnection(Hub, Fd, Peer, Parent)
 {
     llhttp_init(&FParser, HTTP_REQUEST, &Settings());
     FParser.data = this;

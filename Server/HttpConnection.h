@@ -8,7 +8,7 @@
 class THttpConnection : public TConnection {
     Q_OBJECT
 public:
-    THttpConnection(TDispatcher *Hub, QTcpSocket *Socket, QObject *Parent);
+    THttpConnection(TDispatcher *Hub, int Fd, const QHostAddress &Peer, QObject *Parent);
     ~THttpConnection() override;
     // A whole reply of the server's own (an error or a refusal).
     static QByteArray Reply(int Code, const QByteArray &Body, bool Close);

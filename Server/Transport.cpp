@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <atomic>
 #include <cstdio>
+#include <sys/socket.h>
 #include <unistd.h>
 
 // Takes each connection as a bare descriptor: the socket object is made on
@@ -82,37 +83,47 @@ void TTransport::Accept(qintptr Descriptor)
     TDispatcher *Hub = FHub;
     QObject *Ctx = Hub->NextIoContext();
     QMetaObject::invokeMethod(Ctx, [Kind, Hub, Ctx, Descriptor] {
+        sockaddr_storage Addr{};
+        socklen_t Len = sizeof Addr;
+        QHostAddress Peer;
+        if (::getpeername(int(Descriptor), reinterpret_cast<sockaddr *>(&Addr), &Len) == 0)
+            Peer.setAddress(reinterpret_cast<const sockaddr *>(&Addr));
+        // An IPv4 client of a listener on both kinds counts as its IPv4 address.
+        bool Mapped = false;
+        const quint32 V4 = Peer.toIPv4Address(&Mapped);
+        if (Mapped && Peer.protocol() == QAbstractSocket::IPv6Protocol)
+            Peer = QHostAddress(V4);
+        const QString Refusal = Hub->Admit(Peer);
+        if (Refusal.isEmpty()) {
+            if (Kind == Http)
+                new THttpConnection(Hub, int(Descriptor), Peer, Ctx);
+            else
+                new TLineConnection(Hub, int(Descriptor), Peer, Ctx);
+            return;
+        }
+        // Turned away at once with the reason. The socket lingers only
+        // until its reason is sent, a second at most, and not at all when
+        // many are already lingering (a flood of connections).
+        static std::atomic<int> Lingering{0};
+        if (Lingering.load() >= 256) {
+            ::close(int(Descriptor));
+            return;
+        }
         auto *S = new QTcpSocket(Ctx);
         if (!S->setSocketDescriptor(Descriptor)) {
             delete S;
             ::close(int(Descriptor));
             return;
         }
-        const QString Refusal = Hub->Admit(S->peerAddress());
-        if (!Refusal.isEmpty()) {
-            // Turned away at once with the reason. The socket lingers only
-            // until its reason is sent, a second at most, and not at all
-            // when many are already lingering (a flood of connections).
-            static std::atomic<int> Lingering{0};
-            if (Lingering.load() >= 256) {
-                delete S;
-                return;
-            }
-            ++Lingering;
-            QObject::connect(S, &QObject::destroyed, [] { --Lingering; });
-            S->write(Kind == Http ? THttpConnection::Reply(503, Refusal.toUtf8(), true)
-                                  : THalveroServer::ErrorReply(QJsonValue::Null, Refusal) + '\n');
-            QObject::connect(S, &QTcpSocket::disconnected, S, &QObject::deleteLater);
-            QTimer::singleShot(1000, S, [S] {
-                S->abort();
-                S->deleteLater();
-            });
-            S->disconnectFromHost();
-            return;
-        }
-        if (Kind == Http)
-            new THttpConnection(Hub, S, Ctx);
-        else
-            new TLineConnection(Hub, S, Ctx);
+        ++Lingering;
+        QObject::connect(S, &QObject::destroyed, [] { --Lingering; });
+        S->write(Kind == Http ? THttpConnection::Reply(503, Refusal.toUtf8(), true)
+                              : THalveroServer::ErrorReply(QJsonValue::Null, Refusal) + '\n');
+        QObject::connect(S, &QTcpSocket::disconnected, S, &QObject::deleteLater);
+        QTimer::singleShot(1000, S, [S] {
+            S->abort();
+            S->deleteLater();
+        });
+        S->disconnectFromHost();
     }, Qt::QueuedConnection);
 }
