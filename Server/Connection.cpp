@@ -44,8 +44,7 @@ TConnection::TConnection(TDispatcher *Hub, int Fd, const QHostAddress &Peer, QOb
 
 TConnection::~TConnection()
 {
-    for (const TItem &I : FQueue)
-        FHub->Release(I.Reserved);
+    ClearQueueLocked(); // no other thread is left to share it
     if (!FClosed)
         ::close(FFd);
     FHub->Leave(FPeer);
@@ -273,12 +272,17 @@ void TConnection::SendLocked(const QByteArray &Bytes)
     }
 }
 
-void TConnection::BeginCloseLocked()
+void TConnection::ClearQueueLocked()
 {
-    FClosing = true;
     for (const TItem &I : FQueue)
         FHub->Release(I.Reserved);
     FQueue.clear();
+}
+
+void TConnection::BeginCloseLocked()
+{
+    FClosing = true;
+    ClearQueueLocked();
     if (FOut.isEmpty() && !FShutDown && !FDrop) {
         // Our side ends once everything is sent; what the peer still sends
         // is read and dropped until it closes too.
@@ -347,9 +351,7 @@ void TConnection::Close()
         if (FClosed)
             return;
         FClosed = true;
-        for (const TItem &I : FQueue)
-            FHub->Release(I.Reserved);
-        FQueue.clear();
+        ClearQueueLocked();
         FOut = QByteArray();
         delete FReadNote;
         delete FWriteNote;

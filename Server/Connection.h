@@ -67,6 +67,7 @@ private:
     void SendLocked(const QByteArray &Bytes);
     bool BackloggedLocked() const;
     void BeginCloseLocked();
+    void ClearQueueLocked(); // gives back the budget of queued requests
     void FinishLocked();
     void WakeLocked();
     void OnWake();
