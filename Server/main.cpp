@@ -108,6 +108,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "halvero-server: --data DIR is required\n");
         return 2;
     }
+    // Where to listen is settled before anything is created on disk.
+    QString ListenError;
+    const QList<QHostAddress> Addresses = ListenAddresses(P.value(QStringLiteral("listen")), &ListenError);
+    if (Addresses.isEmpty()) {
+        std::fprintf(stderr, "halvero-server: --listen: %s\n", qPrintable(ListenError));
+        return 1;
+    }
     const QString Dir = QDir(P.value(QStringLiteral("data"))).absolutePath();
     // Everything the server writes is its user's alone (database, -wal/-shm, archive).
     ::umask(077);
@@ -151,12 +158,6 @@ int main(int argc, char **argv)
             F.close();
         }
         std::printf("Initial password of the user \"admin\" written to %s\n", qPrintable(File));
-    }
-    QString ListenError;
-    const QList<QHostAddress> Addresses = ListenAddresses(P.value(QStringLiteral("listen")), &ListenError);
-    if (Addresses.isEmpty()) {
-        std::fprintf(stderr, "halvero-server: --listen: %s\n", qPrintable(ListenError));
-        return 1;
     }
     RaiseDescriptorLimit(Limits);
     TDispatcher Hub(&Server, Limits);
