@@ -32,3 +32,21 @@ void TDatabase::GiveBack(std::unique_ptr<TSqliteDb> Db)
     std::lock_guard<std::mutex> L(FPoolLock);
     FIdle.push_back(std::move(Db));
 }
+
+bool TDatabase::LockWriter(std::chrono::milliseconds Wait)
+{
+    std::unique_lock<std::mutex> L(FWriteLock);
+    if (!FWriterFree.wait_for(L, Wait, [this] { return !FWriterTaken; }))
+        return false;
+    FWriterTaken = true;
+    return true;
+}
+
+void TDatabase::UnlockWriter()
+{
+    {
+        std::lock_guard<std::mutex> L(FWriteLock);
+        FWriterTaken = false;
+    }
+    FWriterFree.notify_one();
+}

@@ -4,6 +4,7 @@
 // run side by side (WAL lets them read while the writer writes).
 #include "Server/SqliteDb.h"
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -16,14 +17,16 @@ public:
     std::unique_ptr<TSqliteDb> TakeReader();
     void GiveBack(std::unique_ptr<TSqliteDb> Db);
     // The writer, for Wait at most; false when another call kept it that long.
-    bool LockWriter(std::chrono::milliseconds Wait) { return FWriteLock.try_lock_for(Wait); }
-    void UnlockWriter() { FWriteLock.unlock(); }
+    bool LockWriter(std::chrono::milliseconds Wait);
+    void UnlockWriter();
     TSqliteDb &Writer() { return FWriter; }
 
 private:
     QString FPath;
     TSqliteDb FWriter;
-    std::timed_mutex FWriteLock;
+    std::mutex FWriteLock;
+    std::condition_variable FWriterFree;
+    bool FWriterTaken = false;
     std::mutex FPoolLock;
     std::vector<std::unique_ptr<TSqliteDb>> FIdle;
 };

@@ -32,16 +32,15 @@ QByteArray WriteFieldList(const QList<TUserFieldDef> &Fields)
     return WritePacket(FieldListFields(), Rows);
 }
 
-
-QByteArray FieldListOf(TSqliteDb &FDb, const QString &Table)
+QByteArray FieldListOf(TSqliteDb &Db, const QString &Table)
 {
-    return FDb.Scalar(QStringLiteral("SELECT TableSchema FROM Table_List WHERE Table_Name=?1 COLLATE NOCASE"), {Table})
+    return Db.Scalar(QStringLiteral("SELECT TableSchema FROM Table_List WHERE Table_Name=?1 COLLATE NOCASE"), {Table})
         .toByteArray();
 }
 
 // Creates Table from Fields; with CopyFrom set, the rows of that table come
 // along (Renames maps a new column name to its old one) and it is replaced.
-void BuildUserTable(TSqliteDb &FDb, const QString &Table, const QList<TUserFieldDef> &Fields, const QString &CopyFrom,
+void BuildUserTable(TSqliteDb &Db, const QString &Table, const QList<TUserFieldDef> &Fields, const QString &CopyFrom,
                     const QMap<QString, QString> &Renames)
 {
     QStringList Defs;
@@ -49,10 +48,10 @@ void BuildUserTable(TSqliteDb &FDb, const QString &Table, const QList<TUserField
         Defs << QuoteIdent(F.Name) + u' ' + ColumnDecl(F) + (F.Unique ? QStringLiteral(" UNIQUE") : QString()) +
                     (F.AllowNull ? QString() : QStringLiteral(" NOT NULL"));
     const QString Target = CopyFrom.isEmpty() ? Table : QStringLiteral("__rebuild_") + Table;
-    FDb.Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdent(Target), Defs.join(QStringLiteral(", "))));
+    Db.Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdent(Target), Defs.join(QStringLiteral(", "))));
     if (CopyFrom.isEmpty())
         return;
-    const QStringList Old = FDb.Columns(CopyFrom);
+    const QStringList Old = Db.Columns(CopyFrom);
     QStringList To, From;
     for (const TUserFieldDef &F : Fields) {
         QString Src;
@@ -68,10 +67,10 @@ void BuildUserTable(TSqliteDb &FDb, const QString &Table, const QList<TUserField
             }
     }
     if (!To.isEmpty())
-        FDb.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+        Db.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
                      .arg(QuoteIdent(Target), To.join(u','), From.join(u','), QuoteIdent(CopyFrom)));
-    FDb.Exec(QStringLiteral("DROP TABLE %1").arg(QuoteIdent(CopyFrom)));
-    FDb.Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdent(Target), QuoteIdent(Table)));
+    Db.Exec(QStringLiteral("DROP TABLE %1").arg(QuoteIdent(CopyFrom)));
+    Db.Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdent(Target), QuoteIdent(Table)));
 }
 
 void StoreSchemaRow(TSqliteDb &Db, const QString &Table, const QByteArray &Schema, const QList<TUserFieldDef> &Fields)
@@ -107,18 +106,18 @@ QString NewTableName(TSqliteDb &Db, const QString &Name)
 
 void CreateTableSchema(THalveroServer &, TCall &C)
 {
-    TSqliteDb &FDb = C.Wr();
     RequireOp(C.A(), Rights::EditTable);
-    const QString Table = NewTableName(FDb, C.Str(0));
+    TSqliteDb &Db = C.Wr();
+    const QString Table = NewTableName(Db, C.Str(0));
     if (!C.HasStream(1))
         throw TServerError(QStringLiteral("No field list was sent"));
     const QByteArray Schema = C.Stream(1);
     const QList<TUserFieldDef> Fields = ReadFieldList(Schema);
-    FDb.Begin();
-    BuildUserTable(FDb, Table, Fields, QString(), {});
-    StoreSchemaRow(FDb, Table, Schema, Fields);
-    WriteLog(FDb, C.S().UserId, 0, 1, QStringLiteral("Create table ") + Table);
-    FDb.Commit();
+    Db.Begin();
+    BuildUserTable(Db, Table, Fields, QString(), {});
+    StoreSchemaRow(Db, Table, Schema, Fields);
+    WriteLog(Db, C.S().UserId, 0, 1, QStringLiteral("Create table ") + Table);
+    Db.Commit();
     for (int I = 0; I < Fields.size(); ++I)
         C.Progress(2, 1);
     C.Result = true;
@@ -136,16 +135,16 @@ QString UserTable(TSqliteDb &Db, const QString &Name)
 
 void UpdateTableSchema(THalveroServer &, TCall &C)
 {
-    TSqliteDb &FDb = C.Wr();
     RequireOp(C.A(), Rights::EditTable);
-    const QString Table = UserTable(FDb, C.Str(0));
+    TSqliteDb &Db = C.Wr();
+    const QString Table = UserTable(Db, C.Str(0));
     if (!C.HasStream(1))
         throw TServerError(QStringLiteral("No field list was sent"));
     const QByteArray Schema = C.Stream(1);
     const QList<TUserFieldDef> Fields = ReadFieldList(Schema);
     // "[old].new" entries; a chain of renames of one column ends at its last name.
     QMap<QString, QString> Renames; // new -> old
-    const QRegularExpression Entry(QStringLiteral("^\\[(.*)\\]\\.(.+)$"));
+    static const QRegularExpression Entry(QStringLiteral("^\\[(.*)\\]\\.(.+)$"));
     for (const QString &E : C.Str(3).split(u'|', Qt::SkipEmptyParts)) {
         const auto M = Entry.match(E.trimmed());
         if (!M.hasMatch())
@@ -156,11 +155,11 @@ void UpdateTableSchema(THalveroServer &, TCall &C)
             Old = Renames.take(Old);
         Renames.insert(New, Old);
     }
-    FDb.Begin();
-    BuildUserTable(FDb, Table, Fields, Table, Renames);
-    StoreSchemaRow(FDb, Table, Schema, Fields);
-    WriteLog(FDb, C.S().UserId, 0, 1, QStringLiteral("Update table ") + Table);
-    FDb.Commit();
+    Db.Begin();
+    BuildUserTable(Db, Table, Fields, Table, Renames);
+    StoreSchemaRow(Db, Table, Schema, Fields);
+    WriteLog(Db, C.S().UserId, 0, 1, QStringLiteral("Update table ") + Table);
+    Db.Commit();
     for (int I = 0; I < Fields.size(); ++I)
         C.Progress(4, 1);
     C.Result = true;
@@ -168,10 +167,10 @@ void UpdateTableSchema(THalveroServer &, TCall &C)
 
 void GetTableSchema(THalveroServer &, TCall &C)
 {
-    TSqliteDb &FDb = C.Rd();
-    const QString Table = UserTable(FDb, C.Str(0));
+    TSqliteDb &Db = C.Rd();
+    const QString Table = UserTable(Db, C.Str(0));
     QList<TUserFieldDef> Stored;
-    const QByteArray StoredXml = FieldListOf(FDb, Table);
+    const QByteArray StoredXml = FieldListOf(Db, Table);
     if (!StoredXml.isEmpty()) {
         try {
             Stored = ReadFieldList(StoredXml);
@@ -180,7 +179,7 @@ void GetTableSchema(THalveroServer &, TCall &C)
     }
     QStringList Unique;
     {
-        TSqlStatement S(FDb.Handle(), QStringLiteral(
+        TSqlStatement S(Db.Handle(), QStringLiteral(
             "SELECT ii.name FROM pragma_index_list(?1) il, pragma_index_info(il.name) ii WHERE il.\"unique\"=1 "
             "AND (SELECT COUNT(*) FROM pragma_index_info(il.name))=1"));
         S.Bind(1, Table);
@@ -188,11 +187,11 @@ void GetTableSchema(THalveroServer &, TCall &C)
             Unique << S.Text(0);
     }
     QList<TSchemaColumn> Columns;
-    TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1)"));
+    TSqlStatement S(Db.Handle(), QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1)"));
     S.Bind(1, Table);
     while (S.Next()) {
         const QString Name = S.Text(0), Decl = S.Text(1).toUpper();
-        const QRegularExpression SizeRe(QStringLiteral("\\((\\d+)"));
+        static const QRegularExpression SizeRe(QStringLiteral("\\((\\d+)"));
         const auto Sm = SizeRe.match(Decl);
         TSchemaColumn Col;
         Col.ColumnName = Name;
@@ -233,65 +232,65 @@ void GetTableSchema(THalveroServer &, TCall &C)
 
 void Update_TableList_Schema(THalveroServer &, TCall &C)
 {
-    TSqliteDb &FDb = C.Wr();
-    const QString Table = UserTable(FDb, C.Str(0));
     RequireOp(C.A(), Rights::EditTable);
-    const QByteArray Xml = FieldListOf(FDb, Table);
+    TSqliteDb &Db = C.Wr();
+    const QString Table = UserTable(Db, C.Str(0));
+    const QByteArray Xml = FieldListOf(Db, Table);
     if (Xml.isEmpty()) {
         C.Result = QJsonValue::Null;
         return;
     }
     QList<TUserFieldDef> Fields = ReadFieldList(Xml);
-    const QStringList Cols = FDb.Columns(Table);
+    const QStringList Cols = Db.Columns(Table);
     // The design order follows the table's column order again.
     for (TUserFieldDef &F : Fields) {
         const int Ix = int(Cols.indexOf(QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(F.Name)),
                                                            QRegularExpression::CaseInsensitiveOption)));
         F.DesignOrder = Ix >= 0 ? Ix + 1 : int(Cols.size()) + F.FieldId;
     }
-    FDb.Begin();
-    StoreSchemaRow(FDb, Table, WriteFieldList(Fields), Fields);
-    FDb.Commit();
+    Db.Begin();
+    StoreSchemaRow(Db, Table, WriteFieldList(Fields), Fields);
+    Db.Commit();
     C.Result = QJsonValue::Null;
 }
 
 void FixAutoEmpty(THalveroServer &, TCall &C)
 {
-    TSqliteDb &FDb = C.Wr();
     RequireOp(C.A(), Rights::EditTable);
-    const QString Table = UserTable(FDb, C.Str(0));
-    if (!FDb.Columns(Table).contains(QStringLiteral("AutoNo"), Qt::CaseInsensitive))
+    TSqliteDb &Db = C.Wr();
+    const QString Table = UserTable(Db, C.Str(0));
+    if (!Db.Columns(Table).contains(QStringLiteral("AutoNo"), Qt::CaseInsensitive))
         throw TServerError(QStringLiteral("Table %1 has no AutoNo field").arg(Table));
-    FDb.Begin();
-    const int Missing = FDb.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE AutoNo IS NULL").arg(QuoteIdent(Table))).toInt();
+    Db.Begin();
+    const int Missing = Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE AutoNo IS NULL").arg(QuoteIdent(Table))).toInt();
     C.Progress(1, QStringLiteral("Reset:%1").arg(Missing));
-    int Next = FDb.Scalar(QStringLiteral("SELECT IFNULL(MAX(AutoNo),0)+1 FROM %1").arg(QuoteIdent(Table))).toInt();
+    int Next = Db.Scalar(QStringLiteral("SELECT IFNULL(MAX(AutoNo),0)+1 FROM %1").arg(QuoteIdent(Table))).toInt();
     QList<qint64> RowIds;
     {
-        TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT rowid FROM %1 WHERE AutoNo IS NULL ORDER BY rowid").arg(QuoteIdent(Table)));
+        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT rowid FROM %1 WHERE AutoNo IS NULL ORDER BY rowid").arg(QuoteIdent(Table)));
         while (S.Next())
             RowIds << S.Int(0);
     }
     for (qint64 R : RowIds)
-        FDb.Exec(QStringLiteral("UPDATE %1 SET AutoNo=?1 WHERE rowid=?2").arg(QuoteIdent(Table)), {Next++, R});
-    FDb.Commit();
+        Db.Exec(QStringLiteral("UPDATE %1 SET AutoNo=?1 WHERE rowid=?2").arg(QuoteIdent(Table)), {Next++, R});
+    Db.Commit();
     C.Progress(1, QStringLiteral("Update:%1").arg(Missing));
     C.Result = true;
 }
 
 void UpgradeImageToArchive(THalveroServer &, TCall &C)
 {
-    TSqliteDb &FDb = C.Wr();
     RequireOp(C.A(), Rights::EditTable);
-    const QString Table = UserTable(FDb, C.Str(0));
+    TSqliteDb &Db = C.Wr();
+    const QString Table = UserTable(Db, C.Str(0));
     QList<TUserFieldDef> Fields;
-    const QByteArray Xml = FieldListOf(FDb, Table);
+    const QByteArray Xml = FieldListOf(Db, Table);
     if (!Xml.isEmpty())
         Fields = ReadFieldList(Xml);
     // Picture columns held as bytes.
     QStringList Blobs;
     {
-        TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
+        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
         S.Bind(1, Table);
         QList<TUserFieldDef> FromTable;
         int N = 0;
@@ -306,7 +305,7 @@ void UpgradeImageToArchive(THalveroServer &, TCall &C)
                          : Decl == QLatin1String("BIT") ? 4 : Decl.contains(QLatin1String("INT")) ? 1
                          : Decl.contains(QLatin1String("BINARY")) ? 6 : Decl == QLatin1String("DATETIME") ? 2
                          : Decl == QLatin1String("TIME") ? 3 : Decl.contains(QLatin1String("DOUBLE")) ? 11 : 0;
-            const QRegularExpression SizeRe(QStringLiteral("\\((\\d+)"));
+            static const QRegularExpression SizeRe(QStringLiteral("\\((\\d+)"));
             const auto M = SizeRe.match(Decl);
             F.Size = M.hasMatch() ? M.captured(1).toInt() : 250;
             FromTable << F;
@@ -324,13 +323,13 @@ void UpgradeImageToArchive(THalveroServer &, TCall &C)
             F.Size = 2048;
             F.IsImage = true;
         }
-    FDb.Begin();
-    BuildUserTable(FDb, Table, Fields, Table, {});
-    const bool HasAuto = FDb.Columns(Table).contains(QStringLiteral("AutoNo"), Qt::CaseInsensitive);
+    Db.Begin();
+    BuildUserTable(Db, Table, Fields, Table, {});
+    const bool HasAuto = Db.Columns(Table).contains(QStringLiteral("AutoNo"), Qt::CaseInsensitive);
     struct TPic { qint64 RowId; qint64 AutoNo; QString Col; QByteArray Data; };
     QList<TPic> Pics;
     for (const QString &Col : Blobs) {
-        TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT rowid, %1, %2 FROM %3 WHERE typeof(%2)='blob'")
+        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT rowid, %1, %2 FROM %3 WHERE typeof(%2)='blob'")
                                          .arg(HasAuto ? QStringLiteral("AutoNo") : QStringLiteral("0"), QuoteIdent(Col), QuoteIdent(Table)));
         while (S.Next())
             Pics.append({S.Int(0), S.Int(1), Col, S.Blob(2)});
@@ -338,12 +337,12 @@ void UpgradeImageToArchive(THalveroServer &, TCall &C)
     for (const TPic &P : Pics) {
         const QString Name = P.Data.isEmpty() ? QString()
                                               : StoreDocument(C, P.Data, QStringLiteral("GeneralTable"), Table, P.Col, P.AutoNo);
-        FDb.Exec(QStringLiteral("UPDATE %1 SET %2=?1 WHERE rowid=?2").arg(QuoteIdent(Table), QuoteIdent(P.Col)),
+        Db.Exec(QStringLiteral("UPDATE %1 SET %2=?1 WHERE rowid=?2").arg(QuoteIdent(Table), QuoteIdent(P.Col)),
                  {Name.isEmpty() ? QVariant() : QVariant(Name), P.RowId});
         C.Progress(1, 1);
     }
-    StoreSchemaRow(FDb, Table, WriteFieldList(Fields), Fields);
-    FDb.Commit();
+    StoreSchemaRow(Db, Table, WriteFieldList(Fields), Fields);
+    Db.Commit();
     C.Result = true;
 }
 
@@ -352,10 +351,10 @@ void UpgradeImageToArchive(THalveroServer &, TCall &C)
 
 void DeleteVlaueLists(THalveroServer &, TCall &C)
 {
-    TSqliteDb &FDb = C.Wr();
     RequireOp(C.A(), Rights::DeleteData);
+    TSqliteDb &Db = C.Wr();
     const int Id = C.Int(0);
-    TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT Table_Name, TableSchema FROM Table_List WHERE TableSchema IS NOT NULL"));
+    TSqlStatement S(Db.Handle(), QStringLiteral("SELECT Table_Name, TableSchema FROM Table_List WHERE TableSchema IS NOT NULL"));
     while (S.Next()) {
         QList<TUserFieldDef> Fields;
         try {
@@ -367,10 +366,10 @@ void DeleteVlaueLists(THalveroServer &, TCall &C)
             if (F.IsList && F.ListId == Id)
                 throw TServerError(QStringLiteral("This list is used by the field %1 of the table %2").arg(F.Name, S.Text(0)));
     }
-    FDb.Begin();
-    FDb.Exec(QStringLiteral("DELETE FROM ValueListsD WHERE List_id=?1"), {Id});
-    const int N = FDb.Exec(QStringLiteral("DELETE FROM ValueLists WHERE List_id=?1"), {Id});
-    FDb.Commit();
+    Db.Begin();
+    Db.Exec(QStringLiteral("DELETE FROM ValueListsD WHERE List_id=?1"), {Id});
+    const int N = Db.Exec(QStringLiteral("DELETE FROM ValueLists WHERE List_id=?1"), {Id});
+    Db.Commit();
     if (N == 0)
         throw TServerError(QStringLiteral("Value list %1 not found").arg(Id));
     C.Result = true;
@@ -378,9 +377,9 @@ void DeleteVlaueLists(THalveroServer &, TCall &C)
 
 void GetList(THalveroServer &, TCall &C)
 {
-    TSqliteDb &FDb = C.Rd();
+    TSqliteDb &Db = C.Rd();
     QStringList Items;
-    TSqlStatement S(FDb.Handle(), QStringLiteral("SELECT Item_Id, Name_a, Name_e FROM Lists WHERE List_Id=?1 ORDER BY Item_Id"));
+    TSqlStatement S(Db.Handle(), QStringLiteral("SELECT Item_Id, Name_a, Name_e FROM Lists WHERE List_Id=?1 ORDER BY Item_Id"));
     S.Bind(1, C.Int(0));
     while (S.Next()) {
         const QString Text = S.Text(1).trimmed().isEmpty() ? S.Text(2) : S.Text(1);
@@ -392,16 +391,16 @@ void GetList(THalveroServer &, TCall &C)
 
 void RepairDB(THalveroServer &, TCall &C)
 {
-    TSqliteDb &FDb = C.Wr();
     RequireFeature(C.A(), Rights::EditPermissions);
+    TSqliteDb &Db = C.Wr();
     C.Progress(1, QStringLiteral("Reset:3"));
-    const QString Check = FDb.Scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+    const QString Check = Db.Scalar(QStringLiteral("PRAGMA integrity_check")).toString();
     if (Check != QLatin1String("ok"))
         throw TServerError(QStringLiteral("The database is damaged: %1").arg(Check));
     C.Progress(1, QStringLiteral("Update:1"));
-    FDb.ExecScript(QStringLiteral("REINDEX"));
+    Db.ExecScript(QStringLiteral("REINDEX"));
     C.Progress(1, QStringLiteral("Update:1"));
-    FDb.ExecScript(QStringLiteral("VACUUM"));
+    Db.ExecScript(QStringLiteral("VACUUM"));
     C.Progress(1, QStringLiteral("Update:1"));
     C.Result = QJsonValue::Null;
 }
@@ -415,10 +414,10 @@ TUserFieldDef FieldFromDefinition(const QString &Name, const QString &TypePart)
     TUserFieldDef F;
     F.Name = Name;
     const QString T = TypePart.trimmed().toLower();
-    const QRegularExpression Shape(QStringLiteral("^[a-z]+(\\s+[a-z]+)?(\\s*\\(\\s*(\\d+|max)\\s*(,\\s*\\d+\\s*)?\\))?$"));
+    static const QRegularExpression Shape(QStringLiteral("^[a-z]+(\\s+[a-z]+)?(\\s*\\(\\s*(\\d+|max)\\s*(,\\s*\\d+\\s*)?\\))?$"));
     if (!Shape.match(T).hasMatch())
         throw TServerError(QStringLiteral("Unsupported type of the field %1: %2").arg(Name, TypePart.trimmed()));
-    const QRegularExpression SizeRe(QStringLiteral("\\(\\s*(\\d+)"));
+    static const QRegularExpression SizeRe(QStringLiteral("\\(\\s*(\\d+)"));
     const auto M = SizeRe.match(T);
     if (T.startsWith(QLatin1String("varchar")) || T.startsWith(QLatin1String("char")) || T.startsWith(QLatin1String("nvarchar"))) {
         F.DataType = 0;
@@ -447,15 +446,15 @@ TUserFieldDef FieldFromDefinition(const QString &Name, const QString &TypePart)
 
 void MigrateTableData(THalveroServer &, TCall &C)
 {
-    TSqliteDb &FDb = C.Wr();
     RequireOp(C.A(), Rights::EditTable);
-    const QString Table = NewTableName(FDb, C.Str(0));
+    TSqliteDb &Db = C.Wr();
+    const QString Table = NewTableName(Db, C.Str(0));
     const QString Text = C.Str(1);
     const qsizetype Open = Text.indexOf(u'('), Close = Text.lastIndexOf(u')');
     if (Open < 0 || Close < Open)
         throw TServerError(QStringLiteral("The table definition cannot be read"));
     QList<TUserFieldDef> Fields;
-    const QRegularExpression Line(QStringLiteral("^\\s*,?\\s*\\[([^\\]]+)\\](.*)$"));
+    static const QRegularExpression Line(QStringLiteral("^\\s*,?\\s*\\[([^\\]]+)\\](.*)$"));
     for (const QString &L : Text.mid(Open + 1, Close - Open - 1).split(QRegularExpression(QStringLiteral("[\\r\\n]+")),
                                                                        Qt::SkipEmptyParts)) {
         if (L.trimmed().isEmpty())
@@ -510,8 +509,8 @@ void MigrateTableData(THalveroServer &, TCall &C)
         if (R.hasError())
             throw TServerError(QStringLiteral("The data stream is not an XML recordset: %1").arg(R.errorString()));
     }
-    FDb.Begin();
-    BuildUserTable(FDb, Table, Fields, QString(), {});
+    Db.Begin();
+    BuildUserTable(Db, Table, Fields, QString(), {});
     QStringList Names, Marks;
     for (const TUserFieldDef &F : Fields) {
         Names << QuoteIdent(F.Name);
@@ -541,12 +540,12 @@ void MigrateTableData(THalveroServer &, TCall &C)
                 V << Row.value(Key);
             }
         }
-        FDb.Exec(Insert, V);
+        Db.Exec(Insert, V);
         C.Progress(3, 1);
     }
-    StoreSchemaRow(FDb, Table, WriteFieldList(Fields), Fields);
-    WriteLog(FDb, C.S().UserId, 0, 1, QStringLiteral("Migrate table ") + Table);
-    FDb.Commit();
+    StoreSchemaRow(Db, Table, WriteFieldList(Fields), Fields);
+    WriteLog(Db, C.S().UserId, 0, 1, QStringLiteral("Migrate table ") + Table);
+    Db.Commit();
     C.Result = true;
 }
 

@@ -28,6 +28,17 @@ bool Changes(const TRowValues &New, const TRowValues &Stored, const char *Col)
     return New.contains(K) && New.value(K).toString() != Stored.value(K).toString();
 }
 
+// The rights of the group GroupId (a row with Parent_id 0).
+void GroupRights(TSqliteDb &Db, int GroupId, int &F, int &O)
+{
+    TSqlStatement S(Db.Handle(), QStringLiteral("SELECT Features, Op_Table FROM secUsers WHERE User_ID=?1 AND Parent_id=0"));
+    S.Bind(1, GroupId);
+    if (!S.Next())
+        throw TServerError(QStringLiteral("Group not found"));
+    F = int(S.Int(0));
+    O = int(S.Int(1));
+}
+
 } // namespace
 
 void WriteLog(TSqliteDb &Db, int UserId, int OpSecurity, int OpTable, const QString &Remarks, int TableId, double AutoNo)
@@ -85,14 +96,6 @@ void CheckUsersChange(TCall &C, QChar Op, const TRowValues *Stored, const TRowVa
 {
     const TAccess &A = C.A();
     TSqliteDb &Db = C.Wr();
-    auto GroupRights = [&](int GroupId, int &F, int &O) {
-        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT Features, Op_Table FROM secUsers WHERE User_ID=?1 AND Parent_id=0"));
-        S.Bind(1, GroupId);
-        if (!S.Next())
-            throw TServerError(QStringLiteral("Group not found"));
-        F = int(S.Int(0));
-        O = int(S.Int(1));
-    };
     auto CheckName = [&](bool Group, int Id) {
         const QString Name = New.value(QStringLiteral("user_name")).toString().trimmed();
         if (Name.isEmpty())
@@ -114,7 +117,7 @@ void CheckUsersChange(TCall &C, QChar Op, const TRowValues *Stored, const TRowVa
             // A user belongs to an existing group; without "Edit permissions"
             // it takes exactly its group's rights.
             int GF = 0, GO = 0;
-            GroupRights(IntOf(New, "Parent_id"), GF, GO);
+            GroupRights(Db, IntOf(New, "Parent_id"), GF, GO);
             Need(A.Feature(Rights::EditPermissions) || (F == GF && O == GO));
         }
         CheckName(Group, IntOf(New, "User_ID"));
@@ -146,7 +149,7 @@ void CheckUsersChange(TCall &C, QChar Op, const TRowValues *Stored, const TRowVa
         const int Parent = IntOf(New, "Parent_id");
         Need(!Group && Parent != 0 && A.Feature(Rights::EditPermissions));
         int GF = 0, GO = 0;
-        GroupRights(Parent, GF, GO);
+        GroupRights(Db, Parent, GF, GO); // the new group exists
     }
     if (Own) {
         // One's own password, name and contact details; the rest is an
@@ -257,15 +260,8 @@ void OverrideChildrenPremissions(THalveroServer &, TCall &C)
     const int Group = C.Int(0);
     int F = C.Int(1), O = C.Int(2);
     TSqliteDb &Db = C.Wr();
-    if (F == 0 && O == 0) {
-        // The client sends 0, 0 after saving a group: copy the group's own masks.
-        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT Features, Op_Table FROM secUsers WHERE User_ID=?1 AND Parent_id=0"));
-        S.Bind(1, Group);
-        if (!S.Next())
-            throw TServerError(QStringLiteral("Group not found"));
-        F = int(S.Int(0));
-        O = int(S.Int(1));
-    }
+    if (F == 0 && O == 0)
+        GroupRights(Db, Group, F, O); // the client sends 0, 0 after saving a group: the group's own masks
     // The masks given and every member's present ones lie within the caller's.
     Need(A.Holds(F, O));
     const int Above = Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM secUsers WHERE Parent_id=?1 AND"

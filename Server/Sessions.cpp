@@ -44,7 +44,7 @@ qint64 TLoginThrottle::Wait(const QString &Key, int Limit, int MaxDelayMs)
     const auto It = FEntries.constFind(Key);
     if (It == FEntries.constEnd() || It->Count < Limit || Now - It->Last > ThrottleWindowMs)
         return 0;
-    const qint64 Delay = std::min<qint64>(qint64(1000) << std::min(It->Count - Limit, 16), MaxDelayMs);
+    const qint64 Delay = std::min<qint64>(qint64(2000) << std::min(It->Count - Limit, 16), MaxDelayMs);
     return std::max<qint64>(0, It->Last + Delay - Now);
 }
 
@@ -200,6 +200,7 @@ void CheckSession(TCall &C)
         throw TProtocolError(QStringLiteral("Your session has ended: the account was changed; log in again"));
     }
     S.LastUsed = QDateTime::currentMSecsSinceEpoch();
+    S.UserName = A.Name; // a new name keeps the session
     C.A().UserId = A.Id;
     C.A().Features = A.Features;
     C.A().OpTable = A.OpTable;

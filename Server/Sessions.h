@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMap>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -22,7 +23,7 @@ struct TSession {
     QMap<int, QByteArray> FileLists;
     qint64 FileListBytes = 0;
     int NextList = 1;
-    qint64 LastUsed = 0; // msecs since epoch of the last call
+    std::atomic<qint64> LastUsed{0}; // msecs since epoch of the last call (read by Prune without the session's lock)
     // The account as it stood at login: when the stored row differs the
     // session ends.
     int ParentId = 0;
@@ -47,7 +48,7 @@ private:
 };
 
 // Failed logins per key (a user name or a peer address). After Limit
-// failures a key waits before its next attempt, one second doubling up to
+// failures a key waits before its next attempt, two seconds doubling up to
 // MaxDelayMs; a quarter of an hour without failures forgets them.
 class TLoginThrottle {
 public:

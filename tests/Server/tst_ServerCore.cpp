@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class tst_ServerCore : public QObject {
@@ -16,6 +17,8 @@ class tst_ServerCore : public QObject {
 private slots:
     void initTestCase();
     void longQueryIsStoppedAndDelaysNobody();
+    void manyConnectionsReadAndWriteAtOnce();
+    void changesWaitForTheWriterOnlySoLong();
     void loginIsThrottledPerAddress();
     void errorsOfCallsWithoutSessionStayWithTheirConnection();
 
@@ -91,6 +94,79 @@ void tst_ServerCore::longQueryIsStoppedAndDelaysNobody()
     QVERIFY2(LongMs < 10000, qPrintable(QString::number(LongMs)));
     QVERIFY(Served > 5);
     QVERIFY2(Slowest < 1000, qPrintable(QStringLiteral("slowest call %1 ms").arg(Slowest)));
+}
+
+void tst_ServerCore::manyConnectionsReadAndWriteAtOnce()
+{
+    // Each thread a connection of its own: logs in, reads, applies its rows.
+    const int Threads = 8, Rounds = 25;
+    std::atomic<int> Failures{0};
+    QStringList Errors;
+    std::mutex ErrorLock;
+    auto Fail = [&](const QString &Text) {
+        ++Failures;
+        std::lock_guard<std::mutex> L(ErrorLock);
+        Errors << Text;
+    };
+    std::vector<std::thread> Pool;
+    for (int T = 0; T < Threads; ++T)
+        Pool.emplace_back([&, T] {
+            const QString S = Login(QStringLiteral("10.3.0.%1").arg(T));
+            if (S.isEmpty())
+                return Fail(QStringLiteral("login %1").arg(T));
+            Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+                 {LetterEnc(QStringLiteral("V")), UrlLetterEnc(QStringLiteral("Select * from ValueListsD where List_id=%1").arg(100 + T)), QString()}, S);
+            for (int R = 1; R <= Rounds; ++R) {
+                const QJsonObject A = Call(QStringLiteral("Provider.ApplyUpdates"),
+                                           {QStringLiteral("V"), QJsonObject{{"rows", QJsonArray{QJsonObject{
+                                                {"op", "insert"}, {"new", QJsonObject{{"List_id", 100 + T}, {"Row_ID", R}, {"Row_data", "x"}}}}}}}}, S);
+                if (A.value(QLatin1String("result")) != QJsonValue(0))
+                    return Fail(QJsonDocument(A).toJson());
+                const QJsonObject G = Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("V"), QJsonObject()}, S);
+                const int Rows = int(G.value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray().size());
+                if (Rows != R)
+                    return Fail(QStringLiteral("thread %1 round %2 read %3 rows").arg(T).arg(R).arg(Rows));
+            }
+        });
+    for (std::thread &T : Pool)
+        T.join();
+    QVERIFY2(Failures == 0, qPrintable(Errors.join(u'\n')));
+    const QString S = Login(QStringLiteral("10.3.1.1"));
+    QCOMPARE(Call(QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("ValueListsD"), QStringLiteral("List_id>=100")}, S)
+                 .value(QLatin1String("result")).toInt(), Threads * Rounds);
+}
+
+void tst_ServerCore::changesWaitForTheWriterOnlySoLong()
+{
+    const QString A = Login(QStringLiteral("10.4.0.1")), B = Login(QStringLiteral("10.4.0.2"));
+    QVERIFY(!A.isEmpty() && !B.isEmpty());
+    FServer->Limits().BusyMs = 300;
+    // A change that computes for long holds the writer until its time limit.
+    QJsonObject Long;
+    std::thread Worker([&] {
+        Long = Call(QStringLiteral("TMethodAdmin.Exec"),
+                    {UrlLetterEnc(QStringLiteral("UPDATE Lists SET Name_e=(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c"
+                                                 " WHERE x<100000000) SELECT count(*) FROM c) WHERE List_Id=2 AND Item_Id=1"))}, A);
+    });
+    QTest::qWait(200);
+    QElapsedTimer T;
+    T.start();
+    const QJsonObject Other = Call(QStringLiteral("TMethodAdmin.UpdateLogUser"), {2, 0, 64, QStringLiteral("waits"), 1, 1.0}, B);
+    const qint64 Waited = T.elapsed();
+    T.restart();
+    QCOMPARE(Call(QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Lists"), QStringLiteral("List_Id=2")}, B)
+                 .value(QLatin1String("result")).toInt(), 2);
+    const qint64 Read = T.elapsed();
+    Worker.join();
+    FServer->Limits().BusyMs = 10000;
+    QVERIFY2(Other.value(QLatin1String("error")).toString().contains(QLatin1String("busy")), qPrintable(QJsonDocument(Other).toJson()));
+    QVERIFY2(Waited >= 250 && Waited < 1200, qPrintable(QString::number(Waited)));
+    QVERIFY2(Read < 1000, qPrintable(QString::number(Read)));
+    QCOMPARE(Long.value(QLatin1String("result")), QJsonValue(false));
+    // The stopped change left nothing behind; the writer is free again.
+    QCOMPARE(Call(QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("Lists"), QStringLiteral("Name_e"), QStringLiteral("List_Id=2 AND Item_Id=1")}, B)
+                 .value(QLatin1String("result")).toString(), QStringLiteral("Muslim"));
+    QVERIFY(Call(QStringLiteral("TMethodAdmin.UpdateLogUser"), {2, 0, 64, QStringLiteral("served"), 1, 1.0}, B).contains(QLatin1String("result")));
 }
 
 void tst_ServerCore::loginIsThrottledPerAddress()

@@ -297,15 +297,20 @@ void tst_ServerSecurity::sessionEndsWithItsAccount()
         Row.insert(QStringLiteral("new"), QJsonObject{{Change.section(u'=', 0, 0), Change.section(u'=', 1).toInt()}});
     const QJsonObject R = Apply(*FAdmin, QStringLiteral("Acc"), QStringLiteral("Select * From secUsers Where User_ID=0"), {Row});
     QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(0), qPrintable(Err(R)));
+    // A client that still sends the ended session's token logs in afresh.
+    TRawClient Again2;
+    QVERIFY(Again2.Connect(FServer->TcpPort()));
+    Again2.Session = U->Session;
+    const QJsonObject L = Again2.Call(QStringLiteral("TUserSecurity.Login_User"),
+                                      {UrlLetterEnc(Name), UrlLetterEnc(Again.isEmpty() ? QStringLiteral("pw") : Again)});
+    QCOMPARE(L.value(QLatin1String("result")).toBool(), !Again.isEmpty());
     for (const char *M : {"TMethodAdmin.DCount", "TMethodAdmin.DocCheckIn"}) {
         const QJsonArray P = QString::fromLatin1(M).endsWith(QLatin1String("DCount"))
                                  ? QJsonArray{QStringLiteral("Lists"), QString()}
                                  : QJsonArray{1, 1, "T", "F", Stream("GIF89a"), QJsonValue::Null, "GeneralTable"};
         QVERIFY2(Err(U->Call(QString::fromLatin1(M), P)).contains(QLatin1String("session")), M);
     }
-    // The client that still sends the ended session's token logs in afresh.
-    const QJsonObject L = U->Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(Name), UrlLetterEnc(Again.isEmpty() ? QStringLiteral("pw") : Again)});
-    QCOMPARE(L.value(QLatin1String("result")).toBool(), !Again.isEmpty());
+
 }
 
 void tst_ServerSecurity::settingsRowsAndTheLog()
@@ -392,11 +397,9 @@ void tst_ServerSecurity::loginIsThrottledLoggedAndEvenlyTimed()
 {
     QCOMPARE(AddAccount(60, 10, QStringLiteral("guessed"), 0, 0), 60);
     QCOMPARE(AddAccount(61, 10, QStringLiteral("timed"), 0, 0), 61);
-    // Failures of a known and of an unknown name cost the same work.
-    auto Median = [](QList<qint64> L) {
-        std::sort(L.begin(), L.end());
-        return L[L.size() / 2];
-    };
+    // Failures of a known and of an unknown name cost the same work: the
+    // quickest of a few tries shows the work without the noise of a busy machine.
+    auto Quickest = [](const QList<qint64> &L) { return *std::min_element(L.begin(), L.end()); };
     QList<qint64> Known, Unknown;
     for (int I = 0; I < 4; ++I) {
         QElapsedTimer T;
@@ -407,7 +410,8 @@ void tst_ServerSecurity::loginIsThrottledLoggedAndEvenlyTimed()
         QVERIFY(!Login(QStringLiteral("nobody%1").arg(I), QStringLiteral("wrong")));
         Unknown << T.nsecsElapsed();
     }
-    QVERIFY2(Median(Unknown) * 3 > Median(Known), qPrintable(QStringLiteral("known %1 ns, unknown %2 ns").arg(Median(Known)).arg(Median(Unknown))));
+    QVERIFY2(Quickest(Unknown) * 3 > Quickest(Known),
+             qPrintable(QStringLiteral("known %1 ns, unknown %2 ns").arg(Quickest(Known)).arg(Quickest(Unknown))));
     // After five failures the right password waits its turn too.
     for (int I = 0; I < 5; ++I)
         QVERIFY(!Login(QStringLiteral("guessed"), QStringLiteral("guess%1").arg(I)));
