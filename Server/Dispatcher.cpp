@@ -15,16 +15,15 @@ TDispatcher::TDispatcher(THalveroServer *Server, const TServeLimits &Limits) : F
         FIoThreads.push_back(T);
         FIoContexts.push_back(Ctx);
     }
-    FWorkers.setMaxThreadCount(FLimits.Workers > 0 ? FLimits.Workers : qMax(4, Cores));
-    // Workers stay: each may keep database connections of its own.
-    FWorkers.setExpiryTimeout(-1);
+    // Workers stay for the server's life: each may keep database connections of its own.
+    FWorkers = std::make_unique<TWorkerPool>(FLimits.Workers > 0 ? FLimits.Workers : qMax(4, Cores));
 }
 
 TDispatcher::~TDispatcher()
 {
     // Calls finish first (their replies still find their connections), then
     // the connections go with the threads that own them.
-    FWorkers.waitForDone();
+    FWorkers.reset();
     for (size_t I = 0; I < FIoThreads.size(); ++I) {
         QObject *Ctx = FIoContexts[I];
         QMetaObject::invokeMethod(Ctx, [Ctx] { delete Ctx; }, Qt::BlockingQueuedConnection);
@@ -73,7 +72,7 @@ void TDispatcher::Release(qint64 Bytes) { FPending -= Bytes; }
 
 QObject *TDispatcher::NextIoContext() { return FIoContexts[FNextIo++ % FIoContexts.size()]; }
 
-void TDispatcher::Run(std::function<void()> Job) { FWorkers.start(std::move(Job)); }
+void TDispatcher::Run(std::function<void()> Job) { FWorkers->Run(std::move(Job)); }
 
 QByteArray TDispatcher::Call(const QByteArray &Line, const std::function<void(const QByteArray &)> &Emit, const TCallOrigin &Origin)
 {

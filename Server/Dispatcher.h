@@ -6,9 +6,10 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QMutex>
-#include <QThreadPool>
+#include "Server/WorkerPool.h"
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class THalveroServer;
@@ -48,5 +49,5 @@ private:
     std::vector<QThread *> FIoThreads;
     std::vector<QObject *> FIoContexts;
     std::atomic<unsigned> FNextIo{0};
-    QThreadPool FWorkers;
+    std::unique_ptr<TWorkerPool> FWorkers;
 };
