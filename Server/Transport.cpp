@@ -1,140 +1,129 @@
 #include "Server/Transport.h"
+#include "Server/Dispatcher.h"
 #include "Server/HalveroServer.h"
+#include "Server/HttpConnection.h"
+#include <QHostInfo>
 #include <QTcpSocket>
+#include <QTimer>
+#include <atomic>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
-qint64 MaxRequestBytes = 64 * 1024 * 1024;
-
-static const char *BufferProp = "hvBuffer";
-static const char *DiscardProp = "hvDiscard";
-
-TTransport::TTransport(THalveroServer *Server, QObject *Parent) : QObject(Parent), FServer(Server)
-{
-    connect(&FListener, &QTcpServer::newConnection, this, &TTransport::Accept);
-}
-
-bool TTransport::Listen(const QHostAddress &Address, quint16 Port) { return FListener.listen(Address, Port); }
-
-void TTransport::Accept()
-{
-    while (QTcpSocket *S = FListener.nextPendingConnection()) {
-        S->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connect(S, &QTcpSocket::readyRead, this, [this, S] { Read(S); });
-        connect(S, &QTcpSocket::disconnected, S, &QObject::deleteLater);
+// Takes each connection as a bare descriptor: the socket object is made on
+// the I/O thread that will own it.
+class TTransport::TListener : public QTcpServer {
+public:
+    explicit TListener(TTransport *Owner) : FOwner(Owner)
+    {
+        // A burst of clients connecting at once waits in the system's queue
+        // instead of having its attempts dropped (and retried a second later).
+        setListenBacklogSize(1024);
+        // Out of descriptors: accepting pauses briefly instead of spinning
+        // on a listener that stays readable.
+        connect(this, &QTcpServer::acceptError, this, [this] {
+            pauseAccepting();
+            QTimer::singleShot(100, this, [this] { resumeAccepting(); });
+        });
     }
+
+protected:
+    void incomingConnection(qintptr Descriptor) override { FOwner->Accept(Descriptor); }
+
+private:
+    TTransport *FOwner;
+};
+
+QList<QHostAddress> ListenAddresses(const QString &Text, QString *Error)
+{
+    const QString Name = Text.trimmed();
+    if (Name.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)};
+    const QHostAddress Literal(Name);
+    if (!Literal.isNull())
+        return {Literal};
+    const QHostInfo Info = QHostInfo::fromName(Name);
+    if (Info.error() != QHostInfo::NoError || Info.addresses().isEmpty()) {
+        *Error = QStringLiteral("cannot resolve \"%1\": %2").arg(Name, Info.errorString());
+        return {};
+    }
+    return Info.addresses();
 }
 
-void TTcpTransport::Read(QTcpSocket *S)
+TTransport::TTransport(TKind Kind, TDispatcher *Hub, QObject *Parent) : QObject(Parent), FKind(Kind), FHub(Hub) {}
+
+TTransport::~TTransport() = default;
+
+bool TTransport::Listen(const QList<QHostAddress> &Addresses, quint16 Port)
 {
-    // The pending bytes live on the socket object; only the new part is
-    // searched for line ends, so a large request costs one pass.
-    QByteArray Buf = S->property(BufferProp).toByteArray();
-    S->setProperty(BufferProp, QVariant());
-    const qsizetype Seen = Buf.size();
-    Buf += S->readAll();
-    bool Discard = S->property(DiscardProp).toBool();
-    auto Emit = [S](const QByteArray &Line) {
-        S->write(Line + '\n');
-        S->flush();
-    };
-    qsizetype Start = 0, From = Seen;
-    for (;;) {
-        const qsizetype Nl = Buf.indexOf('\n', From);
-        if (Nl < 0)
-            break;
-        if (Discard) {
-            // The rest of a line that was too long: dropped, the next one is read.
-            Discard = false;
-        } else if (Nl - Start > MaxRequestBytes) {
-            S->write(THalveroServer::ErrorReply(QJsonValue::Null, QStringLiteral("Request line too long")) + '\n');
+    QStringList Failed;
+    for (const QHostAddress &A : Addresses) {
+        auto L = std::make_unique<TListener>(this);
+        // Several listeners share the port the first one got.
+        if (L->listen(A, FPort ? FPort : Port)) {
+            FPort = L->serverPort();
+            FListeners.push_back(std::move(L));
         } else {
-            const QByteArray Line = Buf.mid(Start, Nl - Start).trimmed();
-            if (!Line.isEmpty())
-                S->write(FServer->HandleLine(Line, Emit) + '\n');
+            Failed << QStringLiteral("%1: %2").arg(A.toString(), L->errorString());
         }
-        Start = From = Nl + 1;
     }
-    if (Start > 0)
-        Buf.remove(0, Start);
-    if (Buf.size() > MaxRequestBytes) {
-        S->write(THalveroServer::ErrorReply(QJsonValue::Null, QStringLiteral("Request line too long")) + '\n');
-        Buf.clear();
-        Discard = true;
-    }
-    S->setProperty(BufferProp, Buf);
-    S->setProperty(DiscardProp, Discard);
+    FError = Failed.join(QStringLiteral("; "));
+    if (FListeners.empty())
+        return false;
+    // A name with several addresses may include one this machine lacks
+    // (IPv6 loopback in a container): served on the others, with a word.
+    for (const QString &F : Failed)
+        std::fprintf(stderr, "halvero-server: not listening on %s\n", qPrintable(F));
+    return true;
 }
 
-static void HttpReply(QTcpSocket *S, int Code, const char *Reason, const QByteArray &Body, bool Close)
+void TTransport::Accept(qintptr Descriptor)
 {
-    QByteArray Head = "HTTP/1.1 " + QByteArray::number(Code) + ' ' + Reason + "\r\n";
-    Head += "Content-Type: " + QByteArray(Code == 200 ? "application/x-ndjson" : "text/plain; charset=utf-8") + "\r\n";
-    Head += "Content-Length: " + QByteArray::number(Body.size()) + "\r\n";
-    Head += Close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
-    S->write(Head + Body);
-    if (Close)
+    const TKind Kind = FKind;
+    TDispatcher *Hub = FHub;
+    QObject *Ctx = Hub->NextIoContext();
+    QMetaObject::invokeMethod(Ctx, [Kind, Hub, Ctx, Descriptor] {
+        sockaddr_storage Addr{};
+        socklen_t Len = sizeof Addr;
+        QHostAddress Peer;
+        if (::getpeername(int(Descriptor), reinterpret_cast<sockaddr *>(&Addr), &Len) == 0)
+            Peer.setAddress(reinterpret_cast<const sockaddr *>(&Addr));
+        // An IPv4 client of a listener on both kinds counts as its IPv4 address.
+        bool Mapped = false;
+        const quint32 V4 = Peer.toIPv4Address(&Mapped);
+        if (Mapped && Peer.protocol() == QAbstractSocket::IPv6Protocol)
+            Peer = QHostAddress(V4);
+        const QString Refusal = Hub->Admit(Peer);
+        if (Refusal.isEmpty()) {
+            if (Kind == Http)
+                new THttpConnection(Hub, int(Descriptor), Peer, Ctx);
+            else
+                new TLineConnection(Hub, int(Descriptor), Peer, Ctx);
+            return;
+        }
+        // Turned away at once with the reason. The socket lingers only
+        // until its reason is sent, a second at most, and not at all when
+        // many are already lingering (a flood of connections).
+        static std::atomic<int> Lingering{0};
+        if (Lingering.load() >= 256) {
+            ::close(int(Descriptor));
+            return;
+        }
+        auto *S = new QTcpSocket(Ctx);
+        if (!S->setSocketDescriptor(Descriptor)) {
+            delete S;
+            ::close(int(Descriptor));
+            return;
+        }
+        ++Lingering;
+        QObject::connect(S, &QObject::destroyed, [] { --Lingering; });
+        S->write(Kind == Http ? THttpConnection::Reply(503, Refusal.toUtf8(), true)
+                              : THalveroServer::ErrorReply(QJsonValue::Null, Refusal) + '\n');
+        QObject::connect(S, &QTcpSocket::disconnected, S, &QObject::deleteLater);
+        QTimer::singleShot(1000, S, [S] {
+            S->abort();
+            S->deleteLater();
+        });
         S->disconnectFromHost();
-}
-
-void THttpTransport::Read(QTcpSocket *S)
-{
-    QByteArray Buf = S->property(BufferProp).toByteArray() + S->readAll();
-    for (;;) {
-        const qsizetype HeadEnd = Buf.indexOf("\r\n\r\n");
-        if (HeadEnd < 0) {
-            if (Buf.size() > 65536) {
-                HttpReply(S, 431, "Request Header Fields Too Large", "Header too large", true);
-                Buf.clear();
-            }
-            break;
-        }
-        const QList<QByteArray> Lines = Buf.left(HeadEnd).split('\n');
-        const QList<QByteArray> First = Lines.value(0).trimmed().split(' ');
-        qint64 Length = 0;
-        bool Close = Lines.value(0).trimmed().endsWith("HTTP/1.0");
-        for (int I = 1; I < Lines.size(); ++I) {
-            const QByteArray L = Lines[I].trimmed();
-            const qsizetype Colon = L.indexOf(':');
-            if (Colon < 0)
-                continue;
-            const QByteArray Key = L.left(Colon).trimmed().toLower(), Val = L.mid(Colon + 1).trimmed();
-            if (Key == "content-length")
-                Length = Val.toLongLong();
-            else if (Key == "connection")
-                Close = Val.toLower() == "close" ? true : (Val.toLower() == "keep-alive" ? false : Close);
-        }
-        if (Length < 0 || Length > MaxRequestBytes) {
-            HttpReply(S, 413, "Payload Too Large", "Request too large", true);
-            Buf.clear();
-            break;
-        }
-        if (Buf.size() < HeadEnd + 4 + Length)
-            break;
-        const QByteArray Body = Buf.mid(HeadEnd + 4, Length);
-        Buf.remove(0, HeadEnd + 4 + Length);
-        if (First.size() < 2 || First[0] != "POST") {
-            HttpReply(S, 405, "Method Not Allowed", "Only POST is served", Close);
-            continue;
-        }
-        const QByteArray Path = First[1].split('?').value(0);
-        if (!Path.endsWith("/datasnap/call")) {
-            HttpReply(S, 404, "Not Found", "Not found", Close);
-            continue;
-        }
-        // The reply goes out in chunks, one per line, so progress callbacks
-        // reach the client while the call runs, as they do over TCP.
-        S->write("HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nTransfer-Encoding: chunked\r\n" +
-                 QByteArray(Close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n"));
-        auto Chunk = [S](const QByteArray &Line) {
-            const QByteArray Data = Line + '\n';
-            S->write(QByteArray::number(Data.size(), 16) + "\r\n" + Data + "\r\n");
-            S->flush();
-        };
-        for (const QByteArray &Line : Body.split('\n'))
-            if (!Line.trimmed().isEmpty())
-                Chunk(FServer->HandleLine(Line.trimmed(), Chunk));
-        S->write("0\r\n\r\n");
-        if (Close)
-            S->disconnectFromHost();
-    }
-    S->setProperty(BufferProp, Buf);
+    }, Qt::QueuedConnection);
 }

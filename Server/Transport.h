@@ -1,48 +1,41 @@
 #pragma once
 // The two carriers of the protocol: newline-delimited JSON over TCP, and the
-// same lines as the body of POST <path>/datasnap/call over HTTP/1.1.
+// same lines as the body of POST <path>/datasnap/call over HTTP/1.1. A
+// transport listens on one port of one or more addresses and hands each
+// admitted connection to an I/O thread of the dispatcher.
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QTcpServer>
+#include <memory>
+#include <vector>
 
-class THalveroServer;
-class QTcpSocket;
+class TDispatcher;
 
-// Longest request line (or HTTP body) accepted; pictures travel inside lines.
-extern qint64 MaxRequestBytes; // 64 MiB unless --max-request says otherwise
+// The addresses --listen names: an address as it is, "localhost" as the
+// loopback addresses, any other name as what it resolves to. Empty, with
+// Error set, when the name does not resolve.
+QList<QHostAddress> ListenAddresses(const QString &Text, QString *Error);
 
-// A listener whose connections hand every arrival of bytes to Read.
 class TTransport : public QObject {
     Q_OBJECT
 public:
-    TTransport(THalveroServer *Server, QObject *Parent = nullptr);
-    bool Listen(const QHostAddress &Address, quint16 Port);
-    quint16 Port() const { return FListener.serverPort(); }
-    QString ErrorString() const { return FListener.errorString(); }
-
-protected:
-    virtual void Read(QTcpSocket *Socket) = 0;
-    THalveroServer *FServer;
+    enum TKind { Tcp, Http };
+    TTransport(TKind Kind, TDispatcher *Hub, QObject *Parent = nullptr);
+    ~TTransport() override;
+    // Listens on every address (all on one port; 0 picks a free one).
+    // False with ErrorString set when none could be used.
+    bool Listen(const QList<QHostAddress> &Addresses, quint16 Port);
+    quint16 Port() const { return FPort; }
+    QString ErrorString() const { return FError; }
 
 private:
-    void Accept();
-    QTcpServer FListener;
-};
+    class TListener;
+    void Accept(qintptr Descriptor);
 
-class TTcpTransport : public TTransport {
-    Q_OBJECT
-public:
-    using TTransport::TTransport;
-
-protected:
-    void Read(QTcpSocket *Socket) override;
-};
-
-class THttpTransport : public TTransport {
-    Q_OBJECT
-public:
-    using TTransport::TTransport;
-
-protected:
-    void Read(QTcpSocket *Socket) override;
+    TKind FKind;
+    TDispatcher *FHub;
+    std::vector<std::unique_ptr<TListener>> FListeners;
+    quint16 FPort = 0;
+    QString FError;
 };

@@ -1,8 +1,10 @@
 // halvero-server --data DIR [--tcp PORT] [--http PORT] [--listen ADDRESS]
-//                [--admin-password TEXT] [--upload-passphrase TEXT] [--max-request BYTES]
+//                [--admin-password TEXT] [--upload-passphrase TEXT] [limits, see --help]
 //                [--statement-timeout SECONDS] [--busy-timeout SECONDS] [--max-reply BYTES] [--max-upload BYTES]
 #include "Server/HalveroServer.h"
 #include "Server/Passwords.h"
+#include "Server/Dispatcher.h"
+#include "Server/ServeLimits.h"
 #include "Server/Transport.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -11,8 +13,32 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <csignal>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <algorithm>
 #include <type_traits>
+
+// Every connection holds a descriptor, and the database and archive a few
+// more: the soft limit is raised towards the hard one, and the connection
+// cap lowered to what is left when even that is too small.
+static void RaiseDescriptorLimit(TServeLimits &Limits)
+{
+    constexpr rlim_t Spare = 256;
+    rlimit R{};
+    if (getrlimit(RLIMIT_NOFILE, &R) != 0)
+        return;
+    const rlim_t Want = rlim_t(Limits.MaxConnections) + Spare;
+    if (R.rlim_cur < Want) {
+        R.rlim_cur = R.rlim_max == RLIM_INFINITY ? Want : std::min(Want, R.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &R);
+        getrlimit(RLIMIT_NOFILE, &R);
+    }
+    if (R.rlim_cur != RLIM_INFINITY && R.rlim_cur < Want) {
+        Limits.MaxConnections = int(std::max<rlim_t>(R.rlim_cur, 2 * Spare) - Spare);
+        std::fprintf(stderr, "halvero-server: only %d connections fit the descriptor limit\n", Limits.MaxConnections);
+    }
+}
 
 int main(int argc, char **argv)
 {
@@ -26,11 +52,40 @@ int main(int argc, char **argv)
     P.addOption({QStringLiteral("data"), QStringLiteral("Data folder (database and document archive)."), QStringLiteral("DIR")});
     P.addOption({QStringLiteral("tcp"), QStringLiteral("TCP port (0 picks a free one)."), QStringLiteral("PORT"), QStringLiteral("2010")});
     P.addOption({QStringLiteral("http"), QStringLiteral("HTTP port (0 picks a free one)."), QStringLiteral("PORT"), QStringLiteral("8080")});
-    P.addOption({QStringLiteral("listen"), QStringLiteral("Address to listen on."), QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1")});
+    P.addOption({QStringLiteral("listen"), QStringLiteral("Address or host name to listen on (localhost: loopback only)."), QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1")});
     P.addOption({QStringLiteral("admin-password"), QStringLiteral("Password of the first \"admin\" user."), QStringLiteral("TEXT")});
     P.addOption({QStringLiteral("upload-passphrase"), QStringLiteral("Pass phrase application-picture uploads must carry."),
                  QStringLiteral("TEXT")});
-    P.addOption({QStringLiteral("max-request"), QStringLiteral("Longest request line in bytes."), QStringLiteral("BYTES")});
+    TServeLimits Limits;
+    // name, help, current value (the default); each takes a positive whole number
+    struct TLimitOption {
+        const char *Name, *Help;
+        qint64 Scale;
+        std::function<void(qint64)> Set;
+        qint64 Default;
+    };
+    const TLimitOption LimitOptions[] = {
+        {"max-request", "Longest request line or HTTP body, in bytes.", 1, [&](qint64 V) { Limits.MaxRequestBytes = V; },
+         Limits.MaxRequestBytes},
+        {"max-pending", "Bytes of unfinished requests all connections may hold together.", 1,
+         [&](qint64 V) { Limits.PendingBudget = V; }, Limits.PendingBudget},
+        {"max-reply-queue", "Unsent reply bytes after which a client that does not read is dropped.", 1,
+         [&](qint64 V) { Limits.MaxQueuedReply = V; }, Limits.MaxQueuedReply},
+        {"max-header", "Longest HTTP request head (request line and headers), in bytes.", 1,
+         [&](qint64 V) { Limits.MaxHeaderBytes = int(qMin<qint64>(V, 1 << 30)); }, Limits.MaxHeaderBytes},
+        {"max-connections", "Connections served at once.", 1, [&](qint64 V) { Limits.MaxConnections = int(qMin<qint64>(V, 1 << 20)); },
+         Limits.MaxConnections},
+        {"max-per-address", "Connections served at once from one client address.", 1,
+         [&](qint64 V) { Limits.MaxPerAddress = int(qMin<qint64>(V, 1 << 20)); }, Limits.MaxPerAddress},
+        {"idle-timeout", "Seconds after which a connection without a call in progress is closed.", 1000,
+         [&](qint64 V) { Limits.IdleTimeoutMs = int(qMin<qint64>(V, 1 << 30)); }, Limits.IdleTimeoutMs},
+        {"workers", "Threads that run calls (0: one per processor).", 1, [&](qint64 V) { Limits.Workers = int(qMin<qint64>(V, 256)); },
+         Limits.Workers},
+    };
+    for (const TLimitOption &O : LimitOptions)
+        P.addOption({QString::fromLatin1(O.Name),
+                     QStringLiteral("%1 Default %2.").arg(QString::fromLatin1(O.Help)).arg(O.Default / O.Scale),
+                     QStringLiteral("N")});
     P.addOption({QStringLiteral("statement-timeout"), QStringLiteral("Time limit of a client's statement (default 30)."),
                  QStringLiteral("SECONDS")});
     P.addOption({QStringLiteral("busy-timeout"), QStringLiteral("How long a change waits for another (default 10)."),
@@ -38,11 +93,27 @@ int main(int argc, char **argv)
     P.addOption({QStringLiteral("max-reply"), QStringLiteral("Largest provider reply in bytes (default 256 MiB)."), QStringLiteral("BYTES")});
     P.addOption({QStringLiteral("max-upload"), QStringLiteral("Largest stored document in bytes (default 32 MiB)."), QStringLiteral("BYTES")});
     P.process(App);
-    if (P.isSet(QStringLiteral("max-request")) && P.value(QStringLiteral("max-request")).toLongLong() > 0)
-        MaxRequestBytes = P.value(QStringLiteral("max-request")).toLongLong();
+    for (const TLimitOption &O : LimitOptions) {
+        if (!P.isSet(QString::fromLatin1(O.Name)))
+            continue;
+        bool Ok = false;
+        const qint64 V = P.value(QString::fromLatin1(O.Name)).toLongLong(&Ok);
+        if (!Ok || V < (QByteArray(O.Name) == "workers" ? 0 : 1) || V > (qint64(1) << 40) / O.Scale) {
+            std::fprintf(stderr, "halvero-server: --%s takes a positive whole number\n", O.Name);
+            return 2;
+        }
+        O.Set(V * O.Scale);
+    }
     if (!P.isSet(QStringLiteral("data"))) {
         std::fprintf(stderr, "halvero-server: --data DIR is required\n");
         return 2;
+    }
+    // Where to listen is settled before anything is created on disk.
+    QString ListenError;
+    const QList<QHostAddress> Addresses = ListenAddresses(P.value(QStringLiteral("listen")), &ListenError);
+    if (Addresses.isEmpty()) {
+        std::fprintf(stderr, "halvero-server: --listen: %s\n", qPrintable(ListenError));
+        return 1;
     }
     const QString Dir = QDir(P.value(QStringLiteral("data"))).absolutePath();
     // Everything the server writes is its user's alone (database, -wal/-shm, archive).
@@ -88,14 +159,15 @@ int main(int argc, char **argv)
         }
         std::printf("Initial password of the user \"admin\" written to %s\n", qPrintable(File));
     }
-    const QHostAddress Address(P.value(QStringLiteral("listen")));
-    TTcpTransport Tcp(&Server);
-    THttpTransport Http(&Server);
-    if (!Tcp.Listen(Address, quint16(P.value(QStringLiteral("tcp")).toUInt()))) {
+    RaiseDescriptorLimit(Limits);
+    TDispatcher Hub(&Server, Limits);
+    TTransport Tcp(TTransport::Tcp, &Hub);
+    TTransport Http(TTransport::Http, &Hub);
+    if (!Tcp.Listen(Addresses, quint16(P.value(QStringLiteral("tcp")).toUInt()))) {
         std::fprintf(stderr, "halvero-server: TCP: %s\n", qPrintable(Tcp.ErrorString()));
         return 1;
     }
-    if (!Http.Listen(Address, quint16(P.value(QStringLiteral("http")).toUInt()))) {
+    if (!Http.Listen(Addresses, quint16(P.value(QStringLiteral("http")).toUInt()))) {
         std::fprintf(stderr, "halvero-server: HTTP: %s\n", qPrintable(Http.ErrorString()));
         return 1;
     }

@@ -62,6 +62,7 @@ private slots:
     void startsWithSeededDatabase();
     void callsWithoutSessionAreRefused();
     void badInputGetsAClearErrorAndTheConnectionLives();
+    void overlongLineIsRefusedAndTheNextLineIsServed_data();
     void overlongLineIsRefusedAndTheNextLineIsServed();
     void loginDecodesUrlAndLetterForms();
     void lookupsAndCounts();
@@ -196,13 +197,29 @@ void tst_ServerProtocol::badInputGetsAClearErrorAndTheConnectionLives()
     QCOMPARE(Ok(C, QStringLiteral("TMethodAdmin.GetVersion")).toString(), QStringLiteral("1.0.63"));
 }
 
+void tst_ServerProtocol::overlongLineIsRefusedAndTheNextLineIsServed_data()
+{
+    QTest::addColumn<int>("Length");
+    QTest::newRow("just over the limit") << 300000;
+    QTest::newRow("several times the limit") << 900000;
+}
+
 void tst_ServerProtocol::overlongLineIsRefusedAndTheNextLineIsServed()
 {
+    QFETCH(int, Length);
     TRawClient C;
     QVERIFY(C.Connect(FServer->TcpPort()));
-    const QJsonObject R = C.SendLine(QByteArray(300000, 'x'));
+    // One error for the whole line, however it arrives, so replies stay in
+    // step with calls.
+    for (int Part = 0; Part < 2; ++Part) {
+        C.Socket.write(QByteArray(Length / 3, 'x'));
+        QVERIFY(C.Socket.waitForBytesWritten(5000));
+        QTest::qWait(100);
+    }
+    const QJsonObject R = C.SendLine(QByteArray(Length - 2 * (Length / 3), 'x'));
     QVERIFY(R.value(QLatin1String("error")).toString().contains(QLatin1String("too long")));
-    QCOMPARE(C.Call(QStringLiteral("TMethodAdmin.GetVersion")).value(QLatin1String("result")).toString(), QStringLiteral("1.0.63"));
+    const QJsonObject Next = C.Call(QStringLiteral("TMethodAdmin.GetVersion"));
+    QCOMPARE(Next.value(QLatin1String("result")).toString(), QStringLiteral("1.0.63"));
 }
 
 void tst_ServerProtocol::loginDecodesUrlAndLetterForms()

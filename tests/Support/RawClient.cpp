@@ -16,6 +16,11 @@ QJsonObject TRawClient::SendLine(const QByteArray &Line, int TimeoutMs)
 {
     Socket.write(Line + '\n');
     Socket.flush();
+    return NextReply(TimeoutMs);
+}
+
+QJsonObject TRawClient::NextReply(int TimeoutMs)
+{
     QDeadlineTimer Deadline(TimeoutMs);
     for (;;) {
         const qsizetype Nl = FBuffer.indexOf('\n');

@@ -14,6 +14,8 @@ public:
     // Sends one line (a newline is added) and returns the reply object;
     // callback lines seen before it go to Callbacks.
     QJsonObject SendLine(const QByteArray &Line, int TimeoutMs = 30000);
+    // The next reply line (callback lines go to Callbacks).
+    QJsonObject NextReply(int TimeoutMs = 30000);
     QJsonObject Call(const QString &Method, const QJsonArray &Params = {});
     QString Session;
     QList<QJsonObject> Callbacks;

@@ -1,6 +1,7 @@
 #include "ServerFixture.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
 
 QString THalveroServerProcess::ServerPath()
@@ -45,6 +46,17 @@ THalveroServerProcess::THalveroServerProcess(const QString &DataDir, const QStri
 }
 
 THalveroServerProcess::~THalveroServerProcess() { Stop(); }
+
+qint64 THalveroServerProcess::ResidentKb() const
+{
+    QFile F(QStringLiteral("/proc/%1/status").arg(Pid()));
+    if (Pid() <= 0 || !F.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &L : F.readAll().split('\n'))
+        if (L.startsWith("VmRSS:"))
+            return L.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
 
 void THalveroServerProcess::Kill()
 {

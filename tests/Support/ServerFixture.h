@@ -21,6 +21,9 @@ public:
     quint16 HttpPort() const { return FHttpPort; }
     QString DataDir() const { return FDataDir; }
     QString AdminPassword() const { return QStringLiteral("Adm1n-Pass"); }
+    qint64 Pid() const { return FProcess.processId(); }
+    // Resident memory of the process in KiB (0 when it is not running).
+    qint64 ResidentKb() const;
     // Kills the process at once (no clean shutdown).
     void Kill();
     void Stop();
