@@ -1,6 +1,7 @@
 // Program entry: language from the INI file, the application object that
 // keeps exceptions out of the event loop, the connection and skin modules,
 // and the main window, whose timer runs the rest of the start-up.
+#include "Client/Source/Clocks/Setup_Clock.h"
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
@@ -23,6 +24,7 @@ void RegisterFeatureOpeners()
 {
     RegisterSecurityOpeners();
     RegisterOptionsOpeners();
+    RegisterClockOpeners();
 }
 
 } // namespace
