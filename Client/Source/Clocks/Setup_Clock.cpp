@@ -84,7 +84,7 @@ TSetupClock::TSetupClock(QWidget *Owner) : QDialog(Owner)
     };
     lblId = Label("lblId", QRect(10, 44, 120, 22), QStringLiteral("مسلسل الساعة"), QStringLiteral("Clock ID"));
     edtClockId = Edit("edtClockId", QRect(140, 44, 80, 22), "Clock_ID", 3);
-    lblTerminal = Label("lblTerminal", QRect(240, 44, 110, 22), QStringLiteral("معرف الساعة"), QStringLiteral("Terminal ID"));
+    lblTerminal = Label("lblTerminal", QRect(250, 44, 100, 22), QStringLiteral("معرف الساعة"), QStringLiteral("Terminal ID"));
     edtTerminal = Edit("edtTerminal", QRect(360, 44, 80, 22), "Terminal_ID", 3);
     lblName = Label("lblName", QRect(10, 74, 120, 22), QStringLiteral("اسم الساعة"), QStringLiteral("Clock Name"));
     edtName = Edit("edtName", QRect(140, 74, 300, 22), "Clock_Name", 50);
@@ -114,6 +114,8 @@ TSetupClock::TSetupClock(QWidget *Owner) : QDialog(Owner)
     SettingsVal->setColumnWidth(0, 150);
     SettingsVal->setColumnWidth(1, 530);
     SettingsVal->verticalHeader()->hide();
+    SettingsVal->setHorizontalHeaderLabels({BiText(QStringLiteral("الإعداد"), QStringLiteral("Setting")),
+                                            BiText(QStringLiteral("القيمة"), QStringLiteral("Value"))});
     SettingsVal->setItemDelegate(new TSecretDelegate(SettingsVal));
 
     grdClocks = new TsDBGridMod(this);
@@ -205,6 +207,8 @@ TSetupClock::~TSetupClock()
 {
     db->AfterScroll = nullptr;
     db->AfterCancel = nullptr;
+    // The controls go before the data sets they show.
+    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 void TSecretDelegate::initStyleOption(QStyleOptionViewItem *Option, const QModelIndex &Index) const

@@ -98,6 +98,7 @@ void tst_Setup_Clock::initTestCase()
 void tst_Setup_Clock::init()
 {
     QVERIFY(FServer.LoginAdmin());
+    FMsgs.reset(); // the one it replaced comes back first
     FMsgs = std::make_unique<TMsgRecorder>();
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }
@@ -130,7 +131,7 @@ void tst_Setup_Clock::newClockDefaultsAndSave()
     QCOMPARE(F->cmbConnType->currentText(), QStringLiteral("Serial"));
     QCOMPARE(Keys(F->SettingsVal), (QStringList{QStringLiteral("COM"), QStringLiteral("Baude")}));
     F->btn_Save->Click();
-    QCOMPARE(FMsgs->Count(), 0);
+    QVERIFY2(FMsgs->Count() == 0, qPrintable(FMsgs->LastText()));
     QCOMPARE(Stored(3, "Clock_Name"), QStringLiteral("Clock3"));
     QCOMPARE(Stored(3, "Clock_Type"), QStringLiteral("4"));
     QCOMPARE(Stored(3, "Connection_Type"), QStringLiteral("0"));
@@ -142,7 +143,7 @@ void tst_Setup_Clock::newClockDefaultsAndSave()
 void tst_Setup_Clock::settingsRowsAndPassword()
 {
     MethodAdminClient->DeleteRecord(QStringLiteral("Clocks"), QStringLiteral("Clock_ID>0"));
-    QVERIFY(AddClock(5, 9, 2, QStringLiteral("IP Address=10.0.0.5\r\nTCP Port=5005")).isEmpty());
+    QVERIFY(AddClock(5, 4, 2, QStringLiteral("IP Address=10.0.0.5\r\nTCP Port=5005")).isEmpty()); // IDTI
     auto F = Open();
     QCOMPARE(Keys(F->SettingsVal), (QStringList{QStringLiteral("IP Address"), QStringLiteral("TCP Port"),
                                                 QStringLiteral("User Name"), QStringLiteral("Password")}));
@@ -159,7 +160,7 @@ void tst_Setup_Clock::settingsRowsAndPassword()
     std::unique_ptr<QWidget> Ed(D->createEditor(F->SettingsVal->viewport(), Opt, F->SettingsVal->model()->index(3, 1)));
     QCOMPARE(qobject_cast<QLineEdit *>(Ed.get())->echoMode(), QLineEdit::Password);
     F->btn_Save->Click();
-    QCOMPARE(FMsgs->Count(), 0);
+    QVERIFY2(FMsgs->Count() == 0, qPrintable(FMsgs->LastText()));
     QCOMPARE(Stored(5, "Settings"), QStringLiteral("IP Address=10.0.0.5\r\nTCP Port=5005\r\nUser Name=\r\nPassword=4321"));
 
     // Switching to Serial and editing a row keeps only that type's keys.
