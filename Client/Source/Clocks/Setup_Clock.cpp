@@ -243,6 +243,8 @@ void TSetupClock::FxBeforeOpen()
             cmbConfig->addItem(dbConfig->FieldByName(QStringLiteral("Config_name"))->AsString(),
                                dbConfig->FieldByName(QStringLiteral("Config_id"))->AsInteger());
     OpenProviderDataSet(db, ProviderName, QStringLiteral("Select * from Clocks"), QString(), true);
+    cmbType->setCurrentIndex(-1);
+    cmbConnType->setCurrentIndex(-1);
     if (db->Active())
         dbAfterScroll();
 }

@@ -197,6 +197,12 @@ void tst_Setup_Clock::checksBeforeSaving()
 {
     MethodAdminClient->DeleteRecord(QStringLiteral("Clocks"), QStringLiteral("Clock_ID>0"));
     auto F = Open();
+    // An empty list: only adding, and no kind or connection shown.
+    QVERIFY(F->btn_Add->isEnabled());
+    QVERIFY(!F->btn_Save->isEnabled());
+    QVERIFY(!F->btn_Del->isEnabled());
+    QCOMPARE(F->cmbType->currentIndex(), -1);
+    QCOMPARE(F->cmbConnType->currentIndex(), -1);
     F->btn_Add->Click();
     F->cmbConnType->setCurrentIndex(-1);
     F->btn_Save->Click();
