@@ -4,6 +4,7 @@
 #include "Platform/Devices/ClockTrans.h"
 #include "Platform/Devices/DeviceProgram.h"
 #include "Platform/Devices/ProgramDrivers.h"
+#include "Platform/Devices/TransProcess.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,6 +41,7 @@ private slots:
     void conversions_data();
     void conversions();
     void unwritableLineFailsTheConversion();
+    void processing();
 };
 
 void tst_ClockTrans::settingsDefaults_data()
@@ -251,6 +253,27 @@ void tst_ClockTrans::unwritableLineFailsTheConversion()
         QString Full = QStringLiteral("/dev/full");
         QVERIFY(!CreateClockDriver(8)->Convert(TClockSettings{}, Src, Full).Ok);
     }
+}
+
+void tst_ClockTrans::processing()
+{
+    QCOMPARE(NormalizeBadge("457", 5), QByteArray("00457"));
+    QCOMPARE(NormalizeBadge("000457", 5), QByteArray("00457"));
+    QCOMPARE(NormalizeBadge("1234567", 5), QByteArray("1234567"));
+    QCOMPARE(NormalizeBadge("A12", 5), QByteArray("A12"));
+    QTemporaryDir Tmp;
+    const QString In = Tmp.filePath(QStringLiteral("conv.Tmp")), Out = Tmp.filePath(QStringLiteral("out.Tmp"));
+    // The same punch twice (padded and not), the same moment on another
+    // clock, an unknown badge and a broken line.
+    WriteAll(In, "20240309,457,510,0,3,\r\n20240309,00457,510,1,3,\r\n20240309,00457,510,0,4,p\r\n"
+                 "20240309,00457,511,0,3,\r\n20240309,999,510,0,3,\r\n2024x,1,2\r\n");
+    const TProcessStats S = ProcessTransFile(In, {{"00457", 7}}, 5, Out);
+    QVERIFY(S.Ok);
+    QCOMPARE(S.Kept, 3);
+    QCOMPARE(S.Duplicates, 1);
+    QCOMPARE(S.Unknown, 1);
+    QCOMPARE(S.Bad, 1);
+    QCOMPARE(ReadAll(Out), QByteArray("7,20240309,510,0,3,\r\n7,20240309,510,0,4,p\r\n7,20240309,511,0,3,\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_ClockTrans)
