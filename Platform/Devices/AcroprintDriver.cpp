@@ -100,12 +100,7 @@ public:
                 State = 1;
             else if (Mark.startsWith('?'))
                 State = 2;
-            Rec = TEmp_Trans_Rec{};
-            Rec.Badge = Badge.left(MaxBadgeLength);
-            Rec.TransDate = Date;
-            Rec.TransTime = Minutes;
-            Rec.State = State;
-            Rec.ClockId = S.ClockId;
+            Rec = TransRec(Badge, Date, Minutes, State, S.ClockId);
             return tlWrite;
         });
     }

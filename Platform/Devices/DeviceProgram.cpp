@@ -111,11 +111,15 @@ QString CheckConnection(const TClockSettings &S)
         const QString E = CheckComPort(S.ComPort);
         return E.isEmpty() ? CheckPhoneNumber(S.PhoneNumber) : E;
     }
-    case 2: {
-        const QString E = CheckIpAddress(S.IpAddress);
-        return E.isEmpty() ? CheckTcpPort(S.TcpPort) : E;
-    }
+    case 2:
+        return CheckAddress(S);
     default:
         return QStringLiteral("Invalid connection type %1").arg(S.ConnectionType);
     }
+}
+
+QString CheckAddress(const TClockSettings &S)
+{
+    const QString E = CheckIpAddress(S.IpAddress);
+    return E.isEmpty() ? CheckTcpPort(S.TcpPort) : E;
 }

@@ -19,7 +19,9 @@ TProgramRun RunDeviceProgram(const TClockRunContext &Ctx, const QString &Program
 QString CheckIpAddress(const QString &Ip);  // dotted IPv4, four numbers 0..255
 QString CheckTcpPort(int Port);             // 1..65535
 QString CheckPhoneNumber(const QString &Phone); // digits, blanks, + - , * # ( )
-QString CheckComPort(int Port);             // 1..255
+QString CheckComPort(int Port);
+// The IP address, then the TCP port.
+QString CheckAddress(const TClockSettings &S);             // 1..255
 // Terminal numbers separated by blanks, "-", "/" or ";"; at least one, at
 // most Max, each 1 to 4 digits.
 QString CheckTerminalIds(const QString &Ids, int Max);

@@ -16,12 +16,8 @@ public:
 
     QString CheckSettings(const TClockSettings &S) const override
     {
-        QString E = CheckTerminalIds(S.TerminalIds, 1);
-        if (E.isEmpty())
-            E = CheckIpAddress(S.IpAddress);
-        if (E.isEmpty())
-            E = CheckTcpPort(S.TcpPort);
-        return E;
+        const QString E = CheckTerminalIds(S.TerminalIds, 1);
+        return E.isEmpty() ? CheckAddress(S) : E;
     }
 
     bool Download(const TClockSettings &S, const TClockRunContext &Ctx, QString &FileName, QString &Error) override
@@ -75,12 +71,7 @@ public:
             const QByteArray Badge = F[3].trimmed();
             if (Date < 0 || Minutes < 0 || Badge.isEmpty())
                 return tlBad;
-            Rec = TEmp_Trans_Rec{};
-            Rec.Badge = Badge.left(MaxBadgeLength);
-            Rec.TransDate = Date;
-            Rec.TransTime = Minutes;
-            Rec.State = 2;
-            Rec.ClockId = S.ClockId;
+            Rec = TransRec(Badge, Date, Minutes, 2, S.ClockId);
             return tlWrite;
         });
     }

@@ -59,12 +59,7 @@ public:
             const QByteArray Badge = Line.mid(16, 16).trimmed();
             if (Date < 0 || Minutes < 0 || Badge.isEmpty())
                 return tlBad;
-            Rec = TEmp_Trans_Rec{};
-            Rec.Badge = Badge.left(MaxBadgeLength);
-            Rec.TransDate = Date;
-            Rec.TransTime = Minutes;
-            Rec.State = 2;
-            Rec.ClockId = S.ClockId;
+            Rec = TransRec(Badge, Date, Minutes, 2, S.ClockId);
             return tlWrite;
         });
     }

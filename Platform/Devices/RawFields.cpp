@@ -63,6 +63,17 @@ int DateIntOf(const QByteArray &Text)
     return YmdToDateInt(T.left(4), T.mid(4, 2), T.mid(6, 2));
 }
 
+TEmp_Trans_Rec TransRec(const QByteArray &Badge, int Date, int Minutes, int State, int ClockId)
+{
+    TEmp_Trans_Rec R;
+    R.Badge = Badge.left(MaxBadgeLength);
+    R.TransDate = Date;
+    R.TransTime = Minutes;
+    R.State = State;
+    R.ClockId = ClockId;
+    return R;
+}
+
 TConvertResult ConvertLines(const QString &SourceFile, const QString &DestFile,
                             const std::function<TLineVerdict(const QByteArray &, TEmp_Trans_Rec &)> &Parse)
 {

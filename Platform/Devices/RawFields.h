@@ -23,6 +23,9 @@ int YmdToDateInt(const QByteArray &Y, const QByteArray &M, const QByteArray &D);
 // yyyymmdd text that names a calendar date: its value, else -1.
 int DateIntOf(const QByteArray &Text);
 
+// A converted transaction; the badge cut to its 20 characters.
+TEmp_Trans_Rec TransRec(const QByteArray &Badge, int Date, int Minutes, int State, int ClockId);
+
 // Reads SourceFile line by line (CR LF or LF), handing each line without its
 // end to Parse, which fills Rec and says whether the line is a transaction
 // (tlWrite), a line to pass over silently (tlIgnore) or one that holds no

@@ -11,13 +11,7 @@ class TSupremaDriver : public TClockDriver {
 public:
     QString Name() const override { return QStringLiteral("Suprema"); }
 
-    QString CheckSettings(const TClockSettings &S) const override
-    {
-        QString E = CheckIpAddress(S.IpAddress);
-        if (E.isEmpty())
-            E = CheckTcpPort(S.TcpPort);
-        return E;
-    }
+    QString CheckSettings(const TClockSettings &S) const override { return CheckAddress(S); }
 
     bool Download(const TClockSettings &S, const TClockRunContext &Ctx, QString &FileName, QString &Error) override
     {
@@ -44,12 +38,7 @@ public:
             const int Minutes = HhmmToMinutes(F[3]);
             if (Date < 0 || Minutes < 0)
                 return tlBad;
-            Rec = TEmp_Trans_Rec{};
-            Rec.Badge = F[0].left(MaxBadgeLength);
-            Rec.TransDate = Date;
-            Rec.TransTime = Minutes;
-            Rec.State = 2;
-            Rec.ClockId = S.ClockId;
+            Rec = TransRec(F[0], Date, Minutes, 2, S.ClockId);
             return tlWrite;
         });
     }

@@ -6,26 +6,11 @@
 #include "Platform/Devices/ProgramDrivers.h"
 #include "Platform/Devices/TransProcess.h"
 
+#include "Platform/Devices/ClockTestFiles.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-QByteArray ReadAll(const QString &Name)
-{
-    QFile F(Name);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<missing>");
-}
-
-void WriteAll(const QString &Name, const QByteArray &Data)
-{
-    QFile F(Name);
-    QVERIFY(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    F.write(Data);
-}
-
-} // namespace
 
 class tst_ClockTrans : public QObject {
     Q_OBJECT
