@@ -100,8 +100,7 @@ public:
                 State = 1;
             else if (Mark.startsWith('?'))
                 State = 2;
-            Rec = TransRec(Badge, Date, Minutes, State, S.ClockId);
-            return tlWrite;
+            return TakeTransaction(Rec, Badge, Date, Minutes, State, S.ClockId);
         });
     }
 };

@@ -69,10 +69,7 @@ public:
             const int Date = YmdToDateInt(D[0], D[1], D[2]);
             const int Minutes = HourMinuteToMinutes(T[0], T[1]);
             const QByteArray Badge = F[3].trimmed();
-            if (Date < 0 || Minutes < 0 || Badge.isEmpty())
-                return tlBad;
-            Rec = TransRec(Badge, Date, Minutes, 2, S.ClockId);
-            return tlWrite;
+            return TakeTransaction(Rec, Badge, Date, Minutes, 2, S.ClockId);
         });
     }
 };

@@ -57,10 +57,7 @@ public:
             const int Date = YmdToDateInt(Line.mid(0, 4), Line.mid(4, 2), Line.mid(6, 2));
             const int Minutes = HourMinuteToMinutes(Line.mid(9, 2), Line.mid(11, 2));
             const QByteArray Badge = Line.mid(16, 16).trimmed();
-            if (Date < 0 || Minutes < 0 || Badge.isEmpty())
-                return tlBad;
-            Rec = TransRec(Badge, Date, Minutes, 2, S.ClockId);
-            return tlWrite;
+            return TakeTransaction(Rec, Badge, Date, Minutes, 2, S.ClockId);
         });
     }
 };

@@ -74,6 +74,14 @@ TEmp_Trans_Rec TransRec(const QByteArray &Badge, int Date, int Minutes, int Stat
     return R;
 }
 
+TLineVerdict TakeTransaction(TEmp_Trans_Rec &Rec, const QByteArray &Badge, int Date, int Minutes, int State, int ClockId)
+{
+    if (Date < 0 || Minutes < 0 || Badge.isEmpty())
+        return tlBad;
+    Rec = TransRec(Badge, Date, Minutes, State, ClockId);
+    return tlWrite;
+}
+
 TConvertResult ConvertLines(const QString &SourceFile, const QString &DestFile,
                             const std::function<TLineVerdict(const QByteArray &, TEmp_Trans_Rec &)> &Parse)
 {

@@ -26,11 +26,15 @@ int DateIntOf(const QByteArray &Text);
 // A converted transaction; the badge cut to its 20 characters.
 TEmp_Trans_Rec TransRec(const QByteArray &Badge, int Date, int Minutes, int State, int ClockId);
 
+enum TLineVerdict { tlWrite, tlIgnore, tlBad };
+// Rec := the transaction, tlWrite; tlBad when the date or time is negative
+// (not read) or the badge is empty.
+TLineVerdict TakeTransaction(TEmp_Trans_Rec &Rec, const QByteArray &Badge, int Date, int Minutes, int State, int ClockId);
+
 // Reads SourceFile line by line (CR LF or LF), handing each line without its
 // end to Parse, which fills Rec and says whether the line is a transaction
 // (tlWrite), a line to pass over silently (tlIgnore) or one that holds no
 // valid transaction (tlBad, counted in Skipped). Written lines go to
 // DestFile; a line that cannot be written fails the conversion.
-enum TLineVerdict { tlWrite, tlIgnore, tlBad };
 TConvertResult ConvertLines(const QString &SourceFile, const QString &DestFile,
                             const std::function<TLineVerdict(const QByteArray &Line, TEmp_Trans_Rec &Rec)> &Parse);

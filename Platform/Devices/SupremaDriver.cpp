@@ -36,10 +36,7 @@ public:
                 return tlBad;
             const int Date = DateIntOf(F[2]);
             const int Minutes = HhmmToMinutes(F[3]);
-            if (Date < 0 || Minutes < 0)
-                return tlBad;
-            Rec = TransRec(F[0], Date, Minutes, 2, S.ClockId);
-            return tlWrite;
+            return TakeTransaction(Rec, F[0], Date, Minutes, 2, S.ClockId);
         });
     }
 };
