@@ -518,6 +518,7 @@ void ApplyUpdates(THalveroServer &, TCall &C)
     const TTableInfo Info = TableInfo(C.Rd().Handle(), Table);
     const bool IsUsers = Table.compare(QLatin1String("secUsers"), Qt::CaseInsensitive) == 0;
     const bool IsSettings = Table.compare(QLatin1String("Settings"), Qt::CaseInsensitive) == 0;
+    const bool IsClocks = Table.compare(QLatin1String("Clocks"), Qt::CaseInsensitive) == 0;
     QStringList Keys = Info.Keys;
     if (Keys.isEmpty() && Info.Decl.contains(QStringLiteral("autono")))
         Keys << QStringLiteral("AutoNo");
@@ -630,7 +631,7 @@ void ApplyUpdates(THalveroServer &, TCall &C)
     for (const TChange &Ch : Changes) {
         // The row as stored decides, whatever the old values claim.
         TRowValues Stored, New;
-        if (Ch.Op != u'i' && (IsUsers || IsSettings)) {
+        if (Ch.Op != u'i' && (IsUsers || IsSettings || IsClocks)) {
             if (Keys.isEmpty())
                 throw TServerError(QStringLiteral("The change names no row"));
             TSqlStatement S(Db.Handle(), QStringLiteral("SELECT * FROM %1 WHERE %2").arg(QuoteIdent(Table), KeyWhere.join(QStringLiteral(" AND "))));
@@ -647,6 +648,8 @@ void ApplyUpdates(THalveroServer &, TCall &C)
             CheckUsersChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
         if (IsSettings)
             CheckSettingsChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
+        if (IsClocks)
+            CheckClocksChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
 
         int Changed = 0;
         if (Ch.Op == u'i') {

@@ -78,7 +78,10 @@ void CheckTableWrite(const TAccess &A, const QString &Table, QChar Op, const QSt
         return RequireOp(A, Rights::EditTable);
     if (T == QLatin1String("table_reports"))
         return RequireOp(A, Rights::EditReport);
-    // Records, program lists, value lists and clocks: the data rights.
+    // The clocks and their configurations set up the program, as tables do.
+    if (T == QLatin1String("clocks") || T == QLatin1String("clock_config"))
+        return RequireOp(A, Rights::EditTable);
+    // Records, program lists and value lists: the data rights.
     if (Op == u'i')
         return RequireOp(A, Rights::AddData);
     if (Op == u'd')
@@ -287,4 +290,29 @@ void RegisterSecurityMethods(TMethodTable &T)
     AddMethod(T, "TUserSecurity.CanDeleteUser", "ib", true, true, F, {}, &CanDeleteUser);
     AddMethod(T, "TUserSecurity.CLearUserLog", "iii", true, true, F, {}, &CLearUserLog);
     AddMethod(T, "TUserSecurity.OverrideChildrenPremissions", "iii", true, true, F, {}, &OverrideChildrenPremissions);
+}
+
+void CheckClocksChange(TCall &C, QChar Op, const TRowValues *Stored, const TRowValues &New)
+{
+    if (Op == u'd')
+        return;
+    auto Known = [&](const char *Col, int Low, int High) {
+        const QString K = QString::fromLatin1(Col).toLower();
+        if (!New.contains(K) || New.value(K).isNull())
+            return;
+        bool Ok = false;
+        const int V = New.value(K).toInt(&Ok);
+        if (!Ok || V < Low || V > High)
+            throw TServerError(QStringLiteral("Invalid %1").arg(QString::fromLatin1(Col)));
+    };
+    Known("Clock_ID", 1, 999);
+    Known("Clock_Type", 1, 9);
+    Known("Connection_Type", 0, 2);
+    const QString Id = QStringLiteral("clock_id");
+    if (Op == u'i' && (!New.contains(Id) || New.value(Id).isNull()))
+        throw TServerError(QStringLiteral("Invalid Clock_ID"));
+    if (!New.contains(Id) || (Stored && Stored->value(Id).toInt() == New.value(Id).toInt()))
+        return;
+    if (C.Wr().Scalar(QStringLiteral("SELECT COUNT(*) FROM Clocks WHERE Clock_ID=?1"), {New.value(Id).toInt()}).toInt() > 0)
+        throw TServerError(QStringLiteral("Duplicate Clock id"));
 }

@@ -28,3 +28,6 @@ void CheckTableWrite(const TAccess &A, const QString &Table, QChar Op, const QSt
 // an insert), New the values the change writes.
 void CheckUsersChange(TCall &C, QChar Op, const TRowValues *Stored, const TRowValues &New);
 void CheckSettingsChange(TCall &C, QChar Op, const TRowValues *Stored, const TRowValues &New);
+// One change of Clocks: known clock and connection types, and a Clock_ID
+// no other clock has.
+void CheckClocksChange(TCall &C, QChar Op, const TRowValues *Stored, const TRowValues &New);

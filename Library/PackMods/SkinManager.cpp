@@ -331,6 +331,16 @@ void TsSkinManager::ApplyToApplication()
     const QColor C = Color("PALETTE." + Name);
     if (C.isValid()) P.setColor(RoleOf(Name), C);
   }
+  // Texts of disabled controls: half way to their background, so that a
+  // disabled button or box does not look like an enabled one.
+  const auto Fade = [&](QPalette::ColorRole Text, QPalette::ColorRole Back) {
+    const QColor T = P.color(QPalette::Active, Text), B = P.color(QPalette::Active, Back);
+    P.setColor(QPalette::Disabled, Text,
+               QColor((T.red() + B.red()) / 2, (T.green() + B.green()) / 2, (T.blue() + B.blue()) / 2));
+  };
+  Fade(QPalette::ButtonText, QPalette::Button);
+  Fade(QPalette::WindowText, QPalette::Window);
+  Fade(QPalette::Text, QPalette::Base);
   FPalette = P;
   // "@SECTION.Key" and "@Name" become the adjusted colours; unknown names
   // stay as they are so a broken sheet shows where it is wrong.

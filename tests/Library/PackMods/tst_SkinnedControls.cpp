@@ -256,6 +256,11 @@ void TestSkinnedControls::skinLookupAndFallback()
   QCOMPARE(M.Section("BUTTON").Color1, QColor("#f4f5f7"));
   QCOMPARE(QApplication::palette().color(QPalette::Window), QColor("#e4e7eb"));
   QVERIFY(qApp->styleSheet().contains("#e08a1e"));  // "@Accent" filled in
+  // Disabled controls still look disabled: their texts are not the skin's
+  // enabled text colour.
+  for (const auto Role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+    QVERIFY(QApplication::palette().color(QPalette::Disabled, Role) !=
+            QApplication::palette().color(QPalette::Active, Role));
   QVERIFY(!qApp->styleSheet().contains("@"));
   QCOMPARE(Before.count(), 1);
   QCOMPARE(After.count(), 1);

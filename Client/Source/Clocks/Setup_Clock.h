@@ -1,0 +1,70 @@
+#pragma once
+// The clock setup window: the Clocks rows with their kind, connection and
+// connection settings. Opened modally from the main menu by users who may
+// create and edit tables; the server holds every change to the same right.
+#include <QDialog>
+#include <QStyledItemDelegate>
+
+class QComboBox;
+class QTableWidget;
+class TClientDataSet;
+class TDataSource;
+class Tk11BitBtn;
+class Tk11Form;
+class Tk11Label;
+class Tk11Panel;
+class Tk11dbBitBtn;
+class Tk11dbEdit;
+class TsDBGridMod;
+
+// The settings editor shows a device password as dots and takes it in a
+// password box.
+class TSecretDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void initStyleOption(QStyleOptionViewItem *Option, const QModelIndex &Index) const override;
+    QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
+
+private:
+    static bool Secret(const QModelIndex &Index);
+};
+
+class TSetupClock : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSetupClock(QWidget *Owner = nullptr);
+    ~TSetupClock() override;
+
+    TClientDataSet *db, *dbConfig;
+    TDataSource *ds;
+    Tk11Form *Fx;
+    Tk11Panel *pnlTitle;
+    Tk11dbBitBtn *btn_Add, *btn_Save, *btn_Cancel, *btn_Del;
+    Tk11BitBtn *btn_Close;
+    Tk11Label *lblId, *lblTerminal, *lblName, *lblType, *lblConn, *lblConfig;
+    Tk11dbEdit *edtClockId, *edtTerminal, *edtName;
+    QComboBox *cmbType, *cmbConnType, *cmbConfig;
+    QTableWidget *SettingsVal;
+    TsDBGridMod *grdClocks;
+
+    // The rows of the chosen connection type with the values stored in Settings.
+    void cmbConnTypeChange();
+    void cmbTypeChange();
+    void btn_DelClick();
+
+private:
+    void FxBeforeOpen();
+    void dbNewRecord();
+    void dbBeforePost();
+    void dbAfterApply();
+    void dbAfterScroll();
+    void SettingsValChanged();
+    void ConfigChosen();
+    void PutIntoEdit();
+    bool FRebuilding = false;
+};
+
+// Opens the window modally; users without the right get a message instead.
+void ShowSetupClock();
+// Hands the opener to the main menu.
+void RegisterClockOpeners();

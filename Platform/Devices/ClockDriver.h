@@ -1,0 +1,44 @@
+#pragma once
+// What every clock kind offers the transaction reader: a download that
+// leaves the clock's records in a raw file, and a conversion of that raw
+// file into converted transaction lines. One driver per kind, made by
+// CreateClockDriver from the reader's internal code.
+#include "Platform/Devices/ClockTrans.h"
+
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <memory>
+
+// Where and how a download may run programs and write files.
+struct TClockRunContext {
+    QString ProgramDir;        // absolute folder of the vendor programs
+    QStringList ProgramPrefix; // e.g. {"wine"}: the command the program is handed to
+    QString WorkDir;           // the program's own folder: settings and exchange files
+    int TimeLimitMs = 120000;  // a program still running then is killed
+    bool ClockReset = false;   // clear the clock's memory after reading
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+};
+
+struct TConvertResult {
+    bool Ok = false;
+    qint64 Written = 0;
+    qint64 Skipped = 0; // lines that held no transaction the layout allows
+    QString Error;
+};
+
+class TClockDriver {
+public:
+    virtual ~TClockDriver() = default;
+    virtual QString Name() const = 0;
+    // Checks the settings this kind uses; the reason when one is unusable.
+    virtual QString CheckSettings(const TClockSettings &S) const = 0;
+    // FileName: on entry an empty raw file under Trans made for this clock;
+    // on return the raw file (a kind may name another). Error says why not.
+    virtual bool Download(const TClockSettings &S, const TClockRunContext &Ctx, QString &FileName, QString &Error) = 0;
+    // Appends converted lines of SourceFile to DestFile. A kind whose raw
+    // layout is read further on as it is may hand SourceFile back in DestFile.
+    virtual TConvertResult Convert(const TClockSettings &S, const QString &SourceFile, QString &DestFile) = 0;
+};
+
+// The driver of an internal code; none for codes whose kind is not built.
+std::unique_ptr<TClockDriver> CreateClockDriver(int InternalCode);
