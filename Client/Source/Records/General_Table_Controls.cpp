@@ -326,6 +326,10 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
     // The layout is written only by "Lock Controls"; its file is named by the
     // table's number, never by its name.
     SaveOnDestroy = false;
+    // Made after the form was shown: they show only when told.
+    for (QWidget *W : ScrollArea->findChildren<QWidget *>())
+        if (!Nodes.contains(W) && !W->isWindow())
+            W->setVisible(true);
     ScrollBox1->hide();
     InitFitting(QStringLiteral("GenTable%1").arg(TableId), ScrollArea, true);
     FitEnabled = !cbLockControl->Checked();

@@ -218,6 +218,10 @@ void tst_GeneralTableForm::buildsControlsInBothDirections()
     // Active(c2 r1) Colour(c0 r2) Photo(c1 r2) Serial(c2 r2, no control).
     auto L = [&](int Col) { return Rtl ? QList<int>{SBW - 140, SBW - 485, SBW - 745}[Col] : QList<int>{5, 370, 695}[Col]; };
     auto C = [&](int Col) { return Rtl ? QList<int>{SBW - 270, SBW - 620, SBW - 870}[Col] : QList<int>{130, 500, 820}[Col]; };
+    QVERIFY(F->isVisible());
+    for (const char *Name : {"AutoNo_lbl", "AutoNo_text", "Name_Memo", "Born_Date", "Born_lbl2", "Active_check",
+                             "ColourP_lbl", "Photo_Lbl1", "Photo_btn1"})
+        QVERIFY2(Area->findChild<QWidget *>(QLatin1String(Name))->isVisible(), Name);
     QCOMPARE(At("AutoNo_lbl").topLeft(), QPoint(L(0), 5));
     QCOMPARE(At("AutoNo_text").topLeft(), QPoint(C(0), 5));
     QCOMPARE(At("Name_Memo").topLeft(), QPoint(C(1), 5));
