@@ -460,9 +460,13 @@ void TGeneralTableForm::OpenTable()
         G1->show();
         OpenProviderDataSet(DBG, QStringLiteral("Value_ListD"),
                             QStringLiteral("Select * from ValueListsD where List_Id=%1").arg(ValueListId), QString(), true);
-        if (DBG->Active())
+        if (DBG->Active()) {
             for (int I = 0; I < DBG->FieldCount(); ++I)
                 DBG->Field(I)->SetVisible(DBG->Field(I)->FieldName().compare(QLatin1String("Row_data"), Qt::CaseInsensitive) == 0);
+            // The first item's records, as its first scroll would give them.
+            DBG->First();
+            DBGAfterScroll();
+        }
     }
     GridColumns = Shown;
     ApplyGridColumns();

@@ -43,6 +43,8 @@ struct TDef {
     bool Required = false;
     bool Unique = false;
     bool Color = false;
+    bool Parent = false;
+    int ListId = 0;
 };
 
 QByteArray FieldList(const QList<TDef> &Defs)
@@ -59,9 +61,10 @@ QByteArray FieldList(const QList<TDef> &Defs)
     for (const TDef &D : Defs) {
         ++I;
         X += QStringLiteral("<ROW Field_id=\"%1\" Data_type=\"%2\" Duplicate=\"%3\" Field_name=\"%4\" FSize=\"50\" ISIMAge=\"%5\" "
-                            "Design_order=\"%1\" AllowNull=\"%6\" ISList=\"FALSE\" List_ID=\"0\" IsParentF=\"FALSE\" ISColor=\"%7\"/>")
+                            "Design_order=\"%1\" AllowNull=\"%6\" ISList=\"FALSE\" List_ID=\"%8\" IsParentF=\"%9\" ISColor=\"%7\"/>")
                  .arg(I).arg(D.Type).arg(D.Unique ? 0 : 1).arg(QLatin1String(D.Name))
                  .arg(D.Type == 6 ? "TRUE" : "FALSE", D.Required ? "FALSE" : "TRUE", D.Color ? "TRUE" : "FALSE")
+                 .arg(D.ListId).arg(D.Parent ? "TRUE" : "FALSE")
                  .toUtf8();
     }
     return X + "</ROWDATA></DATAPACKET>";
@@ -97,6 +100,10 @@ private slots:
     void bulkUpdateCountsUpdatedAndFailedRows();
     void columnChooserStoresAndLimitsTheColumns();
     void recordNumbersAreHandedOutOnce();
+    void rightsAreCheckedHereAndOnTheServer();
+    void gridDeleteAndHistory();
+    void twoFormsOnOneTableKeepTheirOwnSearch();
+    void valueListChoosesTheRecords();
     void damagedFieldListStillGivesAForm();
     void screenshots_data();
     void screenshots();
@@ -239,6 +246,8 @@ void tst_GeneralTableForm::buildsControlsInBothDirections()
     QCOMPARE(At("Photo_btn1").topLeft(), QPoint(L(1), 80));
     QCOMPARE(At("Photo_btn4"), QRect(L(1), 170, 120, 22));
     QVERIFY(!Area->findChild<QWidget *>(QStringLiteral("Photo_btn1"))->isEnabled());
+    // Card printing, its preview and the designer come later: in place, disabled.
+    QVERIFY(!F->btnPrint->isEnabled() && !F->btnPrev->isEnabled() && !F->btnDesign->isEnabled());
     // The auto-increment field takes a place but gets no control.
     QVERIFY(!Area->findChild<QWidget *>(QStringLiteral("Serial_lbl")));
     QCOMPARE(F->findChild<Tk60DBFixedLookupCombo *>(QStringLiteral("Colour_FixedList"))->count(), 21);
@@ -571,6 +580,125 @@ void tst_GeneralTableForm::recordNumbersAreHandedOutOnce()
     D.Post();
     QVERIFY(ApplyProviderUpdates(&D, QStringLiteral("NoNumber"), false));
     QVERIFY(MethodAdminClient->DLookup(Table, QStringLiteral("AutoNo"), QStringLiteral("Name='server numbered'")).toInt() > 0);
+}
+
+void tst_GeneralTableForm::rightsAreCheckedHereAndOnTheServer()
+{
+    // A clerk who may only look: the form refuses at once, and the server
+    // refuses what a client sends anyway.
+    const int Group = S.AddRow(0, QStringLiteral("Lookers"), QString(), 0, 0);
+    QVERIFY(S.AddRow(Group, QStringLiteral("looker"), QStringLiteral("l1"), 0, 0));
+    QVERIFY(S.LoginAs(QStringLiteral("looker"), QStringLiteral("l1")));
+    QVERIFY(Open(FSchema));
+    TMsgRecorder Rec;
+    QVERIFY_THROWS_EXCEPTION(EAbort, F->AddClick());
+    QCOMPARE(Rec.LastText(), QStringLiteral("You don't have permision to act this task"));
+    QVERIFY_THROWS_EXCEPTION(EAbort, F->EditClick());
+    QCOMPARE(Rec.LastText(), QStringLiteral("You do not have permission to do this task"));
+    QVERIFY(F->pnlEdit->isHidden());
+    const int Before = RowCount();
+    TClientDataSet D;
+    OpenProviderDataSet(&D, QStringLiteral("Sneak"), QStringLiteral("Select * from People where 1=2"), QString(), true);
+    D.Insert();
+    D.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("sneaked in"));
+    D.Post();
+    QVERIFY(!ApplyProviderUpdates(&D, QStringLiteral("Sneak"), false));
+    QVERIFY(MethodAdminClient->ErrorMessage().contains(QLatin1String("premission")));
+    QCOMPARE(RowCount(), Before);
+    QCOMPARE(MethodAdminClient->Get_Next_ID(Table, QStringLiteral("AutoNo"), QString()), 0);
+}
+
+void tst_GeneralTableForm::gridDeleteAndHistory()
+{
+    InsertRaw(QStringLiteral("Grid row"), 91);
+    QVERIFY(Open(FSchema));
+    TMsgRecorder Rec;
+    // History on an empty grid does nothing.
+    F->btnhistoryClick();
+    QVERIFY(!QApplication::activeModalWidget());
+    F->btnSearchClick();
+    F->cbFieldName2->setCurrentRow(F->cbFieldName2->row(F->cbFieldName2->findItems(QStringLiteral("Age"), Qt::MatchExactly).value(0)));
+    F->cmbOperator->setCurrentText(QStringLiteral("="));
+    F->xSearchField->setText(QStringLiteral("91"));
+    F->btn3Click();
+    QCOMPARE(F->dbTable->RecordCount(), 1);
+    const int No = F->dbTable->FieldByName(QStringLiteral("AutoNo"))->AsInteger();
+    // History shows the record's log, named by the table.
+    QString Seen;
+    QTimer::singleShot(100, [&Seen] {
+        if (QWidget *W = QApplication::activeModalWidget()) {
+            Seen = W->metaObject()->className();
+            W->close();
+        }
+    });
+    F->btnhistoryClick();
+    QCOMPARE(Seen, QStringLiteral("TUserLogHistory"));
+    // Ctrl+Del in the grid asks, deletes on the server and logs it, as the button does.
+    Rec.Answers = {true};
+    F->dbgrd1->setFocus();
+    QTest::keyClick(F->dbgrd1, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(RowCount(QStringLiteral("AutoNo=%1").arg(No)), 0);
+    QCOMPARE(MethodAdminClient->DCount(QStringLiteral("secLog"), QStringLiteral("Op_Table=16 AND Auto_No=%1").arg(No)), 1);
+    QCOMPARE(F->lblRecordCount->text(), QStringLiteral("#(0)"));
+}
+
+void tst_GeneralTableForm::twoFormsOnOneTableKeepTheirOwnSearch()
+{
+    TMsgRecorder Rec;
+    auto Find = [](TGeneralTableForm *G, const QString &Value) {
+        G->btnSearchClick();
+        G->cbFieldName2->setCurrentRow(G->cbFieldName2->row(G->cbFieldName2->findItems(QStringLiteral("Name"), Qt::MatchExactly).value(0)));
+        G->xSearchField->setText(Value);
+        G->btn3Click();
+        return G->dbTable->RecordCount();
+    };
+    QPointer<TGeneralTableForm> A = OpenGeneralTableForm(1, Table, QString(), QString());
+    QPointer<TGeneralTableForm> B = OpenGeneralTableForm(1, Table, QString(), QString());
+    QVERIFY(A && B);
+    QVERIFY(A->ProviderName() != B->ProviderName());
+    QVERIFY(A->TempFolder() != B->TempFolder());
+    const int InA = Find(A, QStringLiteral("Martha"));
+    const int InB = Find(B, QStringLiteral("Ma*"));
+    QCOMPARE(InA, 1);
+    QVERIFY(InB > 1);
+    // Each reset runs its own form's search again.
+    A->btn5Click();
+    B->btn5Click();
+    QCOMPARE(A->dbTable->RecordCount(), InA);
+    QCOMPARE(B->dbTable->RecordCount(), InB);
+    const QString FolderA = A->TempFolder();
+    delete A.data();
+    QVERIFY(!QDir(FolderA).exists());
+    QVERIFY(QDir(B->TempFolder()).exists());
+    delete B.data();
+}
+
+void tst_GeneralTableForm::valueListChoosesTheRecords()
+{
+    QVERIFY(MethodAdminClient->Exec(UrlAndLetterEncode(QStringLiteral("INSERT INTO ValueLists (List_id, List_name) VALUES (7, 'Depts')"))));
+    for (const char *Row : {"(7, 1, 'Sales')", "(7, 2, 'Store')"})
+        QVERIFY(MethodAdminClient->Exec(
+            UrlAndLetterEncode(QStringLiteral("INSERT INTO ValueListsD (List_id, Row_ID, Row_data) VALUES ") + QLatin1String(Row))));
+    const QByteArray List = FieldList({{"AutoNo", 1}, {"Dept", 0, false, false, false, true, 7}, {"Worker", 0}});
+    auto *Stream = new QBuffer;
+    Stream->setData(List);
+    Stream->open(QIODevice::ReadOnly);
+    QVERIFY2(MethodAdminClient->CreateTableSchema(QStringLiteral("Staff"), Stream, nullptr, 0), qPrintable(MethodAdminClient->ErrorMessage()));
+    for (const char *Row : {"(1, 'Sales', 'Amal')", "(2, 'Store', 'Badr')", "(3, 'Store', 'Huda')"})
+        QVERIFY(MethodAdminClient->Exec(UrlAndLetterEncode(QStringLiteral("INSERT INTO Staff (AutoNo, Dept, Worker) VALUES ") + QLatin1String(Row))));
+    const int Id = MethodAdminClient->DLookup(QStringLiteral("Table_List"), QStringLiteral("Table_id"), QStringLiteral("Table_Name='Staff'")).toInt();
+    const QString Parent = MethodAdminClient->DLookup(QStringLiteral("Table_List"), QStringLiteral("ParentField"), QStringLiteral("Table_id=%1").arg(Id));
+    QCOMPARE(Parent, QStringLiteral("Dept"));
+    F = OpenGeneralTableForm(Id, QStringLiteral("Staff"), Parent, QString());
+    QVERIFY(F);
+    QVERIFY(F->G1->isVisible());
+    QCOMPARE(F->ValueListId, 7);
+    QCOMPARE(F->DBG->RecordCount(), 2);
+    QCOMPARE(F->dbTable->RecordCount(), 1);
+    QCOMPARE(F->dbTable->FieldByName(QStringLiteral("Worker"))->AsString(), QStringLiteral("Amal"));
+    F->DBG->Next();
+    QCOMPARE(F->dbTable->RecordCount(), 2);
+    QCOMPARE(F->lblRecordCount->text(), QStringLiteral("#(2)"));
 }
 
 void tst_GeneralTableForm::damagedFieldListStillGivesAForm()
