@@ -175,8 +175,11 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
         }
         if (!ShownColumns.isEmpty() && !ShownColumns.contains(R.Name, Qt::CaseInsensitive))
             continue;
-        cbFieldName2->addItem(R.Name);
-        cbFieldName3->addItem(R.Name);
+        for (QListWidget *L : {cbFieldName2, cbFieldName3}) {
+            auto *Item = new QListWidgetItem(R.Name, L);
+            Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
+            Item->setCheckState(Qt::Unchecked);
+        }
         const TFieldDirection Dir = FieldDirection(R.Name);
         const Qt::LayoutDirection FieldDir =
             Dir == fdArabic ? Qt::RightToLeft : Dir == fdEnglish ? Qt::LeftToRight : QApplication::layoutDirection();

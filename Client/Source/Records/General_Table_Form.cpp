@@ -783,6 +783,9 @@ void TGeneralTableForm::FocusFieldControl(const QString &FieldName)
 
 void TGeneralTableForm::btnSearchClick()
 {
+    // A new search: the first field checked and current.
+    for (int I = 0; I < cbFieldName2->count(); ++I)
+        cbFieldName2->item(I)->setCheckState(I == 0 ? Qt::Checked : Qt::Unchecked);
     if (cbFieldName2->count() > 0)
         cbFieldName2->setCurrentRow(0);
     xSearchField->clear();

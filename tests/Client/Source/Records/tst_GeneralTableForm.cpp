@@ -10,6 +10,7 @@
 #include "Client/Source/Records/Customize_Columns.h"
 #include "Client/Source/Records/General_Table_Form.h"
 #include "Library/K11/K11_Choices.h"
+#include "Library/K11/K11_Dates.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_dbControls.h"
 #include "Library/K60/K60_Ctrls.h"
@@ -104,6 +105,7 @@ private slots:
     void gridDeleteAndHistory();
     void twoFormsOnOneTableKeepTheirOwnSearch();
     void valueListChoosesTheRecords();
+    void otherCalendarPanels();
     void damagedFieldListStillGivesAForm();
     void screenshots_data();
     void screenshots();
@@ -699,6 +701,27 @@ void tst_GeneralTableForm::valueListChoosesTheRecords()
     F->DBG->Next();
     QCOMPARE(F->dbTable->RecordCount(), 2);
     QCOMPARE(F->lblRecordCount->text(), QStringLiteral("#(2)"));
+}
+
+void tst_GeneralTableForm::otherCalendarPanels()
+{
+    QVERIFY(Open(FSchema));
+    TMsgRecorder Rec;
+    F->AddClick();
+    F->dbTable->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Dated"));
+    F->dbTable->FieldByName(QStringLiteral("Born"))->SetAsDateTime(QDateTime(QDate(2024, 3, 11), QTime(0, 0)));
+    QVERIFY(F->SaveClick());
+    F->RefreshCalendarPanels();
+    auto *Panel = F->ScrollArea->findChild<QLabel *>(QStringLiteral("Born_lbl2"));
+    // The library's own Hijri conversion of the stored day.
+    QCOMPARE(Panel->text(), DateIntToStr(ConvertDateInt(20240311)));
+    QVERIFY(Panel->text().endsWith(QLatin1String("-09-1445")));
+    // Typing a full date in the edit shows the other calendar at once.
+    auto *Edit = F->ScrollArea->findChild<QLineEdit *>(QStringLiteral("Born_Date"));
+    Edit->setText(QStringLiteral("05/01/2024"));
+    QCOMPARE(Panel->text(), DateIntToStr(ConvertDateInt(20240105)));
+    QVERIFY(Panel->text().endsWith(QLatin1String("-06-1445")));
+    F->dbTable->Cancel();
 }
 
 void tst_GeneralTableForm::damagedFieldListStillGivesAForm()
