@@ -58,12 +58,7 @@ int main(int argc, char **argv)
     {
         // First start: the database, the table made through the schema method.
         TSecurityServer S;
-        S.Server = std::make_unique<THalveroServerProcess>(Data.path());
-        SetProgramFileName(S.Tmp.filePath(QStringLiteral("halvero")));
-        DM = new TDM();
-        WriteIniValue(QStringLiteral("Connection"), QStringLiteral("TCP"), S.Server->TcpPort());
-        WriteIniValue(QStringLiteral("Connection"), QStringLiteral("Type"), 0);
-        if (!DM->ServerConnect() || !S.LoginAdmin() || !Create(QStringLiteral("People"), FieldList(People))) {
+        if (!S.Start(Data.path()) || !Create(QStringLiteral("People"), FieldList(People))) {
             std::fprintf(stderr, "no server or table\n");
             return 1;
         }
@@ -78,12 +73,7 @@ int main(int argc, char **argv)
     Fill.waitForFinished(120000);
 
     TSecurityServer S;
-    S.Server = std::make_unique<THalveroServerProcess>(Data.path());
-    SetProgramFileName(S.Tmp.filePath(QStringLiteral("halvero")));
-    DM = new TDM();
-    WriteIniValue(QStringLiteral("Connection"), QStringLiteral("TCP"), S.Server->TcpPort());
-    WriteIniValue(QStringLiteral("Connection"), QStringLiteral("Type"), 0);
-    if (!S.Server->Started() || !DM->ServerConnect() || !S.LoginAdmin()) {
+    if (!S.Start(Data.path())) {
         std::fprintf(stderr, "no server\n");
         return 1;
     }

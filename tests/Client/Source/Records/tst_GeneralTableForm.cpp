@@ -71,6 +71,12 @@ QByteArray FieldList(const QList<TDef> &Defs)
     return X + "</ROWDATA></DATAPACKET>";
 }
 
+// Makes Field the current item of a field list, as a click on it would.
+void Pick(QListWidget *List, const QString &Field)
+{
+    List->setCurrentRow(List->row(List->findItems(Field, Qt::MatchExactly).value(0)));
+}
+
 QString Shots()
 {
     const QString D = qEnvironmentVariable("HV_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/records");
@@ -408,7 +414,7 @@ void tst_GeneralTableForm::searchBindsTheUsersWords()
     QVERIFY(Open(FSchema));
     TMsgRecorder Rec;
     F->btnSearchClick();
-    F->cbFieldName2->setCurrentRow(F->cbFieldName2->row(F->cbFieldName2->findItems(Field, Qt::MatchExactly).value(0)));
+    Pick(F->cbFieldName2, Field);
     F->cmbOperator->setCurrentText(Op);
     F->xSearchField->setText(Value);
     F->btn3Click();
@@ -432,7 +438,7 @@ void tst_GeneralTableForm::rejectedSearchLeavesTheFormUsable()
     QVERIFY(Open(FSchema));
     TMsgRecorder Rec;
     F->btnSearchClick();
-    F->cbFieldName2->setCurrentRow(F->cbFieldName2->row(F->cbFieldName2->findItems(QStringLiteral("Age"), Qt::MatchExactly).value(0)));
+    Pick(F->cbFieldName2, QStringLiteral("Age"));
     F->cmbOperator->setCurrentText(QStringLiteral("="));
     F->xSearchField->setText(QStringLiteral("abc"));
     QVERIFY_THROWS_EXCEPTION(EAbort, F->btn3Click());
@@ -449,7 +455,7 @@ void tst_GeneralTableForm::resetKeepsTheSearchAndDropsTheSort()
     QVERIFY(Open(FSchema));
     TMsgRecorder Rec;
     F->btnSearchClick();
-    F->cbFieldName2->setCurrentRow(F->cbFieldName2->row(F->cbFieldName2->findItems(QStringLiteral("Name"), Qt::MatchExactly).value(0)));
+    Pick(F->cbFieldName2, QStringLiteral("Name"));
     F->xSearchField->setText(QStringLiteral("Ma*"));
     F->btn3Click();
     const int Found = F->dbTable->RecordCount();
@@ -467,12 +473,12 @@ void tst_GeneralTableForm::bulkUpdateCountsUpdatedAndFailedRows()
     QVERIFY(Open(FSchema));
     TMsgRecorder Rec;
     F->btnSearchClick();
-    F->cbFieldName2->setCurrentRow(F->cbFieldName2->row(F->cbFieldName2->findItems(QStringLiteral("Name"), Qt::MatchExactly).value(0)));
+    Pick(F->cbFieldName2, QStringLiteral("Name"));
     F->xSearchField->setText(QStringLiteral("100*sure"));
     F->btn3Click();
     QCOMPARE(F->dbTable->RecordCount(), 2);
     // Nothing selected: nothing changes, the bar stays hidden.
-    F->cbFieldName3->setCurrentRow(F->cbFieldName3->row(F->cbFieldName3->findItems(QStringLiteral("Age"), Qt::MatchExactly).value(0)));
+    Pick(F->cbFieldName3, QStringLiteral("Age"));
     F->xEdit->setText(QStringLiteral("60"));
     QCOMPARE(F->btnUpdateClick(), 0);
     QVERIFY(F->pb1->isHidden());
@@ -619,7 +625,7 @@ void tst_GeneralTableForm::gridDeleteAndHistory()
     F->btnhistoryClick();
     QVERIFY(!QApplication::activeModalWidget());
     F->btnSearchClick();
-    F->cbFieldName2->setCurrentRow(F->cbFieldName2->row(F->cbFieldName2->findItems(QStringLiteral("Age"), Qt::MatchExactly).value(0)));
+    Pick(F->cbFieldName2, QStringLiteral("Age"));
     F->cmbOperator->setCurrentText(QStringLiteral("="));
     F->xSearchField->setText(QStringLiteral("91"));
     F->btn3Click();
@@ -649,7 +655,7 @@ void tst_GeneralTableForm::twoFormsOnOneTableKeepTheirOwnSearch()
     TMsgRecorder Rec;
     auto Find = [](TGeneralTableForm *G, const QString &Value) {
         G->btnSearchClick();
-        G->cbFieldName2->setCurrentRow(G->cbFieldName2->row(G->cbFieldName2->findItems(QStringLiteral("Name"), Qt::MatchExactly).value(0)));
+        Pick(G->cbFieldName2, QStringLiteral("Name"));
         G->xSearchField->setText(Value);
         G->btn3Click();
         return G->dbTable->RecordCount();
