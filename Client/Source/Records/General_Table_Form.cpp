@@ -456,6 +456,10 @@ void TGeneralTableForm::OpenTable()
     OpenEntrySet();
     bool IsValueList = false;
     CreateTableControls(Shown, IsValueList);
+    // The list names the no-duplicates fields only now.
+    if (dbTable->Active())
+        for (const QString &U : UniqueFields)
+            SetUniqueIndex(dbTable, U);
     if (IsValueList && ValueListId > 0) {
         G1->show();
         OpenProviderDataSet(DBG, QStringLiteral("Value_ListD"),

@@ -367,6 +367,20 @@ void tst_GeneralTableForm::refusedPostKeepsTheTyping()
     D->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Free name"));
     QVERIFY(F->SaveClick());
     QCOMPARE(RowCount(QStringLiteral("Name='Free name' AND Age=77")), 1);
+    // A name among the loaded records is refused here already.
+    Rec.Clear();
+    F->AddClick();
+    D->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Free name"));
+    QVERIFY_THROWS_EXCEPTION(EAbort, F->SaveClick());
+    QCOMPARE(Rec.LastText(), QStringLiteral("Main Key value is repeated"));
+    QCOMPARE(D->State(), dsInsert);
+    // Leaving with the typing unsaved asks; No keeps the window and the typing.
+    Rec.Answers = {false};
+    QVERIFY(!F->close());
+    QCOMPARE(D->State(), dsInsert);
+    QCOMPARE(D->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Free name"));
+    D->Cancel();
+    D->Locate(QStringLiteral("Name"), QStringLiteral("Free name"));
     // The other workstation deletes the record while it is edited here.
     const int No = D->FieldByName(QStringLiteral("AutoNo"))->AsInteger();
     Other.Call(QStringLiteral("TMethodAdmin.DeleteRecord"), {Table, QStringLiteral("AutoNo=%1").arg(No)});
