@@ -266,8 +266,12 @@ void tst_GeneralTableForm::buildsControlsInBothDirections()
     QCOMPARE(F->UniqueFields, QStringList{QStringLiteral("Name")});
     // "Lock Controls" writes the layout, named by the table's number.
     Area->findChild<QWidget *>(QStringLiteral("Age_text"))->move(640, 200);
+    F->cbLockControl->SetChecked(false);
+    F->cbLockControlClick();
+    QVERIFY(F->FitEnabled); // unlocked: the controls may be dragged
     F->cbLockControl->SetChecked(true);
     F->cbLockControlClick();
+    QVERIFY(!F->FitEnabled);
     const QString File = AppPath() + QStringLiteral("GenTable1.ini");
     QVERIFY(QFile::exists(File));
     delete F.data();
