@@ -9,6 +9,9 @@
 TRecordMemo::TRecordMemo(QWidget *Parent) : QPlainTextEdit(Parent)
 {
     setTabChangesFocus(true);
+    // One line high by default: bars would cover the text.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FLink.OnDataChange = [this] { ShowField(); };
     FLink.OnActiveChange = [this] { ShowField(); };
     FLink.OnUpdateData = [this] {
