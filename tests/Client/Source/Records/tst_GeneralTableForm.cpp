@@ -4,6 +4,7 @@
 // same table, searches with quotes, Arabic and "*", bulk update, the column
 // chooser, and record numbers handed out once.
 #include "../Core/SecurityTestSupport.h"
+#include "Client/Source/Core/Calendar.h"
 #include "Client/Source/Core/ClientSettings.h"
 #include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/ServerMethods.h"
@@ -112,6 +113,7 @@ private slots:
     void twoFormsOnOneTableKeepTheirOwnSearch();
     void valueListChoosesTheRecords();
     void otherCalendarPanels();
+    void dateButtonsOpenTheFieldsCalendar();
     void damagedFieldListStillGivesAForm();
     void screenshots_data();
     void screenshots();
@@ -745,6 +747,41 @@ void tst_GeneralTableForm::otherCalendarPanels()
     Edit->setText(QStringLiteral("05/01/2024"));
     QCOMPARE(Panel->text(), DateIntToStr(ConvertDateInt(20240105)));
     QVERIFY(Panel->text().endsWith(QLatin1String("-06-1445")));
+    F->dbTable->Cancel();
+}
+
+void tst_GeneralTableForm::dateButtonsOpenTheFieldsCalendar()
+{
+    const QByteArray List = FieldList({{"AutoNo", 1}, {"A_Day", 2}, {"Day", 2}});
+    auto *Stream = new QBuffer;
+    Stream->setData(List);
+    Stream->open(QIODevice::ReadOnly);
+    QVERIFY(MethodAdminClient->CreateTableSchema(QStringLiteral("Events"), Stream, nullptr, 0));
+    const int Id = MethodAdminClient->DLookup(QStringLiteral("Table_List"), QStringLiteral("Table_id"), QStringLiteral("Table_Name='Events'")).toInt();
+    F = OpenGeneralTableForm(Id, QStringLiteral("Events"), QString(), QString());
+    QVERIFY(F);
+    TMsgRecorder Rec;
+    F->AddClick();
+    for (const char *Field : {"A_Day", "Day"}) {
+        const bool Arabic = Field[0] == 'A';
+        bool WasHijri = !Arabic;
+        QTimer::singleShot(100, [&WasHijri] {
+            if (auto *C = qobject_cast<TTFormCalendar *>(QApplication::activeModalWidget())) {
+                WasHijri = C->IsHijri;
+                C->accept();
+            }
+        });
+        auto *Edit = F->ScrollArea->findChild<Tk11dbEditButton *>(QLatin1String(Field) + QStringLiteral("_Date"));
+        QVERIFY(Edit);
+        Edit->ButtonClick();
+        QCOMPARE(WasHijri, Arabic);
+        // An Arabic field stores the Hijri day's numbers, the other today.
+        const QDate Stored = F->dbTable->FieldByName(QLatin1String(Field))->AsDate();
+        if (Arabic)
+            QCOMPARE(DateToDateInt(Stored), ConvertDateInt(DateToDateInt(QDate::currentDate())));
+        else
+            QCOMPARE(Stored, QDate::currentDate());
+    }
     F->dbTable->Cancel();
 }
 
