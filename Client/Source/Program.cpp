@@ -11,6 +11,7 @@
 #include "Client/Source/Core/GroupsUsersSec.h"
 #include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/SetupOptions.h"
+#include "Client/Source/Records/General_Table_Form.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_BiStrings.h"
@@ -30,6 +31,7 @@ void RegisterFeatureOpeners()
     RegisterSecurityOpeners();
     RegisterOptionsOpeners();
     RegisterClockOpeners();
+    RegisterRecordsOpeners();
 }
 
 } // namespace
