@@ -1,0 +1,224 @@
+#include "Platform/Devices/ZkClient.h"
+#include "Platform/Devices/ZkSimulatedClock.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace ZkProtocol;
+
+Q_DECLARE_METATYPE(TZkSimulatedClock::TTransport)
+
+namespace {
+QList<TAttRecord> Punches(int N, bool NumericIds)
+{
+  QList<TAttRecord> L;
+  for (int i = 0; i < N; ++i) {
+    TAttRecord R;
+    R.SerialNumber = uint16_t(i % 50 + 1);
+    R.UserId = NumericIds ? QString::number(1000 + i % 50) : QStringLiteral("A%1").arg(i % 50, 3, 10, QLatin1Char('0'));
+    if (NumericIds)
+      R.UserId = QString::number(1000 + i % 50);
+    R.State = uint8_t(i % 2);
+    R.VerifyType = 1;
+    R.Time = QDateTime(QDate(2025, 1 + i % 12, 1 + i % 28), QTime(i % 24, i % 60, i % 60));
+    L << R;
+  }
+  return L;
+}
+
+TZkClockFixture Fixture(int Size, int N)
+{
+  TZkClockFixture F;
+  F.RecordSize = Size;
+  F.Records = Punches(N, Size != 40);
+  for (int s = 1; s <= 50; ++s)
+    F.Users.append({uint16_t(s), QString::number(1000 + s - 1), {}});
+  return F;
+}
+
+TZkConnection Conn(quint16 Port, TZkSimulatedClock::TTransport T, int TimeoutMs = 3000)
+{
+  TZkConnection C;
+  C.Host = QStringLiteral("127.0.0.1");
+  C.Port = Port;
+  C.Transport = T == TZkSimulatedClock::Tcp ? TZkTransport::Tcp : TZkTransport::Udp;
+  C.TimeoutMs = TimeoutMs;
+  return C;
+}
+} // namespace
+
+class TestZkClient : public QObject {
+  Q_OBJECT
+private slots:
+  void readsTheLogAndClearsOnlyWhenAsked_data()
+  {
+    QTest::addColumn<TZkSimulatedClock::TTransport>("Transport");
+    QTest::addColumn<int>("Size");
+    QTest::addColumn<int>("Count");
+    QTest::addColumn<QString>("Mode");
+    QTest::addColumn<bool>("WithKey");
+    const auto T = TZkSimulatedClock::Tcp, U = TZkSimulatedClock::Udp;
+    // Several chunks on TCP (0xFFC0 each) and UDP (16384), with ≤1024-byte frames on UDP.
+    QTest::newRow("tcp 40 chunked key") << T << 40 << 2000 << "buffered" << true;
+    QTest::newRow("udp 16 chunked") << U << 16 << 1500 << "buffered" << false;
+    QTest::newRow("tcp 8 via users") << T << 8 << 30 << "buffered" << false;
+    QTest::newRow("udp 40 one reply key") << U << 40 << 5 << "small" << true;
+    QTest::newRow("tcp 16 legacy firmware") << T << 16 << 300 << "legacy" << false;
+    QTest::newRow("udp 8 legacy firmware") << U << 8 << 20 << "legacy" << false;
+    QTest::newRow("tcp empty log") << T << 40 << 0 << "buffered" << false;
+  }
+  void readsTheLogAndClearsOnlyWhenAsked()
+  {
+    QFETCH(TZkSimulatedClock::TTransport, Transport);
+    QFETCH(int, Size);
+    QFETCH(int, Count);
+    QFETCH(QString, Mode);
+    QFETCH(bool, WithKey);
+    TZkClockFixture F = Fixture(Size, Count);
+    F.LegacyOnly = Mode == QLatin1String("legacy");
+    F.SmallInOneReply = Mode == QLatin1String("small");
+    F.FrameSize = Transport == TZkSimulatedClock::Udp ? 1024 : 1008;
+    if (WithKey)
+      F.CommKey = 12345;
+    TZkSimulatedClock Clock(F, Transport);
+    const quint16 Port = Clock.Start();
+    QVERIFY(Port);
+
+    TZkConnection C = Conn(Port, Transport);
+    C.HasCommKey = WithKey;
+    C.CommKey = 12345;
+    TZkClient Client;
+    QVERIFY2(Client.Connect(C), qPrintable(Client.LastError()));
+    QCOMPARE(Client.SessionId(), F.SessionId);
+    TZkAttendance Att;
+    QVERIFY2(Client.ReadAttendance(Att), qPrintable(Client.LastError()));
+    QCOMPARE(Att.Records.size(), Count);
+    QCOMPARE(Att.Skipped, 0);
+    for (int i = 0; i < Count; ++i) {
+      QCOMPARE(Att.Records[i].UserId, F.Records[i].UserId);
+      QCOMPARE(Att.Records[i].Time, F.Records[i].Time);
+      QCOMPARE(Att.Records[i].State, F.Records[i].State);
+    }
+    if (Count)
+      QCOMPARE(Att.TextIds(), Size == 40);
+    QCOMPARE(Clock.State().ClearCount(), 0);
+    QCOMPARE(Clock.State().LogSize(), Count);
+
+    QVERIFY(Client.ClearAttendance());
+    Client.Disconnect();
+    QCOMPARE(Clock.State().ClearCount(), 1);
+    QCOMPARE(Clock.State().LogSize(), 0);
+    const QList<uint16_t> R = Clock.State().Requests();
+    QCOMPARE(R.first(), uint16_t(CMD_CONNECT));
+    QCOMPARE(R.last(), uint16_t(CMD_EXIT));
+    QVERIFY(R.indexOf(CMD_DISABLEDEVICE) < R.indexOf(CMD_ENABLEDEVICE));
+  }
+
+  void failuresEndWithAnErrorAndNothingCleared_data()
+  {
+    QTest::addColumn<TZkSimulatedClock::TTransport>("Transport");
+    QTest::addColumn<QString>("Fault");
+    QTest::addColumn<bool>("ConnectFails");
+    QTest::addColumn<QString>("Words");
+    const auto T = TZkSimulatedClock::Tcp, U = TZkSimulatedClock::Udp;
+    QTest::newRow("wrong key") << T << "wrong key" << true << "refused the comm key";
+    QTest::newRow("key asked, none set") << U << "no key" << true << "comm key";
+    QTest::newRow("garbage tcp") << T << "garbage" << false << "not a protocol frame";
+    QTest::newRow("garbage udp") << U << "garbage" << false << "damaged";
+    QTest::newRow("drop mid-transfer tcp") << T << "drop" << false << "closed the connection";
+    QTest::newRow("drop mid-transfer udp") << U << "drop" << false << "did not answer";
+    QTest::newRow("silent clock") << T << "silent" << false << "did not answer";
+    QTest::newRow("slow clock") << U << "slow" << true << "did not answer";
+    QTest::newRow("refused read") << T << "refuse" << false << "refused";
+  }
+  void failuresEndWithAnErrorAndNothingCleared()
+  {
+    QFETCH(TZkSimulatedClock::TTransport, Transport);
+    QFETCH(QString, Fault);
+    QFETCH(bool, ConnectFails);
+    QFETCH(QString, Words);
+    TZkClockFixture F = Fixture(40, 200);
+    F.FrameSize = 1000;
+    TZkConnection C;
+    if (Fault == QLatin1String("wrong key")) {
+      F.CommKey = 7;
+      C.HasCommKey = true;
+      C.CommKey = 8;
+    } else if (Fault == QLatin1String("no key")) {
+      F.CommKey = 7;
+    } else if (Fault == QLatin1String("garbage")) {
+      F.GarbageAt = CMD_READ_BUFFER;
+    } else if (Fault == QLatin1String("drop")) {
+      F.DropAfterFrames = 3;
+    } else if (Fault == QLatin1String("silent")) {
+      F.SilentAt = CMD_PREPARE_BUFFER;
+    } else if (Fault == QLatin1String("slow")) {
+      F.ReplyDelayMs = 1500;
+    } else if (Fault == QLatin1String("refuse")) {
+      F.RefuseAt = CMD_READ_BUFFER;
+    }
+    TZkSimulatedClock Clock(F, Transport);
+    const quint16 Port = Clock.Start();
+    QVERIFY(Port);
+    const TZkConnection Base = Conn(Port, Transport, 400);
+    C.Host = Base.Host;
+    C.Port = Base.Port;
+    C.Transport = Base.Transport;
+    C.TimeoutMs = Base.TimeoutMs;
+
+    QElapsedTimer Timer;
+    Timer.start();
+    TZkClient Client;
+    bool Ok = Client.Connect(C);
+    QCOMPARE(Ok, !ConnectFails);
+    QString Error = Client.LastError();
+    if (Ok) {
+      TZkAttendance Att;
+      QVERIFY(!Client.ReadAttendance(Att));
+      Error = Client.LastError();
+      QVERIFY(Att.Records.isEmpty());
+      QVERIFY(!Client.IsConnected());
+      QVERIFY(!Client.ClearAttendance());   // the session is gone: no way to clear by accident
+    }
+    QVERIFY2(Error.contains(Words), qPrintable(Error));
+    QVERIFY(Timer.elapsed() < 3000);
+    QCOMPARE(Clock.State().ClearCount(), 0);
+    QCOMPARE(Clock.State().LogSize(), 200);
+    QVERIFY(!Clock.State().Requests().contains(CMD_CLEAR_ATTLOG));
+  }
+
+  void unreachableClock()
+  {
+    QTcpServer Probe;   // a port that was free a moment ago, now closed
+    QVERIFY(Probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 Port = Probe.serverPort();
+    Probe.close();
+    TZkClient Client;
+    QVERIFY(!Client.Connect(Conn(Port, TZkSimulatedClock::Tcp, 1000)));
+    QVERIFY2(Client.LastError().contains(QStringLiteral("cannot be reached")), qPrintable(Client.LastError()));
+    QVERIFY(!Client.Connect(Conn(Port, TZkSimulatedClock::Udp, 300)));
+    QVERIFY(!Client.LastError().isEmpty());
+  }
+
+  void badRecordsSkippedAndCounted()
+  {
+    TZkClockFixture F = Fixture(40, 3);
+    TAttRecord Bad = F.Records[0];
+    QByteArray B = EncodeRecord(Bad, 40);
+    PutU32(B, 27, (25u * 372u + 1u * 31u + 30u) * 86400u);   // 31 February
+    F.ExtraRecordBytes = B;
+    TZkSimulatedClock Clock(F);
+    const quint16 Port = Clock.Start();
+    TZkClient Client;
+    QVERIFY(Client.Connect(Conn(Port, TZkSimulatedClock::Tcp)));
+    TZkAttendance Att;
+    QVERIFY2(Client.ReadAttendance(Att), qPrintable(Client.LastError()));
+    QCOMPARE(Att.Records.size(), 3);
+    QCOMPARE(Att.Skipped, 1);
+    Client.Disconnect();
+    QCOMPARE(Clock.State().ClearCount(), 0);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestZkClient)
+#include "tst_ZkClient.moc"
