@@ -347,3 +347,67 @@ bool TZkClient::ClearAttendance()
   Exchange(CMD_REFRESHDATA, {}, P);   // some clocks need it to show the cleared log; optional
   return true;
 }
+
+TDeviceRead ZkPunches(const TZkAttendance &A)
+{
+  TDeviceRead Out;
+  Out.Skipped = A.Skipped;
+  for (const TAttRecord &R : A.Records) {
+    TDevicePunch P;
+    P.Badge = R.UserId.left(20);
+    P.Date = R.Time.date();
+    P.Time = R.Time.time();
+    P.State = R.State <= 1 ? R.State : 2;
+    Out.Punches << P;
+  }
+  return Out;
+}
+
+std::optional<TDevicePunch> ParseZkLogLine(const QString &Line, int BadgeDigits)
+{
+  const bool Comma = Line.contains(QLatin1Char(','));
+  QStringList F;
+  for (const QString &Raw : Line.split(Comma ? QLatin1Char(',') : QLatin1Char('\t'))) {
+    const QString Field = Raw.trimmed();
+    if (Field.isEmpty())
+      continue;
+    const int Blank = Field.indexOf(QLatin1Char(' '));
+    if (Field.size() > 18 && Blank > 0)   // a date and a time written together
+      F << Field.left(Blank) << Field.mid(Blank + 1).trimmed();
+    else
+      F << Field;
+  }
+  if (F.size() < (Comma ? 4 : 5))
+    return std::nullopt;
+  if (Comma)
+    F.swapItemsAt(0, 1);
+  const QString &DateText = F[1];
+  if (DateText.size() < 8)
+    return std::nullopt;
+  TDevicePunch P;
+  P.Badge = F[0].rightJustified(BadgeDigits, QLatin1Char('0'));
+  for (QChar C : P.Badge)
+    if (!C.isDigit())
+      return std::nullopt;
+  if (DateText.contains(QLatin1Char('/'))) {
+    bool A, B, C;
+    P.Date = QDate(DateText.mid(0, 4).toInt(&A), DateText.mid(5, 2).toInt(&B), DateText.mid(8, 2).toInt(&C));
+    if (!A || !B || !C)
+      return std::nullopt;
+  } else {
+    P.Date = QDate::fromString(DateText.left(8), QStringLiteral("yyyyMMdd"));
+  }
+  bool Ok = false;
+  if (Comma) {
+    const int Minutes = F[2].toInt(&Ok);
+    P.Time = Ok && Minutes >= 0 && Minutes < 24 * 60 ? QTime(Minutes / 60, Minutes % 60) : QTime();
+  } else {
+    const int HhMm = F[2].toInt(&Ok);
+    P.Time = Ok ? QTime(HhMm / 100, HhMm % 100) : QTime();
+  }
+  const QString StateText = Comma ? F[3] : F[4];
+  P.State = StateText == QLatin1String("0") ? 0 : StateText == QLatin1String("1") ? 1 : 2;
+  if (!P.Date.isValid() || !P.Time.isValid())
+    return std::nullopt;
+  return P;
+}

@@ -73,3 +73,14 @@ private:
   bool FConnected = false;
   QString FError;
 };
+
+// The log in the device-neutral form: enrolment text at most 20 characters
+// (numbers in decimal), in/out mode 0 in, 1 out, anything else other.
+#include "Platform/Devices/DevicePunch.h"
+TDeviceRead ZkPunches(const TZkAttendance &Attendance);
+
+// A line of a text export of the log: TAB-separated "badge, date (yyyy/mm/dd
+// or yyyymmdd), time (hhmm), -, state", or the comma form "date, badge,
+// minutes, state, clock". A date shorter than 8 characters, a badge that is
+// not all digits or a time that is no time: nothing.
+std::optional<TDevicePunch> ParseZkLogLine(const QString &Line, int BadgeDigits);
