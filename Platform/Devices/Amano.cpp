@@ -194,7 +194,7 @@ TAmanoDownload AmanoDownload(IAmanoControl &Control, const TAmanoSettings &Setti
   if (Reset && Verified) {
     D.Deleted = S.DeleteFile(AmanoFiles::Transactions);
     if (!D.Deleted)
-      D.Read.Error = S.Error();
+      D.ResetError = S.Error();
   }
   return D;
 }

@@ -79,6 +79,7 @@ struct TAmanoDownload {
   QString RawFile;          // the terminal's file as fetched ("….dat")
   QString DecodedFile;      // its decoded text ("….Tmp")
   bool Deleted = false;     // the terminal's file was deleted
+  QString ResetError;       // the punches are read, but the terminal kept its file
 };
 // Fetches the transaction file into TransFolder, decodes and reads it. The
 // terminal's file is deleted only when Reset is asked and every line of the

@@ -401,6 +401,9 @@ std::optional<TDevicePunch> ParseZkLogLine(const QString &Line, int BadgeDigits)
   if (Comma) {
     const int Minutes = F[2].toInt(&Ok);
     P.Time = Ok && Minutes >= 0 && Minutes < 24 * 60 ? QTime(Minutes / 60, Minutes % 60) : QTime();
+  } else if (F[2].contains(QLatin1Char(':'))) {
+    P.Time = QTime::fromString(F[2], F[2].size() > 5 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+    P.Time = P.Time.isValid() ? QTime(P.Time.hour(), P.Time.minute()) : QTime();
   } else {
     const int HhMm = F[2].toInt(&Ok);
     P.Time = Ok ? QTime(HhMm / 100, HhMm % 100) : QTime();

@@ -200,6 +200,34 @@ private slots:
     QVERIFY(!Client.LastError().isEmpty());
   }
 
+  void textLogLines_data()
+  {
+    QTest::addColumn<QString>("Line");
+    QTest::addColumn<QString>("Expected");   // badge|yyyy-MM-dd|HH:mm|state, or empty: skipped
+    QTest::newRow("tab, slashes") << "45\t2025/03/15\t830\t0\t1" << "000045|2025-03-15|08:30|1";
+    QTest::newRow("tab, number date") << "45\t20250315\t1705\t0\t4" << "000045|2025-03-15|17:05|2";
+    QTest::newRow("date and time together") << "45\t2025/03/15 08:30:00\t830\t0\t0" << "000045|2025-03-15|08:30|0";
+    QTest::newRow("converted layout again") << "20250315,000045,510,1,3" << "000045|2025-03-15|08:30|1";
+    QTest::newRow("seven-character date") << "45\t2025315\t830\t0\t1" << "";
+    QTest::newRow("badge not digits") << "4A\t20250315\t830\t0\t1" << "";
+    QTest::newRow("no such day") << "45\t20250231\t830\t0\t1" << "";
+    QTest::newRow("no such time") << "45\t20250315\t2561\t0\t1" << "";
+    QTest::newRow("garbage") << "\x01\x02zz" << "";
+  }
+  void textLogLines()
+  {
+    QFETCH(QString, Line);
+    QFETCH(QString, Expected);
+    const auto P = ParseZkLogLine(Line, 6);
+    if (Expected.isEmpty()) {
+      QVERIFY(!P);
+      return;
+    }
+    QVERIFY(P);
+    QCOMPARE(QStringLiteral("%1|%2|%3|%4").arg(P->Badge, P->Date.toString(Qt::ISODate), P->Time.toString(QStringLiteral("HH:mm"))).arg(P->State),
+             Expected);
+  }
+
   void badRecordsSkippedAndCounted()
   {
     TZkClockFixture F = Fixture(40, 3);
