@@ -147,22 +147,7 @@ std::optional<TDevicePunch> ParseAmanoLine(const QString &Line)
 
 TDeviceRead ReadAmanoFile(const QString &DecodedFile)
 {
-  TDeviceRead Out;
-  QFile File(DecodedFile);
-  if (!File.open(QIODevice::ReadOnly)) {
-    Out.Error = QStringLiteral("The decoded file %1 cannot be read.").arg(DecodedFile);
-    return Out;
-  }
-  while (!File.atEnd()) {
-    const QString Line = QString::fromUtf8(File.readLine()).trimmed();
-    if (Line.isEmpty())
-      continue;
-    if (const auto P = ParseAmanoLine(Line))
-      Out.Punches << *P;
-    else
-      ++Out.Skipped;
-  }
-  return Out;
+  return ReadPunchLines(DecodedFile, ParseAmanoLine);
 }
 
 TAmanoDownload AmanoDownload(IAmanoControl &Control, const TAmanoSettings &Settings, const QString &TransFolder, bool Reset)
@@ -215,10 +200,7 @@ TSimulatedAmano::TSimulatedAmano(const TSimulatorScript &Script) : Fail(Script.F
 
 std::unique_ptr<TSimulatedAmano> TSimulatedAmano::FromSetting(const QString &FileOrFolder, QString *Error)
 {
-  const TSimulatorScript S = TSimulatorScript::Load(TSimulatorScript::ScriptPath(FileOrFolder));
-  if (Error)
-    *Error = S.Error;
-  return S.Error.isEmpty() ? std::make_unique<TSimulatedAmano>(S) : nullptr;
+  return SimulatedFromSetting<TSimulatedAmano>(FileOrFolder, Error);
 }
 
 QByteArray TSimulatedAmano::Encode(const QString &Text)

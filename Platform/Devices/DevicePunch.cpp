@@ -131,3 +131,23 @@ bool PumpUntil(const std::function<bool()> &Done, const TDeadline &Deadline)
   }
   return true;
 }
+
+TDeviceRead ReadPunchLines(const QString &FileName, const std::function<std::optional<TDevicePunch>(const QString &)> &Parse)
+{
+  TDeviceRead Out;
+  QFile File(FileName);
+  if (!File.open(QIODevice::ReadOnly)) {
+    Out.Error = QStringLiteral("The file %1 cannot be read.").arg(FileName);
+    return Out;
+  }
+  while (!File.atEnd()) {
+    const QString Line = QString::fromUtf8(File.readLine()).trimmed();
+    if (Line.isEmpty())
+      continue;
+    if (const auto P = Parse(Line))
+      Out.Punches << *P;
+    else
+      ++Out.Skipped;
+  }
+  return Out;
+}

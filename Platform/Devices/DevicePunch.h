@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
 
 struct TDevicePunch {
   QString Badge;
@@ -56,6 +58,20 @@ struct TSimulatorScript {
   // The script a clock setting names: a file, or a folder holding "simulator.txt".
   static QString ScriptPath(const QString &FileOrFolder);
 };
+
+// Reads a text file of one punch a line: blank lines passed over, lines Parse
+// rejects skipped and counted.
+TDeviceRead ReadPunchLines(const QString &FileName, const std::function<std::optional<TDevicePunch>(const QString &)> &Parse);
+
+// The simulated device a clock setting names (a script file or its folder).
+template <class TDevice>
+std::unique_ptr<TDevice> SimulatedFromSetting(const QString &FileOrFolder, QString *Error)
+{
+  const TSimulatorScript S = TSimulatorScript::Load(TSimulatorScript::ScriptPath(FileOrFolder));
+  if (Error)
+    *Error = S.Error;
+  return S.Error.isEmpty() ? std::make_unique<TDevice>(S) : nullptr;
+}
 
 // Deadline helper for the device layers' waits.
 class TDeadline {

@@ -127,10 +127,7 @@ TSimulatedHandPunch::TSimulatedHandPunch(const TSimulatorScript &Script) : Fail(
 
 std::unique_ptr<TSimulatedHandPunch> TSimulatedHandPunch::FromSetting(const QString &FileOrFolder, QString *Error)
 {
-  const TSimulatorScript S = TSimulatorScript::Load(TSimulatorScript::ScriptPath(FileOrFolder));
-  if (Error)
-    *Error = S.Error;
-  return S.Error.isEmpty() ? std::make_unique<TSimulatedHandPunch>(S) : nullptr;
+  return SimulatedFromSetting<TSimulatedHandPunch>(FileOrFolder, Error);
 }
 
 bool TSimulatedHandPunch::Faulty(const QString &Call)

@@ -95,10 +95,7 @@ TSimulatedIGuard::TSimulatedIGuard(const TSimulatorScript &Script) : Log(Script.
 
 std::unique_ptr<TSimulatedIGuard> TSimulatedIGuard::FromSetting(const QString &FileOrFolder, QString *Error)
 {
-  const TSimulatorScript S = TSimulatorScript::Load(TSimulatorScript::ScriptPath(FileOrFolder));
-  if (Error)
-    *Error = S.Error;
-  return S.Error.isEmpty() ? std::make_unique<TSimulatedIGuard>(S) : nullptr;
+  return SimulatedFromSetting<TSimulatedIGuard>(FileOrFolder, Error);
 }
 
 bool TSimulatedIGuard::Initialize()

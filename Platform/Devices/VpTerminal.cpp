@@ -46,22 +46,7 @@ std::optional<TDevicePunch> ParseVpLine(const QString &Line)
 
 TDeviceRead ReadVpFile(const QString &FileName)
 {
-  TDeviceRead Out;
-  QFile File(FileName);
-  if (!File.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    Out.Error = QStringLiteral("The transfer file %1 cannot be read.").arg(FileName);
-    return Out;
-  }
-  while (!File.atEnd()) {
-    const QString Line = QString::fromLatin1(File.readLine()).trimmed();
-    if (Line.isEmpty())
-      continue;
-    if (const auto P = ParseVpLine(Line))
-      Out.Punches << *P;
-    else
-      ++Out.Skipped;
-  }
-  return Out;
+  return ReadPunchLines(FileName, ParseVpLine);
 }
 
 bool TVpTransfer::Run(const QString &Folder, int ComPort, const QString &FileName, int TimeoutMs, QString &Error)
@@ -130,10 +115,7 @@ TSimulatedVp::TSimulatedVp(const TSimulatorScript &Script) : Fail(Script.Fail), 
 
 std::unique_ptr<TSimulatedVp> TSimulatedVp::FromSetting(const QString &FileOrFolder, QString *Error)
 {
-  const TSimulatorScript S = TSimulatorScript::Load(TSimulatorScript::ScriptPath(FileOrFolder));
-  if (Error)
-    *Error = S.Error;
-  return S.Error.isEmpty() ? std::make_unique<TSimulatedVp>(S) : nullptr;
+  return SimulatedFromSetting<TSimulatedVp>(FileOrFolder, Error);
 }
 
 void TSimulatedVp::Post(int Message)
