@@ -1,7 +1,9 @@
 #include "Platform/Devices/ZkClient.h"
 #include "Platform/Devices/ZkSimulatedClock.h"
 
+#include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace ZkProtocol;
@@ -226,6 +228,39 @@ private slots:
     QVERIFY(P);
     QCOMPARE(QStringLiteral("%1|%2|%3|%4").arg(P->Badge, P->Date.toString(Qt::ISODate), P->Time.toString(QStringLiteral("HH:mm"))).arg(P->State),
              Expected);
+  }
+
+  void standaloneSimulatorProgram()
+  {
+    QTemporaryDir Dir;
+    QFile Fixture(Dir.filePath(QStringLiteral("punches.txt")));
+    QVERIFY(Fixture.open(QIODevice::WriteOnly));
+    Fixture.write("17,2025-03-15 08:30:05,0\n18,2025-03-15 17:02:00,1,15\n19,2025-03-15 18:00:00,4\nnot a punch\n");
+    Fixture.close();
+    QProcess Sim;
+    Sim.start(qEnvironmentVariable("HV_BIN_DIR") + QStringLiteral("/zk-clock-sim"),
+              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--key"), QStringLiteral("99"),
+               QStringLiteral("--fixture"), Fixture.fileName()});
+    QVERIFY(Sim.waitForStarted(5000));
+    QVERIFY(Sim.waitForReadyRead(5000));
+    const QByteArray Banner = Sim.readLine();
+    const QRegularExpressionMatch M = QRegularExpression(QStringLiteral(":(\\d+) \\(tcp\\), 3 punches")).match(QString::fromLatin1(Banner));
+    QVERIFY2(M.hasMatch(), Banner.constData());
+    TZkConnection C = Conn(quint16(M.captured(1).toUInt()), TZkSimulatedClock::Tcp);
+    C.HasCommKey = true;
+    C.CommKey = 99;
+    TZkClient Client;
+    QVERIFY2(Client.Connect(C), qPrintable(Client.LastError()));
+    TZkAttendance Att;
+    QVERIFY2(Client.ReadAttendance(Att), qPrintable(Client.LastError()));
+    Client.Disconnect();
+    Sim.kill();
+    Sim.waitForFinished(3000);
+    const TDeviceRead R = ZkPunches(Att);
+    QCOMPARE(R.Punches.size(), 3);
+    QCOMPARE(R.Punches[0], (TDevicePunch{"17", QDate(2025, 3, 15), QTime(8, 30, 5), 0, {}}));
+    QCOMPARE(R.Punches[1].State, 1);
+    QCOMPARE(R.Punches[2].State, 2);   // overtime-in and the like are "other"
   }
 
   void badRecordsSkippedAndCounted()
