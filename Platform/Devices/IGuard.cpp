@@ -10,6 +10,11 @@ bool IGuardExport(IIGuardLibrary &Lib, const TIGuardSettings &S, const QString &
     Error = QStringLiteral("The iGuard terminal has no address.");
     return false;
   }
+  if (QFile::exists(FileName)) {
+    // An earlier download's file may not be converted yet: never write over it.
+    Error = QStringLiteral("The file %1 exists already.").arg(FileName);
+    return false;
+  }
   if (!Lib.Initialize()) {
     Error = QStringLiteral("The iGuard library cannot start.");
     return false;
@@ -21,7 +26,6 @@ bool IGuardExport(IIGuardLibrary &Lib, const TIGuardSettings &S, const QString &
     return false;
   }
   Lib.Login(S.IpAddress, S.UserName, S.Password);   // terminals without accounts refuse it harmlessly
-  QFile::remove(FileName);
   const bool Ok = Lib.Export(S.IpAddress, FileName);
   Lib.Exit();
   if (!Ok || !QFile::exists(FileName)) {

@@ -24,8 +24,9 @@ struct TIGuardSettings {
   QString Password;
 };
 
-// Exports the terminal's access log into FileName. False with Error set when the
-// library, the terminal or the export fails; the library is shut down either way.
+// Exports the terminal's access log into FileName, which must not exist yet.
+// False with Error set when the library, the terminal or the export fails; the
+// library is shut down either way.
 bool IGuardExport(IIGuardLibrary &Lib, const TIGuardSettings &Settings, const QString &FileName, QString &Error);
 // Clears the terminal's access log; call it only once the exported punches are stored.
 bool IGuardPurge(IIGuardLibrary &Lib, const TIGuardSettings &Settings, QString &Error);

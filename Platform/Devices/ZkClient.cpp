@@ -157,6 +157,10 @@ bool TZkClient::Receive(TPacket &Packet)
     const qint64 Left = FConn.TimeoutMs - FDeadline.elapsed();
     if (Left <= 0)
       return Fail(QStringLiteral("The clock did not answer within %1 ms.").arg(FConn.TimeoutMs));
+    if (FConn.Transport == TZkTransport::Tcp && FSocket->bytesAvailable() > 0) {
+      FBuffer += FSocket->readAll();   // what came before a close is still the clock's answer
+      continue;
+    }
     if (FSocket->state() != QAbstractSocket::ConnectedState)
       return Fail(QStringLiteral("The clock closed the connection."));
     if (!FSocket->waitForReadyRead(int(qMin<qint64>(Left, 200)))) {

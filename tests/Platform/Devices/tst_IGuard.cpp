@@ -56,6 +56,8 @@ private slots:
     QCOMPARE(Lib.Log.size(), 2);   // exporting does not clear
     QCOMPARE(Lib.Calls, (QStringList{"iGuard_Initialize", "iGuard_GetVersion(10.1.1.9)", "iGuard_Login(10.1.1.9,admin)",
                                      "iGuard_Export(10.1.1.9)", "iGuard_Exit"}));
+    QVERIFY(!IGuardExport(Lib, Settings, File, Error));   // the first file is kept
+    QCOMPARE(ReadIGuardFile(File).Punches, S.Punches);
     QVERIFY(IGuardPurge(Lib, Settings, Error));
     QVERIFY(Lib.Log.isEmpty());
   }
