@@ -1,0 +1,420 @@
+#include "Platform/Devices/ZkClient.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+using namespace ZkProtocol;
+
+namespace {
+QString CodeName(uint16_t Code)
+{
+  switch (Code) {
+  case CMD_ACK_OK: return QStringLiteral("OK");
+  case CMD_ACK_ERROR: return QStringLiteral("error");
+  case CMD_ACK_UNAUTH: return QStringLiteral("not authorised");
+  case CMD_ACK_UNKNOWN: return QStringLiteral("unknown command");
+  default: return QString::number(Code);
+  }
+}
+
+bool IsRefusal(uint16_t Code)
+{
+  return Code == CMD_ACK_ERROR || Code == CMD_ACK_UNKNOWN || Code == CMD_ACK_ERROR_CMD
+         || Code == CMD_ACK_ERROR_INIT || Code == CMD_ACK_ERROR_DATA;
+}
+} // namespace
+
+TZkClient::TZkClient() = default;
+
+TZkClient::~TZkClient()
+{
+  Disconnect();
+}
+
+bool TZkClient::IsConnected() const
+{
+  return FConnected && FSocket;
+}
+
+bool TZkClient::Fail(const QString &Text)
+{
+  FError = Text;
+  return false;
+}
+
+void TZkClient::Close()
+{
+  if (FSocket) {
+    FSocket->abort();
+    FSocket.reset();
+  }
+  FConnected = false;
+  FBuffer.clear();
+}
+
+bool TZkClient::Connect(const TZkConnection &Connection)
+{
+  Close();
+  FConn = Connection;
+  FError.clear();
+  FSession = 0;
+  FReplyId = 0;
+  if (FConn.Transport == TZkTransport::Tcp)
+    FSocket = std::make_unique<QTcpSocket>();
+  else
+    FSocket = std::make_unique<QUdpSocket>();
+  FSocket->connectToHost(FConn.Host, FConn.Port);
+  if (!FSocket->waitForConnected(FConn.TimeoutMs)) {
+    const QString Why = FSocket->errorString();
+    Close();
+    return Fail(QStringLiteral("The clock at %1:%2 cannot be reached: %3").arg(FConn.Host).arg(FConn.Port).arg(Why));
+  }
+  TPacket Reply;
+  if (!Exchange(CMD_CONNECT, {}, Reply)) {
+    Close();
+    return false;
+  }
+  FSession = Reply.Session;
+  if (Reply.Command == CMD_ACK_UNAUTH) {
+    if (!FConn.HasCommKey) {
+      Close();
+      return Fail(QStringLiteral("The clock asks for a comm key and none is set."));
+    }
+    if (!Exchange(CMD_AUTH, MakeKey(FConn.CommKey, FSession), Reply)) {
+      Close();
+      return false;
+    }
+    if (Reply.Command != CMD_ACK_OK) {
+      Close();
+      return Fail(Reply.Command == CMD_ACK_UNAUTH ? QStringLiteral("The clock refused the comm key.")
+                                                  : QStringLiteral("The clock answered the comm key with %1.").arg(CodeName(Reply.Command)));
+    }
+  } else if (Reply.Command != CMD_ACK_OK) {
+    Close();
+    return Fail(QStringLiteral("The clock refused the connection (%1).").arg(CodeName(Reply.Command)));
+  }
+  FConnected = true;
+  return true;
+}
+
+void TZkClient::Disconnect()
+{
+  if (FConnected && FSocket) {
+    TPacket Reply;
+    Exchange(CMD_EXIT, {}, Reply);   // a clock that does not answer is left anyway
+  }
+  Close();
+}
+
+bool TZkClient::Send(uint16_t Command, const QByteArray &Payload)
+{
+  FLastReplyId = FReplyId;
+  FReplyId = FReplyId >= 65534 ? 0 : FReplyId + 1;
+  QByteArray Packet = BuildPacket(Command, FSession, FLastReplyId, Payload);
+  if (FConn.Transport == TZkTransport::Tcp)
+    Packet = WrapTcp(Packet);
+  FDeadline.start();
+  if (FSocket->write(Packet) != Packet.size())
+    return Fail(QStringLiteral("Sending to the clock failed: %1").arg(FSocket->errorString()));
+  if (FConn.Transport == TZkTransport::Tcp && !FSocket->waitForBytesWritten(FConn.TimeoutMs)
+      && FSocket->bytesToWrite() > 0)
+    return Fail(QStringLiteral("Sending to the clock failed: %1").arg(FSocket->errorString()));
+  return true;
+}
+
+bool TZkClient::Receive(TPacket &Packet)
+{
+  for (;;) {
+    QByteArray Bytes;
+    bool Have = false;
+    if (FConn.Transport == TZkTransport::Tcp) {
+      switch (TakeTcpFrame(FBuffer, Bytes)) {
+      case TFrameResult::Frame: Have = true; break;
+      case TFrameResult::Garbage:
+        return Fail(QStringLiteral("The clock answered with data that is not a protocol frame."));
+      case TFrameResult::NeedMore: break;
+      }
+    } else {
+      auto *Udp = static_cast<QUdpSocket *>(FSocket.get());
+      if (Udp->hasPendingDatagrams()) {
+        Bytes = Udp->receiveDatagram().data();
+        Have = true;
+      }
+    }
+    if (Have) {
+      if (!ChecksumValid(Bytes))
+        return Fail(QStringLiteral("The clock answered with a damaged packet."));
+      const auto P = ParsePacket(Bytes);
+      // Realtime events may come between a request and its reply; stale
+      // replies of earlier requests (a late UDP duplicate) are not ours either.
+      if (P->Command == CMD_REG_EVENT || P->ReplyId != FLastReplyId)
+        continue;
+      Packet = *P;
+      return true;
+    }
+    const qint64 Left = FConn.TimeoutMs - FDeadline.elapsed();
+    if (Left <= 0)
+      return Fail(QStringLiteral("The clock did not answer within %1 ms.").arg(FConn.TimeoutMs));
+    if (FConn.Transport == TZkTransport::Tcp && FSocket->bytesAvailable() > 0) {
+      FBuffer += FSocket->readAll();   // what came before a close is still the clock's answer
+      continue;
+    }
+    if (FSocket->state() != QAbstractSocket::ConnectedState)
+      return Fail(QStringLiteral("The clock closed the connection."));
+    if (!FSocket->waitForReadyRead(int(qMin<qint64>(Left, 200)))) {
+      if (FSocket->error() == QAbstractSocket::RemoteHostClosedError
+          || FSocket->error() == QAbstractSocket::ConnectionRefusedError
+          || FSocket->state() != QAbstractSocket::ConnectedState)
+        return Fail(QStringLiteral("The clock closed the connection."));
+      continue;
+    }
+    if (FConn.Transport == TZkTransport::Tcp)
+      FBuffer += FSocket->readAll();
+  }
+}
+
+bool TZkClient::Exchange(uint16_t Command, const QByteArray &Payload, TPacket &Reply)
+{
+  return Send(Command, Payload) && Receive(Reply);
+}
+
+bool TZkClient::ExpectOk(uint16_t Command, const QByteArray &Payload, const char *What)
+{
+  TPacket Reply;
+  if (!Exchange(Command, Payload, Reply))
+    return false;
+  if (Reply.Command != CMD_ACK_OK)
+    return Fail(QStringLiteral("The clock refused to %1 (%2).").arg(QLatin1String(What), CodeName(Reply.Command)));
+  return true;
+}
+
+bool TZkClient::ReadBurst(uint32_t Size, QByteArray &Into)
+{
+  if (Size > MaxDatasetSize)
+    return Fail(QStringLiteral("The clock announced %1 bytes, more than any clock holds.").arg(Size));
+  const int Target = Into.size() + int(Size);
+  TPacket P;
+  while (Into.size() < Target) {
+    if (!Receive(P))
+      return false;
+    if (P.Command != CMD_DATA)
+      return Fail(QStringLiteral("The clock ended the transfer after %1 of %2 bytes (%3).")
+                      .arg(Into.size() - (Target - int(Size))).arg(Size).arg(CodeName(P.Command)));
+    if (Into.size() + P.Payload.size() > Target)
+      return Fail(QStringLiteral("The clock sent more data than it announced."));
+    Into += P.Payload;
+  }
+  if (!Receive(P))
+    return false;
+  if (P.Command != CMD_ACK_OK)
+    return Fail(QStringLiteral("The clock did not confirm the end of the transfer (%1).").arg(CodeName(P.Command)));
+  return true;
+}
+
+bool TZkClient::ReadChunk(uint32_t Start, uint32_t Size, QByteArray &Into)
+{
+  QByteArray Req(8, '\0');
+  PutU32(Req, 0, Start);
+  PutU32(Req, 4, Size);
+  TPacket P;
+  if (!Exchange(CMD_READ_BUFFER, Req, P))
+    return false;
+  if (P.Command == CMD_PREPARE_DATA)
+    return ReadBurst(Size, Into);
+  if (P.Command != CMD_DATA)
+    return Fail(QStringLiteral("The clock refused to send its data (%1).").arg(CodeName(P.Command)));
+  // Some clocks answer with the chunk's data frames alone.
+  const int Target = Into.size() + int(Size);
+  for (;;) {
+    if (Into.size() + P.Payload.size() > Target)
+      return Fail(QStringLiteral("The clock sent more data than it announced."));
+    Into += P.Payload;
+    if (Into.size() == Target)
+      return true;
+    if (!Receive(P))
+      return false;
+    if (P.Command != CMD_DATA)
+      return Fail(QStringLiteral("The clock ended the transfer early (%1).").arg(CodeName(P.Command)));
+  }
+}
+
+bool TZkClient::ReadDataset(const QByteArray &PreparePayload, uint16_t LegacyCommand, QByteArray &Dataset)
+{
+  Dataset.clear();
+  TPacket P;
+  if (!Exchange(CMD_PREPARE_BUFFER, PreparePayload, P))
+    return false;
+  if (P.Command == CMD_DATA) {
+    Dataset = P.Payload;
+    return true;
+  }
+  if (P.Command == CMD_ACK_OK || P.Command == CMD_PREPARE_DATA) {
+    uint32_t Size = 0;
+    if (P.Payload.size() >= 5)
+      Size = GetU32(P.Payload, 1);
+    else if (P.Payload.size() >= 4)
+      Size = GetU32(P.Payload, 0);
+    else
+      return Fail(QStringLiteral("The clock announced its data without a size."));
+    if (Size > MaxDatasetSize)
+      return Fail(QStringLiteral("The clock announced %1 bytes, more than any clock holds.").arg(Size));
+    const uint32_t Chunk = FConn.Transport == TZkTransport::Tcp ? TcpChunkSize : UdpChunkSize;
+    for (uint32_t Start = 0; Start < Size; Start += Chunk)
+      if (!ReadChunk(Start, qMin(Chunk, Size - Start), Dataset))
+        return false;
+    return ExpectOk(CMD_FREE_DATA, {}, "free its transfer buffer");
+  }
+  if (!IsRefusal(P.Command))
+    return Fail(QStringLiteral("The clock answered the data request with %1.").arg(CodeName(P.Command)));
+  // Older firmware: the direct read.
+  if (!Exchange(LegacyCommand, {}, P))
+    return false;
+  if (P.Command == CMD_DATA) {
+    Dataset = P.Payload;
+    return true;
+  }
+  if (P.Command != CMD_PREPARE_DATA || P.Payload.size() < 4)
+    return Fail(QStringLiteral("The clock refused to send its data (%1).").arg(CodeName(P.Command)));
+  return ReadBurst(GetU32(P.Payload, 0), Dataset);
+}
+
+int TZkClient::RecordCount()
+{
+  TPacket P;
+  if (!Exchange(CMD_GET_FREE_SIZES, {}, P))
+    return -2;
+  if (P.Command != CMD_ACK_OK || P.Payload.size() < 80)
+    return -1;   // unknown; the layout is then read from the data's length
+  const int32_t N = int32_t(GetU32(P.Payload, 32));
+  return N < 0 ? -1 : N;
+}
+
+bool TZkClient::ReadAttendance(TZkAttendance &Out)
+{
+  Out = {};
+  if (!IsConnected())
+    return Fail(QStringLiteral("Not connected to the clock."));
+  auto Abandon = [this] { Close(); return false; };
+  if (!ExpectOk(CMD_DISABLEDEVICE, {}, "lock its keypad"))
+    return Abandon();
+  const int Count = RecordCount();
+  if (Count == -2)
+    return Abandon();
+  if (Count != 0) {
+    QByteArray Dataset;
+    static const QByteArray AttPrepare("\x01\x0D\x00\x00\x00\x00\x00\x00\x00\x00\x00", 11);
+    if (!ReadDataset(AttPrepare, CMD_ATTLOG_RRQ, Dataset))
+      return Abandon();
+    const TDecodedLog Log = DecodeAttendance(Dataset, qMax(Count, 0));
+    if (!Log.Error.isEmpty()) {
+      Fail(Log.Error);
+      return Abandon();
+    }
+    Out.Records = Log.Records;
+    Out.Skipped = Log.Skipped;
+    Out.RecordSize = Log.RecordSize;
+    if (Out.RecordSize == 8 && !Out.Records.isEmpty()) {
+      // The old layout holds only the user's serial number: map it through the user list.
+      QByteArray Users;
+      static const QByteArray UserPrepare("\x01\x09\x00\x05\x00\x00\x00\x00\x00\x00\x00", 11);
+      if (!ReadDataset(UserPrepare, CMD_USERTEMP_RRQ, Users))
+        return Abandon();
+      QHash<uint16_t, QString> Ids;
+      for (const TUserRecord &U : DecodeUsers(Users, 0))
+        Ids.insert(U.SerialNumber, U.UserId);
+      for (auto It = Out.Records.begin(); It != Out.Records.end();) {
+        const QString Id = Ids.value(It->SerialNumber);
+        if (Id.isEmpty()) {
+          ++Out.Skipped;
+          It = Out.Records.erase(It);
+        } else {
+          It->UserId = Id;
+          ++It;
+        }
+      }
+    }
+  }
+  if (!ExpectOk(CMD_ENABLEDEVICE, {}, "unlock its keypad"))
+    return Abandon();
+  return true;
+}
+
+bool TZkClient::ClearAttendance()
+{
+  if (!IsConnected())
+    return Fail(QStringLiteral("Not connected to the clock."));
+  if (!ExpectOk(CMD_CLEAR_ATTLOG, {}, "clear its attendance log"))
+    return false;
+  TPacket P;
+  Exchange(CMD_REFRESHDATA, {}, P);   // some clocks need it to show the cleared log; optional
+  return true;
+}
+
+TDeviceRead ZkPunches(const TZkAttendance &A)
+{
+  TDeviceRead Out;
+  Out.Skipped = A.Skipped;
+  for (const TAttRecord &R : A.Records) {
+    TDevicePunch P;
+    P.Badge = R.UserId.left(20);
+    P.Date = R.Time.date();
+    P.Time = R.Time.time();
+    P.State = R.State <= 1 ? R.State : 2;
+    Out.Punches << P;
+  }
+  return Out;
+}
+
+std::optional<TDevicePunch> ParseZkLogLine(const QString &Line, int BadgeDigits)
+{
+  const bool Comma = Line.contains(QLatin1Char(','));
+  QStringList F;
+  for (const QString &Raw : Line.split(Comma ? QLatin1Char(',') : QLatin1Char('\t'))) {
+    const QString Field = Raw.trimmed();
+    if (Field.isEmpty())
+      continue;
+    const int Blank = Field.indexOf(QLatin1Char(' '));
+    if (Field.size() > 18 && Blank > 0)   // a date and a time written together
+      F << Field.left(Blank) << Field.mid(Blank + 1).trimmed();
+    else
+      F << Field;
+  }
+  if (F.size() < (Comma ? 4 : 5))
+    return std::nullopt;
+  if (Comma)
+    F.swapItemsAt(0, 1);
+  const QString &DateText = F[1];
+  if (DateText.size() < 8)
+    return std::nullopt;
+  TDevicePunch P;
+  P.Badge = F[0].rightJustified(BadgeDigits, QLatin1Char('0'));
+  for (QChar C : P.Badge)
+    if (!C.isDigit())
+      return std::nullopt;
+  if (DateText.contains(QLatin1Char('/'))) {
+    bool A, B, C;
+    P.Date = QDate(DateText.mid(0, 4).toInt(&A), DateText.mid(5, 2).toInt(&B), DateText.mid(8, 2).toInt(&C));
+    if (!A || !B || !C)
+      return std::nullopt;
+  } else {
+    P.Date = QDate::fromString(DateText.left(8), QStringLiteral("yyyyMMdd"));
+  }
+  bool Ok = false;
+  if (Comma) {
+    const int Minutes = F[2].toInt(&Ok);
+    P.Time = Ok && Minutes >= 0 && Minutes < 24 * 60 ? QTime(Minutes / 60, Minutes % 60) : QTime();
+  } else if (F[2].contains(QLatin1Char(':'))) {
+    P.Time = QTime::fromString(F[2], F[2].size() > 5 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+    P.Time = P.Time.isValid() ? QTime(P.Time.hour(), P.Time.minute()) : QTime();
+  } else {
+    const int HhMm = F[2].toInt(&Ok);
+    P.Time = Ok ? QTime(HhMm / 100, HhMm % 100) : QTime();
+  }
+  const QString StateText = Comma ? F[3] : F[4];
+  P.State = StateText == QLatin1String("0") ? 0 : StateText == QLatin1String("1") ? 1 : 2;
+  if (!P.Date.isValid() || !P.Time.isValid())
+    return std::nullopt;
+  return P;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+// A client of the ZKTeco-family clocks' own network protocol (TCP or UDP).
+// Every call blocks for at most the connection's time limit per exchange, so
+// it belongs on a worker thread. A failed call leaves LastError() set and the
+// clock's log untouched: clearing is a separate call the caller makes only
+// after it has stored what it read.
+
+#include "Platform/Devices/ZkProtocol.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <memory>
+
+class QAbstractSocket;
+
+enum class TZkTransport { Tcp, Udp };
+
+struct TZkConnection {
+  QString Host;
+  quint16 Port = 4370;
+  TZkTransport Transport = TZkTransport::Tcp;
+  bool HasCommKey = false;   // the clock's comm key is set (an empty password: none)
+  uint32_t CommKey = 0;
+  int TimeoutMs = 5000;      // per exchange: one request until its last reply packet
+};
+
+struct TZkAttendance {
+  QList<ZkProtocol::TAttRecord> Records;
+  int Skipped = 0;           // records with a time that is not a calendar date, or no id
+  int RecordSize = 0;        // 40: enrolment numbers as text; 16 or 8: as numbers
+  bool TextIds() const { return RecordSize == 40; }
+};
+
+class TZkClient {
+public:
+  TZkClient();
+  ~TZkClient();
+  TZkClient(const TZkClient &) = delete;
+  TZkClient &operator=(const TZkClient &) = delete;
+
+  bool Connect(const TZkConnection &Connection);
+  // Locks the keypad, reads the whole attendance log and unlocks it again.
+  bool ReadAttendance(TZkAttendance &Out);
+  bool ClearAttendance();
+  // Says goodbye when still connected; always closes the socket.
+  void Disconnect();
+
+  bool IsConnected() const;
+  uint16_t SessionId() const { return FSession; }
+  QString LastError() const { return FError; }
+
+private:
+  bool Fail(const QString &Text);
+  bool Send(uint16_t Command, const QByteArray &Payload);
+  // Next packet answering the last request, within the exchange's deadline.
+  bool Receive(ZkProtocol::TPacket &Packet);
+  bool Exchange(uint16_t Command, const QByteArray &Payload, ZkProtocol::TPacket &Reply);
+  bool ExpectOk(uint16_t Command, const QByteArray &Payload, const char *What);
+  bool ReadDataset(const QByteArray &PreparePayload, uint16_t LegacyCommand, QByteArray &Dataset);
+  bool ReadBurst(uint32_t Size, QByteArray &Into);
+  bool ReadChunk(uint32_t Start, uint32_t Size, QByteArray &Into);
+  int RecordCount();
+  void Close();
+
+  TZkConnection FConn;
+  std::unique_ptr<QAbstractSocket> FSocket;
+  QByteArray FBuffer;
+  QElapsedTimer FDeadline;
+  uint16_t FSession = 0;
+  uint16_t FReplyId = 0;
+  uint16_t FLastReplyId = 0;
+  bool FConnected = false;
+  QString FError;
+};
+
+// The log in the device-neutral form: enrolment text at most 20 characters
+// (numbers in decimal), in/out mode 0 in, 1 out, anything else other.
+#include "Platform/Devices/DevicePunch.h"
+TDeviceRead ZkPunches(const TZkAttendance &Attendance);
+
+// A line of a text export of the log: TAB-separated "badge, date (yyyy/mm/dd
+// or yyyymmdd), time (hhmm), -, state", or the comma form "date, badge,
+// minutes, state, clock". A date shorter than 8 characters, a badge that is
+// not all digits or a time that is no time: nothing.
+std::optional<TDevicePunch> ParseZkLogLine(const QString &Line, int BadgeDigits);

@@ -1,0 +1,287 @@
+#include "Platform/Devices/ZkSimulatedClock.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+#include <functional>
+
+using namespace ZkProtocol;
+
+TZkClockState::TZkClockState(TZkClockFixture Fixture) : F(std::move(Fixture)) {}
+
+QList<uint16_t> TZkClockState::Requests() const { QMutexLocker L(&FMutex); return FRequests; }
+int TZkClockState::ClearCount() const { QMutexLocker L(&FMutex); return FClears; }
+bool TZkClockState::Authenticated() const { QMutexLocker L(&FMutex); return FAuthed; }
+TZkClockFixture TZkClockState::Fixture() const { QMutexLocker L(&FMutex); return F; }
+
+int TZkClockState::LogSize() const
+{
+  QMutexLocker L(&FMutex);
+  return int(F.Records.size()) + int(F.ExtraRecordBytes.size()) / F.RecordSize;
+}
+
+QByteArray TZkClockState::Dataset() const
+{
+  QByteArray Records;
+  for (const TAttRecord &R : F.Records)
+    Records += EncodeRecord(R, F.RecordSize);
+  return MakeDataset(Records + F.ExtraRecordBytes);
+}
+
+QByteArray TZkClockState::UserDataset() const
+{
+  QByteArray Users;
+  for (const TUserRecord &U : F.Users)
+    Users += EncodeUser(U, F.RecordSize == 40 ? 72 : 28);
+  return MakeDataset(Users);
+}
+
+QList<QByteArray> TZkClockState::Burst(uint16_t ReplyId, const QByteArray &Data, bool Prepare) const
+{
+  QList<QByteArray> Out;
+  if (Prepare) {
+    QByteArray P(8, '\0');
+    PutU32(P, 0, uint32_t(Data.size()));
+    PutU32(P, 4, uint32_t(F.FrameSize));
+    Out << BuildPacket(CMD_PREPARE_DATA, F.SessionId, ReplyId, P);
+  }
+  for (int Off = 0; Off < Data.size(); Off += F.FrameSize)
+    Out << BuildPacket(CMD_DATA, F.SessionId, ReplyId, Data.mid(Off, F.FrameSize));
+  Out << BuildPacket(CMD_ACK_OK, F.SessionId, ReplyId);
+  return Out;
+}
+
+TZkClockState::TAnswer TZkClockState::Handle(const QByteArray &Request)
+{
+  QMutexLocker L(&FMutex);
+  TAnswer A;
+  const auto Req = ParsePacket(Request);
+  if (!Req)
+    return A;
+  FRequests << Req->Command;
+  const uint16_t Cmd = Req->Command;
+  const uint16_t R = Req->ReplyId;
+  auto Reply = [&](uint16_t Code, const QByteArray &Payload = {}) {
+    A.Packets << BuildPacket(Code, F.SessionId, R, Payload);
+    return A;
+  };
+  if (Cmd == F.DropAt) {
+    A.Close = true;
+    return A;
+  }
+  if (Cmd == F.SilentAt)
+    return A;
+  if (Cmd == F.GarbageAt) {
+    A.Raw = QByteArray("HTTP/1.0 400 Bad Request\r\n\r\n");
+    return A;
+  }
+  if (Cmd == F.RefuseAt)
+    return Reply(CMD_ACK_ERROR);
+
+  if (Cmd == CMD_CONNECT) {
+    FConnected = true;
+    FAuthed = !F.CommKey.has_value();
+    return Reply(FAuthed ? CMD_ACK_OK : CMD_ACK_UNAUTH);
+  }
+  if (!FConnected)
+    return Reply(CMD_ACK_ERROR);
+  if (Cmd == CMD_AUTH) {
+    // The proof cannot be inverted; compute our own from the ticks byte it carries.
+    const QByteArray &P = Req->Payload;
+    FAuthed = F.CommKey && P.size() == 4 && P == MakeKey(*F.CommKey, F.SessionId, uint8_t(P[2]));
+    return Reply(FAuthed ? CMD_ACK_OK : CMD_ACK_UNAUTH);
+  }
+  if (!FAuthed)
+    return Reply(CMD_ACK_UNAUTH);
+
+  switch (Cmd) {
+  case CMD_EXIT:
+    FConnected = false;
+    A.Close = true;
+    return Reply(CMD_ACK_OK);
+  case CMD_DISABLEDEVICE:
+  case CMD_ENABLEDEVICE:
+  case CMD_REFRESHDATA:
+    return Reply(CMD_ACK_OK);
+  case CMD_FREE_DATA:
+    FBuffered.clear();
+    return Reply(CMD_ACK_OK);
+  case CMD_GET_FREE_SIZES: {
+    QByteArray P(80, '\0');
+    PutU32(P, 16, uint32_t(F.Users.size()));
+    PutU32(P, 32, uint32_t(F.Records.size() + F.ExtraRecordBytes.size() / F.RecordSize));
+    PutU32(P, 60, 500);
+    PutU32(P, 64, 50000);
+    return Reply(CMD_ACK_OK, P);
+  }
+  case CMD_PREPARE_BUFFER: {
+    if (F.LegacyOnly)
+      return Reply(CMD_ACK_UNKNOWN);
+    if (Req->Payload.size() < 3)
+      return Reply(CMD_ACK_ERROR);
+    const uint16_t What = GetU16(Req->Payload, 1);
+    const QByteArray Data = What == CMD_ATTLOG_RRQ ? Dataset() : What == CMD_USERTEMP_RRQ ? UserDataset() : QByteArray();
+    if (Data.isEmpty())
+      return Reply(CMD_ACK_ERROR);
+    if (F.SmallInOneReply)
+      return Reply(CMD_DATA, Data);
+    FBuffered = Data;
+    QByteArray P(13, '\0');
+    PutU32(P, 1, uint32_t(Data.size()));
+    PutU32(P, 5, uint32_t(Data.size()));
+    PutU32(P, 9, 0x0023EFCD);
+    return Reply(CMD_ACK_OK, P);
+  }
+  case CMD_READ_BUFFER: {
+    if (Req->Payload.size() < 8)
+      return Reply(CMD_ACK_ERROR);
+    const uint32_t Start = GetU32(Req->Payload, 0), Size = GetU32(Req->Payload, 4);
+    if (uint64_t(Start) + Size > uint64_t(FBuffered.size()))
+      return Reply(CMD_ACK_ERROR);
+    A.Packets = Burst(R, FBuffered.mid(int(Start), int(Size)), true);
+    if (F.DropAfterFrames >= 0)
+      A.CloseAfterPackets = 1 + F.DropAfterFrames;
+    return A;
+  }
+  case CMD_ATTLOG_RRQ:
+  case CMD_USERTEMP_RRQ:
+    A.Packets = Burst(R, Cmd == CMD_ATTLOG_RRQ ? Dataset() : UserDataset(), true);
+    if (F.DropAfterFrames >= 0)
+      A.CloseAfterPackets = 1 + F.DropAfterFrames;
+    return A;
+  case CMD_CLEAR_ATTLOG:
+    F.Records.clear();
+    F.ExtraRecordBytes.clear();
+    ++FClears;
+    return Reply(CMD_ACK_OK);
+  case CMD_GET_TIME: {
+    QByteArray P(4, '\0');
+    PutU32(P, 0, EncodeTime(QDateTime::currentDateTime()));
+    return Reply(CMD_ACK_OK, P);
+  }
+  case CMD_GET_VERSION:
+    return Reply(CMD_ACK_OK, QByteArray("Ver 6.60 Simulated", 19));
+  default:
+    return Reply(CMD_ACK_UNKNOWN);
+  }
+}
+
+TZkSimulatedClock::TZkSimulatedClock(TZkClockFixture Fixture, TTransport Transport)
+    : FState(std::move(Fixture)), FTransport(Transport) {}
+
+TZkSimulatedClock::~TZkSimulatedClock()
+{
+  Stop();
+}
+
+quint16 TZkSimulatedClock::Start(quint16 Port)
+{
+  Stop();
+  FStop = false;
+  FReady = 0;
+  FThread = QThread::create([this, Port] { FTransport == Tcp ? RunTcp(Port) : RunUdp(Port); });
+  FThread->start();
+  while (FReady == 0)
+    QThread::msleep(1);
+  return FReady > 0 ? FPort : 0;
+}
+
+void TZkSimulatedClock::Stop()
+{
+  if (!FThread)
+    return;
+  FStop = true;
+  FThread->wait();
+  delete FThread;
+  FThread = nullptr;
+}
+
+void TZkSimulatedClock::Deliver(const TZkClockState::TAnswer &A,
+                                const std::function<bool(const QByteArray &)> &Write, bool Tcp, bool &Closed)
+{
+  const int Delay = FState.Fixture().ReplyDelayMs;
+  for (int Waited = 0; Waited < Delay && !FStop; Waited += 10)
+    QThread::msleep(10);
+  if (!A.Raw.isEmpty())
+    Write(A.Raw);
+  for (int i = 0; i < A.Packets.size(); ++i) {
+    if (A.CloseAfterPackets >= 0 && i >= A.CloseAfterPackets) {
+      Closed = true;
+      return;
+    }
+    Write(Tcp ? WrapTcp(A.Packets[i]) : A.Packets[i]);
+  }
+  if (A.Close)
+    Closed = true;
+}
+
+void TZkSimulatedClock::RunTcp(quint16 Port)
+{
+  QTcpServer Server;
+  if (!Server.listen(QHostAddress::LocalHost, Port)) {
+    FReady = -1;
+    return;
+  }
+  FPort = Server.serverPort();
+  FReady = 1;
+  while (!FStop) {
+    if (!Server.waitForNewConnection(50))
+      continue;
+    std::unique_ptr<QTcpSocket> Sock(Server.nextPendingConnection());
+    QByteArray Buffer;
+    bool Closed = false;
+    auto Write = [&](const QByteArray &B) {
+      Sock->write(B);
+      return Sock->waitForBytesWritten(1000);
+    };
+    while (!FStop && !Closed && Sock->state() == QAbstractSocket::ConnectedState) {
+      if (!Sock->waitForReadyRead(50))
+        continue;
+      Buffer += Sock->readAll();
+      for (;;) {
+        QByteArray Packet;
+        const TFrameResult Got = TakeTcpFrame(Buffer, Packet);
+        if (Got == TFrameResult::NeedMore)
+          break;
+        if (Got == TFrameResult::Garbage) {
+          Closed = true;
+          break;
+        }
+        Deliver(FState.Handle(Packet), Write, true, Closed);
+        if (Closed)
+          break;
+      }
+    }
+    if (Sock->state() == QAbstractSocket::ConnectedState) {
+      Sock->flush();
+      Sock->disconnectFromHost();
+      if (Sock->state() != QAbstractSocket::UnconnectedState)
+        Sock->waitForDisconnected(200);
+    }
+  }
+}
+
+void TZkSimulatedClock::RunUdp(quint16 Port)
+{
+  QUdpSocket Sock;
+  if (!Sock.bind(QHostAddress::LocalHost, Port)) {
+    FReady = -1;
+    return;
+  }
+  FPort = Sock.localPort();
+  FReady = 1;
+  while (!FStop) {
+    if (!Sock.waitForReadyRead(50))
+      continue;
+    while (Sock.hasPendingDatagrams()) {
+      const QNetworkDatagram D = Sock.receiveDatagram();
+      bool Closed = false;   // a UDP "drop" is silence from then on in this burst
+      auto Write = [&](const QByteArray &B) {
+        return Sock.writeDatagram(B, D.senderAddress(), quint16(D.senderPort())) == B.size();
+      };
+      Deliver(FState.Handle(D.data()), Write, false, Closed);
+    }
+  }
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+// A simulated ZKTeco-family clock: answers the protocol on 127.0.0.1 (TCP or
+// UDP) from fixture punches, with injected faults. Runs on its own thread so a
+// blocking client on the caller's thread can talk to it.
+
+#include "Platform/Devices/ZkProtocol.h"
+
+#include <QList>
+#include <QMutex>
+#include <QThread>
+#include <atomic>
+#include <optional>
+
+struct TZkClockFixture {
+  std::optional<uint32_t> CommKey;
+  uint16_t SessionId = 0x1234;
+  int RecordSize = 40;                    // 40 (ids as text), 16 or 8 (ids as numbers)
+  QList<ZkProtocol::TAttRecord> Records;
+  QList<ZkProtocol::TUserRecord> Users;   // for the 8-byte layout
+  QByteArray ExtraRecordBytes;            // appended as stored (e.g. a record with a bad time)
+  int FrameSize = 1008;                   // data bytes per CMD_DATA frame (UDP at most 1024)
+  bool LegacyOnly = false;                // firmware without the buffered read
+  bool SmallInOneReply = false;           // answer the buffered read with the dataset itself
+  // Faults, each tied to the command that triggers it (0: none).
+  uint16_t DropAt = 0;                    // close the connection instead of answering
+  int DropAfterFrames = -1;               // close after this many CMD_DATA frames of a burst
+  uint16_t GarbageAt = 0;                 // answer with bytes that are no protocol packet
+  uint16_t SilentAt = 0;                  // never answer
+  uint16_t RefuseAt = 0;                  // answer CMD_ACK_ERROR
+  int ReplyDelayMs = 0;                   // before every reply
+};
+
+// The protocol half, free of sockets: one request in, the packets to send back.
+class TZkClockState {
+public:
+  explicit TZkClockState(TZkClockFixture Fixture);
+
+  struct TAnswer {
+    QList<QByteArray> Packets;            // without the TCP wrapper
+    QByteArray Raw;                       // sent as is (garbage)
+    bool Close = false;                   // close after sending Packets
+    int CloseAfterPackets = -1;
+  };
+  TAnswer Handle(const QByteArray &Request);
+
+  QList<uint16_t> Requests() const;       // commands received, in order
+  int ClearCount() const;
+  int LogSize() const;
+  bool Authenticated() const;
+  TZkClockFixture Fixture() const;
+
+private:
+  QByteArray Dataset() const;
+  QByteArray UserDataset() const;
+  QList<QByteArray> Burst(uint16_t ReplyId, const QByteArray &Data, bool Prepare) const;
+
+  mutable QMutex FMutex;
+  TZkClockFixture F;
+  bool FConnected = false;
+  bool FAuthed = false;
+  QList<uint16_t> FRequests;
+  int FClears = 0;
+  QByteArray FBuffered;                   // the dataset a buffered read is serving
+};
+
+class TZkSimulatedClock {
+public:
+  enum TTransport { Tcp, Udp };
+  explicit TZkSimulatedClock(TZkClockFixture Fixture, TTransport Transport = Tcp);
+  ~TZkSimulatedClock();
+
+  // Listens on 127.0.0.1; Port 0 takes a free one. Returns the port, 0 on failure.
+  quint16 Start(quint16 Port = 0);
+  void Stop();
+  quint16 Port() const { return FPort; }
+  TZkClockState &State() { return FState; }
+
+private:
+  void RunTcp(quint16 Port);
+  void RunUdp(quint16 Port);
+  void Deliver(const TZkClockState::TAnswer &A, const std::function<bool(const QByteArray &)> &Write,
+               bool Tcp, bool &Closed);
+
+  TZkClockState FState;
+  TTransport FTransport;
+  QThread *FThread = nullptr;
+  std::atomic<bool> FStop{false};
+  std::atomic<int> FReady{0};
+  quint16 FPort = 0;
+};
