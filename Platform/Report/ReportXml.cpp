@@ -136,16 +136,21 @@ public:
 
     bool Reading() const override { return true; }
 
+    // The first attribute of that name in any letter case; the others of the
+    // same name are dropped too, or they would be written back beside the
+    // property and the document would no longer read.
     const QString *Find(const char *Name)
     {
         const QLatin1String N(Name);
+        const QString *First = nullptr;
         for (int I = 0; I < Attrs.size(); ++I) {
             if (Attrs[I].first.compare(N, Qt::CaseInsensitive) == 0) {
                 Used[size_t(I)] = true;
-                return &Attrs[I].second;
+                if (!First)
+                    First = &Attrs[I].second;
             }
         }
-        return nullptr;
+        return First;
     }
     void Str(const char *Name, QString &V, const QString &) override
     {

@@ -108,6 +108,7 @@ private slots:
     void uniqueNames();
     void valuesAFreshViewDoesNotStartWithSurviveARoundTrip();
     void damagedNumbersKeepTheirDefaults();
+    void aPropertyGivenTwiceInOtherLetterCasesIsWrittenOnce();
 };
 
 void TestReportDocument::writeReadWriteGivesIdenticalBytes()
@@ -361,6 +362,22 @@ void TestReportDocument::damagedNumbersKeepTheirDefaults()
     TfrxReport Back;
     Back.LoadFromBytes(R.SaveToBytes());
     QCOMPARE(Back.SaveToBytes(), R.SaveToBytes());
+}
+
+void TestReportDocument::aPropertyGivenTwiceInOtherLetterCasesIsWrittenOnce()
+{
+    TfrxReport R;
+    R.LoadFromBytes(R"(<TfrxReport><TfrxReportPage Name="P">
+  <TfrxMemoView Name="A" HeighT="20" Height="30" Width="5"/>
+  <TfrxFancyView Name="B" height="7" Height="8"/>
+</TfrxReportPage></TfrxReport>)");
+    QCOMPARE(R.FindObject(QStringLiteral("A"))->Height, 20.0);
+    QCOMPARE(R.FindObject(QStringLiteral("B"))->Height, 7.0);
+    const QByteArray Saved = R.SaveToBytes();
+    TfrxReport Back;
+    Back.LoadFromBytes(Saved);  // raises when an attribute is written twice
+    QCOMPARE(Back.SaveToBytes(), Saved);
+    QCOMPARE(Back.FindObject(QStringLiteral("A"))->Height, 20.0);
 }
 
 QTEST_MAIN(TestReportDocument)
