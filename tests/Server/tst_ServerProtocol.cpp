@@ -457,7 +457,7 @@ void tst_ServerProtocol::tablesFromFieldLists()
     QBuffer Buf(&Bytes);
     Buf.open(QIODevice::ReadOnly);
     const QList<TSchemaColumn> Cols = ReadTableSchema(Buf);
-    QCOMPARE(Cols.size(), 7);
+    QCOMPARE(Cols.size(), 12); // with the five system fields the list left out
     auto Col = [&](const char *Name) {
         for (const TSchemaColumn &K : Cols)
             if (K.ColumnName == QLatin1String(Name))
@@ -524,7 +524,7 @@ void tst_ServerProtocol::tablesFromFieldLists()
     const QJsonObject Reset = A.Call(QStringLiteral("TMethodAdmin.Update_TableList_Schema"), {QStringLiteral("People"), QString(), QString(), QString()});
     QVERIFY(!Reset.contains(QLatin1String("error")));
     const QMap<QString, int> After = DesignOrders();
-    QCOMPARE(After.size(), 6);
+    QCOMPARE(After.size(), 11); // six sent, five system fields added
     QCOMPARE(After.value(QStringLiteral("FullName")), 3);
     QCOMPARE(After.value(QStringLiteral("Color")), 4);
     QCOMPARE(After.value(QStringLiteral("Photo")), 6);
@@ -601,7 +601,7 @@ void tst_ServerProtocol::valueListsAndServerProviders()
     // "General": the client sets only the statement tail.
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.SetProviderParams"), {QStringLiteral("General"), QStringLiteral(" From People where 1=2")}), QJsonValue(true));
     const QJsonObject G = A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("General"), QJsonObject()});
-    QCOMPARE(G.value(QLatin1String("result")).toObject().value(QLatin1String("fields")).toArray().size(), 6);
+    QCOMPARE(G.value(QLatin1String("result")).toObject().value(QLatin1String("fields")).toArray().size(), 11);
     // Parameters are bound, never pasted into the statement.
     SetSql(A, QStringLiteral("ByName"), QStringLiteral("Select * from Lists where Name_e = :name"));
     const QJsonObject Pr = A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("ByName"), QJsonObject{{"name", "Passport"}}});
