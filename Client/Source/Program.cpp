@@ -10,6 +10,7 @@
 #include "Client/Source/Core/GroupsUsersSec.h"
 #include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/SetupOptions.h"
+#include "Client/Source/Records/MigrateForm.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_BiStrings.h"
@@ -28,6 +29,7 @@ void RegisterFeatureOpeners()
 {
     RegisterSecurityOpeners();
     RegisterOptionsOpeners();
+    RegisterTableDesignerOpener();
 }
 
 } // namespace

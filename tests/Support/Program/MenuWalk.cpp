@@ -20,6 +20,7 @@ const QList<TWalkEntry> &WalkTable()
           {QStringLiteral("btnTask/actLog"), QStringLiteral("UserLog")}}},
         {QStringLiteral("mUserReport"), wkDialog, QStringLiteral("UserLog")},
         {QStringLiteral("mabout"), wkDialog, QStringLiteral("AppAbout")},
+        {QStringLiteral("mNewTable"), wkDialog, QStringLiteral("MigrateDb")},
         {QStringLiteral("RepaireDB1"), wkQuestion, QString()},
         {QStringLiteral("mEndProgram"), wkQuestion, QString()},
         {QStringLiteral("mChangeUser"), wkLogin, QString()},
