@@ -505,6 +505,15 @@ void TMigrateDb::LoadTable(const QString &Name, const QString &SchemaFile)
         QFile F(SchemaFile);
         if (F.open(QIODevice::ReadOnly))
             Packet = F.readAll();
+    } else {
+        // The stored list keeps what the column list cannot say (required,
+        // list, colour and parent flags), as the picker hands it out.
+        TClientDataSet Stored;
+        OpenProviderDataSet(&Stored, QStringLiteral("MigrateDb_Schema"),
+                            QStringLiteral("Select TableSchema from Table_List where Table_Name='%1'").arg(QString(Name).replace(u'\'', QStringLiteral("''"))),
+                            QString(), true);
+        if (Stored.Active() && !Stored.Eof())
+            Packet = Stored.FieldByName(QStringLiteral("TableSchema"))->AsBytes();
     }
     if (Packet.isEmpty()) {
         int ListId = 0;

@@ -63,13 +63,15 @@ public:
     QString SourceFile() const { return FSourceFile; }
     const QList<TSourceTable> &SourceTables() const { return FTables; }
 
+    // Loads a table's field list: the stored one when SchemaFile names it,
+    // else the server's column list; edit mode goes on.
+    void LoadTable(const QString &Name, const QString &SchemaFile);
     // Shows Design in the grid.
     void RefreshGrid();
 
 private:
     void GridItemChanged(int Row, int Column);
     bool SendFieldList(bool Create);
-    void LoadTable(const QString &Name, const QString &SchemaFile);
     void SetEditMode(bool On);
     void TakeTableName();
     void RequireRight();

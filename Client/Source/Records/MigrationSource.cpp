@@ -136,12 +136,13 @@ QList<TSourceTable> ReadSourceTables(const QString &File)
     for (const QString &Name : Names) {
         TSourceTable T;
         T.Name = Name;
-        const QSqlRecord Rec = Db.record(Name);
-        QList<TColumnKind> Kinds(Rec.count());
         QSqlQuery Q(Db);
         Q.setForwardOnly(true);
         if (!Q.exec(QStringLiteral("SELECT * FROM %1").arg(Bracket(Name))))
             throw Exception(QStringLiteral("Cannot read the table %1: %2").arg(Name, Q.lastError().text()));
+        // The result's columns: a sheet name with a "." is no schema prefix.
+        const QSqlRecord Rec = Q.record();
+        QList<TColumnKind> Kinds(Rec.count());
         while (Q.next())
             for (int I = 0; I < Rec.count(); ++I)
                 Kinds[I].See(Q.value(I));
