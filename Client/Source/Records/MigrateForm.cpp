@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QThread>
@@ -436,6 +437,33 @@ void TMigrateDb::MoveField(int Delta)
     Grid->setCurrentCell(To, colName);
 }
 
+// The card designs of Table whose documents name any of Fields, each with
+// the fields it names: they need those fields chosen again after a rename.
+static QString CardDesignsUsing(const QString &Table, const QStringList &Fields)
+{
+    if (Fields.isEmpty())
+        return QString();
+    TClientDataSet Designs;
+    OpenProviderDataSet(&Designs, QStringLiteral("MigrateDb_Designs"),
+                        QStringLiteral("Select r.Report_Name, r.Report from Table_Reports r, Table_List t where r.Table_id=t.Table_id "
+                                       "and t.Table_Name='%1'").arg(QString(Table).replace(u'\'', QStringLiteral("''"))),
+                        QString(), true);
+    if (!Designs.Active())
+        return QString();
+    QStringList Lines;
+    for (Designs.First(); !Designs.Eof(); Designs.Next()) {
+        const QString Text = QString::fromUtf8(Designs.FieldByName(QStringLiteral("Report"))->AsBytes());
+        QStringList Used;
+        for (const QString &F : Fields)
+            if (Text.contains(QRegularExpression(QStringLiteral("(?<![\\w])%1(?![\\w])").arg(QRegularExpression::escape(F)),
+                                                 QRegularExpression::CaseInsensitiveOption)))
+                Used << F;
+        if (!Used.isEmpty())
+            Lines << Designs.FieldByName(QStringLiteral("Report_Name"))->AsString() + QStringLiteral(": ") + Used.join(QStringLiteral(", "));
+    }
+    return Lines.join(u'\n');
+}
+
 bool TMigrateDb::SendFieldList(bool Create)
 {
     RequireRight();
@@ -457,6 +485,11 @@ bool TMigrateDb::SendFieldList(bool Create)
         if (!Out.open(QIODevice::WriteOnly) || Out.write(Design.PacketBytes()) < 0)
             ShowErrorAbort(QStringLiteral("Cannot write %1").arg(File));
     }
+    // Designs that name a renamed field, found before the names change.
+    QStringList Renamed;
+    for (const QString &E : Design.RenameList.split(u'|', Qt::SkipEmptyParts))
+        Renamed << E.mid(1, E.indexOf(QStringLiteral("].")) - 1);
+    const QString Designs = Create ? QString() : CardDesignsUsing(TableName, Renamed);
     auto *Stream = new QFile(File);
     Stream->open(QIODevice::ReadOnly);
     Bar->setValue(0);
@@ -476,7 +509,10 @@ bool TMigrateDb::SendFieldList(bool Create)
     if (!ShowAll)
         Design.RemoveSystemRows();
     RefreshGrid();
-    ShowMsg(DoneMsg());
+    ShowMsg(Designs.isEmpty() ? DoneMsg()
+                              : DoneMsg() + u'\n' + BiText(QStringLiteral("تصميمات الكروت التالية تستخدم حقولا تغير اسمها:"),
+                                                            QStringLiteral("These card designs use renamed fields:")) +
+                                    u'\n' + Designs);
     return true;
 }
 

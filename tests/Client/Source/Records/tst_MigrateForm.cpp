@@ -8,6 +8,7 @@
 #include "Client/Source/Records/MigrateForm.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "Platform/Base/Exceptions.h"
 #include "Platform/Base/IniFile.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Remote/WireEncoding.h"
@@ -40,6 +41,8 @@ private slots:
     void migratesFromWorkbooks_data();
     void migratesFromWorkbooks();
     void workbookDatesStayDates();
+    void definitionNamesTheBadColumn_data();
+    void definitionNamesTheBadColumn();
     void badSourcesSayWhatIsWrong_data();
     void badSourcesSayWhatIsWrong();
 
@@ -170,6 +173,11 @@ void tst_MigrateForm::designerCreatesAndChangesATable()
     QCOMPARE(Sql(QStringLiteral("select count(*) from pragma_table_info('Visitors')")), QStringLiteral("12"));
     QVERIFY(Sql(QStringLiteral("select sql from sqlite_master where name='Visitors'")).contains(QLatin1String("\"Badge\" VARCHAR(250) UNIQUE")));
     Sql(QStringLiteral("insert into Visitors (AutoNo, Name_a, Visits, Badge) values (1, 'سارة', 3, 'B1')"));
+    // Two card designs, one naming a field about to be renamed.
+    Sql(QStringLiteral("insert into Table_Reports (Table_id, Rep_ID, Report_Name, Report) select Table_id, 1, 'Front', "
+                       "cast('<Memo Text=\"[Visitors.\"\"Name_a\"\"]\"/>' as blob) from Table_List where Table_Name='Visitors';"
+                       "insert into Table_Reports (Table_id, Rep_ID, Report_Name, Report) select Table_id, 2, 'Back', "
+                       "cast('<Memo Text=\"[Visitors.\"\"Badge\"\"]\"/>' as blob) from Table_List where Table_Name='Visitors'"));
 
     // Picked again: rename twice, delete one, move one up, add one.
     F.LoadTable(QStringLiteral("Visitors"), QString());
@@ -183,7 +191,7 @@ void tst_MigrateForm::designerCreatesAndChangesATable()
     F.btnAddField->click();
     Type(F, 3, QStringLiteral("Visits"), 11); // the old name, a new column
     F.btnUpdate->click();
-    QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully"));
+    QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully\nThese card designs use renamed fields:\nFront: Name_a"));
     QCOMPARE(Sql(QStringLiteral("select Full_Name||'/'||Badge||'/'||ifnull(Visits,'empty') from Visitors")), QStringLiteral("سارة/B1/empty"));
 
     F.LoadTable(QStringLiteral("Visitors"), QString());
@@ -336,6 +344,37 @@ void tst_MigrateForm::workbookDatesStayDates()
     QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully"));
     QVERIFY(Sql(QStringLiteral("select sql from sqlite_master where name='Visits_Dates'")).contains(QLatin1String("\"When\" DATETIME")));
     QCOMPARE(Sql(QStringLiteral("select group_concat(\"When\", ' | ') from Visits_Dates")), QStringLiteral("2024-01-15T10:30:00 | 2024-01-15"));
+}
+
+void tst_MigrateForm::definitionNamesTheBadColumn_data()
+{
+    QTest::addColumn<QStringList>("Targets");
+    QTest::addColumn<QString>("Said");
+    QTest::newRow("nothing chosen") << QStringList{} << "Please Enter Field Name";
+    QTest::newRow("bracket") << QStringList{"a]b"} << "\"a]b\" (column a]b) cannot be a field name";
+    QTest::newRow("dot") << QStringList{"a.b"} << "\"a.b\" (column a.b) cannot be a field name";
+    QTest::newRow("system name") << QStringList{"autono"} << "Column autono: the name autono belongs to a system field";
+    QTest::newRow("twice") << QStringList{"Name", "NAME"} << "Field with the same name already selected :T.NAME";
+}
+
+void tst_MigrateForm::definitionNamesTheBadColumn()
+{
+    QFETCH(QStringList, Targets);
+    QFETCH(QString, Said);
+    QList<TSourceColumn> Columns;
+    for (const QString &T : Targets)
+        Columns << TSourceColumn{T, T, QStringLiteral("VarWChar"), 20};
+    try {
+        BuildCreateTableText(QStringLiteral("T"), Columns, false);
+        QFAIL("accepted");
+    } catch (const Exception &E) {
+        QVERIFY2(E.Message().startsWith(Said), qPrintable(E.Message()));
+    }
+    // A good choice: system columns first, sizes as the server reads them.
+    QCOMPARE(BuildCreateTableText(QStringLiteral("T"), {TSourceColumn{"Note", "Note", "VarWChar", 2048}, TSourceColumn{"N", "N", "Double", 0}}, true),
+             QStringLiteral("Create table  T(\r\n[AutoNo] Integer \r\n,[Card_Date] Date \r\n,[Print_Card_Before_Expire] Bit \r\n"
+                            ",[Exp_date] Date \r\n,[Print_count] Integer \r\n,[PImage] varchar(254)\r\n,[User_Id] Integer \r\n"
+                            ",[Note] varchar(254)\r\n,[N] Double \r\n)\r\n"));
 }
 
 void tst_MigrateForm::badSourcesSayWhatIsWrong_data()
