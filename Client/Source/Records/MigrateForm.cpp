@@ -143,15 +143,17 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
         Buttons->addWidget(W);
     Buttons->addStretch();
     ML->addLayout(Buttons, 0, 0, 1, 3);
-    ML->addWidget(cbTabName2, 1, 0);
-    ML->addWidget(cbFieldName2, 1, 1);
-    ML->addWidget(DBAuto, 1, 2);
-    ML->addWidget(cbCheckAll, 2, 1);
+    ML->addWidget(new QLabel(BiText(QStringLiteral("الجداول"), QStringLiteral("Tables")), Mig), 1, 0);
+    ML->addWidget(new QLabel(BiText(QStringLiteral("الحقول"), QStringLiteral("Fields")), Mig), 1, 1);
+    ML->addWidget(cbTabName2, 2, 0);
+    ML->addWidget(cbFieldName2, 2, 1);
+    ML->addWidget(DBAuto, 2, 2);
+    ML->addWidget(cbCheckAll, 3, 1);
     auto *Go = new QHBoxLayout;
     Go->addWidget(chCopyData);
     Go->addStretch();
     Go->addWidget(btnGenSelectedField);
-    ML->addLayout(Go, 3, 0, 1, 3);
+    ML->addLayout(Go, 4, 0, 1, 3);
     Pages->addWidget(Mig);
 
     // Designer page
@@ -325,6 +327,8 @@ void TMigrateDb::MigrateDataClick()
 void TMigrateDb::RefreshGrid()
 {
     FFilling = true;
+    // Rows are rebuilt whole: the combo boxes of a row belong to its field.
+    Grid->setRowCount(0);
     Grid->setRowCount(int(Design.Fields.size()));
     const QList<TDesignType> Types = DesignTypes();
     for (int R = 0; R < Design.Fields.size(); ++R) {

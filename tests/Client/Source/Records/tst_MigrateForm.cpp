@@ -190,6 +190,10 @@ void tst_MigrateForm::designerCreatesAndChangesATable()
     F.btnMoveUp->click(); // Colour before Badge
     F.btnAddField->click();
     Type(F, 3, QStringLiteral("Visits"), 11); // the old name, a new column
+    F.resize(F.minimumSize());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QDir().mkpath(qEnvironmentVariable("HV_TEST_OUTPUT") + QStringLiteral("/records"));
+    F.grab().save(qEnvironmentVariable("HV_TEST_OUTPUT") + QStringLiteral("/records/MigrateDb-design.png"));
     F.btnUpdate->click();
     QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully\nThese card designs use renamed fields:\nFront: Name_a"));
     QCOMPARE(Sql(QStringLiteral("select Full_Name||'/'||Badge||'/'||ifnull(Visits,'empty') from Visitors")), QStringLiteral("سارة/B1/empty"));
