@@ -2,7 +2,7 @@
 // spoken to with hand-made request lines.
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
-#include "Server/DataPacket.h"
+#include "Server/FieldListPackets.h"
 #include "Platform/Data/TableSchema.h"
 #include <QBuffer>
 #include <QJsonDocument>
@@ -12,37 +12,11 @@
 
 namespace {
 
-QJsonObject Stream(const QByteArray &Data) { return {{QStringLiteral("base64"), QString::fromLatin1(Data.toBase64())}}; }
 QByteArray StreamBytes(const QJsonValue &V)
 {
     return QByteArray::fromBase64(V.toObject().value(QLatin1String("base64")).toString().toLatin1());
 }
 QJsonObject Cb(int N) { return {{QStringLiteral("callback"), N}}; }
-
-QByteArray FieldList(const QList<TUserFieldDef> &Fields)
-{
-    const QList<TPacketField> Defs = {{"Field_id", "i4", 0},      {"Data_type", "i2", 0}, {"Duplicate", "i2", 0},
-                                      {"Field_name", "string.uni", 32}, {"FSize", "i4", 0},
-                                      {"ISIMAge", "boolean", 0},   {"Design_order", "i4", 0},
-                                      {"AllowNull", "boolean", 0}, {"ISList", "boolean", 0}, {"List_ID", "i2", 0},
-                                      {"IsParentF", "boolean", 0}, {"ISColor", "boolean", 0}};
-    QList<QList<QVariant>> Rows;
-    for (const TUserFieldDef &F : Fields)
-        Rows.append({F.FieldId, F.DataType, F.Unique ? 0 : 1, F.Name, F.Size, F.IsImage, F.DesignOrder, F.AllowNull,
-                     F.IsList, F.ListId, F.IsParent, F.IsColor});
-    return WritePacket(Defs, Rows);
-}
-
-TUserFieldDef Fd(int Id, const char *Name, int Type, int Size = 250, bool Unique = false)
-{
-    TUserFieldDef F;
-    F.FieldId = F.DesignOrder = Id;
-    F.Name = QString::fromLatin1(Name);
-    F.DataType = Type;
-    F.Size = Size;
-    F.Unique = Unique;
-    return F;
-}
 
 QList<TUserFieldDef> PeopleFields()
 {

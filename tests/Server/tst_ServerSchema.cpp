@@ -2,7 +2,7 @@
 // halvero-server: renames and deletes carry the data along, every refusal
 // leaves the table and its stored field list as they were, and migrated rows
 // keep their types.
-#include "Server/DataPacket.h"
+#include "Server/FieldListPackets.h"
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
 #include <QProcess>
@@ -10,32 +10,6 @@
 #include <memory>
 
 namespace {
-
-QJsonObject Stream(const QByteArray &Data) { return {{QStringLiteral("base64"), QString::fromLatin1(Data.toBase64())}}; }
-
-TUserFieldDef Fd(int Id, const QString &Name, int Type, int Size = 250)
-{
-    TUserFieldDef F;
-    F.FieldId = F.DesignOrder = Id;
-    F.Name = Name;
-    F.DataType = Type;
-    F.Size = Size;
-    return F;
-}
-
-QByteArray FieldList(const QList<TUserFieldDef> &Fields)
-{
-    const QList<TPacketField> Defs = {{"Field_id", "i4", 0},      {"Data_type", "i2", 0}, {"Duplicate", "i2", 0},
-                                      {"Field_name", "string.uni", 64}, {"FSize", "i4", 0},
-                                      {"ISIMAge", "boolean", 0},   {"Design_order", "i4", 0},
-                                      {"AllowNull", "boolean", 0}, {"ISList", "boolean", 0}, {"List_ID", "i2", 0},
-                                      {"IsParentF", "boolean", 0}, {"ISColor", "boolean", 0}};
-    QList<QList<QVariant>> Rows;
-    for (const TUserFieldDef &F : Fields)
-        Rows.append({F.FieldId, F.DataType, F.Unique ? 0 : 1, F.Name, F.Size, F.IsImage, F.DesignOrder, F.AllowNull,
-                     F.IsList, F.ListId, F.IsParent, F.IsColor});
-    return WritePacket(Defs, Rows);
-}
 
 // An ADO XML recordset as the migration sends it: columns c0.. carrying the
 // target names; a missing attribute is a null.

@@ -211,19 +211,22 @@ void tst_MigrateForm::designerCreatesAndChangesATable()
 void tst_MigrateForm::refusedUsersLeaveNothing()
 {
     TMsgRecorder Rec;
-    const TzSecUserInfo Admin = CurrentUserInfo;
-    CurrentUserInfo.TCreateEditTable = false;
-    {
+    // Tries to create a one-field table; the message shown, and whether the
+    // user's rows and the Create button stay for another try.
+    auto TryCreate = [&] {
         TMigrateDb F;
         F.rbNewTable->click();
         F.btnAddField->click();
         Type(F, 0, QStringLiteral("X"));
         F.xTableName->setText(QStringLiteral("NotMine"));
         F.btnNewTable->click();
-        QCOMPARE(Rec.LastText(), QStringLiteral("You don't have permission to do this task."));
-    }
-    // A user without the right whose program claims it: the server refuses,
-    // and neither the table nor its field list appears.
+        return Rec.LastText() + (F.Grid->rowCount() == 1 && F.btnNewTable->isEnabled() ? QString() : QStringLiteral(" (rows lost)"));
+    };
+    const QString Before = Sql(QStringLiteral("select group_concat(name) from sqlite_master; select count(*) from Table_List"));
+    CurrentUserInfo.TCreateEditTable = false;
+    QCOMPARE(TryCreate(), QStringLiteral("You don't have permission to do this task."));
+
+    // A user without the right whose program claims it: the server refuses.
     TRawClient Raw;
     QVERIFY(Raw.Connect(FServer->TcpPort()));
     QVERIFY(Raw.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(QStringLiteral("admin")), UrlLetterEnc(FServer->AdminPassword())})
@@ -238,22 +241,11 @@ void tst_MigrateForm::refusedUsersLeaveNothing()
     QVERIFY(LogIn(QStringLiteral("typist"), QStringLiteral("pw")));
     QVERIFY(!CurrentUserInfo.TCreateEditTable);
     CurrentUserInfo.TCreateEditTable = true;
-    const QString Before = Sql(QStringLiteral("select group_concat(name) from sqlite_master; select count(*) from Table_List"));
-    {
-        TMigrateDb F;
-        F.rbNewTable->click();
-        F.btnAddField->click();
-        Type(F, 0, QStringLiteral("X"));
-        F.xTableName->setText(QStringLiteral("NotMine"));
-        F.btnNewTable->click();
-        QCOMPARE(Rec.LastText(), QStringLiteral("You have no premission to do this task"));
-        QCOMPARE(F.Grid->rowCount(), 1); // the user's rows stay for another try
-        QVERIFY(F.btnNewTable->isEnabled());
-    }
+    QCOMPARE(TryCreate(), QStringLiteral("You have no premission to do this task"));
+    // Neither the table nor its field list appeared.
     QCOMPARE(Sql(QStringLiteral("select group_concat(name) from sqlite_master; select count(*) from Table_List")), Before);
     QVERIFY(LogIn(QStringLiteral("admin"), FServer->AdminPassword()));
     QVERIFY(CurrentUserInfo.TCreateEditTable);
-    Q_UNUSED(Admin);
 }
 
 void tst_MigrateForm::migratesFromAnSqliteFile()
