@@ -588,6 +588,15 @@ QVariant ImportValue(const TUserFieldDef &F, const QString &Text, qint64 Row)
         return Ok ? QVariant(D) : Refuse("a number");
     }
     case 2: case 3: {
+        // The usual forms without the general parser: "yyyy-MM-dd" and
+        // "yyyy-MM-ddTHH:mm:ss".
+        if (F.DataType == 2 && T.size() >= 10 && T.at(4) == u'-' && T.at(7) == u'-') {
+            const QDate D = QDate::fromString(T.left(10), Qt::ISODate);
+            if (D.isValid() && T.size() == 10)
+                return T;
+            if (D.isValid() && T.size() == 19 && T.at(10) == u'T' && QTime::fromString(T.mid(11), Qt::ISODate).isValid())
+                return T.mid(11) == QLatin1String("00:00:00") ? T.left(10) : T;
+        }
         QDateTime Dt = QDateTime::fromString(T, Qt::ISODateWithMs);
         if (!Dt.isValid())
             Dt = QDateTime::fromString(T, Qt::ISODate);
@@ -662,6 +671,10 @@ void MigrateTableData(THalveroServer &, TCall &C)
     }
     const QString Insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdent(Table), Names.join(u','), Marks.join(u','));
     qint64 AutoNo = 0;
+    TSqlStatement Ins(Db.Handle(), Insert);
+    // Progress goes out per block of rows: a message per row would cost more
+    // than the row.
+    constexpr int Block = 1000;
     if (C.HasStream(2)) {
         // Rows of an ADO XML recordset: z:row elements, attribute names mapped
         // to column names through the schema's rs:name where ADO renamed them.
@@ -699,12 +712,17 @@ void MigrateTableData(THalveroServer &, TCall &C)
                     else
                         V << ImportValue(F, Row.value(Key), AutoNo);
                 }
-                Db.Exec(Insert, V);
-                C.Progress(3, 1);
+                Ins.BindAll(V);
+                Ins.Run();
+                Ins.Reset();
+                if (AutoNo % Block == 0)
+                    C.Progress(3, 3 * Block);
             }
         }
         if (R.hasError())
             throw TServerError(QStringLiteral("The data stream is not an XML recordset: %1").arg(R.errorString()));
+        if (AutoNo % Block != 0)
+            C.Progress(3, int(3 * (AutoNo % Block)));
     }
     StoreSchemaRow(Db, Table, WriteFieldList(Fields), Fields);
     WriteLog(Db, C.S().UserId, 0, 1, QStringLiteral("Migrate table ") + Table);

@@ -43,14 +43,18 @@ double Migrate(TRawClient &C, const QString &File, const QString &Table, const Q
         for (int I = 0; I < Src.Columns.size(); ++I)
             Src.Columns[I].Target = QStringLiteral("C%1").arg(I);
     const QString Def = BuildCreateTableText(Target, Src.Columns, false);
+    const double Listed = T.elapsed() / 1000.0;
     QByteArray Rows;
     QBuffer Buf(&Rows);
     Buf.open(QIODevice::WriteOnly);
     WriteSourceRows(File, Table, Src.Columns, Buf);
+    const double Written = T.elapsed() / 1000.0;
     const QJsonObject R = C.Call(QStringLiteral("TMethodAdmin.MigrateTableData"),
                                  {Target, Def, QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(Rows.toBase64())}}, QJsonValue::Null, 2});
     if (R.value(QLatin1String("result")) != QJsonValue(true))
         std::fprintf(stderr, "migration failed: %s\n", qPrintable(R.value(QLatin1String("error")).toString()));
+    std::printf("  (typing the columns %.2f s, writing the rows %.2f s, the server call %.2f s)\n", Listed, Written - Listed,
+                T.elapsed() / 1000.0 - Written);
     return T.elapsed() / 1000.0;
 }
 
