@@ -518,7 +518,9 @@ void tst_ServerProtocol::migrationAndPictureArchive()
                            "<z:row Name='Ann' c1='1200.5' Pic='R0lGODlhAQABAAAAACw='/><z:row Name='Bob &amp; Co' c1='900'/></rs:data></xml>";
     A.Callbacks.clear();
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.MigrateTableData"), {QStringLiteral("Staff"), Def, Stream(Ado), Cb(1), 2}), QJsonValue(true));
-    QCOMPARE(A.Callbacks.size(), 2);
+    // Progress comes per block of rows, three steps a row.
+    QCOMPARE(A.Callbacks.size(), 1);
+    QCOMPARE(A.Callbacks.first().value(QLatin1String("value")).toInt(), 6);
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Staff"), QStringLiteral("User_Id=2 and Print_count=0")}).toInt(), 2);
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("Staff"), QStringLiteral("Salary"), QStringLiteral("Name='Ann'")}).toString(), QStringLiteral("1200.5"));
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("Staff"), QStringLiteral("AutoNo"), QStringLiteral("Name='Bob & Co'")}).toString(), QStringLiteral("2"));
