@@ -206,6 +206,23 @@ void tst_MigrateForm::designerCreatesAndChangesATable()
     QVERIFY(F.Design.EditMode);
     QVERIFY(F.Design.Fields.at(2).Duplicate == 0 && !F.Design.Fields.at(0).AllowNull);
     QCOMPARE(F.Design.Fields.at(1).DataType, 8);
+
+    // The three maintenance commands on the picked table.
+    Sql(QStringLiteral("insert into Visitors (Full_Name) values ('no number')"));
+    F.btnFixAuto->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Proccess complete"));
+    QCOMPARE(Sql(QStringLiteral("select AutoNo from Visitors where Full_Name='no number'")), QStringLiteral("2"));
+    Rec.Answers = {false};
+    F.btnImageArchive->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Convert image to files on server  Are you sure?"));
+    Rec.Answers = {true};
+    F.btnImageArchive->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Convert complted"));
+    F.btnResetOrder->click();
+    QList<int> Orders;
+    for (const TDesignField &D : F.Design.Fields)
+        Orders << D.DesignOrder;
+    QCOMPARE(Orders, (QList<int>{1, 2, 3, 4})); // from 9, 11, 12, 12: the column positions
 }
 
 void tst_MigrateForm::refusedUsersLeaveNothing()
