@@ -38,10 +38,89 @@ QByteArray FieldListOf(TSqliteDb &Db, const QString &Table)
         .toByteArray();
 }
 
+// The columns every user table carries; the data-entry form, the card
+// printing and the record log rely on them.
+const QList<TUserFieldDef> &SystemFields()
+{
+    static const QList<TUserFieldDef> Fields = [] {
+        const struct { const char *Name; int Type; int Size; bool Image; } Rows[] = {
+            {"AutoNo", 7, 250, false},       {"User_ID", 1, 250, false},
+            {"Card_Date", 2, 250, false},    {"Print_Card_Before_Expire", 4, 250, false},
+            {"Exp_date", 2, 250, false},     {"Print_count", 1, 250, false},
+            {"PImage", 0, 2048, true},       {"PImage2", 0, 2048, true}};
+        QList<TUserFieldDef> L;
+        for (const auto &R : Rows) {
+            TUserFieldDef F;
+            F.FieldId = F.DesignOrder = int(L.size()) + 1;
+            F.Name = QString::fromLatin1(R.Name);
+            F.DataType = R.Type;
+            F.Size = R.Size;
+            F.IsImage = R.Image;
+            F.Unique = F.FieldId == 1;
+            L << F;
+        }
+        return L;
+    }();
+    return Fields;
+}
+
+bool IsSystemField(const QString &Name)
+{
+    for (const TUserFieldDef &F : SystemFields())
+        if (F.Name.compare(Name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Names of user tables and their columns: letters of any script, digits and
+// "_" only, so a name is the same column in every database kind and a valid
+// control name on the entry form.
+void CheckUserName(const QString &Name, const QString &What)
+{
+    bool Ok = !Name.isEmpty() && Name.size() <= 64 && !Name.startsWith(QLatin1String("__"));
+    for (QChar C : Name)
+        Ok = Ok && (C.isLetterOrNumber() || C == u'_');
+    if (!Ok)
+        throw TServerError(QStringLiteral("Invalid %1 name \"%2\": use letters, digits and \"_\" only").arg(What, Name));
+}
+
+bool HasField(const QList<TUserFieldDef> &Fields, const QString &Name)
+{
+    for (const TUserFieldDef &F : Fields)
+        if (F.Name.compare(Name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Checks every field of a list the client sent and adds the system fields it
+// lacks, so a table always has them whatever the client left out.
+void PrepareFieldList(QList<TUserFieldDef> &Fields)
+{
+    for (const TUserFieldDef &F : Fields) {
+        CheckUserName(F.Name, QStringLiteral("field"));
+        static const QList<int> Known = {0, 1, 2, 3, 4, 5, 6, 7, 8, 11};
+        if (!Known.contains(F.DataType))
+            throw TServerError(QStringLiteral("The field %1 has an unknown type %2").arg(F.Name).arg(F.DataType));
+        if ((F.DataType == 0 || F.DataType == 8) && F.Size <= 0)
+            throw TServerError(QStringLiteral("The text field %1 has size %2; give it a size of 1 or more").arg(F.Name).arg(F.Size));
+    }
+    for (const TUserFieldDef &S : SystemFields())
+        if (!HasField(Fields, S.Name)) {
+            TUserFieldDef F = S;
+            int Top = 0;
+            for (const TUserFieldDef &O : Fields)
+                Top = qMax(Top, qMax(O.FieldId, O.DesignOrder));
+            F.FieldId = F.DesignOrder = Top + 1;
+            Fields << F;
+        }
+}
+
 // Creates Table from Fields; with CopyFrom set, the rows of that table come
 // along (Renames maps a new column name to its old one) and it is replaced.
+// Fresh names are columns that start empty although the old table has a
+// column of that name (it was deleted or renamed away and the name used again).
 void BuildUserTable(TSqliteDb &Db, const QString &Table, const QList<TUserFieldDef> &Fields, const QString &CopyFrom,
-                    const QMap<QString, QString> &Renames)
+                    const QMap<QString, QString> &Renames, const QStringList &Fresh = {})
 {
     QStringList Defs;
     for (const TUserFieldDef &F : Fields)
@@ -61,6 +140,8 @@ void BuildUserTable(TSqliteDb &Db, const QString &Table, const QList<TUserFieldD
         for (auto It = Renames.begin(); It != Renames.end(); ++It)
             if (It.key().compare(F.Name, Qt::CaseInsensitive) == 0)
                 Src = It.value();
+        if (Src.isEmpty() && Fresh.contains(F.Name, Qt::CaseInsensitive))
+            continue;
         if (Src.isEmpty())
             Src = F.Name;
         for (const QString &O : Old)
@@ -96,8 +177,7 @@ void StoreSchemaRow(TSqliteDb &Db, const QString &Table, const QByteArray &Schem
 QString NewTableName(TSqliteDb &Db, const QString &Name)
 {
     const QString T = Name.trimmed();
-    if (!IsPlainName(T) || T.startsWith(QLatin1String("__")))
-        throw TServerError(QStringLiteral("Invalid table name: %1").arg(Name));
+    CheckUserName(T, QStringLiteral("table"));
     if (IsSystemTable(T))
         throw TServerError(QStringLiteral("%1 is a system table").arg(T));
     if (IsReservedTableName(T))
@@ -115,10 +195,11 @@ void CreateTableSchema(THalveroServer &, TCall &C)
     if (!C.HasStream(1))
         throw TServerError(QStringLiteral("No field list was sent"));
     const QByteArray Schema = C.Stream(1);
-    const QList<TUserFieldDef> Fields = ReadFieldList(Schema);
+    QList<TUserFieldDef> Fields = ReadFieldList(Schema);
+    PrepareFieldList(Fields);
     Db.Begin();
     BuildUserTable(Db, Table, Fields, QString(), {});
-    StoreSchemaRow(Db, Table, Schema, Fields);
+    StoreSchemaRow(Db, Table, WriteFieldList(Fields), Fields);
     WriteLog(Db, C.S().UserId, 0, 1, QStringLiteral("Create table ") + Table);
     Db.Commit();
     for (int I = 0; I < Fields.size(); ++I)
@@ -136,6 +217,37 @@ QString UserTable(TSqliteDb &Db, const QString &Name)
     return T;
 }
 
+// "[old].new" entries joined by "|"; a chain of renames of one column ends
+// at its last name. Returns new name -> name in the stored table.
+QMap<QString, QString> ReadRenames(const QString &Text, const QStringList &Columns)
+{
+    QMap<QString, QString> Renames;
+    static const QRegularExpression Entry(QStringLiteral("^\\[(.*)\\]\\.(.+)$"));
+    for (const QString &E : Text.split(u'|', Qt::SkipEmptyParts)) {
+        const auto M = Entry.match(E.trimmed());
+        if (!M.hasMatch())
+            throw TServerError(QStringLiteral("Invalid rename entry: %1").arg(E));
+        QString Old = M.captured(1).trimmed();
+        const QString New = M.captured(2).trimmed();
+        if (IsSystemField(Old) && Old.compare(New, Qt::CaseInsensitive) != 0)
+            throw TServerError(QStringLiteral("The system field %1 cannot be renamed").arg(Old));
+        if (IsSystemField(New) && Old.compare(New, Qt::CaseInsensitive) != 0)
+            throw TServerError(QStringLiteral("A field cannot be renamed to the system field name %1").arg(New));
+        bool Chained = false;
+        for (auto It = Renames.begin(); It != Renames.end(); ++It)
+            if (It.key().compare(Old, Qt::CaseInsensitive) == 0) {
+                Old = It.value();
+                Renames.erase(It);
+                Chained = true;
+                break;
+            }
+        if (!Chained && !Columns.contains(Old, Qt::CaseInsensitive))
+            throw TServerError(QStringLiteral("The renamed field %1 is not in the table").arg(Old));
+        Renames.insert(New, Old);
+    }
+    return Renames;
+}
+
 void UpdateTableSchema(THalveroServer &, TCall &C)
 {
     RequireOp(C.A(), Rights::EditTable);
@@ -143,24 +255,24 @@ void UpdateTableSchema(THalveroServer &, TCall &C)
     const QString Table = UserTable(Db, C.Str(0));
     if (!C.HasStream(1))
         throw TServerError(QStringLiteral("No field list was sent"));
-    const QByteArray Schema = C.Stream(1);
-    const QList<TUserFieldDef> Fields = ReadFieldList(Schema);
-    // "[old].new" entries; a chain of renames of one column ends at its last name.
-    QMap<QString, QString> Renames; // new -> old
-    static const QRegularExpression Entry(QStringLiteral("^\\[(.*)\\]\\.(.+)$"));
-    for (const QString &E : C.Str(3).split(u'|', Qt::SkipEmptyParts)) {
-        const auto M = Entry.match(E.trimmed());
-        if (!M.hasMatch())
-            throw TServerError(QStringLiteral("Invalid rename entry: %1").arg(E));
-        QString Old = M.captured(1);
-        const QString New = M.captured(2);
-        if (Renames.contains(Old))
-            Old = Renames.take(Old);
-        Renames.insert(New, Old);
-    }
+    QList<TUserFieldDef> Fields = ReadFieldList(C.Stream(1));
+    const QStringList Columns = Db.Columns(Table);
+    const QStringList Deleted = C.Str(2).split(u'|', Qt::SkipEmptyParts);
+    for (const QString &D : Deleted)
+        if (IsSystemField(D.trimmed()))
+            throw TServerError(QStringLiteral("The system field %1 cannot be deleted").arg(D.trimmed()));
+    const QMap<QString, QString> Renames = ReadRenames(C.Str(3), Columns);
+    PrepareFieldList(Fields);
+    // A name deleted or renamed away and then used again names a new, empty column.
+    QStringList Fresh;
+    for (const QString &D : Deleted)
+        Fresh << D.trimmed();
+    for (const QString &Old : Renames)
+        if (!Renames.contains(Old))
+            Fresh << Old;
     Db.Begin();
-    BuildUserTable(Db, Table, Fields, Table, Renames);
-    StoreSchemaRow(Db, Table, Schema, Fields);
+    BuildUserTable(Db, Table, Fields, Table, Renames, Fresh);
+    StoreSchemaRow(Db, Table, WriteFieldList(Fields), Fields);
     WriteLog(Db, C.S().UserId, 0, 1, QStringLiteral("Update table ") + Table);
     Db.Commit();
     for (int I = 0; I < Fields.size(); ++I)
@@ -428,7 +540,8 @@ TUserFieldDef FieldFromDefinition(const QString &Name, const QString &TypePart)
         F.IsImage = F.Size == 2048 || F.Size == 254;
     } else if (T == QLatin1String("text") || T == QLatin1String("memo") || T == QLatin1String("longvarchar") ||
                T == QLatin1String("longvarwchar")) {
-        F.DataType = 100;
+        F.DataType = 0;
+        F.Size = 4000;
     } else if (T == QLatin1String("bit") || T == QLatin1String("boolean")) {
         F.DataType = 4;
     } else if (T.startsWith(QLatin1String("oleobject")) || T.startsWith(QLatin1String("varbinary"))) {
@@ -441,10 +554,78 @@ TUserFieldDef FieldFromDefinition(const QString &Name, const QString &TypePart)
         F.DataType = 3;
     } else if (T.isEmpty()) {
         throw TServerError(QStringLiteral("The field %1 has no type").arg(Name));
+    } else if (QRegularExpression(QStringLiteral("^(money|currency|double|float|real|single|decimal|numeric|bigint)\\b"))
+                   .match(T).hasMatch()) {
+        F.DataType = 11;
     } else {
-        F.DataType = 11; // numeric kinds: money, double, decimal, bigint ...
+        throw TServerError(QStringLiteral("The field %1 has a type the server does not know: %2").arg(Name, TypePart.trimmed()));
     }
     return F;
+}
+
+// One value of a source row in the type of its column: numbers as numbers
+// (fractions kept), dates as ISO text, empty cells of typed columns as null.
+// A value that does not fit stops the import with the row and field named.
+QVariant ImportValue(const TUserFieldDef &F, const QString &Text, qint64 Row)
+{
+    if (Text.isNull())
+        return QVariant();
+    const QString T = Text.trimmed();
+    if (F.DataType != 0 && F.DataType != 8 && T.isEmpty())
+        return QVariant();
+    auto Refuse = [&](const char *Kind) -> QVariant {
+        throw TServerError(QStringLiteral("Row %1: the value \"%2\" of the field %3 is not %4")
+                               .arg(Row).arg(Text.left(40), F.Name, QLatin1String(Kind)));
+    };
+    bool Ok = false;
+    switch (F.DataType) {
+    case 1: case 5: case 7: {
+        const qlonglong N = T.toLongLong(&Ok);
+        if (Ok)
+            return N;
+        const double D = T.toDouble(&Ok);
+        return Ok ? QVariant(D) : Refuse("a number");
+    }
+    case 11: {
+        const double D = T.toDouble(&Ok);
+        return Ok ? QVariant(D) : Refuse("a number");
+    }
+    case 2: case 3: {
+        // The usual forms without the general parser: "yyyy-MM-dd" and
+        // "yyyy-MM-ddTHH:mm:ss".
+        if (F.DataType == 2 && T.size() >= 10 && T.at(4) == u'-' && T.at(7) == u'-') {
+            const QDate D = QDate::fromString(T.left(10), Qt::ISODate);
+            if (D.isValid() && T.size() == 10)
+                return T;
+            if (D.isValid() && T.size() == 19 && T.at(10) == u'T' && QTime::fromString(T.mid(11), Qt::ISODate).isValid())
+                return T.mid(11) == QLatin1String("00:00:00") ? T.left(10) : T;
+        }
+        QDateTime Dt = QDateTime::fromString(T, Qt::ISODateWithMs);
+        if (!Dt.isValid())
+            Dt = QDateTime::fromString(T, Qt::ISODate);
+        if (Dt.isValid())
+            return F.DataType == 3 ? Dt.time().toString(QStringLiteral("HH:mm:ss"))
+                                   : Dt.time() == QTime(0, 0) ? Dt.date().toString(Qt::ISODate)
+                                                              : Dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        if (const QDate D = QDate::fromString(T, Qt::ISODate); D.isValid())
+            return D.toString(Qt::ISODate);
+        if (const QTime Tm = QTime::fromString(T, Qt::ISODate); Tm.isValid())
+            return Tm.toString(QStringLiteral("HH:mm:ss"));
+        return Refuse(F.DataType == 3 ? "a time" : "a date");
+    }
+    case 4: {
+        const QString B = T.toLower();
+        if (B == QLatin1String("true") || B == QLatin1String("1") || B == QLatin1String("-1"))
+            return 1;
+        if (B == QLatin1String("false") || B == QLatin1String("0"))
+            return 0;
+        return Refuse("true or false");
+    }
+    case 6:
+        return QByteArray::fromBase64(T.toLatin1());
+    default:
+        return Text;
+    }
 }
 
 void MigrateTableData(THalveroServer &, TCall &C)
@@ -466,8 +647,7 @@ void MigrateTableData(THalveroServer &, TCall &C)
         if (!M.hasMatch())
             throw TServerError(QStringLiteral("The table definition cannot be read: %1").arg(L.trimmed()));
         TUserFieldDef F = FieldFromDefinition(M.captured(1).trimmed(), M.captured(2));
-        if (!IsPlainName(F.Name))
-            throw TServerError(QStringLiteral("Invalid field name: %1").arg(F.Name));
+        CheckUserName(F.Name, QStringLiteral("field"));
         for (const TUserFieldDef &O : Fields)
             if (O.Name.compare(F.Name, Qt::CaseInsensitive) == 0)
                 throw TServerError(QStringLiteral("Duplicate field name: %1").arg(F.Name));
@@ -480,11 +660,27 @@ void MigrateTableData(THalveroServer &, TCall &C)
     }
     if (Fields.isEmpty())
         throw TServerError(QStringLiteral("Table has no fields"));
+    PrepareFieldList(Fields);
 
-    // Rows of an ADO XML recordset: z:row elements, attribute names mapped to
-    // column names through the schema's rs:name where ADO had to rename them.
-    QList<QHash<QString, QString>> Rows;
+    // The table is made first and the rows go in as the stream is read, so
+    // no copy of all rows is held; any failure rolls the whole call back,
+    // the new table included, and a retry starts clean.
+    Db.Begin();
+    BuildUserTable(Db, Table, Fields, QString(), {});
+    QStringList Names, Marks;
+    for (const TUserFieldDef &F : Fields) {
+        Names << QuoteIdent(F.Name);
+        Marks << QStringLiteral("?");
+    }
+    const QString Insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdent(Table), Names.join(u','), Marks.join(u','));
+    qint64 AutoNo = 0;
+    TSqlStatement Ins(Db.Handle(), Insert);
+    // Progress goes out per block of rows: a message per row would cost more
+    // than the row.
+    constexpr int Block = 1000;
     if (C.HasStream(2)) {
+        // Rows of an ADO XML recordset: z:row elements, attribute names mapped
+        // to column names through the schema's rs:name where ADO renamed them.
         QXmlStreamReader R(C.Stream(2));
         QHash<QString, QString> Names;
         while (!R.atEnd()) {
@@ -506,45 +702,30 @@ void MigrateTableData(THalveroServer &, TCall &C)
                     const QString Key = A.qualifiedName().toString();
                     Row.insert(Names.value(Key, Key).toLower(), A.value().toString());
                 }
-                Rows << Row;
+                ++AutoNo;
+                QVariantList V;
+                for (const TUserFieldDef &F : Fields) {
+                    const QString Key = F.Name.toLower();
+                    if (Key == QLatin1String("autono"))
+                        V << AutoNo;
+                    else if (Key == QLatin1String("user_id"))
+                        V << C.Int(4);
+                    else if (Key == QLatin1String("print_count"))
+                        V << 0;
+                    else
+                        V << ImportValue(F, Row.value(Key), AutoNo);
+                }
+                Ins.BindAll(V);
+                Ins.Run();
+                Ins.Reset();
+                if (AutoNo % Block == 0)
+                    C.Progress(3, 3 * Block);
             }
         }
         if (R.hasError())
             throw TServerError(QStringLiteral("The data stream is not an XML recordset: %1").arg(R.errorString()));
-    }
-    Db.Begin();
-    BuildUserTable(Db, Table, Fields, QString(), {});
-    QStringList Names, Marks;
-    for (const TUserFieldDef &F : Fields) {
-        Names << QuoteIdent(F.Name);
-        Marks << QStringLiteral("?");
-    }
-    const QString Insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdent(Table), Names.join(u','), Marks.join(u','));
-    qint64 AutoNo = 0;
-    for (const auto &Row : Rows) {
-        QVariantList V;
-        ++AutoNo;
-        for (const TUserFieldDef &F : Fields) {
-            const QString Key = F.Name.toLower();
-            if (Key == QLatin1String("autono")) {
-                V << AutoNo;
-            } else if (Key == QLatin1String("user_id")) {
-                V << C.Int(4);
-            } else if (Key == QLatin1String("print_count")) {
-                V << 0;
-            } else if (!Row.contains(Key)) {
-                V << QVariant();
-            } else if (F.DataType == 6) {
-                V << QByteArray::fromBase64(Row.value(Key).toLatin1());
-            } else if (F.DataType == 4) {
-                const QString B = Row.value(Key).toLower();
-                V << ((B == QLatin1String("true") || B == QLatin1String("1") || B == QLatin1String("-1")) ? 1 : 0);
-            } else {
-                V << Row.value(Key);
-            }
-        }
-        Db.Exec(Insert, V);
-        C.Progress(3, 1);
+        if (AutoNo % Block != 0)
+            C.Progress(3, int(3 * (AutoNo % Block)));
     }
     StoreSchemaRow(Db, Table, WriteFieldList(Fields), Fields);
     WriteLog(Db, C.S().UserId, 0, 1, QStringLiteral("Migrate table ") + Table);

@@ -12,6 +12,7 @@
 #include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/SetupOptions.h"
 #include "Client/Source/Records/General_Table_Form.h"
+#include "Client/Source/Records/MigrateForm.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_BiStrings.h"
@@ -32,6 +33,7 @@ void RegisterFeatureOpeners()
     RegisterOptionsOpeners();
     RegisterClockOpeners();
     RegisterRecordsOpeners();
+    RegisterTableDesignerOpener();
 }
 
 } // namespace

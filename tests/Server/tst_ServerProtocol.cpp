@@ -2,7 +2,7 @@
 // spoken to with hand-made request lines.
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
-#include "Server/DataPacket.h"
+#include "Server/FieldListPackets.h"
 #include "Platform/Data/TableSchema.h"
 #include <QBuffer>
 #include <QJsonDocument>
@@ -12,37 +12,11 @@
 
 namespace {
 
-QJsonObject Stream(const QByteArray &Data) { return {{QStringLiteral("base64"), QString::fromLatin1(Data.toBase64())}}; }
 QByteArray StreamBytes(const QJsonValue &V)
 {
     return QByteArray::fromBase64(V.toObject().value(QLatin1String("base64")).toString().toLatin1());
 }
 QJsonObject Cb(int N) { return {{QStringLiteral("callback"), N}}; }
-
-QByteArray FieldList(const QList<TUserFieldDef> &Fields)
-{
-    const QList<TPacketField> Defs = {{"Field_id", "i4", 0},      {"Data_type", "i2", 0}, {"Duplicate", "i2", 0},
-                                      {"Field_name", "string.uni", 32}, {"FSize", "i4", 0},
-                                      {"ISIMAge", "boolean", 0},   {"Design_order", "i4", 0},
-                                      {"AllowNull", "boolean", 0}, {"ISList", "boolean", 0}, {"List_ID", "i2", 0},
-                                      {"IsParentF", "boolean", 0}, {"ISColor", "boolean", 0}};
-    QList<QList<QVariant>> Rows;
-    for (const TUserFieldDef &F : Fields)
-        Rows.append({F.FieldId, F.DataType, F.Unique ? 0 : 1, F.Name, F.Size, F.IsImage, F.DesignOrder, F.AllowNull,
-                     F.IsList, F.ListId, F.IsParent, F.IsColor});
-    return WritePacket(Defs, Rows);
-}
-
-TUserFieldDef Fd(int Id, const char *Name, int Type, int Size = 250, bool Unique = false)
-{
-    TUserFieldDef F;
-    F.FieldId = F.DesignOrder = Id;
-    F.Name = QString::fromLatin1(Name);
-    F.DataType = Type;
-    F.Size = Size;
-    F.Unique = Unique;
-    return F;
-}
 
 QList<TUserFieldDef> PeopleFields()
 {
@@ -474,7 +448,7 @@ void tst_ServerProtocol::tablesFromFieldLists()
     QBuffer Buf(&Bytes);
     Buf.open(QIODevice::ReadOnly);
     const QList<TSchemaColumn> Cols = ReadTableSchema(Buf);
-    QCOMPARE(Cols.size(), 7);
+    QCOMPARE(Cols.size(), 12); // with the five system fields the list left out
     auto Col = [&](const char *Name) {
         for (const TSchemaColumn &K : Cols)
             if (K.ColumnName == QLatin1String(Name))
@@ -546,7 +520,7 @@ void tst_ServerProtocol::tablesFromFieldLists()
     const QJsonObject Reset = A.Call(QStringLiteral("TMethodAdmin.Update_TableList_Schema"), {QStringLiteral("People"), QString(), QString(), QString()});
     QVERIFY(!Reset.contains(QLatin1String("error")));
     const QMap<QString, int> After = DesignOrders();
-    QCOMPARE(After.size(), 6);
+    QCOMPARE(After.size(), 11); // six sent, five system fields added
     QCOMPARE(After.value(QStringLiteral("FullName")), 3);
     QCOMPARE(After.value(QStringLiteral("Color")), 4);
     QCOMPARE(After.value(QStringLiteral("Photo")), 6);
@@ -566,7 +540,9 @@ void tst_ServerProtocol::migrationAndPictureArchive()
                            "<z:row Name='Ann' c1='1200.5' Pic='R0lGODlhAQABAAAAACw='/><z:row Name='Bob &amp; Co' c1='900'/></rs:data></xml>";
     A.Callbacks.clear();
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.MigrateTableData"), {QStringLiteral("Staff"), Def, Stream(Ado), Cb(1), 2}), QJsonValue(true));
-    QCOMPARE(A.Callbacks.size(), 2);
+    // Progress comes per block of rows, three steps a row.
+    QCOMPARE(A.Callbacks.size(), 1);
+    QCOMPARE(A.Callbacks.first().value(QLatin1String("value")).toInt(), 6);
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Staff"), QStringLiteral("User_Id=2 and Print_count=0")}).toInt(), 2);
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("Staff"), QStringLiteral("Salary"), QStringLiteral("Name='Ann'")}).toString(), QStringLiteral("1200.5"));
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("Staff"), QStringLiteral("AutoNo"), QStringLiteral("Name='Bob & Co'")}).toString(), QStringLiteral("2"));
@@ -623,7 +599,7 @@ void tst_ServerProtocol::valueListsAndServerProviders()
     // "General": the client sets only the statement tail.
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.SetProviderParams"), {QStringLiteral("General"), QStringLiteral(" From People where 1=2")}), QJsonValue(true));
     const QJsonObject G = A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("General"), QJsonObject()});
-    QCOMPARE(G.value(QLatin1String("result")).toObject().value(QLatin1String("fields")).toArray().size(), 6);
+    QCOMPARE(G.value(QLatin1String("result")).toObject().value(QLatin1String("fields")).toArray().size(), 11);
     // Parameters are bound, never pasted into the statement.
     SetSql(A, QStringLiteral("ByName"), QStringLiteral("Select * from Lists where Name_e = :name"));
     const QJsonObject Pr = A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("ByName"), QJsonObject{{"name", "Passport"}}});

@@ -164,13 +164,13 @@ void tst_ServerConnection::proxiesCarryEveryKindOfParameter()
     Bar.setRange(0, 100);
     TMyCallBack Cb(&Bar);
     QVERIFY(M.CreateTableSchema(QStringLiteral("Books"), Schema, &Cb, 0)); // the buffer is freed by the call
-    QCOMPARE(Bar.value(), 2);
+    QCOMPARE(Bar.value(), 9); // one step per field, the seven system fields it lacked included
     QVERIFY(M.CheckIfTableExist(QStringLiteral("Books")));
     int ListId = 0;
     QIODevice *S = M.GetTableSchema(QStringLiteral("Books"), nullptr, 0, ListId);
     QVERIFY(S && ListId > 0);
     const QList<TSchemaColumn> Cols = ReadTableSchema(*S);
-    QCOMPARE(Cols.size(), 2);
+    QCOMPARE(Cols.size(), 9);
     QCOMPARE(Cols[1].ColumnName, QStringLiteral("Title"));
     QCOMPARE(Cols[1].CharacterMaximumLength, 40);
     QVERIFY(M.FreeFileList(ListId));
@@ -259,7 +259,7 @@ void tst_ServerConnection::schemaRoundTrip()
     QString ListFile;
     Op.LoadSchemaFields(Back.get(), ListFile);
     Back->LoadFromFile(ListFile);
-    QCOMPARE(Back->RecordCount(), Cols.size());
+    QCOMPARE(Back->RecordCount(), Cols.size() + 3); // Exp_date, Print_count and PImage2 added by the server
     for (const TCol &K : Cols) {
         QVERIFY2(Back->Locate(QStringLiteral("Field_name"), QString::fromLatin1(K.Name)), K.Name);
         QCOMPARE(Back->FieldByName("Data_type")->AsInteger(), K.Expected);

@@ -1,0 +1,807 @@
+#include "Client/Source/Records/MigrateForm.h"
+#include "Client/Source/Core/ClientSettings.h"
+#include "Client/Source/Core/Common.h"
+#include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/MainCommands.h"
+#include "Client/Source/Core/MyCallBack.h"
+#include "Client/Source/Core/ProviderData.h"
+#include "Client/Source/Core/SelectTable.h"
+#include "Client/Source/Core/ServerMethods.h"
+#include "Client/Source/Core/StyleForm.h"
+#include "Client/Source/Core/TableOperation.h"
+#include "Library/K11/K11_BiStrings.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Platform/Base/Exceptions.h"
+#include "Platform/Data/ClientDataSet.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QThread>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+enum { colName, colType, colSize, colDuplicate, colImage, colOrder, colNull, colList, colParent, colColor, colCount };
+
+QString TableNameMsg() { return BiText(QStringLiteral("ادخل اسم الجدول."), QStringLiteral("Please Enter table Name.")); }
+QString DoneMsg() { return BiText(QStringLiteral("تمت  العملية بنجاح "), QStringLiteral("Operation Completed Successfully")); }
+
+QPushButton *Button(QWidget *Parent, const char *Name, const QString &Arabic, const QString &English)
+{
+    auto *B = new QPushButton(BiText(Arabic, English), Parent);
+    B->setObjectName(QLatin1String(Name));
+    return B;
+}
+
+// Runs Work on a worker thread and keeps the window painting (user input
+// waits) until it ends; an exception of the work is raised here.
+template <class TWork>
+void RunOffThread(TWork Work)
+{
+    std::exception_ptr Failure;
+    QEventLoop Loop;
+    QThread *T = QThread::create([&] {
+        try {
+            Work();
+        } catch (...) {
+            Failure = std::current_exception();
+        }
+    });
+    QObject::connect(T, &QThread::finished, &Loop, &QEventLoop::quit);
+    T->start();
+    Loop.exec(QEventLoop::ExcludeUserInputEvents);
+    T->wait();
+    delete T;
+    if (Failure)
+        std::rethrow_exception(Failure);
+}
+
+QString ExceptionText(const std::exception_ptr &E)
+{
+    try {
+        std::rethrow_exception(E);
+    } catch (const Exception &X) {
+        return X.Message();
+    } catch (const std::exception &X) {
+        return QString::fromLocal8Bit(X.what());
+    }
+    return QString();
+}
+
+} // namespace
+
+TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
+{
+    setObjectName(QStringLiteral("MigrateDb"));
+    setWindowTitle(BiText(QStringLiteral("الجداول"), QStringLiteral("Tables")));
+    setLayoutDirection(QApplication::layoutDirection());
+    auto *Main = new QVBoxLayout(this);
+
+    auto *Top = new QHBoxLayout;
+    rbMigrateData = new QRadioButton(BiText(QStringLiteral("ترحيل بيانات"), QStringLiteral("Migrate Data")), this);
+    rbMigrateData->setObjectName(QStringLiteral("rbMigrateData"));
+    rbNewTable = new QRadioButton(BiText(QStringLiteral("انشاء (تعديل ) جدول"), QStringLiteral("New(Edit) Table")), this);
+    rbNewTable->setObjectName(QStringLiteral("rbNewTable"));
+    auto *Lbl = new QLabel(BiText(QStringLiteral("اسم الجدول "), QStringLiteral("Table Name")), this);
+    xTableName = new QLineEdit(this);
+    xTableName->setObjectName(QStringLiteral("xTableName"));
+    xTableName->setMaxLength(64);
+    btnSelectTable = Button(this, "btnSelectTable", QStringLiteral("اختيار جدول"), QStringLiteral("Select Table"));
+    Top->addWidget(rbMigrateData);
+    Top->addWidget(rbNewTable);
+    Top->addSpacing(12);
+    Top->addWidget(Lbl);
+    Top->addWidget(xTableName, 1);
+    Top->addWidget(btnSelectTable);
+    Main->addLayout(Top);
+
+    Pages = new QStackedWidget(this);
+    Main->addWidget(Pages, 1);
+
+    // Migration page
+    auto *Mig = new QWidget(Pages);
+    Mig->setObjectName(QStringLiteral("pageMigrate"));
+    auto *ML = new QGridLayout(Mig);
+    btnOpenDB = Button(Mig, "btnOpenDB", QStringLiteral("فتح قاعدة بيانات"), QStringLiteral("Open Source DB"));
+    btnExcel = Button(Mig, "btnExcel", QStringLiteral("فتح ملف اكسل"), QStringLiteral("Open Excel "));
+    btnClearSelec = Button(Mig, "btnClearSelec", QStringLiteral("حذف الاختيار"), QStringLiteral("Delete selection"));
+    btnGenSelectedField = Button(Mig, "btnGenSelectedField", QStringLiteral("ترحيل الحقول المختارة"), QStringLiteral("Migrate Selected Fields"));
+    cbTabName2 = new QListWidget(Mig);
+    cbTabName2->setObjectName(QStringLiteral("cbTabName2"));
+    cbFieldName2 = new QListWidget(Mig);
+    cbFieldName2->setObjectName(QStringLiteral("cbFieldName2"));
+    cbCheckAll = new QCheckBox(BiText(QStringLiteral("اختيار الكل"), QStringLiteral("Check All")), Mig);
+    chCopyData = new QCheckBox(BiText(QStringLiteral(" نسخ البيانات من المصدر"), QStringLiteral(" Copy Data from source")), Mig);
+    chCopyData->setChecked(true);
+    DBAuto = new QTableWidget(0, 2, Mig);
+    DBAuto->setObjectName(QStringLiteral("DBAuto"));
+    DBAuto->setHorizontalHeaderLabels({BiText(QStringLiteral("الاسم الاصلى"), QStringLiteral("Original Name")),
+                                       BiText(QStringLiteral("الاسم المحول"), QStringLiteral("Converted Name"))});
+    DBAuto->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    DBAuto->setVisible(false);
+    auto *Buttons = new QHBoxLayout;
+    for (QWidget *W : {static_cast<QWidget *>(btnOpenDB), static_cast<QWidget *>(btnExcel), static_cast<QWidget *>(btnClearSelec)})
+        Buttons->addWidget(W);
+    Buttons->addStretch();
+    ML->addLayout(Buttons, 0, 0, 1, 3);
+    ML->addWidget(new QLabel(BiText(QStringLiteral("الجداول"), QStringLiteral("Tables")), Mig), 1, 0);
+    ML->addWidget(new QLabel(BiText(QStringLiteral("الحقول"), QStringLiteral("Fields")), Mig), 1, 1);
+    ML->addWidget(cbTabName2, 2, 0);
+    ML->addWidget(cbFieldName2, 2, 1);
+    ML->addWidget(DBAuto, 2, 2);
+    ML->addWidget(cbCheckAll, 3, 1);
+    auto *Go = new QHBoxLayout;
+    Go->addWidget(chCopyData);
+    Go->addStretch();
+    Go->addWidget(btnGenSelectedField);
+    ML->addLayout(Go, 4, 0, 1, 3);
+    Pages->addWidget(Mig);
+
+    // Designer page
+    auto *Des = new QWidget(Pages);
+    Des->setObjectName(QStringLiteral("pageDesign"));
+    auto *DL = new QVBoxLayout(Des);
+    Grid = new QTableWidget(0, colCount, Des);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    Grid->setHorizontalHeaderLabels({BiText(QStringLiteral("الاسم"), QStringLiteral("Name")), BiText(QStringLiteral("النوع"), QStringLiteral("Type")),
+                                     BiText(QStringLiteral("حجم الحقل"), QStringLiteral("Size")),
+                                     BiText(QStringLiteral("يمكن التكرار"), QStringLiteral("Allow Duplicate")),
+                                     BiText(QStringLiteral("صورة"), QStringLiteral("Is Image")),
+                                     BiText(QStringLiteral("ترتيب التصميم"), QStringLiteral("Design Order")),
+                                     BiText(QStringLiteral("الحقل فارغ"), QStringLiteral("Allow Null")),
+                                     BiText(QStringLiteral("اسم القائمة"), QStringLiteral("List Name")),
+                                     BiText(QStringLiteral("رأس الشجرة"), QStringLiteral("Is Parent")), BiText(QStringLiteral("لون"), QStringLiteral("IsColor"))});
+    Grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Grid->horizontalHeader()->setSectionResizeMode(colName, QHeaderView::Stretch);
+    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    DL->addWidget(Grid, 1);
+    auto *Rows = new QHBoxLayout;
+    btnAddField = Button(Des, "btnAddField", QStringLiteral("اضافة حقل"), QStringLiteral("Add Field"));
+    btnDeleteField = Button(Des, "btnDeleteField", QStringLiteral("حذف حقل"), QStringLiteral("Delete Field"));
+    btnMoveUp = Button(Des, "btnMoveUp", QStringLiteral("لأعلى"), QStringLiteral("Move Up"));
+    btnMoveDown = Button(Des, "btnMoveDown", QStringLiteral("لأسفل"), QStringLiteral("Move Down"));
+    for (QPushButton *B : {btnAddField, btnDeleteField, btnMoveUp, btnMoveDown})
+        Rows->addWidget(B);
+    Rows->addStretch();
+    DL->addLayout(Rows);
+    auto *Cmds = new QHBoxLayout;
+    btnNewTable = Button(Des, "btnNewTable", QStringLiteral("انشاء الجدول"), QStringLiteral("Create Table"));
+    btnUpdate = Button(Des, "btnUpdate", QStringLiteral("تحديث الجدول"), QStringLiteral("Update table"));
+    btnImageArchive = Button(Des, "btnImageArchive", QStringLiteral("صورة الى ارشيف"), QStringLiteral("Image To Archive"));
+    btnResetOrder = Button(Des, "btnResetOrder", QStringLiteral("الغاء الترتيب"), QStringLiteral("Reset Order"));
+    btnFixAuto = Button(Des, "btnFixAuto", QStringLiteral("استكمال AutoNo"), QStringLiteral("Fill  AutoNo"));
+    for (QPushButton *B : {btnNewTable, btnUpdate, btnImageArchive, btnResetOrder, btnFixAuto})
+        Cmds->addWidget(B);
+    Cmds->addStretch();
+    DL->addLayout(Cmds);
+    Pages->addWidget(Des);
+
+    auto *Bottom = new QHBoxLayout;
+    Bar = new QProgressBar(this);
+    Bar->setObjectName(QStringLiteral("Bar"));
+    btnClose = Button(this, "btnClose", QStringLiteral("اغلاق"), QStringLiteral("Close"));
+    Bottom->addWidget(Bar, 1);
+    Bottom->addWidget(btnClose);
+    Main->addLayout(Bottom);
+    setMinimumSize(900, 520);
+
+    // Every command runs behind the slot guard: a refusal has been shown and
+    // ends the command, nothing more.
+    auto Guard = [this](void (TMigrateDb::*Cmd)()) {
+        return [this, Cmd] {
+            try {
+                (this->*Cmd)();
+            } catch (const EAbort &) {
+            } catch (...) {
+                ShowError(ExceptionText(std::current_exception()));
+            }
+        };
+    };
+    connect(rbNewTable, &QRadioButton::clicked, this, Guard(&TMigrateDb::NewTableClick));
+    connect(rbMigrateData, &QRadioButton::clicked, this, Guard(&TMigrateDb::MigrateDataClick));
+    connect(btnSelectTable, &QPushButton::clicked, this, Guard(&TMigrateDb::SelectTableClick));
+    connect(btnNewTable, &QPushButton::clicked, this, Guard(&TMigrateDb::CreateTableClick));
+    connect(btnUpdate, &QPushButton::clicked, this, Guard(&TMigrateDb::UpdateTableClick));
+    connect(btnImageArchive, &QPushButton::clicked, this, Guard(&TMigrateDb::ImageArchiveClick));
+    connect(btnResetOrder, &QPushButton::clicked, this, Guard(&TMigrateDb::ResetOrderClick));
+    connect(btnFixAuto, &QPushButton::clicked, this, Guard(&TMigrateDb::FixAutoClick));
+    connect(btnAddField, &QPushButton::clicked, this, Guard(&TMigrateDb::AddFieldClick));
+    connect(btnDeleteField, &QPushButton::clicked, this, Guard(&TMigrateDb::DeleteFieldClick));
+    connect(btnMoveUp, &QPushButton::clicked, this, [this] { MoveField(-1); });
+    connect(btnMoveDown, &QPushButton::clicked, this, [this] { MoveField(1); });
+    connect(btnClearSelec, &QPushButton::clicked, this, Guard(&TMigrateDb::ClearSelection));
+    connect(btnGenSelectedField, &QPushButton::clicked, this, Guard(&TMigrateDb::GenSelectedFieldClick));
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Grid, &QTableWidget::cellChanged, this, [this](int R, int C) {
+        try {
+            GridItemChanged(R, C);
+        } catch (const EAbort &) {
+        }
+    });
+    connect(cbTabName2, &QListWidget::currentRowChanged, this, [this] { SourceTableClicked(); });
+    connect(cbCheckAll, &QCheckBox::clicked, this, [this](bool On) {
+        for (int I = 0; I < cbFieldName2->count(); ++I)
+            cbFieldName2->item(I)->setCheckState(On ? Qt::Checked : Qt::Unchecked);
+    });
+    auto OpenFile = [this](bool Workbook) {
+        const QString File = Workbook
+            ? QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Excel files (*.xls *.xlsx)"))
+            : QFileDialog::getOpenFileName(this, QString(), QString(),
+                                           QStringLiteral("Databases (*.db *.sqlite *.sqlite3 *.mdb *.accdb);;All files (*)"));
+        if (!File.isEmpty())
+            OpenSource(File);
+    };
+    connect(btnOpenDB, &QPushButton::clicked, this, [OpenFile] { OpenFile(false); });
+    connect(btnExcel, &QPushButton::clicked, this, [OpenFile] { OpenFile(true); });
+
+    StyleForm(this);
+    try {
+        LoadValueLists();
+    } catch (const EAbort &) {
+    } catch (...) {
+        ShowError(ExceptionText(std::current_exception()));
+    }
+    rbMigrateData->setChecked(true);
+    MigrateDataClick();
+}
+
+TMigrateDb::~TMigrateDb() = default;
+
+void TMigrateDb::LoadValueLists()
+{
+    FValueLists = {{0, QString()}};
+    if (!MethodAdminClient)
+        return;
+    TClientDataSet Lists;
+    OpenProviderDataSet(&Lists, QStringLiteral("Value_Lists"), QStringLiteral("Select * from ValueLists"), QString(), true);
+    if (!Lists.Active())
+        return;
+    for (Lists.First(); !Lists.Eof(); Lists.Next())
+        FValueLists.append({Lists.FieldByName(QStringLiteral("List_id"))->AsInteger(),
+                            Lists.FieldByName(QStringLiteral("List_name"))->AsString()});
+}
+
+void TMigrateDb::SetEditMode(bool On)
+{
+    Design.EditMode = On;
+    if (!On) {
+        Design.DeleteList.clear();
+        Design.RenameList.clear();
+    }
+}
+
+void TMigrateDb::TakeTableName() { TableName = xTableName->text().trimmed(); }
+
+void TMigrateDb::RequireRight()
+{
+    if (!CurrentUserInfo.TCreateEditTable)
+        ShowErrorAbort(BiText(QStringLiteral("ليس لديك الصلاحية للقيام بهذه الوظيفة"), QStringLiteral("You don't have permission to do this task.")));
+}
+
+void TMigrateDb::NewTableClick()
+{
+    rbNewTable->setChecked(true);
+    SetEditMode(false);
+    Design.Clear();
+    xTableName->clear();
+    Pages->setCurrentIndex(1);
+    ClearSelection();
+    if (ClientSetup.ShowallTableField)
+        Design.AddSystemRows();
+    btnNewTable->setEnabled(true);
+    btnUpdate->setEnabled(false);
+    btnImageArchive->setEnabled(false);
+    RefreshGrid();
+}
+
+void TMigrateDb::MigrateDataClick()
+{
+    rbMigrateData->setChecked(true);
+    SetEditMode(false);
+    Design.Clear();
+    Pages->setCurrentIndex(0);
+    ClearSelection();
+    RefreshGrid();
+}
+
+void TMigrateDb::RefreshGrid()
+{
+    FFilling = true;
+    // Rows are rebuilt whole: the combo boxes of a row belong to its field.
+    Grid->setRowCount(0);
+    Grid->setRowCount(int(Design.Fields.size()));
+    const QList<TDesignType> Types = DesignTypes();
+    for (int R = 0; R < Design.Fields.size(); ++R) {
+        const TDesignField &F = Design.Fields.at(R);
+        auto Text = [&](int C, const QString &T, bool Editable = true) {
+            auto *I = new QTableWidgetItem(T);
+            if (!Editable)
+                I->setFlags(I->flags() & ~Qt::ItemIsEditable);
+            Grid->setItem(R, C, I);
+        };
+        auto Check = [&](int C, bool On, bool Enabled = true) {
+            auto *I = new QTableWidgetItem;
+            I->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | (Enabled ? Qt::ItemIsEnabled : Qt::NoItemFlags));
+            I->setCheckState(On ? Qt::Checked : Qt::Unchecked);
+            Grid->setItem(R, C, I);
+        };
+        Text(colName, F.Name);
+        Text(colSize, QString::number(F.Size));
+        Check(colDuplicate, F.Duplicate == 1);
+        Check(colImage, F.IsImage);
+        Text(colOrder, QString::number(F.DesignOrder));
+        Check(colNull, F.AllowNull);
+        Check(colParent, F.IsParent, F.DataType == 8);
+        Check(colColor, F.IsColor, F.DataType == 8);
+        auto *Type = new QComboBox(Grid);
+        Type->setObjectName(QStringLiteral("cbType%1").arg(R));
+        for (const TDesignType &T : Types)
+            Type->addItem(T.Caption, T.Code);
+        Type->setCurrentIndex(Type->findData(F.DataType == 100 ? 0 : F.DataType));
+        connect(Type, &QComboBox::activated, this, [this, Type, R] {
+            if (R < Design.Fields.size()) {
+                Design.Fields[R].DataType = Type->currentData().toInt();
+                if (Design.Fields[R].DataType == 6)
+                    Design.Fields[R].IsImage = true;
+                Design.Fields[R].IsList = Design.Fields[R].DataType == 8;
+                RefreshGrid();
+            }
+        });
+        Grid->setCellWidget(R, colType, Type);
+        auto *List = new QComboBox(Grid);
+        for (const auto &L : FValueLists)
+            List->addItem(L.second, L.first);
+        List->setCurrentIndex(qMax(0, List->findData(F.ListId)));
+        List->setEnabled(F.DataType == 8);
+        connect(List, &QComboBox::activated, this, [this, List, R] {
+            if (R < Design.Fields.size())
+                Design.Fields[R].ListId = List->currentData().toInt();
+        });
+        Grid->setCellWidget(R, colList, List);
+    }
+    FFilling = false;
+}
+
+void TMigrateDb::GridItemChanged(int Row, int Column)
+{
+    if (FFilling || Row >= Design.Fields.size())
+        return;
+    TDesignField &F = Design.Fields[Row];
+    QTableWidgetItem *I = Grid->item(Row, Column);
+    switch (Column) {
+    case colName: {
+        QString Error;
+        const bool Ok = Design.SetName(Row, I->text(), Error);
+        FFilling = true;
+        I->setText(Design.Fields.at(Row).Name);
+        FFilling = false;
+        if (!Ok)
+            ShowErrorAbort(Error);
+        break;
+    }
+    case colSize: F.Size = I->text().toInt(); break;
+    case colOrder: F.DesignOrder = I->text().toInt(); break;
+    case colDuplicate: F.Duplicate = I->checkState() == Qt::Checked ? 1 : 0; break;
+    case colImage: F.IsImage = I->checkState() == Qt::Checked; break;
+    case colNull: F.AllowNull = I->checkState() == Qt::Checked; break;
+    case colParent: F.IsParent = F.DataType == 8 && I->checkState() == Qt::Checked; break;
+    case colColor: F.IsColor = F.DataType == 8 && I->checkState() == Qt::Checked; break;
+    default: break;
+    }
+}
+
+void TMigrateDb::AddFieldClick()
+{
+    const int R = Design.AddRow();
+    RefreshGrid();
+    Grid->setCurrentCell(R, colName);
+    Grid->editItem(Grid->item(R, colName));
+}
+
+void TMigrateDb::DeleteFieldClick()
+{
+    const int R = Grid->currentRow();
+    if (R < 0 || R >= Design.Fields.size())
+        return;
+    QString Error;
+    if (!Design.DeleteRow(R, Error))
+        ShowErrorAbort(Error);
+    RefreshGrid();
+}
+
+void TMigrateDb::MoveField(int Delta)
+{
+    const int R = Grid->currentRow(), To = R + Delta;
+    if (R < 0 || To < 0 || To >= Design.Fields.size())
+        return;
+    Design.Fields.swapItemsAt(R, To);
+    // The design order follows the grid's order.
+    std::swap(Design.Fields[R].DesignOrder, Design.Fields[To].DesignOrder);
+    RefreshGrid();
+    Grid->setCurrentCell(To, colName);
+}
+
+// The card designs of Table whose documents name any of Fields, each with
+// the fields it names: they need those fields chosen again after a rename.
+static QString CardDesignsUsing(const QString &Table, const QStringList &Fields)
+{
+    if (Fields.isEmpty())
+        return QString();
+    TClientDataSet Designs;
+    OpenProviderDataSet(&Designs, QStringLiteral("MigrateDb_Designs"),
+                        QStringLiteral("Select r.Report_Name, r.Report from Table_Reports r, Table_List t where r.Table_id=t.Table_id "
+                                       "and t.Table_Name='%1'").arg(QString(Table).replace(u'\'', QStringLiteral("''"))),
+                        QString(), true);
+    if (!Designs.Active())
+        return QString();
+    QStringList Lines;
+    for (Designs.First(); !Designs.Eof(); Designs.Next()) {
+        const QString Text = QString::fromUtf8(Designs.FieldByName(QStringLiteral("Report"))->AsBytes());
+        QStringList Used;
+        for (const QString &F : Fields)
+            if (Text.contains(QRegularExpression(QStringLiteral("(?<![\\w])%1(?![\\w])").arg(QRegularExpression::escape(F)),
+                                                 QRegularExpression::CaseInsensitiveOption)))
+                Used << F;
+        if (!Used.isEmpty())
+            Lines << Designs.FieldByName(QStringLiteral("Report_Name"))->AsString() + QStringLiteral(": ") + Used.join(QStringLiteral(", "));
+    }
+    return Lines.join(u'\n');
+}
+
+bool TMigrateDb::SendFieldList(bool Create)
+{
+    RequireRight();
+    if (Create)
+        SetEditMode(false);
+    if (TableName.isEmpty())
+        ShowErrorAbort(TableNameMsg());
+    if (Design.Fields.isEmpty())
+        ShowErrorAbort(BiText(QStringLiteral("لايمكن انشاء جدول فارغ"), QStringLiteral("Table has no fields")));
+    for (const TDesignField &F : Design.Fields)
+        if (F.Name.trimmed().isEmpty())
+            ShowErrorAbort(BiText(QStringLiteral("من فضلك ادخل اسم الحقل"), QStringLiteral("Please Enter Field Name")));
+    const bool ShowAll = ClientSetup.ShowallTableField;
+    if (!ShowAll)
+        Design.AddSystemRows();
+    const QString File = TTable_Operation::NewTempFileName(QStringLiteral(".Temp"), true);
+    {
+        QFile Out(File);
+        if (!Out.open(QIODevice::WriteOnly) || Out.write(Design.PacketBytes()) < 0)
+            ShowErrorAbort(QStringLiteral("Cannot write %1").arg(File));
+    }
+    // Designs that name a renamed field, found before the names change.
+    QStringList Renamed;
+    for (const QString &E : Design.RenameList.split(u'|', Qt::SkipEmptyParts))
+        Renamed << E.mid(1, E.indexOf(QStringLiteral("].")) - 1);
+    const QString Designs = Create ? QString() : CardDesignsUsing(TableName, Renamed);
+    auto *Stream = new QFile(File);
+    Stream->open(QIODevice::ReadOnly);
+    Bar->setValue(0);
+    Bar->setMaximum(int(qMin<qint64>(Stream->size(), INT_MAX)));
+    TMyCallBack Callback(Bar);
+    const bool Ok = Create ? MethodAdminClient->CreateTableSchema(TableName, Stream, &Callback, 0)
+                           : MethodAdminClient->UpdateTableSchema(TableName, Stream, Design.DeleteList, Design.RenameList, &Callback, 0);
+    if (!Ok) {
+        if (!ShowAll)
+            Design.RemoveSystemRows();
+        RefreshGrid();
+        ShowErrorAbort(MethodAdminClient->ErrorMessage());
+    }
+    QFile::remove(File);
+    Bar->setValue(Bar->maximum());
+    Design.MarkStored();
+    if (!ShowAll)
+        Design.RemoveSystemRows();
+    RefreshGrid();
+    ShowMsg(Designs.isEmpty() ? DoneMsg()
+                              : DoneMsg() + u'\n' + BiText(QStringLiteral("تصميمات الكروت التالية تستخدم حقولا تغير اسمها:"),
+                                                            QStringLiteral("These card designs use renamed fields:")) +
+                                    u'\n' + Designs);
+    return true;
+}
+
+void TMigrateDb::CreateTableClick()
+{
+    TakeTableName();
+    SendFieldList(true);
+    btnNewTable->setEnabled(false);
+    btnUpdate->setEnabled(true);
+    btnImageArchive->setEnabled(true);
+    SetEditMode(true);
+}
+
+void TMigrateDb::UpdateTableClick()
+{
+    TakeTableName();
+    SendFieldList(false);
+    // Deletions and renames are recorded again once the table is picked again.
+    SetEditMode(false);
+}
+
+void TMigrateDb::LoadTable(const QString &Name, const QString &SchemaFile)
+{
+    QByteArray Packet;
+    if (!SchemaFile.isEmpty() && QFileInfo(SchemaFile).isFile()) {
+        QFile F(SchemaFile);
+        if (F.open(QIODevice::ReadOnly))
+            Packet = F.readAll();
+    } else {
+        // The stored list keeps what the column list cannot say (required,
+        // list, colour and parent flags), as the picker hands it out.
+        TClientDataSet Stored;
+        OpenProviderDataSet(&Stored, QStringLiteral("MigrateDb_Schema"),
+                            QStringLiteral("Select TableSchema from Table_List where Table_Name='%1'").arg(QString(Name).replace(u'\'', QStringLiteral("''"))),
+                            QString(), true);
+        if (Stored.Active() && !Stored.Eof())
+            Packet = Stored.FieldByName(QStringLiteral("TableSchema"))->AsBytes();
+    }
+    if (Packet.isEmpty()) {
+        int ListId = 0;
+        TMyCallBack Callback(Bar);
+        QIODevice *S = MethodAdminClient->GetTableSchema(Name, &Callback, 0, ListId);
+        if (!S) {
+            ShowError(MethodAdminClient->ErrorMessage());
+            reject();
+            throw EAbort();
+        }
+        TTable_Operation Op;
+        Op.FileName = TTable_Operation::NewTempFileName(QStringLiteral(".Xml"), true);
+        {
+            QFile F(Op.FileName);
+            if (F.open(QIODevice::WriteOnly))
+                while (!S->atEnd())
+                    F.write(S->read(2048));
+        }
+        MethodAdminClient->FreeFileList(ListId);
+        TClientDataSet List;
+        for (const TFieldDef &D : DesignPacketFields())
+            List.AddField(D.Name, D.DataType, D.Size);
+        List.CreateDataSet();
+        QString ListFile;
+        Op.LoadSchemaFields(&List, ListFile);
+        QFile F(ListFile);
+        if (F.open(QIODevice::ReadOnly))
+            Packet = F.readAll();
+    }
+    Design.LoadPacket(Packet);
+    if (!ClientSetup.ShowallTableField)
+        Design.RemoveSystemRows();
+    SetEditMode(true);
+    RefreshGrid();
+}
+
+void TMigrateDb::SelectTableClick()
+{
+    SetEditMode(false);
+    int Id = 0;
+    QString Name, CustomSql, SchemaFile, Lists, Parent;
+    if (!SelectTable(Id, Name, CustomSql, SchemaFile, Lists, Parent, true) || Id <= 0)
+        return;
+    btnUpdate->setEnabled(true);
+    btnImageArchive->setEnabled(true);
+    if (!rbNewTable->isChecked())
+        NewTableClick();
+    Pages->setCurrentIndex(1);
+    btnNewTable->setEnabled(false);
+    xTableName->setText(Name);
+    TableName = Name;
+    LoadTable(Name, SchemaFile);
+}
+
+void TMigrateDb::ImageArchiveClick()
+{
+    if (!Sure(BiText(QStringLiteral("تحويل الصور الى ملفات على السيرفر"), QStringLiteral("Convert image to files on server "))))
+        return;
+    TakeTableName();
+    if (TableName.isEmpty())
+        ShowErrorAbort(TableNameMsg());
+    RequireRight();
+    Bar->setValue(0);
+    Bar->setMaximum(qMax(1, MethodAdminClient->DCount(TableName, QString())));
+    TMyCallBack Callback(Bar);
+    if (!MethodAdminClient->UpgradeImageToArchive(TableName, &Callback))
+        ShowErrorAbort(MethodAdminClient->ErrorMessage());
+    Bar->setValue(Bar->maximum());
+    ShowMsg(BiText(QStringLiteral("اكتمل التحويل"), QStringLiteral("Convert complted")));
+    LoadTable(TableName, QString());
+}
+
+void TMigrateDb::ResetOrderClick()
+{
+    TakeTableName();
+    if (TableName.isEmpty())
+        ShowErrorAbort(TableNameMsg());
+    RequireRight();
+    MethodAdminClient->Update_TableList_Schema(TableName, QString(), QString(), QString());
+    const QString Error = MethodAdminClient->ErrorMessage();
+    LoadTable(TableName, QString());
+    Q_UNUSED(Error);
+}
+
+void TMigrateDb::FixAutoClick()
+{
+    TakeTableName();
+    RequireRight();
+    if (TableName.isEmpty())
+        ShowErrorAbort(TableNameMsg());
+    TMyCallBack__ Callback(Bar);
+    if (!MethodAdminClient->FixAutoEmpty(TableName, &Callback, 0))
+        ShowErrorAbort(MethodAdminClient->ErrorMessage());
+    ShowMsg(BiText(QStringLiteral("تمت العملية بنجاح "), QStringLiteral("Proccess complete")));
+}
+
+// ---------------------------------------------------------------------------
+// Migration
+
+void TMigrateDb::ClearSelection()
+{
+    for (int I = 0; I < cbFieldName2->count(); ++I)
+        cbFieldName2->item(I)->setCheckState(Qt::Unchecked);
+    cbCheckAll->setChecked(false);
+}
+
+bool TMigrateDb::OpenSource(const QString &File)
+{
+    ClearSelection();
+    cbTabName2->clear();
+    cbFieldName2->clear();
+    DBAuto->setRowCount(0);
+    FTables.clear();
+    FSourceFile.clear();
+    FWorkbook = IsWorkbookFile(File);
+    DBAuto->setVisible(FWorkbook);
+    QList<TSourceTable> Tables;
+    try {
+        RunOffThread([&] { Tables = ReadSourceTables(File); });
+    } catch (...) {
+        ShowError(BiText(QStringLiteral("خطأ :"), QStringLiteral("Error Msg :")) + ExceptionText(std::current_exception()));
+        return false;
+    }
+    FTables = Tables;
+    FSourceFile = File;
+    for (const TSourceTable &T : FTables)
+        cbTabName2->addItem(T.Name);
+    if (FWorkbook) {
+        // A workbook becomes a table to edit once migrated.
+        btnNewTable->setEnabled(false);
+        btnUpdate->setEnabled(true);
+        btnImageArchive->setEnabled(true);
+    }
+    if (!FTables.isEmpty())
+        cbTabName2->setCurrentRow(0);
+    return true;
+}
+
+void TMigrateDb::SourceTableClicked()
+{
+    cbFieldName2->clear();
+    DBAuto->setRowCount(0);
+    const int R = cbTabName2->currentRow();
+    if (R < 0 || R >= FTables.size())
+        return;
+    const TSourceTable &T = FTables.at(R);
+    DBAuto->setRowCount(int(T.Columns.size()));
+    for (int I = 0; I < T.Columns.size(); ++I) {
+        const TSourceColumn &C = T.Columns.at(I);
+        auto *Item = new QListWidgetItem(C.Name, cbFieldName2);
+        Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
+        Item->setCheckState(Qt::Unchecked);
+        auto *Orig = new QTableWidgetItem(C.Name);
+        Orig->setFlags(Orig->flags() & ~Qt::ItemIsEditable);
+        DBAuto->setItem(I, 0, Orig);
+        DBAuto->setItem(I, 1, new QTableWidgetItem(C.Target));
+    }
+}
+
+QList<TSourceColumn> TMigrateDb::ChosenColumns() const
+{
+    QList<TSourceColumn> Out;
+    const int R = cbTabName2->currentRow();
+    if (R < 0 || R >= FTables.size())
+        return Out;
+    const TSourceTable &T = FTables.at(R);
+    for (int I = 0; I < cbFieldName2->count() && I < T.Columns.size(); ++I)
+        if (cbFieldName2->item(I)->checkState() == Qt::Checked) {
+            TSourceColumn C = T.Columns.at(I);
+            if (FWorkbook && DBAuto->item(I, 1))
+                C.Target = DBAuto->item(I, 1)->text().trimmed();
+            Out << C;
+        }
+    return Out;
+}
+
+void TMigrateDb::GenSelectedFieldClick()
+{
+    SetEditMode(false);
+    TakeTableName();
+    if (TableName.isEmpty())
+        ShowErrorAbort(TableNameMsg());
+    RequireRight();
+    const QList<TSourceColumn> Columns = ChosenColumns();
+    QString Definition;
+    try {
+        Definition = BuildCreateTableText(TableName, Columns, IsAccess);
+    } catch (const Exception &E) {
+        ShowErrorAbort(E.Message());
+    }
+    Bar->setValue(0);
+    QIODevice *Rows = nullptr;
+    QString File;
+    if (chCopyData->isChecked()) {
+        File = TTable_Operation::NewTempFileName(QStringLiteral(".Xml"), true);
+        const QString Source = FSourceFile, Table = FTables.at(cbTabName2->currentRow()).Name;
+        QPointer<QProgressBar> B = Bar;
+        Bar->setMaximum(0); // busy while the source is read
+        qint64 Count = 0;
+        try {
+            RunOffThread([&] {
+                QFile Out(File);
+                if (!Out.open(QIODevice::WriteOnly))
+                    throw Exception(QStringLiteral("Cannot write %1").arg(File));
+                Count = WriteSourceRows(Source, Table, Columns, Out, [B](qint64 N) {
+                    QMetaObject::invokeMethod(B, [B, N] { if (B) B->setFormat(QStringLiteral("%1").arg(N)); }, Qt::QueuedConnection);
+                });
+            });
+        } catch (...) {
+            Bar->setMaximum(100);
+            Bar->resetFormat();
+            ShowErrorAbort(ExceptionText(std::current_exception()));
+        }
+        Bar->resetFormat();
+        auto *In = new QFile(File);
+        In->open(QIODevice::ReadOnly);
+        // Rows, then the upload of the file: the server's progress steps by 3 a row.
+        Bar->setMaximum(int(qMin<qint64>(INT_MAX, Count * 3 + 1)));
+        Rows = In;
+    }
+    TMyCallBack Callback(Bar);
+    if (!MethodAdminClient->MigrateTableData(TableName, Definition, Rows, &Callback, CurrentUserInfo.UserId))
+        ShowErrorAbort(MethodAdminClient->ErrorMessage());
+    Bar->setValue(Bar->maximum());
+    if (!File.isEmpty())
+        QFile::remove(File);
+    ShowMsg(DoneMsg());
+    // The designer now edits the new table.
+    btnNewTable->setEnabled(false);
+    btnUpdate->setEnabled(true);
+    btnImageArchive->setEnabled(true);
+    cbTabName2->clear();
+    cbFieldName2->clear();
+    DBAuto->setRowCount(0);
+    DBAuto->setVisible(false);
+    FTables.clear();
+    FSourceFile.clear();
+    SetEditMode(true);
+}
+
+void ShowMigrateDb()
+{
+    QPointer<TMigrateDb> Form = new TMigrateDb(nullptr);
+    Form->exec();
+    delete Form.data();
+}
+
+void RegisterTableDesignerOpener()
+{
+    RegisterMenuOpener(QStringLiteral("mNewTable"), [] { ShowMigrateDb(); });
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The "Tables" window: designs a user table's field list and sends it to the
+// server (create, update, pictures to the archive, design order, record
+// numbers), and migrates a table with its rows from another database or an
+// Excel workbook.
+#include "Client/Source/Records/MigrationSource.h"
+#include "Client/Source/Records/TableDesign.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTableWidget;
+
+class TMigrateDb : public QDialog {
+    Q_OBJECT
+public:
+    explicit TMigrateDb(QWidget *Owner = nullptr);
+    ~TMigrateDb() override;
+
+    QRadioButton *rbMigrateData, *rbNewTable;
+    QLineEdit *xTableName;
+    QPushButton *btnSelectTable;
+    QStackedWidget *Pages;
+    // Designer page
+    QTableWidget *Grid;
+    QPushButton *btnAddField, *btnDeleteField, *btnMoveUp, *btnMoveDown;
+    QPushButton *btnNewTable, *btnUpdate, *btnImageArchive, *btnResetOrder, *btnFixAuto;
+    // Migration page
+    QPushButton *btnOpenDB, *btnExcel, *btnClearSelec, *btnGenSelectedField;
+    QListWidget *cbTabName2, *cbFieldName2;
+    QCheckBox *cbCheckAll, *chCopyData;
+    QTableWidget *DBAuto; // original and converted column names (workbooks)
+    QProgressBar *Bar;
+    QPushButton *btnClose;
+
+    TTableDesign Design;
+    QString TableName;
+
+    // The commands, callable as the buttons call them.
+    void NewTableClick();
+    void MigrateDataClick();
+    void SelectTableClick();
+    void CreateTableClick();
+    void UpdateTableClick();
+    void ImageArchiveClick();
+    void ResetOrderClick();
+    void FixAutoClick();
+    void AddFieldClick();
+    void DeleteFieldClick();
+    void MoveField(int Delta);
+    // Opens a source file (a database file or a workbook) off the interface
+    // thread and lists its tables.
+    bool OpenSource(const QString &File);
+    void SourceTableClicked();
+    void GenSelectedFieldClick();
+    void ClearSelection();
+    QString SourceFile() const { return FSourceFile; }
+    const QList<TSourceTable> &SourceTables() const { return FTables; }
+
+    // Loads a table's field list: the stored one when SchemaFile names it,
+    // else the server's column list; edit mode goes on.
+    void LoadTable(const QString &Name, const QString &SchemaFile);
+    // Shows Design in the grid.
+    void RefreshGrid();
+
+private:
+    void GridItemChanged(int Row, int Column);
+    bool SendFieldList(bool Create);
+    void SetEditMode(bool On);
+    void TakeTableName();
+    void RequireRight();
+    QList<TSourceColumn> ChosenColumns() const;
+    void LoadValueLists();
+
+    QString FSourceFile;
+    bool FWorkbook = false;
+    QList<TSourceTable> FTables;
+    QList<QPair<int, QString>> FValueLists;
+    bool FFilling = false;
+};
+
+void ShowMigrateDb();
+// Hands the "Tables" menu entry its opener.
+void RegisterTableDesignerOpener();

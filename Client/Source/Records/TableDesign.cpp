@@ -1,0 +1,192 @@
+#include "Client/Source/Records/TableDesign.h"
+#include <QWidget> // the bilingual texts follow widgets
+#include "Library/K11/K11_BiStrings.h"
+#include "Platform/Data/DataPacket.h"
+
+QList<TDesignType> DesignTypes()
+{
+    return {{0, BiText(QStringLiteral("نص"), QStringLiteral("Text"))},
+            {1, BiText(QStringLiteral("رقم"), QStringLiteral("Number"))},
+            {2, BiText(QStringLiteral("تاريخ"), QStringLiteral("Date"))},
+            {3, BiText(QStringLiteral("وقت"), QStringLiteral("Time"))},
+            {4, BiText(QStringLiteral("منطقى"), QStringLiteral("logical"))},
+            {6, BiText(QStringLiteral("صوره"), QStringLiteral("Image"))},
+            {7, BiText(QStringLiteral("تزايد تلقائى"), QStringLiteral("Auto Increment"))},
+            {8, BiText(QStringLiteral("قائمة"), QStringLiteral("List"))},
+            {11, BiText(QStringLiteral("رقم كبير"), QStringLiteral("Big Number"))}};
+}
+
+const QStringList &TTableDesign::SystemNames()
+{
+    static const QStringList Names = {QStringLiteral("AutoNo"),   QStringLiteral("User_ID"),
+                                      QStringLiteral("Card_Date"), QStringLiteral("Print_Card_Before_Expire"),
+                                      QStringLiteral("Exp_date"),  QStringLiteral("Print_count"),
+                                      QStringLiteral("PImage"),    QStringLiteral("PImage2")};
+    return Names;
+}
+
+bool TTableDesign::IsSystemName(const QString &Name) { return SystemNames().contains(Name.trimmed(), Qt::CaseInsensitive); }
+
+QList<TDesignField> TTableDesign::SystemRows()
+{
+    static const int Types[] = {7, 1, 2, 4, 2, 1, 0, 0};
+    QList<TDesignField> Rows;
+    for (int I = 0; I < 8; ++I) {
+        TDesignField F;
+        F.FieldId = F.DesignOrder = I + 1;
+        F.Name = SystemNames().at(I);
+        F.DataType = Types[I];
+        F.Duplicate = I == 0 ? 0 : 1;
+        F.Size = I >= 6 ? 2048 : 250;
+        F.IsImage = I >= 6;
+        Rows << F;
+    }
+    return Rows;
+}
+
+int TTableDesign::AddRow()
+{
+    TDesignField F;
+    const int N = int(Fields.size());
+    F.FieldId = F.DesignOrder = N < 9 ? N + 9 : N + 1;
+    Fields << F;
+    return N;
+}
+
+bool TTableDesign::SetName(int Row, const QString &Name, QString &Error)
+{
+    TDesignField &F = Fields[Row];
+    if (Name.trimmed().isEmpty()) {
+        Error = BiText(QStringLiteral("من فضلك ادخل اسم الحقل"), QStringLiteral("Please Enter Field Name"));
+        return false;
+    }
+    if (F.DataType == 100)
+        F.DataType = 0;
+    const QString Old = F.Name;
+    // A system field keeps its name whatever is typed over it.
+    if (!Old.isEmpty() && IsSystemName(Old)) {
+        F.Name = Old;
+        return true;
+    }
+    const QString New = Name.trimmed();
+    if (EditMode && F.Stored && Old != New) {
+        if (!RenameList.isEmpty())
+            RenameList += u'|';
+        RenameList += u'[' + Old + QStringLiteral("].") + New;
+    }
+    F.Name = New;
+    return true;
+}
+
+bool TTableDesign::DeleteRow(int Row, QString &Error)
+{
+    if (EditMode) {
+        const QString Name = Fields.at(Row).Name;
+        if (IsSystemName(Name)) {
+            Error = BiText(QStringLiteral("هذه الحقول الاساسية لا يمكن حذفها "), QStringLiteral("This Is Main Fields,Can't be deleted."));
+            return false;
+        }
+        if (Fields.at(Row).Stored) {
+            if (!DeleteList.isEmpty())
+                DeleteList += u'|';
+            DeleteList += Name;
+        }
+    }
+    Fields.removeAt(Row);
+    return true;
+}
+
+bool TTableDesign::HasSystemRows() const
+{
+    for (const QString &N : SystemNames()) {
+        bool Found = false;
+        for (const TDesignField &F : Fields)
+            Found = Found || F.Name.compare(N, Qt::CaseInsensitive) == 0;
+        if (!Found)
+            return false;
+    }
+    return true;
+}
+
+void TTableDesign::AddSystemRows()
+{
+    for (const TDesignField &S : SystemRows()) {
+        bool Found = false;
+        for (const TDesignField &F : Fields)
+            Found = Found || F.Name.compare(S.Name, Qt::CaseInsensitive) == 0;
+        if (!Found)
+            Fields << S;
+    }
+}
+
+void TTableDesign::MarkStored()
+{
+    for (TDesignField &F : Fields)
+        F.Stored = true;
+    DeleteList.clear();
+    RenameList.clear();
+}
+
+void TTableDesign::RemoveSystemRows()
+{
+    for (int I = int(Fields.size()) - 1; I >= 0; --I)
+        if (IsSystemName(Fields.at(I).Name))
+            Fields.removeAt(I);
+}
+
+void TTableDesign::Clear()
+{
+    Fields.clear();
+    DeleteList.clear();
+    RenameList.clear();
+}
+
+QList<TFieldDef> DesignPacketFields()
+{
+    return {{QStringLiteral("Field_id"), ftInteger},     {QStringLiteral("Data_type"), ftWord},
+            {QStringLiteral("Duplicate"), ftWord},       {QStringLiteral("Field_name"), ftWideString, 32},
+            {QStringLiteral("FSize"), ftInteger},        {QStringLiteral("ISIMAge"), ftBoolean},
+            {QStringLiteral("Design_order"), ftInteger}, {QStringLiteral("AllowNull"), ftBoolean},
+            {QStringLiteral("ISList"), ftBoolean},       {QStringLiteral("List_ID"), ftSmallint},
+            {QStringLiteral("IsParentF"), ftBoolean},    {QStringLiteral("ISColor"), ftBoolean}};
+}
+
+QByteArray TTableDesign::PacketBytes() const
+{
+    TDataPacket P;
+    P.Fields = DesignPacketFields();
+    for (const TDesignField &F : Fields)
+        P.Rows.push_back({F.FieldId, F.DataType == 100 ? 0 : F.DataType, F.Duplicate, F.Name, F.Size, F.IsImage,
+                          F.DesignOrder, F.AllowNull, F.IsList, F.ListId, F.IsParent, F.IsColor});
+    return XmlDataPacketBytes(P);
+}
+
+void TTableDesign::LoadPacket(const QByteArray &Xml)
+{
+    const TDataPacket P = ReadXmlDataPacket(Xml);
+    auto Ix = [&](const char *Name) { return P.IndexOf(QLatin1String(Name)); };
+    const int IId = Ix("Field_id"), IType = Ix("Data_type"), IDup = Ix("Duplicate"), IName = Ix("Field_name"),
+              ISize = Ix("FSize"), IImg = Ix("ISIMAge"), IOrder = Ix("Design_order"), INull = Ix("AllowNull"),
+              IList = Ix("ISList"), IListId = Ix("List_ID"), IParent = Ix("IsParentF"), IColor = Ix("ISColor");
+    auto V = [](const QVariantList &R, int I) { return I >= 0 && I < R.size() ? R.at(I) : QVariant(); };
+    Fields.clear();
+    for (const QVariantList &R : P.Rows) {
+        TDesignField F;
+        F.FieldId = V(R, IId).toInt();
+        F.DataType = V(R, IType).isNull() ? 0 : V(R, IType).toInt();
+        F.Duplicate = V(R, IDup).isNull() ? 1 : V(R, IDup).toInt();
+        F.Name = V(R, IName).toString();
+        F.Size = V(R, ISize).isNull() ? 250 : V(R, ISize).toInt();
+        F.IsImage = V(R, IImg).toBool();
+        F.DesignOrder = V(R, IOrder).toInt();
+        F.AllowNull = V(R, INull).isNull() || V(R, INull).toBool();
+        F.IsList = V(R, IList).toBool();
+        F.ListId = V(R, IListId).toInt();
+        F.IsParent = V(R, IParent).toBool();
+        F.IsColor = V(R, IColor).toBool();
+        F.Stored = true;
+        Fields << F;
+    }
+    DeleteList.clear();
+    RenameList.clear();
+}

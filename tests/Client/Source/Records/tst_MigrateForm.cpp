@@ -1,0 +1,420 @@
+// The Tables window against a real halvero-server: designing a table and
+// changing it (renames, deletes, order), the rights on both sides, and
+// migrating from an SQLite file and from workbooks other programs wrote.
+#include "Client/Source/Core/ClientSettings.h"
+#include "Client/Source/Core/Common.h"
+#include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/ServerMethods.h"
+#include "Client/Source/Records/MigrateForm.h"
+#include "Library/K11/K11.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Platform/Base/Exceptions.h"
+#include "Platform/Base/IniFile.h"
+#include "Platform/Base/ProgramPaths.h"
+#include "Platform/Remote/WireEncoding.h"
+#include "Support/RawClient.h"
+#include "Support/ServerFixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QComboBox>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+class tst_MigrateForm : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void newRowsAndTheSystemFields();
+    void designerCreatesAndChangesATable();
+    void refusedUsersLeaveNothing();
+    void migratesFromAnSqliteFile();
+    void migratesFromWorkbooks_data();
+    void migratesFromWorkbooks();
+    void workbookDatesStayDates();
+    void definitionNamesTheBadColumn_data();
+    void definitionNamesTheBadColumn();
+    void badSourcesSayWhatIsWrong_data();
+    void badSourcesSayWhatIsWrong();
+
+private:
+    bool LogIn(const QString &User, const QString &Pass);
+    QString Sql(const QString &Query);
+    static void Type(TMigrateDb &F, int Row, const QString &Name, int Code = -1);
+    static QString Fixture(const char *Name);
+
+    QTemporaryDir FHome;
+    std::unique_ptr<THalveroServerProcess> FServer;
+};
+
+void tst_MigrateForm::initTestCase()
+{
+    qputenv("HALVERO_HOME", FHome.path().toLocal8Bit());
+    K11Initialize();
+    FServer = std::make_unique<THalveroServerProcess>();
+    QVERIFY2(FServer->Started(), qPrintable(FServer->Error()));
+    DM = new TDM();
+    WriteIniValue(QStringLiteral("Connection"), QStringLiteral("TCP"), FServer->TcpPort());
+    WriteIniValue(QStringLiteral("Connection"), QStringLiteral("Type"), 0);
+    QVERIFY(DM->ServerConnect());
+    QVERIFY(LogIn(QStringLiteral("admin"), FServer->AdminPassword()));
+    ClientSetup.ShowallTableField = false;
+}
+
+void tst_MigrateForm::cleanupTestCase()
+{
+    FreeServerProxies();
+    delete DM;
+    DM = nullptr;
+}
+
+bool tst_MigrateForm::LogIn(const QString &User, const QString &Pass)
+{
+    if (!UserSecurityClient->Login_User(UrlAndLetterEncode(User), UrlAndLetterEncode(Pass)))
+        return false;
+    CurrentUserInfo = ParseAccountInfo(UserSecurityClient->GetAccountInfo(User));
+    return true;
+}
+
+QString tst_MigrateForm::Sql(const QString &Query)
+{
+    QProcess P;
+    P.start(QStringLiteral("sqlite3"), {FServer->DataDir() + QStringLiteral("/halvero.db"), Query});
+    if (!P.waitForFinished(10000))
+        return QStringLiteral("<sqlite3 failed>");
+    return QString::fromUtf8(P.readAllStandardOutput()).trimmed();
+}
+
+QString tst_MigrateForm::Fixture(const char *Name)
+{
+    return qEnvironmentVariable("HV_SOURCE_DIR") + QStringLiteral("/tests/Platform/Sources/fixtures/") + QLatin1String(Name);
+}
+
+// Types a name into the grid as a user would, and picks a type.
+void tst_MigrateForm::Type(TMigrateDb &F, int Row, const QString &Name, int Code)
+{
+    F.Grid->item(Row, 0)->setText(Name);
+    if (Code >= 0) {
+        auto *Box = qobject_cast<QComboBox *>(F.Grid->cellWidget(Row, 1));
+        Box->setCurrentIndex(Box->findData(Code));
+        emit Box->activated(Box->currentIndex());
+    }
+}
+
+void tst_MigrateForm::newRowsAndTheSystemFields()
+{
+    TTableDesign D;
+    // Numbers follow the row count, as the entry form expects them.
+    QList<int> Ids;
+    for (int I = 0; I < 11; ++I)
+        Ids << D.Fields.at(D.AddRow()).FieldId;
+    QCOMPARE(Ids, (QList<int>{9, 10, 11, 12, 13, 14, 15, 16, 17, 10, 11}));
+
+    D = TTableDesign();
+    D.AddSystemRows();
+    QString Error;
+    const int Row = D.AddRow();
+    QVERIFY(!D.SetName(Row, QStringLiteral("  "), Error));
+    QCOMPARE(Error, QStringLiteral("Please Enter Field Name"));
+    QVERIFY(D.SetName(Row, QStringLiteral("Alpha"), Error));
+    QCOMPARE(D.Fields.at(Row).DataType, 0); // never chosen: text
+    // A new table records nothing, and its rows go freely.
+    QVERIFY(D.DeleteRow(4, Error)); // Exp_date
+    QVERIFY(D.DeleteList.isEmpty() && D.RenameList.isEmpty());
+
+    D.MarkStored();
+    D.EditMode = true;
+    const int Alpha = int(D.Fields.size()) - 1;
+    QVERIFY(D.SetName(Alpha, QStringLiteral("A2"), Error));
+    QVERIFY(D.SetName(Alpha, QStringLiteral("Alpha3"), Error));
+    QVERIFY(D.SetName(2, QStringLiteral("Other"), Error)); // Card_Date keeps its name
+    QCOMPARE(D.Fields.at(2).Name, QStringLiteral("Card_Date"));
+    QCOMPARE(D.RenameList, QStringLiteral("[Alpha].A2|[A2].Alpha3"));
+    QVERIFY(!D.DeleteRow(1, Error)); // User_ID
+    QCOMPARE(Error, QStringLiteral("This Is Main Fields,Can't be deleted."));
+    // A row added since the table was read is neither renamed nor deleted on the server.
+    const int Fresh = D.AddRow();
+    QVERIFY(D.SetName(Fresh, QStringLiteral("New1"), Error));
+    QVERIFY(D.SetName(Fresh, QStringLiteral("New2"), Error));
+    QVERIFY(D.DeleteRow(Fresh, Error));
+    QVERIFY(D.DeleteRow(Alpha, Error));
+    QCOMPARE(D.RenameList, QStringLiteral("[Alpha].A2|[A2].Alpha3"));
+    QCOMPARE(D.DeleteList, QStringLiteral("Alpha3"));
+}
+
+void tst_MigrateForm::designerCreatesAndChangesATable()
+{
+    TMsgRecorder Rec;
+    TMigrateDb F;
+    F.rbNewTable->click();
+    QCOMPARE(F.Grid->rowCount(), 0); // system fields hidden, yet sent
+    for (int I = 0; I < 4; ++I)
+        F.btnAddField->click();
+    Type(F, 0, QStringLiteral("Name_a"), 0);
+    Type(F, 1, QStringLiteral("Visits"), 1);
+    Type(F, 2, QStringLiteral("Badge"), 0);
+    Type(F, 3, QStringLiteral("Colour"), 8);
+    F.Grid->item(2, 3)->setCheckState(Qt::Unchecked); // Badge: unique
+    F.Grid->item(0, 6)->setCheckState(Qt::Unchecked); // Name_a: required
+    F.xTableName->setText(QStringLiteral("Visitors"));
+    F.btnNewTable->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully"));
+    QVERIFY(!F.btnNewTable->isEnabled() && F.btnUpdate->isEnabled());
+    QCOMPARE(F.Grid->rowCount(), 4);
+    QCOMPARE(Sql(QStringLiteral("select count(*) from pragma_table_info('Visitors')")), QStringLiteral("12"));
+    QVERIFY(Sql(QStringLiteral("select sql from sqlite_master where name='Visitors'")).contains(QLatin1String("\"Badge\" VARCHAR(250) UNIQUE")));
+    Sql(QStringLiteral("insert into Visitors (AutoNo, Name_a, Visits, Badge) values (1, 'سارة', 3, 'B1')"));
+    // Two card designs, one naming a field about to be renamed.
+    Sql(QStringLiteral("insert into Table_Reports (Table_id, Rep_ID, Report_Name, Report) select Table_id, 1, 'Front', "
+                       "cast('<Memo Text=\"[Visitors.\"\"Name_a\"\"]\"/>' as blob) from Table_List where Table_Name='Visitors';"
+                       "insert into Table_Reports (Table_id, Rep_ID, Report_Name, Report) select Table_id, 2, 'Back', "
+                       "cast('<Memo Text=\"[Visitors.\"\"Badge\"\"]\"/>' as blob) from Table_List where Table_Name='Visitors'"));
+
+    // Picked again: rename twice, delete one, move one up, add one.
+    F.LoadTable(QStringLiteral("Visitors"), QString());
+    QCOMPARE(F.Grid->rowCount(), 4);
+    Type(F, 0, QStringLiteral("FullName"));
+    Type(F, 0, QStringLiteral("Full_Name"));
+    F.Grid->setCurrentCell(1, 0);
+    F.btnDeleteField->click(); // Visits
+    F.Grid->setCurrentCell(2, 0);
+    F.btnMoveUp->click(); // Colour before Badge
+    F.btnAddField->click();
+    Type(F, 3, QStringLiteral("Visits"), 11); // the old name, a new column
+    F.resize(F.minimumSize());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QDir().mkpath(qEnvironmentVariable("HV_TEST_OUTPUT") + QStringLiteral("/records"));
+    F.grab().save(qEnvironmentVariable("HV_TEST_OUTPUT") + QStringLiteral("/records/MigrateDb-design.png"));
+    F.btnUpdate->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully\nThese card designs use renamed fields:\nFront: Name_a"));
+    QCOMPARE(Sql(QStringLiteral("select Full_Name||'/'||Badge||'/'||ifnull(Visits,'empty') from Visitors")), QStringLiteral("سارة/B1/empty"));
+
+    F.LoadTable(QStringLiteral("Visitors"), QString());
+    QStringList Names;
+    for (const TDesignField &D : F.Design.Fields)
+        Names << D.Name;
+    QCOMPARE(Names, (QStringList{"Full_Name", "Colour", "Badge", "Visits"}));
+    QVERIFY(F.Design.EditMode);
+    QVERIFY(F.Design.Fields.at(2).Duplicate == 0 && !F.Design.Fields.at(0).AllowNull);
+    QCOMPARE(F.Design.Fields.at(1).DataType, 8);
+
+    // The three maintenance commands on the picked table.
+    Sql(QStringLiteral("insert into Visitors (Full_Name) values ('no number')"));
+    F.btnFixAuto->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Proccess complete"));
+    QCOMPARE(Sql(QStringLiteral("select AutoNo from Visitors where Full_Name='no number'")), QStringLiteral("2"));
+    Rec.Answers = {false};
+    F.btnImageArchive->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Convert image to files on server  Are you sure?"));
+    Rec.Answers = {true};
+    F.btnImageArchive->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Convert complted"));
+    F.btnResetOrder->click();
+    QList<int> Orders;
+    for (const TDesignField &D : F.Design.Fields)
+        Orders << D.DesignOrder;
+    QCOMPARE(Orders, (QList<int>{1, 2, 3, 4})); // from 9, 11, 12, 12: the column positions
+}
+
+void tst_MigrateForm::refusedUsersLeaveNothing()
+{
+    TMsgRecorder Rec;
+    // Tries to create a one-field table; the message shown, and whether the
+    // user's rows and the Create button stay for another try.
+    auto TryCreate = [&] {
+        TMigrateDb F;
+        F.rbNewTable->click();
+        F.btnAddField->click();
+        Type(F, 0, QStringLiteral("X"));
+        F.xTableName->setText(QStringLiteral("NotMine"));
+        F.btnNewTable->click();
+        return Rec.LastText() + (F.Grid->rowCount() == 1 && F.btnNewTable->isEnabled() ? QString() : QStringLiteral(" (rows lost)"));
+    };
+    const QString Before = Sql(QStringLiteral("select group_concat(name) from sqlite_master; select count(*) from Table_List"));
+    CurrentUserInfo.TCreateEditTable = false;
+    QCOMPARE(TryCreate(), QStringLiteral("You don't have permission to do this task."));
+
+    // A user without the right whose program claims it: the server refuses.
+    TRawClient Raw;
+    QVERIFY(Raw.Connect(FServer->TcpPort()));
+    QVERIFY(Raw.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(QStringLiteral("admin")), UrlLetterEnc(FServer->AdminPassword())})
+                .value(QLatin1String("result")).toBool());
+    Raw.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+             {LetterEnc(QStringLiteral("U")), UrlLetterEnc(QStringLiteral("Select * From secUsers Where User_ID=0")), QString()});
+    const QJsonObject New{{"User_ID", 70}, {"Parent_id", 1}, {"User_name", "typist"}, {"User_pass", LetterEnc(QStringLiteral("pw"))},
+                          {"Features", 0}, {"Op_Table", 254}};
+    QCOMPARE(Raw.Call(QStringLiteral("Provider.ApplyUpdates"),
+                      {QStringLiteral("U"), QJsonObject{{QStringLiteral("rows"), QJsonArray{QJsonObject{{"op", "insert"}, {"new", New}}}}}})
+                 .value(QLatin1String("result")), QJsonValue(0));
+    QVERIFY(LogIn(QStringLiteral("typist"), QStringLiteral("pw")));
+    QVERIFY(!CurrentUserInfo.TCreateEditTable);
+    CurrentUserInfo.TCreateEditTable = true;
+    QCOMPARE(TryCreate(), QStringLiteral("You have no premission to do this task"));
+    // Neither the table nor its field list appeared.
+    QCOMPARE(Sql(QStringLiteral("select group_concat(name) from sqlite_master; select count(*) from Table_List")), Before);
+    QVERIFY(LogIn(QStringLiteral("admin"), FServer->AdminPassword()));
+    QVERIFY(CurrentUserInfo.TCreateEditTable);
+}
+
+void tst_MigrateForm::migratesFromAnSqliteFile()
+{
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("source.db"));
+    {
+        QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("src"));
+        Db.setDatabaseName(File);
+        QVERIFY(Db.open());
+        QSqlQuery Q(Db);
+        QVERIFY(Q.exec(QStringLiteral("create table Pupils (Name text, Age integer, Fee real, Born text, Note text)")));
+        QVERIFY(Q.exec(QStringLiteral("insert into Pupils values ('ليلى', 9, 150.25, '2015-03-01', null), "
+                                      "('Omar', null, 99.5, '2016-11-30', 'x'), (null, 12, null, null, 'y')")));
+        QVERIFY(Q.exec(QStringLiteral("create table Other (A text)")));
+        Db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("src"));
+    TMsgRecorder Rec;
+    TMigrateDb F;
+    QVERIFY(F.OpenSource(File));
+    QCOMPARE(F.cbTabName2->count(), 2);
+    F.cbTabName2->setCurrentItem(F.cbTabName2->findItems(QStringLiteral("Pupils"), Qt::MatchExactly).value(0));
+    F.cbCheckAll->click();
+    F.xTableName->setText(QStringLiteral("Pupils"));
+    F.btnGenSelectedField->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully"));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(AutoNo||':'||ifnull(Name,'-')||':'||typeof(Age)||ifnull(Age,'')||':'||typeof(Fee)||ifnull(Fee,'')||':'||"
+                                "ifnull(Born,'-')||':'||ifnull(Note,'-')||':'||User_Id, ' | ') from Pupils")),
+             QStringLiteral("1:ليلى:integer9:real150.25:2015-03-01:-:2 | 2:Omar:null:real99.5:2016-11-30:x:2 | 3:-:integer12:null:-:y:2"));
+    QVERIFY(F.Design.EditMode && F.btnUpdate->isEnabled());
+
+    // Without "Copy Data" the table comes empty, with the same columns.
+    QVERIFY(F.OpenSource(File));
+    F.cbCheckAll->click();
+    F.chCopyData->setChecked(false);
+    F.xTableName->setText(QStringLiteral("PupilsEmpty"));
+    F.btnGenSelectedField->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully"));
+    QCOMPARE(Sql(QStringLiteral("select count(*) from PupilsEmpty")), QStringLiteral("0"));
+    QCOMPARE(Sql(QStringLiteral("select count(*) from pragma_table_info('PupilsEmpty')")), Sql(QStringLiteral("select count(*) from pragma_table_info('Pupils')")));
+}
+
+void tst_MigrateForm::migratesFromWorkbooks_data()
+{
+    QTest::addColumn<QString>("File");
+    QTest::addColumn<int>("LongText"); // SheetJS cuts .xls texts at 255 characters
+    for (const char *Name : {"sheetjs.xlsx", "exceljs.xlsx", "libreoffice.xlsx", "sheetjs.xls", "libreoffice.xls"})
+        QTest::newRow(Name) << Fixture(Name) << (QByteArray(Name) == "sheetjs.xls" ? 255 : 32503);
+}
+
+void tst_MigrateForm::migratesFromWorkbooks()
+{
+    QFETCH(QString, File);
+    QFETCH(int, LongText);
+    TMsgRecorder Rec;
+    TMigrateDb F;
+    QVERIFY(F.OpenSource(File));
+    QVERIFY(F.DBAuto->isVisibleTo(&F));
+    const auto Sheets = F.cbTabName2->findItems(QStringLiteral("Sales.2024"), Qt::MatchStartsWith);
+    QCOMPARE(Sheets.size(), 1);
+    F.cbTabName2->setCurrentItem(Sheets.first());
+    QStringList Columns;
+    for (int I = 0; I < F.cbFieldName2->count(); ++I)
+        Columns << F.cbFieldName2->item(I)->text();
+    QCOMPARE(Columns.mid(0, 4), (QStringList{"Item", "Price [SAR]", "Paid", "Note"}));
+    F.cbCheckAll->click();
+    const QString Table = QStringLiteral("Sales_") + QString::fromLatin1(QTest::currentDataTag()).replace(u'.', u'_').replace(u'-', u'_');
+    F.xTableName->setText(Table);
+    // A header that cannot be a field name stops with the column named, and nothing is made.
+    F.btnGenSelectedField->click();
+    QVERIFY2(Rec.LastText().contains(QLatin1String("column Price [SAR]")), qPrintable(Rec.LastText()));
+    QCOMPARE(Sql(QStringLiteral("select count(*) from sqlite_master where name='%1'").arg(Table)), QStringLiteral("0"));
+    F.DBAuto->item(1, 1)->setText(QStringLiteral("Price"));
+    F.DBAuto->item(3, 1)->setText(QStringLiteral("ملاحظة"));
+    F.btnGenSelectedField->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully"));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(AutoNo||':'||substr(Item,1,4)||':'||typeof(Price)||ifnull(Price,'')||':'||ifnull(Paid,'-')||':'||"
+                                "ifnull(nullif(replace(\"ملاحظة\",char(13),''),''),'-'), ' | ') from %1").arg(Table)),
+             QStringLiteral("1:قهوة:real12.5:1:line one\nline two | 2:Tea:null:0:- | 3:بيان:real3.0:-:-"));
+    QCOMPARE(Sql(QStringLiteral("select length(Item) from %1 where AutoNo=3").arg(Table)), QString::number(LongText));
+}
+
+void tst_MigrateForm::workbookDatesStayDates()
+{
+    TMsgRecorder Rec;
+    TMigrateDb F;
+    QVERIFY(F.OpenSource(Fixture("sheetjs-isodates.xlsx")));
+    F.cbCheckAll->click();
+    F.xTableName->setText(QStringLiteral("Visits_Dates"));
+    F.btnGenSelectedField->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully"));
+    QVERIFY(Sql(QStringLiteral("select sql from sqlite_master where name='Visits_Dates'")).contains(QLatin1String("\"When\" DATETIME")));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(\"When\", ' | ') from Visits_Dates")), QStringLiteral("2024-01-15T10:30:00 | 2024-01-15"));
+}
+
+void tst_MigrateForm::definitionNamesTheBadColumn_data()
+{
+    QTest::addColumn<QStringList>("Targets");
+    QTest::addColumn<QString>("Said");
+    QTest::newRow("nothing chosen") << QStringList{} << "Please Enter Field Name";
+    QTest::newRow("bracket") << QStringList{"a]b"} << "\"a]b\" (column a]b) cannot be a field name";
+    QTest::newRow("dot") << QStringList{"a.b"} << "\"a.b\" (column a.b) cannot be a field name";
+    QTest::newRow("system name") << QStringList{"autono"} << "Column autono: the name autono belongs to a system field";
+    QTest::newRow("twice") << QStringList{"Name", "NAME"} << "Field with the same name already selected :T.NAME";
+}
+
+void tst_MigrateForm::definitionNamesTheBadColumn()
+{
+    QFETCH(QStringList, Targets);
+    QFETCH(QString, Said);
+    QList<TSourceColumn> Columns;
+    for (const QString &T : Targets)
+        Columns << TSourceColumn{T, T, QStringLiteral("VarWChar"), 20};
+    try {
+        BuildCreateTableText(QStringLiteral("T"), Columns, false);
+        QFAIL("accepted");
+    } catch (const Exception &E) {
+        QVERIFY2(E.Message().startsWith(Said), qPrintable(E.Message()));
+    }
+    // A good choice: system columns first, sizes as the server reads them.
+    QCOMPARE(BuildCreateTableText(QStringLiteral("T"), {TSourceColumn{"Note", "Note", "VarWChar", 2048}, TSourceColumn{"N", "N", "Double", 0}}, true),
+             QStringLiteral("Create table  T(\r\n[AutoNo] Integer \r\n,[Card_Date] Date \r\n,[Print_Card_Before_Expire] Bit \r\n"
+                            ",[Exp_date] Date \r\n,[Print_count] Integer \r\n,[PImage] varchar(254)\r\n,[User_Id] Integer \r\n"
+                            ",[Note] varchar(254)\r\n,[N] Double \r\n)\r\n"));
+}
+
+void tst_MigrateForm::badSourcesSayWhatIsWrong_data()
+{
+    QTest::addColumn<QString>("File");
+    QTest::addColumn<QString>("Said");
+    QTemporaryDir *Dir = new QTemporaryDir; // lives to the end of the run
+    const QString Empty = Dir->filePath(QStringLiteral("empty.xlsx"));
+    QFile(Empty).open(QIODevice::WriteOnly);
+    QTest::newRow("0 bytes") << Empty << "empty.xlsx is empty";
+    QTest::newRow("password xlsx") << Fixture("password.xlsx") << "password.xlsx";
+    QTest::newRow("password xls") << Fixture("password.xls") << "password.xls";
+    QTest::newRow("damaged zip") << Fixture("hostile-crc.xlsx") << "is damaged";
+}
+
+void tst_MigrateForm::badSourcesSayWhatIsWrong()
+{
+    QFETCH(QString, File);
+    QFETCH(QString, Said);
+    TMsgRecorder Rec;
+    TMigrateDb F;
+    QVERIFY(!F.OpenSource(File));
+    QCOMPARE(Rec.Count(), 1);
+    QVERIFY2(Rec.LastText().startsWith(QLatin1String("Error Msg :")) && Rec.LastText().contains(Said), qPrintable(Rec.LastText()));
+    QCOMPARE(F.cbTabName2->count(), 0);
+    QVERIFY(F.SourceFile().isEmpty());
+}
+
+QTEST_MAIN(tst_MigrateForm)
+#include "tst_MigrateForm.moc"
