@@ -24,9 +24,10 @@ bool Prepare(QImage &Img)
 template <class F>
 void EachRow(QImage &Img, int CostPerPixel, F &&Fn)
 {
+    const TRowWriter Rows = RowWriter(Img);
     ParallelRows(Img.height(), Img.width() * CostPerPixel, [&](int First, int Last) {
         for (int Y = First; Y < Last; ++Y)
-            Fn(Y, PixelRow(Img, Y));
+            Fn(Y, Rows(Y));
     }, PixelOpThreads());
 }
 
@@ -186,12 +187,13 @@ void Mosaic(QImage &Img, int Size)
         return;
     }
     const int Blocks = int((H + (long long)Size - 1) / Size);
+    const TRowWriter Rows = RowWriter(Img);
     ParallelRows(Blocks, W * std::min(Size, H), [&](int First, int Last) {
         for (int B = First; B < Last; ++B) {
             const int Top = B * Size, Bottom = int(std::min<long long>((long long)Top + Size, H));
-            const QVector<TColor32> Lead(PixelRow(Img, Top), PixelRow(Img, Top) + W);
+            const std::vector<TColor32> Lead(Rows(Top), Rows(Top) + W);
             for (int Y = Top; Y < Bottom; ++Y) {
-                TColor32 *Row = PixelRow(Img, Y);
+                TColor32 *Row = Rows(Y);
                 for (int X = 0; X < W; ++X)
                     Row[X] = WithAlpha(Lead[X - X % Size], 255);
             }
@@ -224,11 +226,12 @@ void Emboss(QImage &Img)
         return;
     const int W = Img.width();
     const QImage Src = Img.copy();
+    const TRowWriter Rows = RowWriter(Img);
     // Row Y reads row Y + 1 as it was, so every row works from the copy.
     ParallelRows(Img.height() - 1, W, [&](int First, int Last) {
         for (int Y = First; Y < Last; ++Y) {
             const TColor32 *A = PixelRow(Src, Y), *B = PixelRow(Src, Y + 1);
-            TColor32 *Out = PixelRow(Img, Y);
+            TColor32 *Out = Rows(Y);
             for (int X = 0; X < W; ++X)
                 Out[X] = Color32((RedOf(A[X]) + 255 - RedOf(B[X])) >> 1, (GreenOf(A[X]) + 255 - GreenOf(B[X])) >> 1,
                                  (BlueOf(A[X]) + 255 - BlueOf(B[X])) >> 1);
@@ -299,10 +302,11 @@ void AverageBlur(QImage &Img)
         return;
     const int W = Img.width();
     const QImage Src = Img.copy();
+    const TRowWriter Rows = RowWriter(Img);
     ParallelRows(Img.height() - 2, W * 9, [&](int First, int Last) {
         for (int Y = First + 1; Y < Last + 1; ++Y) {
             const TColor32 *A = PixelRow(Src, Y - 1), *B = PixelRow(Src, Y), *C = PixelRow(Src, Y + 1);
-            TColor32 *Out = PixelRow(Img, Y);
+            TColor32 *Out = Rows(Y);
             for (int X = 1; X < W - 1; ++X) {
                 int V[3];
                 for (int Ch = 0; Ch < 3; ++Ch) {
@@ -432,7 +436,7 @@ void TileEffect(QImage &Img, int N)
     EachRow(Img, 1, [&](int Y, TColor32 *Out) {
         if (Y >= TH * N)
             return;
-        const TColor32 *In = PixelRow(Tile, Y % TH);
+        const TColor32 *In = PixelRow(std::as_const(Tile), Y % TH);
         for (int C = 0; C < N; ++C)
             std::copy(In, In + TW, Out + TW * C);
     });

@@ -72,9 +72,10 @@ void Remap(QImage &Img, F Position)
 {
     const QImage Src = Img.copy();
     const int W = Img.width();
+    const TRowWriter Rows = RowWriter(Img);
     ParallelRows(Img.height(), W * 8, [&](int First, int Last) {
         for (int Y = First; Y < Last; ++Y) {
-            TColor32 *Out = PixelRow(Img, Y);
+            TColor32 *Out = Rows(Y);
             for (int X = 0; X < W; ++X) {
                 float PX, PY;
                 Position(X, Y, PX, PY);
