@@ -138,6 +138,32 @@ inline bool IsBitmap32(const QImage &Img)
     return Img.isNull() || Img.format() == QImage::Format_ARGB32;
 }
 
+// The rows of a Format_ARGB32 bitmap as plain pointers, taken once on the
+// calling thread. Worker threads must write through this rather than
+// QImage::scanLine, which bookkeeps on every call and is not safe to call
+// from several threads at once.
+struct TBitmapView {
+    TColor32 *Bits = nullptr;
+    qsizetype Stride = 0; // words from one row to the next
+    int Width = 0, Height = 0;
+    TColor32 *Row(int Y) const { return Bits + Stride * Y; }
+};
+
+inline TBitmapView ViewOf(QImage &Img)
+{
+    if (Img.isNull())
+        return {};
+    return {reinterpret_cast<TColor32 *>(Img.bits()), Img.bytesPerLine() / 4, Img.width(), Img.height()};
+}
+
+// Brings a picture of any format into the 32-bit layout the operations work
+// on, in place (nothing happens to one already in it).
+inline void EnsureBitmap32(QImage &Img)
+{
+    if (!IsBitmap32(Img))
+        Img = Img.convertToFormat(QImage::Format_ARGB32);
+}
+
 // ---------------------------------------------------------------------------
 // Rows in parallel.
 
