@@ -16,18 +16,17 @@ bool Prepare(QImage &Img)
 {
     if (Img.width() <= 0 || Img.height() <= 0)
         return false;
-    if (!IsBitmap32(Img))
-        Img = ToBitmap32(Img);
+    EnsureBitmap32(Img);
     return true;
 }
 
 template <class F>
 void EachRow(QImage &Img, int CostPerPixel, F &&Fn)
 {
-    const TRowWriter Rows = RowWriter(Img);
+    const TBitmapView Rows = ViewOf(Img);
     ParallelRows(Img.height(), Img.width() * CostPerPixel, [&](int First, int Last) {
         for (int Y = First; Y < Last; ++Y)
-            Fn(Y, Rows(Y));
+            Fn(Y, Rows.Row(Y));
     }, PixelOpThreads());
 }
 
@@ -187,13 +186,13 @@ void Mosaic(QImage &Img, int Size)
         return;
     }
     const int Blocks = int((H + (long long)Size - 1) / Size);
-    const TRowWriter Rows = RowWriter(Img);
+    const TBitmapView Rows = ViewOf(Img);
     ParallelRows(Blocks, W * std::min(Size, H), [&](int First, int Last) {
         for (int B = First; B < Last; ++B) {
             const int Top = B * Size, Bottom = int(std::min<long long>((long long)Top + Size, H));
-            const std::vector<TColor32> Lead(Rows(Top), Rows(Top) + W);
+            const std::vector<TColor32> Lead(Rows.Row(Top), Rows.Row(Top) + W);
             for (int Y = Top; Y < Bottom; ++Y) {
-                TColor32 *Row = Rows(Y);
+                TColor32 *Row = Rows.Row(Y);
                 for (int X = 0; X < W; ++X)
                     Row[X] = WithAlpha(Lead[X - X % Size], 255);
             }
@@ -226,12 +225,12 @@ void Emboss(QImage &Img)
         return;
     const int W = Img.width();
     const QImage Src = Img.copy();
-    const TRowWriter Rows = RowWriter(Img);
+    const TBitmapView Rows = ViewOf(Img);
     // Row Y reads row Y + 1 as it was, so every row works from the copy.
     ParallelRows(Img.height() - 1, W, [&](int First, int Last) {
         for (int Y = First; Y < Last; ++Y) {
             const TColor32 *A = PixelRow(Src, Y), *B = PixelRow(Src, Y + 1);
-            TColor32 *Out = Rows(Y);
+            TColor32 *Out = Rows.Row(Y);
             for (int X = 0; X < W; ++X)
                 Out[X] = Color32((RedOf(A[X]) + 255 - RedOf(B[X])) >> 1, (GreenOf(A[X]) + 255 - GreenOf(B[X])) >> 1,
                                  (BlueOf(A[X]) + 255 - BlueOf(B[X])) >> 1);
@@ -302,11 +301,11 @@ void AverageBlur(QImage &Img)
         return;
     const int W = Img.width();
     const QImage Src = Img.copy();
-    const TRowWriter Rows = RowWriter(Img);
+    const TBitmapView Rows = ViewOf(Img);
     ParallelRows(Img.height() - 2, W * 9, [&](int First, int Last) {
         for (int Y = First + 1; Y < Last + 1; ++Y) {
             const TColor32 *A = PixelRow(Src, Y - 1), *B = PixelRow(Src, Y), *C = PixelRow(Src, Y + 1);
-            TColor32 *Out = Rows(Y);
+            TColor32 *Out = Rows.Row(Y);
             for (int X = 1; X < W - 1; ++X) {
                 int V[3];
                 for (int Ch = 0; Ch < 3; ++Ch) {

@@ -79,7 +79,7 @@ void ConvolveWith(QImage &Img, const std::int32_t *Weights, std::int32_t Divisor
             if (Weights[I * N + J] != 0)
                 Taps.push_back({I, J, TAcc(Weights[I * N + J])});
     const int Inner = W - 2 * R;
-    const TRowWriter Rows = RowWriter(Img);
+    const TBitmapView Rows = ViewOf(Img);
     ParallelRows(H - 2 * R, W * N, [&](int First, int Last) {
         std::vector<TAcc> Acc(size_t(Inner) * 3);
         for (int Y = First + R; Y < Last + R; ++Y) {
@@ -93,7 +93,7 @@ void ConvolveWith(QImage &Img, const std::int32_t *Weights, std::int32_t Divisor
                     A[3 * X + 2] += T.W * In[4 * X + 2];
                 }
             }
-            TColor32 *Out = Rows(Y) + R;
+            TColor32 *Out = Rows.Row(Y) + R;
             for (int X = 0; X < Inner; ++X)
                 Out[X] = Color32(ClampByte(Acc[3 * X + 2] / D), ClampByte(Acc[3 * X + 1] / D),
                                  ClampByte(Acc[3 * X] / D));
@@ -106,8 +106,7 @@ void Convolve(QImage &Img, const std::int32_t *Weights, std::int32_t Divisor)
 {
     if (Img.width() < N || Img.height() < N)
         return;
-    if (!IsBitmap32(Img))
-        Img = ToBitmap32(Img);
+    EnsureBitmap32(Img);
     long long Spread = 0;
     for (int I = 0; I < N * N; ++I)
         Spread += std::llabs(Weights[I]);
@@ -217,8 +216,7 @@ void KuwaharaFilter(QImage &Img)
     const int W = Img.width(), H = Img.height();
     if (W < 5 || H < 5)
         return;
-    if (!IsBitmap32(Img))
-        Img = ToBitmap32(Img);
+    EnsureBitmap32(Img);
     const QImage Src = Img.copy();
     // Regions as (row offset, column offset) lists, examined in this order;
     // a later region wins only with a strictly smaller variance.
@@ -228,10 +226,10 @@ void KuwaharaFilter(QImage &Img)
         {{0, 0}, {0, 1}, {-1, 0}, {-1, 1}, {-2, 0}, {-2, 1}},
         {{0, 0}, {0, -1}, {1, 0}, {1, -1}, {2, 0}, {2, -1}},
     };
-    const TRowWriter Rows = RowWriter(Img);
+    const TBitmapView Rows = ViewOf(Img);
     ParallelRows(H - 4, W * 25, [&](int First, int Last) {
         for (int Y = First + 2; Y < Last + 2; ++Y) {
-            TColor32 *Out = Rows(Y);
+            TColor32 *Out = Rows.Row(Y);
             for (int X = 2; X < W - 2; ++X) {
                 int Result[3];
                 for (int C = 0; C < 3; ++C) {

@@ -8,17 +8,3 @@ int PixelOpThreads();
 // N < 1 restores the default.
 void SetPixelOpThreads(int N);
 
-#include <QImage>
-
-#include <cstdint>
-
-// Rows of a 32-bit bitmap for writing from worker threads, taken once on the
-// calling thread: QImage::scanLine detaches and counts on every call and must
-// not run on several threads at once.
-struct TRowWriter {
-    uchar *Bits = nullptr;
-    qsizetype BytesPerLine = 0;
-    std::uint32_t *operator()(int Y) const { return reinterpret_cast<std::uint32_t *>(Bits + BytesPerLine * Y); }
-};
-
-inline TRowWriter RowWriter(QImage &Img) { return {Img.bits(), Img.bytesPerLine()}; }

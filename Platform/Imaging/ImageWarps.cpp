@@ -72,10 +72,10 @@ void Remap(QImage &Img, F Position)
 {
     const QImage Src = Img.copy();
     const int W = Img.width();
-    const TRowWriter Rows = RowWriter(Img);
+    const TBitmapView Rows = ViewOf(Img);
     ParallelRows(Img.height(), W * 8, [&](int First, int Last) {
         for (int Y = First; Y < Last; ++Y) {
-            TColor32 *Out = Rows(Y);
+            TColor32 *Out = Rows.Row(Y);
             for (int X = 0; X < W; ++X) {
                 float PX, PY;
                 Position(X, Y, PX, PY);
@@ -89,8 +89,7 @@ bool Prepare(QImage &Img)
 {
     if (Img.width() <= 0 || Img.height() <= 0)
         return false;
-    if (!IsBitmap32(Img))
-        Img = ToBitmap32(Img);
+    EnsureBitmap32(Img);
     return true;
 }
 

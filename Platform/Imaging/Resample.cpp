@@ -171,7 +171,7 @@ bool ResizeBitmap(const QImage &Src, QImage &Dst, int NewWidth, int NewHeight, i
             }
         }
     }, Threads);
-    const TRowWriter Rows = RowWriter(Out);
+    const TBitmapView Rows = ViewOf(Out);
     ParallelRows(NewHeight, NewWidth * 8, [&](int First, int Last) {
         std::vector<float> Acc(size_t(NewWidth) * 4);
         for (int Y = First; Y < Last; ++Y) {
@@ -183,7 +183,7 @@ bool ResizeBitmap(const QImage &Src, QImage &Dst, int NewWidth, int NewHeight, i
                 for (int I = 0; I < NewWidth * 4; ++I)
                     Acc[size_t(I)] += Wk * M[I];
             }
-            TColor32 *O = Rows(Y);
+            TColor32 *O = Rows.Row(Y);
             for (int X = 0; X < NewWidth; ++X)
                 O[X] = Color32(RoundClampByte(Acc[size_t(4 * X + 2)]), RoundClampByte(Acc[size_t(4 * X + 1)]),
                                RoundClampByte(Acc[size_t(4 * X)]), RoundClampByte(Acc[size_t(4 * X + 3)]));
