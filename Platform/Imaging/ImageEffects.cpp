@@ -327,27 +327,45 @@ void MedianFilter(QImage &Img)
         return;
     const int W = Img.width(), H = Img.height();
     const QImage Src = Img.copy();
-    EachRow(Img, 75, [&](int Y, TColor32 *Out) {
+    // The window is the 5 x 5 neighbourhood cut to the picture, N samples;
+    // the result is the (K + 1)-th smallest, K = Round(N / 2): the median for
+    // odd N, the upper middle for even N. Each row slides a histogram per
+    // channel along the row and walks the K-th level from the last one,
+    // which gives exactly the value a sort would.
+    EachRow(Img, 10, [&](int Y, TColor32 *Out) {
         const int Y0 = std::max(Y - 2, 0), Y1 = std::min(Y + 2, H - 1);
-        std::uint8_t S[3][25];
-        for (int X = 0; X < W; ++X) {
-            const int X0 = std::max(X - 2, 0), X1 = std::min(X + 2, W - 1);
-            int N = 0;
+        const int Rows = Y1 - Y0 + 1;
+        int Hist[3][256] = {};
+        int Level[3] = {0, 0, 0}, Below[3] = {0, 0, 0}; // Below: samples under Level
+        auto Column = [&](int X, int Delta) {
             for (int YY = Y0; YY <= Y1; ++YY) {
-                const TColor32 *Row = PixelRow(Src, YY);
-                for (int XX = X0; XX <= X1; ++XX, ++N) {
-                    S[0][N] = std::uint8_t(BlueOf(Row[XX]));
-                    S[1][N] = std::uint8_t(GreenOf(Row[XX]));
-                    S[2][N] = std::uint8_t(RedOf(Row[XX]));
+                const TColor32 P = PixelRow(Src, YY)[X];
+                for (int C = 0; C < 3; ++C) {
+                    const int V = int((P >> (8 * C)) & 0xFF);
+                    Hist[C][V] += Delta;
+                    if (V < Level[C])
+                        Below[C] += Delta;
                 }
             }
-            // The (K + 1)-th smallest of the N samples, K = Round(N / 2): the
-            // median for odd N, the upper middle for even N.
+        };
+        for (int X = 0; X <= std::min(1, W - 1); ++X)
+            Column(X, 1);
+        for (int X = 0; X < W; ++X) {
+            if (X + 2 < W)
+                Column(X + 2, 1);
+            if (X - 3 >= 0)
+                Column(X - 3, -1);
+            const int N = Rows * (std::min(X + 2, W - 1) - std::max(X - 2, 0) + 1);
             const int K = int(Round(double(N) / 2));
             int V[3];
             for (int C = 0; C < 3; ++C) {
-                std::nth_element(S[C], S[C] + K, S[C] + N);
-                V[C] = S[C][K];
+                int &L = Level[C], &B = Below[C];
+                const int *Hc = Hist[C];
+                while (B > K)
+                    B -= Hc[--L];
+                while (B + Hc[L] <= K)
+                    B += Hc[L++];
+                V[C] = L;
             }
             Out[X] = Color32(V[2], V[1], V[0]);
         }

@@ -59,14 +59,39 @@ constexpr TKernelText KKernelText[KConvKernelCount] = {
     {"Pattern", nullptr},
 };
 
-// Accumulates in 32 bits when no sum can leave that range, else in 64 bits.
+// A[X] += Weight * In[X]; the two never overlap, which lets the compiler
+// work on many pixels at once.
+template <class TAcc>
+void AddWeighted(TAcc *__restrict A, const std::uint8_t *__restrict In, TAcc Weight, int Count)
+{
+    for (int X = 0; X < Count; ++X)
+        A[X] += Weight * TAcc(In[X]);
+}
+
+// Sum / Divisor toward zero, clamped. Below 2^31 in size, a quotient taken
+// in double precision truncates to the exact integer quotient (the nearest
+// whole number it could round onto is further away than its rounding
+// error), and it costs far less than an integer division.
+template <class TAcc>
+int Quotient(TAcc Sum, double Divisor, std::int64_t WholeDivisor)
+{
+    if constexpr (sizeof(TAcc) == 8)
+        return ClampByte(Sum / WholeDivisor);
+    else
+        return ClampByte(std::int64_t(double(Sum) / Divisor));
+}
+
+// Accumulates in TAcc, chosen by the caller so that no sum can leave its
+// exact range.
+// The picture is first split into one byte plane per channel so that each
+// weight runs over contiguous bytes.
 template <int N, class TAcc>
 void ConvolveWith(QImage &Img, const std::int32_t *Weights, std::int32_t Divisor)
 {
     constexpr int R = (N - 1) / 2;
     const int W = Img.width(), H = Img.height();
-    const TAcc D = Divisor == 0 ? 1 : TAcc(Divisor);
-    const QImage Src = Img.copy();
+    const std::int64_t D = Divisor == 0 ? 1 : Divisor;
+    const double DD = double(D);
     // Zero weights are skipped: the stored kernels are mostly zeros in their
     // 7 x 7 form.
     struct TTap {
@@ -78,25 +103,35 @@ void ConvolveWith(QImage &Img, const std::int32_t *Weights, std::int32_t Divisor
         for (int J = 0; J < N; ++J)
             if (Weights[I * N + J] != 0)
                 Taps.push_back({I, J, TAcc(Weights[I * N + J])});
-    const int Inner = W - 2 * R;
+    const size_t Plane = size_t(W) * size_t(H);
+    std::vector<std::uint8_t> Planes(Plane * 3);
     const TBitmapView Rows = ViewOf(Img);
+    ParallelRows(H, W, [&](int First, int Last) {
+        for (int Y = First; Y < Last; ++Y) {
+            const TColor32 *Row = Rows.Row(Y);
+            const size_t At = size_t(Y) * size_t(W);
+            for (int X = 0; X < W; ++X) {
+                Planes[At + size_t(X)] = std::uint8_t(BlueOf(Row[X]));
+                Planes[Plane + At + size_t(X)] = std::uint8_t(GreenOf(Row[X]));
+                Planes[2 * Plane + At + size_t(X)] = std::uint8_t(RedOf(Row[X]));
+            }
+        }
+    }, PixelOpThreads());
+    const int Inner = W - 2 * R;
     ParallelRows(H - 2 * R, W * N, [&](int First, int Last) {
         std::vector<TAcc> Acc(size_t(Inner) * 3);
         for (int Y = First + R; Y < Last + R; ++Y) {
             std::fill(Acc.begin(), Acc.end(), TAcc(0));
-            for (const TTap &T : Taps) {
-                const std::uint8_t *In = reinterpret_cast<const std::uint8_t *>(PixelRow(Src, Y + T.I - R)) + 4 * T.J;
-                TAcc *A = Acc.data();
-                for (int X = 0; X < Inner; ++X) {
-                    A[3 * X] += T.W * In[4 * X];
-                    A[3 * X + 1] += T.W * In[4 * X + 1];
-                    A[3 * X + 2] += T.W * In[4 * X + 2];
-                }
+            for (int C = 0; C < 3; ++C) {
+                TAcc *A = Acc.data() + size_t(C) * size_t(Inner);
+                for (const TTap &T : Taps)
+                    AddWeighted(A, Planes.data() + size_t(C) * Plane + size_t(Y + T.I - R) * size_t(W) + size_t(T.J),
+                                T.W, Inner);
             }
             TColor32 *Out = Rows.Row(Y) + R;
+            const TAcc *AB = Acc.data(), *AG = AB + Inner, *AR = AG + Inner;
             for (int X = 0; X < Inner; ++X)
-                Out[X] = Color32(ClampByte(Acc[3 * X + 2] / D), ClampByte(Acc[3 * X + 1] / D),
-                                 ClampByte(Acc[3 * X] / D));
+                Out[X] = Color32(Quotient(AR[X], DD, D), Quotient(AG[X], DD, D), Quotient(AB[X], DD, D));
         }
     }, PixelOpThreads());
 }
@@ -110,7 +145,12 @@ void Convolve(QImage &Img, const std::int32_t *Weights, std::int32_t Divisor)
     long long Spread = 0;
     for (int I = 0; I < N * N; ++I)
         Spread += std::llabs(Weights[I]);
-    if (Spread * 255 < (1LL << 31))
+    // Every partial sum is a whole number no larger than Spread * 255, so
+    // while that stays below 2^24 single-precision sums are exact, and they
+    // are the fastest on every processor.
+    if (Spread * 255 < (1LL << 24))
+        ConvolveWith<N, float>(Img, Weights, Divisor);
+    else if (Spread * 255 < (1LL << 31))
         ConvolveWith<N, std::int32_t>(Img, Weights, Divisor);
     else
         ConvolveWith<N, std::int64_t>(Img, Weights, Divisor);

@@ -334,6 +334,29 @@ private slots:
             QCOMPARE(Px(Img, I % W, I / W), qRgba(Out[I], Out[I] / 2, 7, 255));
     }
 
+    void MedianMatchesSortedWindows()
+    {
+        // Each window cut to the picture, sorted, element Round(n / 2).
+        for (QSize Size : {QSize(1, 1), QSize(2, 7), QSize(5, 5), QSize(13, 9), QSize(40, 3)}) {
+            const QImage Src = ImageOpsTest::Noise(Size.width(), Size.height(), unsigned(Size.width()));
+            QImage Img = Src.copy();
+            MedianFilter(Img);
+            for (int Y = 0; Y < Size.height(); ++Y)
+                for (int X = 0; X < Size.width(); ++X) {
+                    int Out[3];
+                    for (int C = 0; C < 3; ++C) {
+                        std::vector<int> W;
+                        for (int YY = std::max(Y - 2, 0); YY <= std::min(Y + 2, Size.height() - 1); ++YY)
+                            for (int XX = std::max(X - 2, 0); XX <= std::min(X + 2, Size.width() - 1); ++XX)
+                                W.push_back(int((Src.pixel(XX, YY) >> (8 * C)) & 0xFF));
+                        std::sort(W.begin(), W.end());
+                        Out[C] = W[size_t(std::nearbyint(W.size() / 2.0))];
+                    }
+                    QCOMPARE(Px(Img, X, Y), qRgba(Out[2], Out[1], Out[0], 255));
+                }
+        }
+    }
+
     void MedianRemovesSpecks()
     {
         QImage Img = Grey(9, 8, 0);

@@ -86,6 +86,7 @@ private slots:
         QTest::addColumn<int>("Divisor");
         QTest::addRow("divisor 0 counts as 1") << 1 << 0;
         QTest::addRow("negative divisor") << 3 << -2;
+        QTest::addRow("sums beyond single precision") << 100000 << 3;
         QTest::addRow("sums beyond 32 bits") << 1000000000 << 999999999;
         QTest::addRow("negative sums beyond 32 bits") << -2000000000 << 7;
     }
