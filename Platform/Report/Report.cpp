@@ -77,6 +77,19 @@ void TfrxReport::Clear()
     PrintOptions = TfrxPrintOptions();
     FPrepared.clear();
     PrepareErrors.clear();
+    FErrorsSeen.clear();
+    LoadWarnings.clear();
+}
+
+void TfrxReport::AddPrepareError(const QString &Error)
+{
+    // A fault in a band repeats on every record: once is enough, and a
+    // hostile document must not grow the list without end.
+    constexpr int KMaxErrors = 500;
+    if (FErrorsSeen.contains(Error) || PrepareErrors.size() > KMaxErrors)
+        return;
+    FErrorsSeen.insert(Error);
+    PrepareErrors << (PrepareErrors.size() == KMaxErrors ? QStringLiteral("More errors were not listed") : Error);
 }
 
 TfrxPage *TfrxReport::Page(int I) const

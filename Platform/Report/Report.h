@@ -8,6 +8,7 @@
 #include "Platform/Report/ReportDataSet.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -70,6 +71,10 @@ struct TfrxPrepareContext {
     TfrxDataSet *DataSet = nullptr;  // the data set of the band being printed
     int Page = 1;                    // page number within the prepared report
     int Line = 1;                    // record number within the band
+    // Expressions evaluated for the current object; past a budget the rest
+    // evaluate to nothing, so variables that refer to each other many times
+    // over cannot keep the preparation busy for ever.
+    int Evaluations = 0;
     // Expands [expressions] of a text.
     QString ExpandText(const QString &Text, bool HideZeros = false);
     // Evaluates one expression; empty for what it cannot evaluate.
@@ -79,6 +84,13 @@ struct TfrxPrepareContext {
 
 class TfrxReport : public TfrxComponent {
 public:
+    // Bounds on what a document can ask for: the text one memo prints (Qt's
+    // text layout fails on hundreds of megabytes), the rows a master band
+    // without a data set repeats, and the expressions evaluated per object.
+    static constexpr int MaxMemoText = 100000;
+    static constexpr int MaxRowCount = 10000;
+    static constexpr int MaxEvaluations = 20000;
+
     TfrxReport();
     ~TfrxReport() override;
     QString ClassName() const override { return QStringLiteral("TfrxReport"); }
@@ -113,6 +125,11 @@ public:
     QByteArray SaveToBytes() const;
     bool SaveToFile(const QString &FileName) const;
     QString FileName;  // the file last loaded or saved
+    // What the last load read differently from the file or could not use
+    // (text taken in the Windows code page, content after the report,
+    // pictures that do not decode). Every preparation lists them first
+    // among its errors.
+    QStringList LoadWarnings;
 
     // ---- data
     // The data sets the engine reads, looked up by their user name.
@@ -132,8 +149,11 @@ public:
     int PreparedPageCount() const { return int(FPrepared.size()); }
     const TfrxPreparedPage &PreparedPage(int I) const { return *FPrepared[size_t(I)]; }
     std::vector<std::unique_ptr<TfrxPreparedPage>> &PreparedPages() { return FPrepared; }
-    // Problems met while preparing (objects left empty), for the trace log.
+    // Problems met while preparing (objects left empty, bands and features
+    // not printed), for the trace log. Repeats are listed once, and the list
+    // stops growing after a few hundred entries.
     QStringList PrepareErrors;
+    void AddPrepareError(const QString &Error);
 
     // ---- output
     // The side preview the prepared report is shown in (not owned).
@@ -152,5 +172,6 @@ public:
 private:
     std::vector<TfrxDataSet *> FDataSets;
     std::vector<std::unique_ptr<TfrxPreparedPage>> FPrepared;
+    QSet<QString> FErrorsSeen;
     QPointer<TfrxPreview> FPreview;
 };

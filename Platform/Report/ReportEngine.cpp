@@ -11,7 +11,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSizeF>
 #include <QTime>
+#include <cmath>
 
 namespace {
 
@@ -93,15 +96,26 @@ QVariant TfrxPrepareContext::Evaluate(const QString &Expression)
     } Guard;
     if (Depth > 16)
         return QVariant();
+    if (++Evaluations > TfrxReport::MaxEvaluations) {
+        if (Report && Evaluations == TfrxReport::MaxEvaluations + 1)
+            Report->AddPrepareError(
+                QStringLiteral("Expressions stopped after %1 evaluations in one object").arg(TfrxReport::MaxEvaluations));
+        return QVariant();
+    }
 
     QString E = Expression.trimmed();
     const QStringList Terms = SplitPlus(E);
     if (Terms.size() > 1) {
         QVariantList Values;
         bool AllNumbers = true;
+        qsizetype TextSize = 0;
         for (const QString &T : Terms) {
             Values << Evaluate(T);
             AllNumbers = AllNumbers && IsNumberVariant(Values.back());
+            if (Values.back().typeId() == QMetaType::QString)
+                TextSize += Values.back().toString().size();
+            if (TextSize > TfrxReport::MaxMemoText)
+                break;  // no memo prints more; the engine says it was cut
         }
         if (AllNumbers) {
             double Sum = 0;
@@ -159,7 +173,7 @@ QVariant TfrxPrepareContext::Evaluate(const QString &Expression)
     if (DataSet && DataSet->HasField(E))
         return DataSet->Value(E);
     if (Report)
-        Report->PrepareErrors << QStringLiteral("Unknown expression: %1").arg(E);
+        Report->AddPrepareError(QStringLiteral("Unknown expression: %1").arg(E));
     return QVariant();
 }
 
@@ -170,7 +184,7 @@ QString TfrxPrepareContext::ExpandText(const QString &Text, bool HideZeros)
     QString Out;
     Out.reserve(Text.size());
     int I = 0;
-    while (I < Text.size()) {
+    while (I < Text.size() && Out.size() <= TfrxReport::MaxMemoText) {
         const QChar C = Text[I];
         if (C != QLatin1Char('[')) {
             Out += C;
@@ -192,7 +206,7 @@ QString TfrxPrepareContext::ExpandText(const QString &Text, bool HideZeros)
                 break;
         }
         if (J >= Text.size()) {  // no closing bracket: the rest is plain text
-            Out += Text.mid(I);
+            Out += Text.mid(I, TfrxReport::MaxMemoText);
             break;
         }
         const QString Expr = Text.mid(I + 1, J - I - 1);
@@ -215,6 +229,42 @@ QString TfrxPrepareContext::ExpandText(const QString &Text, bool HideZeros)
 
 namespace {
 
+constexpr double KMaxPaper = 5000;  // mm, longer than any roll a printer takes
+
+QString ObjectName(const TfrxComponent *C)
+{
+    return C->Name.isEmpty() ? C->ClassName() : C->Name;
+}
+
+// The child band a band names, among the bands of its page.
+TfrxChild *ChildOf(const TfrxBand *Band)
+{
+    if (Band->ChildName.isEmpty() || !Band->Parent())
+        return nullptr;
+    for (const auto &C : Band->Parent()->Objects())
+        if (auto *Child = dynamic_cast<TfrxChild *>(C.get());
+            Child && Child != Band && Child->Name.compare(Band->ChildName, Qt::CaseInsensitive) == 0)
+            return Child;
+    return nullptr;
+}
+
+// Text of a memo that allows HTML tags, with the tags taken out: line breaks
+// stay, and the few entities such memos use are decoded.
+QString WithoutHtmlTags(const QString &Html)
+{
+    static const QRegularExpression Break(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression Tag(QStringLiteral("</?[A-Za-z][^<>]*>"));
+    QString T = Html;
+    T.replace(Break, QStringLiteral("\n"));
+    T.remove(Tag);
+    T.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    T.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    T.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    T.replace(QLatin1String("&nbsp;"), QString(QChar(0xA0)));
+    T.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return T;
+}
+
 class TEngine {
 public:
     explicit TEngine(TfrxReport &R) : FReport(R) { FCtx.Report = &R; }
@@ -225,7 +275,9 @@ public:
 private:
     void NewPage();
     void EndPage();
-    void ShowBand(TfrxBand *Band, bool CheckOverflow = true);
+    void ShowBand(TfrxBand *Band, bool CheckOverflow = true, int ChildDepth = 0);
+    void NotPrinted(const TfrxComponent *Object, const QString &Why);
+    void LimitMemoText(TfrxMemoView &Memo, const QString &Name);
     double PrepareObjects(const TfrxComponent *Parent, const QRectF &Rect, bool Stretch,
                           std::vector<std::unique_ptr<TfrxView>> &Out);
     void Place(std::vector<std::unique_ptr<TfrxView>> &Objs, double Dx, double Dy);
@@ -236,6 +288,7 @@ private:
     int FPageIndex = 0;
     TfrxPreparedPage *FCur = nullptr;
     QRectF FArea;
+    QSizeF FPaper;  // mm
     double FY = 0;
     double FFooterH = 0;
     int FPageNo = 0;
@@ -263,10 +316,16 @@ double TEngine::PrepareObjects(const TfrxComponent *Parent, const QRectF &Rect, 
     QRectF Rem = Rect;
     for (const auto &C : Parent->Objects()) {
         auto *View = dynamic_cast<TfrxView *>(C.get());
-        if (!View || !View->Visible)
+        if (!View) {
+            if (dynamic_cast<const TfrxUnknownObject *>(C.get()))
+                NotPrinted(C.get(), QStringLiteral("is not printed"));
+            continue;
+        }
+        if (!View->Visible)
             continue;
         std::unique_ptr<TfrxView> Copy(static_cast<TfrxView *>(View->Clone().release()));
         Copy->ErrorText.clear();
+        FCtx.Evaluations = 0;
         try {
             Copy->GetData(FCtx);
         } catch (const std::exception &E) {
@@ -282,21 +341,22 @@ double TEngine::PrepareObjects(const TfrxComponent *Parent, const QRectF &Rect, 
                     Memo->PrintText =
                         Memo->AllowExpressions ? FCtx.ExpandText(Memo->Text, Memo->HideZeros) : Memo->Text;
             } catch (const std::exception &E) {
-                FReport.PrepareErrors << QStringLiteral("%1: %2").arg(View->Name, QString::fromUtf8(E.what()));
+                FReport.AddPrepareError(QStringLiteral("%1: %2").arg(View->Name, QString::fromUtf8(E.what())));
             } catch (...) {
-                FReport.PrepareErrors << QStringLiteral("%1: unknown error").arg(View->Name);
+                FReport.AddPrepareError(QStringLiteral("%1: unknown error").arg(View->Name));
             }
         }
         if (!Copy->Visible)
             continue;
+        if (Memo)
+            LimitMemoText(*Memo, ObjectName(View));
         try {
             Copy->CalcSize();
         } catch (const std::exception &E) {
             Copy->ErrorText = QString::fromUtf8(E.what());
         }
         if (!Copy->ErrorText.isEmpty())
-            FReport.PrepareErrors << QStringLiteral("%1: %2").arg(View->Name.isEmpty() ? View->ClassName() : View->Name,
-                                                                  Copy->ErrorText);
+            FReport.AddPrepareError(QStringLiteral("%1: %2").arg(ObjectName(View), Copy->ErrorText));
         // Docking, in the order the objects stand.
         switch (Copy->Align) {
         case baLeft:
@@ -335,7 +395,28 @@ double TEngine::PrepareObjects(const TfrxComponent *Parent, const QRectF &Rect, 
     return Bottom;
 }
 
-void TEngine::ShowBand(TfrxBand *Band, bool CheckOverflow)
+void TEngine::NotPrinted(const TfrxComponent *Object, const QString &Why)
+{
+    FReport.AddPrepareError(QStringLiteral("%1 (%2) %3").arg(ObjectName(Object), Object->ClassName(), Why));
+}
+
+void TEngine::LimitMemoText(TfrxMemoView &Memo, const QString &Name)
+{
+    if (Memo.PrintText.size() > TfrxReport::MaxMemoText) {
+        Memo.PrintText = Memo.PrintText.left(TfrxReport::MaxMemoText);
+        FReport.AddPrepareError(
+            QStringLiteral("%1: the text is cut to its first %2 characters").arg(Name).arg(TfrxReport::MaxMemoText));
+    }
+    if (Memo.AllowHTMLTags && Memo.PrintText.contains(QLatin1Char('<'))) {
+        const QString Plain = WithoutHtmlTags(Memo.PrintText);
+        if (Plain != Memo.PrintText) {
+            Memo.PrintText = Plain;
+            FReport.AddPrepareError(QStringLiteral("%1: HTML tags are not rendered; the text prints without them").arg(Name));
+        }
+    }
+}
+
+void TEngine::ShowBand(TfrxBand *Band, bool CheckOverflow, int ChildDepth)
 {
     if (!Band || !Band->Visible)
         return;
@@ -350,14 +431,20 @@ void TEngine::ShowBand(TfrxBand *Band, bool CheckOverflow)
     FY += H;
     if (CheckOverflow)
         FPageHasData = true;
+    if (TfrxChild *Child = ChildOf(Band)) {
+        if (ChildDepth < 16)
+            ShowBand(Child, CheckOverflow, ChildDepth + 1);
+        else
+            NotPrinted(Child, QStringLiteral("is not printed: its chain of child bands is too long"));
+    }
 }
 
 void TEngine::NewPage()
 {
     auto P = std::make_unique<TfrxPreparedPage>();
     // A damaged document must not ask for a sheet of paper no device can hold.
-    P->PaperWidth = std::clamp(FPage->PaperWidth, 1.0, 5000.0);
-    P->PaperHeight = std::clamp(FPage->PaperHeight, 1.0, 5000.0);
+    P->PaperWidth = FPaper.width();
+    P->PaperHeight = FPaper.height();
     P->PaperSize = FPage->PaperSize;
     P->Orientation = FPage->Orientation;
     P->Duplex = FPage->Duplex;
@@ -383,8 +470,10 @@ void TEngine::NewPage()
 void TEngine::EndPage()
 {
     if (FPage->EndlessHeight) {
-        const double Needed = (FY + FFooterH) / fr1mm + FPage->BottomMargin;
-        FCur->PaperHeight = std::max(FCur->PaperHeight, Needed);
+        const double Needed = (FY + FFooterH) / fr1mm + (FPaper.height() - FArea.bottom() / fr1mm);
+        FCur->PaperHeight = std::max(FCur->PaperHeight, std::min(Needed, KMaxPaper));
+        if (Needed > KMaxPaper)
+            FReport.AddPrepareError(QStringLiteral("%1: the page is cut at %2 mm").arg(ObjectName(FPage)).arg(KMaxPaper));
         if (FPageFooter) {
             const double SaveY = FY;
             ShowBand(FPageFooter, false);
@@ -404,7 +493,13 @@ void TEngine::RunPage(TfrxReportPage *Page, int PageIndex)
 {
     FPage = Page;
     FPageIndex = PageIndex;
-    FArea = Page->PrintableRect();
+    // A damaged document must not ask for a sheet of paper no device can
+    // hold, nor for margins wider than the paper.
+    const auto Sane = [](double V, double Max) { return std::isfinite(V) ? std::clamp(V, 0.0, Max) : 0.0; };
+    FPaper = QSizeF(std::max(1.0, Sane(Page->PaperWidth, KMaxPaper)), std::max(1.0, Sane(Page->PaperHeight, KMaxPaper)));
+    const double L = Sane(Page->LeftMargin, FPaper.width()), T = Sane(Page->TopMargin, FPaper.height());
+    const double R = Sane(Page->RightMargin, FPaper.width() - L), B = Sane(Page->BottomMargin, FPaper.height() - T);
+    FArea = QRectF(L * fr1mm, T * fr1mm, (FPaper.width() - L - R) * fr1mm, (FPaper.height() - T - B) * fr1mm);
     TfrxReportTitle *Title = nullptr;
     TfrxReportSummary *Summary = nullptr;
     TfrxMasterData *Master = nullptr;
@@ -412,7 +507,18 @@ void TEngine::RunPage(TfrxReportPage *Page, int PageIndex)
     FPageHeader = nullptr;
     FPageFooter = nullptr;
     FHeader = nullptr;
-    for (TfrxBand *B : Page->Bands()) {
+    // One band of each kind prints; whatever else stands on the page is
+    // listed, so that nothing vanishes without a word.
+    QSet<const TfrxComponent *> Children;
+    for (const auto &C : Page->Objects()) {
+        auto *B = dynamic_cast<TfrxBand *>(C.get());
+        if (!B) {
+            if (!dynamic_cast<TfrxView *>(C.get()))
+                NotPrinted(C.get(), QStringLiteral("is not printed"));
+            continue;
+        }
+        if (const TfrxChild *Child = ChildOf(B))
+            Children.insert(Child);
         if (auto *T = dynamic_cast<TfrxReportTitle *>(B); T && !Title)
             Title = T;
         else if (auto *S = dynamic_cast<TfrxReportSummary *>(B); S && !Summary)
@@ -427,7 +533,14 @@ void TEngine::RunPage(TfrxReportPage *Page, int PageIndex)
             FPageFooter = PF;
         else if (auto *H = dynamic_cast<TfrxHeader *>(B); H && !FHeader)
             FHeader = H;
+        else if (!dynamic_cast<TfrxChild *>(B))
+            NotPrinted(B, QStringLiteral("is not printed: only the first band of its kind on a page prints"));
     }
+    for (TfrxBand *B : Page->Bands())
+        if (dynamic_cast<TfrxChild *>(B) && !Children.contains(B))
+            NotPrinted(B, QStringLiteral("is not printed: no band names it as its child"));
+    if (Footer && !Master)
+        NotPrinted(Footer, QStringLiteral("is not printed: the page has no master band"));
     FFooterH = (FPageFooter && FPageFooter->Visible) ? FPageFooter->Height : 0;
     FInData = false;
     FCtx.DataSet = nullptr;
@@ -459,11 +572,17 @@ void TEngine::RunPage(TfrxReportPage *Page, int PageIndex)
                 ShowBand(Footer);
             }
         } else if (!Master->DataSetName.isEmpty()) {
-            FReport.PrepareErrors << QStringLiteral("Data set '%1' is not bound").arg(Master->DataSetName);
+            FReport.AddPrepareError(QStringLiteral("Data set '%1' is not bound").arg(Master->DataSetName));
         } else if (Master->RowCount > 0) {
+            const int Rows = std::min(Master->RowCount, TfrxReport::MaxRowCount);
+            if (Rows < Master->RowCount)
+                FReport.AddPrepareError(QStringLiteral("%1: RowCount %2 is more than %3; %3 rows are printed")
+                                            .arg(ObjectName(Master))
+                                            .arg(Master->RowCount)
+                                            .arg(TfrxReport::MaxRowCount));
             ShowBand(FHeader);
             FInData = true;
-            for (int Line = 1; Line <= Master->RowCount; ++Line) {
+            for (int Line = 1; Line <= Rows; ++Line) {
                 FCtx.Line = Line;
                 ShowBand(Master);
             }
@@ -484,7 +603,10 @@ bool TfrxReport::PrepareReport(bool ClearLastReport)
     if (ClearLastReport) {
         FPrepared.clear();
         PrepareErrors.clear();
+        FErrorsSeen.clear();
     }
+    for (const QString &W : LoadWarnings)
+        AddPrepareError(W);
     const size_t First = FPrepared.size();
     TEngine Engine(*this);
     for (int I = 0; I < ObjectCount(); ++I) {

@@ -2,6 +2,7 @@
 
 #include "Platform/Report/BarCode.h"
 #include "Platform/Report/QRcode.h"
+#include "Platform/Report/ReportDesignerFormat.h"
 #include "Platform/Report/Report.h"
 #include "Platform/Data/DB.h"
 
@@ -31,9 +32,11 @@ void TfrxFont::VisitProps(TfrxPropVisitor &V, const char *Prefix)
     V.Int(NCharset.constData(), Charset, 1);
     if (V.Reading()) {
         // Some writers give the height in pixels (negative) instead of the size.
+        // A height beyond a million pixels is damage: as a size it would be
+        // one the reader refuses, and the document would not read back.
         int Height = 0;
         V.Int(NHeight.constData(), Height, 0);
-        if (Height < 0)
+        if (Height < 0 && Height >= -1000000)
             Size = -Height * 72.0 / 96.0;
     }
 }
@@ -230,6 +233,7 @@ void TfrxBand::VisitProps(TfrxPropVisitor &V)
 {
     TfrxComponent::VisitProps(V);
     V.Bool("Stretched", Stretched);
+    V.Str("Child", ChildName);
 }
 
 double TfrxBand::EffectiveWidth() const
@@ -327,6 +331,7 @@ void TfrxMemoView::VisitProps(TfrxPropVisitor &V)
     V.Num("GapX", GapX, 2);
     V.Num("GapY", GapY, 1);
     V.Bool("AllowExpressions", AllowExpressions, true);
+    V.Bool("AllowHTMLTags", AllowHTMLTags);
 }
 
 void TfrxMemoView::GetData(TfrxPrepareContext &Ctx)
@@ -445,18 +450,10 @@ static QImage DecodeImage(const QByteArray &Data)
     QImage Img;
     if (Data.isEmpty())
         return Img;
-    if (Img.loadFromData(Data))
-        return Img;
-    // Streams that start with the picture's class name ("\x0ATPngImage...")
-    // and possibly a 4-byte length.
-    const int N = quint8(Data[0]);
-    if (N > 0 && N < 64 && Data.size() > N + 1 && Data[1] == 'T') {
-        QByteArray Rest = Data.mid(N + 1);
-        if (Img.loadFromData(Rest))
+    // Picture files as they are, or wrapped the way the designer streams them.
+    for (const QByteArray &Candidate : DesignerPictureCandidates(Data))
+        if (Img.loadFromData(Candidate))
             return Img;
-        if (Rest.size() > 4 && Img.loadFromData(Rest.mid(4)))
-            return Img;
-    }
     return QImage();
 }
 
@@ -664,6 +661,7 @@ void RegisterBuiltins()
     Builtin<TfrxHeader>("TfrxHeader");
     Builtin<TfrxFooter>("TfrxFooter");
     Builtin<TfrxMasterData>("TfrxMasterData");
+    Builtin<TfrxChild>("TfrxChild");
     Builtin<TfrxMemoView>("TfrxMemoView");
     Builtin<TfrxPictureView>("TfrxPictureView");
     Builtin<TfrxLineView>("TfrxLineView");

@@ -198,6 +198,7 @@ public:
     TfrxBand(const TfrxBand &) = default;
     void VisitProps(TfrxPropVisitor &V) override;
     bool Stretched = false;
+    QString ChildName;  // a child band printed right below this one
     // The band's width as objects see it: its own, else the page's printable
     // width.
     double EffectiveWidth() const;
@@ -222,6 +223,10 @@ class TfrxHeader : public TfrxBand {
 };
 class TfrxFooter : public TfrxBand {
     HV_FRX_CLASS(TfrxFooter)
+};
+// Prints only below the band that names it as its child.
+class TfrxChild : public TfrxBand {
+    HV_FRX_CLASS(TfrxChild)
 };
 class TfrxMasterData : public TfrxBand {
     HV_FRX_CLASS(TfrxMasterData)
@@ -281,6 +286,7 @@ class TfrxMemoView : public TfrxView {
     TfrxStretchMode StretchMode = smDontStretch;
     double GapX = 2, GapY = 1;
     bool AllowExpressions = true;
+    bool AllowHTMLTags = false;  // tags are taken out, not rendered
 
     // The text as it prints (expressions expanded); filled by GetData.
     QString PrintText;

@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <cmath>
 
 namespace {
 
@@ -67,8 +68,10 @@ QImage TfrxReport::RenderPage(int Index, double Dpi) const
         return QImage();
     const TfrxPreparedPage &Page = PreparedPage(Index);
     const double Scale = Dpi / 96.0;
-    QImage Img(std::max(1, qRound(Page.Width() * Scale)), std::max(1, qRound(Page.Height() * Scale)),
-               QImage::Format_RGB32);
+    const double W = std::ceil(Page.Width() * Scale), H = std::ceil(Page.Height() * Scale);
+    if (!(Dpi > 0) || W * H > double(1 << 28))  // past a gigabyte of pixels
+        return QImage();
+    QImage Img(std::max(1, int(W)), std::max(1, int(H)), QImage::Format_RGB32);
     Img.setDotsPerMeterX(qRound(Dpi / 0.0254));
     Img.setDotsPerMeterY(qRound(Dpi / 0.0254));
     Img.fill(Qt::white);

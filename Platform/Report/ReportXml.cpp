@@ -6,12 +6,21 @@
 // unknown attributes after the known ones in the order they were read.
 #include "Platform/Report/Report.h"
 
+#include "Platform/Report/ReportDesignerFormat.h"
+
 #include <QFile>
+#include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QXmlStreamReader>
+#include <cmath>
+#include <limits>
 
 namespace {
+
+constexpr double KMaxNumber = 1e7;
 
 QString EscapeAttr(const QString &S)
 {
@@ -41,53 +50,77 @@ QString NumText(double V)
     return S;
 }
 
-// Collects the attributes of one object for writing.
+// Collects the attributes of one object for writing: those that differ from
+// the declared default, or all of them.
 class TWriteVisitor : public TfrxPropVisitor {
 public:
+    explicit TWriteVisitor(bool AAll = false) : All(AAll) {}
+    const bool All;
     QList<QPair<QString, QString>> Attrs;
 
     void Put(const char *Name, const QString &Value) { Attrs.append({QString::fromLatin1(Name), Value}); }
     void Str(const char *Name, QString &V, const QString &Def) override
     {
-        if (V != Def)
+        if (All || V != Def)
             Put(Name, V);
     }
     void Num(const char *Name, double &V, double Def) override
     {
-        if (V != Def)
+        if (All || V != Def)
             Put(Name, NumText(V));
     }
     void Int(const char *Name, int &V, int Def) override
     {
-        if (V != Def)
+        if (All || V != Def)
             Put(Name, QString::number(V));
     }
     void Bool(const char *Name, bool &V, bool Def) override
     {
-        if (V != Def)
+        if (All || V != Def)
             Put(Name, V ? QStringLiteral("True") : QStringLiteral("False"));
     }
     void Enum(const char *Name, int &V, const TfrxEnumInfo &Info, int Def) override
     {
-        if (V != Def)
+        if (All || V != Def)
             Put(Name, (V >= 0 && V < Info.Names.size()) ? Info.Names[V] : QString::number(V));
     }
     void Set(const char *Name, int &V, const QStringList &Names, int Def) override
     {
-        if (V != Def)
+        if (All || V != Def)
             Put(Name, SetToString(V, Names));
     }
     void Color(const char *Name, TColor &V, TColor Def) override
     {
-        if (V != Def)
+        if (All || V != Def)
             Put(Name, ColorToString(V));
     }
     void Bytes(const char *Name, QByteArray &V) override
     {
-        if (!V.isEmpty())
+        if (All || !V.isEmpty())
             Put(Name, QString::fromLatin1(V.toHex().toUpper()));
     }
 };
+
+// The attributes an object is written with: the values that differ from a
+// fresh object's of its class, which is what the reader starts from. (The
+// declared defaults are not enough: a view may start with a size of its own.)
+QList<QPair<QString, QString>> StoredAttrs(const TfrxComponent &C, TfrxComponent &Fresh)
+{
+    TWriteVisitor Mine(true), Base(true);
+    const_cast<TfrxComponent &>(C).VisitProps(Mine);
+    Fresh.VisitProps(Base);
+    QHash<QString, QString> FreshValues;
+    for (const auto &A : Base.Attrs)
+        FreshValues.insert(A.first, A.second);
+    QList<QPair<QString, QString>> Out;
+    for (const auto &A : Mine.Attrs) {
+        const auto It = FreshValues.constFind(A.first);
+        if (It == FreshValues.constEnd() || *It != A.second)
+            Out.append(A);
+    }
+    Out.append(C.ExtraAttributes);
+    return Out;
+}
 
 // Sets an object's properties from the attributes of its element.
 class TReadVisitor : public TfrxPropVisitor {
@@ -126,7 +159,9 @@ public:
             QString T = S->trimmed();
             T.replace(QLatin1Char(','), QLatin1Char('.'));
             const double D = T.toDouble(&Ok);
-            if (Ok)
+            // Nothing in a report is measured in more than millions of units;
+            // larger values, infinities and NaN are damage and keep the default.
+            if (Ok && std::isfinite(D) && std::abs(D) <= KMaxNumber)
                 V = D;
         }
     }
@@ -139,7 +174,7 @@ public:
                 V = N;
             else {
                 const double D = S->trimmed().toDouble(&Ok);
-                if (Ok)
+                if (Ok && std::isfinite(D) && std::abs(D) <= double(std::numeric_limits<int>::max()))
                     V = int(D);
             }
         }
@@ -204,12 +239,12 @@ void WriteAttrs(QString &Out, const QList<QPair<QString, QString>> &Attrs)
 
 void WriteObject(QString &Out, const TfrxComponent &C, int Depth)
 {
-    TWriteVisitor V;
-    const_cast<TfrxComponent &>(C).VisitProps(V);
-    V.Attrs.append(C.ExtraAttributes);
+    std::unique_ptr<TfrxComponent> Fresh = CreateReportObject(C.ClassName());
+    if (!Fresh)
+        Fresh = std::make_unique<TfrxUnknownObject>(C.ClassName());
     Out += QString(Depth * 2, QLatin1Char(' '));
     Out += QLatin1Char('<') + C.ClassName();
-    WriteAttrs(Out, V.Attrs);
+    WriteAttrs(Out, StoredAttrs(C, *Fresh));
     if (C.ObjectCount() == 0) {
         Out += QLatin1String("/>\n");
         return;
@@ -263,6 +298,88 @@ std::unique_ptr<TfrxComponent> ReadObject(QXmlStreamReader &X, int Depth)
     return Obj;
 }
 
+// Internal entities are expanded by the XML reader, which bounds each one but
+// not how often it is used: a few kilobytes of references can expand to
+// hundreds of megabytes. The expansion is measured from the declarations and
+// the references before anything is read, and a document over the budget is
+// refused.
+constexpr qint64 KMaxEntityText = 1000000;  // characters
+
+// The ';' that ends the reference starting at I; names are short, so a
+// long search would only make a file of many '&' slow.
+template <class T>
+qsizetype RefEnd(const T &Text, qsizetype I)
+{
+    const qsizetype Stop = std::min(Text.size(), I + 258);
+    for (qsizetype J = I + 1; J < Stop; ++J)
+        if (Text[J] == ';')
+            return J;
+    return -1;
+}
+
+void CheckEntityExpansion(const QByteArray &Data)
+{
+    QXmlStreamReader X(Data);
+    X.setEntityResolver(nullptr);
+    while (!X.atEnd() && !X.isStartElement() && !X.isDTD())
+        X.readNext();
+    if (!X.isDTD())
+        return;
+    static const QRegularExpression ParameterEntity(QStringLiteral("<!ENTITY\\s+%"));
+    if (X.text().contains(ParameterEntity))
+        Fail(X, QStringLiteral("parameter entities are not read"));
+    const QXmlStreamEntityDeclarations Decls = X.entityDeclarations();
+    if (Decls.isEmpty())
+        return;
+    QHash<QString, QString> Values;
+    for (const auto &D : Decls)
+        if (!Values.contains(D.name().toString()))
+            Values.insert(D.name().toString(), D.value().toString());
+
+    QHash<QString, qint64> Length;  // expanded length of each entity
+    QSet<QString> Open;
+    const auto Expanded = [&](const auto &Self, const QString &Name) -> qint64 {
+        if (const auto It = Length.constFind(Name); It != Length.constEnd())
+            return *It;
+        if (Open.contains(Name))
+            Fail(X, QStringLiteral("the entity '%1' refers to itself").arg(Name));
+        if (Open.size() > 32)
+            Fail(X, QStringLiteral("entities nested too deeply"));
+        Open.insert(Name);
+        const QString V = Values.value(Name);
+        qint64 N = 0;
+        for (qsizetype I = 0; I < V.size() && N <= KMaxEntityText; ++I) {
+            const qsizetype End = V[I] == QLatin1Char('&') ? RefEnd(V, I) : -1;
+            const QString Ref = End > I + 1 ? V.mid(I + 1, End - I - 1) : QString();
+            if (!Ref.isEmpty() && Values.contains(Ref)) {
+                N += Self(Self, Ref);
+                I = End;
+            } else {
+                ++N;
+            }
+        }
+        Open.remove(Name);
+        N = std::min(N, KMaxEntityText + 1);
+        Length.insert(Name, N);
+        return N;
+    };
+
+    // Every "&name;" of the file counts, those in comments too: a safe
+    // over-estimate that costs one pass.
+    qint64 Total = 0;
+    for (qsizetype I = Data.indexOf('&'); I >= 0 && Total <= KMaxEntityText; I = Data.indexOf('&', I + 1)) {
+        const qsizetype End = RefEnd(Data, I);
+        if (End < 0)
+            continue;
+        const QString Ref = QString::fromUtf8(Data.constData() + I + 1, End - I - 1);
+        if (Values.contains(Ref))
+            Total += Expanded(Expanded, Ref);
+    }
+    if (Total > KMaxEntityText)
+        throw EReportError(QStringLiteral("Invalid report document: its entities expand to more than %1 characters")
+                               .arg(KMaxEntityText));
+}
+
 }  // namespace
 
 QByteArray TfrxReport::SaveToBytes() const
@@ -270,11 +387,9 @@ QByteArray TfrxReport::SaveToBytes() const
     QString Out;
     Out.reserve(8192);
     Out += QLatin1String("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n");
-    TWriteVisitor V;
-    const_cast<TfrxReport *>(this)->VisitProps(V);
-    V.Attrs.append(ExtraAttributes);
+    TfrxReport Fresh;
     Out += QLatin1String("<TfrxReport");
-    WriteAttrs(Out, V.Attrs);
+    WriteAttrs(Out, StoredAttrs(*this, Fresh));
     Out += QLatin1String(">\n");
     if (!DataSetNames.isEmpty()) {
         Out += QLatin1String("  <Datasets>\n");
@@ -310,8 +425,15 @@ bool TfrxReport::SaveToFile(const QString &AFileName) const
 void TfrxReport::LoadFromBytes(const QByteArray &Data)
 {
     Clear();
-    QXmlStreamReader X(Data);
-    // Entities beyond the XML ones are never expanded.
+    QStringList Warnings;
+    int Foreign = 0;
+    const QByteArray Text = DesignerTextAsUtf8(Data, &Foreign);
+    if (Foreign)
+        Warnings << QStringLiteral("The document is not valid UTF-8: %1 byte(s) were read as windows-1252").arg(Foreign);
+    CheckEntityExpansion(Text);
+
+    QXmlStreamReader X(Text);
+    // Entities beyond the XML ones and the document's own are never expanded.
     X.setEntityResolver(nullptr);
     if (!X.readNextStartElement())
         Fail(X, X.hasError() ? X.errorString() : QStringLiteral("no root element"));
@@ -356,14 +478,16 @@ void TfrxReport::LoadFromBytes(const QByteArray &Data)
     }
     if (X.hasError())
         Fail(X, X.errorString());
-    // Anything after the root must be whitespace or comments.
+    // The designer appends its own settings after the report; whatever
+    // follows the root is not ours to read.
     while (!X.atEnd()) {
         X.readNext();
-        if (X.isStartElement())
-            Fail(X, QStringLiteral("content after the report"));
+        if (X.isStartElement() || (X.isCharacters() && !X.isWhitespace()) ||
+            (X.hasError() && X.error() != QXmlStreamReader::PrematureEndOfDocumentError)) {
+            Warnings << QStringLiteral("Content after the end of the report (line %1) was ignored").arg(X.lineNumber());
+            break;
+        }
     }
-    if (X.hasError() && X.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-        Fail(X, X.errorString());
 
     // Everything read: take it over.
     DataSetNames = Tmp.DataSetNames;
@@ -376,6 +500,15 @@ void TfrxReport::LoadFromBytes(const QByteArray &Data)
     Description = Tmp.Description;
     while (Tmp.ObjectCount())
         AddChild(Tmp.RemoveChild(Tmp.Object(0)));
+    // A picture that does not decode prints blank: say so wherever the
+    // report is prepared, not only here.
+    std::vector<TfrxComponent *> All;
+    AllObjects(All);
+    for (TfrxComponent *C : All)
+        if (auto *View = dynamic_cast<TfrxView *>(C); View && !View->ErrorText.isEmpty())
+            Warnings << QStringLiteral("%1: %2").arg(View->Name.isEmpty() ? View->ClassName() : View->Name,
+                                                     View->ErrorText);
+    LoadWarnings = Warnings;
 }
 
 bool TfrxReport::LoadFromFile(const QString &AFileName, QString *Error)

@@ -5,6 +5,7 @@
 //
 //   fuzz_X [--runs N] [--seed S] [--max-len BYTES] FILE_OR_FOLDER...
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -49,8 +50,11 @@ void OnCrash(int Sig)
     raise(Sig);
 }
 
+double GSlowest = 0;  // seconds
+
 int Run(const TBytes &In)
 {
+    const auto Start = std::chrono::steady_clock::now();
     // A copy of exactly the input's size, so that reads past its end are
     // faults the sanitizers (or a guard page) can see.
     std::unique_ptr<uint8_t[]> Buf(new uint8_t[std::max<size_t>(In.size(), 1)]);
@@ -59,6 +63,8 @@ int Run(const TBytes &In)
     GCurrentSize = In.size();
     const int R = LLVMFuzzerTestOneInput(Buf.get(), In.size());
     GCurrent = nullptr;
+    const double Secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    GSlowest = std::max(GSlowest, Secs);
     return R;
 }
 
@@ -220,6 +226,7 @@ int main(int Argc, char **Argv)
     TMutator M(Seed, Seeds, MaxLen);
     for (long I = 0; I < Runs; ++I)
         Run(M.Next());
-    printf("fuzz smoke: %zu seeds and %ld mutated inputs ran without a fault\n", Seeds.size(), Runs);
+    printf("fuzz smoke: %zu seeds and %ld mutated inputs ran without a fault; the slowest took %.0f ms\n",
+           Seeds.size(), Runs, GSlowest * 1000);
     return 0;
 }

@@ -82,9 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Bytes, size_t Size)
         Finding("the writer's output does not read back", E.Message() + QStringLiteral("\n") + QString::fromUtf8(Saved));
     }
     const QByteArray SavedAgain = Again.SaveToBytes();
-    if (SavedAgain != Saved)
+    if (SavedAgain != Saved) {
+        const QList<QByteArray> A = Saved.split('\n'), B = SavedAgain.split('\n');
+        qsizetype Line = 0;
+        while (Line < A.size() && Line < B.size() && A[Line] == B[Line])
+            ++Line;
         Finding("write-read-write changes the document",
-                QString::fromUtf8(Saved) + QStringLiteral("\n----\n") + QString::fromUtf8(SavedAgain));
+                QStringLiteral("line %1 was\n%2\nand is\n%3")
+                    .arg(Line + 1)
+                    .arg(QString::fromUtf8(A.value(Line)), QString::fromUtf8(B.value(Line))));
+    }
 
     TfrxUserDataSet &D = Data();
     D.First();

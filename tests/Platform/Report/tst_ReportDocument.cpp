@@ -106,6 +106,8 @@ private slots:
     void missingFileLoadsNothing();
     void pictureThatDoesNotDecodeIsEmpty();
     void uniqueNames();
+    void valuesAFreshViewDoesNotStartWithSurviveARoundTrip();
+    void damagedNumbersKeepTheirDefaults();
 };
 
 void TestReportDocument::writeReadWriteGivesIdenticalBytes()
@@ -313,6 +315,52 @@ void TestReportDocument::uniqueNames()
     auto *B = Band->Add<TfrxBarCodeView>();
     R.CreateUniqueName(B);
     QCOMPARE(B->Name, QStringLiteral("BarCode1"));
+}
+
+void TestReportDocument::valuesAFreshViewDoesNotStartWithSurviveARoundTrip()
+{
+    // A QR code starts at 100 x 100 with a description of its own; zero and
+    // empty must be written, or they read back as the fresh object's values.
+    TfrxReport R;
+    auto *Band = R.Add<TfrxReportPage>()->Add<TfrxMasterData>();
+    auto *QR = Band->Add<TfrxQRcode>();
+    QR->Name = QStringLiteral("QR1");
+    QR->Width = 0;
+    QR->Description.clear();
+    TfrxReport Back;
+    Back.LoadFromBytes(R.SaveToBytes());
+    auto *Read = dynamic_cast<TfrxQRcode *>(Back.FindObject(QStringLiteral("QR1")));
+    QVERIFY(Read);
+    QCOMPARE(Read->Width, 0.0);
+    QCOMPARE(Read->Height, 100.0);
+    QCOMPARE(Read->Description, QString());
+    QCOMPARE(Back.SaveToBytes(), R.SaveToBytes());
+}
+
+void TestReportDocument::damagedNumbersKeepTheirDefaults()
+{
+    const QByteArray Doc = R"(<TfrxReport><TfrxReportPage Name="P" PaperWidth="inf" LeftMargin="1e308">
+  <TfrxMemoView Name="A" Left="nan" Top="-1e9" Width="12" Font.Height="-2000000000"/>
+  <TfrxMemoView Name="B" Font.Height="-2147483648" Rotation="1e300"/>
+</TfrxReportPage></TfrxReport>)";
+    TfrxReport R;
+    R.LoadFromBytes(Doc);
+    auto *Page = dynamic_cast<TfrxReportPage *>(R.FindObject(QStringLiteral("P")));
+    auto *A = dynamic_cast<TfrxMemoView *>(R.FindObject(QStringLiteral("A")));
+    auto *B = dynamic_cast<TfrxMemoView *>(R.FindObject(QStringLiteral("B")));
+    QVERIFY(Page && A && B);
+    QCOMPARE(Page->PaperWidth, 210.0);
+    QCOMPARE(Page->LeftMargin, 10.0);
+    QCOMPARE(A->Left, 0.0);
+    QCOMPARE(A->Top, 0.0);
+    QCOMPARE(A->Width, 12.0);
+    QCOMPARE(A->Font.Size, 10.0);
+    QCOMPARE(B->Font.Size, 10.0);
+    QCOMPARE(B->Rotation, 0);
+    // What is kept reads back as written.
+    TfrxReport Back;
+    Back.LoadFromBytes(R.SaveToBytes());
+    QCOMPARE(Back.SaveToBytes(), R.SaveToBytes());
 }
 
 QTEST_MAIN(TestReportDocument)
