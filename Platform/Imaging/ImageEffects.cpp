@@ -1,5 +1,6 @@
 #include "Platform/Imaging/ImageEffects.h"
 
+#include "Platform/Imaging/ImageBlending.h"
 #include "Platform/Imaging/ImageOpsThreads.h"
 #include "Platform/Imaging/PixelMath.h"
 #include "Platform/Imaging/Resample.h"
@@ -403,12 +404,9 @@ void ItAndMiss(QImage &Img)
     QImage Dilated = Img.copy(), Eroded = Img.copy();
     GreyScaleDilation(Dilated);
     GreyScaleErosion(Eroded);
-    EachRow(Img, 1, [&](int Y, TColor32 *Out) {
-        const TColor32 *A = PixelRow(Eroded, Y), *B = PixelRow(Dilated, Y);
-        for (int X = 0; X < Img.width(); ++X)
-            Out[X] = Color32(std::abs(RedOf(B[X]) - RedOf(A[X])), std::abs(GreenOf(B[X]) - GreenOf(A[X])),
-                             std::abs(BlueOf(B[X]) - BlueOf(A[X])));
-    });
+    // Each channel becomes dilation minus erosion.
+    BlendBitmaps(Dilated, Eroded, QStringLiteral("Difference"));
+    Img = Eroded;
 }
 
 void OutlineEffect(QImage &Img)
