@@ -4,7 +4,14 @@
 #include "Platform/Imaging/PixelMath.h"
 
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -125,6 +132,41 @@ TContribs Contributions(int SrcLen, int DstLen, int Filter)
     return T;
 }
 
+// Out[0..3] = the weighted sum of N pixels' four channels. The four
+// channels run side by side in one vector where the processor has them; each
+// is summed in the same order either way, so the bits are the same.
+void SumPixels(float *Out, const std::uint8_t *P, const float *Wt, int N)
+{
+#ifdef __SSE2__
+    const __m128i Zero = _mm_setzero_si128();
+    __m128 Acc = _mm_setzero_ps();
+    for (int K = 0; K < N; ++K) {
+        std::int32_t Word;
+        std::memcpy(&Word, P + 4 * K, 4);
+        const __m128i Bytes = _mm_cvtsi32_si128(Word);
+        const __m128i Ints = _mm_unpacklo_epi16(_mm_unpacklo_epi8(Bytes, Zero), Zero);
+        Acc = _mm_add_ps(Acc, _mm_mul_ps(_mm_set1_ps(Wt[K]), _mm_cvtepi32_ps(Ints)));
+    }
+    _mm_storeu_ps(Out, Acc);
+#else
+    float A0 = 0, A1 = 0, A2 = 0, A3 = 0;
+    for (int K = 0; K < N; ++K) {
+        A0 += Wt[K] * float(P[4 * K]);
+        A1 += Wt[K] * float(P[4 * K + 1]);
+        A2 += Wt[K] * float(P[4 * K + 2]);
+        A3 += Wt[K] * float(P[4 * K + 3]);
+    }
+    Out[0] = A0, Out[1] = A1, Out[2] = A2, Out[3] = A3;
+#endif
+}
+
+// A[I] += Weight * M[I]; the two never overlap.
+void AddWeighted(float *__restrict A, const float *__restrict M, float Weight, int Count)
+{
+    for (int I = 0; I < Count; ++I)
+        A[I] += Weight * M[I];
+}
+
 } // namespace
 
 bool ResizeBitmap(const QImage &Src, QImage &Dst, int NewWidth, int NewHeight, int Filter)
@@ -148,27 +190,18 @@ bool ResizeBitmap(const QImage &Src, QImage &Dst, int NewWidth, int NewHeight, i
     const TContribs Vert = Contributions(SH, NewHeight, Filter);
     // Horizontal pass into a real-valued buffer (no rounding between the
     // passes), then the vertical pass rounds once, halves to even.
-    std::vector<float> Mid(size_t(NewWidth) * size_t(SH) * 4);
+    const size_t MidRow = size_t(NewWidth) * 4;
+    std::unique_ptr<float[]> Mid(new (std::nothrow) float[MidRow * size_t(SH)]);
+    if (!Mid)
+        return false;
     const int Threads = PixelOpThreads();
     ParallelRows(SH, NewWidth * 8, [&](int First, int Last) {
         for (int Y = First; Y < Last; ++Y) {
             const std::uint8_t *Row = reinterpret_cast<const std::uint8_t *>(PixelRow(In, Y));
-            float *M = Mid.data() + size_t(Y) * size_t(NewWidth) * 4;
-            for (int X = 0; X < NewWidth; ++X) {
-                const float *Wt = Horz.Weights.data() + Horz.Offset[size_t(X)];
-                const std::uint8_t *P = Row + 4 * Horz.First[size_t(X)];
-                float A0 = 0, A1 = 0, A2 = 0, A3 = 0;
-                for (int K = 0, N = Horz.Count[size_t(X)]; K < N; ++K) {
-                    A0 += Wt[K] * P[4 * K];
-                    A1 += Wt[K] * P[4 * K + 1];
-                    A2 += Wt[K] * P[4 * K + 2];
-                    A3 += Wt[K] * P[4 * K + 3];
-                }
-                M[4 * X] = A0;
-                M[4 * X + 1] = A1;
-                M[4 * X + 2] = A2;
-                M[4 * X + 3] = A3;
-            }
+            float *M = Mid.get() + size_t(Y) * MidRow;
+            for (int X = 0; X < NewWidth; ++X)
+                SumPixels(M + 4 * X, Row + 4 * Horz.First[size_t(X)], Horz.Weights.data() + Horz.Offset[size_t(X)],
+                          Horz.Count[size_t(X)]);
         }
     }, Threads);
     const TBitmapView Rows = ViewOf(Out);
@@ -178,10 +211,7 @@ bool ResizeBitmap(const QImage &Src, QImage &Dst, int NewWidth, int NewHeight, i
             std::fill(Acc.begin(), Acc.end(), 0.0f);
             const float *Wt = Vert.Weights.data() + Vert.Offset[size_t(Y)];
             for (int K = 0, N = Vert.Count[size_t(Y)]; K < N; ++K) {
-                const float *M = Mid.data() + size_t(Vert.First[size_t(Y)] + K) * size_t(NewWidth) * 4;
-                const float Wk = Wt[K];
-                for (int I = 0; I < NewWidth * 4; ++I)
-                    Acc[size_t(I)] += Wk * M[I];
+                AddWeighted(Acc.data(), Mid.get() + size_t(Vert.First[size_t(Y)] + K) * MidRow, Wt[K], NewWidth * 4);
             }
             TColor32 *O = Rows.Row(Y);
             for (int X = 0; X < NewWidth; ++X)
