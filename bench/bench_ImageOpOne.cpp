@@ -6,17 +6,11 @@
 //
 // OP: blur, median, convolve7, rotate30, lanczos25, hsl, dither.
 #include "Platform/Imaging/ImageEffects.h"
+#include "Platform/Imaging/ImageOpsBasic.h"
+#include "Platform/Imaging/ImageOpsColor.h"
 #include "Platform/Imaging/ImageOpsConvolve.h"
 #include "Platform/Imaging/ImageOpsThreads.h"
 #include "Platform/Imaging/Resample.h"
-#if __has_include("Platform/Imaging/ImageOpsBasic.h")
-#include "Platform/Imaging/ImageOpsBasic.h"
-#define HV_BENCH_BASIC 1
-#endif
-#if __has_include("Platform/Imaging/ImageOpsColor.h")
-#include "Platform/Imaging/ImageOpsColor.h"
-#define HV_BENCH_COLOR 1
-#endif
 
 #include <QImage>
 #include <cstdio>
@@ -47,16 +41,12 @@ int main(int argc, char **argv)
         ResizeBitmap(Img, Out, Img.width() / 4, Img.height() / 4, rfLanczos3);
         Img = Out;
     }
-#ifdef HV_BENCH_BASIC
     else if (Op == "rotate30")
         RotateBitmap(Img, 30);
     else if (Op == "dither")
         DitherBlackWhite(Img);
-#endif
-#ifdef HV_BENCH_COLOR
     else if (Op == "hsl")
         AdjustHSL(Img, 10, 20, 10);
-#endif
     else {
         std::fprintf(stderr, "unknown operation %s\n", Op.constData());
         return 2;
