@@ -65,10 +65,11 @@ TColor32 Sample(const QImage &Src, float FX, float FY)
     return Color32(int(Round(Sum[2]) & 0xFF), int(Round(Sum[1]) & 0xFF), int(Round(Sum[0]) & 0xFF));
 }
 
-// Every output pixel is the sample at Position(x, y), computed from the
-// picture as it was.
+// Every output pixel is the sample at the centre plus Offset(dx, dy, r),
+// where (dx, dy) is the pixel's place from the centre and r its distance; the
+// centre itself samples the centre. Samples come from the picture as it was.
 template <class F>
-void Remap(QImage &Img, F Position)
+void RadialRemap(QImage &Img, float XMid, float YMid, F Offset)
 {
     const QImage Src = Img.copy();
     const int W = Img.width();
@@ -77,9 +78,12 @@ void Remap(QImage &Img, F Position)
         for (int Y = First; Y < Last; ++Y) {
             TColor32 *Out = Rows.Row(Y);
             for (int X = 0; X < W; ++X) {
-                float PX, PY;
-                Position(X, Y, PX, PY);
-                Out[X] = Sample(Src, PX, PY);
+                const float DX = float(X) - XMid, DY = float(Y) - YMid;
+                const float R = std::sqrt(DX * DX + DY * DY);
+                float OX = 0, OY = 0;
+                if (R != 0)
+                    Offset(DX, DY, R, OX, OY);
+                Out[X] = Sample(Src, OX + XMid, OY + YMid);
             }
         }
     }, PixelOpThreads());
@@ -118,17 +122,10 @@ void Twist(QImage &Img, int K)
         return;
     const float XMid = float(Img.width() - 1) / 2, YMid = float(Img.height() - 1) / 2;
     const float KF = float(K);
-    Remap(Img, [&](int X, int Y, float &PX, float &PY) {
-        const float DX = float(X) - XMid, DY = float(Y) - YMid;
-        const float R = std::sqrt(DX * DX + DY * DY);
-        if (R == 0) {
-            PX = XMid;
-            PY = YMid;
-            return;
-        }
+    RadialRemap(Img, XMid, YMid, [KF](float DX, float DY, float R, float &OX, float &OY) {
         const float Theta = ArcTan2(DX, DY) - R / KF + KPiF / 2;
-        PX = R * std::cos(Theta) + XMid;
-        PY = R * std::sin(Theta) + YMid;
+        OX = R * std::cos(Theta);
+        OY = R * std::sin(Theta);
     });
 }
 
@@ -141,20 +138,13 @@ void FishEye(QImage &Img, double A)
     float RMax = float(Img.width()) * AF;
     if (RMax == 0)
         RMax = 1;
-    Remap(Img, [&](int X, int Y, float &PX, float &PY) {
-        const float DX = float(X) - XMid, DY = float(Y) - YMid;
-        const float R = std::sqrt(DX * DX + DY * DY);
-        if (R == 0) {
-            PX = XMid;
-            PY = YMid;
-            return;
-        }
+    RadialRemap(Img, XMid, YMid, [RMax](float DX, float DY, float R, float &OX, float &OY) {
         float T = (1 - R / RMax) - 1;
         if (T == 0)
             T = 1;
         const float R2 = (1 / T) * (RMax / 2);
-        PX = DX * R2 / R + XMid;
-        PY = DY * R2 / R + YMid;
+        OX = DX * R2 / R;
+        OY = DY * R2 / R;
     });
 }
 
