@@ -52,7 +52,8 @@ TColor32 Sample(const QImage &Src, float FX, float FY)
         long long Row = Y + DY < H ? Y + DY : H - Y - DY;
         for (int DX = 0; DX < 2; ++DX) {
             long long Col = X + DX < W ? X + DX : W - DX - X;
-            // Only a one-pixel-wide or -high picture can mirror to -1.
+            // The wrapped position keeps these inside already; the limits
+            // make that hold whatever the position was (NaN, infinities).
             Row = std::clamp(Row, 0LL, H - 1);
             Col = std::clamp(Col, 0LL, W - 1);
             const TColor32 P = PixelRow(Src, int(Row))[Col];
