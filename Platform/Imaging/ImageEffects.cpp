@@ -28,7 +28,7 @@ void EachRow(QImage &Img, int CostPerPixel, F &&Fn)
     ParallelRows(Img.height(), Img.width() * CostPerPixel, [&](int First, int Last) {
         for (int Y = First; Y < Last; ++Y)
             Fn(Y, Rows.Row(Y));
-    }, PixelOpThreads());
+    });
 }
 
 int Draw(const TRandomInt &Random, int K)
@@ -51,7 +51,7 @@ std::vector<std::uint8_t> GreyMap(const QImage &Img)
             for (int X = 0; X < W; ++X)
                 G[size_t(Y) * size_t(W) + size_t(X)] = std::uint8_t(GreyOf(Row[X]));
         }
-    }, PixelOpThreads());
+    });
     return G;
 }
 
@@ -198,7 +198,7 @@ void Mosaic(QImage &Img, int Size)
                     Row[X] = WithAlpha(Lead[X - X % Size], 255);
             }
         }
-    }, PixelOpThreads());
+    });
 }
 
 bool AddBorder(QImage &Img, int NewW, int NewH)
@@ -236,7 +236,7 @@ void Emboss(QImage &Img)
                 Out[X] = Color32((RedOf(A[X]) + 255 - RedOf(B[X])) >> 1, (GreenOf(A[X]) + 255 - GreenOf(B[X])) >> 1,
                                  (BlueOf(A[X]) + 255 - BlueOf(B[X])) >> 1);
         }
-    }, PixelOpThreads());
+    });
 }
 
 void ScrollImage(QImage &Img, int DX, int DY)
@@ -319,7 +319,7 @@ void AverageBlur(QImage &Img)
                 Out[X] = Color32(V[2], V[1], V[0]);
             }
         }
-    }, PixelOpThreads());
+    });
 }
 
 void MedianFilter(QImage &Img)

@@ -116,7 +116,7 @@ void ConvolveWith(QImage &Img, const std::int32_t *Weights, std::int32_t Divisor
                 Planes[2 * Plane + At + size_t(X)] = std::uint8_t(RedOf(Row[X]));
             }
         }
-    }, PixelOpThreads());
+    });
     const int Inner = W - 2 * R;
     ParallelRows(H - 2 * R, W * N, [&](int First, int Last) {
         std::vector<TAcc> Acc(size_t(Inner) * 3);
@@ -133,7 +133,7 @@ void ConvolveWith(QImage &Img, const std::int32_t *Weights, std::int32_t Divisor
             for (int X = 0; X < Inner; ++X)
                 Out[X] = Color32(Quotient(AR[X], DD, D), Quotient(AG[X], DD, D), Quotient(AB[X], DD, D));
         }
-    }, PixelOpThreads());
+    });
 }
 
 template <int N>
@@ -296,5 +296,5 @@ void KuwaharaFilter(QImage &Img)
                 Out[X] = Color32(Result[2], Result[1], Result[0]);
             }
         }
-    }, PixelOpThreads());
+    });
 }

@@ -87,7 +87,7 @@ void RadialRemap(QImage &Img, float XMid, float YMid, F Offset)
                 Out[X] = Sample(Src, OX + XMid, OY + YMid);
             }
         }
-    }, PixelOpThreads());
+    });
 }
 
 bool Prepare(QImage &Img)

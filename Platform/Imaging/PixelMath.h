@@ -5,6 +5,7 @@
 // which is QImage::Format_ARGB32 on our targets), and spreading rows over
 // threads without changing a single result bit.
 #include "Platform/Imaging/Bitmap32.h"
+#include "Platform/Imaging/ImageOpsThreads.h"
 
 #include <QImage>
 
@@ -175,7 +176,7 @@ inline void EnsureBitmap32(QImage &Img)
 // would cost more than it saves. An exception from any band is rethrown here
 // after every thread has finished.
 template <class F>
-void ParallelRows(int Rows, int RowWidth, F &&Fn, int Threads = ImagingThreadCount())
+void ParallelRows(int Rows, int RowWidth, F &&Fn, int Threads = PixelOpThreads())
 {
     if (Rows <= 0)
         return;
