@@ -4,7 +4,10 @@
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Core/Login.h"
 #include "Client/Source/Core/SetupConnection.h"
+#include "Library/K11/K11.h"
 #include "Library/K11/K11_Buttons.h"
+#include "Library/K11/K11_Keyboard.h"
+#include "Library/K11/K11_dbControls.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Support/Program/MenuWalk.h"
@@ -13,10 +16,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
+#include <QSpinBox>
+#include <QWindow>
 #include <QTcpServer>
 #include <QtTest>
 #include <unistd.h>
@@ -174,6 +181,58 @@ const QHash<QString, TScenario> Scenarios = {
              60000);
          ClickExit(S);
      }},
+    // The DPI box shows the screen's scale; in the data-entry window an
+    // amount field types with the English layout and another field gives the
+    // interface's layout back.
+    {QStringLiteral("amountsAndDpi"),
+     [](TProgramScript &S) {
+         Ready(S);
+         S.Do(QStringLiteral("DPI box"), [&S] {
+             TClientMainForm *F = S.Main();
+             const QScreen *Sc = F->windowHandle()->screen();
+             TProgramScript::Report(QStringLiteral("DPI %1 %2")
+                                        .arg(F->seDPI->value())
+                                        .arg(qRound(Sc->logicalDotsPerInchX() * Sc->devicePixelRatio())));
+         });
+         S.Do(QStringLiteral("a user table"), [] { EnsureUserTable(); });
+         S.Do(QStringLiteral("layout before"), [] {
+             // The user types Arabic when the window opens.
+             SetActiveKeyboardLayout(K11ArabicKeyboardLayout);
+             TProgramScript::Report(QStringLiteral("LAYOUT start ") + ActiveKeyboardLayout());
+         });
+         S.Do(QStringLiteral("choose mData"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
+         S.Then(
+             QStringLiteral("the table picker shows"),
+             [] {
+                 QWidget *W = QApplication::activeModalWidget();
+                 return W && W->objectName() == QLatin1String("TableSearch") && W->isVisible();
+             },
+             [] {
+                 QWidget *W = QApplication::activeModalWidget();
+                 QTest::mouseClick(W->findChild<QAbstractButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+             });
+         const auto FieldEdit = [&S](const QString &Field) -> Tk11dbEdit * {
+             for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
+                 if (W->widget() && W->widget()->objectName() == QLatin1String("GeneralTableForm"))
+                     for (Tk11dbEdit *E : W->widget()->findChildren<Tk11dbEdit *>())
+                         if (E->DataField() == Field && E->isVisible())
+                             return E;
+             return nullptr;
+         };
+         for (const QString &Field : {QStringLiteral("Salary"), QStringLiteral("Age")})
+             S.Then(
+                 QStringLiteral("click ") + Field, [=] { return FieldEdit(Field) != nullptr; },
+                 [=, &S] {
+                     Tk11dbEdit *E = FieldEdit(Field);
+                     E->window()->activateWindow();
+                     QTest::mouseClick(E, Qt::LeftButton);
+                     S.Settle(100);
+                     TProgramScript::Report(QStringLiteral("LAYOUT %1 %2 focus=%3")
+                                                .arg(Field, ActiveKeyboardLayout())
+                                                .arg(QApplication::focusWidget() == E));
+                 });
+         ClickExit(S);
+     }},
     // Opens the security window and ends with "End program".
     {QStringLiteral("securityThenEnd"),
      [](TProgramScript &S) {
@@ -207,6 +266,7 @@ private slots:
     void secondCopyIsRefused();
     void unusableLogAndTempDoNotStopTheStart();
     void readOnlyDataFolderDoesNotStopTheStart();
+    void amountFieldsAndDpiBox();
 
 private:
     std::unique_ptr<THalveroServerProcess> FServer;
@@ -387,6 +447,24 @@ void tst_Program::readOnlyDataFolderDoesNotStopTheStart()
         QSKIP("the data folder stays writable here");
     QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
     QVERIFY2(R.Boxes() == QStringList{EndQuestion + QStringLiteral(" -> Yes")}, qPrintable(R.Describe()));
+}
+
+// Through the real program in Arabic: the DPI box shows the screen's scale,
+// an amount field switches to the English layout while it has the focus and
+// a text field gives the Arabic layout back.
+void tst_Program::amountFieldsAndDpiBox()
+{
+    TProgramLauncher L(*FServer);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), QStringLiteral("1"));
+    const TProgramResult R = L.Run(QStringLiteral("amountsAndDpi"));
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    const QStringList Dpi = R.Starting(QStringLiteral("DPI ")).value(0).split(u' ');
+    QCOMPARE(Dpi.size(), 2);
+    QCOMPARE(Dpi[0], Dpi[1]);
+    QCOMPARE(R.Starting(QStringLiteral("LAYOUT ")),
+             (QStringList{QStringLiteral("start ") + K11ArabicKeyboardLayout,
+                          QStringLiteral("Salary ") + K11EnglishKeyboardLayout + QStringLiteral(" focus=1"),
+                          QStringLiteral("Age ") + K11ArabicKeyboardLayout + QStringLiteral(" focus=1")}));
 }
 
 HV_PROGRAM_TEST_MAIN(tst_Program, Scenarios)

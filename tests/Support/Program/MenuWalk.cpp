@@ -104,35 +104,6 @@ void AwaitDialog(TProgramScript &S, const QString &Name, const QString &Shot)
         Name + QStringLiteral(" closes"), [=] { return !ModalWindow(Name); }, [] {}, 5000);
 }
 
-// A user table for the windows that work on one: made through the server's
-// schema method, as the table designer makes it.
-void EnsureUserTable()
-{
-    const QString Name = QStringLiteral("WalkPeople");
-    if (MethodAdminClient->CheckIfTableExist(Name))
-        return;
-    QByteArray X = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-                   "<FIELD attrname=\"Field_id\" fieldtype=\"i4\"/><FIELD attrname=\"Data_type\" fieldtype=\"i2\"/>"
-                   "<FIELD attrname=\"Duplicate\" fieldtype=\"i2\"/><FIELD attrname=\"Field_name\" fieldtype=\"string.uni\" WIDTH=\"64\"/>"
-                   "<FIELD attrname=\"Design_order\" fieldtype=\"i4\"/><FIELD attrname=\"ISIMAge\" fieldtype=\"boolean\"/>"
-                   "</FIELDS><PARAMS/></METADATA><ROWDATA>";
-    const struct { const char *Name; int Type; } Fields[] = {{"AutoNo", 1}, {"Name", 0}, {"A_Name", 0}, {"Born", 2},
-                                                             {"Age", 1}, {"Active", 4}, {"Shift", 3}, {"PImage", 6}};
-    int I = 0;
-    for (const auto &F : Fields) {
-        ++I;
-        X += QStringLiteral("<ROW Field_id=\"%1\" Data_type=\"%2\" Duplicate=\"1\" Field_name=\"%3\" Design_order=\"%1\" ISIMAge=\"%4\"/>")
-                 .arg(I).arg(F.Type).arg(QLatin1String(F.Name), F.Type == 6 ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
-                 .toUtf8();
-    }
-    X += "</ROWDATA></DATAPACKET>";
-    auto *Stream = new QBuffer;
-    Stream->setData(X);
-    Stream->open(QIODevice::ReadOnly);
-    if (!MethodAdminClient->CreateTableSchema(Name, Stream, nullptr, 0))
-        TProgramScript::Fail(QStringLiteral("no user table: ") + MethodAdminClient->ErrorMessage());
-}
-
 // The steps for one entry, chosen by Choose ("menu" or "side" in Via).
 void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, const QString &Via,
               const std::function<void()> &Choose)
@@ -211,6 +182,36 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
 }
 
 } // namespace
+
+// A user table for the windows that work on one: made through the server's
+// schema method, as the table designer makes it.
+void EnsureUserTable()
+{
+    const QString Name = QStringLiteral("WalkPeople");
+    if (MethodAdminClient->CheckIfTableExist(Name))
+        return;
+    QByteArray X = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                   "<FIELD attrname=\"Field_id\" fieldtype=\"i4\"/><FIELD attrname=\"Data_type\" fieldtype=\"i2\"/>"
+                   "<FIELD attrname=\"Duplicate\" fieldtype=\"i2\"/><FIELD attrname=\"Field_name\" fieldtype=\"string.uni\" WIDTH=\"64\"/>"
+                   "<FIELD attrname=\"Design_order\" fieldtype=\"i4\"/><FIELD attrname=\"ISIMAge\" fieldtype=\"boolean\"/>"
+                   "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+    const struct { const char *Name; int Type; } Fields[] = {{"AutoNo", 1}, {"Name", 0}, {"A_Name", 0}, {"Born", 2},
+                                                             {"Age", 1}, {"Salary", 11}, {"Active", 4}, {"Shift", 3},
+                                                             {"PImage", 6}};
+    int I = 0;
+    for (const auto &F : Fields) {
+        ++I;
+        X += QStringLiteral("<ROW Field_id=\"%1\" Data_type=\"%2\" Duplicate=\"1\" Field_name=\"%3\" Design_order=\"%1\" ISIMAge=\"%4\"/>")
+                 .arg(I).arg(F.Type).arg(QLatin1String(F.Name), F.Type == 6 ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
+                 .toUtf8();
+    }
+    X += "</ROWDATA></DATAPACKET>";
+    auto *Stream = new QBuffer;
+    Stream->setData(X);
+    Stream->open(QIODevice::ReadOnly);
+    if (!MethodAdminClient->CreateTableSchema(Name, Stream, nullptr, 0))
+        TProgramScript::Fail(QStringLiteral("no user table: ") + MethodAdminClient->ErrorMessage());
+}
 
 void AddLoginCheck(TProgramScript &S)
 {

@@ -42,6 +42,11 @@ struct TWalkEntry {
 
 const QList<TWalkEntry> &WalkTable();
 
+// Makes the user table "WalkPeople" (texts, a number, a big number, a date,
+// a time, a check box and a picture field) through the server's schema method, unless
+// it exists.
+void EnsureUserTable();
+
 // Checks and pictures the login window when it shows (<language>/SecLogin),
 // to run before the script logs in.
 void AddLoginCheck(TProgramScript &Script);
