@@ -277,6 +277,8 @@ private:
     void EndPage();
     void ShowBand(TfrxBand *Band, bool CheckOverflow = true, int ChildDepth = 0);
     void NotPrinted(const TfrxComponent *Object, const QString &Why);
+    // The value of each group's condition for every record of the range.
+    std::vector<QStringList> GroupKeys(TfrxDataSet *DS, const std::vector<TfrxGroupHeader *> &Groups);
     void LimitMemoText(TfrxMemoView &Memo, const QString &Name);
     double PrepareObjects(const TfrxComponent *Parent, const QRectF &Rect, bool Stretch,
                           std::vector<std::unique_ptr<TfrxView>> &Out);
@@ -400,6 +402,22 @@ void TEngine::NotPrinted(const TfrxComponent *Object, const QString &Why)
     FReport.AddPrepareError(QStringLiteral("%1 (%2) %3").arg(ObjectName(Object), Object->ClassName(), Why));
 }
 
+std::vector<QStringList> TEngine::GroupKeys(TfrxDataSet *DS, const std::vector<TfrxGroupHeader *> &Groups)
+{
+    std::vector<QStringList> Keys;
+    if (Groups.empty())
+        return Keys;
+    for (DS->RangeFirst(); !DS->RangeEof(); DS->RangeNext()) {
+        QStringList Key;
+        for (const TfrxGroupHeader *G : Groups) {
+            FCtx.Evaluations = 0;
+            Key << ReportValueText(FCtx.Evaluate(G->Condition));
+        }
+        Keys.push_back(Key);
+    }
+    return Keys;
+}
+
 void TEngine::LimitMemoText(TfrxMemoView &Memo, const QString &Name)
 {
     if (Memo.PrintText.size() > TfrxReport::MaxMemoText) {
@@ -510,6 +528,8 @@ void TEngine::RunPage(TfrxReportPage *Page, int PageIndex)
     // One band of each kind prints; whatever else stands on the page is
     // listed, so that nothing vanishes without a word.
     QSet<const TfrxComponent *> Children;
+    std::vector<TfrxGroupHeader *> Groups;
+    std::vector<TfrxGroupFooter *> GroupFooters;  // innermost group first
     for (const auto &C : Page->Objects()) {
         auto *B = dynamic_cast<TfrxBand *>(C.get());
         if (!B) {
@@ -519,7 +539,17 @@ void TEngine::RunPage(TfrxReportPage *Page, int PageIndex)
         }
         if (const TfrxChild *Child = ChildOf(B))
             Children.insert(Child);
-        if (auto *T = dynamic_cast<TfrxReportTitle *>(B); T && !Title)
+        if (auto *G = dynamic_cast<TfrxGroupHeader *>(B)) {
+            if (Master)
+                NotPrinted(G, QStringLiteral("is not printed: group headers stand before the master band"));
+            else
+                Groups.push_back(G);
+        } else if (auto *GF = dynamic_cast<TfrxGroupFooter *>(B)) {
+            if (!Master)
+                NotPrinted(GF, QStringLiteral("is not printed: group footers stand after the master band"));
+            else
+                GroupFooters.push_back(GF);
+        } else if (auto *T = dynamic_cast<TfrxReportTitle *>(B); T && !Title)
             Title = T;
         else if (auto *S = dynamic_cast<TfrxReportSummary *>(B); S && !Summary)
             Summary = S;
@@ -541,6 +571,19 @@ void TEngine::RunPage(TfrxReportPage *Page, int PageIndex)
             NotPrinted(B, QStringLiteral("is not printed: no band names it as its child"));
     if (Footer && !Master)
         NotPrinted(Footer, QStringLiteral("is not printed: the page has no master band"));
+    for (size_t I = Groups.size(); I < GroupFooters.size(); ++I)
+        NotPrinted(GroupFooters[I], QStringLiteral("is not printed: no group header belongs to it"));
+    GroupFooters.resize(std::min(GroupFooters.size(), Groups.size()));
+    std::reverse(GroupFooters.begin(), GroupFooters.end());  // now outermost first, as the headers
+    TfrxDataSet *MasterData = Master && !Master->DataSetName.isEmpty() ? FCtx.FindDataSet(Master->DataSetName) : nullptr;
+    if (!MasterData) {
+        for (TfrxGroupHeader *G : Groups)
+            NotPrinted(G, QStringLiteral("is not printed: groups need a master band over a data set"));
+        for (TfrxGroupFooter *GF : GroupFooters)
+            NotPrinted(GF, QStringLiteral("is not printed: groups need a master band over a data set"));
+        Groups.clear();
+        GroupFooters.clear();
+    }
     FFooterH = (FPageFooter && FPageFooter->Visible) ? FPageFooter->Height : 0;
     FInData = false;
     FCtx.DataSet = nullptr;
@@ -558,14 +601,29 @@ void TEngine::RunPage(TfrxReportPage *Page, int PageIndex)
             };
             DS->SaveCursor();
             TCursorGuard Guard{DS};
+            // Where each group changes is known before printing, so that a
+            // group's footer prints while its last record is current.
+            FCtx.DataSet = DS;
+            const std::vector<QStringList> Keys = GroupKeys(DS, Groups);
+            const auto FirstChange = [&](size_t A, size_t B) {
+                size_t L = 0;
+                while (L < Groups.size() && Keys[A][qsizetype(L)] == Keys[B][qsizetype(L)])
+                    ++L;
+                return L;
+            };
             DS->RangeFirst();
             if (!DS->RangeEof()) {
-                FCtx.DataSet = DS;
                 ShowBand(FHeader);
                 FInData = true;
-                for (int Line = 1; !DS->RangeEof(); ++Line) {
-                    FCtx.Line = Line;
+                for (size_t Row = 0; !DS->RangeEof(); ++Row) {
+                    FCtx.Line = int(Row) + 1;
+                    const bool Known = Row < Keys.size();  // the data set may have grown meanwhile
+                    for (size_t L = Row == 0 || !Known ? 0 : FirstChange(Row - 1, Row); Known && L < Groups.size(); ++L)
+                        ShowBand(Groups[L]);
                     ShowBand(Master);
+                    const size_t Next = !Known || Row + 1 >= Keys.size() ? 0 : FirstChange(Row, Row + 1);
+                    for (size_t L = GroupFooters.size(); Known && L > Next; --L)
+                        ShowBand(GroupFooters[L - 1]);
                     DS->RangeNext();
                 }
                 FInData = false;

@@ -251,6 +251,12 @@ void TfrxHeader::VisitProps(TfrxPropVisitor &V)
     V.Bool("ReprintOnNewPage", ReprintOnNewPage);
 }
 
+void TfrxGroupHeader::VisitProps(TfrxPropVisitor &V)
+{
+    TfrxBand::VisitProps(V);
+    V.Str("Condition", Condition);
+}
+
 void TfrxMasterData::VisitProps(TfrxPropVisitor &V)
 {
     TfrxBand::VisitProps(V);
@@ -662,6 +668,8 @@ void RegisterBuiltins()
     Builtin<TfrxFooter>("TfrxFooter");
     Builtin<TfrxMasterData>("TfrxMasterData");
     Builtin<TfrxChild>("TfrxChild");
+    Builtin<TfrxGroupHeader>("TfrxGroupHeader");
+    Builtin<TfrxGroupFooter>("TfrxGroupFooter");
     Builtin<TfrxMemoView>("TfrxMemoView");
     Builtin<TfrxPictureView>("TfrxPictureView");
     Builtin<TfrxLineView>("TfrxLineView");

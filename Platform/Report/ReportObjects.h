@@ -224,6 +224,18 @@ class TfrxHeader : public TfrxBand {
 class TfrxFooter : public TfrxBand {
     HV_FRX_CLASS(TfrxFooter)
 };
+// Bands of a group: the header prints before the first record of each run
+// of records whose Condition has the same value, the footer after its last.
+// Headers stand before the master band (the first is the outermost group),
+// footers after it (the first closes the innermost group).
+class TfrxGroupHeader : public TfrxBand {
+    HV_FRX_CLASS(TfrxGroupHeader)
+    void VisitProps(TfrxPropVisitor &V) override;
+    QString Condition;  // an expression, e.g. dbTable."Dept"
+};
+class TfrxGroupFooter : public TfrxBand {
+    HV_FRX_CLASS(TfrxGroupFooter)
+};
 // Prints only below the band that names it as its child.
 class TfrxChild : public TfrxBand {
     HV_FRX_CLASS(TfrxChild)

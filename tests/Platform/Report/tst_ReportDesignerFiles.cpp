@@ -102,6 +102,7 @@ private slots:
     void settingsAfterTheReportAreIgnored();
     void pictureThatFailedAtLoadIsAPreparationError();
     void partsThatDoNotPrintAreListed();
+    void groupsPrintAroundTheirRecords();
 };
 
 void TestReportDesignerFiles::picturesInTheDesignersStreamedForm_data()
@@ -246,6 +247,34 @@ void TestReportDesignerFiles::partsThatDoNotPrintAreListed()
     QVERIFY(Text.contains(QStringLiteral("Child text")));
     QVERIFY(Text.contains(QStringLiteral("Bold and red")));
     QVERIFY(!Text.contains(QStringLiteral("<font")));
+}
+
+void TestReportDesignerFiles::groupsPrintAroundTheirRecords()
+{
+    const QByteArray Doc = MemoDocument(
+        "    <TfrxGroupHeader Name=\"GroupHeader1\" Height=\"20\" Condition=\"dbTable.&#34;Dept&#34;\" KeepTogether=\"True\">\r\n"
+        "      <TfrxMemoView Name=\"Dept\" Width=\"200\" Height=\"18\" Text=\"[dbTable.&#34;Dept&#34;]\"/>\r\n"
+        "    </TfrxGroupHeader>\r\n"
+        "    <TfrxMasterData Name=\"MasterData1\" Height=\"20\" DataSet=\"dbTable\" DataSetName=\"dbTable\">\r\n"
+        "      <TfrxMemoView Name=\"Name\" Width=\"200\" Height=\"18\" Text=\"[dbTable.&#34;Name&#34;]\"/>\r\n"
+        "    </TfrxMasterData>\r\n"
+        "    <TfrxGroupFooter Name=\"GroupFooter1\" Height=\"20\">\r\n"
+        "      <TfrxMemoView Name=\"End\" Width=\"200\" Height=\"18\" Text=\"End of [dbTable.&#34;Dept&#34;]\"/>\r\n"
+        "    </TfrxGroupFooter>\r\n");
+    TfrxUserDataSet Data(QStringLiteral("dbTable"), {QStringLiteral("Dept"), QStringLiteral("Name")});
+    Data.AppendRow({QStringLiteral("Sales"), QStringLiteral("Ali")});
+    Data.AppendRow({QStringLiteral("Sales"), QStringLiteral("Huda")});
+    Data.AppendRow({QStringLiteral("Stores"), QStringLiteral("Omar")});
+    TfrxReport R;
+    R.LoadFromBytes(Doc);
+    R.AddDataSet(&Data);
+    QVERIFY(R.PrepareReport());
+    QCOMPARE(R.PrepareErrors, QStringList());
+    QCOMPARE(R.PreparedPage(0).Texts(), (QStringList{"Sales", "Ali", "Huda", "End of Sales", "Stores", "Omar",
+                                                     "End of Stores"}));
+    // The designer's group attributes the engine does not use are kept.
+    QVERIFY(R.SaveToBytes().contains("<TfrxGroupHeader Name=\"GroupHeader1\" Height=\"20\" Condition="));
+    QVERIFY(R.SaveToBytes().contains("KeepTogether=\"True\""));
 }
 
 QTEST_MAIN(TestReportDesignerFiles)
