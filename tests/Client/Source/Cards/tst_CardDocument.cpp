@@ -2,6 +2,8 @@
 // reads it, the design cache in Reports/ and the filling of one card.
 #include "Client/Source/Cards/CardDocument.h"
 #include "Client/Source/Cards/CardPrint.h"
+#include "CardTestSupport.h"
+#include "Platform/Report/ReportTestUtil.h"
 #include "Client/Source/Cards/Object_Data.h"
 #include "Library/K11/K11.h"
 #include "Platform/Base/Crc32.h"
@@ -36,32 +38,6 @@ private:
 
 namespace {
 
-TObject_Data Obj(const char *Kind, const QString &Fields, bool Back, int L, int T, int W, int H)
-{
-    TObject_Data D;
-    SetObjectDefaults(D, QString::fromLatin1(Kind) != QLatin1String("Text"));
-    D.Kind = QString::fromLatin1(Kind);
-    D.DataFields = Fields;
-    D.FrontSide = !Back;
-    D.BackSide = Back;
-    D.Left = L;
-    D.Top = T;
-    D.Width = W;
-    D.Height = H;
-    return D;
-}
-
-QByteArray Png(Qt::GlobalColor C)
-{
-    QImage I(8, 8, QImage::Format_RGB32);
-    I.fill(C);
-    QByteArray B;
-    QBuffer Buf(&B);
-    Buf.open(QIODevice::WriteOnly);
-    I.save(&Buf, "PNG");
-    return B;
-}
-
 // A Table_Reports row held locally.
 std::unique_ptr<TClientDataSet> DesignRows()
 {
@@ -87,7 +63,7 @@ void AddDesign(TClientDataSet &D, int Rep, const QString &Name, const QByteArray
     D.FieldByName("Report")->SetAsBytes(Doc);
     D.FieldByName("Report_CRC")->SetAsInteger(qint32(Crc32Of(Doc)));
     D.FieldByName("ISDefualtRep")->SetAsInteger(Default ? 1 : 0);
-    D.FieldByName("Logo_Pict")->SetAsBytes(Png(Qt::blue));
+    D.FieldByName("Logo_Pict")->SetAsBytes(ReportTest::PngOf(Qt::blue, 40, 50));
     D.Post();
 }
 
@@ -131,21 +107,21 @@ void tst_CardDocument::documentStructureSurvivesWriteAndRead()
     S.DuplexType = 2;
     S.Separator = "-";
     S.BackColor = clYellow;
-    TObject_Data Name = Obj("Text", "Name", false, 100, 20, 150, 22);
+    TObject_Data Name = CardObject("Text", "Name", false, 100, 20, 150, 22);
     Name.FrameStyle = 2;
     Name.FrameColor = clRed;
     Name.Alignment = 2;
     Name.StretchText = true;
-    TObject_Data Fixed = Obj("Text", "", false, 100, 50, 150, 22);
+    TObject_Data Fixed = CardObject("Text", "", false, 100, 50, 150, 22);
     Fixed.Caption = "Staff card";
     Fixed.FrameColor = clRed;  // style 5: no frame whatever the colour
-    TObject_Data Bar = Obj("Barcode", "Id", true, 10, 10, 200, 60);
+    TObject_Data Bar = CardObject("Barcode", "Id", true, 10, 10, 200, 60);
     Bar.BarcodeType = "bcCode128B";
     Bar.Rotation = 90;
     Bar.Align = 2;
-    const QList<TObject_Data> Objects = {Name, Fixed, Obj("image", "Photo", false, 5, 5, 80, 100),
-                                         Obj("QRBarcode", "Name|Id", false, 200, 100, 90, 90), Bar,
-                                         Obj("Background", "Background2", true, 0, 0, 324, 205)};
+    const QList<TObject_Data> Objects = {Name, Fixed, CardObject("image", "Photo", false, 5, 5, 80, 100),
+                                         CardObject("QRBarcode", "Name|Id", false, 200, 100, 90, 90), Bar,
+                                         CardObject("Background", "Background2", true, 0, 0, 324, 205)};
     TfrxReport Built;
     BuildCardReport(Built, S, Objects);
     TfrxReport R;
@@ -219,7 +195,7 @@ void tst_CardDocument::documentStructureSurvivesWriteAndRead()
 void tst_CardDocument::frontOnlyDesignHasOnePage()
 {
     TfrxReport R;
-    BuildCardReport(R, TCardSides(), {Obj("Text", "Name", false, 1, 1, 50, 20)});
+    BuildCardReport(R, TCardSides(), {CardObject("Text", "Name", false, 1, 1, 50, 20)});
     R.LoadFromBytes(R.SaveToBytes());
     QCOMPARE(R.PageCount(), 2);
     QCOMPARE(int(R.ReportPages().size()), 1);
@@ -229,7 +205,7 @@ void tst_CardDocument::cacheIsRewrittenOnlyOnCrcMismatch()
 {
     QDir(ReportsPath()).removeRecursively();
     TfrxReport R;
-    BuildCardReport(R, TCardSides(), {Obj("Text", "Name", false, 1, 1, 50, 20)});
+    BuildCardReport(R, TCardSides(), {CardObject("Text", "Name", false, 1, 1, 50, 20)});
     const QByteArray Doc = R.SaveToBytes();
     auto D = DesignRows();
     AddDesign(*D, 1, "../../escape", Doc, false);
@@ -294,7 +270,7 @@ void tst_CardDocument::fillingTakesRecordAndDesignValues()
     Rec.FieldByName("Name")->SetAsString("Ali");
     Rec.FieldByName("Id")->SetAsString("7");
     Rec.FieldByName("Colour")->SetAsString("MoneyGreen");
-    Rec.FieldByName("Photo")->SetAsBytes(Png(Qt::red));
+    Rec.FieldByName("Photo")->SetAsBytes(ReportTest::PngOf(Qt::red, 40, 50));
     Rec.FieldByName("Archived")->SetAsString("ref-1.png");
     Rec.Post();
     auto D = DesignRows();
@@ -304,7 +280,7 @@ void tst_CardDocument::fillingTakesRecordAndDesignValues()
     int Fetches = 0;
     F.FetchArchived = [&](const QString &Field, const QString &Ref) {
         ++Fetches;
-        return Field == "Archived" && Ref == "ref-1.png" ? Png(Qt::green) : QByteArray();
+        return Field == "Archived" && Ref == "ref-1.png" ? ReportTest::PngOf(Qt::green, 40, 50) : QByteArray();
     };
     struct TCase { QString Desc, Hint, Expect; };
     for (const TCase &C : {TCase{"Name|Id", ";", "Ali;7"}, TCase{"Id", ";", "7"}, TCase{"Name|Id|Name", "", "Ali7Ali"}}) {

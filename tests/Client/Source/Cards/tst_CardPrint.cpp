@@ -4,6 +4,8 @@
 // the records a run must leave out.
 #include "Client/Source/Cards/CardDocument.h"
 #include "Client/Source/Cards/CardPrint.h"
+#include "CardTestSupport.h"
+#include "Platform/Report/ReportTestUtil.h"
 #include "Client/Source/Core/SecurityTestSupport.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Library/K11/K11_Form_Msg.h"
@@ -45,68 +47,27 @@ private:
 
 namespace {
 
-QByteArray Png(Qt::GlobalColor C)
-{
-    QImage I(40, 50, QImage::Format_RGB32);
-    I.fill(C);
-    QByteArray B;
-    QBuffer Buf(&B);
-    Buf.open(QIODevice::WriteOnly);
-    I.save(&Buf, "PNG");
-    return B;
-}
-
-TObject_Data Obj(const char *Kind, const QString &Fields, bool Back, int L, int T, int W, int H)
-{
-    TObject_Data D;
-    SetObjectDefaults(D, QString::fromLatin1(Kind) != QLatin1String("Text"));
-    D.Kind = QString::fromLatin1(Kind);
-    D.DataFields = Fields;
-    D.FrontSide = !Back;
-    D.BackSide = Back;
-    D.Left = L;
-    D.Top = T;
-    D.Width = W;
-    D.Height = H;
-    return D;
-}
-
 QList<TObject_Data> StaffCard()
 {
-    TObject_Data Bar = Obj("Barcode", "Id", true, 20, 40, 280, 90);
+    TObject_Data Bar = CardObject("Barcode", "Id", true, 20, 40, 280, 90);
     Bar.BarcodeType = "bcCode128B";
-    return {Obj("Logo", "logo", false, 5, 5, 40, 40), Obj("image", "Photo", false, 5, 60, 80, 100),
-            Obj("Text", "Name", false, 100, 20, 150, 22), Obj("QRBarcode", "Name|Id", false, 180, 60, 120, 120),
-            Bar, Obj("Text", "Colour", true, 20, 150, 150, 22)};
+    return {CardObject("Logo", "logo", false, 5, 5, 40, 40), CardObject("image", "Photo", false, 5, 60, 80, 100),
+            CardObject("Text", "Name", false, 100, 20, 150, 22), CardObject("QRBarcode", "Name|Id", false, 180, 60, 120, 120),
+            Bar, CardObject("Text", "Colour", true, 20, 150, 150, 22)};
 }
 
-// What zbarimg reads on one page of a PDF (pdftoppm at 300 dpi).
-QString Scan(const QString &Pdf, int Page)
+// What zbar reads on one page of a PDF rendered at 300 dpi.
+QString Scan(const QString &Pdf, int Page, QImage *Image = nullptr)
 {
-    const QString Base = Pdf + QStringLiteral(".p%1").arg(Page);
-    QProcess::execute(QStringLiteral("pdftoppm"), {"-r", "300", "-f", QString::number(Page), "-l", QString::number(Page),
-                                                   "-png", "-singlefile", Pdf, Base});
-    QProcess Z;
-    Z.start(QStringLiteral("zbarimg"), {"-q", "--raw", Base + ".png"});
-    Z.waitForFinished(30000);
-    return QString::fromUtf8(Z.readAllStandardOutput()).trimmed();
-}
-
-int PdfPages(const QString &Pdf)
-{
-    QProcess P;
-    P.start(QStringLiteral("pdfinfo"), {Pdf});
-    P.waitForFinished(30000);
-    for (const QString &L : QString::fromUtf8(P.readAllStandardOutput()).split(u'\n'))
-        if (L.startsWith(QLatin1String("Pages:")))
-            return L.mid(6).trimmed().toInt();
-    return -1;
-}
-
-bool Near(const QColor &A, Qt::GlobalColor B)
-{
-    const QColor C(B);
-    return std::abs(A.red() - C.red()) < 8 && std::abs(A.green() - C.green()) < 8 && std::abs(A.blue() - C.blue()) < 8;
+    const QString Dir = Pdf + QStringLiteral(".d");
+    QDir().mkpath(Dir);
+    const QImage Img = ReportTest::PdfPageImage(Pdf, Page, 300, Dir);
+    if (Image)
+        *Image = Img;
+    QStringList Codes;
+    for (const QString &L : ReportTest::ZbarDecode(Img, Dir))
+        Codes << L.section(u':', 1);
+    return Codes.join(u' ');
 }
 
 const QString Tomorrow = QDate::currentDate().addDays(1).toString(Qt::ISODate);
@@ -165,7 +126,7 @@ void tst_CardPrint::AddDesign(int RepId, const QList<TObject_Data> &Objects, boo
     D->FieldByName("Report")->SetAsBytes(Doc);
     D->FieldByName("Report_CRC")->SetAsInteger(qint32(Crc32Of(Doc) ^ (Damaged ? 1u : 0u)));
     D->FieldByName("ISDefualtRep")->SetAsInteger(RepId == 1 ? 1 : 0);
-    D->FieldByName("Logo_Pict")->SetAsBytes(Png(Qt::blue));
+    D->FieldByName("Logo_Pict")->SetAsBytes(ReportTest::PngOf(Qt::blue, 40, 50));
     D->FieldByName("QR_Separator")->SetAsString(";");
     D->Post();
     QVERIFY2(ApplyProviderUpdates(D.get(), "Designs", false), qPrintable(MethodAdminClient->ErrorMessage()));
@@ -251,7 +212,7 @@ void tst_CardPrint::init()
     for (int I = 1; I <= 3; ++I) {
         SetRecord(I, "Print_count", 0);
         SetRecord(I, "Exp_date", QVariant());
-        SetRecord(I, "Photo", Png(I == 1 ? Qt::red : Qt::green));
+        SetRecord(I, "Photo", ReportTest::PngOf(I == 1 ? Qt::red : Qt::green, 40, 50));
     }
     SetSetting(136, "False");
     SetSetting(137, "0");
@@ -266,17 +227,21 @@ void tst_CardPrint::twoSidedCardsForThreeRecords()
     const TCardPrintResult R = Print(1, Pdf);
     QVERIFY2(R.Error.isEmpty() && R.Skipped.isEmpty(), qPrintable(R.Error + R.Skipped.join(';')));
     QCOMPARE(R.Printed, 3);
-    QCOMPARE(PdfPages(Pdf), 6);
-    QCOMPARE(Scan(Pdf, 1), QString("Ali;7"));
-    QCOMPARE(Scan(Pdf, 2), QString("7"));
+    QCOMPARE(ReportTest::PdfPageCount(Pdf), 6);
+    QImage Front, Back;
+    QCOMPARE(Scan(Pdf, 1, &Front), QString("Ali;7"));
+    QCOMPARE(Scan(Pdf, 2, &Back), QString("7"));
     QCOMPARE(Scan(Pdf, 3), QString("Sara;1002"));
     QCOMPARE(Scan(Pdf, 6), QString("1003"));
-    // The photo, the logo and the colour memo are on the pages.
-    const QImage Front(Pdf + ".p1.png"), Back(Pdf + ".p2.png");
-    const double Px = 300.0 / 96.0;  // page pixels per card pixel; the front band starts 10 down
-    QVERIFY(Near(Front.pixelColor(int(45 * Px), int(110 * Px)), Qt::red));
-    QVERIFY(Near(Front.pixelColor(int(25 * Px), int(25 * Px)), Qt::blue));
-    QVERIFY(Near(Back.pixelColor(int(140 * Px), int(160 * Px)), Qt::red));
+    // The photo, the logo and the colour memo are on the pages (300 dpi,
+    // one card pixel a report unit).
+    auto At = [](int X, int Y, int W, int H) {
+        const double Px = 300.0 / 96.0;
+        return QRect(int(X * Px), int(Y * Px), int(W * Px), int(H * Px));
+    };
+    QVERIFY(ReportTest::ColorShare(Front, At(10, 65, 70, 90), Qt::red) > 0.95);
+    QVERIFY(ReportTest::ColorShare(Front, At(12, 8, 26, 34), Qt::blue) > 0.95);
+    QVERIFY(ReportTest::ColorShare(Back, At(100, 152, 60, 18), Qt::red) > 0.95);
     for (int I = 1; I <= 3; ++I)
         QCOMPARE(CountOf(I), 1);
     QCOMPARE(LogRows(), LogBefore + 3);
@@ -352,7 +317,7 @@ void tst_CardPrint::refusalOnSecondOfThreeStopsTheRun()
     QVERIFY(R.Refused);
     QCOMPARE(R.Error, QString("You don't have permision to act this task"));
     QCOMPARE(R.Printed, 1);
-    QCOMPARE(PdfPages(Pdf), 2);
+    QCOMPARE(ReportTest::PdfPageCount(Pdf), 2);
     QCOMPARE(CountOf(1), 1);
     QCOMPARE(CountOf(2), 2);
     QCOMPARE(CountOf(3), 0);
@@ -374,7 +339,7 @@ void tst_CardPrint::badInputSkipsTheRecordAndCountsNothing()
     SetRecord(3, "Print_count", 0);
     // A design naming a column the table no longer has; a design whose
     // document does not match its check sum; a printer that is gone.
-    AddDesign(2, {Obj("Text", "Badge", false, 1, 1, 50, 20)});
+    AddDesign(2, {CardObject("Text", "Badge", false, 1, 1, 50, 20)});
     AddDesign(3, StaffCard(), true);
     R = Print(2, FS.Tmp.filePath("gone-column.pdf"));
     QCOMPARE(R.Printed, 0);
