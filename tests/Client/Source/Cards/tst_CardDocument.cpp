@@ -1,6 +1,8 @@
 // The card object record, the card document as our report engine writes and
 // reads it, the design cache in Reports/ and the filling of one card.
+#include "Client/Source/Cards/AskForPassword.h"
 #include "Client/Source/Cards/CardDocument.h"
+#include "Client/Source/Cards/ReportList.h"
 #include "Client/Source/Cards/CardPrint.h"
 #include "CardTestSupport.h"
 #include "Platform/Report/ReportTestUtil.h"
@@ -20,6 +22,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 class tst_CardDocument : public QObject {
@@ -31,6 +37,7 @@ private slots:
     void frontOnlyDesignHasOnePage();
     void cacheIsRewrittenOnlyOnCrcMismatch();
     void fillingTakesRecordAndDesignValues();
+    void designListAndPasswordPrompt();
 
 private:
     QTemporaryDir FTmp;
@@ -340,6 +347,45 @@ void tst_CardDocument::fillingTakesRecordAndDesignValues()
     QCOMPARE(F.RecordErrors.size(), 2);
     QVERIFY(F.RecordErrors[0].contains("Badge"));
     QVERIFY(F.RecordErrors[1].contains("record 4") && F.RecordErrors[1].contains("photo"));
+}
+
+void tst_CardDocument::designListAndPasswordPrompt()
+{
+    auto D = DesignRows();
+    AddDesign(*D, 4, "Front only", "x", false);
+    AddDesign(*D, 9, "Visitors", "y", true);
+    D->First();
+    TReportListF L(*D);
+    QCOMPARE(L.GValueList->rowCount(), 2);
+    QCOMPARE(L.GValueList->item(1, 0)->text(), QString("9"));
+    QCOMPARE(L.GValueList->item(1, 1)->text(), QString("Visitors"));
+    L.GValueList->selectRow(1);
+    L.ApplyChoice();
+    QCOMPARE(D->FieldByName("Rep_ID")->AsInteger(), 9);
+
+    // Ok gives the typed text; Esc closes as Cancel, Shift+Esc does not.
+    QString Password;
+    QTimer::singleShot(0, [] {
+        auto *F = qobject_cast<TAskForPasswordF *>(QApplication::activeModalWidget());
+        QVERIFY(F);
+        QCOMPARE(F->size(), QSize(345, 140));
+        QVERIFY(F->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(F->XPassword->echoMode(), QLineEdit::Password);
+        QTest::keyClick(F, Qt::Key_Escape, Qt::ShiftModifier);
+        QVERIFY(F->isVisible());
+        F->XPassword->setText("s3cret");
+        F->btnOk->click();
+    });
+    QVERIFY(AskPrintPassword(Password));
+    QCOMPARE(Password, QString("s3cret"));
+    QTimer::singleShot(0, [] {
+        auto *F = qobject_cast<TAskForPasswordF *>(QApplication::activeModalWidget());
+        QVERIFY(F && F->XPassword->text().isEmpty());
+        QTest::keyClick(F, Qt::Key_Escape);
+    });
+    Password = "kept";
+    QVERIFY(!AskPrintPassword(Password));
+    QCOMPARE(Password, QString("kept"));
 }
 
 QTEST_MAIN(tst_CardDocument)

@@ -30,6 +30,7 @@ private slots:
     void refusalOnSecondOfThreeStopsTheRun();
     void badInputSkipsTheRecordAndCountsNothing();
     void reprintPasswordIsStoredHashed();
+    void runAsksForThePasswordWhenTheServerWantsIt();
 
 private:
     std::unique_ptr<TClientDataSet> Open(const QString &Provider, const QString &Sql);
@@ -38,7 +39,8 @@ private:
     void AddDesign(int RepId, const QList<TObject_Data> &Objects, bool Damaged = false);
     int CountOf(int AutoNo);
     int LogRows();
-    TCardPrintResult Print(int RepId, const QString &Pdf, const QString &Printer = QString());
+    TCardPrintResult Print(int RepId, const QString &Pdf, const QString &Printer = QString(),
+                           std::function<bool(QString &)> Ask = {});
 
     TSecurityServer FS;
     std::unique_ptr<TMsgRecorder> FMsgs;
@@ -143,7 +145,8 @@ int tst_CardPrint::LogRows()
     return MethodAdminClient->DCount("secLog", QStringLiteral("Op_Table=64 and Table_ID=%1").arg(FTableId));
 }
 
-TCardPrintResult tst_CardPrint::Print(int RepId, const QString &Pdf, const QString &Printer)
+TCardPrintResult tst_CardPrint::Print(int RepId, const QString &Pdf, const QString &Printer,
+                                      std::function<bool(QString &)> Ask)
 {
     auto Designs = Open("General_Table_FormRep",
                         QStringLiteral("Select * from [Table_Reports] where [Table_Reports].[Table_id]=%1").arg(FTableId));
@@ -158,6 +161,7 @@ TCardPrintResult tst_CardPrint::Print(int RepId, const QString &Pdf, const QStri
     O.PdfFile = Pdf;
     O.PrinterName = Printer;
     O.ColorFields = {"Colour"};
+    O.AskPassword = Ask;
     return PrintCards(*Designs, *Rows, All, O);
 }
 
@@ -363,6 +367,29 @@ void tst_CardPrint::reprintPasswordIsStoredHashed()
     // Saving the options again with the hash they read keeps it.
     SetSetting(138, Stored);
     QCOMPARE(MethodAdminClient->DLookup("Settings", "Setting_value", "Setting_id=138 and User_ID=0"), Stored);
+}
+
+void tst_CardPrint::runAsksForThePasswordWhenTheServerWantsIt()
+{
+    SetSetting(136, "True");
+    SetSetting(137, "1");
+    SetSetting(138, "s3cret");
+    SetRecord(3, "Print_count", 1);
+    // Records 1 and 2 stay within the maximum; record 3 needs the password.
+    int Asked = 0;
+    TCardPrintResult R = Print(1, FS.Tmp.filePath("asked.pdf"), QString(), [&](QString &P) {
+        ++Asked;
+        P = "s3cret";
+        return true;
+    });
+    QCOMPARE(Asked, 1);
+    QCOMPARE(R.Printed, 3);
+    QCOMPARE(CountOf(3), 2);
+    // Cancelling the prompt refuses the run; nothing more is counted.
+    R = Print(1, FS.Tmp.filePath("cancelled.pdf"), QString(), [](QString &) { return false; });
+    QVERIFY(R.Refused);
+    QCOMPARE(R.Printed, 0);
+    QCOMPARE(CountOf(1), 1);
 }
 
 QTEST_MAIN(tst_CardPrint)
