@@ -2,9 +2,12 @@
 // text fields, a barcode on the back) printed to PDF through a real
 // halvero-server, each card asked for and counted by the server. Run as
 // "bench_CardPrint" it measures 100 and 1,000 cards, each in a process of
-// its own, and prints the time and the peak memory of each run.
+// its own, and prints the time and the peak memory of each run; then, when
+// glabels-3-batch is installed, the time it takes to merge the same 1,000
+// records from CSV onto a label with a photo, five fields and a barcode.
 #include "Client/Source/Cards/CardDocument.h"
 #include "Client/Source/Cards/CardPrint.h"
+#include "Client/Source/Cards/CardTestSupport.h"
 #include "Client/Source/Core/SecurityTestSupport.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Library/K11/K11_Form_Msg.h"
@@ -16,6 +19,8 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -34,16 +39,7 @@ QByteArray Photo(int I)
 
 TObject_Data Object(const char *Kind, const QString &Fields, bool Back, int L, int T, int W, int H)
 {
-    TObject_Data D;
-    SetObjectDefaults(D, QString::fromLatin1(Kind) != QLatin1String("Text"));
-    D.Kind = QString::fromLatin1(Kind);
-    D.DataFields = Fields;
-    D.BackSide = Back;
-    D.FrontSide = !Back;
-    D.Left = L;
-    D.Top = T;
-    D.Width = W;
-    D.Height = H;
+    TObject_Data D = CardObject(Kind, Fields, Back, L, T, W, H);
     if (D.KindIs("Barcode"))
         D.BarcodeType = QStringLiteral("bcCode128B");
     return D;
@@ -136,6 +132,67 @@ int Child(int N)
 
 } // namespace
 
+// glabels-3-batch on N records; its wall time, or -1 when it is missing.
+void Glabels(int N)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("glabels-3-batch")).isEmpty()) {
+        std::printf("glabels-3-batch is not installed\n");
+        return;
+    }
+    QTemporaryDir Dir;
+    QImage Img(300, 400, QImage::Format_RGB32);
+    Img.fill(QColor(0x88, 0xaa, 0xcc));
+    const QString Jpg = Dir.filePath(QStringLiteral("p.jpg"));
+    Img.save(Jpg, "JPG", 85);
+    const QStringList Texts = {"Name", "Job", "Dept", "Nation", "Id"};
+    QFile Csv(Dir.filePath(QStringLiteral("data.csv")));
+    Csv.open(QIODevice::WriteOnly);
+    Csv.write("Name,Job,Dept,Nation,Id,Photo\n");
+    for (int I = 1; I <= N; ++I) {
+        const QString Photo = Dir.filePath(QStringLiteral("p%1.jpg").arg(I));
+        QFile::link(Jpg, Photo);
+        Csv.write(QStringLiteral("Name %1,Job %1,Dept %1,Nation %1,%1,%2\n").arg(100000 + I).arg(Photo).toUtf8());
+    }
+    Csv.close();
+    // Every object needs its transform, or glabels draws and merges nothing.
+    const QString Affine = QStringLiteral(" a0=\"1\" a1=\"0\" a2=\"0\" a3=\"1\" a4=\"0\" a5=\"0\"");
+    QString Objects = QStringLiteral("<Object-image x=\"1mm\" y=\"1mm\" w=\"22mm\" h=\"28mm\" field=\"Photo\"%1/>").arg(Affine);
+    for (int K = 0; K < Texts.size(); ++K)
+        Objects += QStringLiteral("<Object-text x=\"27mm\" y=\"%1mm\" w=\"60mm\" h=\"5mm\" justify=\"Left\" valign=\"Top\"%3>"
+                                  "<Span color=\"0x000000ff\" font_family=\"DejaVu Sans\" font_size=\"10\" font_weight=\"Regular\""
+                                  " font_italic=\"False\" line_spacing=\"1\"><Field name=\"%2\"/></Span></Object-text>")
+                       .arg(2 + 6 * K)
+                       .arg(Texts[K])
+                       .arg(Affine);
+    Objects += QStringLiteral("<Object-barcode x=\"5mm\" y=\"35mm\" w=\"80mm\" h=\"20mm\" backend=\"gnu-barcode\" style=\"Code128\""
+                              " text=\"True\" checksum=\"True\" color=\"0x000000ff\" field=\"Id\"%1/>").arg(Affine);
+    QFile Doc(Dir.filePath(QStringLiteral("card.glabels")));
+    Doc.open(QIODevice::WriteOnly);
+    Doc.write(QStringLiteral("<?xml version=\"1.0\"?><Glabels-document xmlns=\"http://glabels.org/xmlns/3.0/\">"
+                             "<Template brand=\"User\" part=\"Card\" size=\"Other\" width=\"92mm\" height=\"58.2mm\" description=\"Card\">"
+                             "<Meta category=\"card\"/><Label-rectangle id=\"0\" width=\"92mm\" height=\"58.2mm\" round=\"0pt\""
+                             " x_waste=\"0pt\" y_waste=\"0pt\"><Markup-margin size=\"0pt\"/><Layout nx=\"1\" ny=\"1\" x0=\"0pt\""
+                             " y0=\"0pt\" dx=\"92mm\" dy=\"58.2mm\"/></Label-rectangle></Template><Objects id=\"0\" rotate=\"False\">"
+                             "%1</Objects><Merge type=\"Text/Comma/Line1Keys\" src=\"%2\"/></Glabels-document>")
+                  .arg(Objects, Csv.fileName())
+                  .toUtf8());
+    Doc.close();
+    QProcess P;
+    QElapsedTimer T;
+    T.start();
+    P.start(QStringLiteral("glabels-3-batch"), {QStringLiteral("-o"), Dir.filePath(QStringLiteral("out.pdf")), Doc.fileName()});
+    P.waitForFinished(-1);
+    const qint64 Ms = T.elapsed();
+    rusage U{};
+    getrusage(RUSAGE_CHILDREN, &U);
+    QProcess Info;
+    Info.start(QStringLiteral("pdfinfo"), {Dir.filePath(QStringLiteral("out.pdf"))});
+    Info.waitForFinished(-1);
+    const QString Pages = QString::fromUtf8(Info.readAllStandardOutput()).section(QStringLiteral("Pages:"), 1).section(u'\n', 0, 0).trimmed();
+    std::printf("glabels-3-batch, %d one-sided labels (%s pages): %lld ms (%.2f ms a label), peak memory of the largest child %ld MiB\n",
+                N, qPrintable(Pages), Ms, double(Ms) / N, U.ru_maxrss / 1024);
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -150,5 +207,6 @@ int main(int argc, char **argv)
         P.start(QCoreApplication::applicationFilePath(), {"child", QString::number(N)});
         P.waitForFinished(-1);
     }
+    Glabels(1000);
     return 0;
 }
