@@ -19,6 +19,7 @@ THalveroServer::THalveroServer(const QString &DataDir)
     RegisterDocumentMethods(FMethods);
     RegisterSchemaMethods(FMethods);
     RegisterSecurityMethods(FMethods);
+    RegisterCardPrintMethods(FMethods);
 }
 
 THalveroServer::~THalveroServer() = default;

@@ -3,6 +3,7 @@
 // DeleteRecord and Exec. Each runs its client statement in client mode
 // (Access.h), so the authorizer holds it to the caller's rights.
 #include "Server/CallAccess.h"
+#include "Server/CardPrinting.h"
 #include "Server/Passwords.h"
 #include "Server/SecurityTables.h"
 #include "Server/SqlTranslate.h"
@@ -649,7 +650,7 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
         KeyWhere << QuoteIdent(K) + QStringLiteral(" IS ?");
     bool OwnAccount = false;
     Db.Begin();
-    for (const TChange &Ch : Changes) {
+    for (TChange &Ch : Changes) {
         // The row as stored decides, whatever the old values claim.
         TRowValues Stored, New;
         if (Ch.Op != u'i' && (IsUsers || IsSettings || IsClocks)) {
@@ -667,8 +668,19 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
         CheckTableWrite(C.A(), Table, Ch.Op, Ch.Cols);
         if (IsUsers)
             CheckUsersChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
-        if (IsSettings)
+        if (IsSettings) {
             CheckSettingsChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
+            // The reprint password is kept as a hash (see CardPrinting.h).
+            qsizetype ValueAt = -1;
+            for (qsizetype I = 0; I < Ch.Cols.size(); ++I)
+                if (Ch.Cols[I].compare(QLatin1String("Setting_value"), Qt::CaseInsensitive) == 0)
+                    ValueAt = I;
+            if (ValueAt >= 0) {
+                const QVariant Id = New.contains(QStringLiteral("setting_id")) ? New.value(QStringLiteral("setting_id"))
+                                                                              : Stored.value(QStringLiteral("setting_id"));
+                Ch.Vals[ValueAt] = StoredSettingValue(Id.toInt(), Ch.Vals[ValueAt].toString());
+            }
+        }
         if (IsClocks)
             CheckClocksChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
 

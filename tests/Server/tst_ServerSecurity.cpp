@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
+#include "Server/Passwords.h"
 #include <QtTest>
 #include <algorithm>
 #include <memory>
@@ -335,8 +336,10 @@ void tst_ServerSecurity::settingsRowsAndTheLog()
     QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(0), qPrintable(Err(R)));
     QCOMPARE(Err(Apply(*P, QStringLiteral("S"), Settings, {QJsonObject{{"op", "modify"}, {"old", Own}, {"new", QJsonObject{{"User_ID", 2}}}}})), NoRight);
     QCOMPARE(Err(Apply(*P, QStringLiteral("S"), Settings, {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"Setting_id", 110}, {"User_ID", 2}, {"Dept_ID", 0}}}}})), NoRight);
-    QCOMPARE(Sql(QStringLiteral("select group_concat(Setting_id||'/'||User_ID||'/'||ifnull(Setting_value,'')) from Settings")),
-             QStringLiteral("138/0/secret,109/11/7"));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(Setting_id||'/'||User_ID||'/'||ifnull(Setting_value,'')) from Settings where Setting_id<>138")),
+             QStringLiteral("109/11/7"));
+    // The shared reprint password is kept as its hash only.
+    QVERIFY(VerifyPassword(QStringLiteral("secret"), Sql(QStringLiteral("select Setting_value from Settings where Setting_id=138 and User_ID=0"))));
 
     // The log takes the table codes a client reports, for the session's own user.
     QCOMPARE(Ok(*P, QStringLiteral("TMethodAdmin.UpdateLogUser"), {2, 8, 0, QStringLiteral("Delete user admin"), 0, 0.0}), QJsonValue(QJsonValue::Undefined));

@@ -120,6 +120,14 @@ bool TMethodAdminClient::DeleteVlaueLists(int ListId, int UserId, const QString 
     return Bool(MA("DeleteVlaueLists")->Run(ListId, UserId, ProviderName)->Result());
 }
 
+int TMethodAdminClient::CountCardPrint(qint16 TableId, double AutoNo, const QString &Password, bool Count,
+                                       int &PrintCount)
+{
+    TDBXCommand *C = MA("CountCardPrint")->Run(TableId, AutoNo, Password, Count);
+    PrintCount = C->Out(0).toInt();
+    return C->Result().toInt();
+}
+
 bool TMethodAdminClient::GetList(int ListId, QString &Items)
 {
     TDBXCommand *C = MA("GetList")->Run(ListId);

@@ -48,6 +48,11 @@ public:
     bool FixAutoEmpty(const QString &Table, TDBXCallback *Callback, int Zero);
     QString DocCheckIn_2(int UserId, const QString &PassPhrase, QIODevice *Picture, TDBXCallback *Callback);
     QIODevice *DocCopyOutForPreview_2(int UserId, const QString &StoredName, int &ListId);
+    // The reprint rules of one record's card, decided by the server; with
+    // Count the card is counted and logged as printed. Returns the server's
+    // verdict (0 allowed, 1 password needed, 2 refused) and the record's
+    // print count after the call.
+    int CountCardPrint(qint16 TableId, double AutoNo, const QString &Password, bool Count, int &PrintCount);
 };
 
 class TUserSecurityClient : public TDSAdminClient {

@@ -197,7 +197,8 @@ void tst_SetupOptions::okStoresEachValueWhereItBelongs()
     QCOMPARE(Value(116), QString("1"));
     QCOMPARE(Value(119), QString("."));
     QCOMPARE(Value(137), QString("3"));
-    QCOMPARE(Value(138), QString("p@ss"));
+    // The reprint password reaches the server, which keeps only its hash.
+    QVERIFY(Value(138).startsWith("pbkdf2-sha256$") && !Value(138).contains("p@ss"));
     QCOMPARE(Value(121), QString("40"));
     QCOMPARE(Value(517), QString("255"));
     // The theme also reaches the workstation's mirror.

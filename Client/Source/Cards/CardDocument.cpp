@@ -1,0 +1,142 @@
+#include "Client/Source/Cards/CardDocument.h"
+
+#include "Platform/Report/BarCode.h"
+#include "Platform/Report/QRcode.h"
+#include "Platform/Report/Report.h"
+
+namespace {
+
+const QString CardDataSet = QStringLiteral("dbTable");
+
+TfrxAlign FrxAlign(int Align)
+{
+    switch (Align) {
+    case 2: return baBottom;
+    case 3: return baLeft;
+    case 4: return baRight;
+    case 5: return baClient;
+    default: return baNone;
+    }
+}
+
+void ApplyFrame(TfrxView &V, const TObject_Data &D)
+{
+    if (D.FrameStyle == 5)
+        return;  // no frame, whatever the colour says
+    V.Frame.Typ = ftLeft | ftRight | ftTop | ftBottom;
+    V.Frame.Style = D.FrameStyle <= 4 ? TfrxFrameStyle(D.FrameStyle) : fsSolid;
+    V.Frame.Color = D.FrameColor;
+}
+
+void Place(TfrxView &V, const TObject_Data &D)
+{
+    V.SetBounds(D.Left, D.Top, D.Width, D.Height);
+    V.Align = FrxAlign(D.Align);
+}
+
+TfrxMasterData *AddCardPage(TfrxReport &R, int Width, int Height, int PaperType, TfrxDuplexMode Duplex, TColor Color,
+                            double BandTop)
+{
+    auto *Page = R.Add<TfrxReportPage>();
+    R.CreateUniqueName(Page);
+    Page->PaperSize = DMPAPER_USER;
+    Page->PaperWidth = Width * CardMMPerPixel;
+    Page->PaperHeight = Height * CardMMPerPixel;
+    Page->Orientation = PaperType == 1 ? poPortrait : poLandscape;
+    Page->LeftMargin = Page->RightMargin = Page->TopMargin = Page->BottomMargin = 0;
+    Page->Duplex = Duplex;
+    Page->EndlessHeight = Page->EndlessWidth = false;
+    Page->Color = Color;
+    auto *Band = Page->Add<TfrxMasterData>();
+    R.CreateUniqueName(Band);
+    Band->DataSetName = CardDataSet;
+    Band->SetBounds(0, BandTop, Width, Height);
+    return Band;
+}
+
+void AddObject(TfrxReport &R, TfrxMasterData &Band, const TObject_Data &D, const QString &Separator, bool Back)
+{
+    if (D.IsPictureKind()) {
+        auto *V = Band.Add<TfrxPictureView>();
+        R.CreateUniqueName(V);
+        Place(*V, D);
+        V->Description = D.DataFields;
+        ApplyFrame(*V, D);
+        V->Transparent = D.Transparent;
+        V->Stretched = D.Stretch;
+        V->Center = D.Center;
+        V->KeepAspectRatio = D.KeepRatio;
+        V->HightQuality = true;
+    } else if (D.KindIs("QRBarcode")) {
+        auto *V = Band.Add<TfrxQRcode>();
+        Place(*V, D);
+        V->Restrictions = rfDontSize;
+        V->Description = D.DataFields;
+        V->Hint = Separator;
+        V->Text = QStringLiteral("Text");
+    } else if (D.KindIs("Barcode")) {
+        auto *V = Band.Add<TfrxBarCodeView>();
+        Place(*V, D);
+        V->Restrictions = rfDontSize;
+        V->Description = D.DataFields;
+        V->Hint = Separator;
+        ApplyFrame(*V, D);
+        V->DataSetName = CardDataSet;
+        // Both sides carry the chosen type and rotation: a back-side barcode
+        // prints the same symbology as one on the front.
+        V->Rotation = D.Rotation;
+        V->BarType = TfrxBarcodeType(CardBarcodeTypeIndex(D.BarcodeType));
+        V->Text = Back ? QStringLiteral("12345678") : D.DataFields;
+    } else {
+        auto *V = Band.Add<TfrxMemoView>();
+        R.CreateUniqueName(V);
+        V->DataSetName = CardDataSet;
+        if (!D.DataFields.isEmpty())
+            V->DataField = D.DataFields.section(u'|', 0, 0);  // a text shows its first column
+        else
+            V->Text = D.Caption;
+        Place(*V, D);
+        ApplyFrame(*V, D);
+        V->Font.Name = D.FontName;
+        V->Font.Size = D.FontSize;
+        V->Font.Style = D.FontStyle & 15;
+        V->Font.Color = D.FontColor;
+        V->Color = D.BackColor;
+        V->RTLReading = D.RTLReading;
+        V->WordWrap = D.WordWrap;
+        V->Wysiwyg = D.Wysiwyg;
+        V->Rotation = D.Rotation;
+        V->HideZeros = D.HideZero;
+        V->AutoWidth = D.AutoWidth;
+        V->HAlign = D.Alignment == 1 ? haRight : D.Alignment == 2 ? haCenter : haLeft;
+        if (D.StretchText)
+            V->StretchMode = smActualHeight;
+    }
+}
+
+} // namespace
+
+void BuildCardReport(TfrxReport &R, const TCardSides &S, const QList<TObject_Data> &Objects)
+{
+    R.Clear();
+    R.DataSetNames = {CardDataSet};
+    R.Variables.SetValue(QStringLiteral("LogoPath"), QStringLiteral("''"));
+    R.Add<TfrxDataPage>();
+    const TfrxDuplexMode Duplex = S.DuplexType >= 0 && S.DuplexType <= 3 ? TfrxDuplexMode(S.DuplexType) : dmNone;
+    bool HasBack = false;
+    for (const TObject_Data &D : Objects)
+        HasBack = HasBack || D.BackSide;
+    TfrxMasterData *Front = AddCardPage(R, S.FrontWidth, S.FrontHeight, S.PaperType, Duplex, S.FrontColor, 10);
+    TfrxMasterData *Back =
+        HasBack ? AddCardPage(R, S.BackWidth, S.BackHeight, S.PaperType2, Duplex, S.BackColor, 0) : nullptr;
+    // Backgrounds go first, so everything else draws over them.
+    for (int Pass = 0; Pass < 2; ++Pass)
+        for (const TObject_Data &D : Objects) {
+            if (D.KindIs("Background") != (Pass == 0))
+                continue;
+            if (D.BackSide && Back)
+                AddObject(R, *Back, D, S.Separator, true);
+            else if (!D.BackSide)
+                AddObject(R, *Front, D, S.Separator, false);
+        }
+}

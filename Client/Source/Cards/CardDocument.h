@@ -1,0 +1,29 @@
+#pragma once
+// The card report document: a data page, the front page and, when the back
+// side holds objects, the back page; each card page has a custom paper size
+// and one master band over the data set "dbTable" holding the card's
+// objects. What a view shows is named by its Description (a picture column,
+// "logo", "Footer_Page1", "Footer_Page2", "Background1", "Background2", or
+// the columns of a QR code or barcode joined by "|"), the QR and barcode
+// separator by its Hint.
+#include "Client/Source/Cards/Object_Data.h"
+
+#include <QList>
+
+class TfrxReport;
+
+// The design row's sizes and paper settings (Table_Reports).
+struct TCardSides {
+    int FrontWidth = 324, FrontHeight = 205;  // screen pixels
+    int BackWidth = 324, BackHeight = 205;
+    int PaperType = 0, PaperType2 = 0;        // 1 portrait, 0 landscape
+    int DuplexType = 0;                       // 0 none, 1 vertical, 2 horizontal, 3 simplex
+    QString Separator = QStringLiteral(";");  // QR_Separator
+    TColor FrontColor = clNone, BackColor = clNone;  // clNone: the page keeps no colour
+};
+
+// Millimetres per screen pixel of a card side.
+constexpr double CardMMPerPixel = 0.284;
+
+// Replaces Report's content with the card document of Objects.
+void BuildCardReport(TfrxReport &Report, const TCardSides &Sides, const QList<TObject_Data> &Objects);

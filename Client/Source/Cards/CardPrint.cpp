@@ -1,0 +1,462 @@
+#include "Client/Source/Cards/CardPrint.h"
+
+#include "Client/Source/Cards/AskForPassword.h"
+#include "Client/Source/Core/Common.h"
+#include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/ServerMethods.h"
+#include "Library/K11/K11_BiStrings.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Library/K11/K11_TextUtils.h"
+#include "Platform/Base/Crc32.h"
+#include "Platform/Base/ProgramPaths.h"
+#include "Platform/Data/DataSet.h"
+#include "Platform/Data/Field.h"
+#include "Platform/Report/BarCode.h"
+#include "Platform/Report/QRcode.h"
+#include "Platform/Report/Report.h"
+#include "Platform/Report/ReportDBDataset.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+#include <memory>
+
+namespace {
+
+// Verdicts of TMethodAdmin.CountCardPrint.
+constexpr int cpAllowed = 0, cpNeedPassword = 1;
+// Archived pictures kept decoded between cards.
+constexpr int ArchivedCacheSize = 32;
+
+QString NoPermissionText()
+{
+    return BiText(QStringLiteral("ليس لديك الصلاحية لاداء هذه الوظيفة"),
+                  QStringLiteral("You don't have permision to act this task"));
+}
+
+void TraceLog(const QString &Text)
+{
+    try {
+        AppendLogLine(Text);
+    } catch (...) {
+        // A log that cannot be written loses its line, nothing else.
+    }
+}
+
+bool Same(const QString &A, const char *B) { return A.compare(QLatin1String(B), Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+QString CardReportFileName(int TableId, int RepId)
+{
+    return QStringLiteral("Card_%1_%2.fr3").arg(TableId).arg(RepId);
+}
+
+QString GetReportFile(TDataSet &Reports, bool UseDefault, QString *Error)
+{
+    auto Fail = [&](const QString &Text) {
+        if (Error)
+            *Error = Text;
+        return QString();
+    };
+    if (!Reports.Active() || Reports.RecordCount() == 0)
+        return Fail(BiText(QStringLiteral("لا يوجد تصميم كارت لهذا الجدول"), QStringLiteral("The table has no card design")));
+    if (UseDefault && !Reports.Locate(QStringLiteral("ISDefualtRep"), 1))
+        Reports.First();
+    const QString Name = Reports.FieldByName(QStringLiteral("Report_Name"))->AsString();
+    const QByteArray Doc = Reports.FieldByName(QStringLiteral("Report"))->AsBytes();
+    if (Doc.isEmpty())
+        return Fail(QStringLiteral("The card design \"%1\" is empty").arg(Name));
+    const uint32_t Stored = uint32_t(Reports.FieldByName(QStringLiteral("Report_CRC"))->AsInteger());
+    if (Crc32Of(Doc) != Stored)
+        return Fail(QStringLiteral("The card design \"%1\" is damaged: its document does not match its check sum").arg(Name));
+    if (!QDir().mkpath(ReportsPath()))
+        return Fail(QStringLiteral("The folder %1 cannot be created").arg(ReportsPath()));
+    const QString Path = ReportsPath() + CardReportFileName(Reports.FieldByName(QStringLiteral("Table_id"))->AsInteger(),
+                                                            Reports.FieldByName(QStringLiteral("Rep_ID"))->AsInteger());
+    if (QFile::exists(Path) && FileCrc32(Path) == Stored)
+        return Path;
+    QSaveFile F(Path);
+    if (!F.open(QIODevice::WriteOnly) || F.write(Doc) != Doc.size() || !F.commit())
+        return Fail(QStringLiteral("The card design cannot be written to %1: %2").arg(Path, F.errorString()));
+    return Path;
+}
+
+// ---------------------------------------------------------------- filling
+
+bool CardColorFromName(const QString &Name, TColor &Color)
+{
+    static const QHash<QString, TColor> Names = {
+        {"black", clBlack}, {"maroon", clMaroon}, {"green", clGreen}, {"olive", clOlive}, {"navy", clNavy},
+        {"purple", clPurple}, {"teal", clTeal}, {"gray", clGray}, {"silver", clSilver}, {"red", clRed},
+        {"lime", clLime}, {"yellow", clYellow}, {"blue", clBlue}, {"fuchsia", clFuchsia}, {"aqua", clAqua},
+        {"white", clWhite}, {"moneygreen", 0xC0DCC0}, {"skyblue", 0xF0CAA6}, {"cream", 0xF0FBFF},
+        {"medgray", 0xA4A0A0}, {"ltgray", clSilver}, {"dkgray", clGray}, {"none", clNone}};
+    const auto It = Names.constFind(Name.trimmed().toLower());
+    if (It == Names.constEnd())
+        return false;
+    Color = It.value();
+    return true;
+}
+
+TCardFiller::TCardFiller(TDataSet &Design, TDataSet &Records, const QString &TableName)
+    : FRecords(Records), FTableName(TableName)
+{
+    // The design's own pictures, decoded once; the description names them.
+    static const char *const Map[][2] = {{"logo", "Logo_Pict"},          {"footer_page1", "Footer_Page1"},
+                                         {"footer_page2", "Footer_Page2"}, {"background1", "Background"},
+                                         {"background2", "Background2"}};
+    for (const auto &M : Map) {
+        TField *F = Design.FindField(QString::fromLatin1(M[1]));
+        if (F && !F->IsNull())
+            FDesignPictures.insert(QString::fromLatin1(M[0]), QImage::fromData(F->AsBytes()));
+    }
+    FetchArchived = [this](const QString &Field, const QString &Reference) {
+        QByteArray Data;
+        if (!MethodAdminClient)
+            return Data;
+        int ListId = 0;
+        QIODevice *S = MethodAdminClient->DocCopyOutForPreview(FRecords.FieldByName(QStringLiteral("AutoNo"))->AsInteger(),
+                                                                CurrentUserInfo.UserId, FTableName, Field, Reference, ListId);
+        if (!S)
+            return Data;
+        while (!S->atEnd())
+            Data += S->read(2048);
+        try {
+            if (!MethodAdminClient->FreeFileList(ListId))
+                TraceLog(QStringLiteral("Metho_FreeF_List:") + MethodAdminClient->ErrorMessage());
+        } catch (const std::exception &E) {
+            TraceLog(QStringLiteral("Metho_FreeF_List:") + QString::fromUtf8(E.what()));
+        }
+        return Data;
+    };
+}
+
+void TCardFiller::Attach(TfrxReport &Report)
+{
+    Report.OnBeforePrint = [this](TfrxView *View) { RepBeforePrint(View); };
+}
+
+void TCardFiller::Problem(const QString &Text)
+{
+    if (!RecordErrors.contains(Text))
+        RecordErrors << Text;
+    TraceLog(QStringLiteral("LaodRepImages:") + Text);
+}
+
+void TCardFiller::RepBeforePrint(TfrxView *View)
+{
+    // Each part is contained to this object: a problem is noted for the
+    // record and the card goes on preparing.
+    const std::function<void()> Steps[] = {
+        [&] {
+            if (auto *P = dynamic_cast<TfrxPictureView *>(View))
+                LaodRepImages(*P);
+        },
+        [&] { FillCodeViews(*View); },
+        [&] { ColorMemoView(*View); }};
+    for (const auto &Step : Steps) {
+        try {
+            Step();
+        } catch (const std::exception &E) {
+            Problem(QString::fromUtf8(E.what()));
+        }
+    }
+    if (auto *M = dynamic_cast<TfrxMemoView *>(View); M && !M->ErrorText.isEmpty())
+        Problem(M->ErrorText);
+}
+
+QString TCardFiller::FieldText(const QString &Column) const
+{
+    TField *F = FRecords.FindField(Column);
+    if (!F)
+        throw EReportError(QStringLiteral("Field '%1' not found").arg(Column));
+    return F->AsString();
+}
+
+void TCardFiller::LaodRepImages(TfrxPictureView &View)
+{
+    const QString Desc = View.Description.trimmed();
+    if (Desc.isEmpty())
+        return;
+    const QString Key = Desc.toLower();
+    if (Key == QLatin1String("logo") || Key.startsWith(QLatin1String("footer_page")) ||
+        Key.startsWith(QLatin1String("background"))) {
+        const QImage Img = FDesignPictures.value(Key);
+        if (Img.isNull())
+            View.ClearPicture();
+        else
+            View.SetPicture(Img);
+        return;
+    }
+    TField *F = FRecords.FindField(Desc);
+    if (!F)
+        throw EReportError(QStringLiteral("Field '%1' not found").arg(Desc));
+    const QString Record = FRecords.FindField(QStringLiteral("AutoNo")) ? FieldText(QStringLiteral("AutoNo")) : QString();
+    if (F->IsBlob()) {
+        const QByteArray Data = F->AsBytes();
+        if (Data.isEmpty()) {
+            View.ClearPicture();
+            return;
+        }
+        if (!View.LoadPictureFromData(Data))  // the format is decided by the bytes
+            throw EReportError(QStringLiteral("record %1: %2 holds no picture").arg(Record, Desc));
+        return;
+    }
+    if (F->Size() == 2048 || F->Size() == 254) {
+        // A picture in the server's archive; the value is its reference.
+        const QString Ref = F->AsString().trimmed();
+        if (Ref.isEmpty()) {
+            View.ClearPicture();
+            return;
+        }
+        const QString CacheKey = Record + u'|' + Ref;
+        QImage Img = FArchived.value(CacheKey);
+        if (Img.isNull()) {
+            const QByteArray Data = FetchArchived ? FetchArchived(Desc, Ref) : QByteArray();
+            if (Data.isEmpty()) {
+                View.ClearPicture();
+                return;
+            }
+            Img = QImage::fromData(Data);
+            if (Img.isNull())
+                throw EReportError(QStringLiteral("record %1: %2 holds no picture").arg(Record, Desc));
+            FArchived.insert(CacheKey, Img);
+            FArchivedOrder << CacheKey;
+            if (FArchivedOrder.size() > ArchivedCacheSize)
+                FArchived.remove(FArchivedOrder.takeFirst());
+        }
+        View.SetPicture(Img);
+        return;
+    }
+    View.ClearPicture();
+}
+
+void TCardFiller::FillCodeViews(TfrxView &View)
+{
+    auto *QR = dynamic_cast<TfrxQRcode *>(&View);
+    auto *Bar = dynamic_cast<TfrxBarCodeView *>(&View);
+    if ((!QR && !Bar) || View.Description.isEmpty())
+        return;
+    QString Text;
+    for (const QString &Column : View.Description.split(u'|')) {
+        if (!Text.isEmpty())
+            Text += View.Hint;
+        Text += FieldText(Column.trimmed());
+    }
+    if (QR) {
+        QR->Text = Text;
+        QR->CalcSize();
+    } else {
+        Bar->Text = Text;
+        if (!Bar->Encode())
+            throw EReportError(QStringLiteral("%1: %2").arg(View.Description, Bar->ErrorText));
+    }
+}
+
+void TCardFiller::ColorMemoView(TfrxView &View)
+{
+    auto *M = dynamic_cast<TfrxMemoView *>(&View);
+    if (!M || ColorFields.isEmpty() || !ColorFields.contains(M->DataField))
+        return;
+    TColor C = clNone;
+    const QString Value = FieldText(M->DataField);
+    if (CardColorFromName(Value, C))
+        M->Color = C;
+    else
+        TraceLog(QStringLiteral("ColorMemoView: \"%1\" names no colour").arg(Value));
+}
+
+// ---------------------------------------------------------------- printing
+
+namespace {
+
+QPageLayout CardPageLayout(const TfrxPreparedPage &P)
+{
+    // The prepared page's width and height are as laid out; the layout keeps
+    // them upright so the card is not turned a second time.
+    return QPageLayout(QPageSize(QSizeF(P.PaperWidth, P.PaperHeight), QPageSize::Millimeter), QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// One print job for the whole run: a card printer or a PDF file.
+class TCardOutput {
+public:
+    explicit TCardOutput(const TCardPrintOptions &O) : FOptions(O) {}
+    // Opens the job on the first card; false (Error set) when it cannot.
+    bool Ensure(const TfrxPreparedPage &First, QString &Error)
+    {
+        if (FPainter.isActive())
+            return true;
+        if (!FOptions.PdfFile.isEmpty()) {
+            auto *W = new QPdfWriter(FOptions.PdfFile);
+            W->setResolution(300);
+            W->setCreator(QStringLiteral("Halvero"));
+            W->setPageLayout(CardPageLayout(First));
+            FDevice.reset(W);
+            FDpi = 300;
+        } else {
+            auto *P = new QPrinter(QPrinter::HighResolution);
+            if (!FOptions.PrinterName.isEmpty())
+                P->setPrinterName(FOptions.PrinterName);
+            P->setFullPage(true);
+            P->setDocName(QStringLiteral("Halvero cards"));
+            P->setPageLayout(CardPageLayout(First));
+            switch (First.Duplex) {
+            case dmVertical: P->setDuplex(QPrinter::DuplexLongSide); break;
+            case dmHorizontal: P->setDuplex(QPrinter::DuplexShortSide); break;
+            case dmSimplex: P->setDuplex(QPrinter::DuplexNone); break;
+            default: break;
+            }
+            FDevice.reset(P);
+            if (!P->isValid()) {
+                Error = QStringLiteral("The printer \"%1\" is not available").arg(FOptions.PrinterName);
+                return false;
+            }
+            FDpi = P->resolution();
+        }
+        if (!FPainter.begin(FDevice.get())) {
+            Error = FOptions.PdfFile.isEmpty()
+                        ? QStringLiteral("The printer \"%1\" cannot be opened").arg(FOptions.PrinterName)
+                        : QStringLiteral("The file %1 cannot be written").arg(FOptions.PdfFile);
+            return false;
+        }
+        FFirstPage = true;
+        return true;
+    }
+    bool Draw(const TfrxReport &R, QString &Error)
+    {
+        for (int I = 0; I < R.PreparedPageCount(); ++I) {
+            const TfrxPreparedPage &P = R.PreparedPage(I);
+            if (!FFirstPage) {
+                auto *Paged = dynamic_cast<QPagedPaintDevice *>(FDevice.get());
+                Paged->setPageLayout(CardPageLayout(P));
+                if (!Paged->newPage()) {
+                    Error = QStringLiteral("The printer refused a new page");
+                    return false;
+                }
+            }
+            FFirstPage = false;
+            P.Draw(FPainter, FDpi / 96.0, QPointF(), false);
+        }
+        return true;
+    }
+    bool Finish() { return !FPainter.isActive() || FPainter.end(); }
+
+private:
+    const TCardPrintOptions &FOptions;
+    std::unique_ptr<QPaintDevice> FDevice;
+    QPainter FPainter;
+    double FDpi = 300;
+    bool FFirstPage = true;
+};
+
+} // namespace
+
+TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TBookmark> &Selected,
+                            const TCardPrintOptions &O)
+{
+    TCardPrintResult Result;
+    QString Error;
+    const QString File = GetReportFile(Reports, false, &Error);
+    if (File.isEmpty()) {
+        Result.Error = Error;
+        return Result;
+    }
+    TfrxReport Rep;
+    if (!Rep.LoadFromFile(File, &Error)) {
+        Result.Error = QStringLiteral("The card design cannot be loaded: %1").arg(Error);
+        return Result;
+    }
+    TfrxDBDataset DS(QStringLiteral("dbTable"), &Records);
+    DS.RangeBegin = TfrxDataSet::rbCurrent;
+    DS.RangeEnd = TfrxDataSet::reCurrent;
+    Rep.AddDataSet(&DS);
+    TCardFiller Filler(Reports, Records, O.TableName);
+    Filler.ColorFields = O.ColorFields;
+    if (O.FetchArchived)
+        Filler.FetchArchived = O.FetchArchived;
+    Filler.Attach(Rep);
+
+    QList<TBookmark> Rows;
+    if (Selected.size() < 2)
+        Rows << Records.GetBookmark();
+    else
+        Rows = Selected;
+    TCardOutput Out(O);
+    for (TBookmark B : Rows) {
+        QCoreApplication::processEvents();
+        Records.GotoBookmark(B);
+        const double AutoNo = Records.FieldByName(QStringLiteral("AutoNo"))->AsFloat();
+        const QString Which = QStringLiteral("Record %1").arg(AutoNo);
+        Filler.BeginRecord();
+        if (!Rep.PrepareReport() || Rep.PreparedPageCount() == 0) {
+            Result.Skipped << QStringLiteral("%1: the card could not be prepared").arg(Which);
+            continue;
+        }
+        if (!Filler.RecordErrors.isEmpty()) {
+            Result.Skipped << QStringLiteral("%1: %2").arg(Which, Filler.RecordErrors.join(QStringLiteral("; ")));
+            continue;
+        }
+        // The job is open before the card is counted: a printer that is gone
+        // counts nothing.
+        if (!O.Preview && !Out.Ensure(Rep.PreparedPage(0), Error)) {
+            Result.Error = Error;
+            Result.Skipped << QStringLiteral("%1: %2").arg(Which, Error);
+            break;
+        }
+        int Count = 0;
+        int Verdict = MethodAdminClient->CountCardPrint(qint16(O.TableId), AutoNo, QString(), !O.Preview, Count);
+        if (Verdict == cpNeedPassword) {
+            QString Password;
+            const bool Given = O.AskPassword ? O.AskPassword(Password) : AskPrintPassword(Password);
+            Verdict = Given ? MethodAdminClient->CountCardPrint(qint16(O.TableId), AutoNo, Password, !O.Preview, Count)
+                            : cpNeedPassword;
+        }
+        if (Verdict != cpAllowed) {
+            Result.Refused = true;
+            Result.Error = NoPermissionText();
+            break;
+        }
+        if (O.Preview) {
+            Rep.ShowPreparedReport();
+        } else {
+            if (O.OnCounted)
+                O.OnCounted(AutoNo, Count);
+            if (!Out.Draw(Rep, Error)) {
+                Result.Error = Error;
+                break;
+            }
+        }
+        ++Result.Printed;
+    }
+    if (!Out.Finish() && Result.Error.isEmpty())
+        Result.Error = QStringLiteral("The print job could not be finished");
+    return Result;
+}
+
+TCardPrintResult RunCardPrint(TDataSet &Reports, TDataSet &Records, const QList<TBookmark> &Selected,
+                              const TCardPrintOptions &Options)
+{
+    TCardPrintResult R;
+    try {
+        R = PrintCards(Reports, Records, Selected, Options);
+    } catch (const std::exception &E) {
+        R.Error = QString::fromUtf8(E.what());
+        TraceLog(QStringLiteral(" print Error:") + R.Error);
+    }
+    if (R.Refused) {
+        ShowError(R.Error);
+        return R;
+    }
+    QStringList Lines = R.Skipped;
+    if (!R.Error.isEmpty() && !Lines.contains(R.Error))
+        Lines.prepend(R.Error);
+    if (!Lines.isEmpty())
+        ShowError(Lines.join(u'\n'));
+    return R;
+}

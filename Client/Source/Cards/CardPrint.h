@@ -1,0 +1,111 @@
+#pragma once
+// Printing identity cards from a user table's records with one of the
+// table's card designs (rows of Table_Reports):
+// - GetReportFile keeps the design's document cached in Reports/, named by
+//   table and design number, rewritten only when its CRC-32 no longer
+//   matches the stored one;
+// - TCardFiller fills each card object from the design row and the record
+//   while the card prepares (pictures, QR and barcode texts, colour memos);
+// - PrintCards prints the chosen records front and back, asking the server
+//   before each card whether it may print (the reprint rules live there) and
+//   having it counted when the card goes to the printer.
+#include "Platform/Data/DB.h"
+#include "Platform/Report/ReportTypes.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+class TDataSet;
+class TfrxReport;
+class TfrxView;
+class TfrxPictureView;
+
+// The cached file name of a design: "Card_<table id>_<design number>.fr3".
+QString CardReportFileName(int TableId, int RepId);
+
+// Positions Reports (the table's Table_Reports rows) on the default design
+// (ISDefualtRep 1, else the first row) when UseDefault is set, otherwise
+// keeps its current row, and makes sure the design's file in Reports/ holds
+// the row's document. Returns the file's full path; empty with Error set
+// when there is no design, its document is empty, or the stored document
+// does not match its own Report_CRC (a damaged row is never cached).
+QString GetReportFile(TDataSet &Reports, bool UseDefault, QString *Error = nullptr);
+
+// Fills card objects at print time. Design pictures are decoded once per
+// design; archived record pictures once per record and reference (a few
+// dozen kept). Problems are collected per record (RecordErrors) and written
+// to the trace log, never shown while the card prepares.
+class TCardFiller {
+public:
+    // Design row values (Rep_ID and the picture columns) are read once here.
+    TCardFiller(TDataSet &Design, TDataSet &Records, const QString &TableName);
+
+    // Colour columns: their memos take the fill colour the value names.
+    QStringList ColorFields;
+    // Fetches an archived picture (column, stored reference) of the current
+    // record; the default asks the server (DocCopyOutForPreview).
+    std::function<QByteArray(const QString &Field, const QString &Reference)> FetchArchived;
+
+    // Hooks the filling into Report's preparation.
+    void Attach(TfrxReport &Report);
+    // The report's before-print hook: one object.
+    void RepBeforePrint(TfrxView *View);
+    // Starts the problems list of a new record.
+    void BeginRecord() { RecordErrors.clear(); }
+    QStringList RecordErrors;
+
+private:
+    void LaodRepImages(TfrxPictureView &View);
+    void FillCodeViews(TfrxView &View);
+    void ColorMemoView(TfrxView &View);
+    QString FieldText(const QString &Column) const;
+    void Problem(const QString &Text);
+
+    TDataSet &FRecords;
+    QString FTableName;
+    QHash<QString, QImage> FDesignPictures;  // by lower-case description
+    QHash<QString, QImage> FArchived;        // by AutoNo + "|" + reference
+    QList<QString> FArchivedOrder;
+};
+
+// The fixed colour names a colour column may hold ("Red", "MoneyGreen",
+// "None" ...); false for any other text.
+bool CardColorFromName(const QString &Name, TColor &Color);
+
+struct TCardPrintOptions {
+    int TableId = 0;
+    QString TableName;
+    bool Preview = false;         // show the cards instead of printing; nothing is counted
+    QString PdfFile;              // print into this PDF file instead of a printer
+    QString PrinterName;          // empty: the default printer
+    QStringList ColorFields;
+    // Asks for the reprint password; false when cancelled. Default: the
+    // password dialog.
+    std::function<bool(QString &Password)> AskPassword;
+    // Archived pictures (see TCardFiller); default: the server.
+    std::function<QByteArray(const QString &Field, const QString &Reference)> FetchArchived;
+    // Called after a card was counted, with the record's AutoNo and new count.
+    std::function<void(double AutoNo, int PrintCount)> OnCounted;
+};
+
+struct TCardPrintResult {
+    int Printed = 0;           // cards sent to the printer (or shown)
+    QStringList Skipped;       // one line per record left out, naming it
+    bool Refused = false;      // the run ended on a refusal
+    QString Error;             // why the run could not start or ended early
+};
+
+// Prints the card of every selected record (Selected holds bookmarks of
+// Records; fewer than two: the current record) with the design on Reports'
+// current row. Messages are returned, not shown.
+TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TBookmark> &Selected,
+                            const TCardPrintOptions &Options);
+
+// PrintCards followed by the messages a user sees: the refusal ("You don't
+// have permision to act this task"), then the skipped records and errors in
+// one box.
+TCardPrintResult RunCardPrint(TDataSet &Reports, TDataSet &Records, const QList<TBookmark> &Selected,
+                              const TCardPrintOptions &Options);

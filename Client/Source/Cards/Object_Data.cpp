@@ -1,0 +1,34 @@
+#include "Client/Source/Cards/Object_Data.h"
+
+#include <QGuiApplication>
+
+bool TObject_Data::IsPictureKind() const
+{
+    return KindIs("Background") || KindIs("Logo") || KindIs("Footer") || KindIs("image");
+}
+
+void SetObjectDefaults(TObject_Data &Data, bool IsPicture)
+{
+    Data = TObject_Data();
+    Data.Height = IsPicture ? 100 : 20;
+    Data.Alignment = QGuiApplication::layoutDirection() == Qt::RightToLeft ? 1 : 0;
+}
+
+const QStringList &CardBarcodeTypeNames()
+{
+    static const QStringList Names = {
+        "bcCode_2_5_interleaved", "bcCode_2_5_industrial", "bcCode_2_5_matrix", "bcCode39", "bcCode39Extended",
+        "bcCode128A", "bcCode128B", "bcCode128C", "bcCode93", "bcCode93Extended", "bcCodeMSI", "bcCodePostNet",
+        "bcCodeCodabar", "bcCodeEAN8", "bcCodeEAN13", "bcCodeUPC_A", "bcCodeUPC_E0", "bcCodeUPC_E1",
+        "bcCodeUPC_Supp2", "bcCodeUPC_Supp5", "bcCodeEAN128A", "bcCodeEAN128B", "bcCodeEAN128C"};
+    return Names;
+}
+
+int CardBarcodeTypeIndex(const QString &Name)
+{
+    const QStringList &N = CardBarcodeTypeNames();
+    for (int I = 0; I < N.size(); ++I)
+        if (N[I].compare(Name, Qt::CaseInsensitive) == 0)
+            return I;
+    return 0;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// TObject_Data: one object of a card layout as the designer, its field
+// dialog and the document generator and loader hand it to each other. A plain
+// value; its stored form is the card report document (CardDocument.h).
+#include "Platform/Report/ReportTypes.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+struct TObject_Data {
+    QString DataFields;   // column names joined by "|", or a fixed name ("logo", "Footer_Page1", ...)
+    QString Caption;
+    QString Kind;         // "Text", "image", "Logo", "Footer", "Background", "QRBarcode", "Barcode" (any case)
+    QString ImageFile;
+    QString Description;  // filled by the loader only
+    QString Separator;    // filled by the loader only
+    bool FrontSide = false;
+    bool BackSide = false;
+    int32_t Left = 10, Top = 10, Width = 100, Height = 20;  // work-panel pixels
+    uint8_t FrameStyle = 5;  // 0 solid .. 4 dash-dot-dot, 5 no frame
+    TColor FrameColor = clBlack;
+    bool Transparent = false;
+    bool Stretch = true;
+    bool Center = true;
+    bool KeepRatio = true;
+    bool AutoSize = false;
+    QString FontName = QStringLiteral("Tahoma");
+    int32_t FontSize = 11;
+    TColor FontColor = clNavy;
+    uint8_t FontStyle = 0;  // bit 0 bold, 1 italic, 2 underline, 3 strike-out
+    TColor BackColor = clWhite;
+    bool IsQR = false, IsBarcode = false, IsText = false, IsImage = false, IsLogo = false, IsFooter = false,
+         IsTextOnly = false;
+    uint8_t Alignment = 0;  // 0 left, 1 right, 2 centre
+    uint8_t Align = 0;      // 0 none, 2 bottom, 3 left, 4 right, 5 fill the side
+    QString BarcodeType;
+    bool RTLReading = false;
+    bool WordWrap = false;
+    bool Wysiwyg = false;
+    bool StretchText = false;
+    int32_t Rotation = 0;
+    bool IsBackground = false;
+    bool HideZero = false;
+    bool AutoWidth = false;
+
+    // Kind compared without regard to case.
+    bool KindIs(const char *Word) const { return Kind.compare(QLatin1String(Word), Qt::CaseInsensitive) == 0; }
+    bool IsPictureKind() const;  // background, logo, footer, image
+};
+
+// Writes every default into Data; Height is 100 for a picture object and 20
+// otherwise; Alignment is right (1) when the application reads right to left.
+void SetObjectDefaults(TObject_Data &Data, bool IsPicture);
+
+// The 23 barcode type names the field dialog offers, in its order.
+const QStringList &CardBarcodeTypeNames();
+// Index of a barcode type name in that list, ignoring case; 0 for an unknown
+// or empty name.
+int CardBarcodeTypeIndex(const QString &Name);

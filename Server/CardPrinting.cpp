@@ -1,0 +1,118 @@
+// TMethodAdmin.CountCardPrint (Table_id, AutoNo, Password, Count): decides
+// whether the logged-in user may print the card of one record of a user
+// table, and when Count is set increases the record's Print_count and writes
+// the "card printed" row of the user log in the same transaction.
+//
+// The rules, from the stored settings (user 0) and the caller's stored rights:
+// - a record printed before (Print_count > 0) whose Exp_date lies after today
+//   is reprinted only with the print right;
+// - with "print needs the admin password" on, a print past maxPrint_count
+//   needs the reprint password (an empty stored password asks for none), and
+//   every print needs the print right.
+// The password is compared here against its hash; clients never see it.
+#include "Server/CardPrinting.h"
+#include "Server/Access.h"
+#include "Server/CallAccess.h"
+#include "Server/MethodTable.h"
+#include "Server/Passwords.h"
+#include "Server/SecurityTables.h"
+#include "Server/SqliteDb.h"
+
+#include <QDate>
+
+QString StoredSettingValue(int SettingId, const QString &Value)
+{
+    if (SettingId != PrintPasswordSettingId || Value.isEmpty() || IsPasswordHash(Value))
+        return Value;
+    return HashPassword(Value);
+}
+
+namespace {
+
+constexpr int CardPrintedCode = 64;
+
+QVariant SharedSetting(TSqliteDb &Db, int Id)
+{
+    return Db.Scalar(QStringLiteral("SELECT Setting_value FROM Settings WHERE Setting_id=?1 AND User_ID=0 AND Dept_ID=0"), {Id});
+}
+
+bool SettingTrue(const QVariant &V)
+{
+    const QString T = V.toString().trimmed();
+    return T.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || T == QLatin1String("1") ||
+           T == QLatin1String("-1");
+}
+
+// yyyymmdd of a stored date: a DateInt as it is, a date-time text by its date.
+int DateIntOf(const QVariant &V)
+{
+    if (V.isNull() || !V.isValid())
+        return 0;
+    if (V.typeId() == QMetaType::LongLong || V.typeId() == QMetaType::Int || V.typeId() == QMetaType::Double)
+        return V.toInt() > 10000000 ? V.toInt() : 0;
+    const QString T = V.toString().trimmed();
+    const QDate D = QDate::fromString(T.left(10), Qt::ISODate);
+    return D.isValid() ? D.year() * 10000 + D.month() * 100 + D.day() : 0;
+}
+
+void CountCardPrint(THalveroServer &, TCall &C)
+{
+    const int TableId = C.Int(0);
+    const double AutoNo = C.Dbl(1);
+    const QString Password = C.Str(2);
+    const bool Count = C.Bool(3);
+    // Everything is read and written on the writer, so two workstations
+    // printing the same record count twice and see each other's count.
+    TSqliteDb &Db = C.Wr();
+    const QVariant Name = Db.Scalar(QStringLiteral("SELECT Table_Name FROM Table_List WHERE Table_id=?1"), {TableId});
+    const QString Table = Name.isNull() ? QString() : Db.TableName(Name.toString());
+    if (Table.isEmpty())
+        throw TServerError(QStringLiteral("Table %1 does not exist").arg(TableId));
+    const QString Q = QuoteIdent(Table);
+
+    Db.Begin();
+    QVariant PrintCount, ExpDate;
+    {
+        TSqlStatement Row(Db.Handle(), QStringLiteral("SELECT Print_count, Exp_date FROM %1 WHERE AutoNo=?1").arg(Q));
+        Row.BindAll({AutoNo});
+        if (!Row.Next())
+            throw TServerError(QStringLiteral("Record %1 of %2 not found").arg(AutoNo).arg(Table));
+        PrintCount = Row.Value(0);
+        ExpDate = Row.Value(1);
+    }
+    const int Printed = PrintCount.isNull() ? 0 : PrintCount.toInt();
+    const int Expiry = DateIntOf(ExpDate);
+    const QDate Today = QDate::currentDate();
+    const int TodayInt = Today.year() * 10000 + Today.month() * 100 + Today.day();
+    const bool PrintRight = C.A().Op(Rights::PrintReport);
+
+    int Verdict = cpAllowed;
+    if (Printed > 0 && Expiry > TodayInt && !PrintRight)
+        Verdict = cpRefused;
+    if (Verdict == cpAllowed && SettingTrue(SharedSetting(Db, 136))) {
+        const int MaxCount = SharedSetting(Db, 137).toInt();
+        const QString Stored = SharedSetting(Db, PrintPasswordSettingId).toString();
+        if (!PrintCount.isNull() && Printed + 1 > MaxCount && !Stored.isEmpty()) {
+            // A password stored before hashing came in is compared as it is.
+            const bool Good = IsPasswordHash(Stored) ? VerifyPassword(Password, Stored) : Password == Stored;
+            if (!Good)
+                Verdict = cpNeedPassword;
+        }
+        if (Verdict == cpAllowed && !PrintRight)
+            Verdict = cpRefused;
+    }
+    if (Verdict == cpAllowed && Count) {
+        Db.Exec(QStringLiteral("UPDATE %1 SET Print_count=IFNULL(Print_count,0)+1 WHERE AutoNo=?1").arg(Q), {AutoNo});
+        WriteLog(Db, C.S().UserId, 0, CardPrintedCode, Table, TableId, AutoNo);
+    }
+    Db.Commit();
+    C.Result = Verdict;
+    C.Out = QJsonArray{Printed + (Verdict == cpAllowed && Count ? 1 : 0)};
+}
+
+} // namespace
+
+void RegisterCardPrintMethods(TMethodTable &T)
+{
+    AddMethod(T, "TMethodAdmin.CountCardPrint", "hdsb", true, false, QJsonValue::Null, {}, &CountCardPrint);
+}
