@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -248,4 +249,12 @@ void TCall::Release()
     }
     if (FReader)
         Db.GiveBack(std::move(FReader));
+}
+
+qint64 THalveroServer::ReserveNumber(const QString &Table, const QString &Column, qint64 Floor)
+{
+    std::lock_guard<std::mutex> L(FNumberLock);
+    qint64 &Last = FNumbers[Table.toLower() + u'.' + Column.toLower()];
+    Last = std::max(Last + 1, Floor);
+    return Last;
 }

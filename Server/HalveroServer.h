@@ -7,6 +7,7 @@
 // at once (one call per connection at a time).
 #include "Server/MethodTable.h"
 #include <QByteArray>
+#include <QHash>
 #include <QJsonValue>
 #include <QString>
 #include <functional>
@@ -68,6 +69,10 @@ public:
     const QString &DummyHash() const { return FDummyHash; }
     // Makes the data folder and everything in it private to the server's user.
     void ProtectDataFiles();
+    // Hands out the next record number of a table's column: at least Floor
+    // (the column's largest stored number + 1) and above every number handed
+    // out before, so two workstations adding at once never get the same one.
+    qint64 ReserveNumber(const QString &Table, const QString &Column, qint64 Floor);
 
 private:
     QString FDataDir;
@@ -79,5 +84,7 @@ private:
     std::unique_ptr<TSessionTable> FSessions;
     std::unique_ptr<TLoginThrottle> FThrottle;
     std::mutex FAnonLock;
+    std::mutex FNumberLock;
+    QHash<QString, qint64> FNumbers; // "table.column" (lower case) -> last number handed out
     QString FAnonError; // ErrorMessage of calls without a session when the transport keeps none
 };

@@ -169,13 +169,33 @@ QString ResolveTable(TSqliteDb &Db, const QString &Name)
 // and run as the client's, reading only.
 QString Condition(const QString &Where) { return TranslateSql(Where).trimmed(); }
 
-void Get_Next_ID(THalveroServer &, TCall &C)
+bool IsRecordNumber(const QString &Column) { return Column.compare(QLatin1String("AutoNo"), Qt::CaseInsensitive) == 0; }
+
+// The next record number of a user table: reserved for the caller, so a
+// number is handed out once even when two workstations ask at the same
+// moment (the column's UNIQUE index backs it).
+qint64 NextRecordNumber(THalveroServer &Srv, TCall &C, TSqliteDb &Db, const QString &Table)
+{
+    TServerScope Own(C.A());
+    const qint64 Floor =
+        Db.Scalar(QStringLiteral("SELECT IFNULL(MAX(AutoNo),0)+1 FROM %1").arg(QuoteIdent(Table))).toLongLong();
+    return Srv.ReserveNumber(Table, QStringLiteral("AutoNo"), Floor);
+}
+
+void Get_Next_ID(THalveroServer &Srv, TCall &C)
 {
     TSqliteDb &Db = C.Rd();
     const QString Table = ResolveTable(Db, C.Str(0));
     const QString Key = C.Str(1).trimmed();
     if (!Db.Columns(Table).contains(Key, Qt::CaseInsensitive))
         throw TServerError(QStringLiteral("Field not found: %1").arg(Key));
+    if (IsRecordNumber(Key) && C.Str(2).trimmed().isEmpty()) {
+        // Only who may add or change records takes numbers.
+        if (!C.A().Op(Rights::AddData) && !C.A().Op(Rights::EditData))
+            throw TServerError(NoRightText);
+        C.Result = int(NextRecordNumber(Srv, C, Db, Table));
+        return;
+    }
     QString Sql = QStringLiteral("SELECT IFNULL(MAX(%1),0)+1 FROM %2").arg(QuoteIdent(Key), QuoteIdent(Table));
     if (!C.Str(2).trimmed().isEmpty())
         Sql += QStringLiteral(" WHERE ") + Condition(C.Str(2));
@@ -481,7 +501,7 @@ QJsonValue ChangeValue(const QJsonObject &New, const QJsonObject &Old, const cha
     return QJsonValue();
 }
 
-void ApplyUpdates(THalveroServer &, TCall &C)
+void ApplyUpdates(THalveroServer &Srv, TCall &C)
 {
     const QString Sql = ProviderSql(C, C.Str(0));
     // The statement's table: the origin of its columns.
@@ -519,6 +539,7 @@ void ApplyUpdates(THalveroServer &, TCall &C)
     const bool IsUsers = Table.compare(QLatin1String("secUsers"), Qt::CaseInsensitive) == 0;
     const bool IsSettings = Table.compare(QLatin1String("Settings"), Qt::CaseInsensitive) == 0;
     QStringList Keys = Info.Keys;
+    const bool HasRecordNumber = Info.Decl.contains(QStringLiteral("autono")) && !IsUsers && !IsSettings;
     if (Keys.isEmpty() && Info.Decl.contains(QStringLiteral("autono")))
         Keys << QStringLiteral("AutoNo");
 
@@ -653,12 +674,30 @@ void ApplyUpdates(THalveroServer &, TCall &C)
             if (Ch.Cols.isEmpty())
                 throw TServerError(QStringLiteral("An inserted row has no values"));
             QStringList Q, Names;
-            for (const QString &Col : Ch.Cols) {
+            QVariantList Vals = Ch.Vals;
+            QStringList Cols = Ch.Cols;
+            if (HasRecordNumber) {
+                // A new record without its number gets one here, under the writer.
+                int At = -1;
+                for (int I = 0; I < Cols.size(); ++I)
+                    if (IsRecordNumber(Cols[I]))
+                        At = I;
+                if (At < 0 || !Vals[At].isValid() || Vals[At].isNull() || Vals[At].toLongLong() <= 0) {
+                    const qint64 No = NextRecordNumber(Srv, C, Db, Table);
+                    if (At < 0) {
+                        Cols << QStringLiteral("AutoNo");
+                        Vals << No;
+                    } else {
+                        Vals[At] = No;
+                    }
+                }
+            }
+            for (const QString &Col : Cols) {
                 Names << QuoteIdent(Col);
                 Q << QStringLiteral("?");
             }
             Changed = Run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdent(Table), Names.join(u','), Q.join(u',')),
-                          Ch.Vals, woInsert);
+                          Vals, woInsert);
         } else if (Ch.Op == u'm') {
             if (Ch.Cols.isEmpty())
                 continue;

@@ -45,7 +45,10 @@ void BuildUserTable(TSqliteDb &Db, const QString &Table, const QList<TUserFieldD
 {
     QStringList Defs;
     for (const TUserFieldDef &F : Fields)
-        Defs << QuoteIdent(F.Name) + u' ' + ColumnDecl(F) + (F.Unique ? QStringLiteral(" UNIQUE") : QString()) +
+        // The record number is unique whatever the field list says: it names
+        // the record for edits, deletes, pictures and the log.
+        Defs << QuoteIdent(F.Name) + u' ' + ColumnDecl(F) +
+                    (F.Unique || F.Name.compare(QLatin1String("AutoNo"), Qt::CaseInsensitive) == 0 ? QStringLiteral(" UNIQUE") : QString()) +
                     (F.AllowNull ? QString() : QStringLiteral(" NOT NULL"));
     const QString Target = CopyFrom.isEmpty() ? Table : QStringLiteral("__rebuild_") + Table;
     Db.Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdent(Target), Defs.join(QStringLiteral(", "))));

@@ -8,6 +8,7 @@
 #include "Client/Source/Core/GroupsUsersSec.h"
 #include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/SetupOptions.h"
+#include "Client/Source/Records/General_Table_Form.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_TextUtils.h"
@@ -23,6 +24,7 @@ void RegisterFeatureOpeners()
 {
     RegisterSecurityOpeners();
     RegisterOptionsOpeners();
+    RegisterRecordsOpeners();
 }
 
 } // namespace

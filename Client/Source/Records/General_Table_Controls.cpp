@@ -1,0 +1,412 @@
+// The data-entry form's controls, built from the table's field list: one
+// group per field in three columns, laid out for the reading direction, then
+// handed to the movable-controls base with the table's saved layout.
+#include "Client/Source/Core/Calendar.h"
+#include "Client/Source/Core/ClientSettings.h"
+#include "Client/Source/Core/Common.h"
+#include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/MyCallBack.h"
+#include "Client/Source/Core/TableOperation.h"
+#include "Client/Source/Records/General_Table_Form.h"
+#include "Client/Source/Records/RecordMemo.h"
+#include "Client/Source/Records/TableControls.h"
+#include "Library/K11/K11.h"
+#include "Library/K11/K11_App.h"
+#include "Library/K11/K11_Buttons.h"
+#include "Library/K11/K11_Dates.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Library/K11/K11_dbControls.h"
+#include "Library/K60/K60_Ctrls.h"
+#include "Platform/Base/Exceptions.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/Field.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <algorithm>
+
+namespace {
+
+struct TFieldRow {
+    QString Name;
+    int Type = 0;
+    int Order = 0;
+    bool IsImage = false, IsColor = false, Required = false, NoDuplicates = false, IsParent = false;
+    int ListId = 0;
+};
+
+int IniWidth(const char *Key, const char *WriteKey, int Default)
+{
+    int V = ReadIniValue(QStringLiteral("GenSetting"), QLatin1String(Key), Default).toInt();
+    if (V <= 0) {
+        V = Default;
+        WriteIniValue(QStringLiteral("GenSetting"), QLatin1String(WriteKey), V);
+    }
+    return V;
+}
+
+QFont SizedFont(QWidget *W, int Size)
+{
+    QFont F = W->font();
+    F.setPointSize(Size);
+    return F;
+}
+
+} // namespace
+
+void TGeneralTableForm::ReadFieldList()
+{
+    TTable_Operation Op(false);
+    QString ListFile;
+    bool Loaded = false;
+    if (!SchemaFile.isEmpty() && QFile::exists(SchemaFile)) {
+        try {
+            Op.LoadStoredFields(SchemaFile, DB, ListFile);
+            DB->Close();
+            DB->LoadFromFile(ListFile);
+            Loaded = true;
+        } catch (const EAbort &) {
+            throw;
+        } catch (const std::exception &E) {
+            // A damaged stored list: the table's own columns still give a form.
+            AppendLogLine(QStringLiteral("CreateTableControls:") + QString::fromUtf8(E.what()));
+        }
+    }
+    if (!Loaded) {
+        int ListId = 0;
+        TMyCallBack Callback(pb1);
+        QIODevice *S = MethodAdminClient->GetTableSchema(TableName, &Callback, 0, ListId);
+        if (!S) {
+            ShowError(MethodAdminClient->ErrorMessage());
+            return;
+        }
+        const QString File = FTempDir + NewTempFileName(QStringLiteral(".Xml"), false) + QStringLiteral(".Xml");
+        {
+            QFile Out(File);
+            if (!Out.open(QIODevice::WriteOnly))
+                throw EFOpenError(QStringLiteral("Cannot create file \"%1\". %2").arg(File, Out.errorString()));
+            S->seek(0);
+            while (!S->atEnd())
+                Out.write(S->read(2048));
+        }
+        try {
+            MethodAdminClient->FreeFileList(ListId);
+        } catch (const std::exception &E) {
+            AppendLogLine(QStringLiteral("Metho_FreeF_List:") + QString::fromUtf8(E.what()));
+        }
+        Op.FileName = File;
+        Op.LoadSchemaFields(DB, ListFile);
+        DB->Close();
+        DB->LoadFromFile(ListFile);
+    }
+    if (!ListFile.isEmpty())
+        QFile::remove(ListFile);
+}
+
+void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, bool &IsValueList)
+{
+    IsValueList = false;
+    ColorFields.clear();
+    RequiredFields.clear();
+    UniqueFields.clear();
+    cbFieldName2->clear();
+    cbFieldName3->clear();
+    ReadFieldList();
+    if (!DB->Active())
+        return;
+
+    auto Str = [this](const char *N) { TField *F = DB->FindField(QLatin1String(N)); return F && !F->IsNull() ? F->AsString() : QString(); };
+    auto Int = [this](const char *N) { TField *F = DB->FindField(QLatin1String(N)); return F && !F->IsNull() ? F->AsInteger() : 0; };
+    auto Bool = [this](const char *N, bool Null) { TField *F = DB->FindField(QLatin1String(N)); return F && !F->IsNull() ? F->AsBoolean() : Null; };
+    QList<TFieldRow> Rows;
+    for (DB->First(); !DB->Eof(); DB->Next()) {
+        TFieldRow R;
+        R.Name = Str("Field_name").trimmed();
+        R.Type = Int("Data_type");
+        R.Order = Int("Design_order");
+        R.IsImage = Bool("ISIMAge", false);
+        R.IsColor = Bool("ISColor", false);
+        R.Required = !Bool("AllowNull", true);
+        R.NoDuplicates = DB->FindField(QStringLiteral("Duplicate")) && !DB->FieldByName(QStringLiteral("Duplicate"))->IsNull() &&
+                         Int("Duplicate") == 0;
+        R.IsParent = Bool("IsParentF", false);
+        R.ListId = Int("List_ID");
+        if (!R.Name.isEmpty())
+            Rows << R;
+    }
+    DB->Close();
+    std::stable_sort(Rows.begin(), Rows.end(), [](const TFieldRow &A, const TFieldRow &B) { return A.Order < B.Order; });
+
+    // Names the stored list keeps but the table no longer has get nothing.
+    QStringList Missing;
+    if (!FColumns.isEmpty())
+        for (int I = int(Rows.size()) - 1; I >= 0; --I)
+            if (!FColumns.contains(Rows[I].Name, Qt::CaseInsensitive)) {
+                Missing.prepend(Rows[I].Name);
+                Rows.removeAt(I);
+            }
+    if (!ClientSetup.ShowallTableField)
+        Rows.erase(std::remove_if(Rows.begin(), Rows.end(), [](const TFieldRow &R) { return IsSystemField(R.Name); }), Rows.end());
+
+    const int W1 = IniWidth("iFirstWidth", "iFirstWidth", 120);
+    const int W2 = IniWidth("iSecondWidth", "iSecondWidth", 120);
+    const int FontSize = IniWidth("FontSize", "fontSize", 10);
+    const bool Rtl = QApplication::layoutDirection() == Qt::RightToLeft;
+    ScrollBox1->setLayoutDirection(QApplication::layoutDirection());
+    const int SBW = std::max(ScrollBox1->viewport()->width(), 7 * W1 + W2 + 40);
+    ScrollArea->resize(SBW, ScrollArea->height());
+    int Column = 0;
+    int RowOf[3] = {0, 0, 0};
+    int Bottom = 0;
+
+    for (const TFieldRow &R : Rows) {
+        if (R.IsColor)
+            ColorFields << R.Name;
+        if (R.Required)
+            RequiredFields << R.Name;
+        if (R.NoDuplicates)
+            UniqueFields << R.Name;
+        if (R.IsParent) {
+            ValueListId = R.ListId;
+            IsValueList = true;
+        }
+        if (!ShownColumns.isEmpty() && !ShownColumns.contains(R.Name, Qt::CaseInsensitive))
+            continue;
+        cbFieldName2->addItem(R.Name);
+        cbFieldName3->addItem(R.Name);
+        const TFieldDirection Dir = FieldDirection(R.Name);
+        const Qt::LayoutDirection FieldDir =
+            Dir == fdArabic ? Qt::RightToLeft : Dir == fdEnglish ? Qt::LeftToRight : QApplication::layoutDirection();
+        const int T = RowTop(RowOf[Column]);
+        const TColumnX X = ColumnPosition(Column, Rtl, W1, W2, SBW);
+        const QString Base = SafeControlName(R.Name);
+        QWidget *Made = nullptr;
+        if (R.Type == 6 || R.IsImage) {
+            NewLabelPanel(Base + QStringLiteral("_Lbl"), R.Name, X.Label, T, W1, FontSize);
+            auto *Frame = new QFrame(ScrollArea);
+            Frame->setObjectName(Base + QStringLiteral("_Lbl1"));
+            Frame->setFrameShape(QFrame::Panel);
+            Frame->setLineWidth(3);
+            Frame->setGeometry(X.Control, T + 25, W2, 105);
+            Frame->setProperty("FieldName", R.Name);
+            auto *Img = new QLabel(Frame);
+            Img->setObjectName(Base + QStringLiteral("_pnl"));
+            Img->setGeometry(Frame->contentsRect());
+            Img->setAlignment(Qt::AlignCenter);
+            Img->setProperty("FieldName", R.Name);
+            const int R0 = RowOf[Column];
+            const struct { const char *Suffix; const char *A; const char *E; int Row; int H; } Buttons[] = {
+                {"_btn1", "كاميرا", "Camera", 1, 25}, {"_btn2", "ملف", "Browse", 2, 25},
+                {"_btn3", "مسح ضوئى", "Scanner", 3, 25}, {"_btn4", "مسح", "Clear", 4, 22}};
+            for (const auto &B : Buttons) {
+                auto *Btn = new Tk11BitBtn(ScrollArea);
+                Btn->setObjectName(Base + QLatin1String(B.Suffix));
+                Btn->Set_Caption_a(QString::fromUtf8(B.A));
+                Btn->Set_Caption_e(QLatin1String(B.E));
+                Btn->setGeometry(X.Label, 30 * (R0 + B.Row) - 10, W1, B.H);
+                Btn->setProperty("FieldName", R.Name);
+                // Record pictures come with their own feature.
+                Btn->setEnabled(false);
+            }
+            Bottom = std::max(Bottom, T + 130);
+            RowOf[Column] += 5;
+        } else if (R.Type == 1 || R.Type == 11) {
+            NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, X.Label, T, W1, FontSize);
+            auto *E = new Tk11dbEdit(ScrollArea);
+            E->setObjectName(Base + QStringLiteral("_text"));
+            E->Set_FixedSize(0);
+            E->setGeometry(X.Control, T, W2, 25);
+            E->setFont(SizedFont(E, FontSize));
+            E->SetDataSource(DataSource1);
+            E->SetDataField(R.Name);
+            E->setProperty("KeyFilter", int(kfNumber));
+            E->installEventFilter(this);
+            if (R.Name.compare(QLatin1String("Print_count"), Qt::CaseInsensitive) == 0 ||
+                R.Name.compare(QLatin1String("User_ID"), Qt::CaseInsensitive) == 0)
+                E->SetReadonly(true);
+            Made = E;
+        } else if (R.Type == 2) {
+            NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, X.Label, T, W1, FontSize);
+            auto *E = new Tk11dbEditButton(ScrollArea);
+            E->setObjectName(Base + QStringLiteral("_Date"));
+            E->Set_FixedSize(0);
+            E->setLayoutDirection(Qt::LeftToRight);
+            const int DW = Rtl ? W2 : 86;
+            E->setGeometry(X.Control, T, DW, 25);
+            E->setAlignment(Rtl ? Qt::AlignCenter : Qt::AlignLeft);
+            E->SetDataSource(DataSource1);
+            E->SetDataField(R.Name);
+            E->setProperty("KeyFilter", int(kfDate));
+            E->installEventFilter(this);
+            const QString Name = R.Name;
+            E->_OnButtonClick = [this, Name](QObject *) { GuardSlot([&] { DateButtonClick(Name); }); };
+            connect(E, &QLineEdit::textChanged, this, [this, E, Name] { DateChanged(E, Name); });
+            auto *P = new QLabel(ScrollArea);
+            P->setObjectName(Base + QStringLiteral("_lbl2"));
+            P->setText(QStringLiteral("_"));
+            P->setFont(SizedFont(P, FontSize));
+            P->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+            P->setGeometry(Rtl ? X.Control - DW : X.Control + 90, T, W1, 25);
+            P->setProperty("FieldName", R.Name);
+            Made = E;
+        } else if (R.Type == 3) {
+            NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, X.Label, T, W1, FontSize);
+            auto *E = new Tk11dbEdit(ScrollArea);
+            E->setObjectName(Base + QStringLiteral("_Time"));
+            E->Set_FixedSize(0);
+            E->setGeometry(X.Control, T, W2, 25);
+            E->SetDataSource(DataSource1);
+            E->SetDataField(R.Name);
+            E->setProperty("KeyFilter", int(kfTime));
+            E->installEventFilter(this);
+            Made = E;
+        } else if (R.Type == 4) {
+            auto *C = new Tk11dbCheckBox(ScrollArea);
+            C->setObjectName(Base + QStringLiteral("_check"));
+            C->Set_Caption_a(R.Name);
+            C->Set_Caption_e(R.Name);
+            C->setGeometry(Rtl ? X.Control - 100 : X.Label, T, 2 * W1, 25);
+            C->SetDataSource(DataSource1);
+            C->SetDataField(R.Name);
+            Made = C;
+        } else if (R.Type == 8) {
+            auto *P = new QFrame(ScrollArea);
+            P->setObjectName(Base + QStringLiteral("P_lbl"));
+            P->setFrameShape(QFrame::StyledPanel);
+            P->setGeometry(Rtl ? X.Control : X.Label, T, W1 + W2 + 10, 25);
+            P->setFont(SizedFont(P, FontSize));
+            auto *L = new QLabel(R.Name, P);
+            L->setObjectName(Base + QStringLiteral("_lbl"));
+            L->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+            auto *Combo = new Tk60DBFixedLookupCombo(P);
+            Combo->setObjectName(Base + QStringLiteral("_FixedList"));
+            Combo->setLayoutDirection(FieldDir);
+            Combo->setProperty("FieldName", R.Name);
+            // Left-to-right: label at the left, list at the right; mirrored for Arabic.
+            const int LX = Rtl ? W2 + 10 : 0, CX = Rtl ? 0 : W1 + 10;
+            L->setGeometry(LX, 0, W1, 25);
+            Combo->setGeometry(CX, 0, W2, 25);
+            QString Items;
+            if (R.IsColor) {
+                Items = ColorListText();
+            } else if (R.ListId > 0) {
+                try {
+                    MethodAdminClient->GetList(R.ListId, Items);
+                } catch (const std::exception &E) {
+                    AppendLogLine(QStringLiteral("GetList:") + QString::fromUtf8(E.what()));
+                }
+            }
+            const QStringList Texts = FixedListItems(Items);
+            Combo->addItems(Texts);
+            Combo->Values() = Texts;
+            Combo->Set_DataSource(DataSource1);
+            Combo->Set_DataField(R.Name);
+            P->setProperty("FieldName", R.Name);
+        } else if (R.Type == 0) {
+            NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, X.Label, T, W1, FontSize);
+            auto *M = new TRecordMemo(ScrollArea);
+            M->setObjectName(Base + QStringLiteral("_Memo"));
+            M->setGeometry(X.Control, T, W2, 25);
+            M->setFont(SizedFont(M, FontSize));
+            M->setLayoutDirection(FieldDir);
+            M->Bind(DataSource1, R.Name);
+            Made = M;
+        }
+        if (Made)
+            Made->setProperty("FieldName", R.Name);
+        Bottom = std::max(Bottom, T + 30);
+        RowOf[Column] += 1;
+        Column = (Column + 1) % 3;
+    }
+    ScrollArea->resize(SBW, std::max(Bottom + 20, ScrollBox1->viewport()->height()));
+
+    // The layout is written only by "Lock Controls"; its file is named by the
+    // table's number, never by its name.
+    SaveOnDestroy = false;
+    ScrollBox1->hide();
+    InitFitting(QStringLiteral("GenTable%1").arg(TableId), ScrollArea, true);
+    FitEnabled = !cbLockControl->Checked();
+    ScrollBox1->show();
+    if (!Missing.isEmpty())
+        ShowError(PickLangText(QStringLiteral("الحقول التالية غير موجودة فى الجدول: "),
+                               QStringLiteral("These fields are not in the table: ")) + Missing.join(QStringLiteral(", ")));
+}
+
+QWidget *TGeneralTableForm::NewLabelPanel(const QString &Name, const QString &Caption, int X, int Y, int W1, int FontSize)
+{
+    auto *L = new QLabel(Caption, ScrollArea);
+    L->setObjectName(Name);
+    L->setGeometry(X, Y, W1, 25);
+    L->setFont(SizedFont(L, FontSize));
+    L->setLayoutDirection(QApplication::layoutDirection());
+    L->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return L;
+}
+
+void TGeneralTableForm::DateButtonClick(const QString &FieldName)
+{
+    try {
+        TField *F = dbTable->FindField(FieldName);
+        if (!F || !dbTable->Active())
+            return;
+        int Date = DateToDateInt(QDate::currentDate());
+        const bool Hijri = FieldDirection(FieldName) == fdArabic;
+        if (Hijri)
+            Date = ConvertDateInt(Date);
+        if (!ShowCalendar(Date, Hijri))
+            return;
+        if (dbTable->State() != dsEdit && dbTable->State() != dsInsert)
+            dbTable->Edit();
+        F->SetAsDateTime(DateTimeToQDateTime(DateIntToDate(Date)));
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &E) {
+        AppendLogLine(QStringLiteral("editbutton:") + QString::fromUtf8(E.what()));
+    }
+}
+
+namespace {
+QString OtherCalendarText(const QDate &D)
+{
+    return D.isValid() ? DateIntToStr(ConvertDateInt(DateToDateInt(D))) : QStringLiteral("-");
+}
+} // namespace
+
+void TGeneralTableForm::DateChanged(QLineEdit *Edit, const QString &FieldName)
+{
+    if (Edit->text().trimmed().size() != 10)
+        return;
+    try {
+        QDate D = QDate::fromString(Edit->text().trimmed(), QStringLiteral("dd/MM/yyyy"));
+        if (!D.isValid())
+            D = QDate::fromString(Edit->text().trimmed(), Qt::ISODate);
+        if (!D.isValid())
+            return;
+        for (QLabel *P : ScrollArea->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+            if (P->objectName().endsWith(QLatin1String("_lbl2")) && P->property("FieldName").toString() == FieldName)
+                P->setText(OtherCalendarText(D));
+    } catch (const std::exception &E) {
+        AppendLogLine(QStringLiteral("DataChange:") + QString::fromUtf8(E.what()));
+    }
+}
+
+void TGeneralTableForm::RefreshCalendarPanels()
+{
+    if (!dbTable->Active())
+        return;
+    try {
+        for (QLabel *P : ScrollArea->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!P->objectName().endsWith(QLatin1String("_lbl2")))
+                continue;
+            TField *F = dbTable->FindField(P->property("FieldName").toString());
+            if (!F || (F->DataType() != ftDate && F->DataType() != ftDateTime))
+                continue;
+            P->setText(F->IsNull() || dbTable->IsEmpty() ? QStringLiteral("-") : OtherCalendarText(F->AsDate()));
+        }
+    } catch (const std::exception &E) {
+        AppendLogLine(QStringLiteral("DataChange:") + QString::fromUtf8(E.what()));
+    }
+}

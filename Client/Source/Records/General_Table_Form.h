@@ -1,0 +1,156 @@
+#pragma once
+// The data-entry form: records of one user table, entered, searched, changed
+// in bulk and deleted through controls built at run time from the table's
+// field list. Each form keeps its own provider on the server and its own
+// temporary folder, so several forms (also on the same table) work side by
+// side.
+#include "Client/Source/Core/FormComponent_Fitting.h"
+#include "Client/Source/Records/RecordSearch.h"
+
+#include <QPointer>
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QScrollArea;
+class QSplitter;
+class QFrame;
+class TClientDataSet;
+class TDataSet;
+class TDataSource;
+class Tk11BitBtn;
+class Tk11CheckBox;
+class Tk11Form;
+class Tk11Panel;
+class Tk60DBGrid;
+
+class TGeneralTableForm : public TFormComponent_Fitting {
+    Q_OBJECT
+public:
+    TGeneralTableForm(int TableId, const QString &ParentField, const QString &SchemaFile, const QString &TableName);
+    ~TGeneralTableForm() override;
+
+    // Identity of the table.
+    int TableId;
+    QString TableName, ParentField, SchemaFile;
+    int ValueListId = 0;
+    QStringList GridColumns, ColorFields, RequiredFields, UniqueFields;
+    bool ScrollRefreshOn = false, PreviewRefreshOn = false, InternalEdit = false;
+
+    Tk11Form *Fx;
+    Tk11Panel *PFFormCap;
+    Tk11CheckBox *cbPreview, *cbLockControl;
+    QLabel *lblRecordCount, *xmessage;
+    QFrame *PformToolbar;
+    Tk11BitBtn *btnAdd, *btnSave, *btnCancel, *btnDelete, *btnEdit, *btnSearch, *btn5, *btnPrint, *btnPrev,
+        *btnDesign, *btnCustomize, *btnhistory, *btnClose;
+    QScrollArea *ScrollBox1;
+    QWidget *ScrollArea;   // the scroll box's client: owner of the generated controls
+    QSplitter *spl1;
+    Tk60DBGrid *dbgrd1, *G1;
+    QFrame *pnl3;          // side card preview (built by the card-printing feature)
+    QProgressBar *pb1;
+    TClientDataSet *dbTable, *DB, *DBG;
+    TDataSource *DataSource1, *ds2;
+
+    // Search panel.
+    QFrame *Pform1;
+    QListWidget *cbFieldName2;
+    QComboBox *cmbOperator;
+    QLineEdit *xSearchField;
+    QLabel *lblSQLCria;
+    Tk11BitBtn *btn1, *btn3, *btn2;
+    Tk11CheckBox *cbCheckAll2;
+    // Bulk update panel.
+    QFrame *pnlEdit;
+    QListWidget *cbFieldName3;
+    QLineEdit *xEdit;
+    Tk11BitBtn *btnUpdate, *btn7;
+    Tk11CheckBox *cbCheckAll;
+
+    // The provider of this form's records (one per form).
+    QString ProviderName() const { return FProvider; }
+    QString TempFolder() const { return FTempDir; }
+    TRecordSearch &Search() { return FSearch; }
+
+    void OpenTable();
+    void CreateTableControls(const QStringList &ShownColumns, bool &IsValueList);
+    void DestroyTableControls();
+    void ApplyGridColumns();
+    void RefreshCalendarPanels();
+    void FocusFieldControl(const QString &FieldName);
+    void UpdateCount(const QString &Prefix = QStringLiteral("#("));
+
+    // Toolbar.
+    void AddClick();
+    bool SaveClick();  // true when the record reached the server
+    void CancelClick();
+    void DeleteClick();
+    void EditClick();
+    void btnhistoryClick();
+    void btnCustomizeClick();
+    void dbgrd1TitleClick(const QString &FieldName);
+    void cbLockControlClick();
+
+    // Search, reset, bulk update.
+    void btnSearchClick();
+    bool btn1Click();
+    void btn3Click();
+    void btn5Click();
+    // Returns the number of rows updated; Failed gets "record: reason" lines.
+    int btnUpdateClick(QStringList *Failed = nullptr);
+    void SelectAllRows();
+    void DBGAfterScroll();
+
+    // Text of the form's message table.
+    QString Msg(int Id) const;
+
+protected:
+    void closeEvent(QCloseEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    void BuildForm();
+    void BuildSearchPanels();
+    void HookDataSet();
+    void OpenEntrySet();
+    void ReadFieldList();
+    void AfterOpen();
+    void dbTableNewRecord();
+    void dbTableBeforePost();
+    void dbTableAfterPost();
+    void dbTableBeforeDelete();
+    void dbTableAfterDelete();
+    void dbTableAfterScroll();
+    // Puts a refused change back as the user left it and says why, once.
+    void RestoreRefusedPost();
+    QString ServerReason() const;
+    QWidget *NewLabelPanel(const QString &Name, const QString &Caption, int X, int Y, int W1, int FontSize);
+    void DateButtonClick(const QString &FieldName);
+    void DateChanged(QLineEdit *Edit, const QString &FieldName);
+    int NextRecordNumber();
+
+    QString FProvider, FTempDir;
+    QStringList FColumns, FNumericColumns;
+    TRecordSearch FSearch;
+    bool FOpened = false;
+    bool FBulk = false;
+    QString FApplyError;
+    // The record as it was posted, for putting a refused change back.
+    bool FPostInserting = false;
+    QVariantMap FPostedValues;
+    int FPostedRecNo = -1;
+    QVariant FDeletingNo;
+    bool FDeleteConfirmed = false;
+};
+
+// The main menu's data-entry entry: the table picker, then a new form.
+void ShowGeneralTableForm();
+// Opens a form on a table without the picker (the picker's answer).
+TGeneralTableForm *OpenGeneralTableForm(int TableId, const QString &TableName, const QString &ParentField,
+                                        const QString &SchemaFile);
+// Hands the data-entry opener to the main menu.
+void RegisterRecordsOpeners();

@@ -1,0 +1,80 @@
+#include "Client/Source/Records/TableControls.h"
+
+TColumnX ColumnPosition(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth)
+{
+    const int S = ScrollWidth;
+    switch (Column) {
+    case 0: return RightToLeft ? TColumnX{S - W1 - 20, S - W1 - W2 - 30} : TColumnX{5, W1 + 10};
+    case 1: return RightToLeft ? TColumnX{S - 4 * W1 - 5, S - 5 * W1 - 20} : TColumnX{3 * W1 + 10, 4 * W1 + 20};
+    default: return RightToLeft ? TColumnX{S - 6 * W1 - 25, S - 7 * W1 - 30} : TColumnX{6 * W1 - 25, 7 * W1 - 20};
+    }
+}
+
+int RowTop(int Row) { return Row == 0 ? 5 : 30 * Row; }
+
+QString SafeControlName(const QString &FieldName)
+{
+    QString S = FieldName;
+    S.replace(u' ', u'_');
+    S.replace(u'#', u'_');
+    return S;
+}
+
+QStringList FixedListItems(const QString &Text)
+{
+    QStringList Out;
+    for (const QString &Raw : Text.split(u'|')) {
+        const QString Item = Raw.trimmed();
+        const int Dot = Item.indexOf(u'.');
+        if (Dot < 0)
+            continue;
+        const int Next = Item.indexOf(u'.', Dot + 1);
+        const QString Part = Item.mid(Dot + 1, Next < 0 ? -1 : Next - Dot - 1);
+        if (!Part.trimmed().isEmpty())
+            Out << Part;
+    }
+    return Out;
+}
+
+QString ColorListText()
+{
+    return QStringLiteral("1.None|1.Black|1.Maroon|1.Green|1.Olive|1.Navy|1.Purple|1.Teal|1.Gray|1.Silver|1.Red|1.Lime|"
+                          "1.Yellow|1.Blue|1.Fuchsia|1.Aqua|1.White|1.MoneyGreen|1.SkyBlue|1.Cream|1.MedGray");
+}
+
+bool KeyAllowed(TKeyFilter Filter, QChar Key)
+{
+    if (Key == QChar(8) || (Key >= u'0' && Key <= u'9'))
+        return true;
+    return (Filter == kfDate && Key == u'/') || (Filter == kfTime && Key == u':');
+}
+
+TFieldDirection FieldDirection(const QString &FieldName)
+{
+    if (FieldName.startsWith(QLatin1String("A_"), Qt::CaseInsensitive))
+        return fdArabic;
+    if (FieldName.startsWith(QLatin1String("E_"), Qt::CaseInsensitive))
+        return fdEnglish;
+    return fdProgram;
+}
+
+bool IsSystemField(const QString &FieldName)
+{
+    static const QStringList Names = {QStringLiteral("AutoNo"),    QStringLiteral("User_ID"),
+                                      QStringLiteral("Card_Date"), QStringLiteral("Print_Card_Before_Expire"),
+                                      QStringLiteral("Exp_date"),  QStringLiteral("Print_count"),
+                                      QStringLiteral("PImage"),    QStringLiteral("PImage2")};
+    return Names.contains(FieldName.trimmed(), Qt::CaseInsensitive);
+}
+
+QStringList ShownColumnList(const QString &IniValue)
+{
+    const QString V = IniValue.trimmed();
+    if (V.isEmpty() || V == QLatin1String("*") || V == QLatin1String("-1"))
+        return {};
+    QStringList Out;
+    for (const QString &N : V.split(u'|'))
+        if (!N.trimmed().isEmpty())
+            Out << N.trimmed();
+    return Out;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// What the data-entry form's control builder computes without a form: the
+// x positions of the three columns in both reading directions, control names
+// made from field names, the items of a fixed list from the server's list
+// text, and the characters the number, date and time edits let through.
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+// x of the labels (and picture buttons) and of the controls of one column.
+struct TColumnX {
+    int Label = 0;
+    int Control = 0;
+};
+
+// Column 0, 1 or 2; W1 label width, W2 control width, ScrollWidth the width
+// of the area the controls sit in.
+TColumnX ColumnPosition(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth);
+// Top of a row of a column: 5 for the first, else 30 per row.
+int RowTop(int Row);
+
+// The field name with blanks and "#" turned into "_".
+QString SafeControlName(const QString &FieldName);
+
+// "1.Red|2.Green" -> "Red", "Green": the text between an item's first "."
+// and the next one; items without a "." or with a blank text are skipped.
+QStringList FixedListItems(const QString &Text);
+// The colour names a colour field offers.
+QString ColorListText();
+
+enum TKeyFilter { kfNumber, kfDate, kfTime };
+// Whether a typed character reaches the edit (backspace always does).
+bool KeyAllowed(TKeyFilter Filter, QChar Key);
+
+// The field's own reading direction by its name: "A_" Arabic (right to
+// left, Hijri dates), "E_" English; any other name follows the program.
+enum TFieldDirection { fdProgram, fdArabic, fdEnglish };
+TFieldDirection FieldDirection(const QString &FieldName);
+
+// The system fields every user table carries.
+bool IsSystemField(const QString &FieldName);
+
+// The chosen-columns INI value as the form reads it: "*" (or "-1", or
+// nothing) means every column, otherwise the "|"-separated names.
+QStringList ShownColumnList(const QString &IniValue);

@@ -1,0 +1,635 @@
+// The data-entry form against a real halvero-server: a table made through
+// the schema method, controls built from its field list in both directions,
+// records added, changed and deleted while a second workstation works on the
+// same table, searches with quotes, Arabic and "*", bulk update, the column
+// chooser, and record numbers handed out once.
+#include "../Core/SecurityTestSupport.h"
+#include "Client/Source/Core/ClientSettings.h"
+#include "Client/Source/Core/MainCommands.h"
+#include "Client/Source/Core/ServerMethods.h"
+#include "Client/Source/Records/Customize_Columns.h"
+#include "Client/Source/Records/General_Table_Form.h"
+#include "Library/K11/K11_Choices.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Library/K11/K11_dbControls.h"
+#include "Library/K60/K60_Ctrls.h"
+#include "Library/K60/K60_DBGrid.h"
+#include "Platform/Data/Field.h"
+#include "Support/RawClient.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtTest>
+#include <thread>
+
+namespace {
+
+const QString Table = QStringLiteral("People");
+
+// One field-list row: name, type code, required, no duplicates, list.
+struct TDef {
+    const char *Name;
+    int Type;
+    bool Required = false;
+    bool Unique = false;
+    bool Color = false;
+};
+
+QByteArray FieldList(const QList<TDef> &Defs)
+{
+    QByteArray X = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                   "<FIELD attrname=\"Field_id\" fieldtype=\"i4\"/><FIELD attrname=\"Data_type\" fieldtype=\"i2\"/>"
+                   "<FIELD attrname=\"Duplicate\" fieldtype=\"i2\"/><FIELD attrname=\"Field_name\" fieldtype=\"string.uni\" WIDTH=\"64\"/>"
+                   "<FIELD attrname=\"FSize\" fieldtype=\"i4\"/><FIELD attrname=\"ISIMAge\" fieldtype=\"boolean\"/>"
+                   "<FIELD attrname=\"Design_order\" fieldtype=\"i4\"/><FIELD attrname=\"AllowNull\" fieldtype=\"boolean\"/>"
+                   "<FIELD attrname=\"ISList\" fieldtype=\"boolean\"/><FIELD attrname=\"List_ID\" fieldtype=\"i2\"/>"
+                   "<FIELD attrname=\"IsParentF\" fieldtype=\"boolean\"/><FIELD attrname=\"ISColor\" fieldtype=\"boolean\"/>"
+                   "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+    int I = 0;
+    for (const TDef &D : Defs) {
+        ++I;
+        X += QStringLiteral("<ROW Field_id=\"%1\" Data_type=\"%2\" Duplicate=\"%3\" Field_name=\"%4\" FSize=\"50\" ISIMAge=\"%5\" "
+                            "Design_order=\"%1\" AllowNull=\"%6\" ISList=\"FALSE\" List_ID=\"0\" IsParentF=\"FALSE\" ISColor=\"%7\"/>")
+                 .arg(I).arg(D.Type).arg(D.Unique ? 0 : 1).arg(QLatin1String(D.Name))
+                 .arg(D.Type == 6 ? "TRUE" : "FALSE", D.Required ? "FALSE" : "TRUE", D.Color ? "TRUE" : "FALSE")
+                 .toUtf8();
+    }
+    return X + "</ROWDATA></DATAPACKET>";
+}
+
+QString Shots()
+{
+    const QString D = qEnvironmentVariable("HV_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/records");
+    QDir().mkpath(D);
+    return D + u'/';
+}
+
+} // namespace
+
+class tst_GeneralTableForm : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void menuEntryHasAnOpener();
+    void buildsControlsInBothDirections_data();
+    void buildsControlsInBothDirections();
+    void keyFiltersSwallowLetters();
+    void newRecordDefaultsAndRequiredFields();
+    void addEditDeleteWithAnotherWorkstation();
+    void refusedPostKeepsTheTyping();
+    void searchBindsTheUsersWords_data();
+    void searchBindsTheUsersWords();
+    void rejectedSearchLeavesTheFormUsable();
+    void resetKeepsTheSearchAndDropsTheSort();
+    void bulkUpdateCountsUpdatedAndFailedRows();
+    void columnChooserStoresAndLimitsTheColumns();
+    void recordNumbersAreHandedOutOnce();
+    void damagedFieldListStillGivesAForm();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    TGeneralTableForm *Open(const QString &SchemaFile = QString());
+    int RowCount(const QString &Where = QString()) { return MethodAdminClient->DCount(Table, Where); }
+    void InsertRaw(const QString &Name, int Age);
+    TSecurityServer S;
+    std::unique_ptr<TMsgRecorder> FBoxes; // no box may wait for a click in a test
+    TRawClient Other; // the second workstation
+    QString FSchema;
+    QPointer<TGeneralTableForm> F;
+};
+
+void tst_GeneralTableForm::initTestCase()
+{
+    FBoxes = std::make_unique<TMsgRecorder>();
+    QVERIFY2(S.Start(), S.Server ? qPrintable(S.Server->Error()) : "no server");
+    const QByteArray List = FieldList({{"AutoNo", 1}, {"Name", 0, true, true}, {"A_Note", 0}, {"Born", 2}, {"Age", 1},
+                                       {"Active", 4}, {"Colour", 8, false, false, true}, {"Photo", 6}, {"Serial", 7}});
+    auto *Stream = new QBuffer;
+    Stream->setData(List);
+    Stream->open(QIODevice::ReadOnly);
+    QVERIFY2(MethodAdminClient->CreateTableSchema(Table, Stream, nullptr, 0), qPrintable(MethodAdminClient->ErrorMessage()));
+    QDir().mkpath(TempPath());
+    FSchema = TempPath() + QStringLiteral("people-schema.Xml");
+    QFile Out(FSchema);
+    QVERIFY(Out.open(QIODevice::WriteOnly));
+    Out.write(List);
+    Out.close();
+    QVERIFY(Other.Connect(S.Server->TcpPort()));
+    const QJsonObject L = Other.Call(QStringLiteral("TUserSecurity.Login_User"),
+                                     {UrlLetterEnc(QStringLiteral("admin")), UrlLetterEnc(S.Server->AdminPassword())});
+    QVERIFY(L.value(QLatin1String("result")).toBool());
+    ClientSetup.ShowallTableField = true;
+}
+
+void tst_GeneralTableForm::cleanupTestCase()
+{
+    S.Stop();
+    FBoxes.reset();
+}
+
+void tst_GeneralTableForm::init()
+{
+    QVERIFY(S.LoginAdmin());
+    WriteIniValue(QStringLiteral("Shown Columns"), QStringLiteral("CustomColumns1"), QStringLiteral("*"));
+}
+
+void tst_GeneralTableForm::cleanup()
+{
+    if (F) {
+        if (F->dbTable->Active() && F->dbTable->State() != dsBrowse)
+            F->dbTable->Cancel();
+        delete F.data();
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+TGeneralTableForm *tst_GeneralTableForm::Open(const QString &SchemaFile)
+{
+    const QString Copy = SchemaFile.isEmpty() ? QString() : TempPath() + QStringLiteral("schema-copy.Xml");
+    if (!Copy.isEmpty()) {
+        QFile::remove(Copy);
+        QFile::copy(SchemaFile, Copy);
+    }
+    FBoxes->Clear();
+    F = OpenGeneralTableForm(1, Table, QString(), Copy);
+    for (const TMsgRequest &R : FBoxes->Shown)
+        qWarning() << "shown while opening:" << R.Text;
+    return F;
+}
+
+void tst_GeneralTableForm::InsertRaw(const QString &Name, int Age)
+{
+    const QString P = QStringLiteral("OtherPeople");
+    Other.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+               {LetterEnc(P), UrlLetterEnc(QStringLiteral("Select * from People where 1=2")), QString()});
+    const QJsonObject No = Other.Call(QStringLiteral("TMethodAdmin.Get_Next_ID"), {Table, QStringLiteral("AutoNo"), QString()});
+    const QJsonObject R = Other.Call(QStringLiteral("Provider.ApplyUpdates"),
+                                     {P, QJsonObject{{QStringLiteral("rows"),
+                                                      QJsonArray{QJsonObject{{QStringLiteral("op"), QStringLiteral("insert")},
+                                                                             {QStringLiteral("new"),
+                                                                              QJsonObject{{QStringLiteral("AutoNo"), No.value(QLatin1String("result"))},
+                                                                                          {QStringLiteral("Name"), Name},
+                                                                                          {QStringLiteral("Age"), Age}}}}}}}});
+    QVERIFY2(!R.contains(QLatin1String("error")), qPrintable(R.value(QLatin1String("error")).toString()));
+}
+
+void tst_GeneralTableForm::menuEntryHasAnOpener()
+{
+    RegisterRecordsOpeners();
+    QVERIFY(HasMenuOpener(QStringLiteral("mData")));
+}
+
+void tst_GeneralTableForm::buildsControlsInBothDirections_data()
+{
+    QTest::addColumn<bool>("Rtl");
+    QTest::newRow("left to right") << false;
+    QTest::newRow("right to left") << true;
+}
+
+void tst_GeneralTableForm::buildsControlsInBothDirections()
+{
+    QFETCH(bool, Rtl);
+    QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    WriteIniValue(QStringLiteral("GenSetting"), QStringLiteral("iFirstWidth"), 120);
+    WriteIniValue(QStringLiteral("GenSetting"), QStringLiteral("iSecondWidth"), 120);
+    QVERIFY(Open(FSchema));
+    QVERIFY(F->dbTable->Active());
+    QWidget *Area = F->ScrollArea;
+    const int SBW = Area->width();
+    auto At = [&](const char *Name) {
+        QWidget *W = Area->findChild<QWidget *>(QLatin1String(Name));
+        return W ? W->geometry() : QRect(-1, -1, 0, 0);
+    };
+    // Fields in order: AutoNo(c0 r0) Name(c1 r0) A_Note(c2 r0) Born(c0 r1) Age(c1 r1)
+    // Active(c2 r1) Colour(c0 r2) Photo(c1 r2) Serial(c2 r2, no control).
+    auto L = [&](int Col) { return Rtl ? QList<int>{SBW - 140, SBW - 485, SBW - 745}[Col] : QList<int>{5, 370, 695}[Col]; };
+    auto C = [&](int Col) { return Rtl ? QList<int>{SBW - 270, SBW - 620, SBW - 870}[Col] : QList<int>{130, 500, 820}[Col]; };
+    QCOMPARE(At("AutoNo_lbl").topLeft(), QPoint(L(0), 5));
+    QCOMPARE(At("AutoNo_text").topLeft(), QPoint(C(0), 5));
+    QCOMPARE(At("Name_Memo").topLeft(), QPoint(C(1), 5));
+    QCOMPARE(At("A_Note_Memo").topLeft(), QPoint(C(2), 5));
+    QCOMPARE(At("Born_Date").topLeft(), QPoint(C(0), 30));
+    QCOMPARE(At("Born_Date").width(), Rtl ? 120 : 86);
+    QCOMPARE(At("Born_lbl2").x(), Rtl ? C(0) - 120 : C(0) + 90);
+    QCOMPARE(At("Age_text").topLeft(), QPoint(C(1), 30));
+    QCOMPARE(At("Active_check").topLeft(), QPoint(Rtl ? C(2) - 100 : L(2), 30));
+    QCOMPARE(At("ColourP_lbl").topLeft(), QPoint(Rtl ? C(0) : L(0), 60));
+    QCOMPARE(At("ColourP_lbl").width(), 250);
+    // A picture block: label at its row, frame 25 below, buttons at 30(r+k)-10.
+    QCOMPARE(At("Photo_Lbl").topLeft(), QPoint(L(1), 60));
+    QCOMPARE(At("Photo_Lbl1"), QRect(C(1), 85, 120, 105));
+    QCOMPARE(At("Photo_btn1").topLeft(), QPoint(L(1), 80));
+    QCOMPARE(At("Photo_btn4"), QRect(L(1), 170, 120, 22));
+    QVERIFY(!Area->findChild<QWidget *>(QStringLiteral("Photo_btn1"))->isEnabled());
+    // The auto-increment field takes a place but gets no control.
+    QVERIFY(!Area->findChild<QWidget *>(QStringLiteral("Serial_lbl")));
+    QCOMPARE(F->findChild<Tk60DBFixedLookupCombo *>(QStringLiteral("Colour_FixedList"))->count(), 21);
+    auto *Ro = Area->findChild<Tk11dbEdit *>(QStringLiteral("AutoNo_text"));
+    QVERIFY(!Ro->Readonly());
+    QCOMPARE(F->cbFieldName2->count(), 9); // the auto-increment field is searchable
+    QCOMPARE(F->RequiredFields, QStringList{QStringLiteral("Name")});
+    QCOMPARE(F->UniqueFields, QStringList{QStringLiteral("Name")});
+    // "Lock Controls" writes the layout, named by the table's number.
+    Area->findChild<QWidget *>(QStringLiteral("Age_text"))->move(640, 200);
+    F->cbLockControl->SetChecked(true);
+    F->cbLockControlClick();
+    const QString File = AppPath() + QStringLiteral("GenTable1.ini");
+    QVERIFY(QFile::exists(File));
+    delete F.data();
+    QVERIFY(Open(FSchema));
+    QCOMPARE(F->ScrollArea->findChild<QWidget *>(QStringLiteral("Age_text"))->pos(), QPoint(640, 200));
+    QFile::remove(File);
+}
+
+void tst_GeneralTableForm::keyFiltersSwallowLetters()
+{
+    QVERIFY(Open(FSchema));
+    F->AddClick();
+    auto *Age = F->ScrollArea->findChild<QLineEdit *>(QStringLiteral("Age_text"));
+    auto *Born = F->ScrollArea->findChild<QLineEdit *>(QStringLiteral("Born_Date"));
+    QVERIFY(Age && Born);
+    Age->clear();
+    QTest::keyClicks(Age, QStringLiteral("4a2/"));
+    QCOMPARE(Age->text(), QStringLiteral("42"));
+    Born->clear();
+    QTest::keyClicks(Born, QStringLiteral("1x2/:"));
+    QCOMPARE(Born->text(), QStringLiteral("12/"));
+    F->CancelClick();
+}
+
+void tst_GeneralTableForm::newRecordDefaultsAndRequiredFields()
+{
+    QVERIFY(Open(FSchema));
+    TMsgRecorder Rec;
+    F->AddClick();
+    TDataSet *D = F->dbTable;
+    QCOMPARE(D->FieldByName(QStringLiteral("Born"))->AsDate(), QDate::currentDate());
+    const int No = D->FieldByName(QStringLiteral("AutoNo"))->AsInteger();
+    QVERIFY(No > 0);
+    // Blank (spaces only) required field: message 7 with the field's name, nothing sent.
+    D->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("   "));
+    const int Before = RowCount();
+    QVERIFY_THROWS_EXCEPTION(EAbort, F->SaveClick());
+    QCOMPARE(Rec.Count(), 1);
+    QCOMPARE(Rec.LastText(), QStringLiteral("Field must have value  :Name"));
+    QCOMPARE(D->State(), dsInsert);
+    QCOMPARE(RowCount(), Before);
+    // Save while not editing does nothing.
+    F->CancelClick();
+    QVERIFY(!F->SaveClick());
+    QCOMPARE(Rec.Count(), 1);
+}
+
+void tst_GeneralTableForm::addEditDeleteWithAnotherWorkstation()
+{
+    QVERIFY(Open(FSchema));
+    TMsgRecorder Rec;
+    F->AddClick();
+    TDataSet *D = F->dbTable;
+    const int No = D->FieldByName(QStringLiteral("AutoNo"))->AsInteger();
+    D->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("سارة O'Neil"));
+    D->FieldByName(QStringLiteral("Age"))->SetAsInteger(31);
+    QVERIFY(F->SaveClick());
+    QCOMPARE(Rec.Count(), 0);
+    QCOMPARE(RowCount(QStringLiteral("AutoNo=%1 AND Age=31").arg(No)), 1);
+    // The other workstation adds a record meanwhile; the form's edit goes on.
+    InsertRaw(QStringLiteral("Other desk"), 50);
+    D->Edit();
+    D->FieldByName(QStringLiteral("Age"))->SetAsInteger(32);
+    QVERIFY(F->SaveClick());
+    QCOMPARE(RowCount(QStringLiteral("AutoNo=%1 AND Age=32").arg(No)), 1);
+    // Delete: "No" keeps the record and writes no log row.
+    const auto LogRows = [&] { return MethodAdminClient->DCount(QStringLiteral("secLog"), QStringLiteral("Op_Table=16 AND Table_ID=1 AND Auto_No=%1").arg(No)); };
+    Rec.Answers = {false};
+    F->DeleteClick();
+    QCOMPARE(RowCount(QStringLiteral("AutoNo=%1").arg(No)), 1);
+    QCOMPARE(LogRows(), 0);
+    Rec.Answers = {true};
+    F->DeleteClick();
+    QVERIFY(Rec.Shown.last().Text.startsWith(QLatin1String("Record will be deleted")));
+    QCOMPARE(RowCount(QStringLiteral("AutoNo=%1").arg(No)), 0);
+    QCOMPARE(LogRows(), 1);
+}
+
+void tst_GeneralTableForm::refusedPostKeepsTheTyping()
+{
+    QVERIFY(Open(FSchema));
+    TMsgRecorder Rec;
+    // A name the other workstation already stored (not loaded here): the
+    // server's unique index refuses it; the record stays as typed.
+    InsertRaw(QStringLiteral("Taken"), 1);
+    F->AddClick();
+    TDataSet *D = F->dbTable;
+    D->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Taken"));
+    D->FieldByName(QStringLiteral("Age"))->SetAsInteger(77);
+    QVERIFY(!F->SaveClick());
+    QCOMPARE(Rec.Count(), 1);
+    QVERIFY2(Rec.LastText().contains(QLatin1String("Main Key value is repeated")), qPrintable(Rec.LastText()));
+    QCOMPARE(D->State(), dsInsert);
+    QCOMPARE(D->FieldByName(QStringLiteral("Age"))->AsInteger(), 77);
+    QCOMPARE(D->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Taken"));
+    // The user fixes the name and saves: one row arrives.
+    D->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Free name"));
+    QVERIFY(F->SaveClick());
+    QCOMPARE(RowCount(QStringLiteral("Name='Free name' AND Age=77")), 1);
+    // The other workstation deletes the record while it is edited here.
+    const int No = D->FieldByName(QStringLiteral("AutoNo"))->AsInteger();
+    Other.Call(QStringLiteral("TMethodAdmin.DeleteRecord"), {Table, QStringLiteral("AutoNo=%1").arg(No)});
+    Rec.Clear();
+    D->Edit();
+    D->FieldByName(QStringLiteral("Age"))->SetAsInteger(78);
+    QVERIFY(!F->SaveClick());
+    QCOMPARE(Rec.Count(), 1);
+    QVERIFY2(Rec.LastText().contains(QLatin1String("changed by another user")), qPrintable(Rec.LastText()));
+    QCOMPARE(D->State(), dsEdit);
+    QCOMPARE(D->FieldByName(QStringLiteral("Age"))->AsInteger(), 78);
+    D->Cancel();
+}
+
+void tst_GeneralTableForm::searchBindsTheUsersWords_data()
+{
+    QTest::addColumn<QString>("Field");
+    QTest::addColumn<QString>("Op");
+    QTest::addColumn<QString>("Value");
+    QTest::addColumn<QStringList>("Found");
+    QTest::newRow("quote") << "Name" << "=" << "D'Arcy" << QStringList{"D'Arcy"};
+    QTest::newRow("arabic like") << "Name" << "Like" << "علي" << QStringList{"علي حسن"};
+    QTest::newRow("star") << "Name" << "Like" << "Ma*ha" << QStringList{"Martha", "Maha"};
+    QTest::newRow("percent is literal") << "Name" << "Like" << "100%" << QStringList{"100% sure"};
+    QTest::newRow("number compares as number") << "Age" << ">" << "9" << QStringList{"Martha", "Other desk"};
+    QTest::newRow("nothing found") << "Name" << "=" << "nobody" << QStringList{};
+}
+
+void tst_GeneralTableForm::searchBindsTheUsersWords()
+{
+    static bool Seeded = false;
+    if (!Seeded) {
+        Seeded = true;
+        InsertRaw(QStringLiteral("D'Arcy"), 2);
+        InsertRaw(QStringLiteral("علي حسن"), 3);
+        InsertRaw(QStringLiteral("Martha"), 10);
+        InsertRaw(QStringLiteral("Maha"), 5);
+        InsertRaw(QStringLiteral("100% sure"), 4);
+        InsertRaw(QStringLiteral("100 sure"), 4);
+    }
+    QFETCH(QString, Field);
+    QFETCH(QString, Op);
+    QFETCH(QString, Value);
+    QFETCH(QStringList, Found);
+    QVERIFY(Open(FSchema));
+    TMsgRecorder Rec;
+    F->btnSearchClick();
+    F->cbFieldName2->setCurrentRow(F->cbFieldName2->row(F->cbFieldName2->findItems(Field, Qt::MatchExactly).value(0)));
+    F->cmbOperator->setCurrentText(Op);
+    F->xSearchField->setText(Value);
+    F->btn3Click();
+    QStringList Names;
+    for (F->dbTable->First(); !F->dbTable->Eof(); F->dbTable->Next())
+        Names << F->dbTable->FieldByName(QStringLiteral("Name"))->AsString();
+    if (Found.isEmpty()) {
+        QVERIFY(Names.isEmpty());
+        QCOMPARE(Rec.LastText(), QStringLiteral("This record does not exist "));
+    } else {
+        std::sort(Names.begin(), Names.end());
+        std::sort(Found.begin(), Found.end());
+        QCOMPARE(Names, Found);
+        QCOMPARE(Rec.Count(), 0);
+    }
+    QCOMPARE(F->lblRecordCount->text(), QStringLiteral("Found(%1)").arg(Found.size()));
+}
+
+void tst_GeneralTableForm::rejectedSearchLeavesTheFormUsable()
+{
+    QVERIFY(Open(FSchema));
+    TMsgRecorder Rec;
+    F->btnSearchClick();
+    F->cbFieldName2->setCurrentRow(F->cbFieldName2->row(F->cbFieldName2->findItems(QStringLiteral("Age"), Qt::MatchExactly).value(0)));
+    F->cmbOperator->setCurrentText(QStringLiteral("="));
+    F->xSearchField->setText(QStringLiteral("abc"));
+    QVERIFY_THROWS_EXCEPTION(EAbort, F->btn3Click());
+    QVERIFY(Rec.LastText().startsWith(QLatin1String("Please serlect correct operator")));
+    QVERIFY(F->dbTable->Active());
+    // The form still searches.
+    F->btnSearchClick();
+    F->btn3Click();
+    QVERIFY(F->dbTable->RecordCount() > 0);
+}
+
+void tst_GeneralTableForm::resetKeepsTheSearchAndDropsTheSort()
+{
+    QVERIFY(Open(FSchema));
+    TMsgRecorder Rec;
+    F->btnSearchClick();
+    F->cbFieldName2->setCurrentRow(F->cbFieldName2->row(F->cbFieldName2->findItems(QStringLiteral("Name"), Qt::MatchExactly).value(0)));
+    F->xSearchField->setText(QStringLiteral("Ma*"));
+    F->btn3Click();
+    const int Found = F->dbTable->RecordCount();
+    QVERIFY(Found >= 2);
+    F->dbgrd1TitleClick(QStringLiteral("Name"));
+    QCOMPARE(F->dbTable->IndexName(), QStringLiteral("Name__IdxA"));
+    InsertRaw(QStringLiteral("Mansour"), 8); // the other desk adds a match
+    F->btn5Click();
+    QCOMPARE(F->dbTable->IndexName() == QLatin1String("Name__IdxA"), false);
+    QCOMPARE(F->dbTable->RecordCount(), Found + 1);
+}
+
+void tst_GeneralTableForm::bulkUpdateCountsUpdatedAndFailedRows()
+{
+    QVERIFY(Open(FSchema));
+    TMsgRecorder Rec;
+    F->btnSearchClick();
+    F->cbFieldName2->setCurrentRow(F->cbFieldName2->row(F->cbFieldName2->findItems(QStringLiteral("Name"), Qt::MatchExactly).value(0)));
+    F->xSearchField->setText(QStringLiteral("100*sure"));
+    F->btn3Click();
+    QCOMPARE(F->dbTable->RecordCount(), 2);
+    // Nothing selected: nothing changes, the bar stays hidden.
+    F->cbFieldName3->setCurrentRow(F->cbFieldName3->row(F->cbFieldName3->findItems(QStringLiteral("Age"), Qt::MatchExactly).value(0)));
+    F->xEdit->setText(QStringLiteral("60"));
+    QCOMPARE(F->btnUpdateClick(), 0);
+    QVERIFY(F->pb1->isHidden());
+    // One of the two rows is gone from the server: one updated, one failed.
+    F->dbTable->First();
+    const int Gone = F->dbTable->FieldByName(QStringLiteral("AutoNo"))->AsInteger();
+    Other.Call(QStringLiteral("TMethodAdmin.DeleteRecord"), {Table, QStringLiteral("AutoNo=%1").arg(Gone)});
+    F->SelectAllRows();
+    QStringList Failed;
+    QCOMPARE(F->btnUpdateClick(&Failed), 1);
+    QCOMPARE(Failed.size(), 1);
+    QVERIFY2(Failed.first().startsWith(QString::number(Gone) + u':'), qPrintable(Failed.first()));
+    QCOMPARE(RowCount(QStringLiteral("Name LIKE '100%' AND Age=60")), 1);
+    QCOMPARE(F->dbTable->ChangeCount(), 0);
+    QVERIFY(F->pb1->isHidden());
+}
+
+void tst_GeneralTableForm::columnChooserStoresAndLimitsTheColumns()
+{
+    const QString Key = QStringLiteral("CustomColumns1");
+    WriteIniValue(QStringLiteral("Shown Columns"), Key, QString());
+    auto Choose = [](std::function<void(TCustomizeColumns *)> Act) {
+        QTimer::singleShot(50, [Act] {
+            if (auto *D = qobject_cast<TCustomizeColumns *>(QApplication::activeModalWidget()))
+                Act(D);
+        });
+        return ShowCustomizeColumns(1, Table);
+    };
+    // Never customised: nothing checked; confirming at once stores "-1".
+    QVERIFY(Choose([](TCustomizeColumns *D) {
+        for (Tk11CheckBox *C : D->Checks)
+            QVERIFY(!C->Checked());
+        D->btnOkClick();
+    }));
+    QCOMPARE(ReadIniValue(QStringLiteral("Shown Columns"), Key, QString()).toString(), QStringLiteral("-1"));
+    // Two boxes stored in box order; reopened with exactly those checked.
+    QVERIFY(Choose([](TCustomizeColumns *D) {
+        for (Tk11CheckBox *C : D->Checks)
+            C->SetChecked(C->property("FieldName") == QLatin1String("Age") || C->property("FieldName") == QLatin1String("Name"));
+        D->btnOkClick();
+    }));
+    QCOMPARE(ReadIniValue(QStringLiteral("Shown Columns"), Key, QString()).toString(), QStringLiteral("Name|Age"));
+    QStringList Checked;
+    QVERIFY(!Choose([&Checked](TCustomizeColumns *D) {
+        for (Tk11CheckBox *C : D->Checks)
+            if (C->Checked())
+                Checked << C->property("FieldName").toString();
+        D->reject();
+    }));
+    QCOMPARE(Checked, (QStringList{QStringLiteral("Name"), QStringLiteral("Age")}));
+    // The form then builds controls and shows grid columns only for those.
+    ClientSetup.ShowallTableField = false;
+    QVERIFY(Open(FSchema));
+    QCOMPARE(F->cbFieldName2->count(), 2);
+    QVERIFY(!F->ScrollArea->findChild<QWidget *>(QStringLiteral("Born_Date")));
+    int Visible = 0;
+    for (Tk60Column *C : F->dbgrd1->Columns()->Items())
+        Visible += C->Visible();
+    QCOMPARE(Visible, 2);
+    ClientSetup.ShowallTableField = true;
+    WriteIniValue(QStringLiteral("Shown Columns"), Key, QStringLiteral("*"));
+}
+
+void tst_GeneralTableForm::recordNumbersAreHandedOutOnce()
+{
+    // Two workstations asking at the same moment get different numbers.
+    const quint16 Port = S.Server->TcpPort();
+    const QString Pass = S.Server->AdminPassword();
+    auto Desk = [Port, Pass](QList<int> *Out) {
+        TRawClient C;
+        if (!C.Connect(Port))
+            return;
+        C.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(QStringLiteral("admin")), UrlLetterEnc(Pass)});
+        for (int I = 0; I < 25; ++I)
+            *Out << C.Call(QStringLiteral("TMethodAdmin.Get_Next_ID"), {Table, QStringLiteral("AutoNo"), QString()})
+                        .value(QLatin1String("result")).toInt();
+    };
+    QList<int> Na, Nb;
+    std::thread Ta(Desk, &Na), Tb(Desk, &Nb);
+    Ta.join();
+    Tb.join();
+    QCOMPARE(Na.size(), 25);
+    QCOMPARE(Nb.size(), 25);
+    const QList<int> Numbers = Na + Nb;
+    QCOMPARE(QSet<int>(Numbers.begin(), Numbers.end()).size(), Numbers.size());
+    QVERIFY(!Numbers.contains(0));
+    // A user without data rights takes no numbers, whatever its client sends.
+    const int Group = S.AddRow(0, QStringLiteral("Readers"), QString(), 0, 0);
+    QVERIFY(S.AddRow(Group, QStringLiteral("reader"), QStringLiteral("r1"), 0, 0));
+    TRawClient R;
+    QVERIFY(R.Connect(S.Server->TcpPort()));
+    R.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(QStringLiteral("reader")), UrlLetterEnc(QStringLiteral("r1"))});
+    const QJsonObject Refused = R.Call(QStringLiteral("TMethodAdmin.Get_Next_ID"), {Table, QStringLiteral("AutoNo"), QString()});
+    QVERIFY(Refused.value(QLatin1String("result")).toInt() == 0);
+    // The UNIQUE index backs the numbers: a second row with a taken number is refused.
+    const int Taken = MethodAdminClient->DLookup(Table, QStringLiteral("AutoNo"), QStringLiteral("AutoNo>0")).toInt();
+    QVERIFY(Taken > 0);
+    QVERIFY(!MethodAdminClient->Exec(UrlAndLetterEncode(QStringLiteral("INSERT INTO People (AutoNo, Name) VALUES (%1, 'dup no')").arg(Taken))));
+    QVERIFY(MethodAdminClient->ErrorMessage().contains(QLatin1String("UNIQUE")));
+    // A record sent without a number gets one from the server.
+    QVERIFY(MethodAdminClient->Exec(UrlAndLetterEncode(QStringLiteral("INSERT INTO People (Name) VALUES ('no number')"))));
+    const QString Sql = QStringLiteral("Select * from People where 1=2");
+    TClientDataSet D;
+    OpenProviderDataSet(&D, QStringLiteral("NoNumber"), Sql, QString(), true);
+    D.Insert();
+    D.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("server numbered"));
+    D.Post();
+    QVERIFY(ApplyProviderUpdates(&D, QStringLiteral("NoNumber"), false));
+    QVERIFY(MethodAdminClient->DLookup(Table, QStringLiteral("AutoNo"), QStringLiteral("Name='server numbered'")).toInt() > 0);
+}
+
+void tst_GeneralTableForm::damagedFieldListStillGivesAForm()
+{
+    TMsgRecorder Rec;
+    // A stored list that is no data packet: the table's own columns are used.
+    const QString Bad = TempPath() + QStringLiteral("bad-schema.Xml");
+    QFile B(Bad);
+    QVERIFY(B.open(QIODevice::WriteOnly));
+    B.write("<DATAPACKET><broken");
+    B.close();
+    QVERIFY(Open(Bad));
+    QVERIFY(F->dbTable->Active());
+    QVERIFY(F->ScrollArea->findChild<QWidget *>(QStringLiteral("Age_text")));
+    delete F.data();
+    // A list naming a column the table no longer has: one clear message, the rest builds.
+    const QString Stale = TempPath() + QStringLiteral("stale-schema.Xml");
+    QFile St(Stale);
+    QVERIFY(St.open(QIODevice::WriteOnly));
+    St.write(FieldList({{"AutoNo", 1}, {"Gone", 0}, {"Name", 0, true, true}}));
+    St.close();
+    Rec.Clear();
+    QVERIFY(Open(Stale));
+    QCOMPARE(Rec.Count(), 1);
+    QVERIFY(Rec.LastText().contains(QLatin1String("Gone")));
+    QVERIFY(!F->ScrollArea->findChild<QWidget *>(QStringLiteral("Gone_Memo")));
+    QVERIFY(F->ScrollArea->findChild<QWidget *>(QStringLiteral("Name_Memo")));
+    // A date typed as 31/02/2024 is refused with a message; the record stays in edit.
+    F->AddClick();
+    F->dbTable->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Feb"));
+    bool Refused = false;
+    try {
+        F->dbTable->FieldByName(QStringLiteral("Born"))->SetText(QStringLiteral("31/02/2024"));
+    } catch (const std::exception &) {
+        Refused = true;
+    }
+    QVERIFY(Refused);
+    QCOMPARE(F->dbTable->State(), dsInsert);
+    F->dbTable->Cancel();
+}
+
+void tst_GeneralTableForm::screenshots_data()
+{
+    QTest::addColumn<bool>("Rtl");
+    QTest::newRow("en") << false;
+    QTest::newRow("ar") << true;
+}
+
+void tst_GeneralTableForm::screenshots()
+{
+    QFETCH(bool, Rtl);
+    QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    QVERIFY(Open(FSchema));
+    TMsgRecorder Rec;
+    F->resize(1280, 760);
+    F->btnSearchClick();
+    F->btn3Click();
+    F->Pform1->hide();
+    QVERIFY(F->isVisible());
+    const QImage Shot = F->grab().toImage();
+    QVERIFY(Shot.save(Shots() + (Rtl ? QStringLiteral("data-entry-ar.png") : QStringLiteral("data-entry-en.png"))));
+    QVERIFY(F->dbTable->RecordCount() > 0);
+}
+
+QTEST_MAIN(tst_GeneralTableForm)
+#include "tst_GeneralTableForm.moc"

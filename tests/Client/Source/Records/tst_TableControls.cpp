@@ -1,0 +1,96 @@
+// The control builder's arithmetic and text rules: column positions in both
+// reading directions, control names, fixed-list items, key filters and the
+// chosen-columns value.
+#include "Client/Source/Records/TableControls.h"
+
+#include <QtTest>
+
+class tst_TableControls : public QObject {
+    Q_OBJECT
+private slots:
+    void columnPositions_data();
+    void columnPositions();
+    void rowTops();
+    void fixedListItems();
+    void namesAndFilters();
+    void shownColumns();
+};
+
+void tst_TableControls::columnPositions_data()
+{
+    QTest::addColumn<int>("Column");
+    QTest::addColumn<bool>("Rtl");
+    QTest::addColumn<int>("W1");
+    QTest::addColumn<int>("W2");
+    QTest::addColumn<int>("Label");
+    QTest::addColumn<int>("Control");
+    // Left to right, 120/120: labels 5, 370, 695; controls 130, 500, 820.
+    QTest::newRow("ltr 0") << 0 << false << 120 << 120 << 5 << 130;
+    QTest::newRow("ltr 1") << 1 << false << 120 << 120 << 370 << 500;
+    QTest::newRow("ltr 2") << 2 << false << 120 << 120 << 695 << 820;
+    // Columns 1 and 2 follow the label width only; column 0's control the label's.
+    QTest::newRow("ltr 1 wide controls") << 1 << false << 100 << 200 << 310 << 420;
+    QTest::newRow("ltr 0 wide labels") << 0 << false << 150 << 120 << 5 << 160;
+    // Right to left on a 1000-pixel area.
+    QTest::newRow("rtl 0") << 0 << true << 120 << 120 << 860 << 730;
+    QTest::newRow("rtl 0 wide controls") << 0 << true << 120 << 200 << 860 << 650;
+    QTest::newRow("rtl 1") << 1 << true << 120 << 120 << 515 << 380;
+    QTest::newRow("rtl 2") << 2 << true << 120 << 120 << 255 << 130;
+}
+
+void tst_TableControls::columnPositions()
+{
+    QFETCH(int, Column);
+    QFETCH(bool, Rtl);
+    QFETCH(int, W1);
+    QFETCH(int, W2);
+    const TColumnX X = ColumnPosition(Column, Rtl, W1, W2, 1000);
+    QTEST(X.Label, "Label");
+    QTEST(X.Control, "Control");
+}
+
+void tst_TableControls::rowTops()
+{
+    QCOMPARE(RowTop(0), 5);
+    QCOMPARE(RowTop(1), 30);
+    QCOMPARE(RowTop(2), 60);
+    QCOMPARE(RowTop(6), 180); // the field after a picture block
+}
+
+void tst_TableControls::fixedListItems()
+{
+    QCOMPARE(FixedListItems(QStringLiteral("1.Red| 2.Green |3.Dark.Blue|NoDot|4. |5.أحمر")),
+             QStringList({QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("Dark"), QStringLiteral("أحمر")}));
+    QCOMPARE(FixedListItems(QString()), QStringList());
+    QCOMPARE(FixedListItems(ColorListText()).size(), 21);
+    QCOMPARE(FixedListItems(ColorListText()).first(), QStringLiteral("None"));
+}
+
+void tst_TableControls::namesAndFilters()
+{
+    QCOMPARE(SafeControlName(QStringLiteral("Card No #2")), QStringLiteral("Card_No__2"));
+    for (QChar C : QStringLiteral("0123456789\b"))
+        for (TKeyFilter F : {kfNumber, kfDate, kfTime})
+            QVERIFY(KeyAllowed(F, C));
+    QVERIFY(!KeyAllowed(kfNumber, u'a'));
+    QVERIFY(!KeyAllowed(kfNumber, u'/'));
+    QVERIFY(KeyAllowed(kfDate, u'/'));
+    QVERIFY(!KeyAllowed(kfDate, u':'));
+    QVERIFY(KeyAllowed(kfTime, u':'));
+    QVERIFY(!KeyAllowed(kfTime, u'-'));
+    QCOMPARE(FieldDirection(QStringLiteral("a_Name")), fdArabic);
+    QCOMPARE(FieldDirection(QStringLiteral("E_Name")), fdEnglish);
+    QCOMPARE(FieldDirection(QStringLiteral("AName")), fdProgram);
+    QVERIFY(IsSystemField(QStringLiteral("print_COUNT")));
+    QVERIFY(!IsSystemField(QStringLiteral("Name")));
+}
+
+void tst_TableControls::shownColumns()
+{
+    for (const char *All : {"", "*", "-1", " * "})
+        QVERIFY2(ShownColumnList(QLatin1String(All)).isEmpty(), All);
+    QCOMPARE(ShownColumnList(QStringLiteral("Name||Age")), QStringList({QStringLiteral("Name"), QStringLiteral("Age")}));
+}
+
+QTEST_GUILESS_MAIN(tst_TableControls)
+#include "tst_TableControls.moc"
