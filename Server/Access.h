@@ -19,7 +19,7 @@ class TSqliteDb;
 // Bits of secUsers.Features and secUsers.Op_Table.
 namespace Rights {
 constexpr int AddGroup = 0, DeleteGroup = 1, AddUser = 2, DeleteUser = 3, EditPermissions = 4, ViewLog = 5;
-constexpr int EditTable = 0, EditReport = 2, AddData = 3, DeleteData = 4, EditData = 5, ClearLog = 7;
+constexpr int EditTable = 0, EditReport = 2, AddData = 3, DeleteData = 4, EditData = 5, PrintReport = 6, ClearLog = 7;
 constexpr int AllFeatures = 63, AllOpTable = 255;
 }
 

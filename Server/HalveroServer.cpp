@@ -19,6 +19,7 @@ THalveroServer::THalveroServer(const QString &DataDir)
     RegisterDocumentMethods(FMethods);
     RegisterSchemaMethods(FMethods);
     RegisterSecurityMethods(FMethods);
+    RegisterEmployeeMethods(FMethods);
 }
 
 THalveroServer::~THalveroServer() = default;

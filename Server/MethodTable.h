@@ -32,3 +32,4 @@ void RegisterProviderMethods(TMethodTable &T); // Providers.cpp: providers, look
 void RegisterDocumentMethods(TMethodTable &T); // Documents.cpp: archive, file lists
 void RegisterSchemaMethods(TMethodTable &T);   // SchemaMethods.cpp: user tables, lists, repair
 void RegisterSecurityMethods(TMethodTable &T); // SecurityTables.cpp: users, groups, log
+void RegisterEmployeeMethods(TMethodTable &T); // EmployeeCards.cpp: the card's print count

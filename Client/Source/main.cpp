@@ -9,6 +9,7 @@
 #include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/SetupOptions.h"
 #include "Client/Source/Records/General_Table_Form.h"
+#include "Client/Source/Records/Setup_list_Form.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_TextUtils.h"
@@ -25,6 +26,7 @@ void RegisterFeatureOpeners()
     RegisterSecurityOpeners();
     RegisterOptionsOpeners();
     RegisterRecordsOpeners();
+    RegisterListOpeners();
 }
 
 } // namespace
