@@ -2,6 +2,7 @@
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/ServerMethods.h"
+#include "Client/Source/Records/Emp_List.h"
 #include "Client/Source/Records/Setup_Value_List.h"
 #include "Library/K11/K11_Controls.h"
 #include "Library/K11/K11_Form_Msg.h"
@@ -112,4 +113,5 @@ void RegisterListOpeners()
 {
     RegisterMenuOpener(QStringLiteral("mSetupData1"), [] { ShowSetupList(); });
     RegisterMenuOpener(QStringLiteral("SetupValueList1"), [] { ShowSetupValueList(); });
+    RegisterMenuOpener(QStringLiteral("mEmployeeDate1"), [] { ShowEmpList(); });
 }
