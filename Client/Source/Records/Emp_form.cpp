@@ -248,8 +248,11 @@ void TEmpForm::BuildForm()
     Check->Set_Caption_e(QStringLiteral("Print_Card_Before_Expire"));
     Check->SetDataSource(ds);
     Check->SetDataField(QStringLiteral("Print_Card_Before_Expire"));
-    G->addWidget(Check, Row++, 1);
+    Check->setMinimumWidth(280);
+    Check->setFixedHeight(24);
+    G->addWidget(Check, Row++, 1, 1, 3);
     AddEdit("Print_count", "مرات الطباعة", "Print Count", true);
+    G->setRowStretch(Row + 1, 1);
     Body->addLayout(G, 2);
 
     auto *Pics = new QVBoxLayout;
