@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -12,20 +13,39 @@ QString &Override()
     return S;
 }
 
-// The program file name with its extension (if any) replaced by Ext.
-QString WithExtension(const QString &Ext)
+QString &ResourceOverride()
 {
-    const QFileInfo Info(ProgramFileName());
-    const QString Suffix = Info.suffix();
-    QString Base = Info.absoluteFilePath();
-    if (!Suffix.isEmpty())
-        Base.chop(Suffix.size() + 1);
-    return Base + Ext;
+    static QString S;
+    return S;
+}
+
+QString WithSlash(QString P)
+{
+    if (!P.endsWith(u'/'))
+        P += u'/';
+    return P;
+}
+
+QString BaseName()
+{
+    if (!Override().isEmpty())
+        return QFileInfo(Override()).completeBaseName();
+    return QStringLiteral("halvero");
+}
+
+QString ExecutableFolder()
+{
+    if (!ResourceOverride().isEmpty())
+        return WithSlash(QFileInfo(ResourceOverride()).absoluteFilePath());
+    if (QCoreApplication::instance())
+        return WithSlash(QCoreApplication::applicationDirPath());
+    return WithSlash(QDir::currentPath());
 }
 
 } // namespace
 
 void SetProgramFileName(const QString &FileName) { Override() = FileName; }
+void SetResourceFolder(const QString &Folder) { ResourceOverride() = Folder; }
 
 QString ProgramFileName()
 {
@@ -38,14 +58,40 @@ QString ProgramFileName()
 
 QString AppPath()
 {
-    QString P = QFileInfo(ProgramFileName()).absolutePath();
-    if (!P.endsWith(u'/'))
-        P += u'/';
+    if (!Override().isEmpty())
+        return WithSlash(QFileInfo(Override()).absolutePath());
+    QString P;
+    if (const QString Home = qEnvironmentVariable("HALVERO_HOME"); !Home.isEmpty())
+        P = QFileInfo(Home).absoluteFilePath();
+    else
+        P = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/halvero");
+    P = WithSlash(P);
+    // Made once per folder; when it cannot be made, its files cannot be
+    // written, and each writer deals with that as with any other failure.
+    static QString Made;
+    if (Made != P) {
+        QDir().mkpath(P);
+        Made = P;
+    }
     return P;
+}
+
+QString ResourcePath(const QString &Relative)
+{
+    const QString Own = AppPath() + Relative;
+    if (QFileInfo::exists(Own))
+        return Own;
+    const QString Beside = ExecutableFolder() + Relative;
+    if (QFileInfo::exists(Beside))
+        return Beside;
+    const QString Shared = ExecutableFolder() + QStringLiteral("../share/halvero/") + Relative;
+    if (QFileInfo::exists(Shared))
+        return QDir::cleanPath(Shared) + (Relative.endsWith(u'/') ? QStringLiteral("/") : QString());
+    return Own;
 }
 
 QString ReportsPath() { return AppPath() + QStringLiteral("Reports/"); }
 QString TempPath() { return AppPath() + QStringLiteral("Temp/"); }
-QString IniFileName() { return WithExtension(QStringLiteral(".ini")); }
-QString LogFileName() { return WithExtension(QStringLiteral(".LOG")); }
-QString AppName() { return QFileInfo(ProgramFileName()).completeBaseName(); }
+QString IniFileName() { return AppPath() + BaseName() + QStringLiteral(".ini"); }
+QString LogFileName() { return AppPath() + BaseName() + QStringLiteral(".LOG"); }
+QString AppName() { return BaseName(); }

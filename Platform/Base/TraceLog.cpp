@@ -41,7 +41,12 @@ void AppendTextLine(const QString &FileName, const QString &Text)
 
 void WriteLogLine(const QString &Text)
 {
-    AppendTextLine(LogFileName(), QString(GIndent, u' ') + Text);
+    // A log file that cannot be written loses the line: the trace must
+    // never be what stops the program.
+    try {
+        AppendTextLine(LogFileName(), QString(GIndent, u' ') + Text);
+    } catch (const EInOutError &) {
+    }
 }
 
 void LogEnter(const QString &Text)

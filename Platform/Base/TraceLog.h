@@ -2,7 +2,8 @@
 // The program's ".LOG" file: an indented trace (WriteLogLine, LogEnter,
 // LogLeave) and plain error lines (AppendTextLine). Lines end in CR LF and
 // are written in the ANSI code page (windows-1256). Every line opens and
-// closes the file once. Failures raise EInOutError.
+// closes the file once. A trace line that cannot be written is dropped;
+// AppendTextLine raises EInOutError.
 #include <QString>
 
 void WriteLogLine(const QString &Text);

@@ -23,7 +23,7 @@ bool Exists(const QString& FileName)
 
 }  // namespace
 
-QString ButtonGlyphPath() { return AppPath() + QStringLiteral("Graphics/Buttons/"); }
+QString ButtonGlyphPath() { return ResourcePath(QStringLiteral("Graphics/Buttons/")); }
 
 TarrButtonImgs BuildButtonImages()
 {

@@ -10,7 +10,7 @@ struct TbuttonImagesRec {
 };
 using TarrButtonImgs = QList<TbuttonImagesRec>;
 
-// The glyph folder: AppPath() + "Graphics/Buttons/".
+// The glyph folder: the shipped "Graphics/Buttons/" (ResourcePath).
 QString ButtonGlyphPath();
 
 // The 44-row name table, rebuilt for every styled form.

@@ -686,7 +686,10 @@ void TClientMainForm::EndProgram(bool Hard)
     }
     if (Hard)
         HardExit();
-    QCoreApplication::quit();
+    // Leave the event loop without asking the windows to close: quit()
+    // would close them, and the main window's close question would follow
+    // the answer the user has just given (or be asked where none is due).
+    QCoreApplication::exit(0);
 }
 
 void TClientMainForm::TimerTimer()
@@ -717,8 +720,8 @@ void TClientMainForm::RunStartup()
         }
         IsAccess = Access;
         DBType = IsAccess ? 1 : 2;
-        WriteIniValue(QStringLiteral("AppDBType"), QStringLiteral("DBType"), int(DBType));
-        WriteIniValue(QStringLiteral("AppDBType"), QStringLiteral("IsAccess"), IsAccess);
+        RememberIniValue(QStringLiteral("AppDBType"), QStringLiteral("DBType"), int(DBType));
+        RememberIniValue(QStringLiteral("AppDBType"), QStringLiteral("IsAccess"), IsAccess);
         if (MethodAdminClient->GetVersion() != ClientVersion) {
             ShowError(Fx->GetBiText(6));
             EndProgram(false);

@@ -155,9 +155,24 @@ void ClearTempFolder()
     DeleteFolderFiles(AppPath() + QStringLiteral("Temp"));
 }
 
+bool RememberIniValue(const QString &Section, const QString &Key, const QVariant &Value)
+{
+    try {
+        WriteIniValue(Section, Key, Value);
+        return true;
+    } catch (const EInOutError &E) {
+        AppendLogLine(QStringLiteral("Error: ") + ExceptionText(E));
+        return false;
+    }
+}
+
 void AppendLogLine(const QString &Text)
 {
-    AppendTextLine(LogFileName(), Text);
+    // As the trace: a log that cannot be written does not stop the work.
+    try {
+        AppendTextLine(LogFileName(), Text);
+    } catch (const EInOutError &) {
+    }
 }
 
 std::unique_ptr<QBuffer> ReadFileToStream(const QString &FileName)
@@ -212,6 +227,22 @@ void LoadImageSettings()
 
 void SetMainMdiArea(QMdiArea *Area) { RegisteredArea() = Area; }
 
+QMdiSubWindow *ShowMdiChild(QMdiArea *Area, QWidget *Child, Qt::WindowFlags Flags)
+{
+    const QSize Wanted = Child->size().expandedTo(Child->minimumSize());
+    QMdiSubWindow *Sub = Area->addSubWindow(Child, Flags);
+    Sub->setAttribute(Qt::WA_DeleteOnClose);
+    Sub->show();
+    // The frame's own share (title bar, borders) comes on top of the form.
+    Sub->resize(Wanted + (Sub->size() - Child->size()));
+    const QRect Room = Area->viewport()->rect();
+    QPoint At = Sub->pos();
+    At.setX(std::max(0, std::min(At.x(), Room.width() - Sub->width())));
+    At.setY(std::max(0, std::min(At.y(), Room.height() - Sub->height())));
+    Sub->move(At);
+    return Sub;
+}
+
 QMdiArea *MainMdiArea()
 {
     if (RegisteredArea())
@@ -247,9 +278,11 @@ bool CloseAllMDIChildren() { return CloseAllMDIChildren(MainMdiArea()); }
 
 void HardExit()
 {
+    // exit(), not quit(): quitting closes the windows first, and the main
+    // window would ask its close question on the way out.
     try {
         if (QCoreApplication::instance())
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);
     } catch (...) {
     }
     std::_Exit(0);

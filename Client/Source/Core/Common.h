@@ -4,10 +4,14 @@
 // Temp folder, the error lines of the log file, the image options, closing
 // all child windows and the hard exit.
 #include <QString>
+#include <QtCore/qnamespace.h>
 #include <memory>
 
 class QBuffer;
 class QMdiArea;
+class QMdiSubWindow;
+class QVariant;
+class QWidget;
 
 struct TzSecUserInfo {
     qint32 UserId = 0;
@@ -73,9 +77,19 @@ extern quint8 DBType;
 // the area of the first top-level main window is used).
 void SetMainMdiArea(QMdiArea *Area);
 QMdiArea *MainMdiArea();
+// Shows Child as a child window of Area at the size Child was given (at
+// least its minimum size): a sub-window sizes itself by its widget's size
+// hint, which a form of placed controls does not have, so it would come out
+// empty. The child window frees itself when closed.
+QMdiSubWindow *ShowMdiChild(QMdiArea *Area, QWidget *Child, Qt::WindowFlags Flags = {});
 // Asks every child window to close; true when none is left.
 bool CloseAllMDIChildren();
 bool CloseAllMDIChildren(QMdiArea *Area);
+
+// WriteIniValue for what the program only remembers for next time (the
+// database type, the last user name): an INI file that cannot be written
+// costs a log line, not the work at hand. False when it was not written.
+bool RememberIniValue(const QString &Section, const QString &Key, const QVariant &Value);
 
 // Ends the process at once with exit code 0; nothing is saved or closed.
 [[noreturn]] void HardExit();

@@ -23,7 +23,7 @@ void TFormData::SkinStep()
 {
   try {
     LoadMainTheme();
-    if (!sSkinManager1->Active()) sSkinManager1->SetSkinDirectory(AppPath() + QStringLiteral("Skins/"));
+    if (!sSkinManager1->Active()) sSkinManager1->SetSkinDirectory(ResourcePath(QStringLiteral("Skins/")));
     sSkinManager1->SetSkinName(SetupData.BorderSkinName);
     if (!sSkinManager1->Active()) sSkinManager1->SetActive(true);
   } catch (const std::exception& E) {

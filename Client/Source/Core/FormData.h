@@ -19,7 +19,7 @@ public:
 
   TsSkinManager* sSkinManager1;
 
-  // Reads the theme mirror, points the manager at AppPath()/Skins/, gives it
+  // Reads the theme mirror, points the manager at the shipped Skins/ (ResourcePath), gives it
   // the theme's skin and activates it. Swallows every error (the trace log
   // says what went wrong); a skin that cannot be found leaves the default.
   void SkinStep();

@@ -288,9 +288,7 @@ void ShowGroupsUsers()
     }
     if (QMdiArea *Area = MainMdiArea()) {
         // No title bar; the title panel moves the window.
-        QMdiSubWindow *Sub = Area->addSubWindow(F, Qt::SubWindow | Qt::FramelessWindowHint);
-        Sub->setAttribute(Qt::WA_DeleteOnClose);
-        Sub->show();
+        ShowMdiChild(Area, F, Qt::SubWindow | Qt::FramelessWindowHint);
     } else {
         F->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         F->show();

@@ -115,7 +115,7 @@ void TSecLogin::OkClick()
     if (UserSecurityClient->Login_User(UserName, Password)) {
         const QString Account = UserSecurityClient->GetAccountInfo(edtUserName->text());
         CurrentUserInfo = ParseAccountInfo(Account);
-        WriteIniValue(QStringLiteral("Login"), QStringLiteral("User name"), edtUserName->text());
+        RememberIniValue(QStringLiteral("Login"), QStringLiteral("User name"), edtUserName->text());
         LoadSettings(0, 0);
         done(QDialog::Accepted);
         return;

@@ -43,7 +43,7 @@ void SetReportPrinterSource(std::function<QStringList()> Names, std::function<QS
 
 bool LoadReportFile(TfrxReport &Report, const QString &FileName, int PrinterIndex, bool FullPath)
 {
-    const QString File = FullPath ? FileName : AppPath() + QStringLiteral("Reports/") + FileName;
+    const QString File = FullPath ? FileName : ResourcePath(QStringLiteral("Reports/") + FileName);
     if (!Report.LoadFromFile(File))
         return false;
     if (PrinterIndex == -1) {

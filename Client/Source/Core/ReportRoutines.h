@@ -7,7 +7,7 @@
 
 class TfrxReport;
 
-// Loads FileName (FullPath) or AppPath() + "Reports/" + FileName into Report;
+// Loads FileName (FullPath) or "Reports/" + FileName (the data folder's copy, else the shipped one) into Report;
 // false when the file is missing or unreadable (nothing is raised then).
 // Then the printer-list entry PrinterIndex becomes the report's printer;
 // -1 means the default printer. An index beyond the list raises

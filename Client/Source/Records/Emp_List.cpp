@@ -150,12 +150,14 @@ TEmpList::TEmpList() : QWidget(nullptr)
 
 TEmpList::~TEmpList()
 {
-    try {
-        if (MethodAdminClient)
-            MethodAdminClient->CloseProvider(Provider);
-    } catch (...) {
-        // The server drops it with the session.
-    }
+    ds->OnDataChange = nullptr;
+    db->Close();
+}
+
+void TEmpList::closeEvent(QCloseEvent *Event)
+{
+    CloseProviders({Provider});
+    QWidget::closeEvent(Event);
 }
 
 TEmpList::TFilter *TEmpList::Filter(const QString &Name)
@@ -312,11 +314,12 @@ TEmpList *ShowEmpList()
     if (!MethodAdminClient->CheckIfTableExist(QStringLiteral("Employees")))
         return nullptr;
     QPointer<TEmpList> F = new TEmpList;
-    ShowAsChild(F);
+    // The data is there before the window shows: nothing can close a window
+    // that is still opening.
     if (!F->OpenList()) {
-        if (F)
-            F->window()->close();
+        delete F.data();
         return nullptr;
     }
+    ShowAsChild(F);
     return F;
 }

@@ -53,6 +53,9 @@ public:
     static QString ReportFileName();
     bool PrintClick();
 
+protected:
+    void closeEvent(QCloseEvent *Event) override;
+
 private:
     void PickFilter(TFilter &F);
 };

@@ -137,15 +137,16 @@ TEmpForm::TEmpForm(const QStringList &Names, qint64 AEmpId) : QWidget(nullptr), 
 
 TEmpForm::~TEmpForm()
 {
+    ds->OnStateChange = nullptr;
+    db->AfterPost = db->OnNewRecord = nullptr;
+    db->Close();
     ClearTempFolder();
-    try {
-        if (MethodAdminClient) {
-            MethodAdminClient->CloseProvider(FProvider);
-            MethodAdminClient->CloseProvider(FRepProvider);
-        }
-    } catch (...) {
-        // The server drops the providers with the session.
-    }
+}
+
+void TEmpForm::closeEvent(QCloseEvent *Event)
+{
+    CloseProviders({FProvider, FRepProvider});
+    QWidget::closeEvent(Event);
 }
 
 QString TEmpForm::Msg(int Id) const { return Fx->GetBiText(Id); }
@@ -418,11 +419,12 @@ TEmpForm *ShowEmpForm(const QString &Religion, const QString &IdType, const QStr
                       const QString &Firm, const QString &Job, qint64 EmpId)
 {
     QPointer<TEmpForm> F = new TEmpForm({Religion, IdType, Nationality, Contract, Firm, Job}, EmpId);
-    ShowAsChild(F);
+    // The data is there before the window shows: nothing can close a window
+    // that is still opening.
     if (!F->OpenEmployee()) {
-        if (F)
-            F->window()->close();
+        delete F.data();
         return nullptr;
     }
+    ShowAsChild(F);
     return F;
 }

@@ -52,6 +52,9 @@ public:
     bool b_Click();
     void FillReportPicture(TfrxView *View);
 
+protected:
+    void closeEvent(QCloseEvent *Event) override;
+
 private:
     void BuildForm();
     void UpdateButtons();

@@ -23,15 +23,7 @@ TGeneralSearch::TGeneralSearch(const TPickQuery &AQuery, const QString &AKeyFiel
 {
 }
 
-TGeneralSearch::~TGeneralSearch()
-{
-    try {
-        if (MethodAdminClient)
-            MethodAdminClient->CloseProvider(Provider);
-    } catch (...) {
-        // The server drops it with the session.
-    }
-}
+TGeneralSearch::~TGeneralSearch() { CloseProviders({Provider}); }
 
 bool TGeneralSearch::OpenQuery()
 {

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QVBoxLayout>
 
 void AddGridColumn(Tk60DBGrid *Grid, const QString &Field, const QString &CaptionA, const QString &CaptionE, bool ReadOnly,
@@ -47,6 +48,19 @@ Tk11BitBtn *NewBarButton(QWidget *Parent, const char *Name, const QString &Capti
     B->setFixedHeight(32);
     B->setMinimumWidth(80);
     return B;
+}
+
+void CloseProviders(const QStringList &Names)
+{
+    QTimer::singleShot(0, qApp, [Names] {
+        try {
+            if (MethodAdminClient)
+                for (const QString &N : Names)
+                    MethodAdminClient->CloseProvider(N);
+        } catch (...) {
+            // The server drops the providers with the session.
+        }
+    });
 }
 
 void ShowAsChild(QWidget *Form)
@@ -168,14 +182,21 @@ TMasterDetailForm::TMasterDetailForm(const char *Name, const QString &TitleA, co
 
 TMasterDetailForm::~TMasterDetailForm()
 {
-    try {
-        if (MethodAdminClient) {
-            MethodAdminClient->CloseProvider(FMasterProvider);
-            MethodAdminClient->CloseProvider(FDetailProvider);
-        }
-    } catch (...) {
-        // The server drops the providers with the session.
+    // The data sets go before the grids and buttons: no event of theirs may
+    // reach this half-destroyed form.
+    dsMaster->OnStateChange = dsDetail->OnStateChange = nullptr;
+    for (TClientDataSet *D : {dbMaster, dbDetail}) {
+        D->AfterScroll = D->BeforeInsert = D->BeforeEdit = D->AfterPost = D->AfterDelete = D->BeforePost = D->OnNewRecord = nullptr;
+        D->Close();
     }
+    GMaster->removeEventFilter(this);
+    GDetail->removeEventFilter(this);
+}
+
+void TMasterDetailForm::closeEvent(QCloseEvent *Event)
+{
+    CloseProviders({FMasterProvider, FDetailProvider});
+    QWidget::closeEvent(Event);
 }
 
 bool TMasterDetailForm::OpenForm()

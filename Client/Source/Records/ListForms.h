@@ -3,6 +3,7 @@
 // two grids at a time (the lists on one side, the items of the current list
 // on the other), and the small modal pickers over one data set.
 #include <QDialog>
+#include <QStringList>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -23,6 +24,10 @@ Tk11BitBtn *NewBarButton(QWidget *Parent, const char *Name, const QString &Capti
                          const QKeySequence &HotKey);
 // Sets the form, and the language of its grids, to the application's direction.
 void FollowLanguage(QWidget *Form);
+// Releases the server's providers of a closing window once the closing is
+// over: the call waits in an event loop, where the window's own pending
+// deletion (and whatever else is queued) would otherwise run.
+void CloseProviders(const QStringList &Names);
 // Shows a form as a frameless child of the main window (a window of its own
 // when there is none).
 void ShowAsChild(QWidget *Form);
@@ -64,6 +69,7 @@ protected:
     bool Apply(TClientDataSet *DataSet);
     void OpenDetail();
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
 
 private:
     void UpdateButtons();

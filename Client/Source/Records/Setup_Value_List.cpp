@@ -78,11 +78,12 @@ void TSetupValueList::DeleteServed()
 TSetupValueList *ShowSetupValueList()
 {
     QPointer<TSetupValueList> F = new TSetupValueList;
-    ShowAsChild(F);
+    // The data is there before the window shows: nothing can close a window
+    // that is still opening.
     if (!F->OpenForm()) {
-        if (F)
-            F->window()->close();
+        delete F.data();
         return nullptr;
     }
+    ShowAsChild(F);
     return F;
 }

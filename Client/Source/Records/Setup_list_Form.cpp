@@ -100,12 +100,13 @@ void TSetupList::DeleteServed()
 TSetupList *ShowSetupList()
 {
     QPointer<TSetupList> F = new TSetupList;
-    ShowAsChild(F);
+    // The data is there before the window shows: nothing can close a window
+    // that is still opening.
     if (!F->OpenForm()) {
-        if (F)
-            F->window()->close();
+        delete F.data();
         return nullptr;
     }
+    ShowAsChild(F);
     return F;
 }
 

@@ -90,15 +90,18 @@ private slots:
         QCOMPARE(Log(), QByteArray("first\r\nConnect\r\n    inner\r\n        deeper\r\nback\r\n"));
     }
 
-    void logIsAnsiAndFailureRaises()
+    void logIsAnsiAndFailureIsSurvived()
     {
         WriteLogLine(QStringLiteral("خطأ"));
         QCOMPARE(Log(), QByteArray("\xce\xd8\xc3\r\n"));
         QCOMPARE(FromAnsi(QByteArray("\xce\xd8\xc3")), QStringLiteral("خطأ"));
 
         SetProgramFileName(FDir.filePath(QStringLiteral("no/such/folder/halvero")));
-        QVERIFY_THROWS_EXCEPTION(EInOutError, LogEnter(QStringLiteral("x")));
-        QCOMPARE(LogIndent(), 0);  // the failed line leaves the indentation alone
+        // The line is lost; the trace goes on.
+        LogEnter(QStringLiteral("x"));
+        QVERIFY(!QFile::exists(LogFileName()));
+        QCOMPARE(LogIndent(), 4);
+        LogLeave();
     }
 };
 

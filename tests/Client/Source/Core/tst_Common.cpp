@@ -199,7 +199,9 @@ private slots:
         QCOMPARE(Stream->pos(), qint64(6));
         QVERIFY_THROWS_EXCEPTION(EFOpenError, ReadFileToStream(FDir.filePath(QStringLiteral("missing"))));
         SetProgramFileName(FDir.filePath(QStringLiteral("no/such/dir/halvero")));
-        QVERIFY_THROWS_EXCEPTION(EInOutError, AppendLogLine(QStringLiteral("x")));
+        // A log that cannot be written loses the line and nothing else.
+        AppendLogLine(QStringLiteral("x"));
+        QVERIFY(!QFile::exists(LogFileName()));
     }
 
     void closeAllChildren()

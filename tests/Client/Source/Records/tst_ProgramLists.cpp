@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
@@ -100,6 +102,7 @@ private slots:
     void pickQueryIsStructured();
     void pickQueryRefusesUnknownNames_data();
     void pickQueryRefusesUnknownNames();
+    void closesFromItsFrameInsideTheMainWindow();
     void screenshots_data();
     void screenshots();
 
@@ -489,6 +492,23 @@ void tst_ProgramLists::pickQueryRefusesUnknownNames()
     QVERIFY(!MethodAdminClient->SetProviderPick(QStringLiteral("P"), Table, Columns, Filter));
     QVERIFY(!MethodAdminClient->ErrorMessage().isEmpty());
     QCOMPARE(MethodAdminClient->DCount(QStringLiteral("Lists"), QString()) > 0, true);
+}
+
+void tst_ProgramLists::closesFromItsFrameInsideTheMainWindow()
+{
+    QMdiArea Area;
+    SetMainMdiArea(&Area);
+    Area.resize(900, 600);
+    Area.show();
+    for (int I = 0; I < 2; ++I) {
+        QPointer<QWidget> W = I ? static_cast<QWidget *>(ShowSetupValueList()) : static_cast<QWidget *>(ShowSetupList());
+        QVERIFY(W);
+        QCOMPARE(Area.subWindowList().size(), 1);
+        Area.subWindowList().first()->close();
+        QTRY_VERIFY(!W);
+        QTRY_COMPARE(Area.subWindowList().size(), 0);
+    }
+    SetMainMdiArea(nullptr);
 }
 
 void tst_ProgramLists::screenshots_data()

@@ -1,0 +1,393 @@
+// The program as a user drives it: each test starts this executable again as
+// the real program (see tests/Support/Program/ProgramScript.h) against a real
+// halvero-server, and reads back what the run showed, asked and how it ended.
+#include "Client/Source/Core/ClientMainForm.h"
+#include "Client/Source/Core/Login.h"
+#include "Client/Source/Core/SetupConnection.h"
+#include "Library/K11/K11_Buttons.h"
+#include "Library/PackMods/AlphaComponentMineDB.h"
+#include "Platform/Base/ProgramPaths.h"
+#include "Support/Program/MenuWalk.h"
+#include "Support/Program/ProgramScript.h"
+#include "Support/ServerFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTcpServer>
+#include <QtTest>
+#include <unistd.h>
+
+namespace {
+
+const QString EndQuestion = QStringLiteral("Attempt to end the program. Are you sure?");
+const QString LanguageQuestion = QStringLiteral("The program wil be closed to take effect. Are you sure?");
+const QString WrongLogin = QStringLiteral("Incorrect user name or password.");
+
+void ReportState(TProgramScript &S, const QString &Label)
+{
+    S.Then(
+        Label, [] { return !QApplication::activeModalWidget(); },
+        [&S, Label] {
+            S.Settle(300);
+            TClientMainForm *F = S.Main();
+            int Enabled = 0;
+            for (QAction *A : F->findChildren<QAction *>())
+                Enabled += A->isEnabled() && !A->isSeparator() && A->isVisible();
+            TProgramScript::Report(QStringLiteral("STATE ready=%1 enabled=%2 rtl=%3 visible=%4")
+                                       .arg(F->State() == ssReady)
+                                       .arg(Enabled)
+                                       .arg(QApplication::layoutDirection() == Qt::RightToLeft)
+                                       .arg(F->isVisible()));
+        });
+}
+
+void Ready(TProgramScript &S)
+{
+    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+    S.WaitReady();
+}
+
+// The title strip's exit, clicked: ends a run that stayed open.
+void ClickExit(TProgramScript &S)
+{
+    S.Do(QStringLiteral("click Exit"), [&S] {
+        S.Answers.clear();
+        QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
+    });
+    S.ExpectEnd();
+}
+
+void Answer(TProgramScript &S, QList<bool> Answers, const QString &What, std::function<void(TClientMainForm *)> Act)
+{
+    S.Do(What, [&S, Answers, Act] {
+        S.Answers = Answers;
+        Act(S.Main());
+    });
+}
+
+// Logs in, then Act with Answers queued for its boxes; the program must
+// then end by itself.
+void Ends(TProgramScript &S, QList<bool> Answers, const QString &What, std::function<void(TClientMainForm *)> Act)
+{
+    Ready(S);
+    Answer(S, Answers, What, Act);
+    S.ExpectEnd();
+}
+
+// Logs in, then Act answered No; the state is reported before and after.
+void StaysAfterNo(TProgramScript &S, const QString &What, std::function<void(TClientMainForm *)> Act)
+{
+    Ready(S);
+    ReportState(S, QStringLiteral("before"));
+    Answer(S, {false}, What, Act);
+    ReportState(S, QStringLiteral("after No"));
+}
+
+// Presses Cancel in the start-up's dialog T when it shows; the program must
+// then end by itself.
+template <class T> void CancelIn(TProgramScript &S)
+{
+    S.Then(
+        QStringLiteral("press Cancel in ") + QLatin1String(T::staticMetaObject.className()),
+        [] { return qobject_cast<T *>(QApplication::activeModalWidget()) != nullptr; },
+        [] { QTest::mouseClick(qobject_cast<T *>(QApplication::activeModalWidget())->btnCancel, Qt::LeftButton); });
+    S.ExpectEnd();
+}
+
+const QHash<QString, TScenario> Scenarios = {
+    {QStringLiteral("walk"),
+     [](TProgramScript &S) {
+         AddLoginCheck(S);
+         Ready(S);
+         S.Do(QStringLiteral("language"), [] {
+             TProgramScript::Report(QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("LANGUAGE ar")
+                                                                                       : QStringLiteral("LANGUAGE en"));
+         });
+         AddMenuWalk(S);
+         ReportState(S, QStringLiteral("after the walk"));
+         ClickExit(S);
+     }},
+    {QStringLiteral("endProgramYes"),
+     [](TProgramScript &S) { Ends(S, {true}, QStringLiteral("End program"), [](TClientMainForm *F) { F->mEndProgram->trigger(); }); }},
+    {QStringLiteral("altXNo"),
+     [](TProgramScript &S) {
+         StaysAfterNo(S, QStringLiteral("Alt+X"), [](TClientMainForm *F) {
+             // The user is working in the main window.
+             F->activateWindow();
+             QTRY_VERIFY(F->isActiveWindow());
+             QTest::keyClick(F, Qt::Key_X, Qt::AltModifier);
+         });
+         ClickExit(S);
+     }},
+    {QStringLiteral("closeNoThenYes"),
+     [](TProgramScript &S) {
+         StaysAfterNo(S, QStringLiteral("close the window"), [](TClientMainForm *F) { F->close(); });
+         Answer(S, {true}, QStringLiteral("close the window again"), [](TClientMainForm *F) { F->close(); });
+         S.ExpectEnd();
+     }},
+    {QStringLiteral("titleExit"),
+     [](TProgramScript &S) {
+         Ready(S);
+         ClickExit(S);
+     }},
+    {QStringLiteral("sideQuit"),
+     [](TProgramScript &S) {
+         Ends(S, {}, QStringLiteral("side menu Quit"),
+              [](TClientMainForm *F) { QTest::mouseClick(F->sSpeedButton1, Qt::LeftButton); });
+     }},
+    {QStringLiteral("languageYes"),
+     [](TProgramScript &S) {
+         Ends(S, {true}, QStringLiteral("language button"),
+              [](TClientMainForm *F) { QTest::mouseClick(F->sBitBtnMod1, Qt::LeftButton); });
+     }},
+    {QStringLiteral("languageNo"),
+     [](TProgramScript &S) {
+         StaysAfterNo(S, QStringLiteral("language button"),
+                      [](TClientMainForm *F) { QTest::mouseClick(F->sBitBtnMod1, Qt::LeftButton); });
+         ClickExit(S);
+     }},
+    {QStringLiteral("wrongPasswords"),
+     [](TProgramScript &S) {
+         for (int I = 0; I < 3; ++I)
+             S.LogIn(QStringLiteral("admin"), QStringLiteral("wrong%1").arg(I));
+         S.ExpectEnd();
+     }},
+    {QStringLiteral("cancelLogin"), [](TProgramScript &S) { CancelIn<TSecLogin>(S); }},
+    {QStringLiteral("cancelConnection"), [](TProgramScript &S) { CancelIn<TSetupConnection>(S); }},
+    // Logs in, puts a file into Temp and stays open until the parent makes
+    // the file "release" in the data folder.
+    {QStringLiteral("holdOpen"),
+     [](TProgramScript &S) {
+         Ready(S);
+         S.Do(QStringLiteral("keep a file in Temp"), [] {
+             QDir().mkpath(TempPath());
+             QFile F(TempPath() + QStringLiteral("kept.tmp"));
+             F.open(QIODevice::WriteOnly);
+             TProgramScript::Report(QStringLiteral("HOLDING"));
+         });
+         S.Then(
+             QStringLiteral("released"), [] { return QFile::exists(AppPath() + QStringLiteral("release")); }, [] {},
+             60000);
+         ClickExit(S);
+     }},
+    // Opens the security window and ends with "End program".
+    {QStringLiteral("securityThenEnd"),
+     [](TProgramScript &S) {
+         Ready(S);
+         S.Do(QStringLiteral("open Security"), [&S] { S.Main()->mSecurity->trigger(); });
+         S.Then(
+             QStringLiteral("Security shows"),
+             [&S] { return !S.Main()->MdiArea->subWindowList().isEmpty(); },
+             [&S] {
+                 S.Settle(100);
+                 for (const QString &F : WindowFaults(S.Main()->MdiArea->subWindowList().first()->widget()))
+                     TProgramScript::Fail(F);
+             },
+             5000);
+         Answer(S, {true}, QStringLiteral("End program"), [](TClientMainForm *F) { F->mEndProgram->trigger(); });
+         S.ExpectEnd();
+     }},
+};
+
+} // namespace
+
+class tst_Program : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void walk_data();
+    void walk();
+    void endings_data();
+    void endings();
+    void dataFolderIsPerUser();
+    void secondCopyIsRefused();
+    void unusableLogAndTempDoNotStopTheStart();
+    void readOnlyDataFolderDoesNotStopTheStart();
+
+private:
+    std::unique_ptr<THalveroServerProcess> FServer;
+};
+
+void tst_Program::initTestCase()
+{
+    FServer = std::make_unique<THalveroServerProcess>();
+    QVERIFY2(FServer->Started(), qPrintable(FServer->Error()));
+}
+
+void tst_Program::walk_data()
+{
+    QTest::addColumn<QString>("Language");
+    QTest::newRow("English") << QStringLiteral("en");
+    QTest::newRow("Arabic") << QStringLiteral("ar");
+}
+
+void tst_Program::walk()
+{
+    QFETCH(QString, Language);
+    TProgramLauncher L(*FServer);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
+    const TProgramResult R = L.Run(QStringLiteral("walk"));
+    QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
+    QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Fails().join(u'\n')));
+    QCOMPARE(R.Starting(QStringLiteral("LANGUAGE ")), QStringList{Language});
+    // Every row of the table was walked from the menu and from the side menu.
+    // and the dialogs behind its windows were reached.
+    for (const TWalkEntry &E : WalkTable()) {
+        for (const char *Via : {"menu", "side"})
+            QVERIFY2(R.Lines.contains(QStringLiteral("STEP choose %1 (%2)").arg(E.Item, QLatin1String(Via))),
+                     qPrintable(E.Item + u' ' + QLatin1String(Via)));
+        for (const TWalkInner &In : E.Inner)
+            QVERIFY2(R.Lines.contains(QStringLiteral("STEP %1 closes").arg(In.Window)), qPrintable(In.Window));
+    }
+    QCOMPARE(R.Starting(QStringLiteral("STATE ")).value(0).section(u' ', 0, 0), QStringLiteral("ready=1"));
+}
+
+void tst_Program::endings_data()
+{
+    QTest::addColumn<QString>("Scenario");
+    QTest::addColumn<QStringList>("Boxes");
+    QTest::addColumn<bool>("StaysOpen");  // after a No
+    QTest::addColumn<QString>("Gui");    // "Global"/"GUI" after the run
+
+    const QString Yes = QStringLiteral(" -> Yes"), No = QStringLiteral(" -> No"), Ok = QStringLiteral(" -> OK");
+    QTest::newRow("End program, Yes") << "endProgramYes" << QStringList{EndQuestion + Yes} << false << "";
+    QTest::newRow("Alt+X, No") << "altXNo" << QStringList{EndQuestion + No} << true
+                               << "";
+    QTest::newRow("closing the window, No then Yes")
+        << "closeNoThenYes" << QStringList{EndQuestion + No, EndQuestion + Yes} << true
+        << "";
+    QTest::newRow("title strip Exit") << "titleExit" << QStringList{} << false << "";
+    QTest::newRow("side menu Quit") << "sideQuit" << QStringList{} << false << "";
+    QTest::newRow("language, Yes") << "languageYes" << QStringList{LanguageQuestion + Yes} << false << "1";
+    QTest::newRow("language, No") << "languageNo" << QStringList{LanguageQuestion + No}
+                                   << true << "";
+    QTest::newRow("three wrong passwords") << "wrongPasswords" << QStringList{WrongLogin + Ok, WrongLogin + Ok, WrongLogin + Ok}
+                                           << false << "";
+    QTest::newRow("Cancel at login") << "cancelLogin" << QStringList{} << false << "";
+    QTest::newRow("Cancel in the connection dialog")
+        << "cancelConnection"
+        << QStringList{QStringLiteral("Connection to Halvero Server Fails, Please make sure that Server is running Or "
+                                      "make sure connection setting is correct") +
+                       Ok}
+        << false << "";
+}
+
+void tst_Program::endings()
+{
+    QFETCH(QString, Scenario);
+    QFETCH(QStringList, Boxes);
+    QFETCH(bool, StaysOpen);
+    QFETCH(QString, Gui);
+    TProgramLauncher L(*FServer);
+    if (Scenario == QLatin1String("cancelConnection")) {
+        QTcpServer Closed;
+        Closed.listen(QHostAddress::LocalHost, 0);
+        L.SetIni(QStringLiteral("Connection"), QStringLiteral("TCP"), QString::number(Closed.serverPort()));
+    }
+    const TProgramResult R = L.Run(Scenario);
+    QVERIFY2(R.Finished, qPrintable(R.Describe()));
+    QVERIFY2(R.Fails().isEmpty() && !R.Lines.contains(QStringLiteral("STILL RUNNING")), qPrintable(R.Describe()));
+    QCOMPARE(R.Boxes(), Boxes);
+    QCOMPARE(R.ExitCode, 0);
+    // Answering No leaves the program as it was: ready, every command as
+    // enabled as before, the same language, the window shown.
+    const QStringList States = R.Starting(QStringLiteral("STATE "));
+    if (StaysOpen) {
+        QCOMPARE(States.size(), 2);
+        QVERIFY2(States[0].startsWith(QStringLiteral("ready=1 ")), qPrintable(States[0]));
+        QCOMPARE(States[1], States[0]);
+    } else {
+        QVERIFY(States.isEmpty());
+    }
+    QCOMPARE(L.Ini(QStringLiteral("Global"), QStringLiteral("GUI")), Gui);
+}
+
+void tst_Program::dataFolderIsPerUser()
+{
+    // Without HALVERO_HOME the INI, the log and Temp live in the user's
+    // data folder, whatever folder the program runs from.
+    TProgramLauncher L(*FServer);
+    QTemporaryDir Xdg;
+    const QString Folder = Xdg.filePath(QStringLiteral("halvero"));
+    QVERIFY(QDir().mkpath(Folder));
+    QVERIFY(QFile::copy(L.Home() + QStringLiteral("/halvero.ini"), Folder + QStringLiteral("/halvero.ini")));
+    L.Environment.insert(QStringLiteral("HALVERO_HOME"), QString());
+    L.Environment.insert(QStringLiteral("XDG_DATA_HOME"), Xdg.path());
+    const TProgramResult R = L.Run(QStringLiteral("languageYes"));
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    QFile Ini(Folder + QStringLiteral("/halvero.ini"));
+    QVERIFY(Ini.open(QIODevice::ReadOnly));
+    QVERIFY2(Ini.readAll().contains("GUI=1"), "the language went elsewhere");
+    QVERIFY(QFileInfo(Folder + QStringLiteral("/Temp")).isDir());
+    QVERIFY(!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/tst_Program.ini")));
+}
+
+void tst_Program::secondCopyIsRefused()
+{
+    TProgramLauncher L(*FServer);
+    std::unique_ptr<QProcess> First(L.Start(QStringLiteral("holdOpen")));
+    QByteArray Out;
+    QTRY_VERIFY_WITH_TIMEOUT((Out += First->readAllStandardOutput()).contains("HOLDING"), 30000);
+    const TProgramResult Second = L.Run(QStringLiteral("cancelLogin"));
+    QVERIFY2(Second.Finished, qPrintable(Second.Describe()));
+    QCOMPARE(Second.ExitCode, 1);
+    QCOMPARE(Second.Boxes(),
+             QStringList{QStringLiteral("Halvero is already running for this user (data folder %1/). -> OK").arg(L.Home())});
+    // The first copy's Temp folder is left alone, and it goes on.
+    QVERIFY(QFile::exists(L.Home() + QStringLiteral("/Temp/kept.tmp")));
+    QFile Release(L.Home() + QStringLiteral("/release"));
+    QVERIFY(Release.open(QIODevice::WriteOnly));
+    Release.close();
+    const TProgramResult First2 = TProgramLauncher::Collect(*First, 30000);
+    QVERIFY2(First2.Finished && First2.ExitCode == 0 && First2.Fails().isEmpty(), qPrintable(First2.Describe()));
+    // Once it has ended the next copy starts.
+    const TProgramResult Third = L.Run(QStringLiteral("cancelLogin"));
+    QVERIFY2(Third.Finished && Third.ExitCode == 0 && Third.Boxes().isEmpty(), qPrintable(Third.Describe()));
+}
+
+void tst_Program::unusableLogAndTempDoNotStopTheStart()
+{
+    // The log file cannot be opened (a folder has its name) and Temp cannot
+    // be made (a file has its name): the program still starts, logs in and
+    // works.
+    TProgramLauncher L(*FServer);
+    QVERIFY(QDir(L.Home()).mkdir(QStringLiteral("halvero.LOG")));
+    QFile Temp(L.Home() + QStringLiteral("/Temp"));
+    QVERIFY(Temp.open(QIODevice::WriteOnly));
+    Temp.close();
+    const TProgramResult R = L.Run(QStringLiteral("securityThenEnd"));
+    QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
+    QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Describe()));
+    QCOMPARE(R.Boxes(), QStringList{EndQuestion + QStringLiteral(" -> Yes")});
+}
+
+void tst_Program::readOnlyDataFolderDoesNotStopTheStart()
+{
+    // Nothing can be written in the data folder (the INI file, the log, the
+    // lock, Temp): the program starts with the INI's settings all the same.
+    TProgramLauncher L(*FServer);
+    const QString Home = L.Home();
+    auto Lock = [&](bool On) {
+        if (::geteuid() == 0)  // the owner's rights do not hold back root
+            return QProcess::execute(QStringLiteral("chattr"), {On ? QStringLiteral("+i") : QStringLiteral("-i"), Home}) == 0;
+        return QFile::setPermissions(Home, On ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                              : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    if (!Lock(true))
+        QSKIP("the data folder cannot be made read-only here");
+    QFile Probe(Home + QStringLiteral("/probe"));
+    const bool Writable = Probe.open(QIODevice::WriteOnly);
+    const TProgramResult R = Writable ? TProgramResult() : L.Run(QStringLiteral("securityThenEnd"));
+    QVERIFY(Lock(false));
+    if (Writable)
+        QSKIP("the data folder stays writable here");
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    QVERIFY2(R.Boxes() == QStringList{EndQuestion + QStringLiteral(" -> Yes")}, qPrintable(R.Describe()));
+}
+
+HV_PROGRAM_TEST_MAIN(tst_Program, Scenarios)
+#include "tst_Program.moc"

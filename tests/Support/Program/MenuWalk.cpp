@@ -1,0 +1,229 @@
+#include "MenuWalk.h"
+#include "ProgramScript.h"
+#include "Client/Source/Core/ClientMainForm.h"
+#include "Library/PackMods/AlphaComponentMineDB.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+
+const QList<TWalkEntry> &WalkTable()
+{
+    static const QList<TWalkEntry> Table = {
+        {QStringLiteral("mSecurity"), wkChildWindow, QStringLiteral("GroupsUsersSec"),
+         {{QStringLiteral("btnOptions"), QStringLiteral("SetupOptions")},
+          {QStringLiteral("btnTask/actModify"), QStringLiteral("UserDetails")},
+          {QStringLiteral("btnTask/actLog"), QStringLiteral("UserLog")}}},
+        {QStringLiteral("mUserReport"), wkDialog, QStringLiteral("UserLog")},
+        {QStringLiteral("mData"), wkDialog, QStringLiteral("TableSearch")},
+        {QStringLiteral("mSetupData1"), wkChildWindow, QStringLiteral("SetupList")},
+        {QStringLiteral("SetupValueList1"), wkChildWindow, QStringLiteral("SetupValueList")},
+        {QStringLiteral("mEmployeeDate1"), wkChildWindow, QStringLiteral("EmpList"),
+         {{QStringLiteral("btn_xReligionID"), QStringLiteral("ListsSearch")},
+          {QStringLiteral("btn_xcontract"), QStringLiteral("GeneralSearch")}}},
+        {QStringLiteral("mabout"), wkDialog, QStringLiteral("AppAbout")},
+        {QStringLiteral("RepaireDB1"), wkQuestion, QString()},
+        {QStringLiteral("mEndProgram"), wkQuestion, QString()},
+        {QStringLiteral("mChangeUser"), wkLogin, QString()},
+    };
+    return Table;
+}
+
+namespace {
+
+QString WalkLanguage()
+{
+    return QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("en");
+}
+
+QMdiSubWindow *ChildWindow(const QString &Name)
+{
+    if (!ClientMainForm)
+        return nullptr;
+    for (QMdiSubWindow *S : ClientMainForm->MdiArea->subWindowList())
+        if (S->widget() && S->widget()->objectName() == Name)
+            return S;
+    return nullptr;
+}
+
+QWidget *ModalWindow(const QString &Name)
+{
+    QWidget *W = QApplication::activeModalWidget();
+    return W && W->objectName() == Name && W->isVisible() ? W : nullptr;
+}
+
+// Presses each of Controls (object names below Window, split by "/") as a
+// user would: a button is clicked; a menu item is clicked in the menu that
+// shows it.
+void Press(QWidget *Window, const QString &Controls)
+{
+    for (const QString &Name : Controls.split(u'/')) {
+        if (auto *B = Window->findChild<QAbstractButton *>(Name)) {
+            QTest::mouseClick(B, Qt::LeftButton);
+            continue;
+        }
+        QAction *A = Window->findChild<QAction *>(Name);
+        QMenu *Shown = nullptr;
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *M = qobject_cast<QMenu *>(W); M && M->isVisible() && A && M->actions().contains(A))
+                Shown = M;
+        if (!Shown || !A->isVisible() || !A->isEnabled())
+            TProgramScript::Abort(QStringLiteral("%1 cannot be chosen in %2").arg(Name, Window->objectName()));
+        QTest::mouseClick(Shown, Qt::LeftButton, {}, Shown->actionGeometry(A).center());
+    }
+}
+
+void Check(QWidget *W, const QString &Shot)
+{
+    QStringList Faults = WindowFaults(W);
+    Faults << SaveShot(W, Shot);
+    for (const QString &F : Faults)
+        TProgramScript::Fail(Shot + QStringLiteral(": ") + F);
+}
+
+// Waits for the modal window Name, checks and pictures it, closes it as its
+// title bar's close button would, and waits until it has gone.
+void AwaitDialog(TProgramScript &S, const QString &Name, const QString &Shot)
+{
+    S.Then(
+        Name + QStringLiteral(" shows"),
+        [=] { return ModalWindow(Name) && QApplication::activeWindow() == ModalWindow(Name); },
+        [=, &S] {
+            S.Settle(100);
+            QWidget *W = ModalWindow(Name);
+            Check(W, Shot);
+            W->close();
+        },
+        15000);
+    S.Then(
+        Name + QStringLiteral(" closes"), [=] { return !ModalWindow(Name); }, [] {}, 5000);
+}
+
+// The steps for one entry, chosen by Choose ("menu" or "side" in Via).
+void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, const QString &Via,
+              const std::function<void()> &Choose)
+{
+    const TWalkEntry *E = nullptr;
+    for (const TWalkEntry &T : WalkTable())
+        if (T.Item == Item)
+            E = &T;
+    if (!E) {
+        TProgramScript::Fail(QStringLiteral("the enabled entry %1 has no row in the walk table").arg(Item));
+        return;
+    }
+    const QString Shot = Language + u'/' + Item + u'-' + Via;
+    const QString What = Item + QStringLiteral(" (") + Via + u')';
+    const TWalkEntry Entry = *E;
+    switch (Entry.Kind) {
+    case wkChildWindow:
+        S.Do(QStringLiteral("choose ") + What, Choose);
+        S.Then(
+            Entry.Window + QStringLiteral(" shows"),
+            [=] { return ChildWindow(Entry.Window) && ChildWindow(Entry.Window)->isVisible(); },
+            [=, &S] {
+                S.Settle(100);
+                Check(ChildWindow(Entry.Window)->widget(), Shot);
+            },
+            5000);
+        if (Via == QLatin1String("menu"))
+            for (const TWalkInner &In : Entry.Inner) {
+                S.Do(QStringLiteral("press ") + In.Controls, [=] { Press(ChildWindow(Entry.Window)->widget(), In.Controls); });
+                AwaitDialog(S, In.Window, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1));
+            }
+        S.Do(QStringLiteral("close ") + Entry.Window, [=] { ChildWindow(Entry.Window)->close(); });
+        S.Then(Entry.Window + QStringLiteral(" closes"), [=] { return !ChildWindow(Entry.Window); }, [] {}, 5000);
+        break;
+    case wkDialog:
+        S.Do(QStringLiteral("choose ") + What, Choose);
+        AwaitDialog(S, Entry.Window, Shot);
+        break;
+    case wkQuestion:
+        S.Do(QStringLiteral("choose ") + What, [=, &S] {
+            S.Answers = {false};
+            S.BoxShots = Shot + u'-';
+            Choose();
+        });
+        S.Then(
+            QStringLiteral("after No the program is as before"), [] { return !QApplication::activeModalWidget(); },
+            [=, &S] {
+                S.Settle(300);
+                S.BoxShots.clear();
+                TClientMainForm *F = ClientMainForm;
+                if (!F || F->State() != ssReady || !F->MenuItem(Item)->isEnabled() || QApplication::activeModalWidget())
+                    TProgramScript::Fail(What + QStringLiteral(": the program is not ready after No"));
+            });
+        break;
+    case wkLogin:
+        S.Do(QStringLiteral("choose ") + What, Choose);
+        S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+        S.WaitReady();
+        break;
+    }
+}
+
+} // namespace
+
+void AddLoginCheck(TProgramScript &S)
+{
+    S.Then(
+        QStringLiteral("the login window shows"),
+        [] {
+            QWidget *W = ModalWindow(QStringLiteral("SecLogin"));
+            return W && QApplication::activeWindow() == W;
+        },
+        [&S] {
+            S.Settle(100);
+            Check(ModalWindow(QStringLiteral("SecLogin")), WalkLanguage() + QStringLiteral("/SecLogin"));
+        });
+}
+
+void AddMenuWalk(TProgramScript &S)
+{
+    S.Do(QStringLiteral("plan the menus"), [&S] {
+        const QString Language = WalkLanguage();
+        Check(ClientMainForm, Language + QStringLiteral("/ClientMainForm"));
+        S.Insert([&] {
+            TClientMainForm *F = ClientMainForm;
+            for (QMenu *M : {F->MenuSettings, F->mRep, F->mOperations, F->mOptions})
+                for (QAction *A : M->actions()) {
+                    if (A->isSeparator() || !A->isVisible())
+                        continue;
+                    if (!A->isEnabled()) {
+                        TProgramScript::Report(QStringLiteral("DISABLED ") + A->objectName());
+                        continue;
+                    }
+                    AddEntry(S, Language, A->objectName(), QStringLiteral("menu"), [A] { A->trigger(); });
+                }
+        });
+    });
+    // The side menu: every group, every enabled entry of it.
+    for (int G = 0; G < 4; ++G)
+        S.Do(QStringLiteral("plan side group %1").arg(G), [&S, G] {
+            const QString Language = WalkLanguage();
+            TClientMainForm *F = ClientMainForm;
+            QTest::mouseClick(F->GroupButtons[G], Qt::LeftButton);
+            const QList<TsSpeedButtonMod *> Entries = F->EntryButtons();
+            // Close the group again; each entry opens it afresh.
+            QTest::mouseClick(F->GroupButtons[G], Qt::LeftButton);
+            S.Insert([&] {
+                for (TsSpeedButtonMod *B : Entries) {
+                    if (!B->isEnabled())
+                        continue;
+                    const QString Name = B->objectName();
+                    const QString Item = F->CmpsArray[B->Tag()].ComponentName;
+                    AddEntry(S, Language, Item, QStringLiteral("side"), [G, Name] {
+                        TClientMainForm *M = ClientMainForm;
+                        QTest::mouseClick(M->GroupButtons[G], Qt::LeftButton);
+                        auto *Button = M->findChild<TsSpeedButtonMod *>(Name);
+                        if (!Button || !Button->isVisible())
+                            TProgramScript::Abort(QStringLiteral("side entry %1 is not shown").arg(Name));
+                        QTest::mouseClick(Button, Qt::LeftButton);
+                    });
+                }
+            });
+        });
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The walk through the main window's menus: every enabled entry of the four
+// menus and of the side menu's groups is chosen as a user would (the menu
+// item's action, the side menu's buttons clicked with the mouse), and the
+// window it should bring up is awaited, checked (WindowFaults), pictured
+// (SaveShot: <language>/<item>-menu.png, <item>-side.png) and closed; the
+// dialogs of its Inner list are opened from it, checked and pictured
+// (<item>-<control>.png) on the way.
+//
+// A feature that makes a menu entry work adds one row to WalkTable() in
+// MenuWalk.cpp: the item's component name, what it brings up, and the
+// object name of its window. An enabled entry without a row fails the walk,
+// so no working entry goes unwalked.
+#include <QList>
+#include <QString>
+
+class TProgramScript;
+
+enum TWalkKind {
+    wkChildWindow,  // a window inside the main window's child area; closed through its frame
+    wkDialog,       // a modal window; closed as its title bar's close button would
+    wkQuestion,     // a question box; answered No, after which the program must be ready as before
+    wkLogin,        // the login window (the start-up runs again); the admin logs in again
+};
+
+// A dialog reached from inside an entry's window: Controls are pressed in
+// turn ("btnTask/actModify": the button, then the item of the menu it drops
+// down); Window is the dialog's object name.
+struct TWalkInner {
+    QString Controls;
+    QString Window;
+};
+
+struct TWalkEntry {
+    QString Item;    // the menu item's component name ("mSecurity")
+    TWalkKind Kind;
+    QString Window;  // the window's object name (child windows and dialogs)
+    QList<TWalkInner> Inner = {};  // walked from the menu's path only
+};
+
+const QList<TWalkEntry> &WalkTable();
+
+// Checks and pictures the login window when it shows (<language>/SecLogin),
+// to run before the script logs in.
+void AddLoginCheck(TProgramScript &Script);
+
+// Appends the walk to Script, to run once the program is ready; the main
+// window itself is checked and pictured first (<language>/ClientMainForm). The
+// pictures go to the folder of the language in force ("en" or "ar").
+void AddMenuWalk(TProgramScript &Script);
