@@ -51,11 +51,7 @@ TEmpList::TEmpList() : QWidget(nullptr)
 
     auto *Main = new QVBoxLayout(this);
     Main->setContentsMargins(2, 2, 2, 2);
-    PFFormCap = new Tk11Panel(this);
-    PFFormCap->setObjectName(QStringLiteral("PFFormCap"));
-    PFFormCap->Set_Caption_a(QStringLiteral("قائمة الموظفين"));
-    PFFormCap->Set_Caption_e(QStringLiteral("Employee List"));
-    PFFormCap->setFixedHeight(32);
+    PFFormCap = NewTitleStrip(this, QStringLiteral("قائمة الموظفين"), QStringLiteral("Employee List"));
     Main->addWidget(PFFormCap);
 
     auto *Panel = new QGridLayout;
@@ -313,13 +309,5 @@ TEmpList *ShowEmpList()
 {
     if (!MethodAdminClient->CheckIfTableExist(QStringLiteral("Employees")))
         return nullptr;
-    QPointer<TEmpList> F = new TEmpList;
-    // The data is there before the window shows: nothing can close a window
-    // that is still opening.
-    if (!F->OpenList()) {
-        delete F.data();
-        return nullptr;
-    }
-    ShowAsChild(F);
-    return F;
+    return OpenAsChild(new TEmpList, &TEmpList::OpenList);
 }

@@ -155,11 +155,7 @@ void TEmpForm::BuildForm()
 {
     auto *Main = new QVBoxLayout(this);
     Main->setContentsMargins(2, 2, 2, 2);
-    PFFormCap = new Tk11Panel(this);
-    PFFormCap->setObjectName(QStringLiteral("PFFormCap"));
-    PFFormCap->Set_Caption_a(QStringLiteral("بيانات الموظفين"));
-    PFFormCap->Set_Caption_e(QStringLiteral("Employee Data "));
-    PFFormCap->setFixedHeight(32);
+    PFFormCap = NewTitleStrip(this, QStringLiteral("بيانات الموظفين"), QStringLiteral("Employee Data "));
     Main->addWidget(PFFormCap);
     auto *Bar = new QHBoxLayout;
     btnSave = NewBarButton(this, "btnSave", QStringLiteral("تخزين"), QStringLiteral("Save"), QKeySequence());
@@ -418,13 +414,5 @@ void TEmpForm::FillReportPicture(TfrxView *View)
 TEmpForm *ShowEmpForm(const QString &Religion, const QString &IdType, const QString &Nationality, const QString &Contract,
                       const QString &Firm, const QString &Job, qint64 EmpId)
 {
-    QPointer<TEmpForm> F = new TEmpForm({Religion, IdType, Nationality, Contract, Firm, Job}, EmpId);
-    // The data is there before the window shows: nothing can close a window
-    // that is still opening.
-    if (!F->OpenEmployee()) {
-        delete F.data();
-        return nullptr;
-    }
-    ShowAsChild(F);
-    return F;
+    return OpenAsChild(new TEmpForm({Religion, IdType, Nationality, Contract, Firm, Job}, EmpId), &TEmpForm::OpenEmployee);
 }

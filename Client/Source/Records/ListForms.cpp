@@ -76,9 +76,7 @@ void ShowAsChild(QWidget *Form)
     }
 }
 
-namespace {
-
-Tk11Panel *TitleStrip(QWidget *Parent, const QString &A, const QString &E)
+Tk11Panel *NewTitleStrip(QWidget *Parent, const QString &A, const QString &E)
 {
     auto *P = new Tk11Panel(Parent);
     P->setObjectName(QStringLiteral("PFFormCap"));
@@ -87,6 +85,8 @@ Tk11Panel *TitleStrip(QWidget *Parent, const QString &A, const QString &E)
     P->setFixedHeight(32);
     return P;
 }
+
+namespace {
 
 Tk60DBGrid *NewGrid(QWidget *Parent, const char *Name, TDataSource *Source)
 {
@@ -129,7 +129,7 @@ TMasterDetailForm::TMasterDetailForm(const char *Name, const QString &TitleA, co
 
     auto *Main = new QVBoxLayout(this);
     Main->setContentsMargins(2, 2, 2, 2);
-    PFFormCap = TitleStrip(this, TitleA, TitleE);
+    PFFormCap = NewTitleStrip(this, TitleA, TitleE);
     Main->addWidget(PFFormCap);
     auto *Bar = new QWidget(this);
     Bar->setObjectName(QStringLiteral("Toolbar"));
@@ -308,7 +308,7 @@ TPickDialog::TPickDialog(const char *Name, const QString &TitleA, const QString 
     ds = new TDataSource(this);
     ds->SetDataSet(db);
     auto *Main = new QVBoxLayout(this);
-    PFFormCap = TitleStrip(this, TitleA, TitleE);
+    PFFormCap = NewTitleStrip(this, TitleA, TitleE);
     Main->addWidget(PFFormCap);
     G = NewGrid(this, "G", ds);
     G->SetReadOnly(true);

@@ -19,6 +19,8 @@ class Tk60DBGrid;
 // given, is the field it shows in the right-to-left interface.
 void AddGridColumn(Tk60DBGrid *Grid, const QString &Field, const QString &CaptionA, const QString &CaptionE,
                    bool ReadOnly, int Width = 64, const QString &FieldA = QString());
+// The title strip across the top of a window.
+Tk11Panel *NewTitleStrip(QWidget *Parent, const QString &CaptionA, const QString &CaptionE);
 // A bilingual button with a hot key when one is given.
 Tk11BitBtn *NewBarButton(QWidget *Parent, const char *Name, const QString &CaptionA, const QString &CaptionE,
                          const QKeySequence &HotKey);
@@ -31,6 +33,19 @@ void CloseProviders(const QStringList &Names);
 // Shows a form as a frameless child of the main window (a window of its own
 // when there is none).
 void ShowAsChild(QWidget *Form);
+// Opens a new window's data (Open returns false when it could not) and only
+// then shows it as a child, so nothing can close a window that is still
+// opening; nullptr when it did not open.
+template <class T, class TOpen>
+T *OpenAsChild(T *Form, TOpen Open)
+{
+    if (!(Form->*Open)()) {
+        delete Form;
+        return nullptr;
+    }
+    ShowAsChild(Form);
+    return Form;
+}
 
 class TMasterDetailForm : public QWidget {
     Q_OBJECT

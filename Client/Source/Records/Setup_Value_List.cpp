@@ -77,13 +77,5 @@ void TSetupValueList::DeleteServed()
 
 TSetupValueList *ShowSetupValueList()
 {
-    QPointer<TSetupValueList> F = new TSetupValueList;
-    // The data is there before the window shows: nothing can close a window
-    // that is still opening.
-    if (!F->OpenForm()) {
-        delete F.data();
-        return nullptr;
-    }
-    ShowAsChild(F);
-    return F;
+    return OpenAsChild(new TSetupValueList, &TSetupValueList::OpenForm);
 }

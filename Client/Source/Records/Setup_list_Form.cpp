@@ -99,15 +99,7 @@ void TSetupList::DeleteServed()
 
 TSetupList *ShowSetupList()
 {
-    QPointer<TSetupList> F = new TSetupList;
-    // The data is there before the window shows: nothing can close a window
-    // that is still opening.
-    if (!F->OpenForm()) {
-        delete F.data();
-        return nullptr;
-    }
-    ShowAsChild(F);
-    return F;
+    return OpenAsChild(new TSetupList, &TSetupList::OpenForm);
 }
 
 void RegisterListOpeners()

@@ -4,6 +4,7 @@
 // count made by the server (two workstations at once), the list's filters as
 // bound values, deleting, and the list printed in both directions.
 #include "../Core/SecurityTestSupport.h"
+#include "ModalSteps.h"
 #include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Records/Emp_List.h"
@@ -46,30 +47,10 @@ QString Run(const QString &Program, const QStringList &Args)
     return QString::fromUtf8(P.readAllStandardOutput());
 }
 
-QString Shots()
-{
-    const QString D = qEnvironmentVariable("HV_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/employees");
-    QDir().mkpath(D);
-    return D + u'/';
-}
+QString Shots() { return ShotFolder(QStringLiteral("employees")); }
 
 int Today() { const QDate D = QDate::currentDate(); return D.year() * 10000 + D.month() * 100 + D.day(); }
 int Tomorrow() { const QDate D = QDate::currentDate().addDays(1); return D.year() * 10000 + D.month() * 100 + D.day(); }
-
-template <class T, class F>
-void WhenModal(F Act)
-{
-    auto *Timer = new QTimer;
-    Timer->setInterval(10);
-    QObject::connect(Timer, &QTimer::timeout, [Timer, Act] {
-        if (auto *D = qobject_cast<T *>(QApplication::activeModalWidget()); D && D->isVisible()) {
-            Timer->stop();
-            Timer->deleteLater();
-            Act(D);
-        }
-    });
-    Timer->start();
-}
 
 } // namespace
 

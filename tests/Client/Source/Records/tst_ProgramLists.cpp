@@ -3,6 +3,7 @@
 // lists in use kept by the server whatever path the delete takes, values
 // that would break the list text, and the structured pick query.
 #include "../Core/SecurityTestSupport.h"
+#include "ModalSteps.h"
 #include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Records/General_Search.h"
@@ -26,12 +27,7 @@
 
 namespace {
 
-QString Shots()
-{
-    const QString D = qEnvironmentVariable("HV_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/lists");
-    QDir().mkpath(D);
-    return D + u'/';
-}
+QString Shots() { return ShotFolder(QStringLiteral("lists")); }
 
 // A user table with one List column drawing on value list ListId.
 QByteArray FieldListUsing(int ListId)
@@ -55,23 +51,6 @@ QByteArray FieldListUsing(int ListId)
 }
 
 QJsonObject Rows(const QJsonArray &R) { return QJsonObject{{QStringLiteral("rows"), R}}; }
-
-// Runs Act on the modal dialog of class T once it shows (the dialog opens
-// its data first, while server calls pump events).
-template <class T, class F>
-void WhenModal(F Act)
-{
-    auto *Timer = new QTimer;
-    Timer->setInterval(10);
-    QObject::connect(Timer, &QTimer::timeout, [Timer, Act] {
-        if (auto *D = qobject_cast<T *>(QApplication::activeModalWidget()); D && D->isVisible()) {
-            Timer->stop();
-            Timer->deleteLater();
-            Act(D);
-        }
-    });
-    Timer->start();
-}
 
 // Adds a row through the server unless it is there already.
 void Ensure(const QString &Table, const QString &Where, const QString &Insert)
