@@ -118,6 +118,21 @@ void Tk11dbText::changeEvent(QEvent* Event)
   }
 }
 
+bool TkEditKeepingTyping(TFieldDataLink& Link, bool& Showing, const std::function<void()>& PutBack)
+{
+  if (Link.Editing())
+    return true;
+  if (!Link.CanModify() || !Link.Edit()) {
+    QApplication::beep();
+    Link.Reset();
+    return false;
+  }
+  Showing = true;
+  PutBack();
+  Showing = false;
+  return true;
+}
+
 // ---------------------------------------------------------------- Tk11dbEdit
 
 Tk11dbEdit::Tk11dbEdit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
@@ -137,21 +152,13 @@ Tk11dbEdit::Tk11dbEdit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
     GuardSlot([this] {
       if (!FLink.Field())
         return;
-      if (!FLink.Editing()) {
-        // Putting the data set into edit state re-shows the field: keep
-        // what the user typed.
-        const QString typed = text();
-        const int cursor = cursorPosition();
-        if (!FLink.CanModify() || !FLink.Edit()) {
-          QApplication::beep();
-          FLink.Reset();
-          return;
-        }
-        FShowing = true;
-        setText(typed);
-        setCursorPosition(cursor);
-        FShowing = false;
-      }
+      const QString typed = text();
+      const int cursor = cursorPosition();
+      if (!TkEditKeepingTyping(FLink, FShowing, [&] {
+            setText(typed);
+            setCursorPosition(cursor);
+          }))
+        return;
       FLink.Modify();
     });
   });

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTreeWidget>
+#include <functional>
 
 // Field link of the library's data-aware controls. A field name the open
 // data set does not have is reported once, naming the field (the control then
@@ -35,6 +36,12 @@ private:
 
 // Binds Link to Source and FieldName, reporting errors instead of raising them.
 void TkBindField(TkFieldLink& Link, TDataSource* Source, const QString& FieldName);
+
+// A data-aware control's first keystroke: puts the record into edit, which
+// shows the field again, and then lets PutBack restore what the user typed
+// (with Showing set, so the control ignores its own change). False, after a
+// beep and with the field shown again, when the record cannot be edited.
+bool TkEditKeepingTyping(TFieldDataLink& Link, bool& Showing, const std::function<void()>& PutBack);
 
 // ---------------------------------------------------------------- label
 

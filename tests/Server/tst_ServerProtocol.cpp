@@ -502,12 +502,17 @@ void tst_ServerProtocol::tablesFromFieldLists()
     SetSql(A, QStringLiteral("P"), QStringLiteral("Select * from People where AutoNo=1"));
     const QJsonArray Read = Rows(A, QStringLiteral("P"));
     QCOMPARE(Read.size(), 1);
-    // Fill the missing record number, with Reset and Update progress messages.
+    // A row sent without its record number was numbered by the server; one
+    // written by a statement has none until FixAutoEmpty fills it, with Reset
+    // and Update progress messages.
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.Exec"), {UrlLetterEnc(QStringLiteral("INSERT INTO People (FullName) VALUES ('Omar')"))}),
+             QJsonValue(true));
     A.Callbacks.clear();
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.FixAutoEmpty"), {QStringLiteral("People"), Cb(1), 0}), QJsonValue(true));
     QCOMPARE(A.Callbacks.first().value(QLatin1String("value")).toString(), QStringLiteral("Reset:1"));
     QCOMPARE(A.Callbacks.last().value(QLatin1String("value")).toString(), QStringLiteral("Update:1"));
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("People"), QStringLiteral("AutoNo"), QStringLiteral("FullName='Sara'")}).toString(), QStringLiteral("2"));
+    QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("People"), QStringLiteral("AutoNo"), QStringLiteral("FullName='Omar'")}).toString(), QStringLiteral("3"));
     // Reset Order renumbers the stored design order by column position.
     auto DesignOrders = [&] {
         QProcess Sq;

@@ -77,6 +77,10 @@ TFormComponent_Fitting::TFormComponent_Fitting(QWidget *Owner) : QDialog(Owner) 
 
 TFormComponent_Fitting::~TFormComponent_Fitting()
 {
+    // The controls outlive the hook list: they go with the widget base.
+    for (auto It = FHooked.cbegin(); It != FHooked.cend(); ++It)
+        disconnect(It.key(), &QObject::destroyed, this, nullptr);
+    FHooked.clear();
     RestoreCursor();
     if (SaveOnDestroy && Container) {
         try {
@@ -158,12 +162,16 @@ void TFormComponent_Fitting::HookControl(QWidget *Control)
 {
     // Presses on a control's inner parts (an edit's viewport or button)
     // belong to the control.
-    FHooked.insert(Control, Control);
-    Control->installEventFilter(this);
-    for (QWidget *Inner : Control->findChildren<QWidget *>()) {
-        FHooked.insert(Inner, Control);
-        Inner->installEventFilter(this);
-    }
+    // A hooked part freed meanwhile (a form rebuilding its controls) leaves
+    // the list, so a later InitFitting never touches it.
+    auto Hook = [this](QWidget *Part, QWidget *Owner) {
+        FHooked.insert(Part, Owner);
+        Part->installEventFilter(this);
+        connect(Part, &QObject::destroyed, this, [this](QObject *Gone) { FHooked.remove(Gone); });
+    };
+    Hook(Control, Control);
+    for (QWidget *Inner : Control->findChildren<QWidget *>())
+        Hook(Inner, Control);
 }
 
 void TFormComponent_Fitting::InitFitting(const QString &ALayoutName, QWidget *AContainer, bool ALoadLayout)
@@ -174,8 +182,10 @@ void TFormComponent_Fitting::InitFitting(const QString &ALayoutName, QWidget *AC
     LayoutName = ALayoutName;
     if (ALoadLayout)
         LoadLayout();
-    for (auto It = FHooked.cbegin(); It != FHooked.cend(); ++It)
+    for (auto It = FHooked.cbegin(); It != FHooked.cend(); ++It) {
         It.key()->removeEventFilter(this);
+        disconnect(It.key(), &QObject::destroyed, this, nullptr);
+    }
     FHooked.clear();
     for (QWidget *W : OwnedControls())
         if (IsFittable(W))

@@ -175,8 +175,11 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
         }
         if (!ShownColumns.isEmpty() && !ShownColumns.contains(R.Name, Qt::CaseInsensitive))
             continue;
-        cbFieldName2->addItem(R.Name);
-        cbFieldName3->addItem(R.Name);
+        for (QListWidget *L : {cbFieldName2, cbFieldName3}) {
+            auto *Item = new QListWidgetItem(R.Name, L);
+            Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
+            Item->setCheckState(Qt::Unchecked);
+        }
         const TFieldDirection Dir = FieldDirection(R.Name);
         const Qt::LayoutDirection FieldDir =
             Dir == fdArabic ? Qt::RightToLeft : Dir == fdEnglish ? Qt::LeftToRight : QApplication::layoutDirection();
@@ -326,6 +329,10 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
     // The layout is written only by "Lock Controls"; its file is named by the
     // table's number, never by its name.
     SaveOnDestroy = false;
+    // Made after the form was shown: they show only when told.
+    for (QWidget *W : ScrollArea->findChildren<QWidget *>())
+        if (!Nodes.contains(W) && !W->isWindow())
+            W->setVisible(true);
     ScrollBox1->hide();
     InitFitting(QStringLiteral("GenTable%1").arg(TableId), ScrollArea, true);
     FitEnabled = !cbLockControl->Checked();

@@ -31,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -58,7 +59,8 @@ Tk11BitBtn *ToolButton(QWidget *Parent, const char *Name, const QString &Arabic,
     if (!Key.isEmpty())
         B->Set_HotKey(Key);
     B->setFixedHeight(32);
-    B->setMinimumWidth(70);
+    B->setMinimumWidth(48);
+    B->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return B;
 }
 
@@ -69,7 +71,7 @@ Tk11CheckBox *CheckBox(QWidget *Parent, const char *Name, const QString &Arabic,
     C->Set_Caption_a(Arabic);
     C->Set_Caption_e(English);
     C->SetChecked(Checked);
-    C->setMinimumWidth(150);
+    C->setMinimumWidth(110);
     C->setFixedHeight(22);
     return C;
 }
@@ -84,7 +86,6 @@ TGeneralTableForm::TGeneralTableForm(int ATableId, const QString &AParentField, 
       SchemaFile(ASchemaFile)
 {
     setObjectName(QStringLiteral("GeneralTableForm"));
-    setAttribute(Qt::WA_DeleteOnClose);
     FProvider = QStringLiteral("GenTableTable%1_%2_%3").arg(TableId).arg(CurrentUserInfo.UserId).arg(++FormSerial);
     FTempDir = TempPath() + QStringLiteral("Entry-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + u'/';
     QDir().mkpath(FTempDir);
@@ -126,20 +127,23 @@ TGeneralTableForm::TGeneralTableForm(int ATableId, const QString &AParentField, 
     BuildForm();
     BuildSearchPanels();
     HookDataSet();
-    Fx->BeforeOpen = [this](QObject *, bool &) {
-        GuardSlot([this] {
-            StyleForm(this, false);
-            LoadSettings(0, 0);
-        });
-    };
     Fx->OnFormActivate = [this] { GuardSlot([this] { OpenTable(); }); };
     Fx->Loaded();
 }
 
 TGeneralTableForm::~TGeneralTableForm()
 {
+    // No server call here: its wait would run events on a half-gone form.
+    QDir(FTempDir).removeRecursively();
+    if (!SchemaFile.isEmpty() && SchemaFile.startsWith(TempPath()))
+        QFile::remove(SchemaFile);
+}
+
+void TGeneralTableForm::ReleaseProviders()
+{
     try {
         dbTable->Close();
+        DBG->Close();
         if (MethodAdminClient) {
             MethodAdminClient->CloseProvider(FProvider);
             MethodAdminClient->CloseProvider(QStringLiteral("Value_ListD"));
@@ -147,12 +151,18 @@ TGeneralTableForm::~TGeneralTableForm()
     } catch (...) {
         // The server drops the providers with the session.
     }
-    QDir(FTempDir).removeRecursively();
-    if (!SchemaFile.isEmpty() && SchemaFile.startsWith(TempPath()))
-        QFile::remove(SchemaFile);
 }
 
 QString TGeneralTableForm::Msg(int Id) const { return Fx->GetBiText(Id); }
+
+void TGeneralTableForm::DisableLaterFeatures()
+{
+    // Card printing, its preview and the card designer come with their own
+    // features; their buttons stay in place, disabled, until then.
+    for (Tk11BitBtn *B : {btnPrint, btnPrev, btnDesign})
+        B->setEnabled(false);
+    cbPreview->setEnabled(false);
+}
 
 void TGeneralTableForm::BuildForm()
 {
@@ -211,11 +221,7 @@ void TGeneralTableForm::BuildForm()
                           btnCustomize, btnhistory, btnClose})
         TL->addWidget(B);
     TL->addStretch(1);
-    // Card printing, its preview and the card designer come with their own
-    // features; their buttons stay in place, disabled, until then.
-    for (Tk11BitBtn *B : {btnPrint, btnPrev, btnDesign})
-        B->setEnabled(false);
-    cbPreview->setEnabled(false);
+    DisableLaterFeatures();
     connect(btnAdd, &Tk11BitBtn::OnClick, this, Guarded([this] { AddClick(); }));
     connect(btnSave, &Tk11BitBtn::OnClick, this, Guarded([this] { SaveClick(); }));
     connect(btnCancel, &Tk11BitBtn::OnClick, this, Guarded([this] { CancelClick(); }));
@@ -225,7 +231,7 @@ void TGeneralTableForm::BuildForm()
     connect(btn5, &Tk11BitBtn::OnClick, this, Guarded([this] { btn5Click(); }));
     connect(btnCustomize, &Tk11BitBtn::OnClick, this, Guarded([this] { btnCustomizeClick(); }));
     connect(btnhistory, &Tk11BitBtn::OnClick, this, Guarded([this] { btnhistoryClick(); }));
-    connect(btnClose, &Tk11BitBtn::OnClick, this, Guarded([this] { close(); }));
+    connect(btnClose, &Tk11BitBtn::OnClick, this, Guarded([this] { CloseForm(); }));
     connect(cbLockControl, &Tk11CheckBox::OnClick, this, Guarded([this] { cbLockControlClick(); }));
     Main->addWidget(PformToolbar);
 
@@ -412,6 +418,20 @@ void TGeneralTableForm::AfterOpen()
     }
 }
 
+void TGeneralTableForm::Prepare()
+{
+    // What the form needs before it shows: its style and the current
+    // settings (whether the system fields show).
+    GuardSlot([this] {
+        StyleForm(this, false);
+        LoadSettings(0, 0);
+    });
+    DisableLaterFeatures();
+    if (layout())
+        layout()->activate();
+    GuardSlot([this] { OpenTable(); });
+}
+
 void TGeneralTableForm::OpenTable()
 {
     if (FOpened)
@@ -436,13 +456,21 @@ void TGeneralTableForm::OpenTable()
     OpenEntrySet();
     bool IsValueList = false;
     CreateTableControls(Shown, IsValueList);
+    // The list names the no-duplicates fields only now.
+    if (dbTable->Active())
+        for (const QString &U : UniqueFields)
+            SetUniqueIndex(dbTable, U);
     if (IsValueList && ValueListId > 0) {
         G1->show();
         OpenProviderDataSet(DBG, QStringLiteral("Value_ListD"),
                             QStringLiteral("Select * from ValueListsD where List_Id=%1").arg(ValueListId), QString(), true);
-        if (DBG->Active())
+        if (DBG->Active()) {
             for (int I = 0; I < DBG->FieldCount(); ++I)
                 DBG->Field(I)->SetVisible(DBG->Field(I)->FieldName().compare(QLatin1String("Row_data"), Qt::CaseInsensitive) == 0);
+            // The first item's records, as its first scroll would give them.
+            DBG->First();
+            DBGAfterScroll();
+        }
     }
     GridColumns = Shown;
     ApplyGridColumns();
@@ -721,7 +749,7 @@ void TGeneralTableForm::btnCustomizeClick()
 {
     if (ShowCustomizeColumns(TableId, TableName)) {
         dbTable->Close();
-        close();
+        CloseForm();
     }
 }
 
@@ -759,6 +787,9 @@ void TGeneralTableForm::FocusFieldControl(const QString &FieldName)
 
 void TGeneralTableForm::btnSearchClick()
 {
+    // A new search: the first field checked and current.
+    for (int I = 0; I < cbFieldName2->count(); ++I)
+        cbFieldName2->item(I)->setCheckState(I == 0 ? Qt::Checked : Qt::Unchecked);
     if (cbFieldName2->count() > 0)
         cbFieldName2->setCurrentRow(0);
     xSearchField->clear();
@@ -935,8 +966,17 @@ void TGeneralTableForm::closeEvent(QCloseEvent *Event)
         dbTable->Cancel();
     }
     TFormComponent_Fitting::closeEvent(Event);
-    if (auto *Sub = qobject_cast<QMdiSubWindow *>(parentWidget()); Sub && Event->isAccepted())
+    if (Event->isAccepted())
+        ReleaseProviders();
+}
+
+void TGeneralTableForm::CloseForm()
+{
+    // Inside the main window the child window closes (and frees the form).
+    if (auto *Sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
         Sub->close();
+    else
+        close();
 }
 
 bool TGeneralTableForm::eventFilter(QObject *Watched, QEvent *Event)
@@ -960,19 +1000,24 @@ TGeneralTableForm *OpenGeneralTableForm(int TableId, const QString &TableName, c
                                         const QString &SchemaFile)
 {
     auto *F = new TGeneralTableForm(TableId, ParentField, SchemaFile, TableName);
-    if (QMdiArea *Area = MainMdiArea()) {
+    QPointer<TGeneralTableForm> P = F;
+    QMdiArea *Area = MainMdiArea();
+    // Built and filled before it shows, at the size it will have, so nothing
+    // reaches the half-made window.
+    if (Area)
+        F->resize(Area->viewport()->size());
+    F->Prepare();
+    if (!P)
+        return nullptr;
+    if (Area) {
         QMdiSubWindow *Sub = Area->addSubWindow(F, Qt::SubWindow | Qt::FramelessWindowHint);
         Sub->setAttribute(Qt::WA_DeleteOnClose);
         Sub->showMaximized();
     } else {
+        F->setAttribute(Qt::WA_DeleteOnClose);
         F->setWindowFlags(Qt::Window);
         F->show();
     }
-    QPointer<TGeneralTableForm> P = F;
-    GuardSlot([&] {
-        if (P)
-            P->OpenTable();
-    });
     return P;
 }
 

@@ -76,7 +76,11 @@ public:
     QString TempFolder() const { return FTempDir; }
     TRecordSearch &Search() { return FSearch; }
 
+    // Lays the form out at its size and opens the table (before it shows).
+    void Prepare();
     void OpenTable();
+    // Exit: the form's child window closes.
+    void CloseForm();
     void CreateTableControls(const QStringList &ShownColumns, bool &IsValueList);
     void DestroyTableControls();
     void ApplyGridColumns();
@@ -114,6 +118,8 @@ protected:
 
 private:
     void BuildForm();
+    void DisableLaterFeatures();
+    void ReleaseProviders();
     void BuildSearchPanels();
     void HookDataSet();
     void OpenEntrySet();

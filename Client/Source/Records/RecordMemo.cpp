@@ -1,5 +1,6 @@
 #include "Client/Source/Records/RecordMemo.h"
 #include "Library/K11/K11_App.h"
+#include "Library/K11/K11_dbControls.h"
 #include "Platform/Data/Field.h"
 
 #include <QApplication>
@@ -8,6 +9,9 @@
 TRecordMemo::TRecordMemo(QWidget *Parent) : QPlainTextEdit(Parent)
 {
     setTabChangesFocus(true);
+    // One line high by default: bars would cover the text.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FLink.OnDataChange = [this] { ShowField(); };
     FLink.OnActiveChange = [this] { ShowField(); };
     FLink.OnUpdateData = [this] {
@@ -21,18 +25,15 @@ TRecordMemo::TRecordMemo(QWidget *Parent) : QPlainTextEdit(Parent)
         GuardSlot([this] {
             if (!FLink.Field())
                 return;
-            if (!FLink.Editing()) {
-                const QString Typed = toPlainText();
-                if (!FLink.CanModify() || !FLink.Edit()) {
-                    QApplication::beep();
-                    FLink.Reset();
-                    return;
-                }
-                FShowing = true;
-                setPlainText(Typed);
-                moveCursor(QTextCursor::End);
-                FShowing = false;
-            }
+            const QString Typed = toPlainText();
+            const int Cursor = textCursor().position();
+            if (!TkEditKeepingTyping(FLink, FShowing, [&] {
+                    setPlainText(Typed);
+                    QTextCursor C = textCursor();
+                    C.setPosition(std::min(Cursor, int(Typed.size())));
+                    setTextCursor(C);
+                }))
+                return;
             FLink.Modify();
         });
     });

@@ -1,6 +1,8 @@
 #include "MenuWalk.h"
 #include "ProgramScript.h"
 #include "Client/Source/Core/ClientMainForm.h"
+#include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/ServerMethods.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
 
 #include <QAbstractButton>
@@ -9,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QBuffer>
 #include <QTest>
 
 const QList<TWalkEntry> &WalkTable()
@@ -19,7 +22,8 @@ const QList<TWalkEntry> &WalkTable()
           {QStringLiteral("btnTask/actModify"), QStringLiteral("UserDetails")},
           {QStringLiteral("btnTask/actLog"), QStringLiteral("UserLog")}}},
         {QStringLiteral("mUserReport"), wkDialog, QStringLiteral("UserLog")},
-        {QStringLiteral("mData"), wkDialog, QStringLiteral("TableSearch")},
+        {QStringLiteral("mData"), wkPickedChildWindow, QStringLiteral("GeneralTableForm"),
+         {{QStringLiteral("btnCustomize"), QStringLiteral("CustomizeColumns")}}},
         {QStringLiteral("mSetupData1"), wkChildWindow, QStringLiteral("SetupList")},
         {QStringLiteral("SetupValueList1"), wkChildWindow, QStringLiteral("SetupValueList")},
         {QStringLiteral("mEmployeeDate1"), wkChildWindow, QStringLiteral("EmpList"),
@@ -103,6 +107,35 @@ void AwaitDialog(TProgramScript &S, const QString &Name, const QString &Shot)
         Name + QStringLiteral(" closes"), [=] { return !ModalWindow(Name); }, [] {}, 5000);
 }
 
+// A user table for the windows that work on one: made through the server's
+// schema method, as the table designer makes it.
+void EnsureUserTable()
+{
+    const QString Name = QStringLiteral("WalkPeople");
+    if (MethodAdminClient->CheckIfTableExist(Name))
+        return;
+    QByteArray X = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                   "<FIELD attrname=\"Field_id\" fieldtype=\"i4\"/><FIELD attrname=\"Data_type\" fieldtype=\"i2\"/>"
+                   "<FIELD attrname=\"Duplicate\" fieldtype=\"i2\"/><FIELD attrname=\"Field_name\" fieldtype=\"string.uni\" WIDTH=\"64\"/>"
+                   "<FIELD attrname=\"Design_order\" fieldtype=\"i4\"/><FIELD attrname=\"ISIMAge\" fieldtype=\"boolean\"/>"
+                   "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+    const struct { const char *Name; int Type; } Fields[] = {{"AutoNo", 1}, {"Name", 0}, {"A_Name", 0}, {"Born", 2},
+                                                             {"Age", 1}, {"Active", 4}, {"Shift", 3}, {"PImage", 6}};
+    int I = 0;
+    for (const auto &F : Fields) {
+        ++I;
+        X += QStringLiteral("<ROW Field_id=\"%1\" Data_type=\"%2\" Duplicate=\"1\" Field_name=\"%3\" Design_order=\"%1\" ISIMAge=\"%4\"/>")
+                 .arg(I).arg(F.Type).arg(QLatin1String(F.Name), F.Type == 6 ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
+                 .toUtf8();
+    }
+    X += "</ROWDATA></DATAPACKET>";
+    auto *Stream = new QBuffer;
+    Stream->setData(X);
+    Stream->open(QIODevice::ReadOnly);
+    if (!MethodAdminClient->CreateTableSchema(Name, Stream, nullptr, 0))
+        TProgramScript::Fail(QStringLiteral("no user table: ") + MethodAdminClient->ErrorMessage());
+}
+
 // The steps for one entry, chosen by Choose ("menu" or "side" in Via).
 void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, const QString &Via,
               const std::function<void()> &Choose)
@@ -119,8 +152,23 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
     const QString What = Item + QStringLiteral(" (") + Via + u')';
     const TWalkEntry Entry = *E;
     switch (Entry.Kind) {
+    case wkPickedChildWindow:
     case wkChildWindow:
-        S.Do(QStringLiteral("choose ") + What, Choose);
+        if (Entry.Kind == wkPickedChildWindow) {
+            S.Do(QStringLiteral("a user table"), [] { EnsureUserTable(); });
+            S.Do(QStringLiteral("choose ") + What, Choose);
+            S.Then(
+                QStringLiteral("the table picker shows"),
+                [] { return ModalWindow(QStringLiteral("TableSearch")) && QApplication::activeWindow() == ModalWindow(QStringLiteral("TableSearch")); },
+                [=, &S] {
+                    S.Settle(200);
+                    QWidget *W = ModalWindow(QStringLiteral("TableSearch"));
+                    Check(W, Shot + QStringLiteral("-TableSearch"));
+                    Press(W, QStringLiteral("btnOk"));
+                });
+        } else {
+            S.Do(QStringLiteral("choose ") + What, Choose);
+        }
         S.Then(
             Entry.Window + QStringLiteral(" shows"),
             [=] { return ChildWindow(Entry.Window) && ChildWindow(Entry.Window)->isVisible(); },

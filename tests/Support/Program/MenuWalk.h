@@ -21,6 +21,8 @@ enum TWalkKind {
     wkDialog,       // a modal window; closed as its title bar's close button would
     wkQuestion,     // a question box; answered No, after which the program must be ready as before
     wkLogin,        // the login window (the start-up runs again); the admin logs in again
+    wkPickedChildWindow, // the table picker first (a user table is made when none exists), its first
+                         // table taken with OK; then as wkChildWindow
 };
 
 // A dialog reached from inside an entry's window: Controls are pressed in

@@ -18,10 +18,11 @@ struct TSecurityServer {
     std::unique_ptr<THalveroServerProcess> Server;
     QTemporaryDir Tmp;
 
-    bool Start()
+    // DataDir: the server's data folder (a fresh one when empty).
+    bool Start(const QString &DataDir = QString())
     {
         SetProgramFileName(Tmp.filePath(QStringLiteral("halvero")));
-        Server = std::make_unique<THalveroServerProcess>();
+        Server = std::make_unique<THalveroServerProcess>(DataDir);
         if (!Server->Started())
             return false;
         DM = new TDM();

@@ -98,6 +98,7 @@ private slots:
     void saveAndLoadLayout();
     void negativeAndDamagedValues();
     void initTwiceLeavesEightNodes();
+    void controlsFreedBetweenInits();
     void kinds();
     void unsafeLayoutNames_data();
     void unsafeLayoutNames();
@@ -302,6 +303,23 @@ void tst_FormComponent_Fitting::negativeAndDamagedValues()
     QCOMPARE(F.Memo->geometry(), QRect(10, 100, 120, 60));
     QCOMPARE(F.Label->geometry(), QRect(200, 20, 60, 20));
     QCOMPARE(Rec.Count(), 0);
+}
+
+void tst_FormComponent_Fitting::controlsFreedBetweenInits()
+{
+    // A form that rebuilds its controls frees the old ones before it hooks
+    // the new ones.
+    TFixture F;
+    F.Form.InitFitting("t7", F.Box, false);
+    delete F.Memo;
+    delete F.Button;
+    auto *Again = new QPushButton("again", F.Box);
+    Again->setObjectName("Again");
+    Again->setGeometry(10, 10, 80, 30);
+    F.Form.InitFitting("t7", F.Box, false);
+    F.Form.FitEnabled = true;
+    Drag(Again, QPoint(5, 5), QPoint(25, 15));
+    QCOMPARE(Again->pos(), QPoint(30, 20));
 }
 
 void tst_FormComponent_Fitting::initTwiceLeavesEightNodes()

@@ -4,12 +4,14 @@
 // same table, searches with quotes, Arabic and "*", bulk update, the column
 // chooser, and record numbers handed out once.
 #include "../Core/SecurityTestSupport.h"
+#include "Client/Source/Core/Calendar.h"
 #include "Client/Source/Core/ClientSettings.h"
 #include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Records/Customize_Columns.h"
 #include "Client/Source/Records/General_Table_Form.h"
 #include "Library/K11/K11_Choices.h"
+#include "Library/K11/K11_Dates.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_dbControls.h"
 #include "Library/K60/K60_Ctrls.h"
@@ -43,6 +45,8 @@ struct TDef {
     bool Required = false;
     bool Unique = false;
     bool Color = false;
+    bool Parent = false;
+    int ListId = 0;
 };
 
 QByteArray FieldList(const QList<TDef> &Defs)
@@ -59,12 +63,19 @@ QByteArray FieldList(const QList<TDef> &Defs)
     for (const TDef &D : Defs) {
         ++I;
         X += QStringLiteral("<ROW Field_id=\"%1\" Data_type=\"%2\" Duplicate=\"%3\" Field_name=\"%4\" FSize=\"50\" ISIMAge=\"%5\" "
-                            "Design_order=\"%1\" AllowNull=\"%6\" ISList=\"FALSE\" List_ID=\"0\" IsParentF=\"FALSE\" ISColor=\"%7\"/>")
+                            "Design_order=\"%1\" AllowNull=\"%6\" ISList=\"FALSE\" List_ID=\"%8\" IsParentF=\"%9\" ISColor=\"%7\"/>")
                  .arg(I).arg(D.Type).arg(D.Unique ? 0 : 1).arg(QLatin1String(D.Name))
                  .arg(D.Type == 6 ? "TRUE" : "FALSE", D.Required ? "FALSE" : "TRUE", D.Color ? "TRUE" : "FALSE")
+                 .arg(D.ListId).arg(D.Parent ? "TRUE" : "FALSE")
                  .toUtf8();
     }
     return X + "</ROWDATA></DATAPACKET>";
+}
+
+// Makes Field the current item of a field list, as a click on it would.
+void Pick(QListWidget *List, const QString &Field)
+{
+    List->setCurrentRow(List->row(List->findItems(Field, Qt::MatchExactly).value(0)));
 }
 
 QString Shots()
@@ -97,6 +108,12 @@ private slots:
     void bulkUpdateCountsUpdatedAndFailedRows();
     void columnChooserStoresAndLimitsTheColumns();
     void recordNumbersAreHandedOutOnce();
+    void rightsAreCheckedHereAndOnTheServer();
+    void gridDeleteAndHistory();
+    void twoFormsOnOneTableKeepTheirOwnSearch();
+    void valueListChoosesTheRecords();
+    void otherCalendarPanels();
+    void dateButtonsOpenTheFieldsCalendar();
     void damagedFieldListStillGivesAForm();
     void screenshots_data();
     void screenshots();
@@ -218,6 +235,10 @@ void tst_GeneralTableForm::buildsControlsInBothDirections()
     // Active(c2 r1) Colour(c0 r2) Photo(c1 r2) Serial(c2 r2, no control).
     auto L = [&](int Col) { return Rtl ? QList<int>{SBW - 140, SBW - 485, SBW - 745}[Col] : QList<int>{5, 370, 695}[Col]; };
     auto C = [&](int Col) { return Rtl ? QList<int>{SBW - 270, SBW - 620, SBW - 870}[Col] : QList<int>{130, 500, 820}[Col]; };
+    QVERIFY(F->isVisible());
+    for (const char *Name : {"AutoNo_lbl", "AutoNo_text", "Name_Memo", "Born_Date", "Born_lbl2", "Active_check",
+                             "ColourP_lbl", "Photo_Lbl1", "Photo_btn1"})
+        QVERIFY2(Area->findChild<QWidget *>(QLatin1String(Name))->isVisible(), Name);
     QCOMPARE(At("AutoNo_lbl").topLeft(), QPoint(L(0), 5));
     QCOMPARE(At("AutoNo_text").topLeft(), QPoint(C(0), 5));
     QCOMPARE(At("Name_Memo").topLeft(), QPoint(C(1), 5));
@@ -235,6 +256,8 @@ void tst_GeneralTableForm::buildsControlsInBothDirections()
     QCOMPARE(At("Photo_btn1").topLeft(), QPoint(L(1), 80));
     QCOMPARE(At("Photo_btn4"), QRect(L(1), 170, 120, 22));
     QVERIFY(!Area->findChild<QWidget *>(QStringLiteral("Photo_btn1"))->isEnabled());
+    // Card printing, its preview and the designer come later: in place, disabled.
+    QVERIFY(!F->btnPrint->isEnabled() && !F->btnPrev->isEnabled() && !F->btnDesign->isEnabled());
     // The auto-increment field takes a place but gets no control.
     QVERIFY(!Area->findChild<QWidget *>(QStringLiteral("Serial_lbl")));
     QCOMPARE(F->findChild<Tk60DBFixedLookupCombo *>(QStringLiteral("Colour_FixedList"))->count(), 21);
@@ -245,8 +268,12 @@ void tst_GeneralTableForm::buildsControlsInBothDirections()
     QCOMPARE(F->UniqueFields, QStringList{QStringLiteral("Name")});
     // "Lock Controls" writes the layout, named by the table's number.
     Area->findChild<QWidget *>(QStringLiteral("Age_text"))->move(640, 200);
+    F->cbLockControl->SetChecked(false);
+    F->cbLockControlClick();
+    QVERIFY(F->FitEnabled); // unlocked: the controls may be dragged
     F->cbLockControl->SetChecked(true);
     F->cbLockControlClick();
+    QVERIFY(!F->FitEnabled);
     const QString File = AppPath() + QStringLiteral("GenTable1.ini");
     QVERIFY(QFile::exists(File));
     delete F.data();
@@ -346,6 +373,20 @@ void tst_GeneralTableForm::refusedPostKeepsTheTyping()
     D->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Free name"));
     QVERIFY(F->SaveClick());
     QCOMPARE(RowCount(QStringLiteral("Name='Free name' AND Age=77")), 1);
+    // A name among the loaded records is refused here already.
+    Rec.Clear();
+    F->AddClick();
+    D->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Free name"));
+    QVERIFY_THROWS_EXCEPTION(EAbort, F->SaveClick());
+    QCOMPARE(Rec.LastText(), QStringLiteral("Main Key value is repeated"));
+    QCOMPARE(D->State(), dsInsert);
+    // Leaving with the typing unsaved asks; No keeps the window and the typing.
+    Rec.Answers = {false};
+    QVERIFY(!F->close());
+    QCOMPARE(D->State(), dsInsert);
+    QCOMPARE(D->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Free name"));
+    D->Cancel();
+    D->Locate(QStringLiteral("Name"), QStringLiteral("Free name"));
     // The other workstation deletes the record while it is edited here.
     const int No = D->FieldByName(QStringLiteral("AutoNo"))->AsInteger();
     Other.Call(QStringLiteral("TMethodAdmin.DeleteRecord"), {Table, QStringLiteral("AutoNo=%1").arg(No)});
@@ -393,7 +434,7 @@ void tst_GeneralTableForm::searchBindsTheUsersWords()
     QVERIFY(Open(FSchema));
     TMsgRecorder Rec;
     F->btnSearchClick();
-    F->cbFieldName2->setCurrentRow(F->cbFieldName2->row(F->cbFieldName2->findItems(Field, Qt::MatchExactly).value(0)));
+    Pick(F->cbFieldName2, Field);
     F->cmbOperator->setCurrentText(Op);
     F->xSearchField->setText(Value);
     F->btn3Click();
@@ -417,7 +458,7 @@ void tst_GeneralTableForm::rejectedSearchLeavesTheFormUsable()
     QVERIFY(Open(FSchema));
     TMsgRecorder Rec;
     F->btnSearchClick();
-    F->cbFieldName2->setCurrentRow(F->cbFieldName2->row(F->cbFieldName2->findItems(QStringLiteral("Age"), Qt::MatchExactly).value(0)));
+    Pick(F->cbFieldName2, QStringLiteral("Age"));
     F->cmbOperator->setCurrentText(QStringLiteral("="));
     F->xSearchField->setText(QStringLiteral("abc"));
     QVERIFY_THROWS_EXCEPTION(EAbort, F->btn3Click());
@@ -434,7 +475,7 @@ void tst_GeneralTableForm::resetKeepsTheSearchAndDropsTheSort()
     QVERIFY(Open(FSchema));
     TMsgRecorder Rec;
     F->btnSearchClick();
-    F->cbFieldName2->setCurrentRow(F->cbFieldName2->row(F->cbFieldName2->findItems(QStringLiteral("Name"), Qt::MatchExactly).value(0)));
+    Pick(F->cbFieldName2, QStringLiteral("Name"));
     F->xSearchField->setText(QStringLiteral("Ma*"));
     F->btn3Click();
     const int Found = F->dbTable->RecordCount();
@@ -452,12 +493,12 @@ void tst_GeneralTableForm::bulkUpdateCountsUpdatedAndFailedRows()
     QVERIFY(Open(FSchema));
     TMsgRecorder Rec;
     F->btnSearchClick();
-    F->cbFieldName2->setCurrentRow(F->cbFieldName2->row(F->cbFieldName2->findItems(QStringLiteral("Name"), Qt::MatchExactly).value(0)));
+    Pick(F->cbFieldName2, QStringLiteral("Name"));
     F->xSearchField->setText(QStringLiteral("100*sure"));
     F->btn3Click();
     QCOMPARE(F->dbTable->RecordCount(), 2);
     // Nothing selected: nothing changes, the bar stays hidden.
-    F->cbFieldName3->setCurrentRow(F->cbFieldName3->row(F->cbFieldName3->findItems(QStringLiteral("Age"), Qt::MatchExactly).value(0)));
+    Pick(F->cbFieldName3, QStringLiteral("Age"));
     F->xEdit->setText(QStringLiteral("60"));
     QCOMPARE(F->btnUpdateClick(), 0);
     QVERIFY(F->pb1->isHidden());
@@ -567,6 +608,181 @@ void tst_GeneralTableForm::recordNumbersAreHandedOutOnce()
     D.Post();
     QVERIFY(ApplyProviderUpdates(&D, QStringLiteral("NoNumber"), false));
     QVERIFY(MethodAdminClient->DLookup(Table, QStringLiteral("AutoNo"), QStringLiteral("Name='server numbered'")).toInt() > 0);
+}
+
+void tst_GeneralTableForm::rightsAreCheckedHereAndOnTheServer()
+{
+    // A clerk who may only look: the form refuses at once, and the server
+    // refuses what a client sends anyway.
+    const int Group = S.AddRow(0, QStringLiteral("Lookers"), QString(), 0, 0);
+    QVERIFY(S.AddRow(Group, QStringLiteral("looker"), QStringLiteral("l1"), 0, 0));
+    QVERIFY(S.LoginAs(QStringLiteral("looker"), QStringLiteral("l1")));
+    QVERIFY(Open(FSchema));
+    TMsgRecorder Rec;
+    QVERIFY_THROWS_EXCEPTION(EAbort, F->AddClick());
+    QCOMPARE(Rec.LastText(), QStringLiteral("You don't have permision to act this task"));
+    QVERIFY_THROWS_EXCEPTION(EAbort, F->EditClick());
+    QCOMPARE(Rec.LastText(), QStringLiteral("You do not have permission to do this task"));
+    QVERIFY(F->pnlEdit->isHidden());
+    const int Before = RowCount();
+    TClientDataSet D;
+    OpenProviderDataSet(&D, QStringLiteral("Sneak"), QStringLiteral("Select * from People where 1=2"), QString(), true);
+    D.Insert();
+    D.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("sneaked in"));
+    D.Post();
+    QVERIFY(!ApplyProviderUpdates(&D, QStringLiteral("Sneak"), false));
+    QVERIFY(MethodAdminClient->ErrorMessage().contains(QLatin1String("premission")));
+    QCOMPARE(RowCount(), Before);
+    QCOMPARE(MethodAdminClient->Get_Next_ID(Table, QStringLiteral("AutoNo"), QString()), 0);
+}
+
+void tst_GeneralTableForm::gridDeleteAndHistory()
+{
+    InsertRaw(QStringLiteral("Grid row"), 91);
+    QVERIFY(Open(FSchema));
+    TMsgRecorder Rec;
+    // History on an empty grid does nothing.
+    F->btnhistoryClick();
+    QVERIFY(!QApplication::activeModalWidget());
+    F->btnSearchClick();
+    Pick(F->cbFieldName2, QStringLiteral("Age"));
+    F->cmbOperator->setCurrentText(QStringLiteral("="));
+    F->xSearchField->setText(QStringLiteral("91"));
+    F->btn3Click();
+    QCOMPARE(F->dbTable->RecordCount(), 1);
+    const int No = F->dbTable->FieldByName(QStringLiteral("AutoNo"))->AsInteger();
+    // History shows the record's log, named by the table.
+    QString Seen;
+    QTimer::singleShot(100, [&Seen] {
+        if (QWidget *W = QApplication::activeModalWidget()) {
+            Seen = W->metaObject()->className();
+            W->close();
+        }
+    });
+    F->btnhistoryClick();
+    QCOMPARE(Seen, QStringLiteral("TUserLogHistory"));
+    // Ctrl+Del in the grid asks, deletes on the server and logs it, as the button does.
+    Rec.Answers = {true};
+    F->dbgrd1->setFocus();
+    QTest::keyClick(F->dbgrd1, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(RowCount(QStringLiteral("AutoNo=%1").arg(No)), 0);
+    QCOMPARE(MethodAdminClient->DCount(QStringLiteral("secLog"), QStringLiteral("Op_Table=16 AND Auto_No=%1").arg(No)), 1);
+    QCOMPARE(F->lblRecordCount->text(), QStringLiteral("#(0)"));
+}
+
+void tst_GeneralTableForm::twoFormsOnOneTableKeepTheirOwnSearch()
+{
+    TMsgRecorder Rec;
+    auto Find = [](TGeneralTableForm *G, const QString &Value) {
+        G->btnSearchClick();
+        Pick(G->cbFieldName2, QStringLiteral("Name"));
+        G->xSearchField->setText(Value);
+        G->btn3Click();
+        return G->dbTable->RecordCount();
+    };
+    QPointer<TGeneralTableForm> A = OpenGeneralTableForm(1, Table, QString(), QString());
+    QPointer<TGeneralTableForm> B = OpenGeneralTableForm(1, Table, QString(), QString());
+    QVERIFY(A && B);
+    QVERIFY(A->ProviderName() != B->ProviderName());
+    QVERIFY(A->TempFolder() != B->TempFolder());
+    const int InA = Find(A, QStringLiteral("Martha"));
+    const int InB = Find(B, QStringLiteral("Ma*"));
+    QCOMPARE(InA, 1);
+    QVERIFY(InB > 1);
+    // Each reset runs its own form's search again.
+    A->btn5Click();
+    B->btn5Click();
+    QCOMPARE(A->dbTable->RecordCount(), InA);
+    QCOMPARE(B->dbTable->RecordCount(), InB);
+    const QString FolderA = A->TempFolder();
+    delete A.data();
+    QVERIFY(!QDir(FolderA).exists());
+    QVERIFY(QDir(B->TempFolder()).exists());
+    delete B.data();
+}
+
+void tst_GeneralTableForm::valueListChoosesTheRecords()
+{
+    QVERIFY(MethodAdminClient->Exec(UrlAndLetterEncode(QStringLiteral("INSERT INTO ValueLists (List_id, List_name) VALUES (7, 'Depts')"))));
+    for (const char *Row : {"(7, 1, 'Sales')", "(7, 2, 'Store')"})
+        QVERIFY(MethodAdminClient->Exec(
+            UrlAndLetterEncode(QStringLiteral("INSERT INTO ValueListsD (List_id, Row_ID, Row_data) VALUES ") + QLatin1String(Row))));
+    const QByteArray List = FieldList({{"AutoNo", 1}, {"Dept", 0, false, false, false, true, 7}, {"Worker", 0}});
+    auto *Stream = new QBuffer;
+    Stream->setData(List);
+    Stream->open(QIODevice::ReadOnly);
+    QVERIFY2(MethodAdminClient->CreateTableSchema(QStringLiteral("Staff"), Stream, nullptr, 0), qPrintable(MethodAdminClient->ErrorMessage()));
+    for (const char *Row : {"(1, 'Sales', 'Amal')", "(2, 'Store', 'Badr')", "(3, 'Store', 'Huda')"})
+        QVERIFY(MethodAdminClient->Exec(UrlAndLetterEncode(QStringLiteral("INSERT INTO Staff (AutoNo, Dept, Worker) VALUES ") + QLatin1String(Row))));
+    const int Id = MethodAdminClient->DLookup(QStringLiteral("Table_List"), QStringLiteral("Table_id"), QStringLiteral("Table_Name='Staff'")).toInt();
+    const QString Parent = MethodAdminClient->DLookup(QStringLiteral("Table_List"), QStringLiteral("ParentField"), QStringLiteral("Table_id=%1").arg(Id));
+    QCOMPARE(Parent, QStringLiteral("Dept"));
+    F = OpenGeneralTableForm(Id, QStringLiteral("Staff"), Parent, QString());
+    QVERIFY(F);
+    QVERIFY(F->G1->isVisible());
+    QCOMPARE(F->ValueListId, 7);
+    QCOMPARE(F->DBG->RecordCount(), 2);
+    QCOMPARE(F->dbTable->RecordCount(), 1);
+    QCOMPARE(F->dbTable->FieldByName(QStringLiteral("Worker"))->AsString(), QStringLiteral("Amal"));
+    F->DBG->Next();
+    QCOMPARE(F->dbTable->RecordCount(), 2);
+    QCOMPARE(F->lblRecordCount->text(), QStringLiteral("#(2)"));
+}
+
+void tst_GeneralTableForm::otherCalendarPanels()
+{
+    QVERIFY(Open(FSchema));
+    TMsgRecorder Rec;
+    F->AddClick();
+    F->dbTable->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Dated"));
+    F->dbTable->FieldByName(QStringLiteral("Born"))->SetAsDateTime(QDateTime(QDate(2024, 3, 11), QTime(0, 0)));
+    QVERIFY(F->SaveClick());
+    F->RefreshCalendarPanels();
+    auto *Panel = F->ScrollArea->findChild<QLabel *>(QStringLiteral("Born_lbl2"));
+    // The library's own Hijri conversion of the stored day.
+    QCOMPARE(Panel->text(), DateIntToStr(ConvertDateInt(20240311)));
+    QVERIFY(Panel->text().endsWith(QLatin1String("-09-1445")));
+    // Typing a full date in the edit shows the other calendar at once.
+    auto *Edit = F->ScrollArea->findChild<QLineEdit *>(QStringLiteral("Born_Date"));
+    Edit->setText(QStringLiteral("05/01/2024"));
+    QCOMPARE(Panel->text(), DateIntToStr(ConvertDateInt(20240105)));
+    QVERIFY(Panel->text().endsWith(QLatin1String("-06-1445")));
+    F->dbTable->Cancel();
+}
+
+void tst_GeneralTableForm::dateButtonsOpenTheFieldsCalendar()
+{
+    const QByteArray List = FieldList({{"AutoNo", 1}, {"A_Day", 2}, {"Day", 2}});
+    auto *Stream = new QBuffer;
+    Stream->setData(List);
+    Stream->open(QIODevice::ReadOnly);
+    QVERIFY(MethodAdminClient->CreateTableSchema(QStringLiteral("Events"), Stream, nullptr, 0));
+    const int Id = MethodAdminClient->DLookup(QStringLiteral("Table_List"), QStringLiteral("Table_id"), QStringLiteral("Table_Name='Events'")).toInt();
+    F = OpenGeneralTableForm(Id, QStringLiteral("Events"), QString(), QString());
+    QVERIFY(F);
+    TMsgRecorder Rec;
+    F->AddClick();
+    for (const char *Field : {"A_Day", "Day"}) {
+        const bool Arabic = Field[0] == 'A';
+        bool WasHijri = !Arabic;
+        QTimer::singleShot(100, [&WasHijri] {
+            if (auto *C = qobject_cast<TTFormCalendar *>(QApplication::activeModalWidget())) {
+                WasHijri = C->IsHijri;
+                C->accept();
+            }
+        });
+        auto *Edit = F->ScrollArea->findChild<Tk11dbEditButton *>(QLatin1String(Field) + QStringLiteral("_Date"));
+        QVERIFY(Edit);
+        Edit->ButtonClick();
+        QCOMPARE(WasHijri, Arabic);
+        // An Arabic field stores the Hijri day's numbers, the other today.
+        const QDate Stored = F->dbTable->FieldByName(QLatin1String(Field))->AsDate();
+        if (Arabic)
+            QCOMPARE(DateToDateInt(Stored), ConvertDateInt(DateToDateInt(QDate::currentDate())));
+        else
+            QCOMPARE(Stored, QDate::currentDate());
+    }
+    F->dbTable->Cancel();
 }
 
 void tst_GeneralTableForm::damagedFieldListStillGivesAForm()
