@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
+#include <QtTest>
 
 // Runs Act on the modal dialog of class T once it is visible (the dialog
 // opens its data first, while server calls pump events).
@@ -28,4 +29,12 @@ inline QString ShotFolder(const QString &Sub)
     const QString D = qEnvironmentVariable("HV_TEST_OUTPUT", QDir::tempPath()) + u'/' + Sub;
     QDir().mkpath(D);
     return D + u'/';
+}
+
+// The two interface languages as rows of a data function (column "Rtl").
+inline void LanguageRows()
+{
+    QTest::addColumn<bool>("Rtl");
+    QTest::newRow("en") << false;
+    QTest::newRow("ar") << true;
 }

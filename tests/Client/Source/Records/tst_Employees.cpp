@@ -381,12 +381,7 @@ void tst_Employees::deleteAsksAndReportsRefusal()
     QVERIFY(!L->db->Locate(QStringLiteral("Emp_id"), 800));
 }
 
-void tst_Employees::listPrintsInBothDirections_data()
-{
-    QTest::addColumn<bool>("Rtl");
-    QTest::newRow("English") << false;
-    QTest::newRow("Arabic") << true;
-}
+void tst_Employees::listPrintsInBothDirections_data() { LanguageRows(); }
 
 void tst_Employees::listPrintsInBothDirections()
 {
@@ -428,12 +423,7 @@ void tst_Employees::listPrintsInBothDirections()
     QCOMPARE(FBoxes->Count(), 0);
 }
 
-void tst_Employees::screenshots_data()
-{
-    QTest::addColumn<bool>("Rtl");
-    QTest::newRow("en") << false;
-    QTest::newRow("ar") << true;
-}
+void tst_Employees::screenshots_data() { LanguageRows(); }
 
 void tst_Employees::screenshots()
 {

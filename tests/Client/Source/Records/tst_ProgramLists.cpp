@@ -490,12 +490,7 @@ void tst_ProgramLists::closesFromItsFrameInsideTheMainWindow()
     SetMainMdiArea(nullptr);
 }
 
-void tst_ProgramLists::screenshots_data()
-{
-    QTest::addColumn<bool>("Rtl");
-    QTest::newRow("en") << false;
-    QTest::newRow("ar") << true;
-}
+void tst_ProgramLists::screenshots_data() { LanguageRows(); }
 
 void tst_ProgramLists::screenshots()
 {
