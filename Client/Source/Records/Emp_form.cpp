@@ -54,7 +54,9 @@ const TCoded Coded[] = {{"Religion", 2, "الديانه", "Religion"},
                         {"National_id", 3, "الجنسية ", "Nationalilty"},
                         {"Contract_type", 7, "حالة العقد", "Contact Status"},
                         {"Firm_id", 6, "كود الشركة", "Firm ID"},
-                        {"Job_id", 5, "الوظيفة", "Job"}};
+                        {"Job_id", 5, "الوظيفة", "Job"},
+                        // Card types are kept per employee too, so a card type in use stays.
+                        {"Card_type", 8, "نوع الكارت", "Card type"}};
 
 struct TDateCol {
     const char *Column, *CaptionA, *CaptionE;
@@ -200,8 +202,9 @@ void TEmpForm::BuildForm()
     ++Row;
     AddEdit("Badge", "كود الموظف", "Badge ID", false);
     ++Row;
-    QLabel **NameLabels[] = {&xReligionName, &xIdTypeName, &xNationalName, &xcontractName, &xFirmName, &xJobIDName};
-    for (int I = 0; I < 6; ++I) {
+    QLabel **NameLabels[] = {&xReligionName, &xIdTypeName, &xNationalName, &xcontractName, &xFirmName, &xJobIDName,
+                             &xCardTypeName};
+    for (int I = 0; I < 7; ++I) {
         const TCoded &C = Coded[I];
         AddEdit(C.Column, C.CaptionA, C.CaptionE, true);
         auto *B = new QPushButton(QStringLiteral("..."), this);

@@ -33,7 +33,7 @@ public:
     Tk11Panel *PFFormCap;
     Tk11BitBtn *btnSave, *btnCancel, *btnPrint, *btnExit;
     QLabel *Image1, *Image2;
-    QLabel *xReligionName, *xIdTypeName, *xNationalName, *xcontractName, *xFirmName, *xJobIDName;
+    QLabel *xReligionName, *xIdTypeName, *xNationalName, *xcontractName, *xFirmName, *xJobIDName, *xCardTypeName;
     TClientDataSet *db, *db1;
     TDataSource *ds;
     std::unique_ptr<TfrxReport> frxReport;

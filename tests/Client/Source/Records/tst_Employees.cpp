@@ -167,9 +167,16 @@ void tst_Employees::newEmployeeGetsItsNumberAndItems()
     QVERIFY(Firm);
     Firm->click();
     QCOMPARE(F->xFirmName->text(), QStringLiteral("Noor Co"));
+    // The card type too: the list that keeps its items while employees hold them.
+    QVERIFY(ExecServerSQL(QStringLiteral("INSERT INTO Lists (List_Id, Item_Id, Name_a, Name_e) VALUES (8, 1, 'دائم', 'Permanent')")));
+    WhenModal<QDialog>([](QDialog *D) { D->accept(); });
+    F->findChild<QPushButton *>(QStringLiteral("btnCard_type"))->click();
+    QCOMPARE(F->xCardTypeName->text(), QStringLiteral("Permanent"));
     F->btnSave->Click();
     QCOMPARE(FBoxes->Count(), 0);
     QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Firm_id"), QStringLiteral("Emp_id=%1").arg(Id)),
+             QStringLiteral("1"));
+    QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Card_type"), QStringLiteral("Emp_id=%1").arg(Id)),
              QStringLiteral("1"));
     QVERIFY(F->btnPrint->isEnabled());
 }
