@@ -1,11 +1,14 @@
 #include "Server/Database.h"
 #include "Server/Access.h"
+#include "Server/ProgramLists.h"
 #include "Server/Schema.h"
 
 bool TDatabase::Open(const QString &AdminPassword)
 {
     FWriter.Open(FPath, false);
     const bool Created = CreateSystemSchema(FWriter, AdminPassword);
+    InstallListFunctions(FWriter);
+    EnsureListRules(FWriter);
     InstallGuards(FWriter);
     return Created;
 }
@@ -22,6 +25,7 @@ std::unique_ptr<TSqliteDb> TDatabase::TakeReader()
     }
     auto Db = std::make_unique<TSqliteDb>();
     Db->Open(FPath, true);
+    InstallListFunctions(*Db);
     InstallGuards(*Db);
     return Db;
 }

@@ -20,6 +20,7 @@ THalveroServer::THalveroServer(const QString &DataDir)
     RegisterSchemaMethods(FMethods);
     RegisterSecurityMethods(FMethods);
     RegisterCardPrintMethods(FMethods);
+    RegisterEmployeeMethods(FMethods);
 }
 
 THalveroServer::~THalveroServer() = default;

@@ -33,3 +33,4 @@ void RegisterDocumentMethods(TMethodTable &T); // Documents.cpp: archive, file l
 void RegisterSchemaMethods(TMethodTable &T);   // SchemaMethods.cpp: user tables, lists, repair
 void RegisterSecurityMethods(TMethodTable &T); // SecurityTables.cpp: users, groups, log
 void RegisterCardPrintMethods(TMethodTable &T); // CardPrinting.cpp: the reprint rules of record cards
+void RegisterEmployeeMethods(TMethodTable &T); // EmployeeCards.cpp: the card's print count

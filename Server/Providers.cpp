@@ -368,7 +368,7 @@ void SetProviderParams(THalveroServer &, TCall &C)
     const QString N = Upper(C.Str(0));
     auto It = C.S().Providers.find(N);
     if (It == C.S().Providers.end())
-        It = C.S().Providers.insert(N, TProvider{ServerBase(C.Str(0)), QString()});
+        It = C.S().Providers.insert(N, TProvider{ServerBase(C.Str(0)), QString(), {}});
     It->Tail = C.Str(1);
     C.Result = true;
 }
@@ -382,6 +382,50 @@ void RefreshProvider(THalveroServer &, TCall &C)
 void CloseProvider(THalveroServer &, TCall &C)
 {
     C.S().Providers.remove(Upper(C.Str(0)));
+    C.Result = true;
+}
+
+// A provider whose statement the server builds from a table, its columns and
+// a filter of column = value pairs: every name must be one of the catalogue's,
+// and the values are bound, never written into the text.
+void SetProviderPick(THalveroServer &, TCall &C)
+{
+    const QString Name = C.Str(0).trimmed();
+    if (Name.isEmpty())
+        throw TServerError(QStringLiteral("Provider name is empty"));
+    C.S().Providers.remove(Upper(Name));
+    TSqliteDb &Db = C.Rd();
+    const QString Table = ResolveTable(Db, C.Str(1));
+    const QStringList Known = Db.Columns(Table);
+    auto Column = [&](QString N) {
+        N = N.trimmed();
+        if (N.startsWith(u'[') && N.endsWith(u']'))
+            N = N.mid(1, N.size() - 2);
+        for (const QString &K : Known)
+            if (K.compare(N, Qt::CaseInsensitive) == 0)
+                return K;
+        throw TServerError(QStringLiteral("Field not found: %1").arg(N));
+    };
+    QStringList Cols;
+    for (const QString &N : C.Str(2).split(u',', Qt::SkipEmptyParts))
+        Cols << QuoteIdent(Column(N));
+    if (Cols.isEmpty())
+        throw TServerError(QStringLiteral("No columns to show"));
+    QStringList Where;
+    QVariantList Values;
+    const QJsonObject Filter = C.Obj(3);
+    for (auto It = Filter.begin(); It != Filter.end(); ++It) {
+        if (It.value().isObject() || It.value().isArray())
+            throw TServerError(QStringLiteral("A filter value must be a single value"));
+        Values << It.value().toVariant();
+        Where << QStringLiteral("%1 = ?%2").arg(QuoteIdent(Column(It.key()))).arg(Values.size());
+    }
+    QString Sql = QStringLiteral("SELECT %1 FROM %2").arg(Cols.join(QStringLiteral(", ")), QuoteIdent(Table));
+    if (!Where.isEmpty())
+        Sql += QStringLiteral(" WHERE ") + Where.join(QStringLiteral(" AND "));
+    TProvider &P = C.S().Providers[Upper(Name)];
+    P.BaseSql = Sql;
+    P.Bound = Values;
     C.Result = true;
 }
 
@@ -409,6 +453,9 @@ void GetRecords(THalveroServer &Srv, TCall &C)
         throw TServerError(QStringLiteral("A provider statement must be one SELECT"));
     if (!S.IsReadOnly())
         throw TServerError(QStringLiteral("A provider statement may only read"));
+    const QVariantList Bound = C.S().Providers.value(Upper(C.Str(0))).Bound;
+    for (int I = 0; I < Bound.size(); ++I)
+        S.Bind(I + 1, Bound[I]);
     const QJsonObject Params = C.Obj(1);
     for (auto It = Params.begin(); It != Params.end(); ++It) {
         const int Ix = S.ParamIndex(It.key());
@@ -764,6 +811,7 @@ void RegisterProviderMethods(TMethodTable &T)
     AddMethod(T, "TMethodAdmin.SetProviderParams", "ss", true, true, F, {}, &SetProviderParams);
     AddMethod(T, "TMethodAdmin.RefreshProvider", "s", true, true, F, {}, &RefreshProvider);
     AddMethod(T, "TMethodAdmin.SetProviderSQLEncr", "sss", true, true, F, {}, &SetProviderSQLEncr);
+    AddMethod(T, "TMethodAdmin.SetProviderPick", "ssso", true, true, F, {}, &SetProviderPick);
     AddMethod(T, "TMethodAdmin.CloseProvider", "s", true, true, F, {}, &CloseProvider);
     AddMethod(T, "TMethodAdmin.DLookup", "sss", true, true, E, {}, &DLookup);
     AddMethod(T, "TMethodAdmin.DCount", "ss", true, true, Z, {}, &DCount);

@@ -469,24 +469,13 @@ void DeleteVlaueLists(THalveroServer &, TCall &C)
     RequireOp(C.A(), Rights::DeleteData);
     TSqliteDb &Db = C.Wr();
     const int Id = C.Int(0);
-    TSqlStatement S(Db.Handle(), QStringLiteral("SELECT Table_Name, TableSchema FROM Table_List WHERE TableSchema IS NOT NULL"));
-    while (S.Next()) {
-        QList<TUserFieldDef> Fields;
-        try {
-            Fields = ReadFieldList(S.Blob(1));
-        } catch (const TServerError &) {
-            continue;
-        }
-        for (const TUserFieldDef &F : Fields)
-            if (F.IsList && F.ListId == Id)
-                throw TServerError(QStringLiteral("This list is used by the field %1 of the table %2").arg(F.Name, S.Text(0)));
-    }
     Db.Begin();
-    Db.Exec(QStringLiteral("DELETE FROM ValueListsD WHERE List_id=?1"), {Id});
+    // The list row first: its trigger refuses a list a table column still uses.
     const int N = Db.Exec(QStringLiteral("DELETE FROM ValueLists WHERE List_id=?1"), {Id});
-    Db.Commit();
     if (N == 0)
         throw TServerError(QStringLiteral("Value list %1 not found").arg(Id));
+    Db.Exec(QStringLiteral("DELETE FROM ValueListsD WHERE List_id=?1"), {Id});
+    Db.Commit();
     C.Result = true;
 }
 

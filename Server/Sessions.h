@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMap>
 #include <QString>
+#include <QVariantList>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 struct TProvider {
     QString BaseSql;   // the client's statement, or the server's own base
     QString Tail;      // filter set by SetProviderParams
+    QVariantList Bound; // values of a server-built statement's ?1, ?2 ...
 };
 
 struct TSession {

@@ -13,6 +13,7 @@
 #include "Client/Source/Core/SetupOptions.h"
 #include "Client/Source/Records/General_Table_Form.h"
 #include "Client/Source/Records/MigrateForm.h"
+#include "Client/Source/Records/Setup_list_Form.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_BiStrings.h"
@@ -34,6 +35,7 @@ void RegisterFeatureOpeners()
     RegisterClockOpeners();
     RegisterRecordsOpeners();
     RegisterTableDesignerOpener();
+    RegisterListOpeners();
 }
 
 } // namespace

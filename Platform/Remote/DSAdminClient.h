@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QHash>
 #include <QIODevice>
+#include <QJsonObject>
 #include <memory>
 #include <type_traits>
 
@@ -55,6 +56,8 @@ private:
             SetStream(I, V);
         else if constexpr (std::is_convertible_v<T, TDBXCallback *>)
             SetCallback(I, V);
+        else if constexpr (std::is_same_v<T, QJsonObject>)
+            Set(I, V); // structured parameters (a filter of column = value)
         else
             SetString(I, V);
     }

@@ -127,7 +127,11 @@ bool TfrxReport::PrintTo(QPrinter &Printer, int FromPage, int ToPage)
         const double Scale = Printer.resolution() / 96.0;
         FPrepared[size_t(I)]->Draw(P, Scale, QPointF(), false);
     }
-    return P.end();
+    if (!P.end())
+        return false;
+    if (OnAfterPrint)
+        OnAfterPrint();
+    return true;
 }
 
 bool TfrxReport::Print()

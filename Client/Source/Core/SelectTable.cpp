@@ -14,6 +14,7 @@
 #include "Platform/Data/DataSource.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -103,6 +104,9 @@ TTableSearch::TTableSearch(bool AllowMissing, QWidget *Owner) : QDialog(Owner), 
 
 TTableSearch::~TTableSearch()
 {
+    // Closing the picker queued its own deletion; the server call below waits
+    // in an event loop, which must not run that deletion a second time.
+    QCoreApplication::removePostedEvents(this, QEvent::DeferredDelete);
     try {
         db->Close();
         if (MethodAdminClient)

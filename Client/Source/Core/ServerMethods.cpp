@@ -46,6 +46,17 @@ bool TMethodAdminClient::CloseProvider(const QString &ProviderName)
     return Bool(MA("CloseProvider")->Run(ProviderName)->Result());
 }
 
+bool TMethodAdminClient::SetProviderPick(const QString &ProviderName, const QString &Table, const QString &Columns,
+                                         const QJsonObject &Filter)
+{
+    return Bool(MA("SetProviderPick")->Run(ProviderName, Table, Columns, Filter)->Result());
+}
+
+int TMethodAdminClient::Employee_Card_Printed(double EmpId)
+{
+    return MA("Employee_Card_Printed")->Run(EmpId)->Result().toInt();
+}
+
 bool TMethodAdminClient::CreateTableSchema(const QString &Table, QIODevice *Schema, TDBXCallback *Callback, int Zero)
 {
     return Bool(MA("CreateTableSchema")->Run(Table, Schema, Callback, Zero)->Result());

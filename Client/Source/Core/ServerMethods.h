@@ -22,6 +22,11 @@ public:
     bool RefreshProvider(const QString &ProviderName);
     bool SetProviderSQLEncr(const QString &ProviderName, const QString &Sql, const QString &Third);
     bool CloseProvider(const QString &ProviderName);
+    // A provider whose statement the server builds: Table, its Columns joined
+    // by ",", and Filter as column = value pairs (values bound by the server).
+    bool SetProviderPick(const QString &ProviderName, const QString &Table, const QString &Columns, const QJsonObject &Filter);
+    // Counts one print of the employee's card; the new count, 0 on refusal.
+    int Employee_Card_Printed(double EmpId);
     bool CreateTableSchema(const QString &Table, QIODevice *Schema, TDBXCallback *Callback, int Zero);
     QIODevice *GetTableSchema(const QString &Table, TDBXCallback *Callback, int Zero, int &ListId);
     bool MigrateTableData(const QString &Table, const QString &Definition, QIODevice *Data, TDBXCallback *Callback,

@@ -1,0 +1,421 @@
+#include "Client/Source/Records/Emp_form.h"
+#include "Client/Source/Core/Calendar.h"
+#include "Client/Source/Core/Common.h"
+#include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/PermissionBoxes.h"
+#include "Client/Source/Core/ProviderData.h"
+#include "Client/Source/Core/ReportRoutines.h"
+#include "Client/Source/Core/ServerMethods.h"
+#include "Client/Source/Core/StyleForm.h"
+#include "Client/Source/ImageCtrl/ImageConvert.h"
+#include "Client/Source/Records/ListForms.h"
+#include "Client/Source/Records/Lists_Search.h"
+#include "Library/K11/K11.h"
+#include "Library/K11/K11_App.h"
+#include "Library/K11/K11_Buttons.h"
+#include "Library/K11/K11_Controls.h"
+#include "Library/K11/K11_Dates.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Library/K11/K11_Labels.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Library/K11/K11_BiStrings.h"
+#include "Library/K11/K11_TextUtils.h"
+#include "Library/K11/K11_dbControls.h"
+#include "Platform/Base/ProgramPaths.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/DataSource.h"
+#include "Platform/Report/Report.h"
+#include "Platform/Report/ReportDBDataset.h"
+#include "Platform/Report/ReportObjects.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+int FormSerial = 0;
+
+struct TCoded {
+    const char *Column;
+    int List;
+    const char *CaptionA, *CaptionE;
+};
+const TCoded Coded[] = {{"Religion", 2, "الديانه", "Religion"},
+                        {"Id_type", 4, "نوع الهوية", "Identity type"},
+                        {"National_id", 3, "الجنسية ", "Nationalilty"},
+                        {"Contract_type", 7, "حالة العقد", "Contact Status"},
+                        {"Firm_id", 6, "كود الشركة", "Firm ID"},
+                        {"Job_id", 5, "الوظيفة", "Job"},
+                        // Card types are kept per employee too, so a card type in use stays.
+                        {"Card_type", 8, "نوع الكارت", "Card type"}};
+
+struct TDateCol {
+    const char *Column, *CaptionA, *CaptionE;
+};
+const TDateCol Dates[] = {{"Contarct_Date", "تاريخ العقد", "contract  Date"},
+                          {"Con_Start_Date", "تاريخ بداية العقد", "Start date"},
+                          {"Con_End_Date", "تاريخ نهاية العقد", "End date"},
+                          {"Card_Date", "تاريخ الكارت", "Card Date"},
+                          {"Exp_date", "تاريخ انتهاء الكارت", "Card Exp  Date"}};
+
+const char *const ImageColumn[] = {"EMp_Image1", "EMp_Image2"};
+
+Tk11Label *Caption(QWidget *P, const char *A, const char *E)
+{
+    auto *L = new Tk11Label(P);
+    L->Set_Caption_a(QString::fromUtf8(A));
+    L->Set_Caption_e(QString::fromUtf8(E));
+    return L;
+}
+
+int Today() { return DateToDateInt(QDate::currentDate()); }
+
+} // namespace
+
+QString EmployeeJoinSql()
+{
+    struct {
+        int List;
+        const char *Column, *Name;
+    } const J[] = {{2, "Religion", "Religion"},   {3, "National_id", "Nationality"}, {4, "Id_type", "IdCardtypes"},
+                   {5, "Job_id", "Jobs"},         {6, "Firm_id", "Firms"},           {7, "Contract_type", "Contracttype"}};
+    QString Cols = QStringLiteral("Select [Employees].*");
+    QString From = QStringLiteral("[Employees]");
+    for (const auto &X : J) {
+        Cols += QStringLiteral(", [L%1].[Name_a] AS [%2A], [L%1].[Name_e] AS [%2E]").arg(X.List).arg(QLatin1String(X.Name));
+        From = QStringLiteral("(%1 LEFT JOIN [Lists] AS [L%2] ON ([L%2].[Item_Id] = [Employees].[%3] AND [L%2].[List_Id] = %2))")
+                   .arg(From)
+                   .arg(X.List)
+                   .arg(QLatin1String(X.Column));
+    }
+    return Cols + QStringLiteral(" From ") + From;
+}
+
+TEmpForm::TEmpForm(const QStringList &Names, qint64 AEmpId) : QWidget(nullptr), FEmpId(AEmpId)
+{
+    setObjectName(QStringLiteral("EmpForm"));
+    ++FormSerial;
+    FProvider = QStringLiteral("Emp_formdb%1").arg(FormSerial);
+    FRepProvider = QStringLiteral("Emp_formRep%1").arg(FormSerial);
+    db = new TClientDataSet(this);
+    db->setObjectName(QStringLiteral("db"));
+    db1 = new TClientDataSet(this);
+    db1->setObjectName(QStringLiteral("db1"));
+    ds = new TDataSource(this);
+    ds->SetDataSet(db);
+    frxReport = std::make_unique<TfrxReport>();
+    frxDBDataset1 = std::make_unique<TfrxDBDataset>(QStringLiteral("frxDBDataset1"), db1);
+    frxReport->OnBeforePrint = [this](TfrxView *V) { FillReportPicture(V); };
+    frxReport->OnAfterPrint = [this] { CountPrint(); };
+    BuildForm();
+    const QList<QLabel *> NameLabels = {xReligionName, xIdTypeName, xNationalName, xcontractName, xFirmName, xJobIDName};
+    for (int I = 0; I < NameLabels.size() && I < Names.size(); ++I)
+        NameLabels[I]->setText(Names[I]);
+
+    Fx = new Tk11Form(this);
+    Fx->Set_Caption_a(QStringLiteral("بيانات الموظفين"));
+    Fx->Set_Caption_e(QStringLiteral("Employee Data "));
+    TkBiStrings &T = Fx->BiStrings();
+    T.Add(5, QStringLiteral("ليس لديك الصلاحية لاداء هذه الوظيفة"), QStringLiteral("You don't have permision to act this task"));
+    T.Add(6, QStringLiteral("الملف ليس صورة"), QStringLiteral("The file is not a picture"));
+    db->OnNewRecord = [](TDataSet *D) {
+        D->FieldByName(QStringLiteral("Emp_id"))
+            ->SetAsFloat(MethodAdminClient->Get_Next_ID(QStringLiteral("Employees"), QStringLiteral("Emp_id"), QString()));
+        D->FieldByName(QStringLiteral("Print_count"))->SetAsInteger(0);
+    };
+    db->AfterPost = [this](TDataSet *) { ApplyProviderUpdates(db, FProvider, true); };
+    ds->OnStateChange = [this](TDataSource *) { UpdateButtons(); };
+    Fx->Loaded();
+}
+
+TEmpForm::~TEmpForm()
+{
+    ds->OnStateChange = nullptr;
+    db->AfterPost = db->OnNewRecord = nullptr;
+    db->Close();
+    ClearTempFolder();
+}
+
+void TEmpForm::closeEvent(QCloseEvent *Event)
+{
+    CloseProviders({FProvider, FRepProvider});
+    QWidget::closeEvent(Event);
+}
+
+QString TEmpForm::Msg(int Id) const { return Fx->GetBiText(Id); }
+
+void TEmpForm::BuildForm()
+{
+    auto *Main = new QVBoxLayout(this);
+    Main->setContentsMargins(2, 2, 2, 2);
+    PFFormCap = NewTitleStrip(this, QStringLiteral("بيانات الموظفين"), QStringLiteral("Employee Data "));
+    Main->addWidget(PFFormCap);
+    auto *Bar = new QHBoxLayout;
+    btnSave = NewBarButton(this, "btnSave", QStringLiteral("تخزين"), QStringLiteral("Save"), QKeySequence());
+    btnCancel = NewBarButton(this, "btnCancel", QStringLiteral("تراجع"), QStringLiteral("Cancel"), QKeySequence());
+    btnPrint = NewBarButton(this, "btnPrint", QStringLiteral("طباعة"), QStringLiteral("Print"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    btnExit = NewBarButton(this, "btnExit", QStringLiteral("خروج"), QStringLiteral("Exit"), QKeySequence(Qt::Key_Escape));
+    for (Tk11BitBtn *B : {btnSave, btnCancel, btnPrint, btnExit})
+        Bar->addWidget(B);
+    Bar->addStretch(1);
+    Main->addLayout(Bar);
+    connect(btnSave, &Tk11BitBtn::OnClick, this, Guarded([this] {
+                if (db->State() == dsEdit || db->State() == dsInsert)
+                    db->Post();
+            }));
+    connect(btnCancel, &Tk11BitBtn::OnClick, this, Guarded([this] {
+                if (db->State() == dsEdit || db->State() == dsInsert)
+                    db->Cancel();
+            }));
+    connect(btnPrint, &Tk11BitBtn::OnClick, this, Guarded([this] { b_Click(); }));
+    connect(btnExit, &Tk11BitBtn::OnClick, this, [this] { window()->close(); });
+
+    auto *Body = new QHBoxLayout;
+    auto *G = new QGridLayout;
+    int Row = 0;
+    auto AddEdit = [&](const char *Column, const char *A, const char *E, bool ReadOnly) {
+        G->addWidget(Caption(this, A, E), Row, 0);
+        auto *Ed = new Tk11dbEdit(this);
+        Ed->setObjectName(QStringLiteral("x") + QLatin1String(Column));
+        Ed->SetDataSource(ds);
+        Ed->SetDataField(QLatin1String(Column));
+        Ed->setReadOnly(ReadOnly);
+        G->addWidget(Ed, Row, 1);
+        return Ed;
+    };
+    AddEdit("Emp_id", "رقم الموظف", "Emp ID", true);
+    ++Row;
+    AddEdit("Name_a", "الاسم عربى", "Arabic name", false);
+    ++Row;
+    AddEdit("Name_e", "الاسم  انجليزى", "English name", false);
+    ++Row;
+    AddEdit("Iqama_id", "رقم الاقامة", "IQamaa ID", false);
+    ++Row;
+    AddEdit("Badge", "كود الموظف", "Badge ID", false);
+    ++Row;
+    QLabel **NameLabels[] = {&xReligionName, &xIdTypeName, &xNationalName, &xcontractName, &xFirmName, &xJobIDName,
+                             &xCardTypeName};
+    for (int I = 0; I < 7; ++I) {
+        const TCoded &C = Coded[I];
+        AddEdit(C.Column, C.CaptionA, C.CaptionE, true);
+        auto *B = new QPushButton(QStringLiteral("..."), this);
+        B->setObjectName(QStringLiteral("btn") + QLatin1String(C.Column));
+        B->setFixedWidth(28);
+        G->addWidget(B, Row, 2);
+        *NameLabels[I] = new QLabel(this);
+        (*NameLabels[I])->setMinimumWidth(140);
+        G->addWidget(*NameLabels[I], Row, 3);
+        QLabel *Label = *NameLabels[I];
+        connect(B, &QPushButton::clicked, this, Guarded([this, C, Label](bool) {
+                    int Id = 0;
+                    QString Name;
+                    if (PickListItem(C.List, Id, Name)) {
+                        SetItem(QLatin1String(C.Column), Id, Name);
+                        Label->setText(Name);
+                    }
+                }));
+        ++Row;
+    }
+    for (const TDateCol &D : Dates) {
+        AddEdit(D.Column, D.CaptionA, D.CaptionE, false);
+        auto *B = new QPushButton(QStringLiteral("..."), this);
+        B->setObjectName(QStringLiteral("btn") + QLatin1String(D.Column));
+        B->setFixedWidth(28);
+        G->addWidget(B, Row, 2);
+        const QString Column = QLatin1String(D.Column);
+        connect(B, &QPushButton::clicked, this, Guarded([this, Column](bool) {
+                    int Date = Today();
+                    if (!ShowCalendar(Date, false))
+                        return;
+                    if (db->State() == dsBrowse)
+                        db->Edit();
+                    db->FieldByName(Column)->SetAsInteger(Date);
+                }));
+        ++Row;
+    }
+    auto *Check = new Tk11dbCheckBox(this);
+    Check->setObjectName(QStringLiteral("xPrint_Card_Before_Expire"));
+    Check->Set_Caption_a(QStringLiteral("اطبع الكارت قبل انتها الصلاحية"));
+    Check->Set_Caption_e(QStringLiteral("Print_Card_Before_Expire"));
+    Check->SetDataSource(ds);
+    Check->SetDataField(QStringLiteral("Print_Card_Before_Expire"));
+    Check->setMinimumWidth(280);
+    Check->setFixedHeight(24);
+    G->addWidget(Check, Row++, 1, 1, 3);
+    AddEdit("Print_count", "مرات الطباعة", "Print Count", true);
+    G->setRowStretch(Row + 1, 1);
+    Body->addLayout(G, 2);
+
+    auto *Pics = new QVBoxLayout;
+    QLabel **Images[] = {&Image1, &Image2};
+    const char *Titles[][2] = {{"الصورة الاولى", "Image 1"}, {"الصورة الثانية", "Second Image"}};
+    for (int I = 0; I < 2; ++I) {
+        Pics->addWidget(Caption(this, Titles[I][0], Titles[I][1]));
+        *Images[I] = new QLabel(this);
+        (*Images[I])->setObjectName(QLatin1String(ImageColumn[I]));
+        (*Images[I])->setFixedSize(160, 190);
+        (*Images[I])->setFrameShape(QFrame::Box);
+        (*Images[I])->setAlignment(Qt::AlignCenter);
+        Pics->addWidget(*Images[I]);
+        auto *Row2 = new QHBoxLayout;
+        auto *Browse = NewBarButton(this, I ? "btnBrowse2" : "btnBrowse1", QStringLiteral("ملف"), QStringLiteral("Browse"), QKeySequence());
+        auto *Scan = NewBarButton(this, I ? "btnScan2" : "btnScan1", QStringLiteral("مسح ضوئى"), QStringLiteral("Scanner"), QKeySequence());
+        auto *Cam = NewBarButton(this, I ? "btnCamera2" : "btnCamera1", QStringLiteral("كاميرا"), QStringLiteral("Camera"), QKeySequence());
+        // Scanner and camera capture are not part of the program yet.
+        Scan->setEnabled(false);
+        Cam->setEnabled(false);
+        Row2->addWidget(Browse);
+        Row2->addWidget(Scan);
+        Row2->addWidget(Cam);
+        Pics->addLayout(Row2);
+        connect(Browse, &Tk11BitBtn::OnClick, this, Guarded([this, I] {
+                    const QString File = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                                      QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.tif *.tiff *.bmp)"));
+                    if (!File.isEmpty())
+                        LoadPhoto(I + 1, File);
+                }));
+    }
+    Pics->addStretch(1);
+    Body->addLayout(Pics, 1);
+    Main->addLayout(Body, 1);
+}
+
+void TEmpForm::UpdateButtons()
+{
+    const bool Edit = db->State() == dsEdit || db->State() == dsInsert;
+    btnSave->setEnabled(Edit);
+    btnCancel->setEnabled(Edit);
+    btnPrint->setEnabled(!Edit);
+    btnExit->setEnabled(!Edit);
+}
+
+bool TEmpForm::OpenEmployee()
+{
+    try {
+        FollowLanguage(this);
+        StyleForm(this, false);
+        OpenProviderDataSet(db, FProvider,
+                            QStringLiteral(" Select \r\n    *\r\nFrom \r\n[Employees]\r\n where Emp_ID=%1").arg(FEmpId), QString(),
+                            true);
+        if (!db->Active())
+            return false;
+        if (FEmpId == 0)
+            db->Append();
+        ShowPhoto(1);
+        ShowPhoto(2);
+        UpdateButtons();
+        return true;
+    } catch (...) {
+        ShowOpenError();
+        return false;
+    }
+}
+
+void TEmpForm::SetItem(const QString &Column, int ItemId, const QString &)
+{
+    if (db->State() == dsBrowse)
+        db->Edit();
+    db->FieldByName(Column)->SetAsInteger(ItemId);
+}
+
+void TEmpForm::LoadPhoto(int Which, const QString &FileName)
+{
+    // Checked before anything is converted or stored.
+    if (QImageReader(FileName).read().isNull())
+        ShowErrorAbort(Msg(6));
+    QString Converted;
+    ConvertImageFile(FileName, 80, 0, Converted);
+    QFile F(Converted);
+    if (Converted.isEmpty() || !F.open(QIODevice::ReadOnly))
+        ShowErrorAbort(Msg(6));
+    const QByteArray Bytes = F.readAll();
+    if (db->State() == dsBrowse)
+        db->Edit();
+    db->FieldByName(QLatin1String(ImageColumn[Which - 1]))->SetAsBytes(Bytes);
+    db->Post();
+    ShowPhoto(Which);
+}
+
+void TEmpForm::ShowPhoto(int Which)
+{
+    QLabel *L = Which == 1 ? Image1 : Image2;
+    TField *F = db->FindField(QLatin1String(ImageColumn[Which - 1]));
+    QImage Img;
+    if (F && !F->IsNull())
+        Img.loadFromData(F->AsBytes());
+    if (Img.isNull())
+        L->clear();
+    else
+        L->setPixmap(QPixmap::fromImage(Img.scaled(L->size() - QSize(2, 2), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+bool TEmpForm::b_Click()
+{
+    struct TClearTemp {
+        ~TClearTemp() { ClearTempFolder(); }
+    } ClearAlways;
+    const int Count = db->FieldByName(QStringLiteral("Print_count"))->AsInteger();
+    const int Exp = db->FieldByName(QStringLiteral("Exp_date"))->AsInteger();
+    if (Count > 0 && Exp > Today() && !CurrentUserInfo.Print_Report)
+        ShowErrorAbort(Msg(5));
+    OpenProviderDataSet(db1, FRepProvider,
+                        EmployeeJoinSql() + QStringLiteral(" where [Employees].[EMp_ID]=%1")
+                                                .arg(db->FieldByName(QStringLiteral("Emp_id"))->AsLargeInt()),
+                        QString(), true);
+    const int Printer = StrToIntOrZero(ReadIniValue(QStringLiteral("GenSetting"), QStringLiteral("CPrinterIndex"), -1).toString());
+    if (!db1->Active() || !LoadReportFile(*frxReport, QStringLiteral("Employees.fr3"), Printer, false))
+        return false;
+    frxReport->ClearDataSets();
+    frxReport->AddDataSet(frxDBDataset1.get());
+    if (!frxReport->PrepareReport(true))
+        return false;
+    frxReport->ShowPreparedReport(this);
+    return true;
+}
+
+void TEmpForm::CountPrint()
+{
+    // Counted by the server in one statement; the form shows the new count.
+    try {
+        const int N = MethodAdminClient->Employee_Card_Printed(double(db->FieldByName(QStringLiteral("Emp_id"))->AsLargeInt()));
+        if (N > 0 && db->State() == dsBrowse) {
+            db->Refresh();
+        }
+    } catch (...) {
+        // A print that was not counted does not undo the print.
+    }
+}
+
+void TEmpForm::FillReportPicture(TfrxView *View)
+{
+    auto *P = dynamic_cast<TfrxPictureView *>(View);
+    if (!P || P->Description.isEmpty())
+        return;
+    if (P->Description.compare(QLatin1String("Logo"), Qt::CaseInsensitive) == 0) {
+        const QString Logo = ReadIniValue(QStringLiteral("RepLogo"), QStringLiteral("Picture"), QString()).toString();
+        if (!Logo.isEmpty() && QFile::exists(Logo))
+            P->LoadPictureFromFile(Logo); // a logo that does not load leaves the design's picture
+        return;
+    }
+    TField *F = db1->FindField(P->Description);
+    if (!F || F->IsNull())
+        return;
+    QImage Img;
+    if (Img.loadFromData(F->AsBytes()))
+        P->SetPicture(Img);
+}
+
+TEmpForm *ShowEmpForm(const QString &Religion, const QString &IdType, const QString &Nationality, const QString &Contract,
+                      const QString &Firm, const QString &Job, qint64 EmpId)
+{
+    return OpenAsChild(new TEmpForm({Religion, IdType, Nationality, Contract, Firm, Job}, EmpId), &TEmpForm::OpenEmployee);
+}
