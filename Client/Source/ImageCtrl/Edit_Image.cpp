@@ -1,5 +1,6 @@
 #include "Client/Source/ImageCtrl/Edit_Image.h"
 
+#include "Client/Source/ImageCtrl/CaptionPanel.h"
 #include "Client/Source/ImageCtrl/ImageConvert.h"
 #include "Client/Source/ImageCtrl/MinNavigation.h"
 #include "Client/Source/ImageCtrl/ZSImage.h"
@@ -33,6 +34,11 @@ QString Canonical(const QString &Path)
 {
     const QString C = QFileInfo(Path).canonicalFilePath();
     return C.isEmpty() ? QDir::cleanPath(Path) : C;
+}
+
+QString UnreadablePicture(const QString &FileName)
+{
+    return BiText(QStringLiteral("لا يمكن قراءة الصورة: "), QStringLiteral("The picture cannot be read: ")) + FileName;
 }
 
 // A camera file younger than this may still be being written.
@@ -93,13 +99,7 @@ TFormEditImage::TFormEditImage(bool CameraMode, const QString &CameraProgram, co
     setLayoutDirection(QApplication::layoutDirection());
     resize(900, 640);
 
-    auto *Caption = new QLabel(windowTitle(), this);
-    Caption->setAlignment(Qt::AlignCenter);
-    QFont CF = Caption->font();
-    CF.setBold(true);
-    CF.setPointSizeF(CF.pointSizeF() * 1.3);
-    Caption->setFont(CF);
-    Caption->setMinimumHeight(32);
+    QLabel *Caption = NewCaptionPanel(this);
 
     auto *Left = new QWidget(this);
     Left->setFixedWidth(160);
@@ -189,6 +189,10 @@ TFormEditImage::TFormEditImage(bool CameraMode, const QString &CameraProgram, co
     connect(btnResize, &QPushButton::clicked, this, &TFormEditImage::CropToSelection);
     connect(btnOk, &QPushButton::clicked, this, [this] {
         const auto *SS = View->SlideShow();
+        if (SS->Current() >= 0 && SS->Failed(SS->Current())) {
+            ShowError(UnreadablePicture(SS->Name(SS->Current())));
+            return; // never hand back a file that is no picture
+        }
         FResult = SS->Current() >= 0 ? SS->Name(SS->Current()) : QString();
         accept();
     });
@@ -207,11 +211,12 @@ QString TFormEditImage::NewTempBmp() const
     return Name;
 }
 
-void TFormEditImage::AddAndShow(const QString &FileName)
+bool TFormEditImage::AddAndShow(const QString &FileName)
 {
     View->SlideShow()->Add(FileName);
-    View->SlideShow()->ShowSlide(0, 1, 0);
+    const bool Ok = View->SlideShow()->ShowSlide(0, 1, 0);
     Navigator->UpdateThumbnail();
+    return Ok;
 }
 
 void TFormEditImage::BeforeOpen()
@@ -419,7 +424,10 @@ bool ShowEditImage(QString &FileName, bool CameraMode)
         return false;
     }
     TFormEditImage F(CameraMode, Program, Folder);
-    F.AddAndShow(CameraMode ? QString() : FileName);
+    if (!F.AddAndShow(CameraMode ? QString() : FileName) && !CameraMode) {
+        ShowError(UnreadablePicture(FileName));
+        return false;
+    }
     F.BeforeOpen();
     if (F.exec() == QDialog::Accepted) {
         FileName = F.Result();

@@ -34,7 +34,8 @@ public:
     TFormEditImage(bool CameraMode, const QString &CameraProgram, const QString &CameraFolder,
                    QWidget *Parent = nullptr);
 
-    void AddAndShow(const QString &FileName);
+    // False when the picture cannot be decoded (the error picture shows).
+    bool AddAndShow(const QString &FileName);
     // Camera mode: empties the folder, starts the program, starts watching.
     void BeforeOpen();
     void ShowLastSlide();
@@ -78,5 +79,7 @@ private:
 // Edit mode: FileName must name an existing file. Camera mode: reads
 // "GenSetting" CameraFileExe and CameraImageFolder; returns false at once when
 // no program is set, and refuses (with a message) a setup CheckCameraSetup
-// rejects. On OK FileName holds the picture on screen.
+// rejects. A picture that cannot be decoded is refused with a message, in
+// edit mode before the window opens and in camera mode on OK. On OK FileName
+// holds the picture on screen.
 bool ShowEditImage(QString &FileName, bool CameraMode);

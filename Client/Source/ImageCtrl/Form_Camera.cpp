@@ -1,5 +1,6 @@
 #include "Client/Source/ImageCtrl/Form_Camera.h"
 
+#include "Client/Source/ImageCtrl/CaptionPanel.h"
 #include "Client/Source/ImageCtrl/ImageConvert.h"
 #include "Library/K11/K11_BiStrings.h"
 #include "Library/K11/K11_Form_Msg.h"
@@ -52,11 +53,7 @@ TCamCaptureForm::TCamCaptureForm(QWidget *Parent) : QDialog(Parent)
 {
     setWindowTitle(BiText(QStringLiteral("التقاط صورة"), QStringLiteral("Capture Image")));
     setLayoutDirection(QApplication::layoutDirection());
-    auto *Caption = new QLabel(windowTitle(), this);
-    Caption->setAlignment(Qt::AlignCenter);
-    QFont CF = Caption->font();
-    CF.setBold(true);
-    Caption->setFont(CF);
+    QLabel *Caption = NewCaptionPanel(this);
     FPreview = new TCameraPreview(this);
     FPreview->setFixedSize(480, 360);
     const auto Button = [this](const QString &Ar, const QString &En) { return new QPushButton(BiText(Ar, En), this); };

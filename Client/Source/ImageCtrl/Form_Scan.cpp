@@ -1,5 +1,6 @@
 #include "Client/Source/ImageCtrl/Form_Scan.h"
 
+#include "Client/Source/ImageCtrl/CaptionPanel.h"
 #include "Client/Source/ImageCtrl/ZSImage.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_BiStrings.h"
@@ -57,11 +58,7 @@ TScanForm::TScanForm(int ScannerIndex, QWidget *Parent) : QDialog(Parent), FScan
     setWindowTitle(BiText(QStringLiteral("مسح ضوئى"), QStringLiteral("Scan Picture")));
     setLayoutDirection(QApplication::layoutDirection());
     resize(640, 560);
-    auto *Caption = new QLabel(windowTitle(), this);
-    Caption->setAlignment(Qt::AlignCenter);
-    QFont CF = Caption->font();
-    CF.setBold(true);
-    Caption->setFont(CF);
+    QLabel *Caption = NewCaptionPanel(this);
     const auto Button = [this](const QString &Ar, const QString &En) { return new QPushButton(BiText(Ar, En), this); };
     btnBack = Button(QStringLiteral("السابق"), QStringLiteral("Back"));
     btnForward = Button(QStringLiteral("التالي"), QStringLiteral("Forward"));

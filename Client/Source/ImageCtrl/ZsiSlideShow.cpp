@@ -13,7 +13,7 @@ TzsiSlideShow::~TzsiSlideShow()
 
 void TzsiSlideShow::Add(const QString &FileName)
 {
-    FEntries.append({FileName, QImage()});
+    FEntries.append({FileName, QImage(), false});
 }
 
 void TzsiSlideShow::Clear()
@@ -43,10 +43,10 @@ int TzsiSlideShow::IndexOf(const QString &FileName) const
     return -1;
 }
 
-void TzsiSlideShow::ShowSlide(int Index, int PreloadAfter, int KeepBefore)
+bool TzsiSlideShow::ShowSlide(int Index, int PreloadAfter, int KeepBefore)
 {
     if (Index < 0 || Index >= Count())
-        return;
+        return false;
     // The picture being preloaded is the one wanted: take it rather than
     // decoding the file a second time.
     if (FPreload && FPreloadIndex == Index && FPreloadGeneration == FGeneration)
@@ -54,7 +54,8 @@ void TzsiSlideShow::ShowSlide(int Index, int PreloadAfter, int KeepBefore)
     FCurrent = Index;
     TEntry &E = FEntries[Index];
     if (E.Bitmap.isNull())
-        LoadImageFileToBitmap(E.Name, E.Bitmap);
+        E.Failed = !LoadImageFileToBitmap(E.Name, E.Bitmap);
+    const bool Ok = !E.Failed;
     FView->SetBitmap(E.Bitmap, true);
     FView->RefreshSelection();
     if (PreloadAfter > 0 && Index + 1 < Count() && FEntries[Index + 1].Bitmap.isNull() &&
@@ -71,6 +72,7 @@ void TzsiSlideShow::ShowSlide(int Index, int PreloadAfter, int KeepBefore)
     if (PreloadAfter >= 0)
         for (int I = Index + PreloadAfter + 1; I < Count(); ++I)
             FEntries[I].Bitmap = QImage();
+    return Ok;
 }
 
 void TzsiSlideShow::StartPreload(int Index)

@@ -34,7 +34,11 @@ public:
     // pictures: before Index - KeepBefore (KeepBefore 0: up to and including
     // Index, the view keeps its own copy; negative: none) and after
     // Index + PreloadAfter (unless PreloadAfter is negative).
-    void ShowSlide(int Index, int PreloadAfter, int KeepBefore);
+    // False when the entry's file could not be decoded (the view then shows
+    // the error picture) or Index is out of range.
+    bool ShowSlide(int Index, int PreloadAfter, int KeepBefore);
+    // The entry's file was tried and could not be decoded.
+    bool Failed(int Index) const { return FEntries.at(Index).Failed; }
 
     // Blocks until a running preload has ended and its picture is stored.
     void WaitPreload();
@@ -46,6 +50,7 @@ private:
     struct TEntry {
         QString Name;
         QImage Bitmap;
+        bool Failed = false;
     };
     struct TPreloadResult {
         QImage Bitmap;

@@ -1,5 +1,6 @@
 // The camera window, fed by a source that draws real, changing frames
 // through the same interface a camera uses.
+#include "Client/Source/ImageCtrl/FormShots.h"
 #include "Client/Source/ImageCtrl/Form_Camera.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/ProgramPaths.h"
@@ -149,20 +150,15 @@ void tst_CameraForm::noCamera()
 
 void tst_CameraForm::screenshots()
 {
-    const QString Out = qEnvironmentVariable("HV_TEST_OUTPUT");
     for (const auto Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
         QApplication::setLayoutDirection(Dir);
         TCamCaptureForm F;
         F.show();
         QVERIFY(QTest::qWaitForWindowExposed(&F));
         QTRY_VERIFY(static_cast<TPatternFrameSource *>(F.Source())->FrameNumber() > 2);
-        for (QWidget *W : {static_cast<QWidget *>(F.btnOk), static_cast<QWidget *>(F.btnCapture)})
-            QVERIFY(F.rect().contains(QRect(W->mapTo(&F, QPoint(0, 0)), W->size())));
+        QVERIFY(LiesInside(&F, {F.btnOk, F.btnCapture, F.btnCancel}));
         QCOMPARE(F.btnCapture->text(), Dir == Qt::RightToLeft ? QString("التقاط") : QString("Capture"));
-        if (!Out.isEmpty()) {
-            QDir().mkpath(Out);
-            F.grab().save(Out + (Dir == Qt::RightToLeft ? "/CameraForm-ar.png" : "/CameraForm-en.png"));
-        }
+        SaveScreenshot(&F, "CameraForm");
     }
 }
 

@@ -1,6 +1,7 @@
 // The quick picture editor: the edit history, zoom and tools, cropping and
 // painting, and camera mode's folder watching and its safety checks.
 #include "Client/Source/ImageCtrl/Edit_Image.h"
+#include "Client/Source/ImageCtrl/FormShots.h"
 #include "Client/Source/ImageCtrl/MinNavigation.h"
 #include "Client/Source/ImageCtrl/ZSImage.h"
 #include "Client/Source/ImageCtrl/ZsiSelection.h"
@@ -43,15 +44,6 @@ int RedPixels(const QImage &B)
         for (int X = 0; X < B.width(); ++X)
             N += B.pixel(X, Y) == qRgb(255, 0, 0);
     return N;
-}
-
-void Screenshot(QWidget *W, const QString &Name)
-{
-    const QString Out = qEnvironmentVariable("HV_TEST_OUTPUT");
-    if (Out.isEmpty())
-        return;
-    QDir().mkpath(Out);
-    W->grab().save(Out + "/" + Name + ".png");
 }
 
 } // namespace
@@ -307,9 +299,17 @@ void tst_EditImage::cameraModeWatchesFolder()
     // The timer does the same on its own.
     QVERIFY(Pattern(12, 12).save(Cam + "/shot2.png"));
     QTRY_COMPARE_WITH_TIMEOUT(SS->Count(), 3, 4000);
+    // A slide that is no picture is never handed back.
     F.StepBack();
+    TMsgRecorder Msgs;
     F.btnOk->click();
-    QCOMPARE(F.Result(), Cam + "/sub");
+    QCOMPARE(F.result(), 0);
+    QCOMPARE(Msgs.Count(), 1);
+    QVERIFY(Msgs.LastText().endsWith(Cam + "/sub"));
+    F.StepForward();
+    F.btnOk->click();
+    QCOMPARE(F.result(), int(QDialog::Accepted));
+    QCOMPARE(F.Result(), Cam + "/shot2.png");
     // The folder removed: watching stops quietly.
     QVERIFY(QDir(Cam).removeRecursively());
     F.WatchCameraFolder();
@@ -320,6 +320,15 @@ void tst_EditImage::showEditImageEditMode()
 {
     QString Missing = FHome->filePath("none.png");
     QVERIFY(!ShowEditImage(Missing, false));
+    // A "GIF" that holds PNG data is refused with a message; nothing opens.
+    QString Fake = FHome->filePath("fake.gif");
+    QVERIFY(QFile::copy(FStart, Fake));
+    {
+        TMsgRecorder Msgs;
+        QVERIFY(!ShowEditImage(Fake, false));
+        QCOMPARE(Msgs.Count(), 1);
+        QVERIFY(Msgs.LastText().startsWith("The picture cannot be read"));
+    }
     WriteIniValue("GenSetting", "CameraFileExe", "");
     QString Cam;
     QVERIFY(!ShowEditImage(Cam, true)); // no camera program: nothing opens
@@ -349,11 +358,9 @@ void tst_EditImage::screenshots()
         F.AddAndShow(FStart);
         F.TBStretchFactor->setValue(12);
         // Nothing of the tool column may be cut off.
-        for (QWidget *W : {static_cast<QWidget *>(F.btnOk), static_cast<QWidget *>(F.btnCancel),
-                           static_cast<QWidget *>(F.btnResize)})
-            QVERIFY(F.rect().contains(QRect(W->mapTo(&F, QPoint(0, 0)), W->size())));
+        QVERIFY(LiesInside(&F, {F.btnOk, F.btnCancel, F.btnResize, F.Navigator}));
         QCOMPARE(F.btnOk->text(), Dir == Qt::RightToLeft ? QString("موافق") : QString("Ok"));
-        Screenshot(&F, Dir == Qt::RightToLeft ? "EditImage-ar" : "EditImage-en");
+        SaveScreenshot(&F, "EditImage");
     }
 }
 

@@ -1,5 +1,6 @@
 // The scanner window against SANE's own test backend, configured in a
 // private folder so no real scanner or network backend is asked.
+#include "Client/Source/ImageCtrl/FormShots.h"
 #include "Client/Source/ImageCtrl/Form_Scan.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Form_Msg.h"
@@ -180,7 +181,6 @@ void tst_ScanForm::scanImageReturnsPage()
 
 void tst_ScanForm::screenshots()
 {
-    const QString Out = qEnvironmentVariable("HV_TEST_OUTPUT");
     for (const auto Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
         QApplication::setLayoutDirection(Dir);
         TScanForm F(0);
@@ -188,14 +188,9 @@ void tst_ScanForm::screenshots()
         F.show();
         QVERIFY(QTest::qWaitForWindowExposed(&F));
         QVERIFY(Scan(F));
-        for (QWidget *W : {static_cast<QWidget *>(F.btnOk), static_cast<QWidget *>(F.btnScan),
-                           static_cast<QWidget *>(F.btnFlipV)})
-            QVERIFY(F.rect().contains(QRect(W->mapTo(&F, QPoint(0, 0)), W->size())));
+        QVERIFY(LiesInside(&F, {F.btnOk, F.btnScan, F.btnFlipV, F.btnBack}));
         QCOMPARE(F.btnScan->text(), Dir == Qt::RightToLeft ? QString("مسح ضوئى") : QString("Scan"));
-        if (!Out.isEmpty()) {
-            QDir().mkpath(Out);
-            F.grab().save(Out + (Dir == Qt::RightToLeft ? "/ScanForm-ar.png" : "/ScanForm-en.png"));
-        }
+        SaveScreenshot(&F, "ScanForm");
     }
 }
 
