@@ -79,16 +79,24 @@ int main(int argc, char **argv)
         T.start();
         SS->ShowSlide(I, 1, 1);
         const double Ms = T.nsecsElapsed() / 1e6;
-        ShowWorst = std::max(ShowWorst, Ms);
-        ShowTotal += Ms;
+        if (I == 0) {
+            // Nothing before it could preload the first slide.
+            std::printf("first slide (decoded on the spot) %.1f ms\n", Ms);
+        } else {
+            ShowWorst = std::max(ShowWorst, Ms);
+            ShowTotal += Ms;
+        }
+        if (I == 0)
+            Worst = 0, Gap.restart();
         QElapsedTimer Look;
         Look.start();
         while (Look.elapsed() < 500)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     Tick.stop();
-    std::printf("20 slides: ShowSlide average %.1f ms, longest %.1f ms\n", ShowTotal / Slides, ShowWorst);
-    std::printf("longest wait of the interface thread's 5 ms timer %lld ms (whole run %.1f s)\n",
+    std::printf("slides 2-20 (preloaded): ShowSlide average %.1f ms, longest %.1f ms\n", ShowTotal / (Slides - 1),
+                ShowWorst);
+    std::printf("after the first: longest wait of the interface thread's 5 ms timer %lld ms (whole run %.1f s)\n",
                 static_cast<long long>(Worst), All.elapsed() / 1000.0);
     return 0;
 }
