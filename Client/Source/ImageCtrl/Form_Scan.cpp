@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -194,10 +193,10 @@ void TScanForm::RotateFlipPage(TRotateFlip Kind)
     FView->SetPage(B);
 }
 
-void TScanForm::closeEvent(QCloseEvent *E)
+void TScanForm::done(int R)
 {
     StopScan();
-    QDialog::closeEvent(E);
+    QDialog::done(R);
 }
 
 bool ScanImage(QString &FileName)

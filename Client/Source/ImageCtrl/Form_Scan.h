@@ -43,7 +43,7 @@ signals:
     void ScanFinished(const QString &Error);
 
 protected:
-    void closeEvent(QCloseEvent *E) override;
+    void done(int R) override; // every way of closing stops a running scan
 
 private:
     void PageScanned(const QImage &Page);
