@@ -13,13 +13,13 @@ int &SessionCount()
     return N;
 }
 
-// SANE is not safe to enter from two threads at once.
+} // namespace
+
 QRecursiveMutex &SaneLock()
 {
     static QRecursiveMutex M;
     return M;
 }
-} // namespace
 
 QString TScannerSource::ProductName() const
 {

@@ -6,6 +6,12 @@
 #include <QString>
 #include <QTimer>
 
+class QRecursiveMutex;
+
+// SANE is not safe to enter from two threads at once: every SANE call is
+// made under this lock.
+QRecursiveMutex &SaneLock();
+
 struct TScannerSource {
     QString Name;    // SANE's device name, e.g. "test:0"
     QString Vendor;

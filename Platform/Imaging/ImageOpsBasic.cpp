@@ -1,6 +1,10 @@
 #include "Platform/Imaging/ImageOpsBasic.h"
 
+#include <QTransform>
+
 #include "Platform/Imaging/ImagingErrors.h"
+
+#include <QTransform>
 
 #include <algorithm>
 #include <bit>
@@ -172,6 +176,20 @@ void RotateBitmap(QImage &Bitmap, double Angle)
         }
     });
     Bitmap = Out;
+}
+
+void RotateFlipBitmap(QImage &Bitmap, TRotateFlip Kind)
+{
+    EnsureBitmap32(Bitmap);
+    if (Bitmap.isNull())
+        return;
+    switch (Kind) {
+    case rfRotate90: Bitmap = Bitmap.transformed(QTransform().rotate(90)); break;
+    case rfRotate180: Bitmap = Bitmap.transformed(QTransform().rotate(180)); break;
+    case rfRotate270: Bitmap = Bitmap.transformed(QTransform().rotate(270)); break;
+    case rfFlipX: FlipHorizontal(Bitmap); break;
+    case rfFlipY: FlipVertical(Bitmap); break;
+    }
 }
 
 void FlipHorizontal(QImage &Bitmap)

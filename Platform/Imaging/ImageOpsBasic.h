@@ -48,6 +48,13 @@ void RotateBitmap(QImage &Bitmap, double Angle);
 void FlipHorizontal(QImage &Bitmap); // left and right exchanged
 void FlipVertical(QImage &Bitmap);   // top and bottom exchanged
 
+// Quarter turns and mirrors that change the picture's size as needed (the
+// page and photo buttons); the numbers are the ones pictures files and
+// settings use for these operations.
+enum TRotateFlip { rfRotate90 = 1, rfRotate180 = 2, rfRotate270 = 3, rfFlipX = 4, rfFlipY = 6 };
+// Clockwise as seen on screen; exact, no pixel is resampled.
+void RotateFlipBitmap(QImage &Bitmap, TRotateFlip Kind);
+
 // Number of distinct red-green-blue values; alpha does not count.
 int CountUniqueColors(const QImage &Bitmap);
 

@@ -199,6 +199,27 @@ private slots:
         QVERIFY(Empty.isNull());
     }
 
+    void RotateFlipChangesSizeExactly()
+    {
+        // 3 x 2: a quarter turn clockwise makes it 2 x 3 with the bottom-left
+        // pixel on top-left; the opposite turn undoes it; mirrors twice too.
+        QList<TColor32> P;
+        for (int I = 0; I < 6; ++I)
+            P << Color32(I * 40, 7, 9, 200 + I);
+        const QImage Start = Bitmap(3, 2, P);
+        QImage B = Start;
+        RotateFlipBitmap(B, rfRotate90);
+        QCOMPARE(B.size(), QSize(2, 3));
+        QCOMPARE(Pixels(B), (QList<TColor32>{P[3], P[0], P[4], P[1], P[5], P[2]}));
+        RotateFlipBitmap(B, rfRotate270);
+        QCOMPARE(Pixels(B), Pixels(Start));
+        RotateFlipBitmap(B, rfFlipX);
+        QCOMPARE(Pixels(B), (QList<TColor32>{P[2], P[1], P[0], P[5], P[4], P[3]}));
+        RotateFlipBitmap(B, rfFlipX);
+        RotateFlipBitmap(B, rfFlipY);
+        QCOMPARE(Pixels(B), (QList<TColor32>{P[3], P[4], P[5], P[0], P[1], P[2]}));
+    }
+
     void RotateQuarterTurnOfNonSquare()
     {
         // 4 x 2, every pixel its own colour and alpha. A quarter turn

@@ -1,0 +1,42 @@
+#pragma once
+// The camera window: a live picture from the camera, one frame taken when
+// the user asks, handed back as a GIF file in Temp.
+#include <QDialog>
+#include <QImage>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class TFrameSource;
+class TCameraPreview;
+
+class TCamCaptureForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TCamCaptureForm(QWidget *Parent = nullptr);
+    ~TCamCaptureForm() override;
+
+    // Saves the newest frame as a new BMP in Temp; false when there is none.
+    bool CaptureFrame();
+    QString Result() const { return FResult; }
+    bool HasCamera() const { return FHasCamera; }
+    TFrameSource *Source() const { return FSource.get(); }
+
+    QPushButton *btnCapture, *btnOk, *btnCancel;
+    QLabel *MyLabel; // the camera's state: its name, or that there is none
+
+protected:
+    void done(int R) override;
+
+private:
+    void OkClick();
+
+    std::unique_ptr<TFrameSource> FSource;
+    bool FHasCamera = false;
+    QString FResult;
+    TCameraPreview *FPreview;
+};
+
+// Opens the camera window. True with the GIF file of the frame taken when the
+// user pressed OK; false with FileName cleared.
+bool CaptureCameraImage(QString &FileName);

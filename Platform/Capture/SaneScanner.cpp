@@ -1,0 +1,260 @@
+#include "Platform/Capture/SaneScanner.h"
+
+#include "Platform/Capture/SaneSources.h"
+
+#include <QMutex>
+#include <QThread>
+
+#include <cstring>
+#include <sane/sane.h>
+#include <sane/saneopts.h>
+
+namespace {
+
+QString StatusText(SANE_Status S)
+{
+    return QString::fromLocal8Bit(sane_strstatus(S));
+}
+
+// Sets one option by name; options the device lacks or refuses are skipped,
+// so one list serves scanners of different makes.
+void SetOption(SANE_Handle H, const QString &Name, const QString &Value)
+{
+    for (SANE_Int I = 1;; ++I) {
+        const SANE_Option_Descriptor *D = sane_get_option_descriptor(H, I);
+        if (!D)
+            return;
+        if (!D->name || QString::fromLatin1(D->name) != Name || !SANE_OPTION_IS_SETTABLE(D->cap))
+            continue;
+        SANE_Int Info = 0;
+        switch (D->type) {
+        case SANE_TYPE_STRING: {
+            QByteArray Buf = Value.toLocal8Bit();
+            Buf.resize(std::max<int>(D->size, Buf.size() + 1), '\0');
+            sane_control_option(H, I, SANE_ACTION_SET_VALUE, Buf.data(), &Info);
+            break;
+        }
+        case SANE_TYPE_INT:
+        case SANE_TYPE_BOOL: {
+            SANE_Word W = D->type == SANE_TYPE_BOOL ? (Value == "1" || Value.toLower() == "true" || Value.toLower() == "yes")
+                                                    : SANE_Word(Value.toInt());
+            sane_control_option(H, I, SANE_ACTION_SET_VALUE, &W, &Info);
+            break;
+        }
+        case SANE_TYPE_FIXED: {
+            SANE_Word W = SANE_FIX(Value.toDouble());
+            sane_control_option(H, I, SANE_ACTION_SET_VALUE, &W, &Info);
+            break;
+        }
+        default: break;
+        }
+        return;
+    }
+}
+
+// The source option's current value and the values it allows.
+QString CurrentSource(SANE_Handle H, QStringList *Values)
+{
+    for (SANE_Int I = 1;; ++I) {
+        const SANE_Option_Descriptor *D = sane_get_option_descriptor(H, I);
+        if (!D)
+            return QString();
+        if (!D->name || std::strcmp(D->name, SANE_NAME_SCAN_SOURCE) != 0 || D->type != SANE_TYPE_STRING)
+            continue;
+        if (Values && D->constraint_type == SANE_CONSTRAINT_STRING_LIST)
+            for (const SANE_String_Const *S = D->constraint.string_list; *S; ++S)
+                *Values << QString::fromLocal8Bit(*S);
+        QByteArray Buf(std::max<int>(D->size, 1), '\0');
+        if (sane_control_option(H, I, SANE_ACTION_GET_VALUE, Buf.data(), nullptr) != SANE_STATUS_GOOD)
+            return QString();
+        return QString::fromLocal8Bit(Buf.constData());
+    }
+}
+
+// One frame's bytes as a picture. 16-bit samples keep their high byte;
+// line art has 1 for black, as SANE defines it.
+QImage FrameToImage(const SANE_Parameters &P, const QByteArray &Data, int Lines, QString &Error)
+{
+    const int W = P.pixels_per_line, BPL = P.bytes_per_line;
+    if (W <= 0 || Lines <= 0 || BPL <= 0) {
+        Error = QStringLiteral("The scanner delivered an empty page");
+        return QImage();
+    }
+    const bool Rgb = P.format == SANE_FRAME_RGB;
+    if (!Rgb && P.format != SANE_FRAME_GRAY) {
+        Error = QStringLiteral("The scanner delivers colour in separate passes, which is not supported");
+        return QImage();
+    }
+    QImage Img(W, Lines, QImage::Format_ARGB32);
+    for (int Y = 0; Y < Lines; ++Y) {
+        const auto *Row = reinterpret_cast<const uchar *>(Data.constData()) + qsizetype(Y) * BPL;
+        auto *Out = reinterpret_cast<QRgb *>(Img.scanLine(Y));
+        for (int X = 0; X < W; ++X) {
+            int R, G, B;
+            if (P.depth == 1) {
+                const bool Black = Row[X / 8] & (0x80 >> (X % 8));
+                R = G = B = Black ? 0 : 255;
+            } else if (P.depth == 8) {
+                if (Rgb) {
+                    R = Row[3 * X];
+                    G = Row[3 * X + 1];
+                    B = Row[3 * X + 2];
+                } else {
+                    R = G = B = Row[X];
+                }
+            } else if (P.depth == 16) {
+                const auto *Row16 = reinterpret_cast<const quint16 *>(Row);
+                if (Rgb) {
+                    R = Row16[3 * X] >> 8;
+                    G = Row16[3 * X + 1] >> 8;
+                    B = Row16[3 * X + 2] >> 8;
+                } else {
+                    R = G = B = Row16[X] >> 8;
+                }
+            } else {
+                Error = QStringLiteral("The scanner's sample depth %1 is not supported").arg(P.depth);
+                return QImage();
+            }
+            Out[X] = qRgb(R, G, B);
+        }
+    }
+    return Img;
+}
+
+} // namespace
+
+QString FeederSourceValue(const QStringList &SourceValues)
+{
+    for (const QString &V : SourceValues)
+        if (V.contains(QLatin1String("ADF"), Qt::CaseInsensitive) || V.contains(QLatin1String("feeder"), Qt::CaseInsensitive))
+            return V;
+    return QString();
+}
+
+QString ScanPages(int SourceIndex, const TScanOptionList &Options, const std::function<void(const QImage &)> &OnPage,
+                  const std::atomic_bool *Stop)
+{
+    const QMutexLocker Lock(&SaneLock());
+    TSaneSession Session;
+    if (!Session.Ok())
+        return QStringLiteral("Scanner support (SANE) could not be started");
+    const QList<TScannerSource> Sources = ScannerSources();
+    if (SourceIndex < 0 || SourceIndex >= Sources.size())
+        return QStringLiteral("There is no scanner number %1").arg(SourceIndex + 1);
+    SANE_Handle H = nullptr;
+    SANE_Status S = sane_open(Sources[SourceIndex].Name.toLocal8Bit().constData(), &H);
+    if (S != SANE_STATUS_GOOD)
+        return QStringLiteral("The scanner %1 cannot be opened: %2").arg(Sources[SourceIndex].ProductName(), StatusText(S));
+    for (const auto &[Name, Value] : Options) {
+        if (Name == QLatin1String(KFeederOption)) {
+            QStringList Values;
+            CurrentSource(H, &Values);
+            const QString F = FeederSourceValue(Values);
+            if (F.isEmpty()) {
+                sane_close(H);
+                return QStringLiteral("The scanner %1 has no document feeder").arg(Sources[SourceIndex].ProductName());
+            }
+            SetOption(H, QStringLiteral(SANE_NAME_SCAN_SOURCE), F);
+        } else {
+            SetOption(H, Name, Value);
+        }
+    }
+    const bool Feeder = !FeederSourceValue({CurrentSource(H, nullptr)}).isEmpty();
+    QString Error;
+    int Pages = 0;
+    for (;;) {
+        if (Stop && *Stop)
+            break;
+        S = sane_start(H);
+        if (S == SANE_STATUS_NO_DOCS && Pages > 0)
+            break; // the feeder is empty: every page is in
+        if (S != SANE_STATUS_GOOD) {
+            Error = QStringLiteral("The scan could not start: %1").arg(StatusText(S));
+            break;
+        }
+        SANE_Parameters P;
+        if ((S = sane_get_parameters(H, &P)) != SANE_STATUS_GOOD) {
+            Error = QStringLiteral("The scanner gave no page size: %1").arg(StatusText(S));
+            break;
+        }
+        QByteArray Data;
+        if (P.lines > 0 && P.bytes_per_line > 0)
+            Data.reserve(qsizetype(P.lines) * P.bytes_per_line);
+        QByteArray Buf(65536, '\0');
+        for (;;) {
+            if (Stop && *Stop) {
+                Error = QStringLiteral("The scan was stopped");
+                break;
+            }
+            SANE_Int Len = 0;
+            S = sane_read(H, reinterpret_cast<SANE_Byte *>(Buf.data()), SANE_Int(Buf.size()), &Len);
+            if (S == SANE_STATUS_EOF)
+                break;
+            if (S != SANE_STATUS_GOOD) {
+                Error = QStringLiteral("The scanner stopped in the middle of a page: %1").arg(StatusText(S));
+                break;
+            }
+            Data.append(Buf.constData(), Len);
+        }
+        if (!Error.isEmpty())
+            break;
+        const int Lines = P.bytes_per_line > 0 ? int(Data.size() / P.bytes_per_line) : 0;
+        const QImage Page = FrameToImage(P, Data, P.lines > 0 ? std::min(P.lines, Lines) : Lines, Error);
+        if (Page.isNull())
+            break;
+        ++Pages;
+        OnPage(Page);
+        if (!Feeder)
+            break;
+    }
+    sane_cancel(H);
+    sane_close(H);
+    return Error;
+}
+
+TSaneScanner::TSaneScanner(QObject *Parent) : QObject(Parent) {}
+
+TSaneScanner::~TSaneScanner()
+{
+    if (auto *T = static_cast<QThread *>(FWorker)) {
+        Stop();
+        T->wait();
+        delete T;
+    }
+}
+
+bool TSaneScanner::Start(int SourceIndex, const TScanOptionList &Options)
+{
+    if (FWorker)
+        return false;
+    FStop = std::make_shared<std::atomic_bool>(false);
+    const auto StopFlag = FStop;
+    QThread *T = QThread::create([this, SourceIndex, Options, StopFlag] {
+        const QString Error = ScanPages(
+            SourceIndex, Options,
+            [this](const QImage &Page) {
+                QMetaObject::invokeMethod(this, [this, Page] { emit PageScanned(Page); }, Qt::QueuedConnection);
+            },
+            StopFlag.get());
+        QMetaObject::invokeMethod(
+            this,
+            [this, Error] {
+                if (auto *Done = static_cast<QThread *>(FWorker)) {
+                    Done->wait();
+                    delete Done;
+                    FWorker = nullptr;
+                }
+                emit Finished(Error);
+            },
+            Qt::QueuedConnection);
+    });
+    FWorker = T;
+    T->start();
+    return true;
+}
+
+void TSaneScanner::Stop()
+{
+    if (FStop)
+        *FStop = true;
+}

@@ -1,0 +1,166 @@
+// The camera window, fed by a source that draws real, changing frames
+// through the same interface a camera uses.
+#include "Client/Source/ImageCtrl/FormShots.h"
+#include "Client/Source/ImageCtrl/Form_Camera.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Platform/Base/ProgramPaths.h"
+#include "Platform/Capture/FrameSource.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QCameraDevice>
+#include <QMediaDevices>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Mean difference per channel between two pictures of one size.
+double Difference(const QImage &A, const QImage &B)
+{
+    const QImage X = A.convertToFormat(QImage::Format_RGB32), Y = B.convertToFormat(QImage::Format_RGB32);
+    double Sum = 0;
+    for (int R = 0; R < X.height(); ++R)
+        for (int C = 0; C < X.width(); ++C) {
+            const QRgb P = X.pixel(C, R), Q = Y.pixel(C, R);
+            Sum += std::abs(qRed(P) - qRed(Q)) + std::abs(qGreen(P) - qGreen(Q)) + std::abs(qBlue(P) - qBlue(Q));
+        }
+    return Sum / (3.0 * X.width() * X.height());
+}
+
+QStringList TempFiles(const QString &Filter)
+{
+    return QDir(TempPath()).entryList({Filter}, QDir::Files);
+}
+
+} // namespace
+
+class tst_CameraForm : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void captureThreeTimesThenOk();
+    void okWithoutCaptureTakesOne();
+    void cancelStopsTheSource();
+    void noCamera();
+    void screenshots();
+
+private:
+    std::unique_ptr<QTemporaryDir> FHome;
+    TFrameSourceFactory FOld;
+};
+
+void tst_CameraForm::init()
+{
+    FHome = std::make_unique<QTemporaryDir>();
+    SetProgramFileName(FHome->filePath("halvero"));
+    FOld = SetFrameSourceFactory([] { return std::make_unique<TPatternFrameSource>(QSize(320, 240), 50); });
+}
+
+void tst_CameraForm::cleanup()
+{
+    SetFrameSourceFactory(FOld);
+    SetProgramFileName(QString());
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+void tst_CameraForm::captureThreeTimesThenOk()
+{
+    TCamCaptureForm F;
+    QVERIFY(F.HasCamera());
+    auto *Src = static_cast<TPatternFrameSource *>(F.Source());
+    QList<QImage> Shots;
+    for (int I = 0; I < 3; ++I) {
+        const int Before = Src->FrameNumber();
+        QTRY_VERIFY(Src->FrameNumber() >= Before + 2); // a new frame each time
+        F.btnCapture->click();
+        QVERIFY(F.Result().endsWith(".bmp"));
+        Shots << QImage(F.Result());
+        QCOMPARE(Shots.last().size(), QSize(320, 240));
+    }
+    QVERIFY(Shots[0] != Shots[2]);
+    QCOMPARE(TempFiles("*.bmp").size(), 3);
+    F.btnOk->click();
+    QCOMPARE(F.result(), int(QDialog::Accepted));
+    QVERIFY(F.Result().startsWith(TempPath()));
+    QVERIFY(F.Result().endsWith(".GIF"));
+    const QImage Gif(F.Result());
+    QCOMPARE(Gif.size(), QSize(320, 240));
+    // The third frame was converted, not the first.
+    QVERIFY(Difference(Gif, Shots[2]) < Difference(Gif, Shots[0]));
+    QCOMPARE(TempFiles("*.bmp").size(), 3); // earlier frames stay
+}
+
+void tst_CameraForm::okWithoutCaptureTakesOne()
+{
+    TCamCaptureForm F;
+    auto *Src = static_cast<TPatternFrameSource *>(F.Source());
+    TMsgRecorder Msgs;
+    F.btnOk->click(); // no frame has arrived yet: refused, the window stays
+    QCOMPARE(F.result(), 0);
+    QCOMPARE(Msgs.Count(), 1);
+    QTRY_VERIFY(Src->FrameNumber() > 0);
+    F.btnOk->click();
+    QCOMPARE(F.result(), int(QDialog::Accepted));
+    QVERIFY(F.Result().endsWith(".GIF"));
+    QCOMPARE(TempFiles("*.bmp").size(), 1);
+    QCOMPARE(TempFiles("*.GIF").size(), 1);
+}
+
+void tst_CameraForm::cancelStopsTheSource()
+{
+    QTimer::singleShot(100, [] {
+        auto *F = qobject_cast<TCamCaptureForm *>(QApplication::activeModalWidget());
+        QVERIFY(F);
+        QVERIFY(static_cast<TPatternFrameSource *>(F->Source())->FrameNumber() > 0);
+        QTest::keyClick(F, Qt::Key_Escape);
+    });
+    QString Name = "x";
+    QVERIFY(!CaptureCameraImage(Name));
+    QVERIFY(Name.isEmpty());
+
+    TCamCaptureForm F;
+    auto *Src = static_cast<TPatternFrameSource *>(F.Source());
+    QTRY_VERIFY(Src->FrameNumber() > 0);
+    F.btnCancel->click();
+    const int N = Src->FrameNumber();
+    QTest::qWait(100);
+    QCOMPARE(Src->FrameNumber(), N);
+}
+
+void tst_CameraForm::noCamera()
+{
+    SetFrameSourceFactory(FOld); // the real camera source
+    if (!QMediaDevices::videoInputs().isEmpty())
+        QSKIP("this computer has a camera");
+    TMsgRecorder Msgs;
+    TCamCaptureForm F;
+    QVERIFY(!F.HasCamera());
+    QCOMPARE(F.MyLabel->text(), QString("No camera"));
+    QVERIFY(!F.btnCapture->isEnabled());
+    F.btnOk->click();
+    QCOMPARE(F.result(), 0);
+    QCOMPARE(Msgs.LastText(), QString("No camera"));
+    F.btnCancel->click();
+    QCOMPARE(F.result(), int(QDialog::Rejected));
+}
+
+void tst_CameraForm::screenshots()
+{
+    for (const auto Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QApplication::setLayoutDirection(Dir);
+        TCamCaptureForm F;
+        F.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&F));
+        QTRY_VERIFY(static_cast<TPatternFrameSource *>(F.Source())->FrameNumber() > 2);
+        QVERIFY(LiesInside(&F, {F.btnOk, F.btnCapture, F.btnCancel}));
+        QCOMPARE(F.btnCapture->text(), Dir == Qt::RightToLeft ? QString("التقاط") : QString("Capture"));
+        SaveScreenshot(&F, "CameraForm");
+    }
+}
+
+QTEST_MAIN(tst_CameraForm)
+#include "tst_CameraForm.moc"

@@ -1,0 +1,198 @@
+// The scanner window against SANE's own test backend, configured in a
+// private folder so no real scanner or network backend is asked.
+#include "Client/Source/ImageCtrl/FormShots.h"
+#include "Client/Source/ImageCtrl/Form_Scan.h"
+#include "Library/K11/K11.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Platform/Base/ProgramPaths.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+class tst_ScanForm : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void feederPagesBrowseTurnAndRescan();
+    void scannerFailsMidPage();
+    void missingScannerAndEmptyOk();
+    void scanImageReturnsPage();
+    void screenshots();
+
+private:
+    bool Scan(TScanForm &F)
+    {
+        QSignalSpy Done(&F, &TScanForm::ScanFinished);
+        F.btnScan->click();
+        return Done.wait(20000);
+    }
+    QTemporaryDir FConf;
+    std::unique_ptr<QTemporaryDir> FHome;
+};
+
+void tst_ScanForm::initTestCase()
+{
+    QFile D(FConf.filePath("dll.conf"));
+    QVERIFY(D.open(QIODevice::WriteOnly));
+    D.write("test\n");
+    D.close();
+    qputenv("SANE_CONFIG_DIR", FConf.path().toLocal8Bit());
+}
+
+void tst_ScanForm::init()
+{
+    FHome = std::make_unique<QTemporaryDir>();
+    SetProgramFileName(FHome->filePath("halvero"));
+}
+
+void tst_ScanForm::cleanup()
+{
+    SetProgramFileName(QString());
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+void tst_ScanForm::feederPagesBrowseTurnAndRescan()
+{
+    // Another window's file in Temp survives the scanner window.
+    QVERIFY(QDir().mkpath(TempPath()));
+    QFile Other(TempPath() + "other.bmp");
+    QVERIFY(Other.open(QIODevice::WriteOnly));
+    Other.close();
+
+    TScanForm F(0);
+    QVERIFY(F.PageFolder().startsWith(TempPath()));
+    QVERIFY(F.PageFolder() != TempPath());
+    F.chkFeeder->setChecked(true);
+    // A colour pattern, so a turned or mirrored page differs from the page.
+    F.ExtraOptions = {{"mode", "Color"}, {"resolution", "50"}, {"test-picture", "Color pattern"}};
+    QVERIFY(Scan(F));
+    // The test backend's feeder holds ten pages.
+    QCOMPARE(F.Pages().size(), 10);
+    for (int I = 0; I < 10; ++I) {
+        QCOMPARE(F.Pages()[I], F.PageFolder() + QString("picture%1.bmp").arg(I));
+        QVERIFY(QFile::exists(F.Pages()[I]));
+    }
+    QVERIFY(QFile::exists(TempPath() + "other.bmp"));
+    QCOMPARE(F.CurrentPage(), 0);
+    QCOMPARE(F.Current->text(), QString("9"));
+    QVERIFY(!F.ShownPage().isNull());
+
+    F.btnBack->click(); // nothing before the first
+    QCOMPARE(F.CurrentPage(), 0);
+    F.btnForward->click();
+    QCOMPARE(F.Current->text(), QString("2"));
+    F.btnForward->click();
+    QCOMPARE(F.Current->text(), QString("3"));
+    for (int I = 0; I < 10; ++I)
+        F.btnForward->click();
+    QCOMPARE(F.CurrentPage(), 9);
+    QCOMPARE(F.Current->text(), QString("10"));
+
+    // Turning writes the page file; right then left gives it back.
+    const QImage Start = QImage(F.Pages()[9]).convertToFormat(QImage::Format_RGB32);
+    const int W = Start.width(), H = Start.height();
+    QVERIFY(Start != Start.mirrored(true, false) && Start != Start.mirrored(false, true));
+    const auto Page = [&F] { return QImage(F.Pages()[9]).convertToFormat(QImage::Format_RGB32); };
+    const auto Each = [W, H](const std::function<bool(int, int)> &Same) {
+        for (int Y = 0; Y < H; ++Y)
+            for (int X = 0; X < W; ++X)
+                if (!Same(X, Y))
+                    return false;
+        return true;
+    };
+    F.btnRotateRight->click();
+    const QImage Turned = Page();
+    QCOMPARE(Turned.size(), QSize(H, W));
+    // Clockwise: the pixel at (x, y) goes to (H - 1 - y, x).
+    QVERIFY(Each([&](int X, int Y) { return Turned.pixel(H - 1 - Y, X) == Start.pixel(X, Y); }));
+    F.btnRotateLeft->click();
+    QCOMPARE(Page(), Start);
+    F.btnFlipH->click();
+    const QImage Mirrored = Page();
+    QVERIFY(Each([&](int X, int Y) { return Mirrored.pixel(W - 1 - X, Y) == Start.pixel(X, Y); }));
+    F.btnFlipH->click();
+    QCOMPARE(Page(), Start);
+    F.btnFlipV->click();
+    const QImage Upside = Page();
+    QVERIFY(Each([&](int X, int Y) { return Upside.pixel(X, H - 1 - Y) == Start.pixel(X, Y); }));
+    F.btnFlipV->click();
+    QCOMPARE(Page(), Start);
+
+    // A second scan (flatbed: one page) continues the numbering.
+    F.chkFeeder->setChecked(false);
+    QVERIFY(Scan(F));
+    QCOMPARE(F.Pages().size(), 11);
+    QCOMPARE(F.Pages()[10], F.PageFolder() + "picture10.bmp");
+}
+
+void tst_ScanForm::scannerFailsMidPage()
+{
+    TMsgRecorder Msgs;
+    TScanForm F(0);
+    F.ExtraOptions = {{"read-return-value", "SANE_STATUS_IO_ERROR"}};
+    QVERIFY(Scan(F));
+    QCOMPARE(Msgs.Count(), 1);
+    QVERIFY(Msgs.LastText().contains("middle of a page"));
+    QVERIFY(F.Pages().isEmpty());
+    QVERIFY(F.btnScan->isEnabled()); // the user may try again
+    F.btnOk->click();                // no pages: the window stays
+    QCOMPARE(F.result(), 0);
+}
+
+void tst_ScanForm::missingScannerAndEmptyOk()
+{
+    TMsgRecorder Msgs;
+    TScanForm F(5); // the test backend lists two devices
+    QVERIFY(Scan(F));
+    QCOMPARE(Msgs.Count(), 1);
+    QVERIFY(Msgs.LastText().contains("no scanner number 6"));
+}
+
+void tst_ScanForm::scanImageReturnsPage()
+{
+    // Without ScannerIndex the first scanner is used; the window writes the
+    // default picture size.
+    QTimer::singleShot(0, this, [this] {
+        auto *F = qobject_cast<TScanForm *>(QApplication::activeModalWidget());
+        QVERIFY(F);
+        QVERIFY(Scan(*F));
+        F->btnOk->click();
+    });
+    QString Name;
+    QVERIFY(ScanImage(Name));
+    QVERIFY(Name.endsWith("/picture0.bmp"));
+    QVERIFY(!QImage(Name).isNull());
+    QCOMPARE(ReadIniValue("GenSetting", "ImageWidth", 0).toInt(), 800);
+    QCOMPARE(ReadIniValue("GenSetting", "ImageHeight", 0).toInt(), 600);
+    QTimer::singleShot(0, this, [] { qobject_cast<TScanForm *>(QApplication::activeModalWidget())->btnCancel->click(); });
+    Name = "x";
+    QVERIFY(!ScanImage(Name));
+    QVERIFY(Name.isEmpty());
+}
+
+void tst_ScanForm::screenshots()
+{
+    for (const auto Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QApplication::setLayoutDirection(Dir);
+        TScanForm F(0);
+        F.ExtraOptions = {{"mode", "Color"}, {"resolution", "50"}, {"test-picture", "Color pattern"}};
+        F.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&F));
+        QVERIFY(Scan(F));
+        QVERIFY(LiesInside(&F, {F.btnOk, F.btnScan, F.btnFlipV, F.btnBack}));
+        QCOMPARE(F.btnScan->text(), Dir == Qt::RightToLeft ? QString("مسح ضوئى") : QString("Scan"));
+        SaveScreenshot(&F, "ScanForm");
+    }
+}
+
+QTEST_MAIN(tst_ScanForm)
+#include "tst_ScanForm.moc"
