@@ -26,6 +26,7 @@ const QList<TWalkEntry> &WalkTable()
          {{QStringLiteral("btnCustomize"), QStringLiteral("CustomizeColumns")}}},
         {QStringLiteral("mabout"), wkDialog, QStringLiteral("AppAbout")},
         {QStringLiteral("Setupclocks1"), wkDialog, QStringLiteral("SetupClock")},
+        {QStringLiteral("mniFingureSearch1"), wkChildWindow, QStringLiteral("FullAutoPullForm")},
         {QStringLiteral("RepaireDB1"), wkQuestion, QString()},
         {QStringLiteral("mEndProgram"), wkQuestion, QString()},
         {QStringLiteral("mChangeUser"), wkLogin, QString()},
