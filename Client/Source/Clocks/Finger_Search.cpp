@@ -22,7 +22,10 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QGridLayout>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -31,20 +34,14 @@
 
 namespace {
 
-QPushButton *Button(QWidget *P, const char *Name, const QRect &R, const QString &A, const QString &E)
+QPushButton *Button(QWidget *P, const char *Name, const QString &A, const QString &E)
 {
     auto *B = new QPushButton(BiText(A, E), P);
     B->setObjectName(QLatin1String(Name));
-    B->setGeometry(R);
     return B;
 }
 
-QLabel *Label(QWidget *P, const QRect &R, const QString &A, const QString &E)
-{
-    auto *L = new QLabel(BiText(A, E), P);
-    L->setGeometry(R);
-    return L;
-}
+QLabel *Label(QWidget *P, const QString &A, const QString &E) { return new QLabel(BiText(A, E), P); }
 
 QString Bracket(const QString &Name) { return u'[' + Name + u']'; }
 
@@ -61,33 +58,45 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
 {
     setObjectName(QStringLiteral("FullAutoPullForm"));
     setWindowTitle(BiText(QStringLiteral("البحث عن حضور موظف "), QStringLiteral("Employee attendance Search")));
-    setMinimumSize(944, 600);
+    // Laid out so it fills whatever room the main window's child area has.
     resize(944, 600);
     setLayoutDirection(QApplication::layoutDirection());
+    auto *Main = new QVBoxLayout(this);
 
-    Label(this, QRect(10, 10, 60, 24), QStringLiteral("الجدول :"), QStringLiteral("Table:"));
+    auto *Top = new QHBoxLayout;
+    Top->addWidget(Label(this, QStringLiteral("الجدول :"), QStringLiteral("Table:")));
     edtTableName = new QLineEdit(this);
     edtTableName->setObjectName(QStringLiteral("edtTableName"));
-    edtTableName->setGeometry(80, 10, 220, 24);
     edtTableName->setReadOnly(true);
-    xbtntable = Button(this, "xbtntable", QRect(306, 10, 34, 24), QStringLiteral("..."), QStringLiteral("..."));
-    btnOn = Button(this, "btnOn", QRect(730, 10, 90, 28), QStringLiteral("تشغيل"), QStringLiteral("On"));
-    btn_Cancel = Button(this, "btn_Cancel", QRect(830, 10, 90, 28), QStringLiteral("إغلاق"), QStringLiteral("Close"));
-    auto Combo = [this](const char *Name, int X, const QString &A, const QString &E) {
-        Label(this, QRect(X, 44, 110, 22), A, E);
+    Top->addWidget(edtTableName, 1);
+    xbtntable = Button(this, "xbtntable", QStringLiteral("..."), QStringLiteral("..."));
+    Top->addWidget(xbtntable);
+    Top->addStretch(1);
+    btnOn = Button(this, "btnOn", QStringLiteral("تشغيل"), QStringLiteral("On"));
+    btn_Cancel = Button(this, "btn_Cancel", QStringLiteral("إغلاق"), QStringLiteral("Close"));
+    Top->addWidget(btnOn);
+    Top->addWidget(btn_Cancel);
+    Main->addLayout(Top);
+
+    auto *Fields = new QGridLayout;
+    auto Combo = [this, Fields](const char *Name, int Col, const QString &A, const QString &E) {
+        Fields->addWidget(Label(this, A, E), 0, Col);
         auto *C = new QComboBox(this);
         C->setObjectName(QLatin1String(Name));
-        C->setGeometry(X, 68, 210, 24);
+        C->setMinimumContentsLength(8);
+        C->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        Fields->addWidget(C, 1, Col);
         return C;
     };
-    cmbIdField = Combo("cmbIdField", 10, QStringLiteral(" حقل كود الموظف"), QStringLiteral("ID field:"));
-    cmbNameField = Combo("cmbNameField", 240, QStringLiteral("اختيار حقل الاسم:"), QStringLiteral("Name field:"));
-    cmbPhotoField = Combo("cmbPhotoField", 470, QStringLiteral("حقل الصورة :"), QStringLiteral("Photo field:"));
-    cmbBadgeField = Combo("cmbBadgeField", 700, QStringLiteral("اختيار كود الموظف :"), QStringLiteral("Badge field:"));
+    cmbIdField = Combo("cmbIdField", 0, QStringLiteral(" حقل كود الموظف"), QStringLiteral("ID field:"));
+    cmbNameField = Combo("cmbNameField", 1, QStringLiteral("اختيار حقل الاسم:"), QStringLiteral("Name field:"));
+    cmbPhotoField = Combo("cmbPhotoField", 2, QStringLiteral("حقل الصورة :"), QStringLiteral("Photo field:"));
+    cmbBadgeField = Combo("cmbBadgeField", 3, QStringLiteral("اختيار كود الموظف :"), QStringLiteral("Badge field:"));
+    Main->addLayout(Fields);
 
+    auto *Body = new QHBoxLayout;
     Pages = new QTabWidget(this);
     Pages->setObjectName(QStringLiteral("Pages"));
-    Pages->setGeometry(10, 100, 640, 460);
     auto Grid = [](const QStringList &Titles) {
         auto *G = new QTableWidget(0, int(Titles.size()));
         G->setHorizontalHeaderLabels(Titles);
@@ -95,6 +104,7 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
         G->setSelectionBehavior(QAbstractItemView::SelectRows);
         G->setSelectionMode(QAbstractItemView::SingleSelection);
         G->verticalHeader()->hide();
+        G->horizontalHeader()->setDefaultSectionSize(80);
         return G;
     };
     grdTrans = Grid({BiText(QStringLiteral("رقم الموظف"), QStringLiteral("Emp ID")),
@@ -110,43 +120,47 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     grdResult->setObjectName(QStringLiteral("grdResult"));
     Pages->addTab(grdTrans, BiText(QStringLiteral("الاجراءات"), QStringLiteral("Transactions")));
     Pages->addTab(grdResult, BiText(QStringLiteral("نتيجة البحث"), QStringLiteral("Search Result")));
+    Body->addWidget(Pages, 1);
 
+    auto *Side = new QGridLayout;
     imgEmployee = new QLabel(this);
     imgEmployee->setObjectName(QStringLiteral("imgEmployee"));
-    imgEmployee->setGeometry(660, 100, 270, 220);
     imgEmployee->setAlignment(Qt::AlignCenter);
     imgEmployee->setFrameShape(QFrame::Box);
     imgEmployee->setScaledContents(true);
+    imgEmployee->setMinimumSize(160, 120);
+    imgEmployee->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    Side->addWidget(imgEmployee, 0, 0, 1, 2);
     imgClockPhoto = new QLabel(this);
     imgClockPhoto->setObjectName(QStringLiteral("imgClockPhoto"));
-    imgClockPhoto->setGeometry(660, 100, 270, 220);
     imgClockPhoto->hide();
-    Label(this, QRect(660, 330, 120, 22), QStringLiteral("اختيار حقل كود الموظف"), QStringLiteral("ID field:"));
+    Side->addWidget(Label(this, QStringLiteral("اختيار حقل كود الموظف"), QStringLiteral("ID field:")), 1, 0);
     edtFilterId = new QLineEdit(QStringLiteral("0"), this);
     edtFilterId->setObjectName(QStringLiteral("edtFilterId"));
-    edtFilterId->setGeometry(790, 330, 140, 24);
-    Label(this, QRect(660, 360, 120, 22), QStringLiteral("اختيار حقل الاسم:"), QStringLiteral("Name field:"));
+    Side->addWidget(edtFilterId, 1, 1);
+    Side->addWidget(Label(this, QStringLiteral("اختيار حقل الاسم:"), QStringLiteral("Name field:")), 2, 0);
     edtFilterName = new QLineEdit(QStringLiteral("0"), this);
     edtFilterName->setObjectName(QStringLiteral("edtFilterName"));
-    edtFilterName->setGeometry(790, 360, 140, 24);
-    btnFilter = Button(this, "btnFilter", QRect(660, 392, 130, 28), QStringLiteral("فلتر"), QStringLiteral("Filter"));
-    btnSearchTable =
-        Button(this, "btnSearchTable", QRect(800, 392, 130, 28), QStringLiteral("بحث فى الجدول"), QStringLiteral("Search table"));
-    auto Counter = [this](int Y, const QString &A, const QString &E) {
-        Label(this, QRect(660, Y, 150, 22), A, E);
+    Side->addWidget(edtFilterName, 2, 1);
+    btnFilter = Button(this, "btnFilter", QStringLiteral("فلتر"), QStringLiteral("Filter"));
+    btnSearchTable = Button(this, "btnSearchTable", QStringLiteral("بحث فى الجدول"), QStringLiteral("Search table"));
+    Side->addWidget(btnFilter, 3, 0);
+    Side->addWidget(btnSearchTable, 3, 1);
+    auto Counter = [this, Side](int Row, const char *Name, const QString &A, const QString &E) {
+        Side->addWidget(Label(this, A, E), Row, 0);
         auto *L = new QLabel(QStringLiteral("0"), this);
-        L->setGeometry(820, Y, 110, 22);
+        L->setObjectName(QLatin1String(Name));
+        Side->addWidget(L, Row, 1);
         return L;
     };
-    lblDays = Counter(430, QStringLiteral("عدد الأيام"), QStringLiteral("Days count"));
-    lblProcessed = Counter(456, QStringLiteral("عدد الحركات"), QStringLiteral("Processed records"));
-    lblErrors = Counter(482, QStringLiteral("عدد الأخطاء"), QStringLiteral("Errors count"));
-    lblDays->setObjectName(QStringLiteral("lblDays"));
-    lblProcessed->setObjectName(QStringLiteral("lblProcessed"));
-    lblErrors->setObjectName(QStringLiteral("lblErrors"));
+    lblDays = Counter(4, "lblDays", QStringLiteral("عدد الأيام"), QStringLiteral("Days count"));
+    lblProcessed = Counter(5, "lblProcessed", QStringLiteral("عدد الحركات"), QStringLiteral("Processed records"));
+    lblErrors = Counter(6, "lblErrors", QStringLiteral("عدد الأخطاء"), QStringLiteral("Errors count"));
+    Body->addLayout(Side);
+    Main->addLayout(Body, 1);
     lblStatus = new QLabel(QStringLiteral("0"), this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setGeometry(10, 570, 920, 22);
+    Main->addWidget(lblStatus);
 
     List.NewEmployeeText = BiText(QStringLiteral("موظف جديد"), QStringLiteral("New Employee"));
     List.IgnoreEnabled = ClientSetup.IgnoreTransbef;
@@ -481,9 +495,11 @@ void TFullAutoPullForm::ShowResultPhoto(int Row)
 void ShowFingerSearch()
 {
     auto *F = new TFullAutoPullForm;
-    if (QMdiArea *A = MainMdiArea())
-        ShowMdiChild(A, F);
-    else {
+    if (QMdiArea *A = MainMdiArea()) {
+        QMdiSubWindow *Sub = A->addSubWindow(F);
+        Sub->setAttribute(Qt::WA_DeleteOnClose);
+        Sub->showMaximized();
+    } else {
         F->setAttribute(Qt::WA_DeleteOnClose);
         F->show();
     }
