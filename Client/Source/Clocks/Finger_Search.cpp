@@ -199,6 +199,9 @@ TFullAutoPullForm::~TFullAutoPullForm() = default;
 
 void TFullAutoPullForm::SetPolling(bool On)
 {
+    // A clock is given up on a little after its program would have been killed.
+    if (On)
+        Poller->ClockLimitMs = TClockTransReadClient().RunContext().TimeLimitMs + 10000;
     Poller->SetPolling(On);
     btnOn->setText(On ? BiText(QStringLiteral("اطفاء"), QStringLiteral("Off")) : BiText(QStringLiteral("تشغيل"), QStringLiteral("On")));
 }
