@@ -11,6 +11,7 @@
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Devices/ClockTestFiles.h"
+#include "Platform/Report/ReportTestUtil.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -26,16 +27,7 @@
 
 namespace {
 
-QByteArray Png(Qt::GlobalColor Colour)
-{
-    QImage I(8, 8, QImage::Format_RGB32);
-    I.fill(Colour);
-    QByteArray B;
-    QBuffer Buf(&B);
-    Buf.open(QIODevice::WriteOnly);
-    I.save(&Buf, "PNG");
-    return B;
-}
+QByteArray Png(Qt::GlobalColor Colour) { return ReportTest::PngOf(Colour, 8, 8); }
 
 void Pick(QComboBox *C, const QString &Name)
 {
