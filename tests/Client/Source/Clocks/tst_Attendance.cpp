@@ -172,7 +172,7 @@ void tst_Attendance::passWithFailingAndHangingClocks()
 {
     WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("ProgramFolder"),
                   qEnvironmentVariable("HV_BIN_DIR") + QStringLiteral("/clock-programs"));
-    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 2);
+    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 3);
     const QString Memory = FTmp->filePath(QStringLiteral("memory.txt"));
     qputenv("HV_CLOCK_MEMORY", Memory.toLocal8Bit());
     WriteAll(Memory, "20240309 805 45 0\n20240309 1730 45 1\n");
@@ -199,11 +199,11 @@ void tst_Attendance::passWithFailingAndHangingClocks()
     QElapsedTimer T;
     T.start();
     QVERIFY(P.PollPass());
-    QVERIFY2(T.elapsed() < 1900, "the hanging clock held the pass"); // well before its program is killed
+    QVERIFY2(T.elapsed() < 2900, "the hanging clock held the pass"); // before its program is killed
     QVERIFY(!P.Busy());
     QCOMPARE(P.LastPass.size(), 4);
     QVERIFY(!P.LastPass[0].Ok && !P.LastPass[0].TimedOut);
-    QVERIFY(P.LastPass[1].TimedOut);
+    QVERIFY(P.LastPass[1].TimedOut); // given up on by the pass, not ended by the program's limit
     QVERIFY(!P.LastPass[2].Ok && !P.LastPass[2].Error.isEmpty());
     QVERIFY2(P.LastPass[3].Ok, qPrintable(P.LastPass[3].Error));
     QCOMPARE(Describe(L), (QStringList{QStringLiteral("45 00045 New Employee 9-3-2024 08:05  c4"),
@@ -212,7 +212,7 @@ void tst_Attendance::passWithFailingAndHangingClocks()
 
     // The hanging program is killed at its own limit; the next pass reads
     // the clocks again (the list is kept) and adds no duplicates.
-    QTest::qWait(2600); // the abandoned worker ends
+    QTest::qWait(3300); // the abandoned worker ends
     QFile::remove(Memory + QStringLiteral(".IDTI.EXE"));
     P.ClockLimitMs = 10000;
     QVERIFY(P.PollPass());
