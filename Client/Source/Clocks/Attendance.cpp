@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTime>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -210,14 +211,24 @@ bool TClockPoller::PollPass()
         ~TClear() { B = false; }
     } Clear{FBusy};
     if (!FClocksRead && LoadClocks) {
-        FClocks = LoadClocks();
+        // A list that cannot be read is read again on the next pass.
+        try {
+            FClocks = LoadClocks();
+        } catch (const std::exception &) {
+            FClocks.clear();
+        }
         FClocksRead = !FClocks.isEmpty();
     }
     for (const TPollClock &C : std::as_const(FClocks)) {
-        const TClockOutcome O = ReadClock(C);
-        LastPass << O;
-        if (ClockDone)
-            ClockDone(O);
+        LastPass << ReadClock(C);
+        // What goes wrong with one clock's transactions leaves the others.
+        try {
+            if (ClockDone)
+                ClockDone(LastPass.last());
+        } catch (const std::exception &E) {
+            LastPass.last().Ok = false;
+            LastPass.last().Error = QString::fromUtf8(E.what());
+        }
     }
     FBusy = false; // before the signal: a close waiting for the pass goes ahead
     emit PassEnded();

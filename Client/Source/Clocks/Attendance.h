@@ -116,7 +116,9 @@ public:
     bool PollingOn() const { return FOn; }
     bool Busy() const { return FBusy; }
     QTimer *Timer() { return &FTimer; }
-    // One pass over every clock; false when it was already running.
+    // One pass over every clock; false when it was already running. It
+    // throws nothing: a clock whose handling fails keeps the error in its
+    // outcome and the pass goes on.
     bool PollPass();
     QList<TClockOutcome> LastPass;
 

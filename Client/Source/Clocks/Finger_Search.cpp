@@ -172,6 +172,9 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     connect(Poller, &TClockPoller::PassEnded, this, [this] {
         // Employees are looked up afresh on every pass.
         List.ClearLookupCache();
+        for (const TClockOutcome &O : std::as_const(Poller->LastPass))
+            if (!O.Ok)
+                AppendLogLine(QStringLiteral("Clock polling: ") + O.Error);
         // A close asked for during the pass takes effect now.
         if (FCloseWanted)
             close();
@@ -322,9 +325,7 @@ QList<TPollClock> TFullAutoPullForm::LoadClocks()
 
 void TFullAutoPullForm::ClockDone(const TClockOutcome &O)
 {
-    if (!O.Ok) {
-        AppendLogLine(QStringLiteral("Clock polling: ") + O.Error);
-    } else {
+    if (O.Ok) {
         List.ProcessFile(O.ConvertedFile, ClientSetup.BadgeDigits, [this](const QByteArray &B) { return FindEmployee(B); },
                          FCounters);
     }

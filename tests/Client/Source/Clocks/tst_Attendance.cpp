@@ -63,6 +63,7 @@ private slots:
     void filterByPredicate();
     void passWithFailingAndHangingClocks();
     void timerIntervalsAndBusyFlag();
+    void errorsStayWithTheirClock();
     void clockPhotoStaysInItsFolder();
 
 private:
@@ -244,6 +245,29 @@ void tst_Attendance::timerIntervalsAndBusyFlag()
     QTRY_COMPARE_WITH_TIMEOUT(Passes, 2, 2000);
     P.SetPolling(false);
     QVERIFY(!P.Timer()->isActive());
+}
+
+void tst_Attendance::errorsStayWithTheirClock()
+{
+    TClockPoller P;
+    int Loads = 0, Handled = 0;
+    P.LoadClocks = [&Loads]() -> QList<TPollClock> {
+        if (++Loads == 1)
+            throw std::runtime_error("server gone");
+        return {{-1, 1, 0, QString(), QString()}, {-1, 2, 0, QString(), QString()}};
+    };
+    P.ClockDone = [&Handled](const TClockOutcome &O) {
+        ++Handled;
+        if (O.ClockId == 1)
+            throw std::runtime_error("lookup failed");
+    };
+    QVERIFY(P.PollPass());
+    QVERIFY(P.LastPass.isEmpty());
+    QVERIFY(P.PollPass()); // the list is read again
+    QCOMPARE(Loads, 2);
+    QCOMPARE(Handled, 2);
+    QCOMPARE(P.LastPass[0].Error, QStringLiteral("lookup failed"));
+    QVERIFY(!P.Busy());
 }
 
 void tst_Attendance::clockPhotoStaysInItsFolder()
