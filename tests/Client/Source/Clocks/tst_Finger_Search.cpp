@@ -55,6 +55,7 @@ private slots:
     void archivedPictureFetchedOnce();
     void filterAndTableSearch();
     void closing();
+    void tablePicker();
     void pictures();
 
 private:
@@ -299,6 +300,30 @@ void tst_Finger_Search::closing()
     QVERIFY(F);
     QTest::keyClick(F, Qt::Key_Escape);
     QTRY_VERIFY(!F);
+}
+
+void tst_Finger_Search::tablePicker()
+{
+    for (const bool Ok : {false, true}) {
+        QPointer<TFullAutoPullForm> F = new TFullAutoPullForm;
+        F->setAttribute(Qt::WA_DeleteOnClose);
+        F->show();
+        QTimer::singleShot(200, [Ok] {
+            if (auto *D = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                if (auto *B = D->findChild<QAbstractButton *>(QStringLiteral("btnOk")); B && Ok)
+                    QTest::mouseClick(B, Qt::LeftButton);
+                else
+                    D->reject();
+            }
+        });
+        QTest::mouseClick(F->xbtntable, Qt::LeftButton);
+        QVERIFY(F);
+        // OK takes the picked table (the first listed) and its columns.
+        QCOMPARE(F->edtTableName->text().isEmpty(), !Ok);
+        QCOMPARE(F->cmbIdField->count() > 0, Ok);
+        F->close();
+        QTRY_VERIFY(!F);
+    }
 }
 
 void tst_Finger_Search::pictures()
