@@ -3,6 +3,7 @@
 // the connection and skin modules, and the main window, whose timer runs
 // the rest of the start-up.
 #include "Client/Source/Program.h"
+#include "Client/Source/Clocks/Finger_Search.h"
 #include "Client/Source/Clocks/Setup_Clock.h"
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Core/Common.h"
@@ -33,6 +34,7 @@ void RegisterFeatureOpeners()
     RegisterSecurityOpeners();
     RegisterOptionsOpeners();
     RegisterClockOpeners();
+    RegisterFingerSearchOpener();
     RegisterRecordsOpeners();
     RegisterTableDesignerOpener();
     RegisterListOpeners();

@@ -2,12 +2,28 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
+
+namespace {
+
+// The memory file: "<HV_CLOCK_MEMORY>.<program file name>" when that exists,
+// so clocks of several kinds can answer differently in one run.
+QString MemoryPath()
+{
+    const QString Path = qEnvironmentVariable("HV_CLOCK_MEMORY");
+    if (Path.isEmpty())
+        return Path;
+    const QString Own = Path + u'.' + QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(u'/', -1);
+    return QFileInfo::exists(Own) ? Own : Path;
+}
+
+} // namespace
 
 TDeviceMemory ReadDeviceMemory()
 {
     TDeviceMemory M;
-    const QString Path = qEnvironmentVariable("HV_CLOCK_MEMORY");
+    const QString Path = MemoryPath();
     if (Path.isEmpty()) {
         const QDate D = QDate::currentDate();
         M.Punches = {{D.year(), D.month(), D.day(), 8, 5, "00457", 0}, {D.year(), D.month(), D.day(), 16, 30, "00457", 1},
@@ -39,7 +55,7 @@ TDeviceMemory ReadDeviceMemory()
 
 void ClearDeviceMemory()
 {
-    const QString Path = qEnvironmentVariable("HV_CLOCK_MEMORY");
+    const QString Path = MemoryPath();
     if (!Path.isEmpty()) {
         QFile F(Path);
         F.open(QIODevice::WriteOnly | QIODevice::Truncate);

@@ -5,8 +5,10 @@
 // environment variable HV_CLOCK_MEMORY, one punch a line:
 //     yyyymmdd hhmm badge state      (state 0 in, 1 out, 2 other)
 // and two directives: "#hang" (the program never ends, as a clock that does
-// not answer) and "#exit N" (the program ends at once with code N). Without
-// the variable the memory holds a few punches of today.
+// not answer) and "#exit N" (the program ends at once with code N). A file
+// "<that name>.<program file name>" (e.g. memory.txt.IDTI.EXE), when there
+// is one, is that program's memory instead. Without the variable the memory
+// holds a few punches of today.
 #include <QByteArray>
 #include <QList>
 #include <QString>

@@ -32,6 +32,7 @@ const QList<TWalkEntry> &WalkTable()
         {QStringLiteral("mabout"), wkDialog, QStringLiteral("AppAbout")},
         {QStringLiteral("Setupclocks1"), wkDialog, QStringLiteral("SetupClock")},
         {QStringLiteral("mNewTable"), wkDialog, QStringLiteral("MigrateDb")},
+        {QStringLiteral("mniFingureSearch1"), wkChildWindow, QStringLiteral("FullAutoPullForm")},
         {QStringLiteral("RepaireDB1"), wkQuestion, QString()},
         {QStringLiteral("mEndProgram"), wkQuestion, QString()},
         {QStringLiteral("mChangeUser"), wkLogin, QString()},

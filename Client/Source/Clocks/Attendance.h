@@ -1,0 +1,135 @@
+#pragma once
+// The attendance list the clock polling fills: converted transaction lines
+// matched to employees by badge, one row per employee, date, time and clock,
+// and the polling itself, which runs each clock's download and conversion
+// off the interface thread with a time limit per clock.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+#include <functional>
+
+// One transaction of a converted line (every clock kind converts into it).
+struct TTransLine {
+    bool Ok = false;
+    QByteArray Badge;
+    int Date = 0, Minutes = 0, State = 2, ClockId = 0;
+    QString Photo;
+};
+TTransLine ParseTransLine(const QByteArray &Line);
+
+// True when the "ignore transactions before" option is on and Minutes lies
+// before its time of day ("hh:mm").
+bool IgnoreBefore(int Minutes, bool Enabled, const QString &TimeOfDay);
+QString MinutesToText(int Minutes);
+// yyyymmdd as "d-m-yyyy".
+QString DateIntToText(int Date);
+
+// What the employee lookup yields for one badge.
+struct TEmployeeMatch {
+    bool Found = false;
+    QVariant Id;
+    QString Name;
+    QByteArray Picture;  // the photo column's content when it is a BLOB
+    QString PictureRef;  // the archived picture's reference otherwise
+};
+using TEmployeeLookup = std::function<TEmployeeMatch(const QByteArray &Badge)>;
+
+struct TAttendanceRow {
+    QVariant EmpId;
+    QString BadgeNo, EmpName, TrTime, TransDate, PhotoOut, PictureRef;
+    QByteArray Picture;
+    bool CheckIn = false, CheckOut = false;
+    int Minutes = 0, Date = 0, ClockId = 0;
+};
+using TAttendanceFilter = std::function<bool(const TAttendanceRow &)>;
+
+// Filter of the two entries: an id and a name, each "0" or empty for no
+// condition. Ok is false when the id is not a number.
+TAttendanceFilter MakeAttendanceFilter(const QString &IdEntry, const QString &NameEntry, bool &Ok);
+
+struct TProcessCounters {
+    qint64 Processed = 0, Skipped = 0, Duplicates = 0, Ignored = 0;
+    int Days = 0;
+};
+
+class TAttendanceList {
+public:
+    // Adds the transactions of a converted file; employees are looked up
+    // once per badge through Lookup until ClearLookupCache. A line that holds
+    // no transaction is skipped and counted.
+    bool ProcessFile(const QString &FileName, int BadgeDigits, const TEmployeeLookup &Lookup, TProcessCounters &Counters);
+    void ClearLookupCache() { FCache.clear(); }
+
+    const QList<TAttendanceRow> &Rows() const { return FRows; }
+    // The rows the filter lets through, in order.
+    QList<int> Visible() const;
+    void SetFilter(TAttendanceFilter Filter) { FFilter = std::move(Filter); }
+    void Clear();
+
+    bool IgnoreEnabled = false;
+    QString IgnoreTime;
+    QString NewEmployeeText = QStringLiteral("New Employee");
+
+private:
+    QList<TAttendanceRow> FRows;
+    QHash<QString, bool> FSeen;
+    QHash<QByteArray, TEmployeeMatch> FCache;
+    TAttendanceFilter FFilter;
+    int FLastDate = 0;
+};
+
+// One clock of the Clocks table as the polling reads it.
+struct TPollClock {
+    int InternalCode = -1, ClockId = 0, ConnectionType = 0;
+    QString Settings, TerminalId;
+};
+
+// The outcome of one clock in one pass.
+struct TClockOutcome {
+    int ClockId = 0, InternalCode = -1;
+    bool Ok = false, TimedOut = false;
+    QString ConvertedFile, Error;
+    qint64 Skipped = 0;
+};
+
+// Polls the clocks on a timer: the first pass FirstMs after switching on,
+// then every NextMs. A pass reads the clocks one after the other, each in a
+// worker thread, and gives up on a clock still busy after ClockLimitMs (the
+// clock program itself is killed by the reader's own time limit). A second
+// tick during a pass returns at once.
+class TClockPoller : public QObject {
+    Q_OBJECT
+public:
+    explicit TClockPoller(QObject *Owner = nullptr);
+    ~TClockPoller() override;
+
+    int FirstMs = 5000, NextMs = 30000, ClockLimitMs = 130000;
+    std::function<QList<TPollClock>()> LoadClocks;
+    // Called on the interface thread for each clock read and converted.
+    std::function<void(const TClockOutcome &)> ClockDone;
+
+    void SetPolling(bool On);
+    bool PollingOn() const { return FOn; }
+    bool Busy() const { return FBusy; }
+    QTimer *Timer() { return &FTimer; }
+    // One pass over every clock; false when it was already running. It
+    // throws nothing: a clock whose handling fails keeps the error in its
+    // outcome and the pass goes on.
+    bool PollPass();
+    QList<TClockOutcome> LastPass;
+
+signals:
+    void PassEnded();
+
+private:
+    void Tick();
+    TClockOutcome ReadClock(const TPollClock &C);
+    QTimer FTimer;
+    bool FOn = false, FBusy = false;
+    QList<TPollClock> FClocks;
+    bool FClocksRead = false;
+};

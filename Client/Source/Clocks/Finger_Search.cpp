@@ -1,0 +1,515 @@
+#include "Client/Source/Clocks/Finger_Search.h"
+#include "Client/Source/Clocks/Clock_Manager_client.h"
+#include "Client/Source/Core/ClientSettings.h"
+#include "Client/Source/Core/Common.h"
+#include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/MainCommands.h"
+#include "Client/Source/Core/ProviderData.h"
+#include "Client/Source/Core/SelectTable.h"
+#include "Client/Source/Core/ServerMethods.h"
+#include "Library/K11/K11_BiStrings.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Platform/Base/ProgramPaths.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/Field.h"
+#include "Platform/Devices/ClockDriver.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace {
+
+QPushButton *Button(QWidget *P, const char *Name, const QString &A, const QString &E)
+{
+    auto *B = new QPushButton(BiText(A, E), P);
+    B->setObjectName(QLatin1String(Name));
+    return B;
+}
+
+QLabel *Label(QWidget *P, const QString &A, const QString &E) { return new QLabel(BiText(A, E), P); }
+
+QString Bracket(const QString &Name) { return u'[' + Name + u']'; }
+
+bool IsNumber(const QString &T)
+{
+    bool Ok = false;
+    T.trimmed().toLongLong(&Ok);
+    return Ok;
+}
+
+} // namespace
+
+TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
+{
+    setObjectName(QStringLiteral("FullAutoPullForm"));
+    setWindowTitle(BiText(QStringLiteral("البحث عن حضور موظف "), QStringLiteral("Employee attendance Search")));
+    // Laid out so it fills whatever room the main window's child area has.
+    resize(944, 600);
+    setLayoutDirection(QApplication::layoutDirection());
+    auto *Main = new QVBoxLayout(this);
+
+    auto *Top = new QHBoxLayout;
+    Top->addWidget(Label(this, QStringLiteral("الجدول :"), QStringLiteral("Table:")));
+    edtTableName = new QLineEdit(this);
+    edtTableName->setObjectName(QStringLiteral("edtTableName"));
+    edtTableName->setReadOnly(true);
+    Top->addWidget(edtTableName, 1);
+    xbtntable = Button(this, "xbtntable", QStringLiteral("..."), QStringLiteral("..."));
+    Top->addWidget(xbtntable);
+    Top->addStretch(1);
+    btnOn = Button(this, "btnOn", QStringLiteral("تشغيل"), QStringLiteral("On"));
+    btn_Cancel = Button(this, "btn_Cancel", QStringLiteral("إغلاق"), QStringLiteral("Close"));
+    Top->addWidget(btnOn);
+    Top->addWidget(btn_Cancel);
+    Main->addLayout(Top);
+
+    auto *Fields = new QGridLayout;
+    auto Combo = [this, Fields](const char *Name, int Col, const QString &A, const QString &E) {
+        Fields->addWidget(Label(this, A, E), 0, Col);
+        auto *C = new QComboBox(this);
+        C->setObjectName(QLatin1String(Name));
+        C->setMinimumContentsLength(8);
+        C->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        Fields->addWidget(C, 1, Col);
+        return C;
+    };
+    cmbIdField = Combo("cmbIdField", 0, QStringLiteral(" حقل كود الموظف"), QStringLiteral("ID field:"));
+    cmbNameField = Combo("cmbNameField", 1, QStringLiteral("اختيار حقل الاسم:"), QStringLiteral("Name field:"));
+    cmbPhotoField = Combo("cmbPhotoField", 2, QStringLiteral("حقل الصورة :"), QStringLiteral("Photo field:"));
+    cmbBadgeField = Combo("cmbBadgeField", 3, QStringLiteral("اختيار كود الموظف :"), QStringLiteral("Badge field:"));
+    Main->addLayout(Fields);
+
+    auto *Body = new QHBoxLayout;
+    Pages = new QTabWidget(this);
+    Pages->setObjectName(QStringLiteral("Pages"));
+    auto Grid = [](const QStringList &Titles) {
+        auto *G = new QTableWidget(0, int(Titles.size()));
+        G->setHorizontalHeaderLabels(Titles);
+        G->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        G->setSelectionBehavior(QAbstractItemView::SelectRows);
+        G->setSelectionMode(QAbstractItemView::SingleSelection);
+        G->verticalHeader()->hide();
+        G->horizontalHeader()->setDefaultSectionSize(80);
+        return G;
+    };
+    grdTrans = Grid({BiText(QStringLiteral("رقم الموظف"), QStringLiteral("Emp ID")),
+                     BiText(QStringLiteral("كود الموظف"), QStringLiteral("Badge")),
+                     BiText(QStringLiteral("اسم الموظف"), QStringLiteral("Emp Name")),
+                     BiText(QStringLiteral("التاريخ"), QStringLiteral("Date")),
+                     BiText(QStringLiteral("الوقت"), QStringLiteral("Time")), BiText(QStringLiteral("دخول"), QStringLiteral("In")),
+                     BiText(QStringLiteral("خروج"), QStringLiteral("Out"))});
+    grdTrans->setObjectName(QStringLiteral("grdTrans"));
+    grdResult = Grid({BiText(QStringLiteral("رقم الموظف"), QStringLiteral("Emp ID")),
+                      BiText(QStringLiteral("كود الموظف"), QStringLiteral("Badge")),
+                      BiText(QStringLiteral("اسم الموظف"), QStringLiteral("Emp Name"))});
+    grdResult->setObjectName(QStringLiteral("grdResult"));
+    Pages->addTab(grdTrans, BiText(QStringLiteral("الاجراءات"), QStringLiteral("Transactions")));
+    Pages->addTab(grdResult, BiText(QStringLiteral("نتيجة البحث"), QStringLiteral("Search Result")));
+    Body->addWidget(Pages, 1);
+
+    auto *Side = new QGridLayout;
+    imgEmployee = new QLabel(this);
+    imgEmployee->setObjectName(QStringLiteral("imgEmployee"));
+    imgEmployee->setAlignment(Qt::AlignCenter);
+    imgEmployee->setFrameShape(QFrame::Box);
+    imgEmployee->setScaledContents(true);
+    imgEmployee->setMinimumSize(160, 120);
+    imgEmployee->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    Side->addWidget(imgEmployee, 0, 0, 1, 2);
+    imgClockPhoto = new QLabel(this);
+    imgClockPhoto->setObjectName(QStringLiteral("imgClockPhoto"));
+    imgClockPhoto->hide();
+    Side->addWidget(Label(this, QStringLiteral("اختيار حقل كود الموظف"), QStringLiteral("ID field:")), 1, 0);
+    edtFilterId = new QLineEdit(QStringLiteral("0"), this);
+    edtFilterId->setObjectName(QStringLiteral("edtFilterId"));
+    Side->addWidget(edtFilterId, 1, 1);
+    Side->addWidget(Label(this, QStringLiteral("اختيار حقل الاسم:"), QStringLiteral("Name field:")), 2, 0);
+    edtFilterName = new QLineEdit(QStringLiteral("0"), this);
+    edtFilterName->setObjectName(QStringLiteral("edtFilterName"));
+    Side->addWidget(edtFilterName, 2, 1);
+    btnFilter = Button(this, "btnFilter", QStringLiteral("فلتر"), QStringLiteral("Filter"));
+    btnSearchTable = Button(this, "btnSearchTable", QStringLiteral("بحث فى الجدول"), QStringLiteral("Search table"));
+    Side->addWidget(btnFilter, 3, 0);
+    Side->addWidget(btnSearchTable, 3, 1);
+    auto Counter = [this, Side](int Row, const char *Name, const QString &A, const QString &E) {
+        Side->addWidget(Label(this, A, E), Row, 0);
+        auto *L = new QLabel(QStringLiteral("0"), this);
+        L->setObjectName(QLatin1String(Name));
+        Side->addWidget(L, Row, 1);
+        return L;
+    };
+    lblDays = Counter(4, "lblDays", QStringLiteral("عدد الأيام"), QStringLiteral("Days count"));
+    lblProcessed = Counter(5, "lblProcessed", QStringLiteral("عدد الحركات"), QStringLiteral("Processed records"));
+    lblErrors = Counter(6, "lblErrors", QStringLiteral("عدد الأخطاء"), QStringLiteral("Errors count"));
+    Body->addLayout(Side);
+    Main->addLayout(Body, 1);
+    lblStatus = new QLabel(QStringLiteral("0"), this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    Main->addWidget(lblStatus);
+
+    List.NewEmployeeText = BiText(QStringLiteral("موظف جديد"), QStringLiteral("New Employee"));
+    List.IgnoreEnabled = ClientSetup.IgnoreTransbef;
+    List.IgnoreTime = ClientSetup.IgnoreTransbefTime;
+
+    Poller = new TClockPoller(this);
+    Poller->LoadClocks = [this] { return LoadClocks(); };
+    Poller->ClockDone = [this](const TClockOutcome &O) { ClockDone(O); };
+    connect(Poller, &TClockPoller::PassEnded, this, [this] {
+        // Employees are looked up afresh on every pass.
+        List.ClearLookupCache();
+        for (const TClockOutcome &O : std::as_const(Poller->LastPass))
+            if (!O.Ok)
+                AppendLogLine(QStringLiteral("Clock polling: ") + O.Error);
+        // A close asked for during the pass takes effect now.
+        if (FCloseWanted)
+            close();
+    });
+
+    connect(xbtntable, &QPushButton::clicked, this, [this] {
+        int Id = 0;
+        QString Name, Sql, Schema, Lists, Parent;
+        if (SelectTable(Id, Name, Sql, Schema, Lists, Parent, false))
+            ChooseTable(Name);
+    });
+    connect(btnOn, &QPushButton::clicked, this, [this] { SetPolling(!Poller->PollingOn()); });
+    connect(btn_Cancel, &QPushButton::clicked, this, [this] {
+        // Closing is refused while polling is on.
+        if (!Poller->PollingOn())
+            close();
+    });
+    connect(btnFilter, &QPushButton::clicked, this, [this] { FilterClick(); });
+    connect(btnSearchTable, &QPushButton::clicked, this, [this] { SearchTableClick(); });
+    connect(grdTrans, &QTableWidget::currentCellChanged, this, [this](int Row) { ShowRowPhotos(Row); });
+    connect(grdResult, &QTableWidget::currentCellChanged, this, [this](int Row) { ShowResultPhoto(Row); });
+}
+
+TFullAutoPullForm::~TFullAutoPullForm() = default;
+
+void TFullAutoPullForm::SetPolling(bool On)
+{
+    // A clock is given up on a little after its program would have been killed.
+    if (On)
+        Poller->ClockLimitMs = TClockTransReadClient().RunContext().TimeLimitMs + 10000;
+    Poller->SetPolling(On);
+    btnOn->setText(On ? BiText(QStringLiteral("اطفاء"), QStringLiteral("Off")) : BiText(QStringLiteral("تشغيل"), QStringLiteral("On")));
+}
+
+void TFullAutoPullForm::closeEvent(QCloseEvent *E)
+{
+    if (Poller->Busy()) {
+        // The pass runs inside this window; it closes once the pass ends.
+        FCloseWanted = true;
+        Poller->SetPolling(false);
+        E->ignore();
+        return;
+    }
+    Poller->SetPolling(false);
+    E->accept();
+}
+
+void TFullAutoPullForm::keyPressEvent(QKeyEvent *E)
+{
+    if (E->key() == Qt::Key_Escape && E->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(E);
+}
+
+bool TFullAutoPullForm::ChooseTable(const QString &Table)
+{
+    // Only a table the server has, so its name can stand in a statement.
+    if (Table.isEmpty() || Table.contains(u']') || !MethodAdminClient->CheckIfTableExist(Table))
+        return false;
+    FTable = Table;
+    edtTableName->setText(Table);
+    FillFieldNames();
+    return true;
+}
+
+void TFullAutoPullForm::FillFieldNames()
+{
+    FColumns.clear();
+    FColumnTypesBlob.clear();
+    if (FTable.isEmpty())
+        return;
+    TClientDataSet D;
+    OpenProviderDataSet(&D, QStringLiteral("FillFieldsNames"), QStringLiteral("Select * From ") + Bracket(FTable) +
+                                                                   QStringLiteral(" Where 1=0"),
+                        QString(), true);
+    if (!D.Active())
+        return;
+    for (TField *F : D.Fields()) {
+        FColumns << F->FieldName();
+        if (F->IsBlob())
+            FColumnTypesBlob << F->FieldName();
+    }
+    for (QComboBox *C : {cmbIdField, cmbNameField, cmbPhotoField, cmbBadgeField}) {
+        const QString Was = C->currentText();
+        C->clear();
+        C->addItems(FColumns);
+        C->setCurrentIndex(std::max(0, int(FColumns.indexOf(Was))));
+    }
+    cmbPhotoField->insertItem(0, QString());
+    cmbPhotoField->setCurrentIndex(0);
+}
+
+QString TFullAutoPullForm::Column(QComboBox *Box) const
+{
+    const QString C = Box->currentText();
+    return FColumns.contains(C) ? C : QString();
+}
+
+TEmployeeMatch TFullAutoPullForm::FindEmployee(const QByteArray &Badge)
+{
+    TEmployeeMatch M;
+    const QString Id = Column(cmbIdField), Name = Column(cmbNameField), BadgeCol = Column(cmbBadgeField),
+                  Photo = Column(cmbPhotoField);
+    if (FTable.isEmpty() || Id.isEmpty() || Name.isEmpty() || BadgeCol.isEmpty())
+        return M;
+    QString Sql = QStringLiteral("Select %1, %2").arg(Bracket(Id), Bracket(Name));
+    if (!Photo.isEmpty())
+        Sql += QStringLiteral(", ") + Bracket(Photo);
+    Sql += QStringLiteral(" From %1 Where %2 = :Badge").arg(Bracket(FTable), Bracket(BadgeCol));
+    TClientDataSet D;
+    D.Params().insert(QStringLiteral("Badge"), QString::fromLatin1(Badge));
+    OpenProviderDataSet(&D, QStringLiteral("FindEmployee"), Sql, QString(), true);
+    if (!D.Active() || D.IsEmpty())
+        return M;
+    M.Found = true;
+    M.Id = D.Fields()[0]->Value();
+    M.Name = D.Fields()[1]->AsString();
+    if (!Photo.isEmpty()) {
+        TField *P = D.Fields()[2];
+        if (P->IsBlob())
+            M.Picture = P->Value().toByteArray();
+        else
+            M.PictureRef = P->AsString();
+    }
+    return M;
+}
+
+QList<TPollClock> TFullAutoPullForm::LoadClocks()
+{
+    QList<TPollClock> L;
+    TClientDataSet D;
+    OpenProviderDataSet(&D, QStringLiteral("InitAutoPullClockList"), QStringLiteral("Select * From Clocks"), QString(), true);
+    if (!D.Active())
+        return L;
+    for (D.First(); !D.Eof(); D.Next()) {
+        TPollClock C;
+        C.InternalCode = InternalCodeOfType(D.FieldByName(QStringLiteral("Clock_Type"))->AsInteger());
+        C.ClockId = D.FieldByName(QStringLiteral("Clock_ID"))->AsInteger();
+        C.ConnectionType = D.FieldByName(QStringLiteral("Connection_Type"))->AsInteger();
+        C.Settings = D.FieldByName(QStringLiteral("Settings"))->AsString();
+        C.TerminalId = D.FieldByName(QStringLiteral("Terminal_ID"))->AsString();
+        L << C;
+    }
+    return L;
+}
+
+void TFullAutoPullForm::ClockDone(const TClockOutcome &O)
+{
+    if (O.Ok) {
+        List.ProcessFile(O.ConvertedFile, ClientSetup.BadgeDigits, [this](const QByteArray &B) { return FindEmployee(B); },
+                         FCounters);
+    }
+    lblDays->setText(QString::number(FCounters.Days));
+    lblProcessed->setText(QString::number(FCounters.Processed));
+    lblErrors->setText(QString::number(FCounters.Skipped));
+    RefreshGrid();
+}
+
+void TFullAutoPullForm::RefreshGrid()
+{
+    const QList<int> Rows = List.Visible();
+    grdTrans->setRowCount(0);
+    grdTrans->setRowCount(int(Rows.size()));
+    for (int I = 0; I < Rows.size(); ++I) {
+        const TAttendanceRow &R = List.Rows()[Rows[I]];
+        const QStringList Cells = {R.EmpId.toString(), R.BadgeNo, R.EmpName, R.TransDate, R.TrTime,
+                                   R.CheckIn ? QStringLiteral("✓") : QString(), R.CheckOut ? QStringLiteral("✓") : QString()};
+        for (int C = 0; C < Cells.size(); ++C)
+            grdTrans->setItem(I, C, new QTableWidgetItem(Cells[C]));
+        grdTrans->item(I, 0)->setData(Qt::UserRole, Rows[I]);
+    }
+    lblStatus->setText(QString::number(Rows.size()));
+}
+
+void TFullAutoPullForm::FilterClick()
+{
+    bool Ok = true;
+    TAttendanceFilter F = MakeAttendanceFilter(edtFilterId->text(), edtFilterName->text(), Ok);
+    if (!Ok) {
+        ShowError(BiText(QStringLiteral("رقم الموظف غير صحيح"), QStringLiteral("The employee id must be a number")));
+        return;
+    }
+    List.SetFilter(std::move(F));
+    RefreshGrid();
+}
+
+void TFullAutoPullForm::SearchTableClick()
+{
+    FResult.clear();
+    grdResult->setRowCount(0);
+    const QString Id = Column(cmbIdField), Name = Column(cmbNameField), BadgeCol = Column(cmbBadgeField),
+                  Photo = Column(cmbPhotoField);
+    if (FTable.isEmpty() || Id.isEmpty() || Name.isEmpty() || BadgeCol.isEmpty())
+        return;
+    QString Sql = QStringLiteral("Select %1, %2, %3").arg(Bracket(Id), Bracket(BadgeCol), Bracket(Name));
+    if (!Photo.isEmpty())
+        Sql += QStringLiteral(", ") + Bracket(Photo);
+    Sql += QStringLiteral(" From ") + Bracket(FTable);
+    TClientDataSet D;
+    QStringList Where;
+    const QString IdEntry = edtFilterId->text().trimmed(), NameEntry = edtFilterName->text().trimmed();
+    if (!IdEntry.isEmpty() && IdEntry != QLatin1String("0")) {
+        if (!IsNumber(IdEntry)) {
+            ShowError(BiText(QStringLiteral("رقم الموظف غير صحيح"), QStringLiteral("The employee id must be a number")));
+            return;
+        }
+        Where << Bracket(Id) + QStringLiteral(" = :Id");
+        D.Params().insert(QStringLiteral("Id"), IdEntry.toLongLong());
+    }
+    if (!NameEntry.isEmpty() && NameEntry != QLatin1String("0")) {
+        Where << Bracket(Name) + QStringLiteral(" = :Name");
+        D.Params().insert(QStringLiteral("Name"), NameEntry);
+    }
+    if (!Where.isEmpty())
+        Sql += QStringLiteral(" Where ") + Where.join(QStringLiteral(" and "));
+    OpenProviderDataSet(&D, QStringLiteral("btnSearchTable1"), Sql, QString(), true);
+    if (!D.Active())
+        return;
+    for (D.First(); !D.Eof(); D.Next()) {
+        QList<QVariant> R{D.Fields()[0]->Value(), D.Fields()[1]->AsString(), D.Fields()[2]->AsString()};
+        if (!Photo.isEmpty())
+            R << D.Fields()[3]->Value() << D.Fields()[3]->IsBlob();
+        FResult << R;
+    }
+    grdResult->setRowCount(int(FResult.size()));
+    for (int I = 0; I < FResult.size(); ++I)
+        for (int C = 0; C < 3; ++C)
+            grdResult->setItem(I, C, new QTableWidgetItem(FResult[I][C].toString()));
+    Pages->setCurrentWidget(grdResult);
+}
+
+QString TFullAutoPullForm::ClockPhotoPath(const QString &Name)
+{
+    if (Name.isEmpty() || Name.contains(u'/') || Name.contains(u'\\') || Name.contains(QLatin1String("..")))
+        return QString();
+    const QString Dir = QDir(AppPath() + QStringLiteral("Photo")).canonicalPath();
+    const QString File = QFileInfo(AppPath() + QStringLiteral("Photo/") + Name + QStringLiteral(".jpg")).canonicalFilePath();
+    // A link inside the folder may not lead out of it either.
+    if (Dir.isEmpty() || File.isEmpty() || !File.startsWith(Dir + u'/'))
+        return QString();
+    return File;
+}
+
+bool TFullAutoPullForm::ShowPicture(const QByteArray &Data)
+{
+    QPixmap P;
+    if (Data.isEmpty() || !P.loadFromData(Data))
+        return false;
+    imgEmployee->setPixmap(P);
+    return true;
+}
+
+bool TFullAutoPullForm::ShowArchived(const QVariant &EmpId, const QString &Ref)
+{
+    for (TCached &C : FPhotoCache)
+        if (C.Id == EmpId && C.Ref == Ref) {
+            if (QFile::exists(C.File)) {
+                QFile F(C.File);
+                return F.open(QIODevice::ReadOnly) && ShowPicture(F.readAll());
+            }
+            C.Ref.clear(); // the local copy went away: fetch it again
+        }
+    int ListId = 0;
+    QIODevice *S = MethodAdminClient->DocCopyOutForPreview(EmpId.toInt(), CurrentUserInfo.UserId, FTable,
+                                                           Column(cmbPhotoField), Ref, ListId);
+    if (!S)
+        return false;
+    if (!S->isOpen())
+        S->open(QIODevice::ReadOnly);
+    const QByteArray Data = S->readAll();
+    if (!MethodAdminClient->FreeFileList(ListId))
+        AppendLogLine(QStringLiteral("Metho_FreeF_List:") + MethodAdminClient->ErrorMessage());
+    QDir().mkpath(TempPath());
+    const QString File = NewTempFileName(QStringLiteral(".img"), true);
+    QFile Out(File);
+    if (Out.open(QIODevice::WriteOnly) && Out.write(Data) == Data.size())
+        FPhotoCache.append({EmpId, Ref, File});
+    return ShowPicture(Data);
+}
+
+void TFullAutoPullForm::ShowRowPhotos(int Row)
+{
+    imgEmployee->clear();
+    imgClockPhoto->clear();
+    if (Row < 0 || Row >= grdTrans->rowCount() || !grdTrans->item(Row, 0))
+        return;
+    const TAttendanceRow &R = List.Rows()[grdTrans->item(Row, 0)->data(Qt::UserRole).toInt()];
+    try {
+        if (!R.Picture.isEmpty())
+            ShowPicture(R.Picture);
+        else if (!R.PictureRef.isEmpty())
+            ShowArchived(R.EmpId, R.PictureRef);
+        if (!R.PhotoOut.isEmpty()) {
+            const QString P = ClockPhotoPath(R.PhotoOut);
+            if (!P.isEmpty())
+                imgClockPhoto->setPixmap(QPixmap(P));
+        }
+    } catch (const std::exception &E) {
+        AppendLogLine(QStringLiteral("LoadImages:") + QString::fromUtf8(E.what()));
+    }
+}
+
+void TFullAutoPullForm::ShowResultPhoto(int Row)
+{
+    imgEmployee->clear();
+    imgClockPhoto->clear();
+    if (Row < 0 || Row >= FResult.size() || FResult[Row].size() < 5)
+        return;
+    try {
+        const QList<QVariant> &R = FResult[Row];
+        if (R[4].toBool())
+            ShowPicture(R[3].toByteArray());
+        else if (!R[3].toString().isEmpty())
+            ShowArchived(R[0], R[3].toString());
+    } catch (const std::exception &E) {
+        AppendLogLine(QStringLiteral("LoadImages:") + QString::fromUtf8(E.what()));
+    }
+}
+
+void ShowFingerSearch()
+{
+    auto *F = new TFullAutoPullForm;
+    if (QMdiArea *A = MainMdiArea()) {
+        QMdiSubWindow *Sub = A->addSubWindow(F);
+        Sub->setAttribute(Qt::WA_DeleteOnClose);
+        Sub->showMaximized();
+    } else {
+        F->setAttribute(Qt::WA_DeleteOnClose);
+        F->show();
+    }
+}
+
+void RegisterFingerSearchOpener()
+{
+    RegisterMenuOpener(QStringLiteral("mniFingureSearch1"), [] { ShowFingerSearch(); });
+}

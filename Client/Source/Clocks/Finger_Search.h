@@ -1,0 +1,73 @@
+#pragma once
+// The attendance search window: while switched on it polls every clock,
+// matches each transaction's badge to an employee of a table the user
+// chooses and lists the check-ins and check-outs with the employee's
+// picture; the list can be filtered and the employee table searched.
+// Nothing is written back to the server.
+#include "Client/Source/Clocks/Attendance.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+
+class TFullAutoPullForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFullAutoPullForm(QWidget *Owner = nullptr);
+    ~TFullAutoPullForm() override;
+
+    QLineEdit *edtTableName, *edtFilterId, *edtFilterName;
+    QPushButton *xbtntable, *btnOn, *btn_Cancel, *btnFilter, *btnSearchTable;
+    QComboBox *cmbIdField, *cmbNameField, *cmbPhotoField, *cmbBadgeField;
+    QTabWidget *Pages;
+    QTableWidget *grdTrans, *grdResult;
+    QLabel *imgEmployee, *imgClockPhoto, *lblDays, *lblProcessed, *lblErrors, *lblStatus;
+    TClockPoller *Poller;
+    TAttendanceList List;
+
+    // Takes Table as the employee table when the server's catalogue has it,
+    // and lists its columns in the four column lists.
+    bool ChooseTable(const QString &Table);
+    void FillFieldNames();
+    // The chosen columns, each one the table really has; empty when not.
+    QString Column(QComboBox *Box) const;
+    TEmployeeMatch FindEmployee(const QByteArray &Badge);
+    void SetPolling(bool On);
+    void FilterClick();
+    void SearchTableClick();
+    void ShowRowPhotos(int Row);
+    void ShowResultPhoto(int Row);
+    void RefreshGrid();
+    // The clock's photo of a transaction, only from the Photo folder beside
+    // the program.
+    static QString ClockPhotoPath(const QString &Name);
+
+protected:
+    void closeEvent(QCloseEvent *E) override;
+    void keyPressEvent(QKeyEvent *E) override;
+
+private:
+    void ClockDone(const TClockOutcome &O);
+    QList<TPollClock> LoadClocks();
+    bool ShowPicture(const QByteArray &Data);
+    bool ShowArchived(const QVariant &EmpId, const QString &Ref);
+    QString FTable;
+    QStringList FColumns, FColumnTypesBlob;
+    struct TCached {
+        QVariant Id;
+        QString Ref, File;
+    };
+    QList<TCached> FPhotoCache;
+    QList<QList<QVariant>> FResult; // id, badge, name, photo (bytes or reference), photo is blob
+    TProcessCounters FCounters;
+    bool FCloseWanted = false;
+};
+
+// Opens a new attendance search window.
+void ShowFingerSearch();
+void RegisterFingerSearchOpener();

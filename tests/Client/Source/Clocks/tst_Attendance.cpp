@@ -1,0 +1,288 @@
+// The attendance list and the clock polling without a server: badges padded
+// for the lookup, duplicates by employee, date, time and clock, the "ignore
+// before" option, unknown employees, unreadable lines, the filter; a pass
+// over clocks read by the stand-in programs where one fails, one hangs and
+// one answers; the timer's first and later intervals; the clock photo path.
+#include "Client/Source/Clocks/Attendance.h"
+#include "Client/Source/Clocks/Finger_Search.h"
+#include "Library/K11/K11.h"
+#include "Platform/Base/ProgramPaths.h"
+#include "Platform/Devices/ClockTestFiles.h"
+#include "Platform/Devices/ClockTrans.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+// Employees by badge: 00045 is Ann (id 7), 12345678901234567890 (beyond
+// 64 bits) is Ben (id 8), "AB-12" is Cy (id 9).
+struct TStaff {
+    int Calls = 0;
+    TEmployeeMatch operator()(const QByteArray &Badge)
+    {
+        ++Calls;
+        TEmployeeMatch M;
+        const QHash<QByteArray, QPair<int, QString>> Known = {{"00045", {7, QStringLiteral("Ann")}},
+                                                              {"12345678901234567890", {8, QStringLiteral("Ben")}},
+                                                              {"AB-12", {9, QStringLiteral("Cy")}}};
+        if (Known.contains(Badge)) {
+            M.Found = true;
+            M.Id = Known[Badge].first;
+            M.Name = Known[Badge].second;
+        }
+        return M;
+    }
+};
+
+QStringList Describe(const TAttendanceList &L)
+{
+    QStringList S;
+    for (int I : L.Visible()) {
+        const TAttendanceRow &R = L.Rows()[I];
+        S << QStringLiteral("%1 %2 %3 %4 %5 %6%7 c%8")
+                 .arg(R.EmpId.toString(), R.BadgeNo, R.EmpName, R.TransDate, R.TrTime)
+                 .arg(R.CheckIn ? QStringLiteral("in") : QString(), R.CheckOut ? QStringLiteral("out") : QString())
+                 .arg(R.ClockId);
+    }
+    return S;
+}
+
+} // namespace
+
+class tst_Attendance : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void processingRules();
+    void ignoreBefore();
+    void filterByPredicate();
+    void passWithFailingAndHangingClocks();
+    void timerIntervalsAndBusyFlag();
+    void errorsStayWithTheirClock();
+    void clockPhotoStaysInItsFolder();
+
+private:
+    std::unique_ptr<QTemporaryDir> FTmp;
+    QString File(const QByteArray &Data);
+};
+
+void tst_Attendance::init()
+{
+    FTmp = std::make_unique<QTemporaryDir>();
+    SetProgramFileName(FTmp->filePath(QStringLiteral("halvero")));
+}
+
+void tst_Attendance::cleanup()
+{
+    SetProgramFileName(QString());
+    FTmp.reset();
+}
+
+QString tst_Attendance::File(const QByteArray &Data)
+{
+    static int N = 0;
+    const QString Name = FTmp->filePath(QStringLiteral("conv%1.Tmp").arg(++N));
+    WriteAll(Name, Data);
+    return Name;
+}
+
+void tst_Attendance::processingRules()
+{
+    TAttendanceList L;
+    TStaff Staff;
+    TEmployeeLookup Lookup = [&Staff](const QByteArray &B) { return Staff(B); };
+    TProcessCounters C;
+    const QByteArray Data = "20240309,45,485,0,3,\r\n"                    // Ann in
+                            "20240309,0045,485,0,3,\r\n"                  // the same badge padded: a duplicate
+                            "20240309,00045,485,0,4,\r\n"                 // the same punch on another clock: kept
+                            "20240309,00045,1050,1,3,\r\n"                // Ann out
+                            "20240309,12345678901234567890,600,2,3,\r\n"  // a badge beyond 64 bits
+                            "20240309,AB-12,601,0,3,\r\n"                 // a text badge
+                            "20240310,1234567,0,0,3,\r\n"                 // longer than the width: unchanged, unknown
+                            "20240310,ZZ,5,1,3,\r\n"                      // unknown text badge: the row number as id
+                            "2024031,45,5,1,3,\r\n"                       // impossible date
+                            "20240310,45,1x,1,3,\r\n"                     // letters in the time
+                            "20240310,45\r\n";                            // short
+    QVERIFY(L.ProcessFile(File(Data), 5, Lookup, C));
+    const QStringList Want = {QStringLiteral("7 00045 Ann 9-3-2024 08:05 in c3"),
+                              QStringLiteral("7 00045 Ann 9-3-2024 08:05 in c4"),
+                              QStringLiteral("7 00045 Ann 9-3-2024 17:30 out c3"),
+                              QStringLiteral("8 12345678901234567890 Ben 9-3-2024 10:00  c3"),
+                              QStringLiteral("9 AB-12 Cy 9-3-2024 10:01 in c3"),
+                              QStringLiteral("1234567 1234567 New Employee 10-3-2024 00:00 in c3"),
+                              QStringLiteral("6 ZZ New Employee 10-3-2024 00:05 out c3")};
+    QCOMPARE(Describe(L), Want);
+    QCOMPARE(C.Processed, 8);
+    QCOMPARE(C.Duplicates, 1);
+    QCOMPARE(C.Skipped, 3);
+    QCOMPARE(C.Days, 2);
+    QCOMPARE(Staff.Calls, 5); // once per badge
+
+    // The same file downloaded again adds nothing.
+    QVERIFY(L.ProcessFile(File(Data), 5, Lookup, C));
+    QCOMPARE(L.Rows().size(), Want.size());
+    QVERIFY(!L.ProcessFile(FTmp->filePath(QStringLiteral("missing")), 5, Lookup, C));
+}
+
+void tst_Attendance::ignoreBefore()
+{
+    QVERIFY(IgnoreBefore(7 * 60 + 59, true, QStringLiteral("08:00")));
+    QVERIFY(!IgnoreBefore(8 * 60, true, QStringLiteral("08:00")));
+    QVERIFY(!IgnoreBefore(7 * 60, false, QStringLiteral("08:00")));
+    QVERIFY(!IgnoreBefore(7 * 60, true, QStringLiteral("  :  ")));
+
+    TAttendanceList L;
+    L.IgnoreEnabled = true;
+    L.IgnoreTime = QStringLiteral("08:00");
+    TProcessCounters C;
+    QVERIFY(L.ProcessFile(File("20240309,45,479,0,3,\r\n20240309,45,480,0,3,\r\n"), 5, TEmployeeLookup(), C));
+    QCOMPARE(Describe(L), QStringList{QStringLiteral("45 00045 New Employee 9-3-2024 08:00 in c3")});
+    QCOMPARE(C.Ignored, 1);
+}
+
+void tst_Attendance::filterByPredicate()
+{
+    TAttendanceList L;
+    TStaff Staff;
+    TProcessCounters C;
+    QVERIFY(L.ProcessFile(File("20240309,45,485,0,3,\r\n20240309,AB-12,486,0,3,\r\n20240309,77,487,0,3,\r\n"), 5,
+                          [&Staff](const QByteArray &B) { return Staff(B); }, C));
+    struct {
+        const char *Id, *Name;
+        int Rows;
+        bool Ok;
+    } Cases[] = {{"0", "0", 3, true},   {"", "", 3, true},     {"7", "0", 1, true},   {"0", "Cy", 1, true},
+                 {"9", "Ann", 0, true}, {"77", "", 1, true}, {"x' or '1'='1", "0", 3, false}, {"0", "Ann' or ''='", 0, true}};
+    for (const auto &K : Cases) {
+        bool Ok = false;
+        TAttendanceFilter F = MakeAttendanceFilter(QLatin1String(K.Id), QLatin1String(K.Name), Ok);
+        QCOMPARE(Ok, K.Ok);
+        if (!Ok)
+            continue;
+        L.SetFilter(F);
+        QVERIFY2(L.Visible().size() == K.Rows, K.Id);
+    }
+}
+
+void tst_Attendance::passWithFailingAndHangingClocks()
+{
+    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("ProgramFolder"),
+                  qEnvironmentVariable("HV_BIN_DIR") + QStringLiteral("/clock-programs"));
+    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 3);
+    const QString Memory = FTmp->filePath(QStringLiteral("memory.txt"));
+    qputenv("HV_CLOCK_MEMORY", Memory.toLocal8Bit());
+    WriteAll(Memory, "20240309 805 45 0\n20240309 1730 45 1\n");
+    WriteAll(Memory + QStringLiteral(".Acrocomm.exe"), "#exit 3\n");
+    WriteAll(Memory + QStringLiteral(".IDTI.EXE"), "#hang\n");
+
+    TClockPoller P;
+    P.ClockLimitMs = 700;
+    int Loads = 0;
+    P.LoadClocks = [&Loads] {
+        ++Loads;
+        return QList<TPollClock>{{InternalCodeOfType(1), 1, 0, QStringLiteral("COM=2\nBaude=9600"), QStringLiteral("1")},
+                                 {InternalCodeOfType(4), 2, 2, QStringLiteral("COM=1\nIP Address=10.0.0.5"), QStringLiteral("7")},
+                                 {InternalCodeOfType(77), 3, 2, QString(), QStringLiteral("1")},
+                                 {InternalCodeOfType(9), 4, 2, QStringLiteral("IP Address=10.0.0.5\nTCP Port=5005"),
+                                  QStringLiteral("9")}};
+    };
+    TAttendanceList L;
+    TProcessCounters C;
+    P.ClockDone = [&](const TClockOutcome &O) {
+        if (O.Ok)
+            L.ProcessFile(O.ConvertedFile, 5, TEmployeeLookup(), C);
+    };
+    QElapsedTimer T;
+    T.start();
+    QVERIFY(P.PollPass());
+    QVERIFY2(T.elapsed() < 2900, "the hanging clock held the pass"); // before its program is killed
+    QVERIFY(!P.Busy());
+    QCOMPARE(P.LastPass.size(), 4);
+    QVERIFY(!P.LastPass[0].Ok && !P.LastPass[0].TimedOut);
+    QVERIFY(P.LastPass[1].TimedOut); // given up on by the pass, not ended by the program's limit
+    QVERIFY(!P.LastPass[2].Ok && !P.LastPass[2].Error.isEmpty());
+    QVERIFY2(P.LastPass[3].Ok, qPrintable(P.LastPass[3].Error));
+    QCOMPARE(Describe(L), (QStringList{QStringLiteral("45 00045 New Employee 9-3-2024 08:05  c4"),
+                                       QStringLiteral("45 00045 New Employee 9-3-2024 17:30  c4")}));
+    QVERIFY(P.LastPass[3].ConvertedFile.startsWith(AppPath() + QStringLiteral("ProgTrans/")));
+
+    // The hanging program is killed at its own limit; the next pass reads
+    // the clocks again (the list is kept) and adds no duplicates.
+    QTest::qWait(3300); // the abandoned worker ends
+    QFile::remove(Memory + QStringLiteral(".IDTI.EXE"));
+    P.ClockLimitMs = 10000;
+    QVERIFY(P.PollPass());
+    QCOMPARE(Loads, 1);
+    QVERIFY(!P.LastPass[0].Ok);
+    QVERIFY2(P.LastPass[1].Ok, qPrintable(P.LastPass[1].Error));
+    // IDTI's punches are new (another clock); DuoPass's are seen again.
+    QCOMPARE(L.Rows().size(), 4);
+    QCOMPARE(C.Duplicates, 2);
+}
+
+void tst_Attendance::timerIntervalsAndBusyFlag()
+{
+    TClockPoller P;
+    P.FirstMs = 40;
+    P.NextMs = 150;
+    int Passes = 0;
+    bool Reentered = true;
+    P.LoadClocks = [] { return QList<TPollClock>{{-1, 1, 0, QString(), QString()}}; };
+    P.ClockDone = [&](const TClockOutcome &) {
+        ++Passes;
+        Reentered = P.PollPass(); // a tick during a pass returns at once
+    };
+    P.SetPolling(true);
+    QCOMPARE(P.Timer()->interval(), 40);
+    QTRY_COMPARE_WITH_TIMEOUT(Passes, 1, 2000);
+    QCOMPARE(P.Timer()->interval(), 150);
+    QVERIFY(!Reentered);
+    QTRY_COMPARE_WITH_TIMEOUT(Passes, 2, 2000);
+    P.SetPolling(false);
+    QVERIFY(!P.Timer()->isActive());
+}
+
+void tst_Attendance::errorsStayWithTheirClock()
+{
+    TClockPoller P;
+    int Loads = 0, Handled = 0;
+    P.LoadClocks = [&Loads]() -> QList<TPollClock> {
+        if (++Loads == 1)
+            throw std::runtime_error("server gone");
+        return {{-1, 1, 0, QString(), QString()}, {-1, 2, 0, QString(), QString()}};
+    };
+    P.ClockDone = [&Handled](const TClockOutcome &O) {
+        ++Handled;
+        if (O.ClockId == 1)
+            throw std::runtime_error("lookup failed");
+    };
+    QVERIFY(P.PollPass());
+    QVERIFY(P.LastPass.isEmpty());
+    QVERIFY(P.PollPass()); // the list is read again
+    QCOMPARE(Loads, 2);
+    QCOMPARE(Handled, 2);
+    QCOMPARE(P.LastPass[0].Error, QStringLiteral("lookup failed"));
+    QVERIFY(!P.Busy());
+}
+
+void tst_Attendance::clockPhotoStaysInItsFolder()
+{
+    QDir().mkpath(AppPath() + QStringLiteral("Photo"));
+    WriteAll(AppPath() + QStringLiteral("Photo/p1.jpg"), "x");
+    WriteAll(AppPath() + QStringLiteral("secret.jpg"), "x");
+    QCOMPARE(TFullAutoPullForm::ClockPhotoPath(QStringLiteral("p1")),
+             QFileInfo(AppPath() + QStringLiteral("Photo/p1.jpg")).canonicalFilePath());
+    for (const char *Bad : {"../secret", "..\\secret", "/etc/passwd", "sub/../../secret", "", "missing"})
+        QVERIFY2(TFullAutoPullForm::ClockPhotoPath(QLatin1String(Bad)).isEmpty(), Bad);
+    // A link in the folder that leads out of it.
+    QVERIFY(QFile::link(AppPath() + QStringLiteral("secret.jpg"), AppPath() + QStringLiteral("Photo/out.jpg")));
+    QVERIFY(TFullAutoPullForm::ClockPhotoPath(QStringLiteral("out")).isEmpty());
+}
+
+QTEST_MAIN(tst_Attendance)
+#include "tst_Attendance.moc"

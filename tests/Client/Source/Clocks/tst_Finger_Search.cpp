@@ -1,0 +1,350 @@
+// The attendance search window against a real halvero-server: an employee
+// table chosen from the server's catalogue, a pass over a clock of the
+// Clocks table through its stand-in program, employees matched by badge as
+// a bound value, pictures from a BLOB column and from the archive (fetched
+// once), the filter, the table search, and closing; with a picture of the
+// window in both languages.
+#include "Client/Source/Clocks/Finger_Search.h"
+#include "Client/Source/Core/ClientSettings.h"
+#include "Client/Source/Core/SecurityTestSupport.h"
+#include "Client/Source/Core/ServerMethods.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Platform/Base/ProgramPaths.h"
+#include "Platform/Devices/ClockTestFiles.h"
+#include "Platform/Report/ReportTestUtil.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+QByteArray Png(Qt::GlobalColor Colour) { return ReportTest::PngOf(Colour, 8, 8); }
+
+void Pick(QComboBox *C, const QString &Name)
+{
+    C->setCurrentIndex(C->findText(Name));
+    QVERIFY2(C->currentText() == Name, qPrintable(Name));
+}
+
+QStringList Column(QTableWidget *G, int Col)
+{
+    QStringList L;
+    for (int R = 0; R < G->rowCount(); ++R)
+        L << G->item(R, Col)->text();
+    return L;
+}
+
+} // namespace
+
+class tst_Finger_Search : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void tableFromTheCatalogue();
+    void passMatchesEmployees();
+    void archivedPictureFetchedOnce();
+    void filterAndTableSearch();
+    void closing();
+    void tablePicker();
+    void pictures();
+
+private:
+    TSecurityServer FServer;
+    std::unique_ptr<TMsgRecorder> FMsgs;
+    QString FRef;
+    std::unique_ptr<TFullAutoPullForm> Open(const QString &Photo);
+};
+
+void tst_Finger_Search::initTestCase()
+{
+    QVERIFY(FServer.Tmp.isValid());
+    QVERIFY(FServer.Start());
+    FMsgs = std::make_unique<TMsgRecorder>();
+    QByteArray X = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                   "<FIELD attrname=\"Field_id\" fieldtype=\"i4\"/><FIELD attrname=\"Data_type\" fieldtype=\"i2\"/>"
+                   "<FIELD attrname=\"Duplicate\" fieldtype=\"i2\"/><FIELD attrname=\"Field_name\" fieldtype=\"string.uni\" WIDTH=\"64\"/>"
+                   "<FIELD attrname=\"Design_order\" fieldtype=\"i4\"/><FIELD attrname=\"ISIMAge\" fieldtype=\"boolean\"/>"
+                   "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+    const struct {
+        const char *Name;
+        int Type;
+        bool Image;
+    } Fields[] = {{"AutoNo", 1, false}, {"Emp_Name", 0, false}, {"Badge", 0, false}, {"Pic", 6, true}, {"PicRef", 0, true}};
+    int I = 0;
+    for (const auto &F : Fields) {
+        ++I;
+        X += QStringLiteral("<ROW Field_id=\"%1\" Data_type=\"%2\" Duplicate=\"1\" Field_name=\"%3\" Design_order=\"%1\" ISIMAge=\"%4\"/>")
+                 .arg(I)
+                 .arg(F.Type)
+                 .arg(QLatin1String(F.Name), F.Image ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
+                 .toUtf8();
+    }
+    X += "</ROWDATA></DATAPACKET>";
+    auto *Stream = new QBuffer;
+    Stream->setData(X);
+    Stream->open(QIODevice::ReadOnly);
+    QVERIFY2(MethodAdminClient->CreateTableSchema(QStringLiteral("Staff"), Stream, nullptr, 0),
+             qPrintable(MethodAdminClient->ErrorMessage()));
+
+    auto *Pic = new QBuffer;
+    Pic->setData(Png(Qt::blue));
+    Pic->open(QIODevice::ReadOnly);
+    FRef = MethodAdminClient->DocCheckIn(2, CurrentUserInfo.UserId, QStringLiteral("Staff"), QStringLiteral("PicRef"), Pic,
+                                         nullptr, QStringLiteral("Photo"));
+    QVERIFY2(!FRef.isEmpty(), qPrintable(MethodAdminClient->ErrorMessage()));
+
+    TClientDataSet D;
+    OpenProviderDataSet(&D, QStringLiteral("TestStaff"), QStringLiteral("Select * From Staff Where 1=0"), QString(), true);
+    QVERIFY(D.Active());
+    const struct {
+        int Id;
+        const char *Name, *Badge;
+        QByteArray Pic;
+        QString Ref;
+    } Rows[] = {{1, "Ann", "00045", Png(Qt::red), QString()}, {2, "Bob", "00046", QByteArray(), FRef},
+                {3, "Cy", "AB-12", QByteArray(), QString()}};
+    for (const auto &R : Rows) {
+        D.Append();
+        D.FieldByName(QStringLiteral("AutoNo"))->SetAsInteger(R.Id);
+        D.FieldByName(QStringLiteral("Emp_Name"))->SetAsString(QLatin1String(R.Name));
+        D.FieldByName(QStringLiteral("Badge"))->SetAsString(QLatin1String(R.Badge));
+        if (!R.Pic.isEmpty())
+            D.FieldByName(QStringLiteral("Pic"))->SetValue(R.Pic);
+        D.FieldByName(QStringLiteral("PicRef"))->SetAsString(R.Ref);
+        D.Post();
+    }
+    QVERIFY2(ApplyProviderUpdates(&D, QStringLiteral("TestStaff"), false), qPrintable(MethodAdminClient->ErrorMessage()));
+
+    // One DuoPass clock, answered by its stand-in program.
+    TClientDataSet Ck;
+    OpenProviderDataSet(&Ck, QStringLiteral("TestClocks"), QStringLiteral("Select * From Clocks Where Clock_ID=0"), QString(),
+                        true);
+    Ck.Append();
+    Ck.FieldByName(QStringLiteral("Clock_ID"))->SetAsInteger(4);
+    Ck.FieldByName(QStringLiteral("Clock_Type"))->SetAsInteger(9);
+    Ck.FieldByName(QStringLiteral("Connection_Type"))->SetAsInteger(2);
+    Ck.FieldByName(QStringLiteral("Settings"))->SetAsString(QStringLiteral("IP Address=10.0.0.5\r\nTCP Port=5005"));
+    Ck.FieldByName(QStringLiteral("Terminal_ID"))->SetAsString(QStringLiteral("9"));
+    Ck.FieldByName(QStringLiteral("Clock_Name"))->SetAsString(QStringLiteral("Door"));
+    Ck.Post();
+    QVERIFY2(ApplyProviderUpdates(&Ck, QStringLiteral("TestClocks"), false), qPrintable(MethodAdminClient->ErrorMessage()));
+
+    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("ProgramFolder"),
+                  qEnvironmentVariable("HV_BIN_DIR") + QStringLiteral("/clock-programs"));
+    const QString Memory = FServer.Tmp.filePath(QStringLiteral("memory.txt"));
+    qputenv("HV_CLOCK_MEMORY", Memory.toLocal8Bit());
+    WriteAll(Memory, "20240309 805 45 0\n20240309 900 46 1\n20240309 910 99 0\n20240309 915 AB-12 0\n");
+    ClientSetup.BadgeDigits = 5;
+}
+
+void tst_Finger_Search::cleanupTestCase()
+{
+    FMsgs.reset();
+    FServer.Stop();
+}
+
+std::unique_ptr<TFullAutoPullForm> tst_Finger_Search::Open(const QString &Photo)
+{
+    auto F = std::make_unique<TFullAutoPullForm>();
+    F->show();
+    if (!F->ChooseTable(QStringLiteral("Staff")))
+        return nullptr;
+    Pick(F->cmbIdField, QStringLiteral("AutoNo"));
+    Pick(F->cmbNameField, QStringLiteral("Emp_Name"));
+    Pick(F->cmbBadgeField, QStringLiteral("Badge"));
+    Pick(F->cmbPhotoField, Photo);
+    return F;
+}
+
+void tst_Finger_Search::tableFromTheCatalogue()
+{
+    TFullAutoPullForm F;
+    for (const char *Bad : {"NoSuchTable", "Staff] --", "Staff; DELETE FROM Staff", ""})
+        QVERIFY2(!F.ChooseTable(QLatin1String(Bad)), Bad);
+    QVERIFY(F.edtTableName->text().isEmpty());
+    QVERIFY(F.ChooseTable(QStringLiteral("Staff")));
+    // The table's own columns are offered (the server adds its system
+    // columns to every user table, so there are more).
+    for (const char *Column : {"AutoNo", "Emp_Name", "Badge", "Pic", "PicRef"})
+        QVERIFY2(F.cmbIdField->findText(QLatin1String(Column)) >= 0, Column);
+    QVERIFY(F.cmbPhotoField->findText(QStringLiteral("PicRef")) >= 0);
+    // Without the columns chosen nothing is looked up.
+    F.cmbIdField->setCurrentIndex(-1);
+    QVERIFY(!F.FindEmployee("00045").Found);
+}
+
+void tst_Finger_Search::passMatchesEmployees()
+{
+    auto F = Open(QStringLiteral("Pic"));
+    QVERIFY(F);
+    // The badge travels as a bound value: text that would widen a statement finds no one.
+    QVERIFY(!F->FindEmployee("' OR '1'='1").Found);
+    QVERIFY(!F->FindEmployee("00045' --").Found);
+    FMsgs->Clear();
+    QVERIFY(F->Poller->PollPass());
+    QVERIFY2(F->Poller->LastPass.value(0).Ok, qPrintable(F->Poller->LastPass.value(0).Error));
+    QCOMPARE(Column(F->grdTrans, 0), (QStringList{"1", "2", "99", "3"}));
+    QCOMPARE(Column(F->grdTrans, 2), (QStringList{"Ann", "Bob", "New Employee", "Cy"}));
+    QCOMPARE(Column(F->grdTrans, 1), (QStringList{"00045", "00046", "00099", "AB-12"}));
+    QCOMPARE(Column(F->grdTrans, 4), (QStringList{"08:05", "09:00", "09:10", "09:15"}));
+    QCOMPARE(F->lblProcessed->text(), QStringLiteral("4"));
+    QCOMPARE(F->lblDays->text(), QStringLiteral("1"));
+    QCOMPARE(FMsgs->Count(), 0);
+
+    F->grdTrans->setCurrentCell(0, 0);
+    QVERIFY(!F->imgEmployee->pixmap().isNull());
+    QCOMPARE(F->imgEmployee->pixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
+    F->grdTrans->setCurrentCell(2, 0); // no picture
+    QVERIFY(F->imgEmployee->pixmap().isNull());
+
+    // The same clock read again adds nothing.
+    QVERIFY(F->Poller->PollPass());
+    QCOMPARE(F->grdTrans->rowCount(), 4);
+}
+
+void tst_Finger_Search::archivedPictureFetchedOnce()
+{
+    auto F = Open(QStringLiteral("PicRef"));
+    QVERIFY(F);
+    QVERIFY(F->Poller->PollPass());
+    const QDir Temp(TempPath());
+    const int Before = int(Temp.entryList(QDir::Files).size());
+    F->grdTrans->setCurrentCell(1, 0); // Bob
+    QCOMPARE(F->imgEmployee->pixmap().toImage().pixelColor(1, 1), QColor(Qt::blue));
+    const QStringList Fetched = Temp.entryList(QDir::Files);
+    QCOMPARE(Fetched.size(), Before + 1);
+    F->grdTrans->setCurrentCell(0, 0);
+    F->grdTrans->setCurrentCell(1, 0);
+    QCOMPARE(F->imgEmployee->pixmap().toImage().pixelColor(1, 1), QColor(Qt::blue));
+    QCOMPARE(Temp.entryList(QDir::Files), Fetched); // served from the local copy
+    // A local copy that went away is fetched again.
+    for (const QString &N : Fetched)
+        QFile::remove(Temp.filePath(N));
+    F->grdTrans->setCurrentCell(0, 0);
+    F->grdTrans->setCurrentCell(1, 0);
+    QCOMPARE(F->imgEmployee->pixmap().toImage().pixelColor(1, 1), QColor(Qt::blue));
+    QCOMPARE(Temp.entryList(QDir::Files).size(), 1);
+}
+
+void tst_Finger_Search::filterAndTableSearch()
+{
+    auto F = Open(QStringLiteral("Pic"));
+    QVERIFY(F);
+    QVERIFY(F->Poller->PollPass());
+    struct {
+        const char *Id, *Name;
+        QStringList Names;
+    } Cases[] = {{"0", "Bob", {"Bob"}}, {"1", "0", {"Ann"}}, {"0", "0", {"Ann", "Bob", "New Employee", "Cy"}},
+                 {"2", "Ann", {}}};
+    for (const auto &K : Cases) {
+        F->edtFilterId->setText(QLatin1String(K.Id));
+        F->edtFilterName->setText(QLatin1String(K.Name));
+        F->btnFilter->click();
+        QCOMPARE(Column(F->grdTrans, 2), K.Names);
+    }
+    FMsgs->Clear();
+    F->edtFilterId->setText(QStringLiteral("1 or 1=1"));
+    F->btnFilter->click();
+    QCOMPARE(FMsgs->Count(), 1);
+
+    // The table search takes the same entries as bound values.
+    F->edtFilterId->setText(QStringLiteral("0"));
+    F->edtFilterName->setText(QStringLiteral("Ann"));
+    F->btnSearchTable->click();
+    QCOMPARE(Column(F->grdResult, 2), QStringList{"Ann"});
+    F->grdResult->setCurrentCell(0, 0);
+    QCOMPARE(F->imgEmployee->pixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
+    F->edtFilterName->setText(QStringLiteral("x' or ''='"));
+    F->btnSearchTable->click();
+    QCOMPARE(F->grdResult->rowCount(), 0);
+    F->edtFilterName->setText(QStringLiteral("0"));
+    F->btnSearchTable->click();
+    QCOMPARE(Column(F->grdResult, 0), (QStringList{"1", "2", "3"}));
+}
+
+void tst_Finger_Search::closing()
+{
+    QPointer<TFullAutoPullForm> F = new TFullAutoPullForm;
+    F->setAttribute(Qt::WA_DeleteOnClose);
+    F->show();
+    F->btnOn->click();
+    QVERIFY(F->Poller->PollingOn());
+    QCOMPARE(F->Poller->Timer()->interval(), 5000);
+    F->btn_Cancel->click(); // refused while polling is on
+    QVERIFY(F && F->isVisible());
+    F->btnOn->click();
+    QVERIFY(!F->Poller->Timer()->isActive());
+
+    // A close during a pass waits for the pass.
+    bool SeenDuring = false;
+    F->Poller->ClockDone = [&](const TClockOutcome &) {
+        F->close();
+        QCoreApplication::processEvents();
+        SeenDuring = F && F->isVisible();
+    };
+    QVERIFY(F->Poller->PollPass());
+    QVERIFY(SeenDuring);
+    QTRY_VERIFY(!F);
+
+    F = new TFullAutoPullForm;
+    F->setAttribute(Qt::WA_DeleteOnClose);
+    F->show();
+    QTest::keyClick(F, Qt::Key_Escape, Qt::ShiftModifier);
+    QVERIFY(F);
+    QTest::keyClick(F, Qt::Key_Escape);
+    QTRY_VERIFY(!F);
+}
+
+void tst_Finger_Search::tablePicker()
+{
+    for (const bool Ok : {false, true}) {
+        QPointer<TFullAutoPullForm> F = new TFullAutoPullForm;
+        F->setAttribute(Qt::WA_DeleteOnClose);
+        F->show();
+        QTimer::singleShot(200, [Ok] {
+            if (auto *D = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                if (auto *B = D->findChild<QAbstractButton *>(QStringLiteral("btnOk")); B && Ok)
+                    QTest::mouseClick(B, Qt::LeftButton);
+                else
+                    D->reject();
+            }
+        });
+        QTest::mouseClick(F->xbtntable, Qt::LeftButton);
+        QVERIFY(F);
+        // OK takes the picked table (the first listed) and its columns.
+        QCOMPARE(F->edtTableName->text().isEmpty(), !Ok);
+        QCOMPARE(F->cmbIdField->count() > 0, Ok);
+        F->close();
+        QTRY_VERIFY(!F);
+    }
+}
+
+void tst_Finger_Search::pictures()
+{
+    const QString Out = qEnvironmentVariable("HV_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/clocks");
+    QDir().mkpath(Out);
+    for (const auto Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QApplication::setLayoutDirection(Dir);
+        auto F = Open(QStringLiteral("Pic"));
+        QVERIFY(F);
+        QVERIFY(F->Poller->PollPass());
+        F->grdTrans->setCurrentCell(0, 0);
+        QCoreApplication::processEvents();
+        QVERIFY(F->grab().save(Out + (Dir == Qt::LeftToRight ? QStringLiteral("/FingerSearch-en.png")
+                                                            : QStringLiteral("/FingerSearch-ar.png"))));
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+QTEST_MAIN(tst_Finger_Search)
+#include "tst_Finger_Search.moc"
