@@ -96,11 +96,14 @@ bool TClockTransReadClient::ReadTransactions(QString &FileName, const QString &S
             LastError = QStringLiteral("Cannot create a file in %1").arg(AppPath() + QStringLiteral("Trans"));
             return false;
         }
+        Clock.BadgeDigits = ClientSetup.BadgeDigits;
         const bool Ok = FDriver->Download(Clock, RunContext(), FileName, LastError);
+        ErrorsCount += FDriver->DownloadSkipped();
         Connected = Ok;
-        ResetDone = Ok && ClientSetup.ClockReset;
+        ResetDone = Ok && ClientSetup.ClockReset && FDriver->ResetDone();
         return Ok;
     }
+    Clock.BadgeDigits = ClientSetup.BadgeDigits;
     const TConvertResult R = FDriver->Convert(Clock, SourceFile, FileName);
     ProcessedRecords += R.Written;
     ErrorsCount += R.Skipped;
