@@ -111,10 +111,35 @@ public:
     bool ResetDone() const override { return FReset; }
 
 protected:
-    void Begin()
+    // Starts a download: false with Error when the settings are unusable.
+    bool Start(const TClockSettings &S, QString &Error)
     {
         FSkipped = 0;
         FReset = false;
+        const QString E = CheckSettings(S);
+        if (!E.isEmpty())
+            Error = ClockError(S, E);
+        return E.isEmpty();
+    }
+    // The same, then the simulated device the clock is pointed at (Load).
+    template <class T>
+    T *Start(const TClockSettings &S, QString &Error, T *(*Load)(const QString &, QString *))
+    {
+        if (!Start(S, Error))
+            return nullptr;
+        QString E;
+        T *Device = Load(S.Simulator, &E);
+        if (!Device)
+            Error = ClockError(S, E);
+        return Device;
+    }
+    // A conversion of a raw file that must be there.
+    static TConvertResult ConvertFile(const QString &SourceFile, int ClockId, const QString &DestFile,
+                                      const std::function<TDeviceRead(const QString &)> &Read)
+    {
+        if (!QFile::exists(SourceFile))
+            return {false, 0, 0, QStringLiteral("%1 does not exist").arg(SourceFile)};
+        return WriteRead(Read(SourceFile), ClockId, DestFile);
     }
     int FSkipped = 0;
     bool FReset = false;
@@ -127,17 +152,10 @@ public:
 
     bool Download(const TClockSettings &S, const TClockRunContext &Ctx, QString &FileName, QString &Error) override
     {
-        Begin();
-        if (QString E = CheckSettings(S); !E.isEmpty()) {
-            Error = ClockError(S, E);
+        THandPunchReader *Reader = Start(S, Error, SimulatedDevices::HandPunchReader);
+        if (!Reader)
             return false;
-        }
         QString E;
-        THandPunchReader *Reader = SimulatedDevices::HandPunchReader(S.Simulator, &E);
-        if (!Reader) {
-            Error = ClockError(S, E);
-            return false;
-        }
         THandPunchSettings H;
         H.ConnectionType = S.ConnectionType;
         H.ComPort = S.ComPort;
@@ -173,17 +191,10 @@ public:
 
     bool Download(const TClockSettings &S, const TClockRunContext &Ctx, QString &FileName, QString &Error) override
     {
-        Begin();
-        if (QString E = CheckSettings(S); !E.isEmpty()) {
-            Error = ClockError(S, E);
+        TSimulatedIGuard *Lib = Start(S, Error, SimulatedDevices::IGuard);
+        if (!Lib)
             return false;
-        }
         QString E;
-        TSimulatedIGuard *Lib = SimulatedDevices::IGuard(S.Simulator, &E);
-        if (!Lib) {
-            Error = ClockError(S, E);
-            return false;
-        }
         // The reader made the raw file empty to hold its name; the export
         // writes it anew and refuses a file that holds anything.
         if (QFileInfo(FileName).size() == 0)
@@ -204,9 +215,7 @@ public:
 
     TConvertResult Convert(const TClockSettings &S, const QString &SourceFile, QString &DestFile) override
     {
-        if (!QFile::exists(SourceFile))
-            return {false, 0, 0, QStringLiteral("%1 does not exist").arg(SourceFile)};
-        return WriteRead(ReadIGuardFile(SourceFile), S.ClockId, DestFile);
+        return ConvertFile(SourceFile, S.ClockId, DestFile, [](const QString &F) { return ReadIGuardFile(F); });
     }
 
 private:
@@ -224,17 +233,10 @@ public:
 
     bool Download(const TClockSettings &S, const TClockRunContext &Ctx, QString &FileName, QString &Error) override
     {
-        Begin();
-        if (QString E = CheckSettings(S); !E.isEmpty()) {
-            Error = ClockError(S, E);
+        TSimulatedVp *Lib = Start(S, Error, SimulatedDevices::Vp);
+        if (!Lib)
             return false;
-        }
         QString E;
-        TSimulatedVp *Lib = SimulatedDevices::Vp(S.Simulator, &E);
-        if (!Lib) {
-            Error = ClockError(S, E);
-            return false;
-        }
         TVpTransfer T(*Lib);
         if (!T.Run(Ctx.WorkDir, S.ComPort, FileName, Ctx.TimeLimitMs, E)) {
             Error = ClockError(S, E);
@@ -249,9 +251,7 @@ public:
 
     TConvertResult Convert(const TClockSettings &S, const QString &SourceFile, QString &DestFile) override
     {
-        if (!QFile::exists(SourceFile))
-            return {false, 0, 0, QStringLiteral("%1 does not exist").arg(SourceFile)};
-        return WriteRead(ReadVpFile(SourceFile), S.ClockId, DestFile);
+        return ConvertFile(SourceFile, S.ClockId, DestFile, [](const QString &F) { return ReadVpFile(F); });
     }
 };
 
@@ -268,11 +268,8 @@ public:
 
     bool Download(const TClockSettings &S, const TClockRunContext &Ctx, QString &FileName, QString &Error) override
     {
-        Begin();
-        if (QString E = CheckSettings(S); !E.isEmpty()) {
-            Error = ClockError(S, E);
+        if (!Start(S, Error))
             return false;
-        }
         TZkConnection C;
         C.Host = S.IpAddress.trimmed();
         C.Port = quint16(S.TcpPort);
@@ -336,17 +333,9 @@ public:
 
     bool Download(const TClockSettings &S, const TClockRunContext &Ctx, QString &FileName, QString &Error) override
     {
-        Begin();
-        if (QString E = CheckSettings(S); !E.isEmpty()) {
-            Error = ClockError(S, E);
+        TSimulatedAmano *Ctl = Start(S, Error, SimulatedDevices::Amano);
+        if (!Ctl)
             return false;
-        }
-        QString E;
-        TSimulatedAmano *Ctl = SimulatedDevices::Amano(S.Simulator, &E);
-        if (!Ctl) {
-            Error = ClockError(S, E);
-            return false;
-        }
         const TAmanoDownload D = AmanoDownload(*Ctl, Settings(S, Ctx), QFileInfo(FileName).absolutePath(), Ctx.ClockReset);
         FSkipped = D.Read.Skipped;
         FReset = D.Deleted;

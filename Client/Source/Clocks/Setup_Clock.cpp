@@ -1,4 +1,5 @@
 #include "Client/Source/Clocks/Setup_Clock.h"
+#include "Client/Source/Clocks/Clock_Manager_client.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/FormParts.h"
@@ -453,10 +454,13 @@ void TSetupClock::AmanoClick(TAmanoExchange Which)
     if (!Control)
         ShowErrorAbort(Error, SettingsVal);
 
+    // The reader of this clock gives the folder and time limit every clock uses.
+    TClockTransReadClient Reader;
+    Reader.Setup(QString(), QString(), QString(), QString(), QString(), layoutDirection(), true, InternalCodeOfType(7));
+    const TClockRunContext Ctx = Reader.RunContext();
     TAmanoExchangeSettings X;
-    X.DataFolder = AppPath() + QStringLiteral("Clock-Data");
-    const int Seconds = ReadIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 120).toInt();
-    X.Session = {S.IpAddress.trimmed(), S.TcpPort, X.DataFolder, (Seconds > 0 ? Seconds : 120) * 1000};
+    X.DataFolder = Ctx.WorkDir;
+    X.Session = {S.IpAddress.trimmed(), S.TcpPort, X.DataFolder, Ctx.TimeLimitMs};
     X.Encoding = ReadIniValue(QStringLiteral("Clocks"), QStringLiteral("AmanoEncoding"), X.Encoding).toString();
     X.KeepTemplates = ReadIniValue(QStringLiteral("Clocks"), QStringLiteral("KeepFingerData"), false).toBool();
 

@@ -136,6 +136,7 @@ void tst_DeviceClockReader::endToEnd()
     QCOMPARE(Convert(R, Raw), Converted);
     QCOMPARE(R.ErrorsCount, 0);
     QVERIFY(QFile::exists(Raw));
+    QCOMPARE(QFile::permissions(AppPath() + QStringLiteral("Clock-Data")) & 0x0077, QFileDevice::Permissions());
 
     if (!ClearCall.isEmpty()) {
         QStringList Calls = Type == 3 ? SimulatedDevices::IGuard(Dev)->Calls : SimulatedDevices::Amano(Dev)->Calls;
