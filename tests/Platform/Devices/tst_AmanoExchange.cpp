@@ -7,6 +7,7 @@
 
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -167,6 +168,24 @@ private slots:
         QVERIFY2(R.Error.contains(Error), qPrintable(R.Error));
         if (Exchange > 0) // a failed exchange leaves the list as it was
             QCOMPARE(ReadAll(FSettings.DataFolder + QStringLiteral("/wdda.wts")), Before);
+    }
+
+    // A template the terminal refuses is skipped; one it never answers ends
+    // the exchange, even after a refusal.
+    void silenceAfterARefusalFails()
+    {
+        QVERIFY(AmanoSendEmployees(*FAmano, FSettings, {{"7", "Ali"}}).Ok);
+        FAmano->Files.insert(AmanoFiles::FingerIndex, TSimulatedAmano::Encode(QStringLiteral("7,x,af,1\n7,x,af,2\n")));
+        QTimer Watch;
+        connect(&Watch, &QTimer::timeout, this, [&] {
+            if (FAmano->Calls.contains(QStringLiteral("GetFile(\\\\updata\\7_1.s10)")))
+                FAmano->Hang.insert(QStringLiteral("GetFile"));
+        });
+        Watch.start(0);
+        const TAmanoExchangeResult R = AmanoFetchFingers(*FAmano, FSettings);
+        QVERIFY(!R.Ok);
+        QVERIFY2(R.Error.contains(QStringLiteral("did not answer")), qPrintable(R.Error));
+        QCOMPARE(R.Skipped, 1);
     }
 
     void fetchNeedsTheEmployeeList()
