@@ -35,6 +35,7 @@ TAmanoSession::~TAmanoSession()
 bool TAmanoSession::Wait(const QString &What)
 {
   const TDeadline Deadline(FSettings.TimeoutMs);
+  FNoData = false;   // says how the last request ended, not an earlier one
   auto Answered = [this] {
     const QString S = FCtl.Status().trimmed();
     return S.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0

@@ -1,4 +1,5 @@
 #include "Platform/Devices/ClockDriver.h"
+#include "Platform/Devices/DeviceDrivers.h"
 #include "Platform/Devices/ProgramDrivers.h"
 
 std::unique_ptr<TClockDriver> CreateClockDriver(int InternalCode)
@@ -8,6 +9,11 @@ std::unique_ptr<TClockDriver> CreateClockDriver(int InternalCode)
     case 3: return CreateIdtiDriver();
     case 6: return CreateSupremaDriver();
     case 8: return CreateDuoPassDriver();
-    default: return nullptr; // kinds read through device libraries and controls come later
+    case 1: return CreateHandPunchDriver();
+    case 2: return CreateIGuardDriver();
+    case 4: return CreateVpDriver();
+    case 5: return CreateZkDriver();
+    case 7: return CreateAmanoDriver();
+    default: return nullptr;
     }
 }

@@ -38,6 +38,11 @@ public:
     // Appends converted lines of SourceFile to DestFile. A kind whose raw
     // layout is read further on as it is may hand SourceFile back in DestFile.
     virtual TConvertResult Convert(const TClockSettings &S, const QString &SourceFile, QString &DestFile) = 0;
+    // Records the last download had to leave out (unreadable on the device).
+    virtual int DownloadSkipped() const { return 0; }
+    // Whether the clear of the clock's memory the last download was asked
+    // for was done (a kind may keep the memory when the copy was not whole).
+    virtual bool ResetDone() const { return true; }
 };
 
 // The driver of an internal code; none for codes whose kind is not built.

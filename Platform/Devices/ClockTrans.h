@@ -22,6 +22,11 @@ struct TClockSettings {
     QString TerminalIds;
     int ConnectionType = 0; // 0 serial, 1 modem, 2 TCP/IP
     int ClockId = 0;
+    // "Simulator": a simulated device's script (or its folder) read in place
+    // of a device library or control that is not installed.
+    QString Simulator;
+    bool Udp = false;    // "Protocol=UDP": network clocks spoken to over UDP
+    int BadgeDigits = 0; // badges of number-only kinds are padded to this many digits
 };
 
 // Reads the "key=value" lines of a clock's Settings text; numbers that are

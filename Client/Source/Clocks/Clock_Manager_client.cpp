@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 TClockTransReadClient::TClockTransReadClient(QObject *Owner) : QObject(Owner) {}
@@ -77,6 +78,8 @@ TClockRunContext TClockTransReadClient::RunContext() const
     const int Seconds = ReadIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 120).toInt();
     C.TimeLimitMs = (Seconds > 0 ? Seconds : 120) * 1000;
     C.WorkDir = Folder(QStringLiteral("Clock-Data"));
+    // Device settings, employee lists and fingerprint templates pass through it.
+    QFile::setPermissions(C.WorkDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     C.ClockReset = ClientSetup.ClockReset;
     return C;
 }
@@ -96,11 +99,14 @@ bool TClockTransReadClient::ReadTransactions(QString &FileName, const QString &S
             LastError = QStringLiteral("Cannot create a file in %1").arg(AppPath() + QStringLiteral("Trans"));
             return false;
         }
+        Clock.BadgeDigits = ClientSetup.BadgeDigits;
         const bool Ok = FDriver->Download(Clock, RunContext(), FileName, LastError);
+        ErrorsCount += FDriver->DownloadSkipped();
         Connected = Ok;
-        ResetDone = Ok && ClientSetup.ClockReset;
+        ResetDone = Ok && ClientSetup.ClockReset && FDriver->ResetDone();
         return Ok;
     }
+    Clock.BadgeDigits = ClientSetup.BadgeDigits;
     const TConvertResult R = FDriver->Convert(Clock, SourceFile, FileName);
     ProcessedRecords += R.Written;
     ErrorsCount += R.Skipped;

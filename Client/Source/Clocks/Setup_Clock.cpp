@@ -1,4 +1,5 @@
 #include "Client/Source/Clocks/Setup_Clock.h"
+#include "Client/Source/Clocks/Clock_Manager_client.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/FormParts.h"
@@ -17,7 +18,11 @@
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/DataSource.h"
+#include "Platform/Devices/AmanoExchange.h"
 #include "Platform/Devices/ClockDriver.h"
+#include "Platform/Devices/DeviceDrivers.h"
+#include "Platform/Base/ProgramPaths.h"
+#include "Library/K11/K11.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,19 +36,34 @@ namespace {
 
 const QString ProviderName = QStringLiteral("Setup_Clock");
 
-// Rows of the settings editor for each connection type.
-QStringList SettingsKeys(int ConnectionType)
+// Rows of the settings editor for each connection type; the kinds read
+// through a device library or control that is not installed add the
+// simulated device they are pointed at.
+QStringList SettingsKeys(int ConnectionType, int ClockType)
 {
+    QStringList Keys;
     switch (ConnectionType) {
-    case 0: return {QStringLiteral("COM"), QStringLiteral("Baude")};
+    case 0: Keys = {QStringLiteral("COM"), QStringLiteral("Baude")}; break;
     case 1:
-        return {QStringLiteral("COM"),      QStringLiteral("Baude"),     QStringLiteral("WAIT"),
+        Keys = {QStringLiteral("COM"),      QStringLiteral("Baude"),     QStringLiteral("WAIT"),
                 QStringLiteral("Init Str"), QStringLiteral("Dial Mode"), QStringLiteral("Phone No")};
+        break;
     case 2:
-        return {QStringLiteral("IP Address"), QStringLiteral("TCP Port"), QStringLiteral("User Name"),
+        Keys = {QStringLiteral("IP Address"), QStringLiteral("TCP Port"), QStringLiteral("User Name"),
                 QStringLiteral("Password")};
+        break;
     default: return {};
     }
+    if (ClockType == 2 || ClockType == 3 || ClockType == 5 || ClockType == 7)
+        Keys << QStringLiteral("Simulator");
+    return Keys;
+}
+
+// A table or column name the employee query may quote: letters, digits and "_".
+bool PlainName(const QString &Name)
+{
+    static const QRegularExpression Re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
+    return Re.match(Name).hasMatch();
 }
 
 bool IsSecret(const QString &Key) { return Key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0; }
@@ -53,7 +73,7 @@ bool IsSecret(const QString &Key) { return Key.compare(QLatin1String("Password")
 TSetupClock::TSetupClock(QWidget *Owner) : QDialog(Owner)
 {
     setObjectName(QStringLiteral("SetupClock"));
-    resize(760, 560);
+    resize(760, 650);
     db = new TClientDataSet(this);
     db->setObjectName(QStringLiteral("db"));
     dbConfig = new TClientDataSet(this);
@@ -110,7 +130,7 @@ TSetupClock::TSetupClock(QWidget *Owner) : QDialog(Owner)
 
     SettingsVal = new QTableWidget(0, 2, this);
     SettingsVal->setObjectName(QStringLiteral("SettingsVal"));
-    SettingsVal->setGeometry(10, 166, 740, 150);
+    SettingsVal->setGeometry(10, 166, 740, 176);
     SettingsVal->setColumnWidth(0, 150);
     SettingsVal->setColumnWidth(1, 530);
     SettingsVal->verticalHeader()->hide();
@@ -120,7 +140,7 @@ TSetupClock::TSetupClock(QWidget *Owner) : QDialog(Owner)
 
     grdClocks = new TsDBGridMod(this);
     grdClocks->setObjectName(QStringLiteral("grdClocks"));
-    grdClocks->setGeometry(10, 324, 740, 176);
+    grdClocks->setGeometry(10, 350, 740, 150);
     grdClocks->SetReadOnly(true);
     grdClocks->SetDataSource(ds);
     const struct {
@@ -141,7 +161,7 @@ TSetupClock::TSetupClock(QWidget *Owner) : QDialog(Owner)
                          const QKeySequence &Key) {
         auto *B = new Tk11dbBitBtn(this);
         B->setObjectName(QLatin1String(Name));
-        B->setGeometry(Left, 514, 100, 32);
+        B->setGeometry(Left, 604, 100, 32);
         B->Set_Caption_a(A);
         B->Set_Caption_e(E);
         B->Set_HotKey(Key);
@@ -156,9 +176,50 @@ TSetupClock::TSetupClock(QWidget *Owner) : QDialog(Owner)
     btn_Del = Action("btn_Del", 340, QStringLiteral("إلغاء"), QStringLiteral("Delete"), atUserOnClick,
                      QKeySequence(Qt::CTRL | Qt::Key_Delete));
     btn_Del->Set_EnabledWhen(tkBrowsingNotEmpty);
-    btn_Close = NewDialogButton(this, "btn_Close", QRect(650, 514, 100, 32), QStringLiteral("خروج"), QStringLiteral("Close"));
+    btn_Close = NewDialogButton(this, "btn_Close", QRect(650, 604, 100, 32), QStringLiteral("خروج"), QStringLiteral("Close"));
     connect(btn_Del, &Tk11BitBtn::OnClick, this, Guarded([this] { btn_DelClick(); }));
     connect(btn_Close, &Tk11BitBtn::OnClick, this, Guarded([this] { accept(); }));
+
+    pnlAmano = new Tk11Panel(this);
+    pnlAmano->setObjectName(QStringLiteral("pnlAmano"));
+    pnlAmano->setGeometry(10, 506, 740, 90);
+    pnlAmano->SetShowCaption(false);
+    auto PanelLabel = [this](const char *Name, const QRect &R, const QString &A, const QString &E) {
+        auto *L = new Tk11Label(pnlAmano);
+        L->setObjectName(QLatin1String(Name));
+        L->setGeometry(R);
+        L->Set_Caption_a(A);
+        L->Set_Caption_e(E);
+        return L;
+    };
+    auto PanelEdit = [this](const char *Name, const QRect &R, const QString &Text) {
+        auto *E = new QLineEdit(Text, pnlAmano);
+        E->setObjectName(QLatin1String(Name));
+        E->setGeometry(R);
+        return E;
+    };
+    lblAmanoTable = PanelLabel("lblAmanoTable", QRect(6, 8, 90, 22), QStringLiteral("جدول الموظفين:"), QStringLiteral("Table:"));
+    edtAmanoTable = PanelEdit("edtAmanoTable", QRect(100, 8, 130, 22), QStringLiteral("Employees"));
+    lblAmanoBadge = PanelLabel("lblAmanoBadge", QRect(240, 8, 100, 22), QStringLiteral("كود الموظف"), QStringLiteral("Badge  field:"));
+    edtAmanoBadge = PanelEdit("edtAmanoBadge", QRect(344, 8, 120, 22), QStringLiteral("Badge"));
+    lblAmanoName = PanelLabel("lblAmanoName", QRect(474, 8, 90, 22), QStringLiteral("حقل الاسم:"), QStringLiteral("Name field:"));
+    edtAmanoName = PanelEdit("edtAmanoName", QRect(568, 8, 160, 22), QStringLiteral("Name_a"));
+    auto PanelButton = [this](const char *Name, int Left, const QString &A, const QString &E, TAmanoExchange Which) {
+        auto *B = new Tk11BitBtn(pnlAmano);
+        B->setObjectName(QLatin1String(Name));
+        B->setGeometry(Left, 44, 230, 34);
+        B->Set_Caption_a(A);
+        B->Set_Caption_e(E);
+        connect(B, &Tk11BitBtn::OnClick, this, Guarded([this, Which] { AmanoClick(Which); }));
+        return B;
+    };
+    btnToAmano = PanelButton("btnToAmano", 6, QStringLiteral("تحميل بيانات لأمانو"), QStringLiteral("Download to Amano"),
+                             aeEmployeesTo);
+    btnFingersFromAmano = PanelButton("btnFingersFromAmano", 254, QStringLiteral("تحميل البصمات من أمانو"),
+                                      QStringLiteral("Fingers From Amano"), aeFingersFrom);
+    btnFingersToAmano = PanelButton("btnFingersToAmano", 502, QStringLiteral("تحميل البصمات لأمانو"),
+                                    QStringLiteral("Fingers to Amano"), aeFingersTo);
+    pnlAmano->hide();
 
     connect(cmbConnType, qOverload<int>(&QComboBox::activated), this, Guarded([this](int) {
                 PutIntoEdit();
@@ -181,6 +242,7 @@ TSetupClock::TSetupClock(QWidget *Owner) : QDialog(Owner)
             SettingsVal->setRowCount(0);
         else
             dbAfterScroll();
+        ShowAmanoPanel();
     };
 
     Fx = new Tk11Form(this);
@@ -308,6 +370,7 @@ void TSetupClock::dbAfterScroll()
     cmbConfig->setCurrentIndex(std::max(0, cmbConfig->findData(db->FieldByName(QStringLiteral("Config_ID"))->AsInteger())));
     FRebuilding = false;
     cmbConnTypeChange();
+    ShowAmanoPanel();
     cmbConfig->setEnabled(Type == 1);
     cmbConnType->setEnabled(Type != 3);
     if (Type == 7 || Type == 8) {
@@ -330,7 +393,7 @@ void TSetupClock::cmbConnTypeChange()
     }
     const bool Was = FRebuilding;
     FRebuilding = true;
-    const QStringList Keys = SettingsKeys(cmbConnType->currentData().toInt());
+    const QStringList Keys = SettingsKeys(cmbConnType->currentData().toInt(), cmbType->currentData().toInt());
     SettingsVal->setRowCount(0);
     SettingsVal->setRowCount(int(Keys.size()));
     for (int R = 0; R < Keys.size(); ++R) {
@@ -342,7 +405,102 @@ void TSetupClock::cmbConnTypeChange()
     FRebuilding = Was;
 }
 
-void TSetupClock::cmbTypeChange() { cmbConfig->setEnabled(cmbType->currentData().toInt() == 1); }
+void TSetupClock::cmbTypeChange()
+{
+    cmbConfig->setEnabled(cmbType->currentData().toInt() == 1);
+    cmbConnTypeChange();
+    ShowAmanoPanel();
+}
+
+void TSetupClock::ShowAmanoPanel()
+{
+    pnlAmano->setVisible(db->Active() && !db->IsEmpty() && cmbType->currentData().toInt() == 7);
+}
+
+void TSetupClock::SetAmanoBusy(bool Busy)
+{
+    FAmanoBusy = Busy;
+    for (Tk11BitBtn *B : {btnToAmano, btnFingersFromAmano, btnFingersToAmano})
+        B->setEnabled(!Busy);
+}
+
+void TSetupClock::AmanoClick(TAmanoExchange Which)
+{
+    if (FAmanoBusy || !db->Active() || db->IsEmpty() || db->State() != dsBrowse
+        || db->FieldByName(QStringLiteral("Clock_Type"))->AsInteger() != 7)
+        return;
+    static const struct {
+        const char *A, *E;
+    } Question[] = {{"سيتم تحميل بيانات الموظفين من البرنامج لجهاز الأمانو.",
+                     "Download the employees data from the program to Amano machine."},
+                    {"سيتم تحميل بصمات الموظفين من جهاز أمانو للكمبيوتر", "Download fingers from Amano to PC."},
+                    {"سيتم تحميل بصمات الموظفين من جهاز الكمبيوتر إلى جهاز أمانو..", "Upload fingers from PC to Amano machine."}};
+    if (!Sure(BiText(QString::fromUtf8(Question[Which].A), QString::fromUtf8(Question[Which].E))))
+        return;
+    // No second exchange while one runs (its waits handle events).
+    struct TBusy {
+        TSetupClock *F;
+        ~TBusy() { F->SetAmanoBusy(false); }
+    } Busy{this};
+    SetAmanoBusy(true);
+    const TClockSettings S = ReadClockSettings(db->FieldByName(QStringLiteral("Settings"))->AsString(), QString(), 2,
+                                               db->FieldByName(QStringLiteral("Clock_ID"))->AsInteger());
+    if (S.IpAddress.trimmed().isEmpty())
+        ShowErrorAbort(BiText(QStringLiteral("برجاء ضبط إعدادات الأله."),
+                              QStringLiteral("Please, enter the clock setting (IP address and TCP Port).")),
+                       SettingsVal);
+    QString Error;
+    TSimulatedAmano *Control = SimulatedDevices::Amano(S.Simulator, &Error);
+    if (!Control)
+        ShowErrorAbort(Error, SettingsVal);
+
+    // The reader of this clock gives the folder and time limit every clock uses.
+    TClockTransReadClient Reader;
+    Reader.Setup(QString(), QString(), QString(), QString(), QString(), layoutDirection(), true, InternalCodeOfType(7));
+    const TClockRunContext Ctx = Reader.RunContext();
+    TAmanoExchangeSettings X;
+    X.DataFolder = Ctx.WorkDir;
+    X.Session = {S.IpAddress.trimmed(), S.TcpPort, X.DataFolder, Ctx.TimeLimitMs};
+    X.Encoding = ReadIniValue(QStringLiteral("Clocks"), QStringLiteral("AmanoEncoding"), X.Encoding).toString();
+    X.KeepTemplates = ReadIniValue(QStringLiteral("Clocks"), QStringLiteral("KeepFingerData"), false).toBool();
+
+    QList<TAmanoEmployee> Rows;
+    if (Which == aeEmployeesTo) {
+        const QString Table = edtAmanoTable->text().trimmed(), Id = edtAmanoBadge->text().trimmed(),
+                      Name = edtAmanoName->text().trimmed();
+        if (!PlainName(Table) || !PlainName(Id) || !PlainName(Name))
+            ShowErrorAbort(BiText(QStringLiteral("اسم الجدول أو الحقل غير صحيح."),
+                                  QStringLiteral("The table or field name is not valid.")),
+                           edtAmanoTable);
+        TClientDataSet D;
+        OpenProviderDataSet(&D, QStringLiteral("DownloadDataToAmanoQ1"),
+                            QStringLiteral("Select \"%1\", \"%2\" From \"%3\"").arg(Id, Name, Table), QString(), true);
+        if (D.Active())
+            for (D.First(); !D.Eof(); D.Next())
+                Rows << TAmanoEmployee{D.Fields()[0]->AsString(), D.Fields()[1]->AsString()};
+        if (Rows.isEmpty())
+            ShowErrorAbort(BiText(QStringLiteral("لا توجد بيانات موظفين."), QStringLiteral("Employees data not exist.")));
+    }
+
+    const TAmanoExchangeResult R = Which == aeEmployeesTo   ? AmanoSendEmployees(*Control, X, Rows)
+                                   : Which == aeFingersFrom ? AmanoFetchFingers(*Control, X)
+                                                            : AmanoSendFingers(*Control, X);
+    SetAmanoBusy(false);
+    if (!R.Ok) {
+        ShowError(R.Error);
+        return;
+    }
+    static const struct {
+        const char *A, *E;
+    } Done[] = {{"تم تحميل بيانات الموظفين لآلة أمانو بنجاح.", "Download employees data to Amano is succeded."},
+                {"تم تحميل بصمات الموظفين لجهاز الكمبيوتر بنجاح.", "Downloaded fingers from Amano to PC is successfully."},
+                {"تم تحميل بصمات الموظفين لجهاز أمانو بنجاح.", "Downloaded fingers to Amano is successfully."}};
+    QString Text = BiText(QString::fromUtf8(Done[Which].A), QString::fromUtf8(Done[Which].E));
+    if (R.Skipped > 0)
+        Text += u'\n' + BiText(QStringLiteral("تم تخطي %1 من السجلات غير الصالحة."), QStringLiteral("%1 unusable records were skipped."))
+                            .arg(R.Skipped);
+    ShowMsg(Text);
+}
 
 void TSetupClock::PutIntoEdit()
 {

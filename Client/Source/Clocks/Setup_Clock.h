@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 
 class QComboBox;
+class QLineEdit;
 class QTableWidget;
 class TClientDataSet;
 class TDataSource;
@@ -46,11 +47,21 @@ public:
     QComboBox *cmbType, *cmbConnType, *cmbConfig;
     QTableWidget *SettingsVal;
     TsDBGridMod *grdClocks;
+    // The Amano panel: employees and fingerprints exchanged with the current
+    // Amano clock.
+    Tk11Panel *pnlAmano;
+    Tk11Label *lblAmanoTable, *lblAmanoBadge, *lblAmanoName;
+    QLineEdit *edtAmanoTable, *edtAmanoBadge, *edtAmanoName;
+    Tk11BitBtn *btnToAmano, *btnFingersFromAmano, *btnFingersToAmano;
 
     // The rows of the chosen connection type with the values stored in Settings.
     void cmbConnTypeChange();
     void cmbTypeChange();
     void btn_DelClick();
+    enum TAmanoExchange { aeEmployeesTo, aeFingersFrom, aeFingersTo };
+    // Runs one exchange with the current clock, when it is an Amano clock
+    // shown (not edited); the buttons stay disabled while it runs.
+    void AmanoClick(TAmanoExchange Which);
 
 private:
     void FxBeforeOpen();
@@ -61,7 +72,10 @@ private:
     void SettingsValChanged();
     void ConfigChosen();
     void PutIntoEdit();
+    void ShowAmanoPanel();
+    void SetAmanoBusy(bool Busy);
     bool FRebuilding = false;
+    bool FAmanoBusy = false;
 };
 
 // Opens the window modally; users without the right get a message instead.

@@ -9,6 +9,10 @@
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_dbControls.h"
 #include "Platform/Base/ProgramPaths.h"
+#include "Platform/Devices/Amano.h"
+#include "Platform/Devices/DeviceDrivers.h"
+#include "Library/K11/K11.h"
+#include "Library/K11/K11_Buttons.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +20,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -81,6 +86,7 @@ private slots:
     void checksBeforeSaving();
     void serverRefusesWithoutTheRight();
     void duplicateIdKeepsThePasswordOutOfTheLog();
+    void amanoPanel();
     void pictures();
 
 private:
@@ -274,10 +280,113 @@ void tst_Setup_Clock::duplicateIdKeepsThePasswordOutOfTheLog()
     QVERIFY(!Text.contains("987654"));
 }
 
+void tst_Setup_Clock::amanoPanel()
+{
+    MethodAdminClient->DeleteRecord(QStringLiteral("Clocks"), QStringLiteral("Clock_ID>0"));
+    MethodAdminClient->DeleteRecord(QStringLiteral("Employees"), QStringLiteral("Emp_id>0"));
+    const QString Dev = FServer.Tmp.filePath(QStringLiteral("amano"));
+    QDir().mkpath(Dev);
+    {
+        QFile Script(Dev + QStringLiteral("/simulator.txt"));
+        QVERIFY(Script.open(QIODevice::WriteOnly));
+        Script.write("file=\\\\updata\\wdgl.wds=wdgl.txt\nfile=\\\\updata\\7_2.s10=t.s10\n");
+        QFile Index(Dev + QStringLiteral("/wdgl.txt"));
+        QVERIFY(Index.open(QIODevice::WriteOnly));
+        Index.write("7,x,af,2\n7,x,um,99\n");
+        QFile T(Dev + QStringLiteral("/t.s10"));
+        QVERIFY(T.open(QIODevice::WriteOnly));
+        T.write("TPL");
+    }
+    QVERIFY(AddClock(1, 7, 2, QStringLiteral("IP Address=10.2.2.2\r\nSimulator=") + Dev).isEmpty());
+    QVERIFY(AddClock(2, 7, 2, QStringLiteral("Simulator=") + Dev).isEmpty()); // no address
+    QVERIFY(AddClock(3, 4, 2, QStringLiteral("IP Address=10.0.0.5")).isEmpty());
+    {
+        TClientDataSet E;
+        OpenProviderDataSet(&E, QStringLiteral("TestEmployees"), QStringLiteral("Select * From Employees Where Emp_id=0"),
+                            QString(), true);
+        int Id = 1;
+        for (const auto &[Badge, Name] : {std::pair{"7", "أحمد"}, std::pair{"8", "Smith, John"}}) {
+            E.Append();
+            E.FieldByName(QStringLiteral("Emp_id"))->SetAsInteger(Id++);
+            E.FieldByName(QStringLiteral("Badge"))->SetAsString(QString::fromUtf8(Badge));
+            E.FieldByName(QStringLiteral("Name_a"))->SetAsString(QString::fromUtf8(Name));
+            E.Post();
+        }
+        QVERIFY2(ApplyProviderUpdates(&E, QStringLiteral("TestEmployees"), false), qPrintable(MethodAdminClient->ErrorMessage()));
+    }
+    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 1);
+    auto F = Open();
+    F->db->First();
+    QVERIFY(F->pnlAmano->isVisible());
+    QVERIFY(Keys(F->SettingsVal).contains(QStringLiteral("Simulator")));
+    TSimulatedAmano *Terminal = SimulatedDevices::Amano(Dev);
+    QVERIFY(Terminal);
+
+    // "No" to the question: nothing is asked of the terminal.
+    FMsgs->Answers = {false};
+    F->btnToAmano->Click();
+    QVERIFY(Terminal->Calls.isEmpty());
+
+    // The list goes to the terminal; the buttons are disabled while it does.
+    FMsgs->Clear();
+    FMsgs->Answers = {true};
+    bool DisabledMeanwhile = false;
+    QTimer::singleShot(1, F.get(), [&] { DisabledMeanwhile = !F->btnFingersToAmano->isEnabled(); });
+    F->btnToAmano->Click();
+    QVERIFY(DisabledMeanwhile);
+    QVERIFY(F->btnToAmano->isEnabled());
+    QVERIFY2(FMsgs->LastText().contains(QStringLiteral("Download employees data to Amano is succeded.")), qPrintable(FMsgs->LastText()));
+    QVERIFY(FMsgs->LastText().contains(QStringLiteral("1 unusable records were skipped."))); // the name with ","
+    const QString Data = AppPath() + QStringLiteral("Clock-Data");
+    QCOMPARE(QFile::permissions(Data) & 0x0077, QFileDevice::Permissions());
+    QCOMPARE(Terminal->Files.value(AmanoFiles::Employees),
+             QByteArray("#WDDA$,xh,bh-NO,xm-Name,mm,gl,sr,zp,kh,zw,mj-1\r\n7,7,\xc3\xcd\xe3\xcf,,0,1980-10-31,0,AAA7,0000000000,0\r\n"));
+
+    // Fingers from the terminal, then back to it; templates go afterwards.
+    FMsgs->Answers = {true};
+    F->btnFingersFromAmano->Click();
+    QVERIFY2(FMsgs->LastText().contains(QStringLiteral("Downloaded fingers from Amano to PC is successfully.")),
+             qPrintable(FMsgs->LastText()));
+    QVERIFY(QFile::exists(Data + QStringLiteral("/7_2.s10")));
+    FMsgs->Answers = {true};
+    F->btnFingersToAmano->Click();
+    QVERIFY2(FMsgs->LastText().contains(QStringLiteral("Downloaded fingers to Amano is successfully.")), qPrintable(FMsgs->LastText()));
+    QCOMPARE(Terminal->Files.value(QStringLiteral("\\\\dwdata\\7_2.s10")), QByteArray("TPL"));
+    QVERIFY(Terminal->Files.value(AmanoFiles::Employees).contains(",99,0,1980-10-31,0,AAA7,0010000000,0"));
+    QVERIFY(!QFile::exists(Data + QStringLiteral("/7_2.s10")));
+
+    // A terminal that does not answer: the failure is shown, the buttons come back.
+    Terminal->Hang.insert(QStringLiteral("PutFile"));
+    FMsgs->Answers = {true};
+    F->btnFingersToAmano->Click();
+    QVERIFY2(FMsgs->LastText().contains(QStringLiteral("did not answer")), qPrintable(FMsgs->LastText()));
+    QVERIFY(F->btnFingersToAmano->isEnabled());
+    Terminal->Hang.clear();
+
+    // While the row is edited the buttons do nothing.
+    const int Shown = FMsgs->Count();
+    F->db->Edit();
+    F->btnToAmano->Click();
+    QCOMPARE(FMsgs->Count(), Shown);
+    F->db->Cancel();
+
+    // A clock without an address.
+    F->db->Next();
+    FMsgs->Answers = {true};
+    F->btnToAmano->Click();
+    QVERIFY2(FMsgs->LastText().contains(QStringLiteral("Please, enter the clock setting")), qPrintable(FMsgs->LastText()));
+    // Not an Amano clock: no panel.
+    F->db->Next();
+    QVERIFY(!F->pnlAmano->isVisible());
+    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 120);
+    SimulatedDevices::Forget();
+}
+
 void tst_Setup_Clock::pictures()
 {
     MethodAdminClient->DeleteRecord(QStringLiteral("Clocks"), QStringLiteral("Clock_ID>0"));
-    QVERIFY(AddClock(1, 9, 2, QStringLiteral("IP Address=10.0.0.5\r\nPassword=1234")).isEmpty());
+    // An Amano clock, so that its panel is in the picture.
+    QVERIFY(AddClock(1, 7, 2, QStringLiteral("IP Address=10.0.0.5\r\nPassword=1234")).isEmpty());
     const QString Out = qEnvironmentVariable("HV_TEST_OUTPUT");
     QDir().mkpath(Out);
     for (const auto Dir : {Qt::LeftToRight, Qt::RightToLeft}) {

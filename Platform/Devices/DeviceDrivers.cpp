@@ -1,0 +1,454 @@
+#include "Platform/Devices/DeviceDrivers.h"
+#include "Platform/Devices/Amano.h"
+#include "Platform/Devices/DeviceProgram.h"
+#include "Platform/Devices/HandPunch.h"
+#include "Platform/Devices/IGuard.h"
+#include "Platform/Devices/RawFields.h"
+#include "Platform/Devices/VpTerminal.h"
+#include "Platform/Devices/ZkClient.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <atomic>
+#include <map>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct THandPunchDevice {
+    std::unique_ptr<TSimulatedHandPunch> Library;
+    std::unique_ptr<THandPunchReader> Reader;
+};
+
+template <class T>
+std::map<QString, std::unique_ptr<T>> &Loaded()
+{
+    static std::map<QString, std::unique_ptr<T>> Map;
+    return Map;
+}
+
+QString DeviceKey(const QString &Setting)
+{
+    const QString Path = TSimulatorScript::ScriptPath(Setting);
+    const QFileInfo Info(Path);
+    return Info.exists() ? Info.canonicalFilePath() : Info.absoluteFilePath();
+}
+
+template <class T, class Make>
+T *LoadOnce(const QString &Setting, QString *Error, Make MakeDevice)
+{
+    if (Setting.trimmed().isEmpty()) {
+        if (Error)
+            *Error = QStringLiteral("no device library is installed for this clock kind; its \"Simulator\" setting is empty");
+        return nullptr;
+    }
+    auto &Map = Loaded<T>();
+    const QString Key = DeviceKey(Setting);
+    auto It = Map.find(Key);
+    if (It == Map.end()) {
+        std::unique_ptr<T> Device = MakeDevice(Setting.trimmed(), Error);
+        if (!Device)
+            return nullptr;
+        It = Map.emplace(Key, std::move(Device)).first;
+    }
+    return It->second.get();
+}
+
+std::unique_ptr<THandPunchDevice> MakeHandPunch(const QString &Setting, QString *Error)
+{
+    auto D = std::make_unique<THandPunchDevice>();
+    D->Library = TSimulatedHandPunch::FromSetting(Setting, Error);
+    if (!D->Library)
+        return nullptr;
+    D->Reader = std::make_unique<THandPunchReader>(*D->Library);
+    return D;
+}
+
+QString ClockError(const TClockSettings &S, const QString &Text)
+{
+    return QStringLiteral("Clock %1: %2").arg(S.ClockId).arg(Text);
+}
+
+int Minutes(const QTime &T) { return T.hour() * 60 + T.minute(); }
+
+// Converted lines of a device read; unreadable records count as skipped.
+TConvertResult WriteRead(const TDeviceRead &R, int ClockId, const QString &DestFile)
+{
+    TConvertResult Out;
+    Out.Skipped = R.Skipped;
+    if (!R.Ok()) {
+        Out.Error = R.Error;
+        return Out;
+    }
+    TTransWriter W(DestFile);
+    for (const TDevicePunch &P : R.Punches) {
+        TEmp_Trans_Rec Rec = TransRec(P.Badge.toLatin1(), DateInt(P.Date), Minutes(P.Time), P.State, ClockId);
+        Rec.Photo = P.Photo.toLatin1();
+        if (!W.Write(Rec))
+            break;
+        ++Out.Written;
+    }
+    Out.Ok = W.Close();
+    if (!Out.Ok)
+        Out.Error = QStringLiteral("%1: %2").arg(DestFile, W.Error());
+    return Out;
+}
+
+// A raw file of converted lines: what the hand reader and ZKTeco downloads
+// write. Read back as they were written, badges padded to BadgeDigits.
+TConvertResult ConvertConvertedLines(const QString &SourceFile, int BadgeDigits, int ClockId, const QString &DestFile)
+{
+    return WriteRead(ReadPunchLines(SourceFile, [&](const QString &L) { return ParseZkLogLine(L, BadgeDigits); }),
+                     ClockId, DestFile);
+}
+
+// The base of the device-read kinds: the download's skipped records and
+// whether the reset that was asked for was done.
+class TDeviceDriver : public TClockDriver {
+public:
+    int DownloadSkipped() const override { return FSkipped; }
+    bool ResetDone() const override { return FReset; }
+
+protected:
+    // Starts a download: false with Error when the settings are unusable.
+    bool Start(const TClockSettings &S, QString &Error)
+    {
+        FSkipped = 0;
+        FReset = false;
+        const QString E = CheckSettings(S);
+        if (!E.isEmpty())
+            Error = ClockError(S, E);
+        return E.isEmpty();
+    }
+    // The same, then the simulated device the clock is pointed at (Load).
+    template <class T>
+    T *Start(const TClockSettings &S, QString &Error, T *(*Load)(const QString &, QString *))
+    {
+        if (!Start(S, Error))
+            return nullptr;
+        QString E;
+        T *Device = Load(S.Simulator, &E);
+        if (!Device)
+            Error = ClockError(S, E);
+        return Device;
+    }
+    // A conversion of a raw file that must be there.
+    static TConvertResult ConvertFile(const QString &SourceFile, int ClockId, const QString &DestFile,
+                                      const std::function<TDeviceRead(const QString &)> &Read)
+    {
+        if (!QFile::exists(SourceFile))
+            return {false, 0, 0, QStringLiteral("%1 does not exist").arg(SourceFile)};
+        return WriteRead(Read(SourceFile), ClockId, DestFile);
+    }
+    int FSkipped = 0;
+    bool FReset = false;
+};
+
+class THandPunchDriver : public TDeviceDriver {
+public:
+    QString Name() const override { return QStringLiteral("HandPunch"); }
+    QString CheckSettings(const TClockSettings &S) const override { return CheckConnection(S); }
+
+    bool Download(const TClockSettings &S, const TClockRunContext &Ctx, QString &FileName, QString &Error) override
+    {
+        THandPunchReader *Reader = Start(S, Error, SimulatedDevices::HandPunchReader);
+        if (!Reader)
+            return false;
+        QString E;
+        THandPunchSettings H;
+        H.ConnectionType = S.ConnectionType;
+        H.ComPort = S.ComPort;
+        H.BaudRate = S.BaudRate;
+        H.PhoneNumber = S.PhoneNumber;
+        H.IpAddress = S.IpAddress.trimmed();
+        H.TcpPort = S.TcpPort;
+        H.TimeoutMs = Ctx.TimeLimitMs;
+        const TDeviceRead R = Reader->Download(H);
+        FSkipped = R.Skipped;
+        // The reader's log gives each element once: whatever came before a
+        // failure is kept in the raw file rather than lost.
+        if (!WritePunchesDurably(FileName, R.Punches, S.ClockId, E)) {
+            Error = ClockError(S, E);
+            return false;
+        }
+        FReset = R.Ok();
+        if (!R.Ok())
+            Error = ClockError(S, R.Error);
+        return R.Ok();
+    }
+
+    TConvertResult Convert(const TClockSettings &S, const QString &SourceFile, QString &DestFile) override
+    {
+        return ConvertConvertedLines(SourceFile, 0, S.ClockId, DestFile);
+    }
+};
+
+class TIGuardDriver : public TDeviceDriver {
+public:
+    QString Name() const override { return QStringLiteral("iGuard"); }
+    QString CheckSettings(const TClockSettings &S) const override { return CheckIpAddress(S.IpAddress.trimmed()); }
+
+    bool Download(const TClockSettings &S, const TClockRunContext &Ctx, QString &FileName, QString &Error) override
+    {
+        TSimulatedIGuard *Lib = Start(S, Error, SimulatedDevices::IGuard);
+        if (!Lib)
+            return false;
+        QString E;
+        // The reader made the raw file empty to hold its name; the export
+        // writes it anew and refuses a file that holds anything.
+        if (QFileInfo(FileName).size() == 0)
+            QFile::remove(FileName);
+        const TIGuardSettings G{S.IpAddress.trimmed(), S.UserName, S.Password};
+        if (!IGuardExport(*Lib, G, FileName, E)) {
+            Error = ClockError(S, E);
+            return false;
+        }
+        const TDeviceRead R = ReadIGuardFile(FileName);
+        FSkipped = R.Skipped;
+        // The terminal's log goes only when every record of its copy reads
+        // and the copy is on the disk.
+        if (Ctx.ClockReset && R.Ok() && R.Skipped == 0 && SyncFile(FileName))
+            FReset = IGuardPurge(*Lib, G, E);
+        return true;
+    }
+
+    TConvertResult Convert(const TClockSettings &S, const QString &SourceFile, QString &DestFile) override
+    {
+        return ConvertFile(SourceFile, S.ClockId, DestFile, [](const QString &F) { return ReadIGuardFile(F); });
+    }
+
+private:
+    static bool SyncFile(const QString &FileName)
+    {
+        QFile F(FileName);
+        return F.open(QIODevice::ReadWrite) && ::fsync(F.handle()) == 0;
+    }
+};
+
+class TVpDriver : public TDeviceDriver {
+public:
+    QString Name() const override { return QStringLiteral("VP-II S"); }
+    QString CheckSettings(const TClockSettings &S) const override { return CheckComPort(S.ComPort); }
+
+    bool Download(const TClockSettings &S, const TClockRunContext &Ctx, QString &FileName, QString &Error) override
+    {
+        TSimulatedVp *Lib = Start(S, Error, SimulatedDevices::Vp);
+        if (!Lib)
+            return false;
+        QString E;
+        TVpTransfer T(*Lib);
+        if (!T.Run(Ctx.WorkDir, S.ComPort, FileName, Ctx.TimeLimitMs, E)) {
+            Error = ClockError(S, E);
+            return false;
+        }
+        if (!QFile::exists(FileName)) { // a terminal with no events sends none
+            QFile Empty(FileName);
+            Empty.open(QIODevice::WriteOnly);
+        }
+        return true;
+    }
+
+    TConvertResult Convert(const TClockSettings &S, const QString &SourceFile, QString &DestFile) override
+    {
+        return ConvertFile(SourceFile, S.ClockId, DestFile, [](const QString &F) { return ReadVpFile(F); });
+    }
+};
+
+class TZkDriver : public TDeviceDriver {
+public:
+    QString Name() const override { return QStringLiteral("ZKTeco"); }
+    QString CheckSettings(const TClockSettings &S) const override
+    {
+        if (S.ConnectionType != 2)
+            return QStringLiteral("these clocks are read over the network (TCP/IP)");
+        QString E = CheckIpAddress(S.IpAddress.trimmed());
+        return E.isEmpty() ? CheckTcpPort(S.TcpPort) : E;
+    }
+
+    bool Download(const TClockSettings &S, const TClockRunContext &Ctx, QString &FileName, QString &Error) override
+    {
+        if (!Start(S, Error))
+            return false;
+        TZkConnection C;
+        C.Host = S.IpAddress.trimmed();
+        C.Port = quint16(S.TcpPort);
+        C.Transport = S.Udp ? TZkTransport::Udp : TZkTransport::Tcp;
+        C.HasCommKey = !S.Password.isEmpty();
+        C.CommKey = S.Password.toUInt();
+        C.TimeoutMs = Ctx.TimeLimitMs;
+        // The client blocks on its socket: it runs on a thread of its own while
+        // this one keeps the program's windows answering.
+        std::atomic<bool> Done = false;
+        QString E;
+        bool Ok = false;
+        std::thread Worker([&] {
+            Ok = Session(S, C, Ctx.ClockReset, FileName, E);
+            Done = true;
+        });
+        PumpUntil([&] { return Done.load(); }, TDeadline(Ctx.TimeLimitMs * 8));
+        Worker.join();
+        if (!Ok)
+            Error = ClockError(S, E);
+        return Ok;
+    }
+
+    TConvertResult Convert(const TClockSettings &S, const QString &SourceFile, QString &DestFile) override
+    {
+        return ConvertConvertedLines(SourceFile, S.BadgeDigits, S.ClockId, DestFile);
+    }
+
+private:
+    bool Session(const TClockSettings &S, const TZkConnection &C, bool Reset, const QString &FileName, QString &Error)
+    {
+        TZkClient Z;
+        if (!Z.Connect(C)) {
+            Error = Z.LastError();
+            return false;
+        }
+        TZkAttendance A;
+        if (!Z.ReadAttendance(A)) {
+            Error = Z.LastError();
+            Z.Disconnect();
+            return false;
+        }
+        const TDeviceRead R = ZkPunches(A);
+        FSkipped = R.Skipped;
+        if (!WritePunchesDurably(FileName, R.Punches, S.ClockId, Error)) {
+            Z.Disconnect();
+            return false;
+        }
+        // Cleared only once the copy is on the disk and held every record.
+        if (Reset && R.Skipped == 0)
+            FReset = Z.ClearAttendance();
+        Z.Disconnect();
+        return true;
+    }
+};
+
+class TAmanoDriver : public TDeviceDriver {
+public:
+    QString Name() const override { return QStringLiteral("Amano"); }
+    QString CheckSettings(const TClockSettings &S) const override { return CheckIpAddress(S.IpAddress.trimmed()); }
+
+    bool Download(const TClockSettings &S, const TClockRunContext &Ctx, QString &FileName, QString &Error) override
+    {
+        TSimulatedAmano *Ctl = Start(S, Error, SimulatedDevices::Amano);
+        if (!Ctl)
+            return false;
+        const TAmanoDownload D = AmanoDownload(*Ctl, Settings(S, Ctx), QFileInfo(FileName).absolutePath(), Ctx.ClockReset);
+        FSkipped = D.Read.Skipped;
+        FReset = D.Deleted;
+        if (!D.Read.Ok()) {
+            Error = ClockError(S, D.Read.Error);
+            return false;
+        }
+        // The terminal's file, decoded, is the raw file; the empty name the
+        // reader held for this download is not needed.
+        if (QFileInfo(FileName).size() == 0)
+            QFile::remove(FileName);
+        FileName = D.DecodedFile;
+        return true;
+    }
+
+    TConvertResult Convert(const TClockSettings &S, const QString &SourceFile, QString &DestFile) override
+    {
+        if (!QFile::exists(SourceFile))
+            return {false, 0, 0, QStringLiteral("%1 does not exist").arg(SourceFile)};
+        QString Decoded = SourceFile;
+        int Undecoded = 0;
+        if (SourceFile.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive)) {
+            QString E;
+            TSimulatedAmano *Ctl = SimulatedDevices::Amano(S.Simulator, &E);
+            if (!Ctl)
+                return {false, 0, 0, ClockError(S, E)};
+            Decoded = SourceFile.chopped(4) + QStringLiteral(".Tmp");
+            TAmanoSession Session(*Ctl, Settings(S, {}));
+            int Lines = 0;
+            if (!Session.DecodeFile(SourceFile, Decoded, Lines, Undecoded))
+                return {false, 0, 0, Session.Error()};
+        }
+        TDeviceRead R = ReadAmanoFile(Decoded);
+        R.Skipped += Undecoded;
+        return WriteRead(R, S.ClockId, DestFile);
+    }
+
+private:
+    static TAmanoSettings Settings(const TClockSettings &S, const TClockRunContext &Ctx)
+    {
+        TAmanoSettings A;
+        A.IpAddress = S.IpAddress.trimmed();
+        A.TcpPort = S.TcpPort;
+        A.ProgramFolder = Ctx.WorkDir;
+        A.TimeoutMs = Ctx.TimeLimitMs;
+        return A;
+    }
+};
+
+} // namespace
+
+bool WritePunchesDurably(const QString &FileName, const QList<TDevicePunch> &Punches, int ClockId, QString &Error)
+{
+    QFile F(FileName);
+    if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Error = QStringLiteral("%1: %2").arg(FileName, F.errorString());
+        return false;
+    }
+    QByteArray Bytes;
+    for (const TDevicePunch &P : Punches) {
+        TEmp_Trans_Rec Rec = TransRec(P.Badge.toLatin1(), DateInt(P.Date), Minutes(P.Time), P.State, ClockId);
+        Rec.Photo = P.Photo.toLatin1();
+        Bytes += FormatTransLine(Rec);
+    }
+    if (F.write(Bytes) != Bytes.size() || !F.flush() || ::fsync(F.handle()) != 0) {
+        Error = QStringLiteral("%1: %2").arg(FileName, F.errorString());
+        return false;
+    }
+    F.close();
+    return true;
+}
+
+namespace SimulatedDevices {
+
+TSimulatedHandPunch *HandPunch(const QString &Setting, QString *Error)
+{
+    THandPunchDevice *D = LoadOnce<THandPunchDevice>(Setting, Error, MakeHandPunch);
+    return D ? D->Library.get() : nullptr;
+}
+
+THandPunchReader *HandPunchReader(const QString &Setting, QString *Error)
+{
+    THandPunchDevice *D = LoadOnce<THandPunchDevice>(Setting, Error, MakeHandPunch);
+    return D ? D->Reader.get() : nullptr;
+}
+
+TSimulatedIGuard *IGuard(const QString &Setting, QString *Error)
+{
+    return LoadOnce<TSimulatedIGuard>(Setting, Error, TSimulatedIGuard::FromSetting);
+}
+
+TSimulatedVp *Vp(const QString &Setting, QString *Error)
+{
+    return LoadOnce<TSimulatedVp>(Setting, Error, TSimulatedVp::FromSetting);
+}
+
+TSimulatedAmano *Amano(const QString &Setting, QString *Error)
+{
+    return LoadOnce<TSimulatedAmano>(Setting, Error, TSimulatedAmano::FromSetting);
+}
+
+void Forget()
+{
+    Loaded<THandPunchDevice>().clear();
+    Loaded<TSimulatedIGuard>().clear();
+    Loaded<TSimulatedVp>().clear();
+    Loaded<TSimulatedAmano>().clear();
+}
+
+} // namespace SimulatedDevices
+
+std::unique_ptr<TClockDriver> CreateHandPunchDriver() { return std::make_unique<THandPunchDriver>(); }
+std::unique_ptr<TClockDriver> CreateIGuardDriver() { return std::make_unique<TIGuardDriver>(); }
+std::unique_ptr<TClockDriver> CreateVpDriver() { return std::make_unique<TVpDriver>(); }
+std::unique_ptr<TClockDriver> CreateZkDriver() { return std::make_unique<TZkDriver>(); }
+std::unique_ptr<TClockDriver> CreateAmanoDriver() { return std::make_unique<TAmanoDriver>(); }

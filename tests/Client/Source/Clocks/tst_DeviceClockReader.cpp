@@ -1,0 +1,358 @@
+// The transaction reader driving the device-read clock kinds end to end:
+// each kind pointed at its simulated device through the clock's settings
+// (ZKTeco at a simulated clock speaking its protocol on the loopback
+// address), the raw file and its conversion, the clear of the device only
+// after a whole copy, failed connections, time-outs and garbage.
+#include "Client/Source/Clocks/Clock_Manager_client.h"
+#include "Client/Source/Core/ClientSettings.h"
+#include "Library/K11/K11.h"
+#include "Platform/Base/ProgramPaths.h"
+#include "Platform/Devices/Amano.h"
+#include "Platform/Devices/DeviceDrivers.h"
+#include "Platform/Devices/HandPunch.h"
+#include "Platform/Devices/IGuard.h"
+#include "Platform/Devices/VpTerminal.h"
+#include "Platform/Devices/ZkSimulatedClock.h"
+#include "Platform/Devices/ClockTestFiles.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace ZkProtocol;
+
+class tst_DeviceClockReader : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void endToEnd_data();
+    void endToEnd();
+    void failures_data();
+    void failures();
+    void zkEndToEnd();
+    void zkFaults_data();
+    void zkFaults();
+    void garbageIsSkippedAndKept();
+
+private:
+    std::unique_ptr<QTemporaryDir> FTmp;
+    QString Script(const QByteArray &Text, const QHash<QString, QByteArray> &Beside = {});
+    bool Download(TClockTransReadClient &R, int Type, const QString &Settings, int Conn, QString &Raw);
+    QByteArray Convert(TClockTransReadClient &R, const QString &Raw);
+    // Every file under the temporary folder that is not under the program's own folders.
+    QStringList FilesOutside();
+};
+
+void tst_DeviceClockReader::init()
+{
+    FTmp = std::make_unique<QTemporaryDir>();
+    QDir(FTmp->path()).mkpath(QStringLiteral("app"));
+    SetProgramFileName(FTmp->filePath(QStringLiteral("app/halvero")));
+    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 5);
+    ClientSetup.ClockReset = false;
+    ClientSetup.BadgeDigits = 0;
+}
+
+void tst_DeviceClockReader::cleanup()
+{
+    SimulatedDevices::Forget();
+    SetProgramFileName(QString());
+    FTmp.reset();
+}
+
+QString tst_DeviceClockReader::Script(const QByteArray &Text, const QHash<QString, QByteArray> &Beside)
+{
+    const QString Dir = FTmp->filePath(QStringLiteral("device"));
+    QDir().mkpath(Dir);
+    WriteAll(Dir + QStringLiteral("/simulator.txt"), Text);
+    for (auto It = Beside.begin(); It != Beside.end(); ++It)
+        WriteAll(Dir + u'/' + It.key(), It.value());
+    return Dir;
+}
+
+bool tst_DeviceClockReader::Download(TClockTransReadClient &R, int Type, const QString &Settings, int Conn, QString &Raw)
+{
+    R.Setup(QString(), QString(), QString(), QString(), QString(), Qt::LeftToRight, false, InternalCodeOfType(Type));
+    R.ReadClockSettings(Settings, QStringLiteral("1"), Conn, 3);
+    Raw.clear();
+    return R.ReadTransactions(Raw, QString());
+}
+
+QByteArray tst_DeviceClockReader::Convert(TClockTransReadClient &R, const QString &Raw)
+{
+    QString Conv = R.NewConvertedFileName();
+    if (!R.ReadTransactions(Conv, Raw))
+        return "failed: " + R.LastError.toUtf8();
+    return ReadAll(Conv);
+}
+
+QStringList tst_DeviceClockReader::FilesOutside()
+{
+    QStringList Out;
+    QDirIterator It(FTmp->path(), QDir::Files, QDirIterator::Subdirectories);
+    while (It.hasNext()) {
+        const QString F = It.next();
+        if (!F.startsWith(FTmp->filePath(QStringLiteral("app/"))) && !F.startsWith(FTmp->filePath(QStringLiteral("device/"))))
+            Out << F;
+    }
+    return Out;
+}
+
+void tst_DeviceClockReader::endToEnd_data()
+{
+    QTest::addColumn<int>("Type");
+    QTest::addColumn<int>("Conn");
+    QTest::addColumn<QByteArray>("Converted");
+    QTest::addColumn<QString>("ClearCall"); // the call that empties the device's log, when it has one
+    // The hand reader reports user numbers of ten digits and no in/out mark.
+    QTest::newRow("handpunch tcp") << 2 << 2
+                                   << QByteArray("20240309,0000000457,485,2,3,\r\n20240310,0000001234,0,2,3,\r\n") << "";
+    QTest::newRow("handpunch serial") << 2 << 0
+                                      << QByteArray("20240309,0000000457,485,2,3,\r\n20240310,0000001234,0,2,3,\r\n")
+                                      << "";
+    QTest::newRow("iguard") << 3 << 2 << QByteArray("20240309,457,485,0,3,\r\n20240310,1234,0,1,3,\r\n")
+                            << "iGuard_DatabasePurgeAccessLog";
+    // VP-II S cards come behind twelve zeros, whatever their length.
+    QTest::newRow("vp") << 5 << 0
+                        << QByteArray("20240309,000000000000457,485,2,3,\r\n20240310,0000000000001234,0,2,3,\r\n") << "";
+    QTest::newRow("amano") << 7 << 2 << QByteArray("20240309,457,485,2,3,p1\r\n20240310,1234,0,2,3,\r\n") << "DeleteFile";
+}
+
+void tst_DeviceClockReader::endToEnd()
+{
+    QFETCH(int, Type);
+    QFETCH(int, Conn);
+    QFETCH(QByteArray, Converted);
+    QFETCH(QString, ClearCall);
+    const QString Dev = Script("punch=457,2024-03-09 08:05:30,0,p1\npunch=1234,2024-03-10 00:00,1\n");
+    const QString Settings = QStringLiteral("Simulator=%1\nIP Address=10.0.0.5\nCOM=2").arg(Dev);
+
+    TClockTransReadClient R;
+    QString Raw;
+    QVERIFY2(Download(R, Type, Settings, Conn, Raw), qPrintable(R.LastError));
+    QVERIFY(R.Connected);
+    QVERIFY(Raw.startsWith(AppPath() + QStringLiteral("Trans/")));
+    QCOMPARE(Convert(R, Raw), Converted);
+    QCOMPARE(R.ErrorsCount, 0);
+    QVERIFY(QFile::exists(Raw));
+    QCOMPARE(QFile::permissions(AppPath() + QStringLiteral("Clock-Data")) & 0x0077, QFileDevice::Permissions());
+
+    if (!ClearCall.isEmpty()) {
+        QStringList Calls = Type == 3 ? SimulatedDevices::IGuard(Dev)->Calls : SimulatedDevices::Amano(Dev)->Calls;
+        QVERIFY(!Calls.join(u' ').contains(ClearCall)); // no reset asked for: the device keeps its log
+
+        // With the reset the log goes once it is read; the next read finds it empty.
+        ClientSetup.ClockReset = true;
+        QString Raw2;
+        QVERIFY2(Download(R, Type, Settings, Conn, Raw2), qPrintable(R.LastError));
+        QVERIFY(R.ResetDone);
+        QVERIFY(Raw2 != Raw);
+        QCOMPARE(Convert(R, Raw2), Converted);
+        Calls = Type == 3 ? SimulatedDevices::IGuard(Dev)->Calls : SimulatedDevices::Amano(Dev)->Calls;
+        QVERIFY(Calls.join(u' ').contains(ClearCall));
+        QString Raw3;
+        const bool Again = Download(R, Type, Settings, Conn, Raw3);
+        QVERIFY(!Again || Convert(R, Raw3).isEmpty());
+    }
+    if (Type == 2) // one channel per line, kept by the reader
+        QVERIFY(SimulatedDevices::HandPunchReader(Dev)->ChannelOf({Conn, 2, 9600, {}, "10.0.0.5", 4370}) != 0);
+    QVERIFY(FilesOutside().isEmpty());
+}
+
+void tst_DeviceClockReader::failures_data()
+{
+    QTest::addColumn<int>("Type");
+    QTest::addColumn<QByteArray>("Fault");
+    QTest::addColumn<QString>("Error");
+    QTest::newRow("handpunch no connect") << 2 << QByteArray("fail=rsiInitWsock") << "cannot be reached";
+    QTest::newRow("handpunch silent") << 2 << QByteArray("hang=rsiSetHandReader") << "does not answer";
+    QTest::newRow("iguard no answer") << 3 << QByteArray("fail=iGuard_GetVersion") << "does not answer";
+    QTest::newRow("iguard export") << 3 << QByteArray("fail=iGuard_Export") << "did not export";
+    QTest::newRow("vp no port") << 5 << QByteArray("fail=OpenComPort") << "cannot be opened";
+    QTest::newRow("vp never ends") << 5 << QByteArray("hang=TransferEnded") << "did not finish";
+    QTest::newRow("amano refused") << 7 << QByteArray("fail=Open") << "There is no data in the amano machine.";
+    QTest::newRow("amano silent") << 7 << QByteArray("hang=GetFile") << "did not answer";
+    QTest::newRow("no simulator") << 7 << QByteArray() << "Simulator";
+}
+
+void tst_DeviceClockReader::failures()
+{
+    QFETCH(int, Type);
+    QFETCH(QByteArray, Fault);
+    QFETCH(QString, Error);
+    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 1);
+    ClientSetup.ClockReset = true;
+    const QString Dev = Script("punch=457,2024-03-09 08:05,0\n" + Fault + "\n");
+    const QString Settings =
+        Fault.isEmpty() ? QStringLiteral("IP Address=10.0.0.5") : QStringLiteral("Simulator=%1\nIP Address=10.0.0.5").arg(Dev);
+    TClockTransReadClient R;
+    QString Raw;
+    QElapsedTimer T;
+    T.start();
+    QVERIFY(!Download(R, Type, Settings, 2, Raw));
+    QVERIFY2(T.elapsed() < 4000, "a time-out must end the download within its limit");
+    QVERIFY2(R.LastError.startsWith(QStringLiteral("Clock 3: ")) && R.LastError.contains(Error), qPrintable(R.LastError));
+    QVERIFY(!R.Connected && !R.ResetDone);
+    if (Fault.isEmpty())
+        return;
+    // Nothing was cleared on the device.
+    if (Type == 3)
+        QVERIFY(!SimulatedDevices::IGuard(Dev)->Calls.join(u' ').contains(QStringLiteral("Purge")));
+    if (Type == 7)
+        QVERIFY(SimulatedDevices::Amano(Dev)->Files.contains(AmanoFiles::Transactions));
+    QVERIFY(FilesOutside().isEmpty());
+}
+
+namespace {
+TAttRecord Att(const QString &Id, const QDateTime &At, int State)
+{
+    TAttRecord A;
+    A.UserId = Id;
+    A.Time = At;
+    A.State = uint8_t(State);
+    return A;
+}
+TZkClockFixture ZkFixture()
+{
+    TZkClockFixture F;
+    F.CommKey = 12345;
+    F.Records << Att(QStringLiteral("457"), QDateTime(QDate(2024, 3, 9), QTime(8, 5, 30)), 0)
+              << Att(QStringLiteral("1234"), QDateTime(QDate(2024, 3, 10), QTime(17, 30)), 1)
+              << Att(QStringLiteral("88"), QDateTime(QDate(2024, 3, 10), QTime(23, 59)), 4);
+    return F;
+}
+QString ZkSettings(quint16 Port, const QString &Key = QStringLiteral("12345"))
+{
+    return QStringLiteral("IP Address=127.0.0.1\nTCP Port=%1\nPassword=%2").arg(Port).arg(Key);
+}
+} // namespace
+
+void tst_DeviceClockReader::zkEndToEnd()
+{
+    for (int Size : {40, 16}) { // enrolment numbers as text, and as numbers
+        TZkClockFixture F = ZkFixture();
+        F.RecordSize = Size;
+        TZkSimulatedClock Clock(F);
+        const quint16 Port = Clock.Start();
+        QVERIFY(Port);
+        ClientSetup.ClockReset = false;
+        ClientSetup.BadgeDigits = 5;
+        TClockTransReadClient R;
+        QString Raw;
+        QVERIFY2(Download(R, 6, ZkSettings(Port), 2, Raw), qPrintable(R.LastError));
+        QCOMPARE(Clock.State().ClearCount(), 0);
+        // In/out mode 4 is "other"; badges padded to the badge digits.
+        QCOMPARE(Convert(R, Raw), QByteArray("20240309,00457,485,0,3,\r\n20240310,01234,1050,1,3,\r\n"
+                                             "20240310,00088,1439,2,3,\r\n"));
+
+        ClientSetup.ClockReset = true;
+        QString Raw2;
+        QVERIFY2(Download(R, 6, ZkSettings(Port), 2, Raw2), qPrintable(R.LastError));
+        QVERIFY(R.ResetDone);
+        QCOMPARE(Clock.State().ClearCount(), 1);
+        QCOMPARE(CountFileLines(Raw2), 3); // the copy was on the disk before the clear
+        // The clear is the last thing asked before goodbye, after the log's read.
+        const QList<uint16_t> Req = Clock.State().Requests();
+        QVERIFY(Req.lastIndexOf(CMD_CLEAR_ATTLOG) > Req.lastIndexOf(CMD_ATTLOG_RRQ));
+        QCOMPARE(Clock.State().LogSize(), 0);
+    }
+}
+
+void tst_DeviceClockReader::zkFaults_data()
+{
+    QTest::addColumn<int>("Fault");
+    QTest::addColumn<QString>("Key");
+    QTest::newRow("wrong comm key") << 0 << "999";
+    QTest::newRow("nothing listening") << 1 << "12345";
+    QTest::newRow("silent") << 2 << "12345";
+    QTest::newRow("garbage") << 3 << "12345";
+    QTest::newRow("dropped mid-transfer") << 4 << "12345";
+}
+
+void tst_DeviceClockReader::zkFaults()
+{
+    QFETCH(int, Fault);
+    QFETCH(QString, Key);
+    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 1);
+    ClientSetup.ClockReset = true;
+    TZkClockFixture F = ZkFixture();
+    for (int i = 0; i < 200; ++i) // enough for several data frames
+        F.Records << Att(QString::number(1000 + i), QDateTime(QDate(2024, 3, 11), QTime(9, 0)), 0);
+    F.FrameSize = 512;
+    if (Fault == 2)
+        F.SilentAt = CMD_PREPARE_BUFFER;
+    if (Fault == 3)
+        F.GarbageAt = CMD_PREPARE_BUFFER;
+    if (Fault == 4)
+        F.DropAfterFrames = 1;
+    TZkSimulatedClock Clock(F);
+    quint16 Port = Clock.Start();
+    if (Fault == 1)
+        Clock.Stop();
+    TClockTransReadClient R;
+    QString Raw;
+    QElapsedTimer T;
+    T.start();
+    QVERIFY(!Download(R, 6, ZkSettings(Port, Key), 2, Raw));
+    QVERIFY(T.elapsed() < 5000);
+    QVERIFY2(R.LastError.startsWith(QStringLiteral("Clock 3: ")), qPrintable(R.LastError));
+    QVERIFY(!R.ResetDone);
+    QCOMPARE(Clock.State().ClearCount(), 0);
+    QVERIFY(!Clock.State().Requests().contains(CMD_CLEAR_ATTLOG));
+    QCOMPARE(QFileInfo(Raw).size(), 0); // nothing half-read stands as a download
+}
+
+void tst_DeviceClockReader::garbageIsSkippedAndKept()
+{
+    ClientSetup.ClockReset = true;
+    // ZKTeco: a record whose time is no calendar date is skipped and counted,
+    // and the log is kept because its copy is not whole.
+    {
+        TZkClockFixture F = ZkFixture();
+        QByteArray Bad = EncodeRecord(F.Records[0], 40);
+        PutU32(Bad, 27, (25u * 372u + 1u * 31u + 30u) * 86400u); // 31 February
+        F.ExtraRecordBytes = Bad;
+        TZkSimulatedClock Clock(F);
+        const quint16 Port = Clock.Start();
+        TClockTransReadClient R;
+        QString Raw;
+        QVERIFY2(Download(R, 6, ZkSettings(Port), 2, Raw), qPrintable(R.LastError));
+        QCOMPARE(R.ErrorsCount, 1);
+        QVERIFY(!R.ResetDone);
+        QCOMPARE(Clock.State().ClearCount(), 0);
+        QCOMPARE(CountFileLines(Raw), 3);
+    }
+    // A ZKTeco export line with a date of seven characters, and lines that are
+    // no transactions at all, are skipped and counted.
+    {
+        TClockTransReadClient R;
+        R.Setup(QString(), QString(), QString(), QString(), QString(), Qt::LeftToRight, false, InternalCodeOfType(6));
+        R.ReadClockSettings(QString(), QString(), 2, 3);
+        const QString Src = FTmp->filePath(QStringLiteral("app/export.txt"));
+        WriteAll(Src, "2024039,00457,485,0,3,\r\n\x01\x02garbage\r\n00457\t2024/03/09\t805\t1\t0\r\n");
+        QCOMPARE(Convert(R, Src), QByteArray("20240309,00457,485,0,3,\r\n"));
+        QCOMPARE(R.ErrorsCount, 2);
+    }
+    // iGuard: an export holding garbage and a record with a bad date; the
+    // good record is read, the others counted, and the terminal not purged.
+    {
+        const QString Dev = Script("file=export=export.csv\n",
+                                   {{QStringLiteral("export.csv"),
+                                     "\"1\",\"457\",\"A, B\",\"\",\"\",\"03/09/2024\",\"08:05\",\"\",\"In\"\r\n"
+                                     "\"2\",\"458\",\"C\",\"\",\"\",\"13/45/2024\",\"08:05\",\"\",\"In\"\r\n"
+                                     "\xff\xfe garbage\r\n"}});
+        TClockTransReadClient R;
+        QString Raw;
+        QVERIFY2(Download(R, 3, QStringLiteral("Simulator=%1\nIP Address=10.0.0.5").arg(Dev), 2, Raw),
+                 qPrintable(R.LastError));
+        QVERIFY(!R.ResetDone);
+        QVERIFY(!SimulatedDevices::IGuard(Dev)->Calls.join(u' ').contains(QStringLiteral("Purge")));
+        QCOMPARE(Convert(R, Raw), QByteArray("20240309,457,485,0,3,\r\n"));
+        QVERIFY(R.ErrorsCount >= 2);
+    }
+    QVERIFY(FilesOutside().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_DeviceClockReader)
+#include "tst_DeviceClockReader.moc"
