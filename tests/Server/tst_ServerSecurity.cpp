@@ -39,6 +39,7 @@ private slots:
     void initTestCase();
     void statementsSeeOnlyWhatTheUserMay_data();
     void statementsSeeOnlyWhatTheUserMay();
+    void logReadByAProviderKeepsToTheView();
     void userRowsAreJudgedByTheStoredRow_data();
     void userRowsAreJudgedByTheStoredRow();
     void nobodyGrantsRightsItDoesNotHold();
@@ -146,6 +147,9 @@ void tst_ServerSecurity::statementsSeeOnlyWhatTheUserMay_data()
     QTest::newRow("qualified log table")
         << "Exec" << "" << "INSERT INTO Lists (List_Id, Item_Id, Name_e) SELECT 91, Log_ID, User_id FROM main.secLog"
         << "select count(*) from Lists where List_Id=91 and Name_e<>'15'" << false;
+    QTest::newRow("log table under the view's name")
+        << "Exec" << "" << "INSERT INTO Lists (List_Id, Item_Id, Name_e) WITH secLog AS (SELECT * FROM main.secLog) SELECT 92, Log_ID, User_id FROM secLog"
+        << "select count(*) from Lists where List_Id=92 and Name_e<>'15'" << false;
     QTest::newRow("delete condition as an oracle")
         << "DeleteRecord" << "Lists"
         << "List_Id=2 AND EXISTS (SELECT 1 FROM secUsers WHERE User_ID=2 AND User_pass LIKE 'pbkdf2%')"
@@ -167,6 +171,28 @@ void tst_ServerSecurity::statementsSeeOnlyWhatTheUserMay()
     QVERIFY2(!R.contains(QLatin1String("error")), qPrintable(Err(R)));
     QCOMPARE(R.value(QLatin1String("result")).toBool(), Runs);
     QCOMPARE(Sql(Leak), QStringLiteral("0"));
+}
+
+void tst_ServerSecurity::logReadByAProviderKeepsToTheView()
+{
+    // The administrator's rows (its account changes) are in the log; the
+    // editor may not view the log, so a provider sees none of them, however
+    // the statement names the table.
+    auto Count = [&](TRawClient &C, const QString &Sql) {
+        C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(QStringLiteral("L")), UrlLetterEnc(Sql), QString()});
+        const QJsonObject R = C.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("L"), QJsonObject()});
+        return R.contains(QLatin1String("error")) ? -1
+                                                   : R.value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray().at(0).toArray().at(0).toInt();
+    };
+    const QString Plain = QStringLiteral("SELECT COUNT(*) AS N FROM secLog WHERE User_id=2");
+    QVERIFY(Count(*FAdmin, Plain) > 0);
+    auto E = Login(QStringLiteral("editor"), QStringLiteral("pw"));
+    QVERIFY(E);
+    QCOMPARE(Count(*E, Plain), 0);
+    for (const char *Sql : {"WITH secLog AS (SELECT * FROM main.secLog) SELECT COUNT(*) AS N FROM secLog WHERE User_id=2",
+                            "WITH \"SECLOG\"(User_id) AS (SELECT User_id FROM main.secLog) SELECT COUNT(*) AS N FROM SECLOG WHERE User_id=2",
+                            "SELECT (WITH secLog AS (SELECT * FROM main.secLog) SELECT COUNT(*) FROM secLog WHERE User_id=2) AS N"})
+        QVERIFY2(Count(*E, QString::fromLatin1(Sql)) <= 0, Sql);
 }
 
 void tst_ServerSecurity::userRowsAreJudgedByTheStoredRow_data()
