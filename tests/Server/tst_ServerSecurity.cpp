@@ -40,6 +40,7 @@ private slots:
     void statementsSeeOnlyWhatTheUserMay_data();
     void statementsSeeOnlyWhatTheUserMay();
     void logReadByAProviderKeepsToTheView();
+    void clockValuesAreCheckedOnEveryPath();
     void userRowsAreJudgedByTheStoredRow_data();
     void userRowsAreJudgedByTheStoredRow();
     void nobodyGrantsRightsItDoesNotHold();
@@ -193,6 +194,25 @@ void tst_ServerSecurity::logReadByAProviderKeepsToTheView()
                             "WITH \"SECLOG\"(User_id) AS (SELECT User_id FROM main.secLog) SELECT COUNT(*) AS N FROM SECLOG WHERE User_id=2",
                             "SELECT (WITH secLog AS (SELECT * FROM main.secLog) SELECT COUNT(*) FROM secLog WHERE User_id=2) AS N"})
         QVERIFY2(Count(*E, QString::fromLatin1(Sql)) <= 0, Sql);
+}
+
+void tst_ServerSecurity::clockValuesAreCheckedOnEveryPath()
+{
+    // A user who may set up clocks still gets only clocks the pollers know.
+    QCOMPARE(AddAccount(18, 10, QStringLiteral("clocker"), 0, 1), 18);
+    auto U = Login(QStringLiteral("clocker"), QStringLiteral("pw"));
+    QVERIFY(U);
+    const QJsonObject R = Apply(*U, QStringLiteral("C"), QStringLiteral("Select * from Clocks"),
+                                {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"Clock_ID", 7}, {"Clock_Type", 1}, {"Connection_Type", 0}}}}});
+    QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(0), qPrintable(Err(R)));
+    for (const char *Sql : {"INSERT INTO Clocks (Clock_ID, Clock_Type, Connection_Type) VALUES (5000, 77, 9)",
+                            "UPDATE Clocks SET Clock_ID=0, Clock_Type=77 WHERE Clock_ID=7"}) {
+        QCOMPARE(Ok(*U, QStringLiteral("TMethodAdmin.Exec"), {UrlLetterEnc(QString::fromLatin1(Sql))}), QJsonValue(false));
+        QCOMPARE(Ok(*FAdmin, QStringLiteral("TMethodAdmin.Exec"), {UrlLetterEnc(QString::fromLatin1(Sql))}), QJsonValue(false));
+    }
+    QCOMPARE(Sql(QStringLiteral("select group_concat(Clock_ID||'/'||Clock_Type) from Clocks")), QStringLiteral("7/1"));
+    QCOMPARE(Ok(*U, QStringLiteral("TMethodAdmin.Exec"), {UrlLetterEnc(QStringLiteral("DELETE FROM Clocks WHERE Clock_ID=7"))}), QJsonValue(true));
+    QCOMPARE(Sql(QStringLiteral("select count(*) from Clocks")), QStringLiteral("0"));
 }
 
 void tst_ServerSecurity::userRowsAreJudgedByTheStoredRow_data()
