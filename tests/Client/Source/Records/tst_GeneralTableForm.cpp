@@ -107,6 +107,7 @@ private slots:
     void resetKeepsTheSearchAndDropsTheSort();
     void bulkUpdateCountsUpdatedAndFailedRows();
     void columnChooserStoresAndLimitsTheColumns();
+    void customizingAsksBeforeDroppingTheTyping();
     void recordNumbersAreHandedOutOnce();
     void rightsAreCheckedHereAndOnTheServer();
     void gridDeleteAndHistory();
@@ -560,6 +561,28 @@ void tst_GeneralTableForm::columnChooserStoresAndLimitsTheColumns()
     QCOMPARE(Visible, 2);
     ClientSetup.ShowallTableField = true;
     WriteIniValue(QStringLiteral("Shown Columns"), Key, QStringLiteral("*"));
+}
+
+void tst_GeneralTableForm::customizingAsksBeforeDroppingTheTyping()
+{
+    // The form closes after new columns are chosen, so the next opening shows
+    // them; a record being typed is not dropped without the usual question.
+    QVERIFY(Open(FSchema));
+    F->show();
+    TMsgRecorder Rec;
+    F->AddClick();
+    F->dbTable->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Half typed"));
+    QTimer::singleShot(50, [] {
+        if (auto *D = qobject_cast<TCustomizeColumns *>(QApplication::activeModalWidget()))
+            D->btnOkClick();
+    });
+    Rec.Answers = {false};
+    F->btnCustomizeClick();
+    QCOMPARE(Rec.Count(), 1);
+    QVERIFY(F && F->isVisible());
+    QCOMPARE(F->dbTable->State(), dsInsert);
+    QCOMPARE(F->dbTable->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Half typed"));
+    WriteIniValue(QStringLiteral("Shown Columns"), QStringLiteral("CustomColumns1"), QStringLiteral("*"));
 }
 
 void tst_GeneralTableForm::recordNumbersAreHandedOutOnce()
