@@ -108,6 +108,8 @@ private slots:
     void bulkUpdateCountsUpdatedAndFailedRows();
     void columnChooserStoresAndLimitsTheColumns();
     void customizingAsksBeforeDroppingTheTyping();
+    void columnChoicesLieInsideTheirBox_data();
+    void columnChoicesLieInsideTheirBox();
     void recordNumbersAreHandedOutOnce();
     void rightsAreCheckedHereAndOnTheServer();
     void gridDeleteAndHistory();
@@ -583,6 +585,30 @@ void tst_GeneralTableForm::customizingAsksBeforeDroppingTheTyping()
     QCOMPARE(F->dbTable->State(), dsInsert);
     QCOMPARE(F->dbTable->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Half typed"));
     WriteIniValue(QStringLiteral("Shown Columns"), QStringLiteral("CustomColumns1"), QStringLiteral("*"));
+}
+
+void tst_GeneralTableForm::columnChoicesLieInsideTheirBox_data()
+{
+    QTest::addColumn<bool>("Rtl");
+    QTest::newRow("English") << false;
+    QTest::newRow("Arabic") << true;
+}
+
+void tst_GeneralTableForm::columnChoicesLieInsideTheirBox()
+{
+    QFETCH(bool, Rtl);
+    QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    TCustomizeColumns D(1, Table, nullptr);
+    D.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&D));
+    QWidget *View = D.scrCustomColumn->viewport();
+    QVERIFY(D.Checks.size() >= 9);
+    for (Tk11CheckBox *C : D.Checks) {
+        const QRect At(C->mapTo(View, QPoint(0, 0)), C->size());
+        QVERIFY2(View->rect().contains(At), qPrintable(C->property("FieldName").toString()));
+        // Arabic boxes line up on the right, English ones on the left.
+        QVERIFY(Rtl ? At.right() > View->width() / 2 : At.left() < View->width() / 2);
+    }
 }
 
 void tst_GeneralTableForm::recordNumbersAreHandedOutOnce()
