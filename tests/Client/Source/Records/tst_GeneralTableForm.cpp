@@ -587,12 +587,7 @@ void tst_GeneralTableForm::customizingAsksBeforeDroppingTheTyping()
     WriteIniValue(QStringLiteral("Shown Columns"), QStringLiteral("CustomColumns1"), QStringLiteral("*"));
 }
 
-void tst_GeneralTableForm::columnChoicesLieInsideTheirBox_data()
-{
-    QTest::addColumn<bool>("Rtl");
-    QTest::newRow("English") << false;
-    QTest::newRow("Arabic") << true;
-}
+void tst_GeneralTableForm::columnChoicesLieInsideTheirBox_data() { buildsControlsInBothDirections_data(); }
 
 void tst_GeneralTableForm::columnChoicesLieInsideTheirBox()
 {
