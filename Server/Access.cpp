@@ -1,6 +1,7 @@
 #include "Server/Access.h"
 #include "Server/Schema.h"
 #include "Server/SqliteDb.h"
+#include <QRegularExpression>
 #include <sqlite3.h>
 
 const QString NoRightText = QStringLiteral("You have no premission to do this task");
@@ -21,6 +22,18 @@ namespace {
 
 bool Same(const char *A, const char *B) { return A && B && sqlite3_stricmp(A, B) == 0; }
 
+// SQLite names a WITH table in the authorizer's view argument as it names a
+// view, so "WITH secLog AS (SELECT * FROM main.secLog)" would pass for the
+// scoped view: a statement with a WITH clause never reads the log through
+// it. A statement re-prepared outside TSqlStatement (no text) counts as one.
+bool DefinesCommonTable(const char *Sql)
+{
+    if (!Sql)
+        return true;
+    static const QRegularExpression With(QStringLiteral("\\bwith\\b"), QRegularExpression::CaseInsensitiveOption);
+    return With.match(QString::fromUtf8(Sql)).hasMatch();
+}
+
 int Authorize(void *Data, int Action, const char *A3, const char *A4, const char *Db, const char *View)
 {
     const TAccess *A = static_cast<TSqliteDb *>(Data)->Access;
@@ -38,7 +51,8 @@ int Authorize(void *Data, int Action, const char *A3, const char *A4, const char
             return SQLITE_DENY; // its names are the keys to the stored documents
         // Without "View user log" the log is seen only through the view that
         // keeps the caller's own rows and the rows of table operations.
-        if (Same(A3, "secLog") && !Same(Db, "temp") && !A->Feature(Rights::ViewLog) && !Same(View, "secLog"))
+        if (Same(A3, "secLog") && !Same(Db, "temp") && !A->Feature(Rights::ViewLog) &&
+            (!Same(View, "secLog") || DefinesCommonTable(SqlBeingPrepared())))
             return SQLITE_DENY;
         return SQLITE_OK;
     case SQLITE_INSERT:

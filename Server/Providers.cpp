@@ -255,13 +255,17 @@ void DCount(THalveroServer &, TCall &C)
 
 // The right a statement that writes Table with a condition of the client
 // needs: no row rule can be checked there, so the security tables refuse it
-// (secUsers) or want the administrator's right (Settings).
+// (secUsers, clock values) or want the administrator's right (Settings).
 void CheckStatementWrite(TCall &C, const QString &Table, QChar Op)
 {
     if (Table.compare(QLatin1String("secUsers"), Qt::CaseInsensitive) == 0)
         throw TServerError(NoRightText); // users go through the security window's checks
     if (Table.compare(QLatin1String("Settings"), Qt::CaseInsensitive) == 0)
         RequireFeature(C.A(), Rights::EditPermissions);
+    // A statement's clock values cannot be checked (known types, Clock_ID in
+    // range): clocks are added and changed through provider updates only.
+    if (Table.compare(QLatin1String("Clocks"), Qt::CaseInsensitive) == 0 && Op != u'd')
+        throw TServerError(QStringLiteral("Clocks are changed through the clock setup only"));
     CheckTableWrite(C.A(), Table, Op, {});
 }
 

@@ -3,11 +3,21 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+namespace {
+thread_local const char *GPreparing = nullptr;
+}
+
+const char *SqlBeingPrepared() { return GPreparing; }
+
 TSqlStatement::TSqlStatement(sqlite3 *Db, const QString &Sql) : FDb(Db)
 {
     const QByteArray Utf8 = Sql.toUtf8();
     const char *Tail = nullptr;
-    if (sqlite3_prepare_v2(Db, Utf8.constData(), int(Utf8.size()), &FStmt, &Tail) != SQLITE_OK) {
+    const char *Outer = GPreparing;
+    GPreparing = Utf8.constData();
+    const int Rc = sqlite3_prepare_v2(Db, Utf8.constData(), int(Utf8.size()), &FStmt, &Tail);
+    GPreparing = Outer;
+    if (Rc != SQLITE_OK) {
         const QString Msg = QString::fromUtf8(sqlite3_errmsg(Db));
         sqlite3_finalize(FStmt);
         FStmt = nullptr;

@@ -89,6 +89,10 @@ private:
     sqlite3 *FDb = nullptr;
 };
 
+// The text a TSqlStatement of this thread is preparing (null otherwise),
+// for the authorizer, which SQLite calls while it prepares.
+const char *SqlBeingPrepared();
+
 QString QuoteIdent(const QString &Name);
 // True for a plain name usable as a table or column name.
 bool IsPlainName(const QString &Name);

@@ -40,6 +40,8 @@ private slots:
     void initTestCase();
     void statementsSeeOnlyWhatTheUserMay_data();
     void statementsSeeOnlyWhatTheUserMay();
+    void logReadByAProviderKeepsToTheView();
+    void clockValuesAreCheckedOnEveryPath();
     void userRowsAreJudgedByTheStoredRow_data();
     void userRowsAreJudgedByTheStoredRow();
     void nobodyGrantsRightsItDoesNotHold();
@@ -147,6 +149,9 @@ void tst_ServerSecurity::statementsSeeOnlyWhatTheUserMay_data()
     QTest::newRow("qualified log table")
         << "Exec" << "" << "INSERT INTO Lists (List_Id, Item_Id, Name_e) SELECT 91, Log_ID, User_id FROM main.secLog"
         << "select count(*) from Lists where List_Id=91 and Name_e<>'15'" << false;
+    QTest::newRow("log table under the view's name")
+        << "Exec" << "" << "INSERT INTO Lists (List_Id, Item_Id, Name_e) WITH secLog AS (SELECT * FROM main.secLog) SELECT 92, Log_ID, User_id FROM secLog"
+        << "select count(*) from Lists where List_Id=92 and Name_e<>'15'" << false;
     QTest::newRow("delete condition as an oracle")
         << "DeleteRecord" << "Lists"
         << "List_Id=2 AND EXISTS (SELECT 1 FROM secUsers WHERE User_ID=2 AND User_pass LIKE 'pbkdf2%')"
@@ -168,6 +173,47 @@ void tst_ServerSecurity::statementsSeeOnlyWhatTheUserMay()
     QVERIFY2(!R.contains(QLatin1String("error")), qPrintable(Err(R)));
     QCOMPARE(R.value(QLatin1String("result")).toBool(), Runs);
     QCOMPARE(Sql(Leak), QStringLiteral("0"));
+}
+
+void tst_ServerSecurity::logReadByAProviderKeepsToTheView()
+{
+    // The administrator's rows (its account changes) are in the log; the
+    // editor may not view the log, so a provider sees none of them, however
+    // the statement names the table.
+    auto Count = [&](TRawClient &C, const QString &Sql) {
+        C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(QStringLiteral("L")), UrlLetterEnc(Sql), QString()});
+        const QJsonObject R = C.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("L"), QJsonObject()});
+        return R.contains(QLatin1String("error")) ? -1
+                                                   : R.value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray().at(0).toArray().at(0).toInt();
+    };
+    const QString Plain = QStringLiteral("SELECT COUNT(*) AS N FROM secLog WHERE User_id=2");
+    QVERIFY(Count(*FAdmin, Plain) > 0);
+    auto E = Login(QStringLiteral("editor"), QStringLiteral("pw"));
+    QVERIFY(E);
+    QCOMPARE(Count(*E, Plain), 0);
+    for (const char *Sql : {"WITH secLog AS (SELECT * FROM main.secLog) SELECT COUNT(*) AS N FROM secLog WHERE User_id=2",
+                            "WITH \"SECLOG\"(User_id) AS (SELECT User_id FROM main.secLog) SELECT COUNT(*) AS N FROM SECLOG WHERE User_id=2",
+                            "SELECT (WITH secLog AS (SELECT * FROM main.secLog) SELECT COUNT(*) FROM secLog WHERE User_id=2) AS N"})
+        QVERIFY2(Count(*E, QString::fromLatin1(Sql)) <= 0, Sql);
+}
+
+void tst_ServerSecurity::clockValuesAreCheckedOnEveryPath()
+{
+    // A user who may set up clocks still gets only clocks the pollers know.
+    QCOMPARE(AddAccount(18, 10, QStringLiteral("clocker"), 0, 1), 18);
+    auto U = Login(QStringLiteral("clocker"), QStringLiteral("pw"));
+    QVERIFY(U);
+    const QJsonObject R = Apply(*U, QStringLiteral("C"), QStringLiteral("Select * from Clocks"),
+                                {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"Clock_ID", 7}, {"Clock_Type", 1}, {"Connection_Type", 0}}}}});
+    QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(0), qPrintable(Err(R)));
+    for (const char *Sql : {"INSERT INTO Clocks (Clock_ID, Clock_Type, Connection_Type) VALUES (5000, 77, 9)",
+                            "UPDATE Clocks SET Clock_ID=0, Clock_Type=77 WHERE Clock_ID=7"}) {
+        QCOMPARE(Ok(*U, QStringLiteral("TMethodAdmin.Exec"), {UrlLetterEnc(QString::fromLatin1(Sql))}), QJsonValue(false));
+        QCOMPARE(Ok(*FAdmin, QStringLiteral("TMethodAdmin.Exec"), {UrlLetterEnc(QString::fromLatin1(Sql))}), QJsonValue(false));
+    }
+    QCOMPARE(Sql(QStringLiteral("select group_concat(Clock_ID||'/'||Clock_Type) from Clocks")), QStringLiteral("7/1"));
+    QCOMPARE(Ok(*U, QStringLiteral("TMethodAdmin.Exec"), {UrlLetterEnc(QStringLiteral("DELETE FROM Clocks WHERE Clock_ID=7"))}), QJsonValue(true));
+    QCOMPARE(Sql(QStringLiteral("select count(*) from Clocks")), QStringLiteral("0"));
 }
 
 void tst_ServerSecurity::userRowsAreJudgedByTheStoredRow_data()

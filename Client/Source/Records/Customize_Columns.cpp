@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStyle>
 
 namespace {
 const QString ProviderName = QStringLiteral("Customize_Columnsdb");
@@ -58,8 +59,13 @@ void TCustomizeColumns::BuildFieldChecks()
     OpenProviderDataSet(&D, ProviderName, QStringLiteral("Select * from [%1] where 1=2").arg(TableName), QString(), true);
     const bool Rtl = QApplication::layoutDirection() == Qt::RightToLeft;
     Boxes->setLayoutDirection(QApplication::layoutDirection());
-    const int W = scrCustomColumn->viewport()->width();
-    Boxes->resize(W, std::max(30 * D.FieldCount() + 8, 10));
+    // The viewport has no size of its own before the dialog is shown: the
+    // width is the area's, less its frame and the scroll bar the rows need.
+    const int H = std::max(30 * D.FieldCount() + 8, 10);
+    const int Inner = scrCustomColumn->height() - 2 * scrCustomColumn->frameWidth();
+    const int W = scrCustomColumn->width() - 2 * scrCustomColumn->frameWidth() -
+                  (H > Inner ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
+    Boxes->resize(W, H);
     const int X = Rtl ? W - 141 : 5;
     for (int I = 0; I < D.FieldCount(); ++I) {
         auto *C = new Tk11CheckBox(Boxes);

@@ -747,10 +747,10 @@ void TGeneralTableForm::btnhistoryClick()
 
 void TGeneralTableForm::btnCustomizeClick()
 {
-    if (ShowCustomizeColumns(TableId, TableName)) {
-        dbTable->Close();
+    // The next opening shows the chosen columns; closing asks first when a
+    // record is being typed.
+    if (ShowCustomizeColumns(TableId, TableName))
         CloseForm();
-    }
 }
 
 void TGeneralTableForm::dbgrd1TitleClick(const QString &FieldName)

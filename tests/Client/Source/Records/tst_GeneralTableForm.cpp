@@ -107,6 +107,9 @@ private slots:
     void resetKeepsTheSearchAndDropsTheSort();
     void bulkUpdateCountsUpdatedAndFailedRows();
     void columnChooserStoresAndLimitsTheColumns();
+    void customizingAsksBeforeDroppingTheTyping();
+    void columnChoicesLieInsideTheirBox_data();
+    void columnChoicesLieInsideTheirBox();
     void recordNumbersAreHandedOutOnce();
     void rightsAreCheckedHereAndOnTheServer();
     void gridDeleteAndHistory();
@@ -560,6 +563,47 @@ void tst_GeneralTableForm::columnChooserStoresAndLimitsTheColumns()
     QCOMPARE(Visible, 2);
     ClientSetup.ShowallTableField = true;
     WriteIniValue(QStringLiteral("Shown Columns"), Key, QStringLiteral("*"));
+}
+
+void tst_GeneralTableForm::customizingAsksBeforeDroppingTheTyping()
+{
+    // The form closes after new columns are chosen, so the next opening shows
+    // them; a record being typed is not dropped without the usual question.
+    QVERIFY(Open(FSchema));
+    F->show();
+    TMsgRecorder Rec;
+    F->AddClick();
+    F->dbTable->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Half typed"));
+    QTimer::singleShot(50, [] {
+        if (auto *D = qobject_cast<TCustomizeColumns *>(QApplication::activeModalWidget()))
+            D->btnOkClick();
+    });
+    Rec.Answers = {false};
+    F->btnCustomizeClick();
+    QCOMPARE(Rec.Count(), 1);
+    QVERIFY(F && F->isVisible());
+    QCOMPARE(F->dbTable->State(), dsInsert);
+    QCOMPARE(F->dbTable->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Half typed"));
+    WriteIniValue(QStringLiteral("Shown Columns"), QStringLiteral("CustomColumns1"), QStringLiteral("*"));
+}
+
+void tst_GeneralTableForm::columnChoicesLieInsideTheirBox_data() { buildsControlsInBothDirections_data(); }
+
+void tst_GeneralTableForm::columnChoicesLieInsideTheirBox()
+{
+    QFETCH(bool, Rtl);
+    QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    TCustomizeColumns D(1, Table, nullptr);
+    D.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&D));
+    QWidget *View = D.scrCustomColumn->viewport();
+    QVERIFY(D.Checks.size() >= 9);
+    for (Tk11CheckBox *C : D.Checks) {
+        const QRect At(C->mapTo(View, QPoint(0, 0)), C->size());
+        QVERIFY2(View->rect().contains(At), qPrintable(C->property("FieldName").toString()));
+        // Arabic boxes line up on the right, English ones on the left.
+        QVERIFY(Rtl ? At.right() > View->width() / 2 : At.left() < View->width() / 2);
+    }
 }
 
 void tst_GeneralTableForm::recordNumbersAreHandedOutOnce()
