@@ -86,13 +86,9 @@ void CheckTableWrite(const TAccess &A, const QString &Table, QChar Op, const QSt
         return RequireOp(A, Rights::AddData);
     if (Op == u'd')
         return RequireOp(A, Rights::DeleteData);
-    // Printing a card counts it: a change of the print count alone is what
-    // any user who may print does.
-    bool PrintOnly = !Columns.isEmpty();
-    for (const QString &Col : Columns)
-        if (Col.compare(QLatin1String("Print_count"), Qt::CaseInsensitive) != 0)
-            PrintOnly = false;
-    Need(PrintOnly || A.Op(Rights::EditData));
+    // Printing counts cards through the server's print methods, so a change
+    // of the print count here is an edit like any other.
+    Need(A.Op(Rights::EditData));
 }
 
 void CheckUsersChange(TCall &C, QChar Op, const TRowValues *Stored, const TRowValues &New)

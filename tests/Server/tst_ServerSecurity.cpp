@@ -42,6 +42,7 @@ private slots:
     void statementsSeeOnlyWhatTheUserMay();
     void logReadByAProviderKeepsToTheView();
     void clockValuesAreCheckedOnEveryPath();
+    void printCountNeedsTheEditRight();
     void userRowsAreJudgedByTheStoredRow_data();
     void userRowsAreJudgedByTheStoredRow();
     void nobodyGrantsRightsItDoesNotHold();
@@ -214,6 +215,27 @@ void tst_ServerSecurity::clockValuesAreCheckedOnEveryPath()
     QCOMPARE(Sql(QStringLiteral("select group_concat(Clock_ID||'/'||Clock_Type) from Clocks")), QStringLiteral("7/1"));
     QCOMPARE(Ok(*U, QStringLiteral("TMethodAdmin.Exec"), {UrlLetterEnc(QStringLiteral("DELETE FROM Clocks WHERE Clock_ID=7"))}), QJsonValue(true));
     QCOMPARE(Sql(QStringLiteral("select count(*) from Clocks")), QStringLiteral("0"));
+}
+
+// Cards are counted by the server's print methods; writing the count through
+// a provider is an edit like any other, so nobody without the edit right can
+// set it back and pass the limit on prints.
+void tst_ServerSecurity::printCountNeedsTheEditRight()
+{
+    QCOMPARE(Sql(QStringLiteral("INSERT INTO Employees (Emp_id, Print_count) VALUES (901, 3); select Print_count from Employees where Emp_id=901")),
+             QStringLiteral("3"));
+    QCOMPARE(AddAccount(19, 10, QStringLiteral("printer"), 0, 0), 19);
+    auto U = Login(QStringLiteral("printer"), QStringLiteral("pw"));
+    QVERIFY(U);
+    const QJsonArray Reset{QJsonObject{{"op", "modify"},
+                                       {"old", QJsonObject{{"Emp_id", 901}, {"Print_count", 3}}},
+                                       {"new", QJsonObject{{"Print_count", 0}}}}};
+    QCOMPARE(Err(Apply(*U, QStringLiteral("E"), QStringLiteral("Select Emp_id, Print_count from Employees"), Reset)), NoRight);
+    QCOMPARE(Sql(QStringLiteral("select Print_count from Employees where Emp_id=901")), QStringLiteral("3"));
+    // The administrator, who may edit records, still corrects it.
+    const QJsonObject R = Apply(*FAdmin, QStringLiteral("E"), QStringLiteral("Select Emp_id, Print_count from Employees"), Reset);
+    QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(0), qPrintable(Err(R)));
+    QCOMPARE(Sql(QStringLiteral("select Print_count from Employees where Emp_id=901")), QStringLiteral("0"));
 }
 
 void tst_ServerSecurity::userRowsAreJudgedByTheStoredRow_data()

@@ -600,7 +600,8 @@ void tst_GeneralTableForm::columnChoicesLieInsideTheirBox()
     QVERIFY(D.Checks.size() >= 9);
     for (Tk11CheckBox *C : D.Checks) {
         const QRect At(C->mapTo(View, QPoint(0, 0)), C->size());
-        QVERIFY2(View->rect().contains(At), qPrintable(C->property("FieldName").toString()));
+        // Across: inside the box (a long list scrolls down, never sideways).
+        QVERIFY2(At.left() >= 0 && At.right() <= View->rect().right(), qPrintable(C->property("FieldName").toString()));
         // Arabic boxes line up on the right, English ones on the left.
         QVERIFY(Rtl ? At.right() > View->width() / 2 : At.left() < View->width() / 2);
     }
