@@ -99,6 +99,8 @@ struct TColumnKind {
     }
 };
 
+constexpr int TypingSampleRows = 2000;
+
 void OpenSource(Tk11AdoConnection &Conn, const QString &File)
 {
     if (!QFileInfo(File).isFile())
@@ -143,13 +145,30 @@ QList<TSourceTable> ReadSourceTables(const QString &File)
         // The result's columns: a sheet name with a "." is no schema prefix.
         const QSqlRecord Rec = Q.record();
         QList<TColumnKind> Kinds(Rec.count());
-        while (Q.next())
+        // The kinds come from the first rows only, so listing a large table
+        // costs no full pass through Qt's values; a later value of another
+        // kind is refused by the server with its row and field named.
+        for (int Row = 0; Row < TypingSampleRows && Q.next(); ++Row)
             for (int I = 0; I < Rec.count(); ++I)
                 Kinds[I].See(Q.value(I));
+        const bool Sampled = Q.next();
+        Q.finish();
+        QList<int> Longest(Rec.count(), -1);
+        if (Sampled) {
+            // Text widths over every row, counted by the source itself.
+            QStringList Lengths;
+            for (int I = 0; I < Rec.count(); ++I)
+                Lengths << QStringLiteral("max(length(%1))").arg(Bracket(Rec.fieldName(I)));
+            QSqlQuery L(Db);
+            if (L.exec(QStringLiteral("SELECT %1 FROM %2").arg(Lengths.join(u','), Bracket(Name))) && L.next())
+                for (int I = 0; I < Rec.count(); ++I)
+                    Longest[I] = L.value(I).isNull() ? 0 : L.value(I).toInt();
+        }
         for (int I = 0; I < Rec.count(); ++I) {
             TSourceColumn C;
             C.Name = Rec.fieldName(I);
             C.Target = DefaultTargetName(C.Name);
+            Kinds[I].Length = qMax(Kinds[I].Length, Longest.at(I));
             Kinds[I].Apply(C);
             T.Columns << C;
         }
@@ -251,6 +270,9 @@ qint64 WriteSourceRows(const QString &File, const QString &Table, const QList<TS
     W.writeEndElement();
     W.writeEndElement();
     W.writeStartElement(Rs, QStringLiteral("data"));
+    QStringList Attr;
+    for (int I = 0; I < Columns.size(); ++I)
+        Attr << QStringLiteral("c%1").arg(I);
     qint64 N = 0;
     while (Q.next()) {
         W.writeEmptyElement(Z, QStringLiteral("row"));
@@ -271,7 +293,7 @@ qint64 WriteSourceRows(const QString &File, const QString &Table, const QList<TS
             case QMetaType::Bool: Text = V.toBool() ? QStringLiteral("True") : QStringLiteral("False"); break;
             default: Text = V.toString();
             }
-            W.writeAttribute(QStringLiteral("c%1").arg(I), Text);
+            W.writeAttribute(Attr.at(I), Text);
         }
         if (++N % 1000 == 0 && Progress)
             Progress(N);
