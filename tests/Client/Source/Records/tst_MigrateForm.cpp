@@ -6,6 +6,7 @@
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Records/MigrateForm.h"
+#include "Client/Source/Records/MigrationSource.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/Exceptions.h"
@@ -38,6 +39,7 @@ private slots:
     void designerCreatesAndChangesATable();
     void refusedUsersLeaveNothing();
     void migratesFromAnSqliteFile();
+    void largeTablesAreTypedFromTheirFirstRows();
     void migratesFromWorkbooks_data();
     void migratesFromWorkbooks();
     void workbookDatesStayDates();
@@ -304,6 +306,42 @@ void tst_MigrateForm::migratesFromAnSqliteFile()
     QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully"));
     QCOMPARE(Sql(QStringLiteral("select count(*) from PupilsEmpty")), QStringLiteral("0"));
     QCOMPARE(Sql(QStringLiteral("select count(*) from pragma_table_info('PupilsEmpty')")), Sql(QStringLiteral("select count(*) from pragma_table_info('Pupils')")));
+}
+
+// Only the first rows decide a column's kind, but text widths count every
+// row; a later value of another kind stops the copy with its row named and
+// leaves no table.
+void tst_MigrateForm::largeTablesAreTypedFromTheirFirstRows()
+{
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("big.db"));
+    {
+        QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("big"));
+        Db.setDatabaseName(File);
+        QVERIFY(Db.open());
+        QSqlQuery Q(Db);
+        QVERIFY(Q.exec(QStringLiteral("create table Big (Name text, N integer)")));
+        QVERIFY(Q.exec(QStringLiteral("with recursive r(i) as (select 1 union all select i+1 from r where i < 5000) "
+                                      "insert into Big select 'n'||i, i from r")));
+        QVERIFY(Q.exec(QStringLiteral("update Big set Name = printf('%.300c', 'x'), N = 'seven' where rowid = 4000")));
+        Db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("big"));
+    const QList<TSourceTable> Tables = ReadSourceTables(File);
+    QCOMPARE(Tables.size(), 1);
+    QCOMPARE(Tables.at(0).Columns.at(0).TypeName, QStringLiteral("VarWChar"));
+    QCOMPARE(Tables.at(0).Columns.at(0).Size, 4000);
+    QCOMPARE(Tables.at(0).Columns.at(1).TypeName, QStringLiteral("Integer"));
+
+    TMsgRecorder Rec;
+    TMigrateDb F;
+    QVERIFY(F.OpenSource(File));
+    F.cbCheckAll->click();
+    F.xTableName->setText(QStringLiteral("BigCopy"));
+    F.btnGenSelectedField->click();
+    QVERIFY2(Rec.LastText().contains(QLatin1String("Row 4000")) && Rec.LastText().contains(QLatin1String("seven")),
+             qPrintable(Rec.LastText()));
+    QCOMPARE(Sql(QStringLiteral("select count(*) from sqlite_master where name = 'BigCopy'")), QStringLiteral("0"));
 }
 
 void tst_MigrateForm::migratesFromWorkbooks_data()
