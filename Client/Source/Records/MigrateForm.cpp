@@ -737,6 +737,9 @@ void TMigrateDb::GenSelectedFieldClick()
     if (TableName.isEmpty())
         ShowErrorAbort(TableNameMsg());
     RequireRight();
+    if (const int R = cbTabName2->currentRow(); R >= 0 && R < FTables.size())
+        if (const QString Empty = EmptySheetMessage(FTables.at(R)); !Empty.isEmpty())
+            ShowErrorAbort(Empty);
     const QList<TSourceColumn> Columns = ChosenColumns();
     QString Definition;
     try {

@@ -101,6 +101,21 @@ struct TColumnKind {
 
 constexpr int TypingSampleRows = 2000;
 
+// Sheets load as tables named after them with a "$".
+QString SheetName(const QString &Table)
+{
+    return Table.endsWith(u'$') ? Table.chopped(1) : Table;
+}
+
+// The header cell of the column at Index: A1, B1, ..., AA1.
+QString CellName(int Index)
+{
+    QString Letters;
+    for (int N = Index + 1; N > 0; N = (N - 1) / 26)
+        Letters.prepend(QChar(u'A' + (N - 1) % 26));
+    return Letters + u'1';
+}
+
 void OpenSource(Tk11AdoConnection &Conn, const QString &File)
 {
     if (!QFileInfo(File).isFile())
@@ -133,6 +148,7 @@ QList<TSourceTable> ReadSourceTables(const QString &File)
     OpenSource(Conn, File);
     QList<TSourceTable> Out;
     QSqlDatabase Db = Conn.Database();
+    const bool Workbook = IsWorkbookFile(File);
     QStringList Names = Db.tables();
     Names.removeIf([](const QString &N) { return N.startsWith(QLatin1String("sqlite_")); });
     for (const QString &Name : Names) {
@@ -164,9 +180,15 @@ QList<TSourceTable> ReadSourceTables(const QString &File)
                 for (int I = 0; I < Rec.count(); ++I)
                     Longest[I] = L.value(I).isNull() ? 0 : L.value(I).toInt();
         }
+        // A sheet with no rows at all loads as one unnamed column and nothing in it.
+        T.EmptySheet = Workbook && Rec.count() == 1 && Rec.fieldName(0) == QLatin1String("F1") && !Kinds.at(0).Any &&
+                       !Sampled;
         for (int I = 0; I < Rec.count(); ++I) {
             TSourceColumn C;
             C.Name = Rec.fieldName(I);
+            C.Where = Workbook ? BiText(QStringLiteral("الورقة %1، الخلية %2"), QStringLiteral("sheet %1, cell %2"))
+                                     .arg(SheetName(Name), CellName(I))
+                               : BiText(QStringLiteral("العمود %1"), QStringLiteral("column %1")).arg(C.Name);
             C.Target = DefaultTargetName(C.Name);
             Kinds[I].Length = qMax(Kinds[I].Length, Longest.at(I));
             Kinds[I].Apply(C);
@@ -175,6 +197,14 @@ QList<TSourceTable> ReadSourceTables(const QString &File)
         Out << T;
     }
     return Out;
+}
+
+QString EmptySheetMessage(const TSourceTable &Table)
+{
+    if (!Table.EmptySheet)
+        return QString();
+    return BiText(QStringLiteral("الورقة %1 فارغة: لا يوجد بها صفوف"), QStringLiteral("The sheet %1 has no rows"))
+        .arg(SheetName(Table.Name));
 }
 
 QString BuildCreateTableText(const QString &Table, const QList<TSourceColumn> &Columns, bool ServerIsAccess)
@@ -189,16 +219,17 @@ QString BuildCreateTableText(const QString &Table, const QList<TSourceColumn> &C
     QStringList Seen;
     for (const TSourceColumn &C : Columns) {
         const QString N = C.Target.trimmed();
+        const QString Where = C.Where.isEmpty() ? BiText(QStringLiteral("العمود %1"), QStringLiteral("column %1")).arg(C.Name) : C.Where;
         bool Ok = !N.isEmpty() && N.size() <= 64;
         for (QChar Ch : N)
             Ok = Ok && (Ch.isLetterOrNumber() || Ch == u'_');
         if (!Ok)
-            throw Exception(BiText(QStringLiteral("لا يصلح \"%1\" (العمود %2) اسما لحقل: حروف وارقام و _ فقط"),
-                                   QStringLiteral("\"%1\" (column %2) cannot be a field name: use letters, digits and _ only"))
-                                .arg(N, C.Name));
+            throw Exception(BiText(QStringLiteral("لا يصلح \"%1\" (%2) اسما لحقل: حروف وارقام و _ فقط"),
+                                   QStringLiteral("\"%1\" (%2) cannot be a field name: use letters, digits and _ only"))
+                                .arg(N, Where));
         if (TTableDesign::IsSystemName(N))
-            throw Exception(BiText(QStringLiteral("العمود %1: الاسم %2 محجوز لحقل اساسى"),
-                                   QStringLiteral("Column %1: the name %2 belongs to a system field")).arg(C.Name, N));
+            throw Exception(BiText(QStringLiteral("%1: الاسم %2 محجوز لحقل اساسى"),
+                                   QStringLiteral("%1: the name %2 belongs to a system field")).arg(Where, N));
         if (Seen.contains(N, Qt::CaseInsensitive))
             throw Exception(BiText(QStringLiteral("تم اختيار حقل بنفس الاسم مسبقا : "),
                                    QStringLiteral("Field with the same name already selected :")) + Table + u'.' + N);

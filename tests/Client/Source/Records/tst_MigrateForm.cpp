@@ -43,6 +43,8 @@ private slots:
     void migratesFromWorkbooks_data();
     void migratesFromWorkbooks();
     void workbookDatesStayDates();
+    void unusableSheetsAreNamed_data();
+    void unusableSheetsAreNamed();
     void definitionNamesTheBadColumn_data();
     void definitionNamesTheBadColumn();
     void badSourcesSayWhatIsWrong_data();
@@ -370,9 +372,9 @@ void tst_MigrateForm::migratesFromWorkbooks()
     F.cbCheckAll->click();
     const QString Table = QStringLiteral("Sales_") + QString::fromLatin1(QTest::currentDataTag()).replace(u'.', u'_').replace(u'-', u'_');
     F.xTableName->setText(Table);
-    // A header that cannot be a field name stops with the column named, and nothing is made.
+    // A header that cannot be a field name stops with its cell named, and nothing is made.
     F.btnGenSelectedField->click();
-    QVERIFY2(Rec.LastText().contains(QLatin1String("column Price [SAR]")), qPrintable(Rec.LastText()));
+    QVERIFY2(Rec.LastText().contains(QLatin1String("(sheet Sales.2024, cell B1)")), qPrintable(Rec.LastText()));
     QCOMPARE(Sql(QStringLiteral("select count(*) from sqlite_master where name='%1'").arg(Table)), QStringLiteral("0"));
     F.DBAuto->item(1, 1)->setText(QStringLiteral("Price"));
     F.DBAuto->item(3, 1)->setText(QStringLiteral("ملاحظة"));
@@ -397,6 +399,35 @@ void tst_MigrateForm::workbookDatesStayDates()
     QCOMPARE(Sql(QStringLiteral("select group_concat(\"When\", ' | ') from Visits_Dates")), QStringLiteral("2024-01-15T10:30:00 | 2024-01-15"));
 }
 
+void tst_MigrateForm::unusableSheetsAreNamed_data()
+{
+    QTest::addColumn<QString>("Sheet");
+    QTest::addColumn<QString>("Said");
+    QTest::newRow("bracket header") << "Bracket$" << "\"]\" (sheet Bracket, cell B1) cannot be a field name";
+    QTest::newRow("system header") << "System$" << "sheet System, cell C1: the name AutoNo belongs to a system field";
+    QTest::newRow("no rows") << "Empty$" << "The sheet Empty has no rows";
+}
+
+void tst_MigrateForm::unusableSheetsAreNamed()
+{
+    QFETCH(QString, Sheet);
+    QFETCH(QString, Said);
+    TMsgRecorder Rec;
+    TMigrateDb F;
+    QVERIFY(F.OpenSource(Fixture("sheetjs-badheaders.xlsx")));
+    const auto Items = F.cbTabName2->findItems(Sheet, Qt::MatchExactly);
+    QCOMPARE(Items.size(), 1);
+    F.cbTabName2->setCurrentItem(Items.first());
+    F.cbCheckAll->click();
+    F.xTableName->setText(QStringLiteral("Unusable"));
+    for (bool Copy : {true, false}) {
+        F.chCopyData->setChecked(Copy);
+        F.btnGenSelectedField->click();
+        QVERIFY2(Rec.LastText().contains(Said), qPrintable(Rec.LastText()));
+        QCOMPARE(Sql(QStringLiteral("select count(*) from sqlite_master where name = 'Unusable'")), QStringLiteral("0"));
+    }
+}
+
 void tst_MigrateForm::definitionNamesTheBadColumn_data()
 {
     QTest::addColumn<QStringList>("Targets");
@@ -404,7 +435,7 @@ void tst_MigrateForm::definitionNamesTheBadColumn_data()
     QTest::newRow("nothing chosen") << QStringList{} << "Please Enter Field Name";
     QTest::newRow("bracket") << QStringList{"a]b"} << "\"a]b\" (column a]b) cannot be a field name";
     QTest::newRow("dot") << QStringList{"a.b"} << "\"a.b\" (column a.b) cannot be a field name";
-    QTest::newRow("system name") << QStringList{"autono"} << "Column autono: the name autono belongs to a system field";
+    QTest::newRow("system name") << QStringList{"autono"} << "column autono: the name autono belongs to a system field";
     QTest::newRow("twice") << QStringList{"Name", "NAME"} << "Field with the same name already selected :T.NAME";
 }
 
