@@ -118,6 +118,11 @@ QString CellName(int Index)
 
 void OpenSource(Tk11AdoConnection &Conn, const QString &File)
 {
+    if (IsServerSource(File)) {
+        Conn.ConnectionString = File;
+        Conn.Open();
+        return;
+    }
     if (!QFileInfo(File).isFile())
         throw Exception(QStringLiteral("Source file not found: %1").arg(File));
     if (QFileInfo(File).size() == 0)
@@ -174,7 +179,7 @@ QList<TSourceTable> ReadSourceTables(const QString &File)
             // Text widths over every row, counted by the source itself.
             QStringList Lengths;
             for (int I = 0; I < Rec.count(); ++I)
-                Lengths << QStringLiteral("max(length(%1))").arg(Bracket(Rec.fieldName(I)));
+                Lengths << QStringLiteral("max(length(CAST(%1 AS TEXT)))").arg(Bracket(Rec.fieldName(I)));
             QSqlQuery L(Db);
             if (L.exec(QStringLiteral("SELECT %1 FROM %2").arg(Lengths.join(u','), Bracket(Name))) && L.next())
                 for (int I = 0; I < Rec.count(); ++I)

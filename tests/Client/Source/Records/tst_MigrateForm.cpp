@@ -24,10 +24,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QTcpServer>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 #include <memory>
 
 class tst_MigrateForm : public QObject {
@@ -40,6 +45,7 @@ private slots:
     void refusedUsersLeaveNothing();
     void migratesFromAnSqliteFile();
     void largeTablesAreTypedFromTheirFirstRows();
+    void migratesFromPostgreSQL();
     void migratesFromWorkbooks_data();
     void migratesFromWorkbooks();
     void workbookDatesStayDates();
@@ -344,6 +350,94 @@ void tst_MigrateForm::largeTablesAreTypedFromTheirFirstRows()
     QVERIFY2(Rec.LastText().contains(QLatin1String("Row 4000")) && Rec.LastText().contains(QLatin1String("seven")),
              qPrintable(Rec.LastText()));
     QCOMPARE(Sql(QStringLiteral("select count(*) from sqlite_master where name = 'BigCopy'")), QStringLiteral("0"));
+}
+
+// A PostgreSQL server of its own in a temporary folder, reached over
+// 127.0.0.1 with trust authentication; as root it runs as the postgres user.
+void tst_MigrateForm::migratesFromPostgreSQL()
+{
+    QString Bin;
+    for (const QString &V : QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed))
+        if (QFile::exists(QStringLiteral("/usr/lib/postgresql/%1/bin/pg_ctl").arg(V))) {
+            Bin = QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(V);
+            break;
+        }
+    if (Bin.isEmpty())
+        QSKIP("PostgreSQL is not installed (scripts/install-deps installs it)");
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        QSKIP("Qt's PostgreSQL driver is not installed (scripts/install-deps installs it)");
+    QTemporaryDir Dir;
+    const QString Data = Dir.filePath(QStringLiteral("pg"));
+    QStringList Prefix;
+    if (geteuid() == 0) {
+        const passwd *Pw = getpwnam("postgres");
+        if (!Pw || QStandardPaths::findExecutable(QStringLiteral("runuser")).isEmpty())
+            QSKIP("running as root without a postgres user or runuser to start PostgreSQL as");
+        QVERIFY(chown(QFile::encodeName(Dir.path()).constData(), Pw->pw_uid, Pw->pw_gid) == 0);
+        Prefix = {QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")};
+    }
+    auto Run = [&](const QString &Tool, const QStringList &Args) {
+        QProcess P;
+        P.setProcessChannelMode(QProcess::MergedChannels);
+        if (Prefix.isEmpty())
+            P.start(Bin + Tool, Args);
+        else
+            P.start(QStringLiteral("runuser"), Prefix + QStringList{Bin + Tool} + Args);
+        const bool Done = P.waitForFinished(60000) && P.exitCode() == 0;
+        if (!Done)
+            qWarning("%s: %s", qPrintable(Tool), P.readAll().constData());
+        return Done;
+    };
+    QVERIFY(Run(QStringLiteral("initdb"), {QStringLiteral("-D"), Data, QStringLiteral("-U"), QStringLiteral("pg"), QStringLiteral("--auth=trust"),
+                                          QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-sync")}));
+    int Port = 0;
+    {
+        QTcpServer Free;
+        QVERIFY(Free.listen(QHostAddress::LocalHost));
+        Port = Free.serverPort();
+    }
+    QVERIFY(Run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), Data, QStringLiteral("-w"), QStringLiteral("-l"), Dir.filePath(QStringLiteral("log")),
+                                          QStringLiteral("-o"), QStringLiteral("-h 127.0.0.1 -p %1 -k %2 -F").arg(Port).arg(Dir.path()), QStringLiteral("start")}));
+    const auto StopServer = [&] { return Run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), Data, QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("stop")}); };
+    auto Stop = qScopeGuard(StopServer);
+    const QString Url = QStringLiteral("postgresql://pg@127.0.0.1:%1/postgres").arg(Port);
+    {
+        QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("pgsrc"));
+        Db.setHostName(QStringLiteral("127.0.0.1"));
+        Db.setPort(Port);
+        Db.setUserName(QStringLiteral("pg"));
+        Db.setDatabaseName(QStringLiteral("postgres"));
+        QVERIFY2(Db.open(), qPrintable(Db.lastError().text()));
+        QSqlQuery Q(Db);
+        QVERIFY(Q.exec(QStringLiteral("create table staff (name text, age integer, fee numeric(10,2), born date, seen timestamp, active boolean)")));
+        QVERIFY2(Q.exec(QStringLiteral("insert into staff values ('ليلى', 31, 1500.25, '1993-03-01', '2024-01-15 10:30:00', true), "
+                                       "('Omar', null, 99.5, null, null, false), (null, 12, null, '2010-12-31', null, null)")),
+                 qPrintable(Q.lastError().text()));
+        Db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pgsrc"));
+
+    TMsgRecorder Rec;
+    TMigrateDb F;
+    QVERIFY(F.OpenSource(Url));
+    const auto Items = F.cbTabName2->findItems(QStringLiteral("staff"), Qt::MatchExactly);
+    QCOMPARE(Items.size(), 1);
+    F.cbTabName2->setCurrentItem(Items.first());
+    F.cbCheckAll->click();
+    F.xTableName->setText(QStringLiteral("Staff"));
+    F.btnGenSelectedField->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully"));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(AutoNo||':'||ifnull(name,'-')||':'||typeof(age)||ifnull(age,'')||':'||typeof(fee)||ifnull(fee,'')||':'||"
+                                "ifnull(born,'-')||':'||ifnull(seen,'-')||':'||ifnull(active,'-'), ' | ') from Staff")),
+             QStringLiteral("1:ليلى:integer31:real1500.25:1993-03-01:2024-01-15T10:30:00:1 | 2:Omar:null:real99.5:-:-:0 | "
+                            "3:-:integer12:null:2010-12-31:-:-"));
+
+    // A server that is not there is named, and nothing is listed.
+    Stop.dismiss();
+    QVERIFY(StopServer());
+    QVERIFY(!F.OpenSource(Url));
+    QVERIFY2(Rec.LastText().contains(QStringLiteral("127.0.0.1:%1").arg(Port)), qPrintable(Rec.LastText()));
+    QCOMPARE(F.cbTabName2->count(), 0);
 }
 
 void tst_MigrateForm::migratesFromWorkbooks_data()
