@@ -61,6 +61,7 @@ private:
     QString Sql(const QString &Query);
     static void Type(TMigrateDb &F, int Row, const QString &Name, int Code = -1);
     static QString Fixture(const char *Name);
+    static bool MakeSqliteSource(const QString &File, const QStringList &Statements);
 
     QTemporaryDir FHome;
     std::unique_ptr<THalveroServerProcess> FServer;
@@ -102,6 +103,27 @@ QString tst_MigrateForm::Sql(const QString &Query)
     if (!P.waitForFinished(10000))
         return QStringLiteral("<sqlite3 failed>");
     return QString::fromUtf8(P.readAllStandardOutput()).trimmed();
+}
+
+// An SQLite file made by running Statements; false (with a warning) when one fails.
+bool tst_MigrateForm::MakeSqliteSource(const QString &File, const QStringList &Statements)
+{
+    bool Ok = true;
+    {
+        QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("src"));
+        Db.setDatabaseName(File);
+        Ok = Db.open();
+        QSqlQuery Q(Db);
+        for (const QString &S : Statements)
+            if (Ok && !Q.exec(S)) {
+                qWarning("%s: %s", qPrintable(S), qPrintable(Q.lastError().text()));
+                Ok = false;
+            }
+        Q.finish();
+        Db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("src"));
+    return Ok;
 }
 
 QString tst_MigrateForm::Fixture(const char *Name)
@@ -279,18 +301,10 @@ void tst_MigrateForm::migratesFromAnSqliteFile()
 {
     QTemporaryDir Dir;
     const QString File = Dir.filePath(QStringLiteral("source.db"));
-    {
-        QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("src"));
-        Db.setDatabaseName(File);
-        QVERIFY(Db.open());
-        QSqlQuery Q(Db);
-        QVERIFY(Q.exec(QStringLiteral("create table Pupils (Name text, Age integer, Fee real, Born text, Note text)")));
-        QVERIFY(Q.exec(QStringLiteral("insert into Pupils values ('ليلى', 9, 150.25, '2015-03-01', null), "
-                                      "('Omar', null, 99.5, '2016-11-30', 'x'), (null, 12, null, null, 'y')")));
-        QVERIFY(Q.exec(QStringLiteral("create table Other (A text)")));
-        Db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("src"));
+    QVERIFY(MakeSqliteSource(File, {QStringLiteral("create table Pupils (Name text, Age integer, Fee real, Born text, Note text)"),
+                                    QStringLiteral("insert into Pupils values ('ليلى', 9, 150.25, '2015-03-01', null), "
+                                                   "('Omar', null, 99.5, '2016-11-30', 'x'), (null, 12, null, null, 'y')"),
+                                    QStringLiteral("create table Other (A text)")}));
     TMsgRecorder Rec;
     TMigrateDb F;
     QVERIFY(F.OpenSource(File));
@@ -323,18 +337,10 @@ void tst_MigrateForm::largeTablesAreTypedFromTheirFirstRows()
 {
     QTemporaryDir Dir;
     const QString File = Dir.filePath(QStringLiteral("big.db"));
-    {
-        QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("big"));
-        Db.setDatabaseName(File);
-        QVERIFY(Db.open());
-        QSqlQuery Q(Db);
-        QVERIFY(Q.exec(QStringLiteral("create table Big (Name text, N integer)")));
-        QVERIFY(Q.exec(QStringLiteral("with recursive r(i) as (select 1 union all select i+1 from r where i < 5000) "
-                                      "insert into Big select 'n'||i, i from r")));
-        QVERIFY(Q.exec(QStringLiteral("update Big set Name = printf('%.300c', 'x'), N = 'seven' where rowid = 4000")));
-        Db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("big"));
+    QVERIFY(MakeSqliteSource(File, {QStringLiteral("create table Big (Name text, N integer)"),
+                                    QStringLiteral("with recursive r(i) as (select 1 union all select i+1 from r where i < 5000) "
+                                                   "insert into Big select 'n'||i, i from r"),
+                                    QStringLiteral("update Big set Name = printf('%.300c', 'x'), N = 'seven' where rowid = 4000")}));
     const QList<TSourceTable> Tables = ReadSourceTables(File);
     QCOMPARE(Tables.size(), 1);
     QCOMPARE(Tables.at(0).Columns.at(0).TypeName, QStringLiteral("VarWChar"));
