@@ -672,6 +672,8 @@ void MigrateTableData(THalveroServer &, TCall &C)
         // to column names through the schema's rs:name where ADO renamed them.
         QXmlStreamReader R(C.Stream(2));
         QHash<QString, QString> Names;
+        QHash<QString, int> FieldOfAttr;
+        QStringList RowText;
         while (!R.atEnd()) {
             if (R.readNext() != QXmlStreamReader::StartElement)
                 continue;
@@ -686,23 +688,35 @@ void MigrateTableData(THalveroServer &, TCall &C)
                 if (!Attr.isEmpty())
                     Names.insert(Attr, Real.isEmpty() ? Attr : Real);
             } else if (R.name() == QLatin1String("row")) {
-                QHash<QString, QString> Row;
+                // Each attribute's field is looked up once per name, not per row.
+                RowText.fill(QString(), Fields.size());
                 for (const QXmlStreamAttribute &A : R.attributes()) {
-                    const QString Key = A.qualifiedName().toString();
-                    Row.insert(Names.value(Key, Key).toLower(), A.value().toString());
+                    const QStringView Key = A.qualifiedName();
+                    auto It = FieldOfAttr.constFind(Key.toString());
+                    if (It == FieldOfAttr.constEnd()) {
+                        const QString Real = Names.value(Key.toString(), Key.toString());
+                        int Found = -1;
+                        for (int I = 0; I < Fields.size(); ++I)
+                            if (Fields.at(I).Name.compare(Real, Qt::CaseInsensitive) == 0)
+                                Found = I;
+                        It = FieldOfAttr.insert(Key.toString(), Found);
+                    }
+                    if (*It >= 0)
+                        RowText[*It] = A.value().toString();
                 }
                 ++AutoNo;
                 QVariantList V;
-                for (const TUserFieldDef &F : Fields) {
-                    const QString Key = F.Name.toLower();
-                    if (Key == QLatin1String("autono"))
+                V.reserve(Fields.size());
+                for (int I = 0; I < Fields.size(); ++I) {
+                    const TUserFieldDef &F = Fields.at(I);
+                    if (F.Name.compare(QLatin1String("autono"), Qt::CaseInsensitive) == 0)
                         V << AutoNo;
-                    else if (Key == QLatin1String("user_id"))
+                    else if (F.Name.compare(QLatin1String("user_id"), Qt::CaseInsensitive) == 0)
                         V << C.Int(4);
-                    else if (Key == QLatin1String("print_count"))
+                    else if (F.Name.compare(QLatin1String("print_count"), Qt::CaseInsensitive) == 0)
                         V << 0;
                     else
-                        V << ImportValue(F, Row.value(Key), AutoNo);
+                        V << ImportValue(F, RowText.at(I), AutoNo);
                 }
                 Ins.BindAll(V);
                 Ins.Run();

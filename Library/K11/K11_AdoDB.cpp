@@ -1,6 +1,7 @@
 #include "Library/K11/K11_AdoDB.h"
 #include "Platform/Data/DB.h"
 #include "Platform/Sources/Workbook.h"
+#include <QUrl>
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -111,6 +112,31 @@ void Tk11AdoConnection::SetConnected(bool value)
 
 void Tk11AdoConnection::DoConnect()
 {
+    if (IsServerSource(ConnectionString)) {
+        // postgresql://user:password@host:port/database
+        const QUrl u(ConnectionString);
+        if (!u.isValid() || u.path().size() < 2)
+            throw EDatabaseError(QStringLiteral("Cannot read the server address %1").arg(u.toDisplayString(QUrl::RemovePassword)));
+        if (QSqlDatabase::contains(FConnName))
+            QSqlDatabase::removeDatabase(FConnName);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), FConnName);
+        if (!db.isValid())
+            throw EDatabaseError(QStringLiteral("The PostgreSQL driver of Qt is not installed"));
+        db.setHostName(u.host());
+        if (u.port() > 0)
+            db.setPort(u.port());
+        db.setUserName(u.userName());
+        db.setPassword(FPassword.isEmpty() ? u.password() : FPassword);
+        db.setDatabaseName(u.path().mid(1));
+        if (!db.open()) {
+            const QString err = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(FConnName);
+            throw EDatabaseError(QStringLiteral("Cannot connect to %1: %2").arg(u.toDisplayString(QUrl::RemovePassword), err));
+        }
+        ++FTotalUsers;
+        return;
+    }
     const TParsedConnection c = ParseConnectionString(ConnectionString);
     const QString password = FPassword.isEmpty() ? c.Password : FPassword;
     if (c.File.isEmpty())
@@ -171,4 +197,9 @@ void Tk11AdoConnection::DoDisconnect()
     QSqlDatabase::database(FConnName, false).close();
     if (FTotalUsers > 0)
         --FTotalUsers;
+}
+
+bool IsServerSource(const QString &ConnectionString)
+{
+    return ConnectionString.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive);
 }

@@ -50,3 +50,7 @@ private:
     QString FPassword;
     int FTotalUsers = 0;
 };
+
+// True for a database server's address (postgresql://user:password@host:port/database)
+// rather than a file.
+bool IsServerSource(const QString &ConnectionString);

@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -123,6 +124,7 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
     auto *ML = new QGridLayout(Mig);
     btnOpenDB = Button(Mig, "btnOpenDB", QStringLiteral("فتح قاعدة بيانات"), QStringLiteral("Open Source DB"));
     btnExcel = Button(Mig, "btnExcel", QStringLiteral("فتح ملف اكسل"), QStringLiteral("Open Excel "));
+    btnServerDB = Button(Mig, "btnServerDB", QStringLiteral("فتح قاعدة PostgreSQL"), QStringLiteral("Open PostgreSQL"));
     btnClearSelec = Button(Mig, "btnClearSelec", QStringLiteral("حذف الاختيار"), QStringLiteral("Delete selection"));
     btnGenSelectedField = Button(Mig, "btnGenSelectedField", QStringLiteral("ترحيل الحقول المختارة"), QStringLiteral("Migrate Selected Fields"));
     cbTabName2 = new QListWidget(Mig);
@@ -139,7 +141,8 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
     DBAuto->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     DBAuto->setVisible(false);
     auto *Buttons = new QHBoxLayout;
-    for (QWidget *W : {static_cast<QWidget *>(btnOpenDB), static_cast<QWidget *>(btnExcel), static_cast<QWidget *>(btnClearSelec)})
+    for (QWidget *W : {static_cast<QWidget *>(btnOpenDB), static_cast<QWidget *>(btnExcel), static_cast<QWidget *>(btnServerDB),
+                       static_cast<QWidget *>(btnClearSelec)})
         Buttons->addWidget(W);
     Buttons->addStretch();
     ML->addLayout(Buttons, 0, 0, 1, 3);
@@ -253,6 +256,15 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
     };
     connect(btnOpenDB, &QPushButton::clicked, this, [OpenFile] { OpenFile(false); });
     connect(btnExcel, &QPushButton::clicked, this, [OpenFile] { OpenFile(true); });
+    connect(btnServerDB, &QPushButton::clicked, this, [this] {
+        bool Ok = false;
+        const QString Url = QInputDialog::getText(this, btnServerDB->text(),
+                                                  BiText(QStringLiteral("عنوان الخادم:"), QStringLiteral("Server address:")),
+                                                  QLineEdit::Normal, QStringLiteral("postgresql://user@127.0.0.1:5432/database"), &Ok)
+                                .trimmed();
+        if (Ok && !Url.isEmpty())
+            OpenSource(Url);
+    });
 
     StyleForm(this);
     try {
@@ -737,6 +749,9 @@ void TMigrateDb::GenSelectedFieldClick()
     if (TableName.isEmpty())
         ShowErrorAbort(TableNameMsg());
     RequireRight();
+    if (const int R = cbTabName2->currentRow(); R >= 0 && R < FTables.size())
+        if (const QString Empty = EmptySheetMessage(FTables.at(R)); !Empty.isEmpty())
+            ShowErrorAbort(Empty);
     const QList<TSourceColumn> Columns = ChosenColumns();
     QString Definition;
     try {

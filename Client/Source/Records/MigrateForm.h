@@ -32,7 +32,7 @@ public:
     QPushButton *btnAddField, *btnDeleteField, *btnMoveUp, *btnMoveDown;
     QPushButton *btnNewTable, *btnUpdate, *btnImageArchive, *btnResetOrder, *btnFixAuto;
     // Migration page
-    QPushButton *btnOpenDB, *btnExcel, *btnClearSelec, *btnGenSelectedField;
+    QPushButton *btnOpenDB, *btnExcel, *btnServerDB, *btnClearSelec, *btnGenSelectedField;
     QListWidget *cbTabName2, *cbFieldName2;
     QCheckBox *cbCheckAll, *chCopyData;
     QTableWidget *DBAuto; // original and converted column names (workbooks)

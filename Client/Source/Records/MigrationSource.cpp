@@ -99,8 +99,30 @@ struct TColumnKind {
     }
 };
 
+constexpr int TypingSampleRows = 2000;
+
+// Sheets load as tables named after them with a "$".
+QString SheetName(const QString &Table)
+{
+    return Table.endsWith(u'$') ? Table.chopped(1) : Table;
+}
+
+// The header cell of the column at Index: A1, B1, ..., AA1.
+QString CellName(int Index)
+{
+    QString Letters;
+    for (int N = Index + 1; N > 0; N = (N - 1) / 26)
+        Letters.prepend(QChar(u'A' + (N - 1) % 26));
+    return Letters + u'1';
+}
+
 void OpenSource(Tk11AdoConnection &Conn, const QString &File)
 {
+    if (IsServerSource(File)) {
+        Conn.ConnectionString = File;
+        Conn.Open();
+        return;
+    }
     if (!QFileInfo(File).isFile())
         throw Exception(QStringLiteral("Source file not found: %1").arg(File));
     if (QFileInfo(File).size() == 0)
@@ -131,6 +153,7 @@ QList<TSourceTable> ReadSourceTables(const QString &File)
     OpenSource(Conn, File);
     QList<TSourceTable> Out;
     QSqlDatabase Db = Conn.Database();
+    const bool Workbook = IsWorkbookFile(File);
     QStringList Names = Db.tables();
     Names.removeIf([](const QString &N) { return N.startsWith(QLatin1String("sqlite_")); });
     for (const QString &Name : Names) {
@@ -143,19 +166,50 @@ QList<TSourceTable> ReadSourceTables(const QString &File)
         // The result's columns: a sheet name with a "." is no schema prefix.
         const QSqlRecord Rec = Q.record();
         QList<TColumnKind> Kinds(Rec.count());
-        while (Q.next())
+        // The kinds come from the first rows only, so listing a large table
+        // costs no full pass through Qt's values; a later value of another
+        // kind is refused by the server with its row and field named.
+        for (int Row = 0; Row < TypingSampleRows && Q.next(); ++Row)
             for (int I = 0; I < Rec.count(); ++I)
                 Kinds[I].See(Q.value(I));
+        const bool Sampled = Q.next();
+        Q.finish();
+        QList<int> Longest(Rec.count(), -1);
+        if (Sampled) {
+            // Text widths over every row, counted by the source itself.
+            QStringList Lengths;
+            for (int I = 0; I < Rec.count(); ++I)
+                Lengths << QStringLiteral("max(length(CAST(%1 AS TEXT)))").arg(Bracket(Rec.fieldName(I)));
+            QSqlQuery L(Db);
+            if (L.exec(QStringLiteral("SELECT %1 FROM %2").arg(Lengths.join(u','), Bracket(Name))) && L.next())
+                for (int I = 0; I < Rec.count(); ++I)
+                    Longest[I] = L.value(I).isNull() ? 0 : L.value(I).toInt();
+        }
+        // A sheet with no rows at all loads as one unnamed column and nothing in it.
+        T.EmptySheet = Workbook && Rec.count() == 1 && Rec.fieldName(0) == QLatin1String("F1") && !Kinds.at(0).Any &&
+                       !Sampled;
         for (int I = 0; I < Rec.count(); ++I) {
             TSourceColumn C;
             C.Name = Rec.fieldName(I);
+            C.Where = Workbook ? BiText(QStringLiteral("الورقة %1، الخلية %2"), QStringLiteral("sheet %1, cell %2"))
+                                     .arg(SheetName(Name), CellName(I))
+                               : BiText(QStringLiteral("العمود %1"), QStringLiteral("column %1")).arg(C.Name);
             C.Target = DefaultTargetName(C.Name);
+            Kinds[I].Length = qMax(Kinds[I].Length, Longest.at(I));
             Kinds[I].Apply(C);
             T.Columns << C;
         }
         Out << T;
     }
     return Out;
+}
+
+QString EmptySheetMessage(const TSourceTable &Table)
+{
+    if (!Table.EmptySheet)
+        return QString();
+    return BiText(QStringLiteral("الورقة %1 فارغة: لا يوجد بها صفوف"), QStringLiteral("The sheet %1 has no rows"))
+        .arg(SheetName(Table.Name));
 }
 
 QString BuildCreateTableText(const QString &Table, const QList<TSourceColumn> &Columns, bool ServerIsAccess)
@@ -170,16 +224,17 @@ QString BuildCreateTableText(const QString &Table, const QList<TSourceColumn> &C
     QStringList Seen;
     for (const TSourceColumn &C : Columns) {
         const QString N = C.Target.trimmed();
+        const QString Where = C.Where.isEmpty() ? BiText(QStringLiteral("العمود %1"), QStringLiteral("column %1")).arg(C.Name) : C.Where;
         bool Ok = !N.isEmpty() && N.size() <= 64;
         for (QChar Ch : N)
             Ok = Ok && (Ch.isLetterOrNumber() || Ch == u'_');
         if (!Ok)
-            throw Exception(BiText(QStringLiteral("لا يصلح \"%1\" (العمود %2) اسما لحقل: حروف وارقام و _ فقط"),
-                                   QStringLiteral("\"%1\" (column %2) cannot be a field name: use letters, digits and _ only"))
-                                .arg(N, C.Name));
+            throw Exception(BiText(QStringLiteral("لا يصلح \"%1\" (%2) اسما لحقل: حروف وارقام و _ فقط"),
+                                   QStringLiteral("\"%1\" (%2) cannot be a field name: use letters, digits and _ only"))
+                                .arg(N, Where));
         if (TTableDesign::IsSystemName(N))
-            throw Exception(BiText(QStringLiteral("العمود %1: الاسم %2 محجوز لحقل اساسى"),
-                                   QStringLiteral("Column %1: the name %2 belongs to a system field")).arg(C.Name, N));
+            throw Exception(BiText(QStringLiteral("%1: الاسم %2 محجوز لحقل اساسى"),
+                                   QStringLiteral("%1: the name %2 belongs to a system field")).arg(Where, N));
         if (Seen.contains(N, Qt::CaseInsensitive))
             throw Exception(BiText(QStringLiteral("تم اختيار حقل بنفس الاسم مسبقا : "),
                                    QStringLiteral("Field with the same name already selected :")) + Table + u'.' + N);
@@ -251,6 +306,9 @@ qint64 WriteSourceRows(const QString &File, const QString &Table, const QList<TS
     W.writeEndElement();
     W.writeEndElement();
     W.writeStartElement(Rs, QStringLiteral("data"));
+    QStringList Attr;
+    for (int I = 0; I < Columns.size(); ++I)
+        Attr << QStringLiteral("c%1").arg(I);
     qint64 N = 0;
     while (Q.next()) {
         W.writeEmptyElement(Z, QStringLiteral("row"));
@@ -271,7 +329,7 @@ qint64 WriteSourceRows(const QString &File, const QString &Table, const QList<TS
             case QMetaType::Bool: Text = V.toBool() ? QStringLiteral("True") : QStringLiteral("False"); break;
             default: Text = V.toString();
             }
-            W.writeAttribute(QStringLiteral("c%1").arg(I), Text);
+            W.writeAttribute(Attr.at(I), Text);
         }
         if (++N % 1000 == 0 && Progress)
             Progress(N);

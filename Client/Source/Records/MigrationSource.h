@@ -14,10 +14,12 @@ struct TSourceColumn {
     QString Target;   // the name it gets in the new table
     QString TypeName; // "VarWChar", "Integer", "BigInt", "Double", "Date", "DateTime", "Boolean", "varbinary(max)"
     int Size = 0;     // characters of a text column
+    QString Where;    // for messages: "sheet Data, cell B1" for a workbook, else "column Name"
 };
 
 struct TSourceTable {
     QString Name;
+    bool EmptySheet = false; // a workbook sheet without a single row
     QList<TSourceColumn> Columns;
 };
 
@@ -25,6 +27,9 @@ bool IsWorkbookFile(const QString &File);
 
 // The tables of the source with their columns, each typed from its values.
 QList<TSourceTable> ReadSourceTables(const QString &File);
+
+// A message naming the sheet when Table is a workbook sheet with no rows, else empty.
+QString EmptySheetMessage(const TSourceTable &Table);
 
 // The definition text the server builds the table from: the system columns
 // first, then the chosen columns under their target names. Raises Exception

@@ -6,6 +6,7 @@
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Records/MigrateForm.h"
+#include "Client/Source/Records/MigrationSource.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/Exceptions.h"
@@ -23,10 +24,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QTcpServer>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 #include <memory>
 
 class tst_MigrateForm : public QObject {
@@ -38,9 +44,13 @@ private slots:
     void designerCreatesAndChangesATable();
     void refusedUsersLeaveNothing();
     void migratesFromAnSqliteFile();
+    void largeTablesAreTypedFromTheirFirstRows();
+    void migratesFromPostgreSQL();
     void migratesFromWorkbooks_data();
     void migratesFromWorkbooks();
     void workbookDatesStayDates();
+    void unusableSheetsAreNamed_data();
+    void unusableSheetsAreNamed();
     void definitionNamesTheBadColumn_data();
     void definitionNamesTheBadColumn();
     void badSourcesSayWhatIsWrong_data();
@@ -51,6 +61,7 @@ private:
     QString Sql(const QString &Query);
     static void Type(TMigrateDb &F, int Row, const QString &Name, int Code = -1);
     static QString Fixture(const char *Name);
+    static bool MakeSqliteSource(const QString &File, const QStringList &Statements);
 
     QTemporaryDir FHome;
     std::unique_ptr<THalveroServerProcess> FServer;
@@ -92,6 +103,27 @@ QString tst_MigrateForm::Sql(const QString &Query)
     if (!P.waitForFinished(10000))
         return QStringLiteral("<sqlite3 failed>");
     return QString::fromUtf8(P.readAllStandardOutput()).trimmed();
+}
+
+// An SQLite file made by running Statements; false (with a warning) when one fails.
+bool tst_MigrateForm::MakeSqliteSource(const QString &File, const QStringList &Statements)
+{
+    bool Ok = true;
+    {
+        QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("src"));
+        Db.setDatabaseName(File);
+        Ok = Db.open();
+        QSqlQuery Q(Db);
+        for (const QString &S : Statements)
+            if (Ok && !Q.exec(S)) {
+                qWarning("%s: %s", qPrintable(S), qPrintable(Q.lastError().text()));
+                Ok = false;
+            }
+        Q.finish();
+        Db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("src"));
+    return Ok;
 }
 
 QString tst_MigrateForm::Fixture(const char *Name)
@@ -269,18 +301,10 @@ void tst_MigrateForm::migratesFromAnSqliteFile()
 {
     QTemporaryDir Dir;
     const QString File = Dir.filePath(QStringLiteral("source.db"));
-    {
-        QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("src"));
-        Db.setDatabaseName(File);
-        QVERIFY(Db.open());
-        QSqlQuery Q(Db);
-        QVERIFY(Q.exec(QStringLiteral("create table Pupils (Name text, Age integer, Fee real, Born text, Note text)")));
-        QVERIFY(Q.exec(QStringLiteral("insert into Pupils values ('ليلى', 9, 150.25, '2015-03-01', null), "
-                                      "('Omar', null, 99.5, '2016-11-30', 'x'), (null, 12, null, null, 'y')")));
-        QVERIFY(Q.exec(QStringLiteral("create table Other (A text)")));
-        Db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("src"));
+    QVERIFY(MakeSqliteSource(File, {QStringLiteral("create table Pupils (Name text, Age integer, Fee real, Born text, Note text)"),
+                                    QStringLiteral("insert into Pupils values ('ليلى', 9, 150.25, '2015-03-01', null), "
+                                                   "('Omar', null, 99.5, '2016-11-30', 'x'), (null, 12, null, null, 'y')"),
+                                    QStringLiteral("create table Other (A text)")}));
     TMsgRecorder Rec;
     TMigrateDb F;
     QVERIFY(F.OpenSource(File));
@@ -304,6 +328,122 @@ void tst_MigrateForm::migratesFromAnSqliteFile()
     QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully"));
     QCOMPARE(Sql(QStringLiteral("select count(*) from PupilsEmpty")), QStringLiteral("0"));
     QCOMPARE(Sql(QStringLiteral("select count(*) from pragma_table_info('PupilsEmpty')")), Sql(QStringLiteral("select count(*) from pragma_table_info('Pupils')")));
+}
+
+// Only the first rows decide a column's kind, but text widths count every
+// row; a later value of another kind stops the copy with its row named and
+// leaves no table.
+void tst_MigrateForm::largeTablesAreTypedFromTheirFirstRows()
+{
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("big.db"));
+    QVERIFY(MakeSqliteSource(File, {QStringLiteral("create table Big (Name text, N integer)"),
+                                    QStringLiteral("with recursive r(i) as (select 1 union all select i+1 from r where i < 5000) "
+                                                   "insert into Big select 'n'||i, i from r"),
+                                    QStringLiteral("update Big set Name = printf('%.300c', 'x'), N = 'seven' where rowid = 4000")}));
+    const QList<TSourceTable> Tables = ReadSourceTables(File);
+    QCOMPARE(Tables.size(), 1);
+    QCOMPARE(Tables.at(0).Columns.at(0).TypeName, QStringLiteral("VarWChar"));
+    QCOMPARE(Tables.at(0).Columns.at(0).Size, 4000);
+    QCOMPARE(Tables.at(0).Columns.at(1).TypeName, QStringLiteral("Integer"));
+
+    TMsgRecorder Rec;
+    TMigrateDb F;
+    QVERIFY(F.OpenSource(File));
+    F.cbCheckAll->click();
+    F.xTableName->setText(QStringLiteral("BigCopy"));
+    F.btnGenSelectedField->click();
+    QVERIFY2(Rec.LastText().contains(QLatin1String("Row 4000")) && Rec.LastText().contains(QLatin1String("seven")),
+             qPrintable(Rec.LastText()));
+    QCOMPARE(Sql(QStringLiteral("select count(*) from sqlite_master where name = 'BigCopy'")), QStringLiteral("0"));
+}
+
+// A PostgreSQL server of its own in a temporary folder, reached over
+// 127.0.0.1 with trust authentication; as root it runs as the postgres user.
+void tst_MigrateForm::migratesFromPostgreSQL()
+{
+    QString Bin;
+    for (const QString &V : QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed))
+        if (QFile::exists(QStringLiteral("/usr/lib/postgresql/%1/bin/pg_ctl").arg(V))) {
+            Bin = QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(V);
+            break;
+        }
+    if (Bin.isEmpty())
+        QSKIP("PostgreSQL is not installed (scripts/install-deps installs it)");
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        QSKIP("Qt's PostgreSQL driver is not installed (scripts/install-deps installs it)");
+    QTemporaryDir Dir;
+    const QString Data = Dir.filePath(QStringLiteral("pg"));
+    QStringList Prefix;
+    if (geteuid() == 0) {
+        const passwd *Pw = getpwnam("postgres");
+        if (!Pw || QStandardPaths::findExecutable(QStringLiteral("runuser")).isEmpty())
+            QSKIP("running as root without a postgres user or runuser to start PostgreSQL as");
+        QVERIFY(chown(QFile::encodeName(Dir.path()).constData(), Pw->pw_uid, Pw->pw_gid) == 0);
+        Prefix = {QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")};
+    }
+    auto Run = [&](const QString &Tool, const QStringList &Args) {
+        QProcess P;
+        P.setProcessChannelMode(QProcess::MergedChannels);
+        if (Prefix.isEmpty())
+            P.start(Bin + Tool, Args);
+        else
+            P.start(QStringLiteral("runuser"), Prefix + QStringList{Bin + Tool} + Args);
+        const bool Done = P.waitForFinished(60000) && P.exitCode() == 0;
+        if (!Done)
+            qWarning("%s: %s", qPrintable(Tool), P.readAll().constData());
+        return Done;
+    };
+    QVERIFY(Run(QStringLiteral("initdb"), {QStringLiteral("-D"), Data, QStringLiteral("-U"), QStringLiteral("pg"), QStringLiteral("--auth=trust"),
+                                          QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-sync")}));
+    int Port = 0;
+    {
+        QTcpServer Free;
+        QVERIFY(Free.listen(QHostAddress::LocalHost));
+        Port = Free.serverPort();
+    }
+    QVERIFY(Run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), Data, QStringLiteral("-w"), QStringLiteral("-l"), Dir.filePath(QStringLiteral("log")),
+                                          QStringLiteral("-o"), QStringLiteral("-h 127.0.0.1 -p %1 -k %2 -F").arg(Port).arg(Dir.path()), QStringLiteral("start")}));
+    const auto StopServer = [&] { return Run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), Data, QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("stop")}); };
+    auto Stop = qScopeGuard(StopServer);
+    const QString Url = QStringLiteral("postgresql://pg@127.0.0.1:%1/postgres").arg(Port);
+    {
+        QSqlDatabase Db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("pgsrc"));
+        Db.setHostName(QStringLiteral("127.0.0.1"));
+        Db.setPort(Port);
+        Db.setUserName(QStringLiteral("pg"));
+        Db.setDatabaseName(QStringLiteral("postgres"));
+        QVERIFY2(Db.open(), qPrintable(Db.lastError().text()));
+        QSqlQuery Q(Db);
+        QVERIFY(Q.exec(QStringLiteral("create table staff (name text, age integer, fee numeric(10,2), born date, seen timestamp, active boolean)")));
+        QVERIFY2(Q.exec(QStringLiteral("insert into staff values ('ليلى', 31, 1500.25, '1993-03-01', '2024-01-15 10:30:00', true), "
+                                       "('Omar', null, 99.5, null, null, false), (null, 12, null, '2010-12-31', null, null)")),
+                 qPrintable(Q.lastError().text()));
+        Db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pgsrc"));
+
+    TMsgRecorder Rec;
+    TMigrateDb F;
+    QVERIFY(F.OpenSource(Url));
+    const auto Items = F.cbTabName2->findItems(QStringLiteral("staff"), Qt::MatchExactly);
+    QCOMPARE(Items.size(), 1);
+    F.cbTabName2->setCurrentItem(Items.first());
+    F.cbCheckAll->click();
+    F.xTableName->setText(QStringLiteral("Staff"));
+    F.btnGenSelectedField->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully"));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(AutoNo||':'||ifnull(name,'-')||':'||typeof(age)||ifnull(age,'')||':'||typeof(fee)||ifnull(fee,'')||':'||"
+                                "ifnull(born,'-')||':'||ifnull(seen,'-')||':'||ifnull(active,'-'), ' | ') from Staff")),
+             QStringLiteral("1:ليلى:integer31:real1500.25:1993-03-01:2024-01-15T10:30:00:1 | 2:Omar:null:real99.5:-:-:0 | "
+                            "3:-:integer12:null:2010-12-31:-:-"));
+
+    // A server that is not there is named, and nothing is listed.
+    Stop.dismiss();
+    QVERIFY(StopServer());
+    QVERIFY(!F.OpenSource(Url));
+    QVERIFY2(Rec.LastText().contains(QStringLiteral("127.0.0.1:%1").arg(Port)), qPrintable(Rec.LastText()));
+    QCOMPARE(F.cbTabName2->count(), 0);
 }
 
 void tst_MigrateForm::migratesFromWorkbooks_data()
@@ -332,9 +472,9 @@ void tst_MigrateForm::migratesFromWorkbooks()
     F.cbCheckAll->click();
     const QString Table = QStringLiteral("Sales_") + QString::fromLatin1(QTest::currentDataTag()).replace(u'.', u'_').replace(u'-', u'_');
     F.xTableName->setText(Table);
-    // A header that cannot be a field name stops with the column named, and nothing is made.
+    // A header that cannot be a field name stops with its cell named, and nothing is made.
     F.btnGenSelectedField->click();
-    QVERIFY2(Rec.LastText().contains(QLatin1String("column Price [SAR]")), qPrintable(Rec.LastText()));
+    QVERIFY2(Rec.LastText().contains(QLatin1String("(sheet Sales.2024, cell B1)")), qPrintable(Rec.LastText()));
     QCOMPARE(Sql(QStringLiteral("select count(*) from sqlite_master where name='%1'").arg(Table)), QStringLiteral("0"));
     F.DBAuto->item(1, 1)->setText(QStringLiteral("Price"));
     F.DBAuto->item(3, 1)->setText(QStringLiteral("ملاحظة"));
@@ -359,6 +499,35 @@ void tst_MigrateForm::workbookDatesStayDates()
     QCOMPARE(Sql(QStringLiteral("select group_concat(\"When\", ' | ') from Visits_Dates")), QStringLiteral("2024-01-15T10:30:00 | 2024-01-15"));
 }
 
+void tst_MigrateForm::unusableSheetsAreNamed_data()
+{
+    QTest::addColumn<QString>("Sheet");
+    QTest::addColumn<QString>("Said");
+    QTest::newRow("bracket header") << "Bracket$" << "\"]\" (sheet Bracket, cell B1) cannot be a field name";
+    QTest::newRow("system header") << "System$" << "sheet System, cell C1: the name AutoNo belongs to a system field";
+    QTest::newRow("no rows") << "Empty$" << "The sheet Empty has no rows";
+}
+
+void tst_MigrateForm::unusableSheetsAreNamed()
+{
+    QFETCH(QString, Sheet);
+    QFETCH(QString, Said);
+    TMsgRecorder Rec;
+    TMigrateDb F;
+    QVERIFY(F.OpenSource(Fixture("sheetjs-badheaders.xlsx")));
+    const auto Items = F.cbTabName2->findItems(Sheet, Qt::MatchExactly);
+    QCOMPARE(Items.size(), 1);
+    F.cbTabName2->setCurrentItem(Items.first());
+    F.cbCheckAll->click();
+    F.xTableName->setText(QStringLiteral("Unusable"));
+    for (bool Copy : {true, false}) {
+        F.chCopyData->setChecked(Copy);
+        F.btnGenSelectedField->click();
+        QVERIFY2(Rec.LastText().contains(Said), qPrintable(Rec.LastText()));
+        QCOMPARE(Sql(QStringLiteral("select count(*) from sqlite_master where name = 'Unusable'")), QStringLiteral("0"));
+    }
+}
+
 void tst_MigrateForm::definitionNamesTheBadColumn_data()
 {
     QTest::addColumn<QStringList>("Targets");
@@ -366,7 +535,7 @@ void tst_MigrateForm::definitionNamesTheBadColumn_data()
     QTest::newRow("nothing chosen") << QStringList{} << "Please Enter Field Name";
     QTest::newRow("bracket") << QStringList{"a]b"} << "\"a]b\" (column a]b) cannot be a field name";
     QTest::newRow("dot") << QStringList{"a.b"} << "\"a.b\" (column a.b) cannot be a field name";
-    QTest::newRow("system name") << QStringList{"autono"} << "Column autono: the name autono belongs to a system field";
+    QTest::newRow("system name") << QStringList{"autono"} << "column autono: the name autono belongs to a system field";
     QTest::newRow("twice") << QStringList{"Name", "NAME"} << "Field with the same name already selected :T.NAME";
 }
 
