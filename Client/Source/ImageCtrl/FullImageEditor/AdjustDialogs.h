@@ -8,9 +8,15 @@
 #include <QRect>
 #include <QThreadPool>
 #include <QTimer>
+#include <array>
 #include <functional>
 
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
 class QSlider;
+class QSpinBox;
+class QTableWidget;
 class QLabel;
 class QFormLayout;
 class TTImageEdit_;
@@ -30,15 +36,24 @@ public:
     void accept() override;
 
     static constexpr int KDebounceMs = 60;
+    // Tells the user why OK was refused; offscreen tests record it.
+    std::function<void(const QString &)> ShowProblem;
 
 signals:
     void PreviewShown();
 
 protected:
+    // False (after telling the user) when the controls hold no usable values;
+    // OK then keeps the dialog open.
+    virtual bool Validate() { return true; }
     // The adjustment for the controls' current values, safe to run on
     // another thread (it captures the values, not the controls).
     virtual std::function<void(QImage &)> Adjustment() const = 0;
+    void AddRow(const QString &Label, QWidget *W);
     QSlider *AddSlider(const QString &Label, int Min, int Max, int Value);
+
+public:
+    // Restarts the preview timer; every control's change signal ends here.
     void ParamsChanged();
 
 private:
@@ -85,5 +100,45 @@ public:
     QSlider *Red, *Green, *Blue;
 
 protected:
+    std::function<void(QImage &)> Adjustment() const override;
+};
+
+// Rotation by an angle (-360..360, any integer typed is limited to that) and
+// flips; the flips stay pressed across angle changes.
+class TRotateCtrlForm : public TPreviewDialog {
+    Q_OBJECT
+public:
+    explicit TRotateCtrlForm(TTImageEdit_ *Editor);
+    QSpinBox *Angle;
+    QCheckBox *FlipH, *FlipV;
+
+protected:
+    std::function<void(QImage &)> Adjustment() const override;
+};
+
+// A 7 x 7 kernel: chosen from the stored ones or typed, turned by 45 degrees.
+class TConvCtrlForm : public TPreviewDialog {
+    Q_OBJECT
+public:
+    using TMatrix = std::array<std::array<int, 7>, 7>; // [row][column]
+    explicit TConvCtrlForm(TTImageEdit_ *Editor);
+
+    // 7 when the outer ring holds a weight, else 5 when the next ring does,
+    // else 3.
+    static int KernelSize(const TMatrix &M);
+    // Every value one eighth of its ring further, counter-clockwise.
+    static TMatrix Rotate45(const TMatrix &M);
+    // The grid read as integers; false when a cell is not one.
+    bool ReadGrid(TMatrix &M) const;
+    void ShowGrid(const TMatrix &M);
+    void ChooseKernel(int Index);
+    void RotateGrid();
+
+    QListWidget *Kernels;
+    QTableWidget *Grid;
+    QLineEdit *Divisor;
+
+protected:
+    bool Validate() override;
     std::function<void(QImage &)> Adjustment() const override;
 };

@@ -1,6 +1,7 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
 
 #include "Client/Source/ImageCtrl/FullImageEditor/AdjustDialogs.h"
+#include "Client/Source/ImageCtrl/FullImageEditor/GeometryDialogs.h"
 #include "Client/Source/ImageCtrl/ImageConvert.h"
 #include "Library/K11/K11.h"
 #include "Platform/Base/ProgramPaths.h"
@@ -223,6 +224,9 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
 
     QMenu *Image = Menu->addMenu(Tr("صورة", "&Image"));
     Add(Image, "قص الصورة", "Crop", [this] { Crop(); });
+    Add(Image, "تعديل الحجم", "Resize...", Cmd("RESIZE"));
+    Add(Image, "دوران", "Rotate...", Cmd("TRANSLATE"));
+    Add(Image, "انحراف", "Skew...", Cmd("SKEW"));
     Add(Image, "تباين تلقائى", "AutoContrast", Cmd("AUTOCONTRAST"));
     Add(Image, "تعديل التباين والوضوح", "Adjust Contrast...", Cmd("CONTRASTBRIGHTNESSGAMMA"));
     Add(Image, "تعديل الالوان", "Adjust Color...", Cmd("ADJUSTCOLOR"));
@@ -234,6 +238,7 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
     Add(Filters, "قلب", "Invert", Cmd("INVERT"));
     Add(Filters, "ضبابى", "Blur", Cmd("BLURMORE"));
     Add(Filters, "أوضح", "Sharpen", Cmd("SHARPEN"));
+    Add(Filters, "التفاف", "Convolution...", Cmd("CONVOLUTION"));
 
     QMenu *ViewM = Menu->addMenu(Tr("عرض", "View"));
     Add(ViewM, "تصغير", "Zoom Out", [this] { ZoomOut(); });
@@ -268,6 +273,10 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
     ContrastForm_ = new TContrastCtrlForm(this);
     BinaryForm_ = new TBinaryCtrlForm(this);
     ColorAdjForm_ = new TColorAdjCtrlForm(this);
+    RotateForm_ = new TRotateCtrlForm(this);
+    ConvForm_ = new TConvCtrlForm(this);
+    ResizeForm_ = new TResizeCtrlForm(this);
+    SkewForm_ = new TSkewCtrlForm(this);
 
     ShowMessage = [this](const QString &T) { QMessageBox::warning(this, windowTitle(), T); };
     AskSaveChanges = [this](const QString &T) {
@@ -350,7 +359,21 @@ void TTImageEdit_::RunCommand(const QString &Command) {
     const QImage Before = Picture_;
     QRect Dest;
     QImage Work;
-    if (SelectionActive_) {
+    if (C == u"RESIZE" || C == u"SKEW") {
+        bool Ok;
+        if (C == u"RESIZE") {
+            ResizeForm_->SetSource(Picture_);
+            Ok = ResizeForm_->exec() == QDialog::Accepted;
+            Work = ResizeForm_->Result();
+        } else {
+            SkewForm_->SetSource(Picture_);
+            Ok = SkewForm_->exec() == QDialog::Accepted;
+            Work = SkewForm_->Result();
+        }
+        if (!Ok || Work.isNull())
+            return;
+        Deselect();
+    } else if (SelectionActive_) {
         Dest = Selection_;
         Work = Picture_.copy(Dest);
     } else {
@@ -358,7 +381,9 @@ void TTImageEdit_::RunCommand(const QString &Command) {
     }
     bool Changes = true;
     try {
-        if (C == u"AUTOCONTRAST")
+        if (C == u"RESIZE" || C == u"SKEW")
+            ; // done above
+        else if (C == u"AUTOCONTRAST")
             AutoLevels(Work);
         else if (C == u"CONTRASTBRIGHTNESSGAMMA")
             Changes = RunDialogCommand(ContrastForm_, Work, Dest);
@@ -366,6 +391,10 @@ void TTImageEdit_::RunCommand(const QString &Command) {
             Changes = RunDialogCommand(BinaryForm_, Work, Dest);
         else if (C == u"ADJUSTCOLOR")
             Changes = RunDialogCommand(ColorAdjForm_, Work, Dest);
+        else if (C == u"TRANSLATE")
+            Changes = RunDialogCommand(RotateForm_, Work, Dest);
+        else if (C == u"CONVOLUTION")
+            Changes = RunDialogCommand(ConvForm_, Work, Dest);
         else if (C == u"CLEAR")
             Work.fill(QColor(255, 255, 255, 0));
         else if (C == u"FLIPVERTICAL")

@@ -18,6 +18,10 @@ class TEditorView;
 class TContrastCtrlForm;
 class TBinaryCtrlForm;
 class TColorAdjCtrlForm;
+class TRotateCtrlForm;
+class TConvCtrlForm;
+class TResizeCtrlForm;
+class TSkewCtrlForm;
 
 class TTImageEdit_ : public QDialog {
     Q_OBJECT
@@ -40,6 +44,8 @@ public:
     void Undo();
     void Crop();
     void Greyscale();
+    // Commands that change the whole picture's size ("RESIZE", "SKEW") ignore
+    // the selection and drop it.
 
     // Selection in picture coordinates, right and bottom exclusive.
     bool SelectionActive() const { return SelectionActive_; }
@@ -81,6 +87,10 @@ public:
     TContrastCtrlForm *ContrastForm() const { return ContrastForm_; }
     TBinaryCtrlForm *BinaryForm() const { return BinaryForm_; }
     TColorAdjCtrlForm *ColorAdjForm() const { return ColorAdjForm_; }
+    TRotateCtrlForm *RotateForm() const { return RotateForm_; }
+    TConvCtrlForm *ConvForm() const { return ConvForm_; }
+    TResizeCtrlForm *ResizeForm() const { return ResizeForm_; }
+    TSkewCtrlForm *SkewForm() const { return SkewForm_; }
 
     // Draws Part into the picture shown at Dest, without touching the
     // picture being edited (live preview of a dialog).
@@ -118,6 +128,10 @@ private:
     TContrastCtrlForm *ContrastForm_ = nullptr;
     TBinaryCtrlForm *BinaryForm_ = nullptr;
     TColorAdjCtrlForm *ColorAdjForm_ = nullptr;
+    TRotateCtrlForm *RotateForm_ = nullptr;
+    TConvCtrlForm *ConvForm_ = nullptr;
+    TResizeCtrlForm *ResizeForm_ = nullptr;
+    TSkewCtrlForm *SkewForm_ = nullptr;
     friend class TEditorView;
 };
 
