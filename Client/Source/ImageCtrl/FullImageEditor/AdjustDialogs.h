@@ -35,7 +35,7 @@ public:
     int PreviewsShown() const { return PreviewsShown_; }
     void accept() override;
 
-    static constexpr int KDebounceMs = 60;
+    static constexpr int KDebounceMs = 40;
     // Tells the user why OK was refused; offscreen tests record it.
     std::function<void(const QString &)> ShowProblem;
 
