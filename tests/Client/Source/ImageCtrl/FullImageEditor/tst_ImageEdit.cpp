@@ -1,4 +1,5 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/AdjustDialogs.h"
+#include "Client/Source/ImageCtrl/FullImageEditor/GeometryDialogs.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
 #include "Platform/Imaging/ImageOpsBasic.h"
 #include "Platform/Imaging/PictureCodec.h"
@@ -349,6 +350,15 @@ private slots:
             Ed.E.SetScale(2.0);
             const QString Lang = Dir == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("en");
             QVERIFY(Ed.E.grab().save(Out + QStringLiteral("/imageeditor/editor-") + Lang + QStringLiteral(".png")));
+            Ed.E.SkewForm()->SetSource(Ed.E.Picture());
+            Ed.E.SkewForm()->MoveCorner(1, QPointF(30, -10));
+            for (QDialog *D : std::initializer_list<QDialog *>{Ed.E.ContrastForm(), Ed.E.BinaryForm(),
+                                                               Ed.E.ColorAdjForm(), Ed.E.RotateForm(), Ed.E.ConvForm(),
+                                                               Ed.E.ResizeForm(), Ed.E.SkewForm()}) {
+                D->adjustSize();
+                QVERIFY(D->grab().save(Out + QStringLiteral("/imageeditor/") + D->objectName() + QLatin1Char('-') +
+                                       Lang + QStringLiteral(".png")));
+            }
             QCOMPARE(Ed.E.windowTitle(), Dir == Qt::RightToLeft ? QStringLiteral("تحرير صورة")
                                                                 : QStringLiteral("Edit Picture"));
         }
