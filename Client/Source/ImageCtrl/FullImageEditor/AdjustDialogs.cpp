@@ -27,12 +27,7 @@ TPreviewDialog::TPreviewDialog(TTImageEdit_ *Editor, const char *Name, const QSt
     auto *L = new QVBoxLayout(this);
     Form_ = new QFormLayout;
     L->addLayout(Form_);
-    auto *Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    Buttons->button(QDialogButtonBox::Ok)->setText(TTImageEdit_::Tr("موافق", "Ok"));
-    Buttons->button(QDialogButtonBox::Cancel)->setText(TTImageEdit_::Tr("الغاء", "Cancel"));
-    connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    L->addWidget(Buttons);
+    L->addWidget(NewOkCancelButtons(this));
     Debounce_.setSingleShot(true);
     Debounce_.setInterval(KDebounceMs);
     connect(&Debounce_, &QTimer::timeout, this, &TPreviewDialog::StartPreview);

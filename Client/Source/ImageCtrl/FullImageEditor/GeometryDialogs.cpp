@@ -1,13 +1,16 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/GeometryDialogs.h"
 
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
+#include "Platform/Imaging/ImageOpsBasic.h"
 #include "Platform/Imaging/Resample.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,15 +32,6 @@ int IntOf(const QString &Text) {
     bool Ok = false;
     const int V = Text.trimmed().toInt(&Ok);
     return Ok ? V : 0;
-}
-
-QDialogButtonBox *OkCancel(QDialog *D) {
-    auto *B = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, D);
-    B->button(QDialogButtonBox::Ok)->setText(TTImageEdit_::Tr("موافق", "Ok"));
-    B->button(QDialogButtonBox::Cancel)->setText(TTImageEdit_::Tr("الغاء", "Cancel"));
-    QObject::connect(B, &QDialogButtonBox::accepted, D, &QDialog::accept);
-    QObject::connect(B, &QDialogButtonBox::rejected, D, &QDialog::reject);
-    return B;
 }
 
 } // namespace
@@ -142,7 +136,7 @@ TResizeCtrlForm::TResizeCtrlForm(QWidget *Parent) : QDialog(Parent) {
     F->addRow(TTImageEdit_::Tr("الارتفاع %", "Height %"), HPercentEdit);
     F->addRow(QString(), SynchronCheck);
     F->addRow(TTImageEdit_::Tr("نوع التعديل", "Resize type"), TypeCombo);
-    L->addWidget(OkCancel(this));
+    L->addWidget(NewOkCancelButtons(this));
     ShowProblem = [this](const QString &T) { QMessageBox::warning(this, windowTitle(), T); };
 }
 
@@ -283,7 +277,7 @@ TSkewCtrlForm::TSkewCtrlForm(QWidget *Parent) : QDialog(Parent) {
     auto *L = new QVBoxLayout(this);
     Canvas_ = new TSkewCanvas(this);
     L->addWidget(Canvas_, 1);
-    L->addWidget(OkCancel(this));
+    L->addWidget(NewOkCancelButtons(this));
 }
 
 void TSkewCtrlForm::SetSource(const QImage &Source) {
@@ -300,4 +294,77 @@ void TSkewCtrlForm::MoveCorner(int I, QPointF D) {
     else if (I >= 0 && I < 4)
         Corners[I] += D;
     Canvas_->update();
+}
+
+// ---------------------------------------------------------------------------
+
+TSelectionForm::TSelectionForm(TTImageEdit_ *Editor) : QDialog(Editor), Editor_(Editor) {
+    setObjectName(QStringLiteral("SelectionForm"));
+    setWindowTitle(TTImageEdit_::Tr("تعريف الاختيار", "Selection"));
+    auto *L = new QVBoxLayout(this);
+    auto *F = new QFormLayout;
+    L->addLayout(F);
+    Size_ = new QLabel(this);
+    F->addRow(TTImageEdit_::Tr("ابعاد الصورة", "Image Dimensions"), Size_);
+    auto Box = [this, F](const QString &Label) {
+        auto *S = new QSpinBox(this);
+        S->setSingleStep(5);
+        connect(S, &QSpinBox::valueChanged, this, &TSelectionForm::Apply);
+        F->addRow(Label, S);
+        return S;
+    };
+    X = Box(TTImageEdit_::Tr("البداية افقى:", "Origin horizontal:"));
+    Y = Box(TTImageEdit_::Tr("البداية رأسى:", "Origin vertical:"));
+    W = Box(TTImageEdit_::Tr("العرض:", "Selection width:"));
+    H = Box(TTImageEdit_::Tr("الارتفاع:", "Selection height:"));
+    auto *B = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    B->button(QDialogButtonBox::Ok)->setText(TTImageEdit_::Tr("موافق", "Ok"));
+    connect(B, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    L->addWidget(B);
+}
+
+void TSelectionForm::Open() {
+    const QImage P = Editor_->Picture();
+    const int PW = P.width(), PH = P.height();
+    Size_->setText(QStringLiteral("%1 x %2").arg(PW).arg(PH));
+    for (QSpinBox *S : {X, Y, W, H})
+        S->blockSignals(true);
+    X->setRange(0, PW);
+    W->setRange(0, PW);
+    Y->setRange(0, PH);
+    H->setRange(0, PH);
+    X->setValue(RoundEven(PW / 4.0));
+    Y->setValue(RoundEven(PH / 4.0));
+    W->setValue(RoundEven(PW / 2.0));
+    H->setValue(RoundEven(PH / 2.0));
+    for (QSpinBox *S : {X, Y, W, H})
+        S->blockSignals(false);
+    Apply();
+}
+
+void TSelectionForm::Apply() {
+    Editor_->SetSelectMode(true);
+    Editor_->Select(QRect(X->value(), Y->value(), W->value(), H->value()));
+}
+
+TPropertiesCtrlForm::TPropertiesCtrlForm(QWidget *Parent) : QDialog(Parent) {
+    setObjectName(QStringLiteral("PropertiesCTRLForm"));
+    setWindowTitle(TTImageEdit_::Tr("خصائص الصورة", "Properties"));
+    auto *L = new QVBoxLayout(this);
+    Facts = new QLabel(this);
+    Facts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    L->addWidget(Facts);
+    auto *B = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(B, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    L->addWidget(B);
+}
+
+void TPropertiesCtrlForm::Open(const QString &FileName, const QImage &Picture) {
+    const qint64 Bytes = qint64(Picture.width()) * Picture.height() * 4;
+    Facts->setText(TTImageEdit_::Tr("الملف : ", "Filename : ") + FileName + QLatin1Char('\n') +
+                   TTImageEdit_::Tr("الحجم : ", "Size : ") +
+                   QStringLiteral("%1 x %2\n").arg(Picture.width()).arg(Picture.height()) +
+                   TTImageEdit_::Tr("الالوان : ", "Colors : ") + QString::number(CountUniqueColors(Picture)) +
+                   QLatin1Char('\n') + TTImageEdit_::Tr("الذاكرة : ", "Memory : ") +
+                   QString::number(RoundEven(Bytes / 1024.0)) + QStringLiteral("kb"));
 }

@@ -75,3 +75,32 @@ private:
     QImage Source_;
     QWidget *Canvas_;
 };
+
+class TTImageEdit_;
+class QSpinBox;
+class QLabel;
+
+// Sets the editor's selection by numbers; every change applies at once.
+class TSelectionForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSelectionForm(TTImageEdit_ *Editor);
+    // Starts at the middle half of the picture (quarters rounded halves to
+    // even) and selects it.
+    void Open();
+    void Apply();
+    QSpinBox *X, *Y, *W, *H;
+
+private:
+    TTImageEdit_ *Editor_;
+    QLabel *Size_;
+};
+
+// Facts about the picture: file, size, colours in use, memory.
+class TPropertiesCtrlForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TPropertiesCtrlForm(QWidget *Parent);
+    void Open(const QString &FileName, const QImage &Picture);
+    QLabel *Facts;
+};

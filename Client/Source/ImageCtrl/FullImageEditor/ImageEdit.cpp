@@ -13,6 +13,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -221,12 +222,17 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
     Add(Edit, "مسح", "Clear", Cmd("CLEAR"));
     Add(Edit, "اختيار الكل", "Select All", [this] { SelectMode_ = true; SelectAll(); });
     Add(Edit, "الغاء الاختيار", "Deselect", [this] { Deselect(); });
+    Add(Edit, "تعريف الاختيار", "Define Selection...", [this] { DefineSelection(); });
 
     QMenu *Image = Menu->addMenu(Tr("صورة", "&Image"));
     Add(Image, "قص الصورة", "Crop", [this] { Crop(); });
     Add(Image, "تعديل الحجم", "Resize...", Cmd("RESIZE"));
     Add(Image, "دوران", "Rotate...", Cmd("TRANSLATE"));
     Add(Image, "انحراف", "Skew...", Cmd("SKEW"));
+    Add(Image, "خصائص الصورة", "Image Properties...", [this] {
+        PropertiesForm_->Open(FileName_, Picture_);
+        PropertiesForm_->exec();
+    });
     Add(Image, "تباين تلقائى", "AutoContrast", Cmd("AUTOCONTRAST"));
     Add(Image, "تعديل التباين والوضوح", "Adjust Contrast...", Cmd("CONTRASTBRIGHTNESSGAMMA"));
     Add(Image, "تعديل الالوان", "Adjust Color...", Cmd("ADJUSTCOLOR"));
@@ -277,6 +283,8 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
     ConvForm_ = new TConvCtrlForm(this);
     ResizeForm_ = new TResizeCtrlForm(this);
     SkewForm_ = new TSkewCtrlForm(this);
+    SelectionForm_ = new TSelectionForm(this);
+    PropertiesForm_ = new TPropertiesCtrlForm(this);
 
     ShowMessage = [this](const QString &T) { QMessageBox::warning(this, windowTitle(), T); };
     AskSaveChanges = [this](const QString &T) {
@@ -429,11 +437,15 @@ void TTImageEdit_::RunCommand(const QString &Command) {
         Picture_ = ToArgb32(Work);
     else
         WriteBack(Picture_, ToArgb32(Work), Dest);
+    KeepForUndo(Before);
+    Changed();
+}
+
+void TTImageEdit_::KeepForUndo(const QImage &Before) {
     UndoPicture_ = Before;
     HasUndo_ = true;
     UndoAction_->setEnabled(true);
     WorkedOn_ = true;
-    Changed();
 }
 
 void TTImageEdit_::Undo() {
@@ -449,21 +461,16 @@ void TTImageEdit_::Undo() {
 void TTImageEdit_::Crop() {
     if (!SelectionActive_ || Selection_.isEmpty())
         return;
-    UndoPicture_ = Picture_;
-    HasUndo_ = true;
-    UndoAction_->setEnabled(true);
+    KeepForUndo(Picture_);
     Picture_ = Picture_.copy(Selection_);
     Deselect();
-    WorkedOn_ = true;
     Changed();
 }
 
 void TTImageEdit_::Greyscale() {
     if (Picture_.isNull())
         return;
-    UndoPicture_ = Picture_;
-    HasUndo_ = true;
-    UndoAction_->setEnabled(true);
+    KeepForUndo(Picture_);
     QImage G = Picture_.copy();
     for (int Y = 0; Y < G.height(); ++Y) {
         auto *Row = reinterpret_cast<QRgb *>(G.scanLine(Y));
@@ -475,7 +482,6 @@ void TTImageEdit_::Greyscale() {
         }
     }
     Picture_ = G;
-    WorkedOn_ = true;
     Changed();
 }
 
@@ -485,6 +491,13 @@ void TTImageEdit_::Select(const QRect &R) {
     SelectionActive_ = true;
     Selection_ = R.intersected(Picture_.rect());
     View_->update();
+}
+
+void TTImageEdit_::DefineSelection() {
+    if (Picture_.isNull())
+        return;
+    SelectionForm_->Open();
+    SelectionForm_->exec();
 }
 
 void TTImageEdit_::SelectAll() { Select(Picture_.rect()); }
@@ -603,6 +616,15 @@ void TTImageEdit_::done(int Result) {
             SaveAs();
     }
     QDialog::done(Result);
+}
+
+QDialogButtonBox *NewOkCancelButtons(QDialog *D) {
+    auto *B = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, D);
+    B->button(QDialogButtonBox::Ok)->setText(TTImageEdit_::Tr("موافق", "Ok"));
+    B->button(QDialogButtonBox::Cancel)->setText(TTImageEdit_::Tr("الغاء", "Cancel"));
+    QObject::connect(B, &QDialogButtonBox::accepted, D, &QDialog::accept);
+    QObject::connect(B, &QDialogButtonBox::rejected, D, &QDialog::reject);
+    return B;
 }
 
 bool ShowImageEditor(QString &FileName, bool CheckCamera) {

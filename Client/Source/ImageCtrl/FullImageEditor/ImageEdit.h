@@ -22,6 +22,8 @@ class TRotateCtrlForm;
 class TConvCtrlForm;
 class TResizeCtrlForm;
 class TSkewCtrlForm;
+class TSelectionForm;
+class TPropertiesCtrlForm;
 
 class TTImageEdit_ : public QDialog {
     Q_OBJECT
@@ -91,6 +93,11 @@ public:
     TConvCtrlForm *ConvForm() const { return ConvForm_; }
     TResizeCtrlForm *ResizeForm() const { return ResizeForm_; }
     TSkewCtrlForm *SkewForm() const { return SkewForm_; }
+    TSelectionForm *SelectionForm() const { return SelectionForm_; }
+    TPropertiesCtrlForm *PropertiesForm() const { return PropertiesForm_; }
+    // Edit > Define Selection: the selection dialog, starting from the
+    // middle half of the picture.
+    void DefineSelection();
 
     // Draws Part into the picture shown at Dest, without touching the
     // picture being edited (live preview of a dialog).
@@ -107,6 +114,7 @@ private:
     void UpdateZoomBox();
     void Message(const QString &Text);
     bool RunDialogCommand(QDialog *Dialog, QImage &Work, const QRect &Dest);
+    void KeepForUndo(const QImage &Before);
 
     QString FileName_;
     QImage Picture_;
@@ -132,6 +140,8 @@ private:
     TConvCtrlForm *ConvForm_ = nullptr;
     TResizeCtrlForm *ResizeForm_ = nullptr;
     TSkewCtrlForm *SkewForm_ = nullptr;
+    TSelectionForm *SelectionForm_ = nullptr;
+    TPropertiesCtrlForm *PropertiesForm_ = nullptr;
     friend class TEditorView;
 };
 
@@ -156,6 +166,11 @@ private:
     QImage Preview_; // non-null while a dialog previews
     QPoint DragStart_;
 };
+
+// OK and Cancel buttons with the editor's captions, wired to D's accept and
+// reject.
+class QDialogButtonBox;
+QDialogButtonBox *NewOkCancelButtons(QDialog *D);
 
 // Opens the editor on FileName (empty: an empty picture). True on OK, with
 // FileName the new PNG file; false with FileName empty otherwise. With

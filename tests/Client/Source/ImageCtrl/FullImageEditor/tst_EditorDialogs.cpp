@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -202,6 +203,35 @@ private slots:
         QCOMPARE(qAlpha(S.pixel(59, 39)), 0);  // below the right edge: outside
         const std::array<QPointF, 4> Flat{QPointF(5, 5), QPointF(5, 5), QPointF(5, 5), QPointF(5, 5)};
         QCOMPARE(SkewPicture(Src, Flat), Src); // degenerate: unchanged
+    }
+
+    void selectionByNumbers() {
+        Editor Ed;
+        Ed.E.SetPicture(Pattern(10, 30));
+        TSelectionForm *D = Ed.E.SelectionForm();
+        QTimer::singleShot(0, [&] {
+            // Quarters and halves, halves to even: 10 / 4 = 2.5 -> 2.
+            QCOMPARE(Ed.E.Selection(), QRect(2, 8, 5, 15));
+            D->W->setValue(8);
+            QCOMPARE(Ed.E.Selection(), QRect(2, 8, 8, 15));
+            D->X->setValue(9); // limited to the picture
+            QCOMPARE(Ed.E.Selection(), QRect(9, 8, 1, 15));
+            D->accept();
+        });
+        Ed.E.DefineSelection();
+        QVERIFY(Ed.E.SelectionActive());
+        Ed.E.RunCommand(QStringLiteral("INVERT"));
+        QCOMPARE(Ed.E.Picture().pixel(8, 10), Pattern(10, 30).pixel(8, 10));
+        QVERIFY(Ed.E.Picture().pixel(9, 10) != Pattern(10, 30).pixel(9, 10));
+    }
+
+    void propertiesShowTheFacts() {
+        TPropertiesCtrlForm D(nullptr);
+        QImage I(64, 32, QImage::Format_ARGB32);
+        I.fill(Qt::white);
+        I.setPixel(3, 3, qRgb(1, 2, 3));
+        D.Open(QStringLiteral("a.png"), I);
+        QCOMPARE(D.Facts->text(), QStringLiteral("Filename : a.png\nSize : 64 x 32\nColors : 2\nMemory : 8kb"));
     }
 
     void skewThroughTheEditor() {
