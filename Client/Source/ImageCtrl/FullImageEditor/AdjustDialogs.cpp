@@ -50,6 +50,14 @@ void TPreviewDialog::SetWork(const QImage &Work, const QRect &Dest) {
 
 void TPreviewDialog::AddRow(const QString &Label, QWidget *W) { Form_->addRow(Label, W); }
 
+void TPreviewDialog::SetRowVisible(QWidget *Field, bool Visible) {
+    int Row = -1;
+    QFormLayout::ItemRole Role;
+    Form_->getWidgetPosition(Field, &Row, &Role);
+    if (Row >= 0)
+        Form_->setRowVisible(Row, Visible);
+}
+
 QSlider *TPreviewDialog::AddSlider(const QString &Label, int Min, int Max, int Value) {
     auto *S = new QSlider(Qt::Horizontal, this);
     S->setRange(Min, Max);
@@ -84,6 +92,11 @@ void TPreviewDialog::StartPreview() {
             },
             Qt::QueuedConnection);
     });
+}
+
+void TPreviewDialog::showEvent(QShowEvent *E) {
+    QDialog::showEvent(E);
+    ParamsChanged();
 }
 
 void TPreviewDialog::accept() {

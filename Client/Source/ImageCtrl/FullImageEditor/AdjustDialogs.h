@@ -46,10 +46,14 @@ protected:
     // False (after telling the user) when the controls hold no usable values;
     // OK then keeps the dialog open.
     virtual bool Validate() { return true; }
+    // Previews the current values at once, so the view shows what OK applies.
+    void showEvent(QShowEvent *E) override;
     // The adjustment for the controls' current values, safe to run on
     // another thread (it captures the values, not the controls).
     virtual std::function<void(QImage &)> Adjustment() const = 0;
     void AddRow(const QString &Label, QWidget *W);
+    void SetRowVisible(QWidget *Field, bool Visible);
+    const QImage &Work() const { return Work_; }
     QSlider *AddSlider(const QString &Label, int Min, int Max, int Value);
 
 public:

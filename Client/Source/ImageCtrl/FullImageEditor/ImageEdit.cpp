@@ -1,6 +1,7 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
 
 #include "Client/Source/ImageCtrl/FullImageEditor/AdjustDialogs.h"
+#include "Client/Source/ImageCtrl/FullImageEditor/EffectsDialog.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/GeometryDialogs.h"
 #include "Client/Source/ImageCtrl/ImageConvert.h"
 #include "Library/K11/K11.h"
@@ -242,6 +243,7 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
 
     QMenu *Filters = Menu->addMenu(Tr("فلتر", "&Filters"));
     Add(Filters, "قلب", "Invert", Cmd("INVERT"));
+    Add(Filters, "مكتبة الفلاتر", "Filter Gallery", Cmd("EFFECT"));
     Add(Filters, "ضبابى", "Blur", Cmd("BLURMORE"));
     Add(Filters, "أوضح", "Sharpen", Cmd("SHARPEN"));
     Add(Filters, "التفاف", "Convolution...", Cmd("CONVOLUTION"));
@@ -284,6 +286,7 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
     ResizeForm_ = new TResizeCtrlForm(this);
     SkewForm_ = new TSkewCtrlForm(this);
     SelectionForm_ = new TSelectionForm(this);
+    EffectsForm_ = new TEffectsCtrlForm(this);
     PropertiesForm_ = new TPropertiesCtrlForm(this);
 
     ShowMessage = [this](const QString &T) { QMessageBox::warning(this, windowTitle(), T); };
@@ -399,6 +402,8 @@ void TTImageEdit_::RunCommand(const QString &Command) {
             Changes = RunDialogCommand(BinaryForm_, Work, Dest);
         else if (C == u"ADJUSTCOLOR")
             Changes = RunDialogCommand(ColorAdjForm_, Work, Dest);
+        else if (C == u"EFFECT")
+            Changes = RunDialogCommand(EffectsForm_, Work, Dest);
         else if (C == u"TRANSLATE")
             Changes = RunDialogCommand(RotateForm_, Work, Dest);
         else if (C == u"CONVOLUTION")

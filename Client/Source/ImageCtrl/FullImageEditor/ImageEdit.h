@@ -23,6 +23,7 @@ class TConvCtrlForm;
 class TResizeCtrlForm;
 class TSkewCtrlForm;
 class TSelectionForm;
+class TEffectsCtrlForm;
 class TPropertiesCtrlForm;
 
 class TTImageEdit_ : public QDialog {
@@ -93,6 +94,7 @@ public:
     TConvCtrlForm *ConvForm() const { return ConvForm_; }
     TResizeCtrlForm *ResizeForm() const { return ResizeForm_; }
     TSkewCtrlForm *SkewForm() const { return SkewForm_; }
+    TEffectsCtrlForm *EffectsForm() const { return EffectsForm_; }
     TSelectionForm *SelectionForm() const { return SelectionForm_; }
     TPropertiesCtrlForm *PropertiesForm() const { return PropertiesForm_; }
     // Edit > Define Selection: the selection dialog, starting from the
@@ -141,6 +143,7 @@ private:
     TResizeCtrlForm *ResizeForm_ = nullptr;
     TSkewCtrlForm *SkewForm_ = nullptr;
     TSelectionForm *SelectionForm_ = nullptr;
+    TEffectsCtrlForm *EffectsForm_ = nullptr;
     TPropertiesCtrlForm *PropertiesForm_ = nullptr;
     friend class TEditorView;
 };

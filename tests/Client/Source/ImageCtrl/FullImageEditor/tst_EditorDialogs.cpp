@@ -1,4 +1,5 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/AdjustDialogs.h"
+#include "Client/Source/ImageCtrl/FullImageEditor/EffectsDialog.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/GeometryDialogs.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
 #include "Platform/Imaging/ImageOpsBasic.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
@@ -232,6 +234,45 @@ private slots:
         I.setPixel(3, 3, qRgb(1, 2, 3));
         D.Open(QStringLiteral("a.png"), I);
         QCOMPARE(D.Facts->text(), QStringLiteral("Filename : a.png\nSize : 64 x 32\nColors : 2\nMemory : 8kb"));
+    }
+
+    void galleryParameters() {
+        Editor Ed;
+        Ed.E.SetPicture(Pattern(300, 200));
+        TEffectsCtrlForm *D = Ed.E.EffectsForm();
+        Ed.Run("EFFECT", [&] {
+            D->ChooseEffect(14); // Scroll: offsets within the picture
+            QCOMPARE(D->Params[0]->maximum(), 299);
+            QCOMPARE(D->Params[1]->maximum(), 199);
+            QVERIFY(D->Params[1]->isVisibleTo(D));
+            QVERIFY(!D->Params[2]->isVisibleTo(D));
+            D->ChooseEffect(12); // Emboss takes no values
+            for (QSpinBox *P : D->Params)
+                QVERIFY(!P->isVisibleTo(D));
+            D->ChooseEffect(11);
+            QCOMPARE(D->Params[0]->value(), 512);
+            QCOMPARE(D->Params[0]->maximum(), 4096);
+            D->reject();
+        });
+        QCOMPARE(Ed.E.Picture(), Pattern(300, 200));
+    }
+
+    void galleryResultIsThePreview() {
+        Editor Ed;
+        Ed.E.show();
+        const QImage Before = Ed.E.Picture();
+        TEffectsCtrlForm *D = Ed.E.EffectsForm();
+        QImage Expected;
+        Ed.Run("EFFECT", [&] {
+            D->ChooseEffect(1); // noise: the result must be the noise the user saw
+            D->Params[0]->setValue(300);
+            Expected = Before.copy();
+            TEffectsCtrlForm::RunEffect(Expected, 1, {300, 0, 0}, D->Seed());
+            QTRY_COMPARE_WITH_TIMEOUT(Ed.E.View()->Preview(), Expected, 5000);
+            D->accept();
+        });
+        QVERIFY(Expected != Before);
+        QCOMPARE(Ed.E.Picture(), Expected);
     }
 
     void skewThroughTheEditor() {
