@@ -1,4 +1,5 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/AdjustDialogs.h"
+#include "Client/Source/ImageCtrl/FullImageEditor/EffectsDialog.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/GeometryDialogs.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
 #include "Platform/Imaging/ImageOpsBasic.h"
@@ -347,9 +348,13 @@ private slots:
             QVERIFY(Ed.E.grab().save(Out + QStringLiteral("/imageeditor/editor-") + Lang + QStringLiteral(".png")));
             Ed.E.SkewForm()->SetSource(Ed.E.Picture());
             Ed.E.SkewForm()->MoveCorner(1, QPointF(30, -10));
+            Ed.E.SelectionForm()->Open();
+            Ed.E.PropertiesForm()->Open(QStringLiteral("card.png"), Ed.E.Picture());
+            Ed.E.EffectsForm()->ChooseEffect(10);
             for (QDialog *D : std::initializer_list<QDialog *>{Ed.E.ContrastForm(), Ed.E.BinaryForm(),
                                                                Ed.E.ColorAdjForm(), Ed.E.RotateForm(), Ed.E.ConvForm(),
-                                                               Ed.E.ResizeForm(), Ed.E.SkewForm()}) {
+                                                               Ed.E.ResizeForm(), Ed.E.SkewForm(), Ed.E.EffectsForm(),
+                                                               Ed.E.SelectionForm(), Ed.E.PropertiesForm()}) {
                 D->adjustSize();
                 QVERIFY(D->grab().save(Out + QStringLiteral("/imageeditor/") + D->objectName() + QLatin1Char('-') +
                                        Lang + QStringLiteral(".png")));
