@@ -353,8 +353,17 @@ void TTImageEdit_::ShowPreview(const QImage &Part, const QRect &Dest) {
 
 void TTImageEdit_::ClearPreview() { View_->SetPreview(QImage()); }
 
-bool TTImageEdit_::RunDialogCommand(QDialog *Dialog, QImage &Work, const QRect &Dest) {
-    auto *D = static_cast<TPreviewDialog *>(Dialog);
+TPreviewDialog *TTImageEdit_::PreviewDialogFor(const QString &Command) const {
+    const std::pair<const char *, TPreviewDialog *> Dialogs[] = {
+        {"CONTRASTBRIGHTNESSGAMMA", ContrastForm_}, {"BINARIZE", BinaryForm_}, {"ADJUSTCOLOR", ColorAdjForm_},
+        {"EFFECT", EffectsForm_},  {"TRANSLATE", RotateForm_}, {"CONVOLUTION", ConvForm_}};
+    for (const auto &[Name, Dialog] : Dialogs)
+        if (Command == QLatin1String(Name))
+            return Dialog;
+    return nullptr;
+}
+
+bool TTImageEdit_::RunDialogCommand(TPreviewDialog *D, QImage &Work, const QRect &Dest) {
     D->SetWork(Work, Dest);
     const bool Ok = D->exec() == QDialog::Accepted;
     ClearPreview();
@@ -394,20 +403,10 @@ void TTImageEdit_::RunCommand(const QString &Command) {
     try {
         if (C == u"RESIZE" || C == u"SKEW")
             ; // done above
+        else if (TPreviewDialog *Dialog = PreviewDialogFor(C))
+            Changes = RunDialogCommand(Dialog, Work, Dest);
         else if (C == u"AUTOCONTRAST")
             AutoLevels(Work);
-        else if (C == u"CONTRASTBRIGHTNESSGAMMA")
-            Changes = RunDialogCommand(ContrastForm_, Work, Dest);
-        else if (C == u"BINARIZE")
-            Changes = RunDialogCommand(BinaryForm_, Work, Dest);
-        else if (C == u"ADJUSTCOLOR")
-            Changes = RunDialogCommand(ColorAdjForm_, Work, Dest);
-        else if (C == u"EFFECT")
-            Changes = RunDialogCommand(EffectsForm_, Work, Dest);
-        else if (C == u"TRANSLATE")
-            Changes = RunDialogCommand(RotateForm_, Work, Dest);
-        else if (C == u"CONVOLUTION")
-            Changes = RunDialogCommand(ConvForm_, Work, Dest);
         else if (C == u"CLEAR")
             Work.fill(QColor(255, 255, 255, 0));
         else if (C == u"FLIPVERTICAL")

@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QScrollArea;
 class TEditorView;
+class TPreviewDialog;
 class TContrastCtrlForm;
 class TBinaryCtrlForm;
 class TColorAdjCtrlForm;
@@ -115,7 +116,9 @@ private:
     void Changed();
     void UpdateZoomBox();
     void Message(const QString &Text);
-    bool RunDialogCommand(QDialog *Dialog, QImage &Work, const QRect &Dest);
+    // The live-preview dialog a command opens, or null.
+    TPreviewDialog *PreviewDialogFor(const QString &Command) const;
+    bool RunDialogCommand(TPreviewDialog *D, QImage &Work, const QRect &Dest);
     void KeepForUndo(const QImage &Before);
 
     QString FileName_;
