@@ -1,0 +1,646 @@
+#include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
+
+#include "Client/Source/ImageCtrl/FullImageEditor/AdjustDialogs.h"
+#include "Client/Source/ImageCtrl/FullImageEditor/EffectsDialog.h"
+#include "Client/Source/ImageCtrl/FullImageEditor/GeometryDialogs.h"
+#include "Client/Source/ImageCtrl/ImageConvert.h"
+#include "Library/K11/K11.h"
+#include "Platform/Base/ProgramPaths.h"
+#include "Platform/Imaging/ImageClipboard.h"
+#include "Platform/Imaging/ImageOpsBasic.h"
+#include "Platform/Imaging/ImageOpsConvolve.h"
+#include "Platform/Imaging/PictureCodec.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+constexpr double KMinScale = 0.1, KMaxScale = 16.0;
+
+QImage ToArgb32(const QImage &I) {
+    return I.format() == QImage::Format_ARGB32 ? I : I.convertToFormat(QImage::Format_ARGB32);
+}
+
+int FormatOfExtension(const QString &File) {
+    const QString Ext = QFileInfo(File).suffix().toLower();
+    if (Ext == u"png")
+        return pfPng;
+    if (Ext == u"jpg" || Ext == u"jpeg")
+        return pfJpeg;
+    if (Ext == u"bmp")
+        return pfBmp;
+    if (Ext == u"gif")
+        return pfGif;
+    if (Ext == u"tif" || Ext == u"tiff")
+        return pfTiff;
+    return -1;
+}
+
+// Part (from its top-left corner) drawn over Target at Dest, clipped.
+void WriteBack(QImage &Target, const QImage &Part, const QRect &Dest) {
+    QPainter P(&Target);
+    P.setCompositionMode(QPainter::CompositionMode_Source);
+    P.drawImage(Dest.topLeft(), Part, QRect(QPoint(0, 0), Dest.size()));
+}
+
+} // namespace
+
+QString TTImageEdit_::Tr(const char *Arabic, const char *English) {
+    return QString::fromUtf8(QGuiApplication::layoutDirection() == Qt::RightToLeft ? Arabic : English);
+}
+
+// ---------------------------------------------------------------------------
+
+TEditorView::TEditorView(TTImageEdit_ *Editor) : QWidget(nullptr), Editor_(Editor) {
+    setObjectName(QStringLiteral("Imageview1"));
+    setMouseTracking(true);
+    setAutoFillBackground(true);
+    QPalette Pal = palette();
+    Pal.setColor(QPalette::Window, QColor(128, 128, 128));
+    setPalette(Pal);
+}
+
+void TEditorView::Resize() {
+    const QImage &Pic = Editor_->Picture_;
+    const double S = Editor_->Scale_;
+    resize(std::max(1, int(std::ceil(Pic.width() * S))), std::max(1, int(std::ceil(Pic.height() * S))));
+    update();
+}
+
+QPoint TEditorView::ToPicture(const QPoint &ViewPos) const {
+    const double S = Editor_->Scale_;
+    return QPoint(int(std::floor(ViewPos.x() / S)), int(std::floor(ViewPos.y() / S)));
+}
+
+void TEditorView::paintEvent(QPaintEvent *) {
+    QPainter P(this);
+    const QImage &Shown = Preview_.isNull() ? Editor_->Picture_ : Preview_;
+    if (Shown.isNull())
+        return;
+    const double S = Editor_->Scale_;
+    // Nearest neighbour, so single pixels stay crisp when zoomed in.
+    P.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    P.scale(S, S);
+    P.drawImage(0, 0, Shown);
+    if (Editor_->SelectionActive_) {
+        P.resetTransform();
+        const QRect &R = Editor_->Selection_;
+        const QRectF F(R.left() * S, R.top() * S, R.width() * S, R.height() * S);
+        QPen Pen(Qt::black, 1, Qt::DashLine);
+        Pen.setCosmetic(true);
+        P.setPen(QPen(Qt::white, 1));
+        P.drawRect(F.adjusted(0, 0, -1, -1));
+        P.setPen(Pen);
+        P.drawRect(F.adjusted(0, 0, -1, -1));
+    }
+}
+
+void TEditorView::mousePressEvent(QMouseEvent *E) {
+    if (!Editor_->SelectMode_) {
+        Editor_->Deselect();
+        return;
+    }
+    DragStart_ = ToPicture(E->position().toPoint());
+}
+
+void TEditorView::mouseMoveEvent(QMouseEvent *E) {
+    const QPoint P = ToPicture(E->position().toPoint());
+    Editor_->Status_->setText(QStringLiteral("x:%1 - y:%2").arg(P.x()).arg(P.y()));
+    if (!Editor_->SelectMode_ || !(E->buttons() & Qt::LeftButton))
+        return;
+    const QImage &Pic = Editor_->Picture_;
+    const int L = std::clamp(std::min(DragStart_.x(), P.x()), 0, Pic.width());
+    const int R = std::clamp(std::max(DragStart_.x(), P.x()), 0, Pic.width());
+    const int T = std::clamp(std::min(DragStart_.y(), P.y()), 0, Pic.height());
+    const int B = std::clamp(std::max(DragStart_.y(), P.y()), 0, Pic.height());
+    Editor_->Select(QRect(QPoint(L, T), QPoint(R - 1, B - 1)));
+}
+
+// ---------------------------------------------------------------------------
+
+TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
+    setObjectName(QStringLiteral("TImageEdit_"));
+    setWindowTitle(Tr("تحرير صورة", "Edit Picture"));
+    resize(694, 490);
+    auto *L = new QVBoxLayout(this);
+    L->setContentsMargins(0, 0, 0, 0);
+    L->setSpacing(0);
+
+    auto *Menu = new QMenuBar(this);
+    L->setMenuBar(Menu);
+    auto *Caption = new QWidget(this);
+    Caption->setObjectName(QStringLiteral("CaptionPanel"));
+    Caption->setAutoFillBackground(true);
+    QPalette CP = Caption->palette();
+    CP.setColor(QPalette::Window, QColor(0xDC, 0xE1, 0xDC)); // 14475740
+    Caption->setPalette(CP);
+    auto *CL = new QHBoxLayout(Caption);
+    auto *Title = new QLabel(Tr("تحرير صورة", "Edit Picture"), Caption);
+    QFont F(QStringLiteral("Arial"));
+    F.setPixelSize(19);
+    F.setBold(true);
+    Title->setFont(F);
+    Title->setStyleSheet(QStringLiteral("color: navy"));
+    CL->addWidget(Title, 1);
+    auto *Ok = new QPushButton(Tr("موافق", "Ok"), Caption);
+    Ok->setObjectName(QStringLiteral("btnOk"));
+    auto *Cancel = new QPushButton(Tr("الغاء", "Cancel"), Caption);
+    Cancel->setObjectName(QStringLiteral("btnCancel"));
+    Ok->setAutoDefault(false);
+    Cancel->setAutoDefault(false);
+    connect(Ok, &QPushButton::clicked, this, &TTImageEdit_::OkClicked);
+    connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    CL->addWidget(Ok);
+    CL->addWidget(Cancel);
+    L->addWidget(Caption);
+
+    auto *Bar = new QToolBar(this);
+    Bar->setObjectName(QStringLiteral("ToolBar"));
+    L->addWidget(Bar);
+
+    View_ = new TEditorView(this);
+    Scroll_ = new QScrollArea(this);
+    Scroll_->setWidget(View_);
+    Scroll_->setWidgetResizable(false);
+    Scroll_->setAlignment(Qt::AlignCenter);
+    L->addWidget(Scroll_, 1);
+    Status_ = new QLabel(this);
+    Status_->setObjectName(QStringLiteral("StatusBar"));
+    Status_->setMinimumHeight(20);
+    L->addWidget(Status_);
+
+    auto Add = [this](QMenu *M, const char *A, const char *E, std::function<void()> Fn,
+                      const QKeySequence &Key = QKeySequence()) {
+        QAction *Act = M->addAction(Tr(A, E));
+        if (!Key.isEmpty())
+            Act->setShortcut(Key);
+        connect(Act, &QAction::triggered, this, std::move(Fn));
+        return Act;
+    };
+    auto Cmd = [this](const char *C) { return [this, C] { RunCommand(QString::fromLatin1(C)); }; };
+
+    QMenu *File = Menu->addMenu(Tr("ملف", "&File"));
+    Add(File, "فتح", "Open...", [this] {
+        const QString N = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                       QStringLiteral("*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff"));
+        if (!N.isEmpty())
+            LoadImageFile(N);
+    });
+    Add(File, "حفظ", "Save", [this] { Save(); });
+    Add(File, "حفظ باسم", "Save As...", [this] { SaveAs(); });
+
+    QMenu *Edit = Menu->addMenu(Tr("تعديل", "&Edit"));
+    UndoAction_ = Add(Edit, "تراجع", "Undo", [this] { Undo(); }, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    UndoAction_->setObjectName(QStringLiteral("Undo1"));
+    UndoAction_->setEnabled(false);
+    Add(Edit, "قص", "Cut", [this] {
+        RunCommand(QStringLiteral("COPYTOCLIPBOARD"));
+        RunCommand(QStringLiteral("CLEAR"));
+    }, QKeySequence(Qt::CTRL | Qt::Key_X));
+    Add(Edit, "نسخ", "Copy", Cmd("COPYTOCLIPBOARD"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    Add(Edit, "لصق", "Paste", Cmd("PASTEFROMCLIPBOARD"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    Add(Edit, "مسح", "Clear", Cmd("CLEAR"));
+    Add(Edit, "اختيار الكل", "Select All", [this] { SelectMode_ = true; SelectAll(); });
+    Add(Edit, "الغاء الاختيار", "Deselect", [this] { Deselect(); });
+    Add(Edit, "تعريف الاختيار", "Define Selection...", [this] { DefineSelection(); });
+
+    QMenu *Image = Menu->addMenu(Tr("صورة", "&Image"));
+    Add(Image, "قص الصورة", "Crop", [this] { Crop(); });
+    Add(Image, "تعديل الحجم", "Resize...", Cmd("RESIZE"));
+    Add(Image, "دوران", "Rotate...", Cmd("TRANSLATE"));
+    Add(Image, "انحراف", "Skew...", Cmd("SKEW"));
+    Add(Image, "خصائص الصورة", "Image Properties...", [this] {
+        PropertiesForm_->Open(FileName_, Picture_);
+        PropertiesForm_->exec();
+    });
+    Add(Image, "تباين تلقائى", "AutoContrast", Cmd("AUTOCONTRAST"));
+    Add(Image, "تعديل التباين والوضوح", "Adjust Contrast...", Cmd("CONTRASTBRIGHTNESSGAMMA"));
+    Add(Image, "تعديل الالوان", "Adjust Color...", Cmd("ADJUSTCOLOR"));
+    QMenu *Conv = Image->addMenu(Tr("تحويل الى ", "Convert to..."));
+    Add(Conv, "رمادى", "Greyscale", [this] { Greyscale(); });
+    Add(Conv, "ابيض واسود", "Binary", Cmd("BINARIZE"));
+
+    QMenu *Filters = Menu->addMenu(Tr("فلتر", "&Filters"));
+    Add(Filters, "قلب", "Invert", Cmd("INVERT"));
+    Add(Filters, "مكتبة الفلاتر", "Filter Gallery", Cmd("EFFECT"));
+    Add(Filters, "ضبابى", "Blur", Cmd("BLURMORE"));
+    Add(Filters, "أوضح", "Sharpen", Cmd("SHARPEN"));
+    Add(Filters, "التفاف", "Convolution...", Cmd("CONVOLUTION"));
+
+    QMenu *ViewM = Menu->addMenu(Tr("عرض", "View"));
+    Add(ViewM, "تصغير", "Zoom Out", [this] { ZoomOut(); });
+    Add(ViewM, "تكبير", "Zoom In", [this] { ZoomIn(); });
+    Add(ViewM, "ملئ الشاشة", "Fit to Screen", [this] { FitToScreen(); });
+    Add(ViewM, "الحجم الفعلى", "Actual Pixels", [this] { SetScale(1.0); });
+
+    auto *Arrow = Bar->addAction(Tr("سهم", "Arrow"), this, [this] { SelectMode_ = false; });
+    Arrow->setCheckable(true);
+    Arrow->setChecked(true);
+    auto *SelectTool = Bar->addAction(Tr("اختيار", "Select"), this, [this] { SelectMode_ = true; });
+    SelectTool->setCheckable(true);
+    auto *Group = new QActionGroup(this);
+    Group->addAction(Arrow);
+    Group->addAction(SelectTool);
+    Bar->addAction(Tr("قلب رأسى", "Flip vertical"), this, Cmd("FLIPVERTICAL"));
+    Bar->addAction(Tr("قلب افقى", "Flip horizontal"), this, Cmd("FLIPHORIZONTAL"));
+    ZoomBox_ = new QComboBox(Bar);
+    ZoomBox_->setObjectName(QStringLiteral("ZoomBox"));
+    ZoomBox_->setEditable(true);
+    ZoomBox_->setInsertPolicy(QComboBox::NoInsert);
+    ZoomBox_->addItems({QStringLiteral("10%"), QStringLiteral("25%"), QStringLiteral("50%"), QStringLiteral("75%"),
+                        QStringLiteral("100%"), QStringLiteral("125%"), QStringLiteral("150%"), QStringLiteral("200%"),
+                        QStringLiteral("400%"), QStringLiteral("800%"), QStringLiteral("1600%"), QStringLiteral("Fit")});
+    ZoomBox_->setCurrentText(QStringLiteral("100%"));
+    ZoomBox_->setToolTip(Tr("تكبير", "Zoom"));
+    Bar->addWidget(ZoomBox_);
+    // Typed text takes effect on Enter; a chosen item at once.
+    connect(ZoomBox_->lineEdit(), &QLineEdit::returnPressed, this, [this] { SetZoomText(ZoomBox_->currentText()); });
+    connect(ZoomBox_, &QComboBox::activated, this, [this](int I) { SetZoomText(ZoomBox_->itemText(I)); });
+
+    ContrastForm_ = new TContrastCtrlForm(this);
+    BinaryForm_ = new TBinaryCtrlForm(this);
+    ColorAdjForm_ = new TColorAdjCtrlForm(this);
+    RotateForm_ = new TRotateCtrlForm(this);
+    ConvForm_ = new TConvCtrlForm(this);
+    ResizeForm_ = new TResizeCtrlForm(this);
+    SkewForm_ = new TSkewCtrlForm(this);
+    SelectionForm_ = new TSelectionForm(this);
+    EffectsForm_ = new TEffectsCtrlForm(this);
+    PropertiesForm_ = new TPropertiesCtrlForm(this);
+
+    ShowMessage = [this](const QString &T) { QMessageBox::warning(this, windowTitle(), T); };
+    AskSaveChanges = [this](const QString &T) {
+        return int(QMessageBox::question(this, windowTitle(), T,
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
+    };
+    AskSaveName = [this] {
+        return QFileDialog::getSaveFileName(this, QString(), QString(),
+                                            QStringLiteral("*.jpg *.png *.bmp *.gif *.tif"));
+    };
+    View_->Resize();
+}
+
+TTImageEdit_::~TTImageEdit_() = default;
+
+void TTImageEdit_::Message(const QString &Text) {
+    if (ShowMessage)
+        ShowMessage(Text);
+}
+
+bool TTImageEdit_::LoadImageFile(const QString &FileName) {
+    QFile F(FileName);
+    if (!F.open(QIODevice::ReadOnly)) {
+        Message(Tr("الملف غير موجود: ", "The file cannot be opened: ") + FileName);
+        return false;
+    }
+    QString Error;
+    const QImage Img = DecodePicture(F.readAll(), &Error);
+    if (Img.isNull()) {
+        Message(Tr("الملف ليس صورة: ", "The file is not a picture: ") + FileName);
+        return false;
+    }
+    FileName_ = FileName;
+    Deselect();
+    SetPicture(Img);
+    HasUndo_ = false;
+    UndoAction_->setEnabled(false);
+    Modified_ = false;
+    return true;
+}
+
+void TTImageEdit_::SetPicture(const QImage &Image) {
+    Picture_ = ToArgb32(Image);
+    View_->SetPreview(QImage());
+    View_->Resize();
+}
+
+void TTImageEdit_::Changed() {
+    Modified_ = true;
+    View_->SetPreview(QImage());
+    View_->Resize();
+}
+
+void TTImageEdit_::ShowPreview(const QImage &Part, const QRect &Dest) {
+    if (Dest.isNull()) {
+        View_->SetPreview(Part);
+        return;
+    }
+    QImage Shown = Picture_.copy();
+    WriteBack(Shown, Part, Dest);
+    View_->SetPreview(Shown);
+}
+
+void TTImageEdit_::ClearPreview() { View_->SetPreview(QImage()); }
+
+TPreviewDialog *TTImageEdit_::PreviewDialogFor(const QString &Command) const {
+    const std::pair<const char *, TPreviewDialog *> Dialogs[] = {
+        {"CONTRASTBRIGHTNESSGAMMA", ContrastForm_}, {"BINARIZE", BinaryForm_}, {"ADJUSTCOLOR", ColorAdjForm_},
+        {"EFFECT", EffectsForm_},  {"TRANSLATE", RotateForm_}, {"CONVOLUTION", ConvForm_}};
+    for (const auto &[Name, Dialog] : Dialogs)
+        if (Command == QLatin1String(Name))
+            return Dialog;
+    return nullptr;
+}
+
+bool TTImageEdit_::RunDialogCommand(TPreviewDialog *D, QImage &Work, const QRect &Dest) {
+    D->SetWork(Work, Dest);
+    const bool Ok = D->exec() == QDialog::Accepted;
+    ClearPreview();
+    if (Ok)
+        Work = D->Result();
+    return Ok;
+}
+
+void TTImageEdit_::RunCommand(const QString &Command) {
+    if (Picture_.isNull())
+        return;
+    const QString C = Command.toUpper();
+    const QImage Before = Picture_;
+    QRect Dest;
+    QImage Work;
+    if (C == u"RESIZE" || C == u"SKEW") {
+        bool Ok;
+        if (C == u"RESIZE") {
+            ResizeForm_->SetSource(Picture_);
+            Ok = ResizeForm_->exec() == QDialog::Accepted;
+            Work = ResizeForm_->Result();
+        } else {
+            SkewForm_->SetSource(Picture_);
+            Ok = SkewForm_->exec() == QDialog::Accepted;
+            Work = SkewForm_->Result();
+        }
+        if (!Ok || Work.isNull())
+            return;
+        Deselect();
+    } else if (SelectionActive_) {
+        Dest = Selection_;
+        Work = Picture_.copy(Dest);
+    } else {
+        Work = Picture_.copy();
+    }
+    bool Changes = true;
+    try {
+        if (C == u"RESIZE" || C == u"SKEW")
+            ; // done above
+        else if (TPreviewDialog *Dialog = PreviewDialogFor(C))
+            Changes = RunDialogCommand(Dialog, Work, Dest);
+        else if (C == u"AUTOCONTRAST")
+            AutoLevels(Work);
+        else if (C == u"CLEAR")
+            Work.fill(QColor(255, 255, 255, 0));
+        else if (C == u"FLIPVERTICAL")
+            FlipVertical(Work);
+        else if (C == u"FLIPHORIZONTAL")
+            FlipHorizontal(Work);
+        else if (C == u"COPYTOCLIPBOARD") {
+            CopyBitmap32ToClipboard(Work);
+            Changes = false;
+        } else if (C == u"PASTEFROMCLIPBOARD") {
+            QImage Pasted;
+            if (!PasteBitmap32FromClipboard(Pasted) || Pasted.isNull())
+                return;
+            Work = ToArgb32(Pasted);
+            const QPoint At = SelectionActive_ ? Selection_.topLeft() : QPoint(0, 0);
+            Dest = QRect(At, Work.size()).intersected(Picture_.rect());
+            SelectMode_ = true;
+            Select(Dest);
+        } else if (C == u"INVERT")
+            Work.invertPixels(QImage::InvertRgba);
+        else if (C == u"BLURMORE" || C == u"SHARPEN")
+            ApplyNamedKernel(Work, C);
+        else
+            Changes = false;
+    } catch (const std::exception &E) {
+        Message(QString::fromUtf8(E.what()));
+        return;
+    }
+    if (!Changes)
+        return; // nothing changed: the last real edit stays the one to undo
+    if (Dest.isNull())
+        Picture_ = ToArgb32(Work);
+    else
+        WriteBack(Picture_, ToArgb32(Work), Dest);
+    KeepForUndo(Before);
+    Changed();
+}
+
+void TTImageEdit_::KeepForUndo(const QImage &Before) {
+    UndoPicture_ = Before;
+    HasUndo_ = true;
+    UndoAction_->setEnabled(true);
+    WorkedOn_ = true;
+}
+
+void TTImageEdit_::Undo() {
+    if (!HasUndo_)
+        return;
+    // One level: a second Undo gives the same picture again.
+    Picture_ = UndoPicture_;
+    if (SelectionActive_ && !Picture_.rect().contains(Selection_))
+        Deselect();
+    Changed();
+}
+
+void TTImageEdit_::Crop() {
+    if (!SelectionActive_ || Selection_.isEmpty())
+        return;
+    KeepForUndo(Picture_);
+    Picture_ = Picture_.copy(Selection_);
+    Deselect();
+    Changed();
+}
+
+void TTImageEdit_::Greyscale() {
+    if (Picture_.isNull())
+        return;
+    KeepForUndo(Picture_);
+    QImage G = Picture_.copy();
+    for (int Y = 0; Y < G.height(); ++Y) {
+        auto *Row = reinterpret_cast<QRgb *>(G.scanLine(Y));
+        for (int X = 0; X < G.width(); ++X) {
+            const QRgb P = Row[X];
+            // Rec. 601 luma in integers: 61 R + 174 G + 21 B over 256.
+            const int I = (qRed(P) * 61 + qGreen(P) * 174 + qBlue(P) * 21) >> 8;
+            Row[X] = qRgba(I, I, I, 255);
+        }
+    }
+    Picture_ = G;
+    Changed();
+}
+
+void TTImageEdit_::Select(const QRect &R) {
+    if (!SelectMode_)
+        return;
+    SelectionActive_ = true;
+    Selection_ = R.intersected(Picture_.rect());
+    View_->update();
+}
+
+void TTImageEdit_::DefineSelection() {
+    if (Picture_.isNull())
+        return;
+    SelectionForm_->Open();
+    SelectionForm_->exec();
+}
+
+void TTImageEdit_::SelectAll() { Select(Picture_.rect()); }
+
+void TTImageEdit_::Deselect() {
+    if (!SelectionActive_)
+        return;
+    SelectionActive_ = false;
+    Selection_ = QRect();
+    View_->update();
+}
+
+void TTImageEdit_::UpdateZoomBox() {
+    ZoomBox_->setCurrentText(QString::number(Scale_ * 100, 'g', 6) + QLatin1Char('%'));
+}
+
+void TTImageEdit_::SetScale(double S) {
+    Scale_ = std::clamp(S, KMinScale, KMaxScale);
+    UpdateZoomBox();
+    View_->Resize();
+}
+
+bool TTImageEdit_::SetZoomText(const QString &Text) {
+    QString T = Text.trimmed();
+    if (T.compare(u"Fit", Qt::CaseInsensitive) == 0) {
+        FitToScreen();
+        return true;
+    }
+    if (T.endsWith(QLatin1Char('%')))
+        T.chop(1);
+    bool Ok = false;
+    const double V = T.trimmed().toDouble(&Ok);
+    if (!Ok || !std::isfinite(V) || V <= 0) {
+        Message(Tr("نسبة التكبير غير صحيحة: ", "Not a zoom percentage: ") + Text);
+        UpdateZoomBox();
+        return false;
+    }
+    SetScale(std::clamp(V, 10.0, 1600.0) / 100.0);
+    View_->setFocus();
+    return true;
+}
+
+void TTImageEdit_::ZoomIn() { SetScale(Scale_ * 2); }
+void TTImageEdit_::ZoomOut() { SetScale(std::max(Scale_ / 2, 0.125)); }
+
+void TTImageEdit_::FitToScreen() {
+    if (Picture_.isNull())
+        return;
+    const QSize Area = Scroll_->viewport()->size();
+    const double S = std::min((Area.width() - 16.0) / Picture_.width(), (Area.height() - 16.0) / Picture_.height());
+    Scale_ = std::clamp(S, KMinScale, KMaxScale);
+    ZoomBox_->setCurrentText(QString::number(std::lround(Scale_ * 100)) + QLatin1Char('%'));
+    View_->Resize();
+}
+
+bool TTImageEdit_::Save() {
+    if (FileName_.isEmpty())
+        return SaveAs();
+    const int Format = FormatOfExtension(FileName_);
+    if (Format < 0) {
+        Message(Tr("امتداد الملف غير معروف: ", "Unknown picture file extension: ") + FileName_);
+        return false;
+    }
+    try {
+        SavePicture(OpaqueForSave(Picture_), FileName_, Format, -1);
+    } catch (const std::exception &E) {
+        Message(QString::fromUtf8(E.what()));
+        return false;
+    }
+    Modified_ = false;
+    return true;
+}
+
+bool TTImageEdit_::SaveAs() {
+    QString N = AskSaveName ? AskSaveName() : QString();
+    if (N.isEmpty())
+        return false;
+    if (QFileInfo(N).suffix().isEmpty())
+        N += QStringLiteral(".jpg");
+    const QString Old = FileName_;
+    FileName_ = N;
+    if (!Save()) {
+        FileName_ = Old;
+        return false;
+    }
+    return true;
+}
+
+void TTImageEdit_::OkClicked() {
+    if (Picture_.isNull()) {
+        reject();
+        return;
+    }
+    QDir().mkpath(TempPath());
+    QString Name;
+    GuidTempFileName(QStringLiteral(".png"), true, Name);
+    try {
+        SavePicture(OpaqueForSave(Picture_), Name, pfPng, -1);
+    } catch (const std::exception &E) {
+        Message(QString::fromUtf8(E.what()));
+        return;
+    }
+    FileName_ = Name;
+    Modified_ = false;
+    done(Accepted);
+}
+
+void TTImageEdit_::done(int Result) {
+    if (Result != Accepted && WorkedOn_ && Modified_ && AskSaveChanges) {
+        const int A = AskSaveChanges(Tr("حفظ التغييرات في ", "Save Changes to ") +
+                                     (FileName_.isEmpty() ? Tr("صورة جديدة", "new picture") : FileName_) +
+                                     QLatin1Char('?'));
+        if (A == QMessageBox::Cancel)
+            return;
+        if (A == QMessageBox::Yes)
+            SaveAs();
+    }
+    QDialog::done(Result);
+}
+
+QDialogButtonBox *NewOkCancelButtons(QDialog *D) {
+    auto *B = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, D);
+    B->button(QDialogButtonBox::Ok)->setText(TTImageEdit_::Tr("موافق", "Ok"));
+    B->button(QDialogButtonBox::Cancel)->setText(TTImageEdit_::Tr("الغاء", "Cancel"));
+    QObject::connect(B, &QDialogButtonBox::accepted, D, &QDialog::accept);
+    QObject::connect(B, &QDialogButtonBox::rejected, D, &QDialog::reject);
+    return B;
+}
+
+bool ShowImageEditor(QString &FileName, bool CheckCamera) {
+    if (CheckCamera && ReadIniValue(QStringLiteral("GenSetting"), QStringLiteral("CameraFileExe")).toString().isEmpty())
+        return false;
+    TTImageEdit_ Editor(QApplication::activeWindow());
+    if (!FileName.isEmpty())
+        Editor.LoadImageFile(FileName);
+    if (Editor.exec() == QDialog::Accepted) {
+        FileName = Editor.CurrentFile();
+        return true;
+    }
+    FileName.clear();
+    return false;
+}

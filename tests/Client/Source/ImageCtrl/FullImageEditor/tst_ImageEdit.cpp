@@ -1,0 +1,370 @@
+#include "Client/Source/ImageCtrl/FullImageEditor/AdjustDialogs.h"
+#include "Client/Source/ImageCtrl/FullImageEditor/EffectsDialog.h"
+#include "Client/Source/ImageCtrl/FullImageEditor/GeometryDialogs.h"
+#include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
+#include "Platform/Imaging/ImageOpsBasic.h"
+#include "Platform/Imaging/PictureCodec.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// A picture whose every pixel differs from its neighbours, so a misplaced
+// write shows.
+QImage Pattern(int W = 80, int H = 100) {
+    QImage I(W, H, QImage::Format_ARGB32);
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X)
+            I.setPixel(X, Y, qRgba((X * 7) & 255, (Y * 5) & 255, (X * Y) & 255, 255));
+    return I;
+}
+
+QByteArray ReadAll(const QString &Name) {
+    QFile F(Name);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+struct Editor {
+    TTImageEdit_ E;
+    QStringList Messages;
+    QStringList Questions;
+    int Answer = QMessageBox::No;
+    Editor() {
+        E.ShowMessage = [this](const QString &M) { Messages << M; };
+        E.AskSaveChanges = [this](const QString &Q) {
+            Questions << Q;
+            return Answer;
+        };
+        E.AskSaveName = [] { return QString(); };
+        E.SetPicture(Pattern());
+    }
+    void Mouse(QEvent::Type T, QPoint P, Qt::MouseButtons B) {
+        QMouseEvent Ev(T, QPointF(P), E.View()->mapToGlobal(QPointF(P)), Qt::LeftButton, B, Qt::NoModifier);
+        QApplication::sendEvent(E.View(), &Ev);
+    }
+    void Drag(QPoint From, QPoint To) {
+        Mouse(QEvent::MouseButtonPress, From, Qt::LeftButton);
+        Mouse(QEvent::MouseMove, To, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, To, Qt::NoButton);
+    }
+};
+
+} // namespace
+
+class TstImageEdit : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QDir().mkpath(QStringLiteral("Temp")); }
+
+    void zoomText_data() {
+        QTest::addColumn<QString>("Text");
+        QTest::addColumn<bool>("Accepted");
+        QTest::addColumn<double>("Scale");
+        QTest::newRow("percent") << "150%" << true << 1.5;
+        QTest::newRow("no percent sign") << "150" << true << 1.5;
+        QTest::newRow("real") << "12.5%" << true << 0.125;
+        QTest::newRow("below range") << "5%" << true << 0.1;
+        QTest::newRow("above range") << "99999%" << true << 16.0;
+        QTest::newRow("letters") << "abc" << false << 2.0;
+        QTest::newRow("empty") << "%" << false << 2.0;
+        QTest::newRow("negative") << "-50%" << false << 2.0;
+    }
+    void zoomText() {
+        QFETCH(QString, Text);
+        QFETCH(bool, Accepted);
+        QFETCH(double, Scale);
+        Editor Ed;
+        Ed.E.SetScale(2.0);
+        const QImage Before = Ed.E.Picture();
+        // Typed into the box and confirmed with Enter, as a user does.
+        QLineEdit *Line = Ed.E.ZoomBox()->lineEdit();
+        Line->clear();
+        QTest::keyClicks(Line, Text);
+        QCOMPARE(Ed.E.Scale(), 2.0); // nothing happens before Enter
+        QTest::keyClick(Line, Qt::Key_Return);
+        QCOMPARE(Ed.E.Scale(), Scale);
+        QCOMPARE(Ed.Messages.size(), Accepted ? 0 : 1);
+        QCOMPARE(Ed.E.Picture(), Before);
+        QCOMPARE(Ed.E.View()->width(), int(std::ceil(80 * Scale)));
+    }
+
+    void zoomInOutLimits() {
+        Editor Ed;
+        Ed.E.SetScale(16.0);
+        Ed.E.ZoomIn();
+        QCOMPARE(Ed.E.Scale(), 16.0);
+        QCOMPARE(Ed.E.ZoomBox()->currentText(), QStringLiteral("1600%"));
+        Ed.E.SetScale(0.25);
+        Ed.E.ZoomOut();
+        QCOMPARE(Ed.E.Scale(), 0.125);
+        QCOMPARE(Ed.E.ZoomBox()->currentText(), QStringLiteral("12.5%"));
+    }
+
+    void selectionDrag_data() {
+        QTest::addColumn<double>("Scale");
+        QTest::addColumn<QPoint>("From");
+        QTest::addColumn<QPoint>("To");
+        QTest::addColumn<QRect>("Expected");
+        QTest::newRow("up-left to down-right") << 1.0 << QPoint(10, 40) << QPoint(50, 90) << QRect(10, 40, 40, 50);
+        QTest::newRow("reversed x") << 1.0 << QPoint(50, 40) << QPoint(10, 90) << QRect(10, 40, 40, 50);
+        QTest::newRow("past the right edge") << 1.0 << QPoint(50, 40) << QPoint(300, 90) << QRect(50, 40, 30, 50);
+        QTest::newRow("past the top") << 1.0 << QPoint(5, 5) << QPoint(20, -30) << QRect(5, 0, 15, 5);
+        QTest::newRow("zoomed in") << 2.0 << QPoint(20, 80) << QPoint(100, 180) << QRect(10, 40, 40, 50);
+    }
+    void selectionDrag() {
+        QFETCH(double, Scale);
+        QFETCH(QPoint, From);
+        QFETCH(QPoint, To);
+        QFETCH(QRect, Expected);
+        Editor Ed;
+        Ed.E.SetScale(Scale);
+        Ed.Drag(From, To); // arrow tool: no selection
+        QVERIFY(!Ed.E.SelectionActive());
+        Ed.E.SetSelectMode(true);
+        Ed.Drag(From, To);
+        QVERIFY(Ed.E.SelectionActive());
+        QCOMPARE(Ed.E.Selection(), Expected);
+    }
+
+    void commandOnSelectionTouchesOnlyIt_data() {
+        QTest::addColumn<QString>("Command");
+        QTest::newRow("invert") << "invert";
+        QTest::newRow("flip") << "FlipHorizontal";
+        QTest::newRow("clear") << "CLEAR";
+        QTest::newRow("blur") << "BLURMORE";
+    }
+    void commandOnSelectionTouchesOnlyIt() {
+        QFETCH(QString, Command);
+        Editor Ed;
+        const QImage Before = Ed.E.Picture();
+        const QRect Sel(10, 20, 30, 40);
+        Ed.E.SetSelectMode(true);
+        Ed.E.Select(Sel);
+        Ed.E.RunCommand(Command);
+        const QImage After = Ed.E.Picture();
+        QCOMPARE(After.size(), Before.size());
+        // Expected inside: the command on the part alone.
+        Editor Alone;
+        Alone.E.SetPicture(Before.copy(Sel));
+        Alone.E.RunCommand(Command);
+        const QImage Part = Alone.E.Picture();
+        bool InsideChanged = false;
+        for (int Y = 0; Y < After.height(); ++Y)
+            for (int X = 0; X < After.width(); ++X) {
+                if (Sel.contains(X, Y)) {
+                    QCOMPARE(After.pixel(X, Y), Part.pixel(X - Sel.left(), Y - Sel.top()));
+                    InsideChanged |= After.pixel(X, Y) != Before.pixel(X, Y);
+                } else {
+                    QCOMPARE(After.pixel(X, Y), Before.pixel(X, Y));
+                }
+            }
+        QVERIFY(InsideChanged);
+    }
+
+    void undo() {
+        Editor Ed;
+        const QImage Original = Ed.E.Picture();
+        QAction *Undo = Ed.E.findChild<QAction *>(QStringLiteral("Undo1"));
+        QVERIFY(Undo);
+        QVERIFY(!Undo->isEnabled());
+        Undo->trigger(); // nothing to undo: the picture stays
+        QCOMPARE(Ed.E.Picture(), Original);
+        Ed.E.RunCommand(QStringLiteral("COPYTOCLIPBOARD")); // changes nothing, so nothing to undo
+        Ed.E.RunCommand(QStringLiteral("NOSUCHCOMMAND"));
+        QVERIFY(!Undo->isEnabled());
+        Ed.E.RunCommand(QStringLiteral("INVERT"));
+        const QImage Inverted = Ed.E.Picture();
+        Ed.E.RunCommand(QStringLiteral("FLIPVERTICAL"));
+        QVERIFY(Undo->isEnabled());
+        Undo->trigger();
+        QCOMPARE(Ed.E.Picture(), Inverted);
+        Undo->trigger();
+        QCOMPARE(Ed.E.Picture(), Inverted);
+        // Crop goes through the same undo.
+        Ed.E.SetSelectMode(true);
+        Ed.E.Select(QRect(5, 5, 10, 10));
+        Ed.E.Crop();
+        QCOMPARE(Ed.E.Picture().size(), QSize(10, 10));
+        QVERIFY(!Ed.E.SelectionActive());
+        Undo->trigger();
+        QCOMPARE(Ed.E.Picture(), Inverted);
+    }
+
+    void cancelAsksAfterAChange() {
+        {
+            Editor Ed; // nothing done: closes without a question
+            Ed.E.show();
+            Ed.E.reject();
+            QVERIFY(Ed.Questions.isEmpty());
+            QVERIFY(!Ed.E.isVisible());
+        }
+        Editor Ed;
+        Ed.E.show();
+        Ed.E.RunCommand(QStringLiteral("INVERT"));
+        Ed.Answer = QMessageBox::Cancel;
+        Ed.E.reject();
+        QCOMPARE(Ed.Questions.size(), 1);
+        QVERIFY(Ed.E.isVisible()); // Cancel keeps the editor open
+        Ed.Answer = QMessageBox::Yes; // Yes, then the save dialog is cancelled: still closes
+        Ed.E.reject();
+        QCOMPARE(Ed.Questions.size(), 2);
+        QVERIFY(!Ed.E.isVisible());
+        QCOMPARE(Ed.E.result(), int(QDialog::Rejected));
+    }
+
+    void okReturnsARealPng() {
+        QTemporaryDir Dir;
+        const QString Source = Dir.filePath(QStringLiteral("card.jpg"));
+        QVERIFY(Pattern().save(Source, "BMP")); // content decides, not the name
+        QString FileName = Source;
+        QImage Shown;
+        QTimer::singleShot(0, [&] {
+            auto *E = qobject_cast<TTImageEdit_ *>(QApplication::activeModalWidget());
+            QVERIFY(E);
+            E->ShowMessage = [](const QString &) {};
+            E->RunCommand(QStringLiteral("INVERT"));
+            Shown = E->Picture();
+            E->OkClicked();
+        });
+        QVERIFY(ShowImageEditor(FileName, false));
+        QVERIFY(FileName != Source);
+        QVERIFY(FileName.endsWith(QStringLiteral(".png")));
+        const QByteArray Bytes = ReadAll(FileName);
+        QCOMPARE(DetectPictureFormat(Bytes), QByteArray("png"));
+        QCOMPARE(DecodePicture(Bytes).convertToFormat(QImage::Format_ARGB32), OpaqueForSave(Shown).convertToFormat(QImage::Format_ARGB32));
+        QFile::remove(FileName);
+
+        QString Cancelled = Source;
+        QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+        QVERIFY(!ShowImageEditor(Cancelled, false));
+        QVERIFY(Cancelled.isEmpty());
+    }
+
+    void saveWritesTheFormatOfTheExtension_data() {
+        QTest::addColumn<QString>("Name");
+        QTest::addColumn<QByteArray>("Format");
+        QTest::newRow("png") << "a.png" << QByteArray("png");
+        QTest::newRow("jpg") << "a.JPG" << QByteArray("jpeg");
+        QTest::newRow("bmp") << "a.bmp" << QByteArray("bmp");
+        QTest::newRow("gif") << "a.gif" << QByteArray("gif");
+        QTest::newRow("tiff") << "a.tiff" << QByteArray("tiff");
+    }
+    void saveWritesTheFormatOfTheExtension() {
+        QFETCH(QString, Name);
+        QFETCH(QByteArray, Format);
+        QTemporaryDir Dir;
+        Editor Ed;
+        const QString Path = Dir.filePath(Name);
+        Ed.E.AskSaveName = [&] { return Path; };
+        Ed.E.RunCommand(QStringLiteral("INVERT"));
+        QVERIFY(Ed.E.Modified());
+        QVERIFY(Ed.E.SaveAs());
+        QVERIFY(!Ed.E.Modified());
+        QCOMPARE(DetectPictureFormat(ReadAll(Path)), Format);
+    }
+
+    void badFilesChangeNothing() {
+        QTemporaryDir Dir;
+        const QString Text = Dir.filePath(QStringLiteral("x.png"));
+        QFile F(Text);
+        QVERIFY(F.open(QIODevice::WriteOnly));
+        F.write("not a picture");
+        F.close();
+        Editor Ed;
+        const QImage Before = Ed.E.Picture();
+        QVERIFY(!Ed.E.LoadImageFile(Text));
+        QVERIFY(!Ed.E.LoadImageFile(Dir.filePath(QStringLiteral("missing.png"))));
+        QCOMPARE(Ed.Messages.size(), 2);
+        QCOMPARE(Ed.E.Picture(), Before);
+        QVERIFY(Ed.E.CurrentFile().isEmpty());
+        // A 1 x 1 picture takes every command.
+        Ed.E.SetPicture(Pattern(1, 1));
+        for (const char *C : {"INVERT", "BLURMORE", "SHARPEN", "AUTOCONTRAST", "FLIPVERTICAL"})
+            Ed.E.RunCommand(QString::fromLatin1(C));
+        QCOMPARE(Ed.E.Picture().size(), QSize(1, 1));
+    }
+
+    void contrastPreviewsLiveAndAppliesOnOk() {
+        Editor Ed;
+        Ed.E.show();
+        const QImage Before = Ed.E.Picture();
+        const QRect Sel(0, 0, 40, 50);
+        Ed.E.SetSelectMode(true);
+        Ed.E.Select(Sel);
+        TContrastCtrlForm *D = Ed.E.ContrastForm();
+        QImage Part = Before.copy(Sel);
+        ApplyBrightness(Part, 0.5);
+        bool Previewed = false;
+        QTimer::singleShot(0, [&] {
+            for (int V = 10; V <= 50; V += 10) // a drag: the view ends on the last value
+                D->Brightness->setValue(V);
+            QTRY_COMPARE_WITH_TIMEOUT(Ed.E.View()->Preview().copy(Sel), Part, 5000);
+            Previewed = true;
+            QCOMPARE(Ed.E.Picture(), Before); // preview only
+            QCOMPARE(Ed.E.View()->Preview().pixel(60, 70), Before.pixel(60, 70));
+            D->accept();
+        });
+        Ed.E.RunCommand(QStringLiteral("ContrastBrightnessGamma"));
+        QVERIFY(Previewed);
+        QCOMPARE(Ed.E.Picture().copy(Sel), Part);
+        QCOMPARE(Ed.E.Picture().pixel(60, 70), Before.pixel(60, 70));
+        QVERIFY(Ed.E.View()->Preview().isNull());
+
+        // Cancel drops the preview and changes nothing.
+        const QImage Now = Ed.E.Picture();
+        QTimer::singleShot(0, [&] {
+            Ed.E.BinaryForm()->Level->setValue(20);
+            Ed.E.BinaryForm()->reject();
+        });
+        Ed.E.RunCommand(QStringLiteral("BINARIZE"));
+        QCOMPARE(Ed.E.Picture(), Now);
+        QVERIFY(Ed.E.View()->Preview().isNull());
+    }
+
+    void screenshots() {
+        const QString Out = qEnvironmentVariable("HV_TEST_OUTPUT");
+        if (Out.isEmpty())
+            QSKIP("HV_TEST_OUTPUT not set");
+        QDir().mkpath(Out + QStringLiteral("/imageeditor"));
+        for (const auto Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+            QApplication::setLayoutDirection(Dir);
+            Editor Ed;
+            Ed.E.show();
+            Ed.E.SetSelectMode(true);
+            Ed.E.Select(QRect(10, 10, 40, 30));
+            Ed.E.SetScale(2.0);
+            const QString Lang = Dir == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("en");
+            QVERIFY(Ed.E.grab().save(Out + QStringLiteral("/imageeditor/editor-") + Lang + QStringLiteral(".png")));
+            Ed.E.SkewForm()->SetSource(Ed.E.Picture());
+            Ed.E.SkewForm()->MoveCorner(1, QPointF(30, -10));
+            Ed.E.SelectionForm()->Open();
+            Ed.E.PropertiesForm()->Open(QStringLiteral("card.png"), Ed.E.Picture());
+            Ed.E.EffectsForm()->ChooseEffect(10);
+            for (QDialog *D : std::initializer_list<QDialog *>{Ed.E.ContrastForm(), Ed.E.BinaryForm(),
+                                                               Ed.E.ColorAdjForm(), Ed.E.RotateForm(), Ed.E.ConvForm(),
+                                                               Ed.E.ResizeForm(), Ed.E.SkewForm(), Ed.E.EffectsForm(),
+                                                               Ed.E.SelectionForm(), Ed.E.PropertiesForm()}) {
+                D->adjustSize();
+                QVERIFY(D->grab().save(Out + QStringLiteral("/imageeditor/") + D->objectName() + QLatin1Char('-') +
+                                       Lang + QStringLiteral(".png")));
+            }
+            QCOMPARE(Ed.E.windowTitle(), Dir == Qt::RightToLeft ? QStringLiteral("تحرير صورة")
+                                                                : QStringLiteral("Edit Picture"));
+        }
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+};
+
+QTEST_MAIN(TstImageEdit)
+#include "tst_ImageEdit.moc"
