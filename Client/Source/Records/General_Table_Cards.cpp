@@ -50,9 +50,9 @@ void StoreCountedPrint(TGeneralTableForm &F, double AutoNo, int Count)
 
 void TGeneralTableForm::btnPrintClick()
 {
-    if (!dbTable->Active() || dbTable->IsEmpty())
+    if (!dbTable->Active())
         return;
-    if (!OpenCardDesigns(*dbReports, TableId) || !ShowReportList(*dbReports, this))
+    if (!OpenCardDesigns(*dbReports, TableId) || !ShowReportList(*dbReports, this) || dbTable->IsEmpty())
         return;
     TCardPrintOptions O;
     O.TableId = TableId;
