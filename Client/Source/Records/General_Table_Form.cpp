@@ -22,6 +22,7 @@
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/DataSource.h"
 #include "Platform/Data/Field.h"
+#include "Platform/Report/ReportPreview.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -90,6 +91,8 @@ TGeneralTableForm::TGeneralTableForm(int ATableId, const QString &AParentField, 
     FTempDir = TempPath() + QStringLiteral("Entry-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + u'/';
     QDir().mkpath(FTempDir);
 
+    dbReports = new TClientDataSet(this);
+    dbReports->setObjectName(QStringLiteral("dbReports"));
     dbTable = new TClientDataSet(this);
     dbTable->setObjectName(QStringLiteral("dbTable"));
     DataSource1 = new TDataSource(this);
@@ -157,11 +160,9 @@ QString TGeneralTableForm::Msg(int Id) const { return Fx->GetBiText(Id); }
 
 void TGeneralTableForm::DisableLaterFeatures()
 {
-    // Card printing, its preview and the card designer come with their own
-    // features; their buttons stay in place, disabled, until then.
-    for (Tk11BitBtn *B : {btnPrint, btnPrev, btnDesign})
-        B->setEnabled(false);
-    cbPreview->setEnabled(false);
+    // The card designer comes with its own feature; its button stays in
+    // place, disabled, until then.
+    btnDesign->setEnabled(false);
 }
 
 void TGeneralTableForm::BuildForm()
@@ -229,6 +230,11 @@ void TGeneralTableForm::BuildForm()
     connect(btnEdit, &Tk11BitBtn::OnClick, this, Guarded([this] { EditClick(); }));
     connect(btnSearch, &Tk11BitBtn::OnClick, this, Guarded([this] { btnSearchClick(); }));
     connect(btn5, &Tk11BitBtn::OnClick, this, Guarded([this] { btn5Click(); }));
+    connect(btnPrint, &Tk11BitBtn::OnClick, this, Guarded([this] { btnPrintClick(); }));
+    connect(btnPrev, &Tk11BitBtn::OnClick, this, Guarded([this] {
+        PreviewRefreshOn = true;
+        RefreshCardPreview();
+    }));
     connect(btnCustomize, &Tk11BitBtn::OnClick, this, Guarded([this] { btnCustomizeClick(); }));
     connect(btnhistory, &Tk11BitBtn::OnClick, this, Guarded([this] { btnhistoryClick(); }));
     connect(btnClose, &Tk11BitBtn::OnClick, this, Guarded([this] { CloseForm(); }));
@@ -277,6 +283,11 @@ void TGeneralTableForm::BuildForm()
     pnl3->setFixedWidth(274);
     pnl3->setFrameShape(QFrame::StyledPanel);
     pnl3->hide();
+    auto *PL = new QVBoxLayout(pnl3);
+    PL->setContentsMargins(2, 2, 2, 2);
+    frxPreview1 = new TfrxPreview(pnl3);
+    frxPreview1->setObjectName(QStringLiteral("frxPreview1"));
+    PL->addWidget(frxPreview1);
     AL->addWidget(pnl3);
     Main->addWidget(Area, 1);
 
@@ -479,6 +490,7 @@ void TGeneralTableForm::OpenTable()
     xmessage->hide();
     UpdateCount();
     PreviewRefreshOn = true;
+    RefreshCardPreview();
 }
 
 void TGeneralTableForm::UpdateCount(const QString &Prefix)
@@ -603,6 +615,8 @@ void TGeneralTableForm::dbTableAfterPost()
     FApplyError.clear();
     if (ApplyProviderUpdates(dbTable, FProvider, false)) {
         UpdateCount();
+        if (!FBulk)
+            RefreshCardPreview();
         return;
     }
     FApplyError = ServerReason();
@@ -679,6 +693,7 @@ void TGeneralTableForm::dbTableAfterScroll()
         return;
     if (dbTable->State() != dsEdit && dbTable->State() != dsInsert)
         RefreshCalendarPanels();
+    RefreshCardPreview();
 }
 
 // ---------------------------------------------------------------- toolbar
@@ -951,6 +966,7 @@ void TGeneralTableForm::DBGAfterScroll()
     ApplyGridColumns();
     UpdateCount();
     PreviewRefreshOn = true;
+    RefreshCardPreview();
 }
 
 // ---------------------------------------------------------------- closing

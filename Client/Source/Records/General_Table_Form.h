@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -26,6 +27,10 @@ class Tk11CheckBox;
 class Tk11Form;
 class Tk11Panel;
 class Tk60DBGrid;
+class TCardFiller;
+class TfrxDBDataset;
+class TfrxPreview;
+class TfrxReport;
 
 class TGeneralTableForm : public TFormComponent_Fitting {
     Q_OBJECT
@@ -109,6 +114,18 @@ public:
     void SelectAllRows();
     void DBGAfterScroll();
 
+    // Cards: the design list, then the selected records' cards (or the
+    // current record's) printed, or shown when "Preview before print" is on.
+    void btnPrintClick();
+    // Rebuilds the side card of the current record with the table's default
+    // design; the side panel hides when the table has no design.
+    void RefreshCardPreview();
+    TClientDataSet *dbReports;
+    TfrxPreview *frxPreview1;
+    TfrxReport *CardPreviewReport() const { return FCardRep.get(); }
+    // Cards go into this PDF file instead of the card printer when set.
+    QString CardPdfFile;
+
     // Text of the form's message table.
     QString Msg(int Id) const;
 
@@ -151,6 +168,10 @@ private:
     int FPostedRecNo = -1;
     QVariant FDeletingNo;
     bool FDeleteConfirmed = false;
+    // The side card (the report is declared last, so it goes first).
+    std::shared_ptr<TfrxDBDataset> FCardDS;
+    std::shared_ptr<TCardFiller> FCardFiller;
+    std::shared_ptr<TfrxReport> FCardRep;
 };
 
 // The main menu's data-entry entry: the table picker, then a new form.

@@ -1,0 +1,121 @@
+// The data-entry form's cards: printing the selected records through the
+// design list, and the side card that follows the current record.
+#include "Client/Source/Cards/CardPrint.h"
+#include "Client/Source/Cards/ReportList.h"
+#include "Client/Source/Core/Common.h"
+#include "Client/Source/Records/General_Table_Form.h"
+#include "Library/K11/K11.h"
+#include "Library/K11/K11_Controls.h"
+#include "Library/K60/K60_DBGrid.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/Field.h"
+#include "Platform/Report/Report.h"
+#include "Platform/Report/ReportDBDataset.h"
+#include "Platform/Report/ReportPreview.h"
+
+#include <QFrame>
+#include <QScopeGuard>
+
+namespace {
+
+// Writes a count the server already stored into the form's record: the
+// record's checks and its apply to the server are left out, and the change
+// becomes the record's original data.
+void StoreCountedPrint(TGeneralTableForm &F, double AutoNo, int Count)
+{
+    TClientDataSet &T = *F.dbTable;
+    TField *A = T.FindField(QStringLiteral("AutoNo"));
+    TField *C = T.FindField(QStringLiteral("Print_count"));
+    if (!A || !C || A->AsFloat() != AutoNo || T.State() != dsBrowse)
+        return;
+    const bool Clean = T.ChangeCount() == 0;
+    const TDataSetNotifyEvent Before = T.BeforePost, After = T.AfterPost;
+    const bool Was = F.InternalEdit;
+    auto Restore = qScopeGuard([&] {
+        T.BeforePost = Before;
+        T.AfterPost = After;
+        F.InternalEdit = Was;
+    });
+    T.BeforePost = nullptr;
+    T.AfterPost = nullptr;
+    F.InternalEdit = true;
+    T.Edit();
+    C->SetAsInteger(Count);
+    T.Post();
+    if (Clean)
+        T.MergeChangeLog();
+}
+
+} // namespace
+
+void TGeneralTableForm::btnPrintClick()
+{
+    if (!dbTable->Active())
+        return;
+    if (!OpenCardDesigns(*dbReports, TableId) || !ShowReportList(*dbReports, this) || dbTable->IsEmpty())
+        return;
+    TCardPrintOptions O;
+    O.TableId = TableId;
+    O.TableName = TableName;
+    O.PdfFile = CardPdfFile;
+    O.PrinterName = ReadIniValue(QStringLiteral("GenSetting"), QStringLiteral("CPrinter"), QString()).toString().trimmed();
+    O.Preview = cbPreview->Checked();
+    O.ColorFields = ColorFields;
+    O.OnCounted = [this](double AutoNo, int Count) { StoreCountedPrint(*this, AutoNo, Count); };
+    // The run walks the records: nothing follows its scrolls.
+    const TBookmark Current = dbTable->GetBookmark();
+    const bool Scroll = ScrollRefreshOn, Preview = PreviewRefreshOn;
+    ScrollRefreshOn = PreviewRefreshOn = false;
+    auto Restore = qScopeGuard([&] {
+        if (dbTable->Active() && dbTable->BookmarkValid(Current))
+            dbTable->GotoBookmark(Current);
+        ScrollRefreshOn = Scroll;
+        PreviewRefreshOn = Preview;
+        dbTableAfterScroll();
+    });
+    RunCardPrint(*dbReports, *dbTable, dbgrd1->SelectedRows(), O);
+}
+
+void TGeneralTableForm::RefreshCardPreview()
+{
+    if (!PreviewRefreshOn)
+        return;
+    const bool Scroll = ScrollRefreshOn;
+    ScrollRefreshOn = false;
+    auto Restore = qScopeGuard([&] { ScrollRefreshOn = Scroll; });
+    // The old card goes before anything it refers to.
+    frxPreview1->SetReport(nullptr);
+    FCardRep.reset();
+    FCardFiller.reset();
+    FCardDS.reset();
+    if (!dbTable->Active() || dbTable->IsEmpty() || !OpenCardDesigns(*dbReports, TableId)) {
+        pnl3->hide();
+        return;
+    }
+    QString Error;
+    const QString File = GetReportFile(*dbReports, true, &Error);
+    if (File.isEmpty()) {
+        // No design, or one that cannot be used: no side card.
+        if (!Error.isEmpty())
+            AppendLogLine(QStringLiteral("Card preview: ") + Error);
+        pnl3->hide();
+        return;
+    }
+    pnl3->show();
+    auto Rep = std::make_shared<TfrxReport>();
+    if (!Rep->LoadFromFile(File, &Error)) {
+        AppendLogLine(QStringLiteral("Card preview: ") + Error);
+        return;
+    }
+    FCardDS = std::make_shared<TfrxDBDataset>(QStringLiteral("dbTable"), dbTable);
+    FCardDS->RangeBegin = TfrxDataSet::rbCurrent;
+    FCardDS->RangeEnd = TfrxDataSet::reCurrent;
+    Rep->AddDataSet(FCardDS.get());
+    FCardFiller = std::make_shared<TCardFiller>(*dbReports, *dbTable, TableName);
+    FCardFiller->ColorFields = ColorFields;
+    FCardFiller->Attach(*Rep);
+    FCardRep = Rep;
+    Rep->SetPreview(frxPreview1);
+    if (Rep->PrepareReport())
+        Rep->ShowPreparedReport();
+}
