@@ -437,6 +437,7 @@ void TGeneralTableForm::OpenTable()
     if (FOpened)
         return;
     FOpened = true;
+    ImageList.clear();
     PreviewRefreshOn = false;
     ScrollRefreshOn = false;
     xmessage->show();
@@ -535,6 +536,7 @@ int TGeneralTableForm::NextRecordNumber()
 
 void TGeneralTableForm::dbTableNewRecord()
 {
+    ClearImages();
     try {
         if (TField *F = dbTable->FindField(QStringLiteral("User_ID")))
             F->SetAsInteger(CurrentUserInfo.UserId);
@@ -677,8 +679,10 @@ void TGeneralTableForm::dbTableAfterScroll()
 {
     if (!ScrollRefreshOn || !dbTable->Active())
         return;
-    if (dbTable->State() != dsEdit && dbTable->State() != dsInsert)
+    if (dbTable->State() != dsEdit && dbTable->State() != dsInsert) {
+        LoadImages();
         RefreshCalendarPanels();
+    }
 }
 
 // ---------------------------------------------------------------- toolbar
@@ -713,6 +717,7 @@ void TGeneralTableForm::CancelClick()
 {
     if (dbTable->Active())
         dbTable->Cancel();
+    LoadImages();
     RefreshCalendarPanels();
 }
 

@@ -8,10 +8,13 @@
 #include "Client/Source/Records/RecordSearch.h"
 
 #include <QPointer>
+#include <functional>
 #include <QStringList>
 
+class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
@@ -26,6 +29,14 @@ class Tk11CheckBox;
 class Tk11Form;
 class Tk11Panel;
 class Tk60DBGrid;
+
+// One entry of the form's picture cache: a record's archived picture
+// (AutoNo, DocRef) or a card design's picture (Rep_ID, Column).
+struct TImage_List {
+    int AutoNo = 0;
+    int Rep_ID = 0;
+    QString Column, DocRef, LocalFile;
+};
 
 class TGeneralTableForm : public TFormComponent_Fitting {
     Q_OBJECT
@@ -109,6 +120,29 @@ public:
     void SelectAllRows();
     void DBGAfterScroll();
 
+    // Record pictures.
+    QList<TImage_List> ImageList;
+    QString CurrentImageField, CopiedImageFile;
+    QMenu *pm1 = nullptr;
+    QAction *mCopy1 = nullptr, *mPaste1 = nullptr;
+    // The file the Browse button stores; the default asks with a file dialog.
+    std::function<QString()> ChoosePictureFile;
+    void AddImageToList(int AutoNo, const QString &DocRef, const QString &LocalFile, int RepId, const QString &Column);
+    bool FindImageInList(const QString &Column, int RepId, int &Index, QString &LocalFile, int AutoNo,
+                         const QString &DocRef) const;
+    void LoadImages();
+    void ClearImages();
+    // Stores the picture file into FieldName of the current record; the
+    // source "Camera" keeps its size. False when nothing was stored.
+    bool Upload_Image(const QString &FileName, const QString &Source, const QString &FieldName);
+    void CameraButtonClick(const QString &FieldName);
+    void BrowseButtonClick(const QString &FieldName);
+    void ScannerButtonClick(const QString &FieldName);
+    void ClearButtonClick(const QString &FieldName);
+    void ImageDblClick(const QString &FieldName);
+    void CopyImageClick();
+    void PasteImageClick();
+
     // Text of the form's message table.
     QString Msg(int Id) const;
 
@@ -138,6 +172,9 @@ private:
     void DateButtonClick(const QString &FieldName);
     void DateChanged(QLineEdit *Edit, const QString &FieldName);
     int NextRecordNumber();
+    void WirePictureControls();
+    QString PictureTempFile(const QString &Ext) const;
+    QString PictureFileOf(const QString &FieldName);
 
     QString FProvider, FTempDir;
     QStringList FColumns, FNumericColumns;
