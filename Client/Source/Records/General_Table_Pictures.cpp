@@ -288,12 +288,24 @@ bool TGeneralTableForm::Upload_Image(const QString &FileName, const QString &Sou
             AppendLogLine(QStringLiteral("Upload_Image:") + MethodAdminClient->ErrorMessage());
             return Finish();
         }
-        if (!dbTable->Locate(QStringLiteral("AutoNo"), N))
+        try {
+            if (dbTable->Locate(QStringLiteral("AutoNo"), N)) {
+                dbTable->Edit();
+                F->SetAsString(R);
+                Stored = SaveClick();
+            }
+        } catch (const EAbort &) {
+        }
+        if (!Stored) {
+            // No record names the picture: the archive does not keep it, and
+            // the record goes back to what the server holds.
+            if (dbTable->State() != dsBrowse)
+                dbTable->Cancel();
+            if (!MethodAdminClient->DocDiscard(R))
+                AppendLogLine(QStringLiteral("Upload_Image:") + MethodAdminClient->ErrorMessage());
             return Finish();
-        dbTable->Edit();
-        F->SetAsString(R);
-        Stored = SaveClick();
-        if (Stored) {
+        }
+        {
             QString Bmp;
             ConvertImageFile(D, 100, 3, Bmp);
             const QString Local = PictureTempFile(QStringLiteral(".bmp"));

@@ -12,6 +12,7 @@
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/Field.h"
+#include "Support/RawClient.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -80,6 +81,7 @@ private slots:
     void filesThatAreNoPicturesAreRefused_data();
     void filesThatAreNoPicturesAreRefused();
     void cacheFetchesARemovedFileAgain();
+    void failedPostTakesTheUploadBack();
 
 private:
     TGeneralTableForm *Open();
@@ -93,7 +95,11 @@ private:
         emit Button(Field, 2)->OnClick();
     }
     TField *Fld(const QString &Name) { return F->dbTable->FieldByName(Name); }
+    // The server's archive as files: what a failed store must not leave behind.
+    int ArchiveFiles() { return int(QDir(S.Server->DataDir() + QStringLiteral("/archive")).entryList(QDir::Files).size()); }
+    bool Archived(const QString &Ref) { return QFile::exists(S.Server->DataDir() + QStringLiteral("/archive/") + Ref); }
     TSecurityServer S;
+    TRawClient Other; // a second workstation
     std::unique_ptr<TMsgRecorder> FBoxes;
     QString FSchema;
     QPointer<TGeneralTableForm> F;
@@ -115,6 +121,10 @@ void tst_RecordPictures::initTestCase()
     Out.write(FieldList(true));
     Out.close();
     ClientSetup.ShowallTableField = true;
+    QVERIFY(Other.Connect(S.Server->TcpPort()));
+    QVERIFY(Other.Call(QStringLiteral("TUserSecurity.Login_User"),
+                       {UrlLetterEnc(QStringLiteral("admin")), UrlLetterEnc(S.Server->AdminPassword())})
+                .value(QLatin1String("result")).toBool());
 }
 
 void tst_RecordPictures::cleanupTestCase()
@@ -283,7 +293,7 @@ void tst_RecordPictures::filesThatAreNoPicturesAreRefused()
     QVERIFY(Out.open(QIODevice::WriteOnly));
     Out.write(Bytes);
     Out.close();
-    const int Docs = MethodAdminClient->DCount(QStringLiteral("Doc_Archive"), QString());
+    const int Docs = ArchiveFiles();
     for (const QString &Field : {QStringLiteral("Photo"), QStringLiteral("PImage")}) {
         FBoxes->Clear();
         Browse(Field, File);
@@ -292,7 +302,7 @@ void tst_RecordPictures::filesThatAreNoPicturesAreRefused()
         QCOMPARE(F->dbTable->State(), dsBrowse);
     }
     QCOMPARE(MethodAdminClient->DCount(Table, QStringLiteral("AutoNo=%1 AND (Photo IS NOT NULL OR PImage <> '')").arg(No)), 0);
-    QCOMPARE(MethodAdminClient->DCount(QStringLiteral("Doc_Archive"), QString()), Docs);
+    QCOMPARE(ArchiveFiles(), Docs);
 }
 
 void tst_RecordPictures::cacheFetchesARemovedFileAgain()
@@ -317,6 +327,32 @@ void tst_RecordPictures::cacheFetchesARemovedFileAgain()
     QCOMPARE(Index, 1);
     QVERIFY(Local != First && QFile::exists(Local));
     QVERIFY(NearColour(Image(QStringLiteral("PImage"))->pixmap().toImage(), Qt::cyan));
+}
+
+void tst_RecordPictures::failedPostTakesTheUploadBack()
+{
+    QVERIFY(Open());
+    const int Kept = NewRecord(QStringLiteral("kept"));
+    Browse(QStringLiteral("PImage"), MakePicture(QStringLiteral("kept.png"), Qt::yellow));
+    const QString KeptRef = Fld(QStringLiteral("PImage"))->AsString();
+    QVERIFY(!KeptRef.isEmpty());
+    // Only the session that checked a document in may take it back.
+    QCOMPARE(Other.Call(QStringLiteral("TMethodAdmin.DocDiscard"), {KeptRef}).value(QLatin1String("result")).toBool(), false);
+    QVERIFY(Archived(KeptRef));
+
+    // Another workstation deletes the record while it is on screen: the
+    // picture reaches the archive, the post that would name it is refused.
+    const int No = NewRecord(QStringLiteral("gone"));
+    Other.Call(QStringLiteral("TMethodAdmin.DeleteRecord"), {Table, QStringLiteral("AutoNo=%1").arg(No)});
+    const int Docs = ArchiveFiles();
+    FBoxes->Clear();
+    Browse(QStringLiteral("PImage"), MakePicture(QStringLiteral("gone.png"), Qt::yellow));
+    QCOMPARE(FBoxes->Count(), 1); // the server's reason
+    QCOMPARE(ArchiveFiles(), Docs);
+    QCOMPARE(F->dbTable->State(), dsBrowse);
+    QVERIFY(Fld(QStringLiteral("PImage"))->AsString().isEmpty());
+    QVERIFY(Archived(KeptRef));
+    QCOMPARE(MethodAdminClient->DLookup(Table, QStringLiteral("PImage"), QStringLiteral("AutoNo=%1").arg(Kept)), KeptRef);
 }
 
 QTEST_MAIN(tst_RecordPictures)
