@@ -201,17 +201,25 @@ void TGeneralTableForm::LoadImages()
             continue;
         try {
             L->clear();
-            const QString File = PictureFileOf(L->property("FieldName").toString());
-            if (File.isEmpty())
-                continue;
-            // By content: BLOB pictures sit in ".gif" files whatever they hold.
-            QImageReader Reader(File);
-            Reader.setDecideFormatFromContent(true);
-            const QImage Img = Reader.read();
+            const QString Field = L->property("FieldName").toString();
+            TField *F = dbTable->FindField(Field);
+            QImage Img;
+            // A BLOB is decoded from its bytes (no file per scroll); an archived
+            // picture comes from the cache. Either by content, whatever it holds.
+            if (F && F->IsBlob()) {
+                if (!F->IsNull())
+                    Img = QImage::fromData(F->AsBytes());
+            } else {
+                const QString File = PictureFileOf(Field);
+                if (File.isEmpty())
+                    continue;
+                QImageReader Reader(File);
+                Reader.setDecideFormatFromContent(true);
+                Img = Reader.read();
+            }
             if (Img.isNull())
                 continue;
             L->setPixmap(QPixmap::fromImage(Img.scaled(L->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-            L->setProperty("PictureFile", File);
             L->raise();
             L->update();
         } catch (const std::exception &E) {
