@@ -74,6 +74,25 @@ void DocCheckIn(THalveroServer &, TCall &C)
     if (!C.A().Op(Rights::AddData) && !C.A().Op(Rights::EditData))
         throw TServerError(NoRightText);
     CheckInDocument(C, 4, C.Str(6), C.Str(2), C.Str(3), C.Int(0));
+    C.S().CheckedInDocs.insert(C.Result.toString());
+}
+
+// Takes back a record picture this session checked in: the client calls it
+// when the post that was to store the reference failed, so the archive keeps
+// no document that no record names. Other documents are left alone.
+void DocDiscard(THalveroServer &, TCall &C)
+{
+    const QString Name = C.Str(0);
+    if (!C.S().CheckedInDocs.remove(Name)) {
+        C.Result = false;
+        return;
+    }
+    TSqliteDb &Db = C.Wr();
+    Db.Begin();
+    Db.Exec(QStringLiteral("DELETE FROM Doc_Archive WHERE Stored_name=?1"), {Name});
+    Db.Commit();
+    QFile::remove(C.Srv().DataDir() + QStringLiteral("/archive/") + Name);
+    C.Result = true;
 }
 
 void DocCopyOutForPreview(THalveroServer &, TCall &C) { CopyOutDocument(C, 4); }
@@ -134,6 +153,7 @@ void RegisterDocumentMethods(TMethodTable &T)
     AddMethod(T, "TMethodAdmin.FreeFileList", "i", true, true, F, {}, &FreeFileList);
     AddMethod(T, "TMethodAdmin.DocCopyOutForPreview", "iisss", true, true, N, {0}, &DocCopyOutForPreview);
     AddMethod(T, "TMethodAdmin.DocCheckIn", "iissScs", true, true, E, {}, &DocCheckIn);
+    AddMethod(T, "TMethodAdmin.DocDiscard", "s", true, true, F, {}, &DocDiscard);
     AddMethod(T, "TMethodAdmin.DocCheckIn_2", "isSc", true, true, E, {}, &DocCheckIn_2);
     AddMethod(T, "TMethodAdmin.DocCopyOutForPreview_2", "is", true, true, N, {0}, &DocCopyOutForPreview_2);
 }

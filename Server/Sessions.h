@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <atomic>
@@ -25,6 +26,9 @@ struct TSession {
     QMap<int, QByteArray> FileLists;
     qint64 FileListBytes = 0;
     int NextList = 1;
+    // Record pictures this session checked in, which it may still take back
+    // when the record that was to name them could not be saved.
+    QSet<QString> CheckedInDocs;
     std::atomic<qint64> LastUsed{0}; // msecs since epoch of the last call (read by Prune without the session's lock)
     // The account as it stood at login: when the stored row differs the
     // session ends.

@@ -102,6 +102,11 @@ bool TMethodAdminClient::DeleteRecord(const QString &Table, const QString &Where
     return Bool(MA("DeleteRecord")->Run(Table, Where)->Result());
 }
 
+bool TMethodAdminClient::DocDiscard(const QString &StoredName)
+{
+    return Bool(MA("DocDiscard")->Run(StoredName)->Result());
+}
+
 QIODevice *TMethodAdminClient::DocCopyOutForPreview(int AutoNo, int UserId, const QString &Table, const QString &Field,
                                                     const QString &StoredName, int &ListId)
 {

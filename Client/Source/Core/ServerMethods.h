@@ -41,6 +41,9 @@ public:
                                     const QString &StoredName, int &ListId);
     QString DocCheckIn(int AutoNo, int UserId, const QString &Table, const QString &Field, QIODevice *Picture,
                        TDBXCallback *Callback, const QString &Category);
+    // Takes back a picture this session checked in whose record could not
+    // be saved; false for any other document.
+    bool DocDiscard(const QString &StoredName);
     bool UpgradeImageToArchive(const QString &Table, TDBXCallback *Callback);
     void Update_TableList_Schema(const QString &Table, const QString &A, const QString &B, const QString &C);
     bool DeleteVlaueLists(int ListId, int UserId, const QString &ProviderName);

@@ -211,8 +211,6 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
                 Btn->Set_Caption_e(QLatin1String(B.E));
                 Btn->setGeometry(X.Label, 30 * (R0 + B.Row) - 10, W1, B.H);
                 Btn->setProperty("FieldName", R.Name);
-                // Record pictures come with their own feature.
-                Btn->setEnabled(false);
             }
             Bottom = std::max(Bottom, T + 130);
             RowOf[Column] += 5;
@@ -333,6 +331,7 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
     for (QWidget *W : ScrollArea->findChildren<QWidget *>())
         if (!Nodes.contains(W) && !W->isWindow())
             W->setVisible(true);
+    WirePictureControls();
     ScrollBox1->hide();
     InitFitting(QStringLiteral("GenTable%1").arg(TableId), ScrollArea, true);
     FitEnabled = !cbLockControl->Checked();

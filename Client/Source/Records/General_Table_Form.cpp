@@ -448,6 +448,7 @@ void TGeneralTableForm::OpenTable()
     if (FOpened)
         return;
     FOpened = true;
+    ImageList.clear();
     PreviewRefreshOn = false;
     ScrollRefreshOn = false;
     xmessage->show();
@@ -547,6 +548,7 @@ int TGeneralTableForm::NextRecordNumber()
 
 void TGeneralTableForm::dbTableNewRecord()
 {
+    ClearImages();
     try {
         if (TField *F = dbTable->FindField(QStringLiteral("User_ID")))
             F->SetAsInteger(CurrentUserInfo.UserId);
@@ -691,8 +693,10 @@ void TGeneralTableForm::dbTableAfterScroll()
 {
     if (!ScrollRefreshOn || !dbTable->Active())
         return;
-    if (dbTable->State() != dsEdit && dbTable->State() != dsInsert)
+    if (dbTable->State() != dsEdit && dbTable->State() != dsInsert) {
+        LoadImages();
         RefreshCalendarPanels();
+    }
     RefreshCardPreview();
 }
 
@@ -728,6 +732,7 @@ void TGeneralTableForm::CancelClick()
 {
     if (dbTable->Active())
         dbTable->Cancel();
+    LoadImages();
     RefreshCalendarPanels();
 }
 

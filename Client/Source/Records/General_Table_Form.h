@@ -8,11 +8,14 @@
 #include "Client/Source/Records/RecordSearch.h"
 
 #include <QPointer>
+#include <functional>
 #include <QStringList>
 #include <memory>
 
+class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
@@ -31,6 +34,14 @@ class TCardFiller;
 class TfrxDBDataset;
 class TfrxPreview;
 class TfrxReport;
+
+// One entry of the form's picture cache: a record's archived picture
+// (AutoNo, DocRef) or a card design's picture (Rep_ID, Column).
+struct TImage_List {
+    int AutoNo = 0;
+    int Rep_ID = 0;
+    QString Column, DocRef, LocalFile;
+};
 
 class TGeneralTableForm : public TFormComponent_Fitting {
     Q_OBJECT
@@ -126,6 +137,29 @@ public:
     // Cards go into this PDF file instead of the card printer when set.
     QString CardPdfFile;
 
+    // Record pictures.
+    QList<TImage_List> ImageList;
+    QString CurrentImageField, CopiedImageFile;
+    QMenu *pm1 = nullptr;
+    QAction *mCopy1 = nullptr, *mPaste1 = nullptr;
+    // The file the Browse button stores; the default asks with a file dialog.
+    std::function<QString()> ChoosePictureFile;
+    void AddImageToList(int AutoNo, const QString &DocRef, const QString &LocalFile, int RepId, const QString &Column);
+    bool FindImageInList(const QString &Column, int RepId, int &Index, QString &LocalFile, int AutoNo,
+                         const QString &DocRef) const;
+    void LoadImages();
+    void ClearImages();
+    // Stores the picture file into FieldName of the current record; the
+    // source "Camera" keeps its size. False when nothing was stored.
+    bool Upload_Image(const QString &FileName, const QString &Source, const QString &FieldName);
+    void CameraButtonClick(const QString &FieldName);
+    void BrowseButtonClick(const QString &FieldName);
+    void ScannerButtonClick(const QString &FieldName);
+    void ClearButtonClick(const QString &FieldName);
+    void ImageDblClick(const QString &FieldName);
+    void CopyImageClick();
+    void PasteImageClick();
+
     // Text of the form's message table.
     QString Msg(int Id) const;
 
@@ -155,6 +189,9 @@ private:
     void DateButtonClick(const QString &FieldName);
     void DateChanged(QLineEdit *Edit, const QString &FieldName);
     int NextRecordNumber();
+    void WirePictureControls();
+    QString PictureTempFile(const QString &Ext) const;
+    QString PictureFileOf(const QString &FieldName);
 
     QString FProvider, FTempDir;
     QStringList FColumns, FNumericColumns;

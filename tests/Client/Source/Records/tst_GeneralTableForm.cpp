@@ -258,7 +258,7 @@ void tst_GeneralTableForm::buildsControlsInBothDirections()
     QCOMPARE(At("Photo_Lbl1"), QRect(C(1), 85, 120, 105));
     QCOMPARE(At("Photo_btn1").topLeft(), QPoint(L(1), 80));
     QCOMPARE(At("Photo_btn4"), QRect(L(1), 170, 120, 22));
-    QVERIFY(!Area->findChild<QWidget *>(QStringLiteral("Photo_btn1"))->isEnabled());
+    QVERIFY(Area->findChild<QWidget *>(QStringLiteral("Photo_btn1"))->isEnabled());
     // Cards print and preview; the designer comes later: in place, disabled.
     QVERIFY(F->btnPrint->isEnabled() && F->btnPrev->isEnabled() && !F->btnDesign->isEnabled());
     // The auto-increment field takes a place but gets no control.

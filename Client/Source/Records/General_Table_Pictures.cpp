@@ -1,0 +1,421 @@
+// The data-entry form's picture fields: showing them from the record or the
+// server's archive (through the form's cache), storing a picture from a file,
+// the scanner, the camera or the quick editor, clearing, and copy and paste
+// between picture fields.
+#include "Client/Source/Core/Common.h"
+#include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/MyCallBack.h"
+#include "Client/Source/Core/ServerMethods.h"
+#include "Client/Source/ImageCtrl/Edit_Image.h"
+#include "Client/Source/ImageCtrl/Form_Camera.h"
+#include "Client/Source/ImageCtrl/Form_Scan.h"
+#include "Client/Source/ImageCtrl/ImageConvert.h"
+#include "Client/Source/Records/General_Table_Form.h"
+#include "Library/K11/K11_Buttons.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Library/K11/K11.h"
+#include "Library/K11/K11_App.h"
+#include "Platform/Base/Exceptions.h"
+#include "Platform/Imaging/ImagingErrors.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/Field.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QUuid>
+
+namespace {
+
+// The image of a picture block: double click opens the quick editor, a
+// release sets the field copy and paste work on (and the right button opens
+// their menu).
+class TPictureEvents : public QObject {
+public:
+    explicit TPictureEvents(TGeneralTableForm *Form) : QObject(Form), F(Form) {}
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        const QString Field = Watched->property("FieldName").toString();
+        if (Event->type() == QEvent::MouseButtonDblClick) {
+            GuardSlot([&] { F->ImageDblClick(Field); });
+            return true;
+        }
+        if (Event->type() == QEvent::MouseButtonRelease) {
+            F->CurrentImageField = Field;
+            F->mCopy1->setEnabled(F->CopiedImageFile.isEmpty());
+            F->mPaste1->setEnabled(!F->CopiedImageFile.isEmpty());
+            if (static_cast<QMouseEvent *>(Event)->button() == Qt::RightButton)
+                F->pm1->popup(QCursor::pos());
+        }
+        return false;
+    }
+
+private:
+    TGeneralTableForm *F;
+};
+
+bool IsField(const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
+
+QString Text(const char *Arabic, const char *English)
+{
+    return PickLangText(QString::fromUtf8(Arabic), QString::fromUtf8(English));
+}
+
+} // namespace
+
+QString TGeneralTableForm::PictureTempFile(const QString &Ext) const
+{
+    return FTempDir + QUuid::createUuid().toString(QUuid::Id128).toUpper() + Ext;
+}
+
+void TGeneralTableForm::WirePictureControls()
+{
+    if (!pm1) {
+        pm1 = new QMenu(this);
+        mCopy1 = pm1->addAction(Text("نسخ", "Copy"));
+        mPaste1 = pm1->addAction(Text("لصق", "Paste"));
+        connect(mCopy1, &QAction::triggered, this, [this] { GuardSlot([this] { CopyImageClick(); }); });
+        connect(mPaste1, &QAction::triggered, this, [this] { GuardSlot([this] { PasteImageClick(); }); });
+    }
+    auto *Events = findChild<TPictureEvents *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!Events)
+        Events = new TPictureEvents(this);
+    for (QLabel *L : ScrollArea->findChildren<QLabel *>())
+        if (L->objectName().endsWith(QLatin1String("_pnl")) && L->property("FieldName").isValid())
+            L->installEventFilter(Events);
+    for (Tk11BitBtn *B : ScrollArea->findChildren<Tk11BitBtn *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QString Field = B->property("FieldName").toString();
+        const QString N = B->objectName();
+        if (Field.isEmpty() || N.size() < 5 || !N.sliced(N.size() - 5).startsWith(QLatin1String("_btn")))
+            continue;
+        void (TGeneralTableForm::*Act)(const QString &) = nullptr;
+        switch (N.back().unicode()) {
+        case '1': Act = &TGeneralTableForm::CameraButtonClick; break;
+        case '2': Act = &TGeneralTableForm::BrowseButtonClick; break;
+        case '3': Act = &TGeneralTableForm::ScannerButtonClick; break;
+        case '4': Act = &TGeneralTableForm::ClearButtonClick; break;
+        default: continue;
+        }
+        connect(B, &Tk11BitBtn::OnClick, this, [this, Act, Field] { GuardSlot([&] { (this->*Act)(Field); }); });
+    }
+}
+
+void TGeneralTableForm::AddImageToList(int AutoNo, const QString &DocRef, const QString &LocalFile, int RepId,
+                                       const QString &Column)
+{
+    ImageList.append({AutoNo, RepId, Column, DocRef, LocalFile});
+}
+
+bool TGeneralTableForm::FindImageInList(const QString &Column, int RepId, int &Index, QString &LocalFile, int AutoNo,
+                                        const QString &DocRef) const
+{
+    Index = -1;
+    LocalFile.clear();
+    for (int I = 0; I < ImageList.size(); ++I) {
+        const TImage_List &E = ImageList[I];
+        const bool Match = RepId != 0 ? E.Column == Column && E.Rep_ID == RepId : E.DocRef == DocRef && E.AutoNo == AutoNo;
+        // A file removed behind the form's back is no hit: it is fetched again.
+        if (Match && QFile::exists(E.LocalFile)) {
+            Index = I;
+            LocalFile = E.LocalFile;
+        }
+    }
+    return Index >= 0;
+}
+
+void TGeneralTableForm::ClearImages()
+{
+    for (QLabel *L : ScrollArea->findChildren<QLabel *>())
+        if (L->objectName().endsWith(QLatin1String("_pnl")) && L->property("FieldName").isValid())
+            L->clear();
+}
+
+// The picture file of the current record's field: a BLOB's bytes in a new
+// file, or the cached copy of the archived picture (fetched on a miss).
+QString TGeneralTableForm::PictureFileOf(const QString &FieldName)
+{
+    TField *F = dbTable->FindField(FieldName);
+    if (!F || F->IsNull())
+        return QString();
+    if (F->IsBlob()) {
+        const QString File = PictureTempFile(QStringLiteral(".gif"));
+        QFile Out(File);
+        if (!Out.open(QIODevice::WriteOnly) || Out.write(F->AsBytes()) < 0)
+            return QString();
+        return File;
+    }
+    const QString Ref = F->AsString();
+    if (Ref.isEmpty())
+        return QString();
+    TField *NoField = dbTable->FindField(QStringLiteral("AutoNo"));
+    const int No = NoField ? NoField->AsInteger() : 0;
+    int Index = -1;
+    QString Local;
+    if (FindImageInList(QString(), 0, Index, Local, No, Ref))
+        return Local;
+    int ListId = 0;
+    QIODevice *S = MethodAdminClient->DocCopyOutForPreview(No, CurrentUserInfo.UserId, TableName, FieldName, Ref, ListId);
+    if (!S)
+        return QString();
+    const QString Fetched = PictureTempFile(QStringLiteral(".gif"));
+    {
+        QFile Out(Fetched);
+        if (!Out.open(QIODevice::WriteOnly))
+            return QString();
+        while (!S->atEnd())
+            Out.write(S->read(2048));
+    }
+    try {
+        if (!MethodAdminClient->FreeFileList(ListId))
+            AppendLogLine(QStringLiteral("Metho_FreeF_List:") + MethodAdminClient->ErrorMessage());
+    } catch (const std::exception &E) {
+        AppendLogLine(QStringLiteral("Metho_FreeF_List:") + QString::fromUtf8(E.what()));
+    }
+    QString Bmp;
+    ConvertImageFile(Fetched, 100, 3, Bmp);
+    QFile::remove(Fetched);
+    // The converter writes into the shared Temp folder; the cache lives in
+    // this form's own folder and goes with it.
+    Local = PictureTempFile(QStringLiteral(".bmp"));
+    if (!QFile::rename(Bmp, Local))
+        Local = Bmp;
+    AddImageToList(No, Ref, Local, 0, QString());
+    return Local;
+}
+
+void TGeneralTableForm::LoadImages()
+{
+    if (!dbTable->Active())
+        return;
+    for (QLabel *L : ScrollArea->findChildren<QLabel *>()) {
+        if (!L->objectName().endsWith(QLatin1String("_pnl")) || !L->property("FieldName").isValid())
+            continue;
+        try {
+            L->clear();
+            const QString Field = L->property("FieldName").toString();
+            TField *F = dbTable->FindField(Field);
+            QImage Img;
+            // A BLOB is decoded from its bytes (no file per scroll); an archived
+            // picture comes from the cache. Either by content, whatever it holds.
+            if (F && F->IsBlob()) {
+                if (!F->IsNull())
+                    Img = QImage::fromData(F->AsBytes());
+            } else {
+                const QString File = PictureFileOf(Field);
+                if (File.isEmpty())
+                    continue;
+                QImageReader Reader(File);
+                Reader.setDecideFormatFromContent(true);
+                Img = Reader.read();
+            }
+            if (Img.isNull())
+                continue;
+            L->setPixmap(QPixmap::fromImage(Img.scaled(L->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            L->raise();
+            L->update();
+        } catch (const std::exception &E) {
+            AppendLogLine(QStringLiteral("LoadImages:") + QString::fromUtf8(E.what()));
+        }
+    }
+}
+
+bool TGeneralTableForm::Upload_Image(const QString &FileName, const QString &Source, const QString &FieldName)
+{
+    TField *F = dbTable->FindField(FieldName);
+    if (!F || !dbTable->Active())
+        return false;
+    QString D;
+    try {
+        QString S = FileName;
+        QImageReader Reader(FileName);
+        Reader.setDecideFormatFromContent(true);
+        QImage Img = Reader.read();
+        if (Img.isNull())
+            throw EInvalidGraphic(Reader.errorString());
+        if (Source != QLatin1String("Camera") && ResizeImageBeforeSave) {
+            // Drawn stretched to the configured size, in this form's folder.
+            S = PictureTempFile(QStringLiteral(".bmp"));
+            if (!Img.scaled(ImageWidth, ImageHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(S, "BMP"))
+                throw EInvalidGraphic(S);
+        }
+        ConvertImageFile(S, 100, ImageTypeIndex, D);
+    } catch (const std::exception &E) {
+        ShowError(Text("لا يمكن قراءة الصورة: ", "The picture cannot be read: ") + QString::fromUtf8(E.what()));
+        return false;
+    }
+    bool Stored = false;
+    const auto Finish = [&] {
+        QFile::remove(D);
+        LoadImages();
+        return Stored;
+    };
+    QFile In(D);
+    if (!In.open(QIODevice::ReadOnly)) {
+        ShowError(Text("لا يمكن قراءة الصورة: ", "The picture cannot be read: ") + D);
+        return Finish();
+    }
+    const QByteArray Bytes = In.readAll();
+    In.close();
+    if (F->IsBlob()) {
+        if (dbTable->State() != dsEdit && dbTable->State() != dsInsert)
+            dbTable->Edit();
+        F->SetAsBytes(Bytes);
+        Stored = SaveClick();
+        return Finish();
+    }
+    try {
+        TField *NoField = dbTable->FieldByName(QStringLiteral("AutoNo"));
+        if (NoField->IsNull() && dbTable->State() != dsEdit && dbTable->State() != dsInsert)
+            dbTable->Edit();
+        // The archive keeps documents by record: the record is on the server,
+        // with its number, before its picture goes up.
+        if ((dbTable->State() == dsEdit || dbTable->State() == dsInsert) && !SaveClick())
+            return Finish();
+        const int N = NoField->AsInteger();
+        if (N == 0)
+            return Finish();
+        pb1->setMaximum(int(std::min<qint64>(Bytes.size(), INT_MAX)));
+        pb1->setValue(0);
+        auto *Stream = new QBuffer;
+        Stream->setData(Bytes);
+        Stream->open(QIODevice::ReadOnly);
+        TMyCallBack Callback(pb1);
+        const QString R =
+            MethodAdminClient->DocCheckIn(N, CurrentUserInfo.UserId, TableName, FieldName, Stream, &Callback, QStringLiteral("GeneralTable"));
+        pb1->setValue(pb1->maximum());
+        if (R.isEmpty()) {
+            AppendLogLine(QStringLiteral("Upload_Image:") + MethodAdminClient->ErrorMessage());
+            return Finish();
+        }
+        try {
+            if (dbTable->Locate(QStringLiteral("AutoNo"), N)) {
+                dbTable->Edit();
+                F->SetAsString(R);
+                Stored = SaveClick();
+            }
+        } catch (const EAbort &) {
+        }
+        if (!Stored) {
+            // No record names the picture: the archive does not keep it, and
+            // the record goes back to what the server holds.
+            if (dbTable->State() != dsBrowse)
+                dbTable->Cancel();
+            if (!MethodAdminClient->DocDiscard(R))
+                AppendLogLine(QStringLiteral("Upload_Image:") + MethodAdminClient->ErrorMessage());
+            return Finish();
+        }
+        {
+            QString Bmp;
+            ConvertImageFile(D, 100, 3, Bmp);
+            const QString Local = PictureTempFile(QStringLiteral(".bmp"));
+            const QString Cached = QFile::rename(Bmp, Local) ? Local : Bmp;
+            int Index = -1;
+            QString Old;
+            if (FindImageInList(QString(), 0, Index, Old, N, R))
+                ImageList[Index].LocalFile = Cached;
+            else
+                AddImageToList(N, R, Cached, 0, QString());
+        }
+    } catch (const EAbort &) {
+        // The post's own message was shown.
+    } catch (const std::exception &E) {
+        AppendLogLine(QStringLiteral("Upload_Image:") + QString::fromUtf8(E.what()));
+    }
+    return Finish();
+}
+
+void TGeneralTableForm::CameraButtonClick(const QString &FieldName)
+{
+    QString File;
+    if (!ReadIniValue(QStringLiteral("GenSetting"), QStringLiteral("CameraFileExe"), QString()).toString().isEmpty()) {
+        // The camera program's picture keeps its size.
+        if (ShowEditImage(File, true))
+            Upload_Image(File, QStringLiteral("Camera"), FieldName);
+    } else if (CaptureCameraImage(File)) {
+        Upload_Image(File, QString(), FieldName);
+    }
+}
+
+void TGeneralTableForm::BrowseButtonClick(const QString &FieldName)
+{
+    const QString File = ChoosePictureFile
+                             ? ChoosePictureFile()
+                             : QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                            Text("الصور", "Pictures") +
+                                                                QStringLiteral(" (*.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff)"));
+    if (!File.isEmpty())
+        Upload_Image(File, QString(), FieldName);
+}
+
+void TGeneralTableForm::ScannerButtonClick(const QString &FieldName)
+{
+    QString File;
+    if (ScanImage(File))
+        Upload_Image(File, QString(), FieldName);
+}
+
+void TGeneralTableForm::ClearButtonClick(const QString &FieldName)
+{
+    TField *F = dbTable->FindField(FieldName);
+    if (!F || !dbTable->Active() || !Sure(Msg(6), false))
+        return;
+    // The archived copy stays: the record history may still point at it.
+    if (dbTable->State() != dsEdit && dbTable->State() != dsInsert)
+        dbTable->Edit();
+    F->Clear();
+    SaveClick();
+    LoadImages();
+}
+
+void TGeneralTableForm::ImageDblClick(const QString &FieldName)
+{
+    try {
+        QString File = PictureFileOf(FieldName);
+        if (File.isEmpty())
+            return;
+        // Already sized when it was stored.
+        if (ShowEditImage(File, false))
+            Upload_Image(File, QStringLiteral("Camera"), FieldName);
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &) {
+        // A picture that cannot be fetched simply does not open.
+    }
+}
+
+void TGeneralTableForm::CopyImageClick()
+{
+    CopiedImageFile.clear();
+    if (CurrentImageField.isEmpty() || !dbTable->FindField(CurrentImageField))
+        return;
+    TField *F = dbTable->FieldByName(CurrentImageField);
+    if (F->IsNull())
+        return;
+    if (F->IsBlob()) {
+        CopiedImageFile = PictureFileOf(CurrentImageField);
+        return;
+    }
+    // Only what the cache holds: copying never goes to the server.
+    int Index = -1;
+    QString Local;
+    TField *NoField = dbTable->FindField(QStringLiteral("AutoNo"));
+    if (FindImageInList(QString(), 0, Index, Local, NoField ? NoField->AsInteger() : 0, F->AsString()))
+        CopiedImageFile = Local;
+}
+
+void TGeneralTableForm::PasteImageClick()
+{
+    const QString File = CopiedImageFile;
+    CopiedImageFile.clear();
+    if (!CurrentImageField.isEmpty() && !File.isEmpty())
+        Upload_Image(File, QString(), CurrentImageField);
+}
