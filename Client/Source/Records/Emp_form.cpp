@@ -1,4 +1,6 @@
 #include "Client/Source/Records/Emp_form.h"
+#include "Client/Source/ImageCtrl/Form_Camera.h"
+#include "Client/Source/ImageCtrl/Form_Scan.h"
 #include "Client/Source/Core/Calendar.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
@@ -35,6 +37,7 @@
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QScrollArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QPointer>
@@ -270,9 +273,6 @@ void TEmpForm::BuildForm()
         auto *Browse = NewBarButton(this, I ? "btnBrowse2" : "btnBrowse1", QStringLiteral("ملف"), QStringLiteral("Browse"), QKeySequence());
         auto *Scan = NewBarButton(this, I ? "btnScan2" : "btnScan1", QStringLiteral("مسح ضوئى"), QStringLiteral("Scanner"), QKeySequence());
         auto *Cam = NewBarButton(this, I ? "btnCamera2" : "btnCamera1", QStringLiteral("كاميرا"), QStringLiteral("Camera"), QKeySequence());
-        // Scanner and camera capture are not part of the program yet.
-        Scan->setEnabled(false);
-        Cam->setEnabled(false);
         Row2->addWidget(Browse);
         Row2->addWidget(Scan);
         Row2->addWidget(Cam);
@@ -283,10 +283,29 @@ void TEmpForm::BuildForm()
                     if (!File.isEmpty())
                         LoadPhoto(I + 1, File);
                 }));
+        connect(Scan, &Tk11BitBtn::OnClick, this, Guarded([this, I] {
+                    QString File;
+                    if (ScanImage(File))
+                        LoadPhoto(I + 1, File);
+                }));
+        connect(Cam, &Tk11BitBtn::OnClick, this, Guarded([this, I] {
+                    QString File;
+                    if (CaptureCameraImage(File))
+                        LoadPhoto(I + 1, File);
+                }));
     }
     Pics->addStretch(1);
     Body->addLayout(Pics, 1);
-    Main->addLayout(Body, 1);
+    // The fields and pictures scroll, so the window fits a small main window.
+    auto *BodyHost = new QWidget;
+    BodyHost->setObjectName(QStringLiteral("EmpBody"));
+    BodyHost->setLayout(Body);
+    auto *Scroll = new QScrollArea(this);
+    Scroll->setObjectName(QStringLiteral("EmpScroll"));
+    Scroll->setFrameShape(QFrame::NoFrame);
+    Scroll->setWidgetResizable(true);
+    Scroll->setWidget(BodyHost);
+    Main->addWidget(Scroll, 1);
 }
 
 void TEmpForm::UpdateButtons()

@@ -29,7 +29,8 @@ const QList<TWalkEntry> &WalkTable()
         {QStringLiteral("SetupValueList1"), wkChildWindow, QStringLiteral("SetupValueList")},
         {QStringLiteral("mEmployeeDate1"), wkChildWindow, QStringLiteral("EmpList"),
          {{QStringLiteral("btn_xReligionID"), QStringLiteral("ListsSearch")},
-          {QStringLiteral("btn_xcontract"), QStringLiteral("GeneralSearch")}}},
+          {QStringLiteral("btn_xcontract"), QStringLiteral("GeneralSearch")},
+          {QStringLiteral("btnAdd"), QStringLiteral("EmpForm")}}},
         {QStringLiteral("mabout"), wkDialog, QStringLiteral("AppAbout")},
         {QStringLiteral("Setupclocks1"), wkDialog, QStringLiteral("SetupClock")},
         {QStringLiteral("mNewTable"), wkDialog, QStringLiteral("MigrateDb")},
@@ -94,6 +95,33 @@ void Check(QWidget *W, const QString &Shot)
         TProgramScript::Fail(Shot + QStringLiteral(": ") + F);
 }
 
+// What a control inside a child window brings up: a modal window (as
+// AwaitDialog) or another child window, checked, pictured and closed through
+// its frame.
+void AwaitInner(TProgramScript &S, const QString &Name, const QString &Shot)
+{
+    S.Then(
+        Name + QStringLiteral(" shows"),
+        [=] {
+            return (ModalWindow(Name) && QApplication::activeWindow() == ModalWindow(Name)) ||
+                   (ChildWindow(Name) && ChildWindow(Name)->isVisible());
+        },
+        [=, &S] {
+            S.Settle(100);
+            if (QWidget *W = ModalWindow(Name)) {
+                Check(W, Shot);
+                W->close();
+            } else {
+                QMdiSubWindow *C = ChildWindow(Name);
+                Check(C->widget(), Shot);
+                C->close();
+            }
+        },
+        15000);
+    S.Then(
+        Name + QStringLiteral(" closes"), [=] { return !ModalWindow(Name) && !ChildWindow(Name); }, [] {}, 5000);
+}
+
 // Waits for the modal window Name, checks and pictures it, closes it as its
 // title bar's close button would, and waits until it has gone.
 void AwaitDialog(TProgramScript &S, const QString &Name, const QString &Shot)
@@ -156,7 +184,7 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
         if (Via == QLatin1String("menu"))
             for (const TWalkInner &In : Entry.Inner) {
                 S.Do(QStringLiteral("press ") + In.Controls, [=] { Press(ChildWindow(Entry.Window)->widget(), In.Controls); });
-                AwaitDialog(S, In.Window, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1));
+                AwaitInner(S, In.Window, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1));
             }
         S.Do(QStringLiteral("close ") + Entry.Window, [=] { ChildWindow(Entry.Window)->close(); });
         S.Then(Entry.Window + QStringLiteral(" closes"), [=] { return !ChildWindow(Entry.Window); }, [] {}, 5000);

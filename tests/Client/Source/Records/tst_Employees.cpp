@@ -63,6 +63,7 @@ private slots:
     void cleanup();
     void newEmployeeGetsItsNumberAndItems();
     void photosAreCheckedAndStored();
+    void captureButtonsOpenTheirWindows();
     void cardPrintsWithPhotoAndLogoAndCounts();
     void reprintRuleAndMissingReport_data();
     void reprintRuleAndMissingReport();
@@ -179,6 +180,27 @@ void tst_Employees::newEmployeeGetsItsNumberAndItems()
     QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Card_type"), QStringLiteral("Emp_id=%1").arg(Id)),
              QStringLiteral("1"));
     QVERIFY(F->btnPrint->isEnabled());
+}
+
+// Scanner and camera buttons of a photo open the capture windows; leaving
+// them with Cancel stores nothing.
+void tst_Employees::captureButtonsOpenTheirWindows()
+{
+    TEmpForm *F = ShowEmpForm({}, {}, {}, {}, {}, {}, 0);
+    QVERIFY(F);
+    FOpen << F;
+    QStringList Seen;
+    for (const char *Button : {"btnScan1", "btnCamera1"}) {
+        auto *B = F->findChild<Tk11BitBtn *>(QLatin1String(Button));
+        QVERIFY2(B && B->isEnabled(), Button);
+        WhenModal<QDialog>([&Seen](QDialog *D) {
+            Seen << QString::fromLatin1(D->metaObject()->className());
+            D->reject();
+        });
+        B->Click();
+    }
+    QCOMPARE(Seen, (QStringList{QStringLiteral("TScanForm"), QStringLiteral("TCamCaptureForm")}));
+    QVERIFY(F->db->FieldByName(QStringLiteral("EMp_Image1"))->IsNull());
 }
 
 void tst_Employees::photosAreCheckedAndStored()
