@@ -51,6 +51,7 @@ private:
 
 TCamCaptureForm::TCamCaptureForm(QWidget *Parent) : QDialog(Parent)
 {
+    setObjectName(QStringLiteral("CamCaptureForm"));
     setWindowTitle(BiText(QStringLiteral("التقاط صورة"), QStringLiteral("Capture Image")));
     setLayoutDirection(QApplication::layoutDirection());
     QLabel *Caption = NewCaptionPanel(this);

@@ -46,6 +46,7 @@ private:
 
 TScanForm::TScanForm(int ScannerIndex, QWidget *Parent) : QDialog(Parent), FScannerIndex(ScannerIndex)
 {
+    setObjectName(QStringLiteral("ScanForm"));
     // Pages go to a folder of this window's own inside Temp.
     FFolder = TempPath() + QStringLiteral("Scan-") + QUuid::createUuid().toString(QUuid::Id128) + "/";
     QDir().mkpath(FFolder);

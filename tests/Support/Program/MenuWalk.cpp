@@ -24,6 +24,8 @@ const QList<TWalkEntry> &WalkTable()
         {QStringLiteral("mUserReport"), wkDialog, QStringLiteral("UserLog")},
         {QStringLiteral("mData"), wkPickedChildWindow, QStringLiteral("GeneralTableForm"),
          {{QStringLiteral("btnCustomize"), QStringLiteral("CustomizeColumns")},
+          {QStringLiteral("PImage_btn1"), QStringLiteral("CamCaptureForm")},
+          {QStringLiteral("PImage_btn3"), QStringLiteral("ScanForm")},
           {QStringLiteral("btnPrint"), QStringLiteral("ReportListF")}}},
         {QStringLiteral("mSetupData1"), wkChildWindow, QStringLiteral("SetupList")},
         {QStringLiteral("SetupValueList1"), wkChildWindow, QStringLiteral("SetupValueList")},
