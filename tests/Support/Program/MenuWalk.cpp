@@ -5,6 +5,7 @@
 #include "Client/Source/Core/ServerMethods.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
 
+#include "../FieldList.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -228,22 +229,15 @@ void EnsureUserTable()
     const QString Name = QStringLiteral("WalkPeople");
     if (MethodAdminClient->CheckIfTableExist(Name))
         return;
-    QByteArray X = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-                   "<FIELD attrname=\"Field_id\" fieldtype=\"i4\"/><FIELD attrname=\"Data_type\" fieldtype=\"i2\"/>"
-                   "<FIELD attrname=\"Duplicate\" fieldtype=\"i2\"/><FIELD attrname=\"Field_name\" fieldtype=\"string.uni\" WIDTH=\"64\"/>"
-                   "<FIELD attrname=\"Design_order\" fieldtype=\"i4\"/><FIELD attrname=\"ISIMAge\" fieldtype=\"boolean\"/>"
-                   "</FIELDS><PARAMS/></METADATA><ROWDATA>";
-    const struct { const char *Name; int Type; } Fields[] = {{"AutoNo", 1}, {"Name", 0}, {"A_Name", 0}, {"Born", 2},
-                                                             {"Age", 1}, {"Salary", 11}, {"Active", 4}, {"Shift", 3},
-                                                             {"PImage", 6}};
-    int I = 0;
-    for (const auto &F : Fields) {
-        ++I;
-        X += QStringLiteral("<ROW Field_id=\"%1\" Data_type=\"%2\" Duplicate=\"1\" Field_name=\"%3\" Design_order=\"%1\" ISIMAge=\"%4\"/>")
-                 .arg(I).arg(F.Type).arg(QLatin1String(F.Name), F.Type == 6 ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
-                 .toUtf8();
-    }
-    X += "</ROWDATA></DATAPACKET>";
+    const QByteArray X = FieldListPacket({{QStringLiteral("AutoNo"), 1},
+                                          {QStringLiteral("Name"), 0},
+                                          {QStringLiteral("A_Name"), 0},
+                                          {QStringLiteral("Born"), 2},
+                                          {QStringLiteral("Age"), 1},
+                                          {QStringLiteral("Salary"), 11},
+                                          {QStringLiteral("Active"), 4},
+                                          {QStringLiteral("Shift"), 3},
+                                          {QStringLiteral("PImage"), 6, 250, true}});
     auto *Stream = new QBuffer;
     Stream->setData(X);
     Stream->open(QIODevice::ReadOnly);

@@ -13,6 +13,7 @@
 #include "Platform/Data/Field.h"
 #include "Platform/Report/Report.h"
 
+#include "Support/FieldList.h"
 #include <QBuffer>
 #include <QImage>
 #include <QProcess>
@@ -169,19 +170,13 @@ void tst_CardPrint::initTestCase()
 {
     FMsgs = std::make_unique<TMsgRecorder>();
     QVERIFY(FS.Start());
-    const QByteArray Packet =
-        "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-        "<FIELD attrname=\"Field_id\" fieldtype=\"i4\"/><FIELD attrname=\"Data_type\" fieldtype=\"i2\"/>"
-        "<FIELD attrname=\"Duplicate\" fieldtype=\"i2\"/><FIELD attrname=\"Field_name\" fieldtype=\"string.uni\" WIDTH=\"64\"/>"
-        "<FIELD attrname=\"FSize\" fieldtype=\"i4\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
-        "<ROW Field_id=\"1\" Data_type=\"7\" Duplicate=\"0\" Field_name=\"AutoNo\" FSize=\"250\"/>"
-        "<ROW Field_id=\"2\" Data_type=\"0\" Duplicate=\"1\" Field_name=\"Name\" FSize=\"50\"/>"
-        "<ROW Field_id=\"3\" Data_type=\"0\" Duplicate=\"1\" Field_name=\"Id\" FSize=\"20\"/>"
-        "<ROW Field_id=\"4\" Data_type=\"0\" Duplicate=\"1\" Field_name=\"Colour\" FSize=\"20\"/>"
-        "<ROW Field_id=\"5\" Data_type=\"6\" Duplicate=\"1\" Field_name=\"Photo\" FSize=\"250\"/>"
-        "<ROW Field_id=\"6\" Data_type=\"2\" Duplicate=\"1\" Field_name=\"Exp_date\" FSize=\"250\"/>"
-        "<ROW Field_id=\"7\" Data_type=\"1\" Duplicate=\"1\" Field_name=\"Print_count\" FSize=\"250\"/>"
-        "</ROWDATA></DATAPACKET>";
+    const QByteArray Packet = FieldListPacket({{QStringLiteral("AutoNo"), 7, 250, false, true},
+                                               {QStringLiteral("Name"), 0, 50},
+                                               {QStringLiteral("Id"), 0, 20},
+                                               {QStringLiteral("Colour"), 0, 20},
+                                               {QStringLiteral("Photo"), 6},
+                                               {QStringLiteral("Exp_date"), 2},
+                                               {QStringLiteral("Print_count"), 1}});
     auto *Schema = new QBuffer;
     Schema->setData(Packet);
     QVERIFY2(MethodAdminClient->CreateTableSchema("Staff", Schema, nullptr, 0), qPrintable(MethodAdminClient->ErrorMessage()));

@@ -13,6 +13,7 @@
 #include "Platform/Devices/ClockTestFiles.h"
 #include "Platform/Report/ReportTestUtil.h"
 
+#include "Support/FieldList.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
@@ -70,26 +71,11 @@ void tst_Finger_Search::initTestCase()
     QVERIFY(FServer.Tmp.isValid());
     QVERIFY(FServer.Start());
     FMsgs = std::make_unique<TMsgRecorder>();
-    QByteArray X = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-                   "<FIELD attrname=\"Field_id\" fieldtype=\"i4\"/><FIELD attrname=\"Data_type\" fieldtype=\"i2\"/>"
-                   "<FIELD attrname=\"Duplicate\" fieldtype=\"i2\"/><FIELD attrname=\"Field_name\" fieldtype=\"string.uni\" WIDTH=\"64\"/>"
-                   "<FIELD attrname=\"Design_order\" fieldtype=\"i4\"/><FIELD attrname=\"ISIMAge\" fieldtype=\"boolean\"/>"
-                   "</FIELDS><PARAMS/></METADATA><ROWDATA>";
-    const struct {
-        const char *Name;
-        int Type;
-        bool Image;
-    } Fields[] = {{"AutoNo", 1, false}, {"Emp_Name", 0, false}, {"Badge", 0, false}, {"Pic", 6, true}, {"PicRef", 0, true}};
-    int I = 0;
-    for (const auto &F : Fields) {
-        ++I;
-        X += QStringLiteral("<ROW Field_id=\"%1\" Data_type=\"%2\" Duplicate=\"1\" Field_name=\"%3\" Design_order=\"%1\" ISIMAge=\"%4\"/>")
-                 .arg(I)
-                 .arg(F.Type)
-                 .arg(QLatin1String(F.Name), F.Image ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
-                 .toUtf8();
-    }
-    X += "</ROWDATA></DATAPACKET>";
+    const QByteArray X = FieldListPacket({{QStringLiteral("AutoNo"), 1},
+                                          {QStringLiteral("Emp_Name"), 0},
+                                          {QStringLiteral("Badge"), 0},
+                                          {QStringLiteral("Pic"), 6, 250, true},
+                                          {QStringLiteral("PicRef"), 0, 250, true}});
     auto *Stream = new QBuffer;
     Stream->setData(X);
     Stream->open(QIODevice::ReadOnly);

@@ -17,6 +17,7 @@
 #include "Platform/Report/ReportPreview.h"
 #include "Platform/Report/ReportTestUtil.h"
 
+#include "Support/FieldList.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QFrame>
@@ -87,15 +88,7 @@ void tst_FormCards::initTestCase()
 {
     FMsgs = std::make_unique<TMsgRecorder>();
     QVERIFY(FS.Start());
-    const QByteArray Packet =
-        "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-        "<FIELD attrname=\"Field_id\" fieldtype=\"i4\"/><FIELD attrname=\"Data_type\" fieldtype=\"i2\"/>"
-        "<FIELD attrname=\"Duplicate\" fieldtype=\"i2\"/><FIELD attrname=\"Field_name\" fieldtype=\"string.uni\" WIDTH=\"64\"/>"
-        "<FIELD attrname=\"FSize\" fieldtype=\"i4\"/><FIELD attrname=\"Design_order\" fieldtype=\"i4\"/>"
-        "<FIELD attrname=\"AllowNull\" fieldtype=\"boolean\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
-        "<ROW Field_id=\"1\" Data_type=\"7\" Duplicate=\"0\" Field_name=\"AutoNo\" FSize=\"250\" Design_order=\"1\" AllowNull=\"TRUE\"/>"
-        "<ROW Field_id=\"2\" Data_type=\"0\" Duplicate=\"1\" Field_name=\"Name\" FSize=\"50\" Design_order=\"2\" AllowNull=\"TRUE\"/>"
-        "</ROWDATA></DATAPACKET>";
+    const QByteArray Packet = FieldListPacket({{QStringLiteral("AutoNo"), 7, 250, false, true}, {QStringLiteral("Name"), 0, 50}});
     auto *Schema = new QBuffer;
     Schema->setData(Packet);
     Schema->open(QIODevice::ReadOnly);

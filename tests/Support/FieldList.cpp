@@ -1,0 +1,25 @@
+#include "FieldList.h"
+
+QByteArray FieldListPacket(const QList<TTestField> &Fields)
+{
+    QByteArray X = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                   "<FIELD attrname=\"Field_id\" fieldtype=\"i4\"/><FIELD attrname=\"Data_type\" fieldtype=\"i2\"/>"
+                   "<FIELD attrname=\"Duplicate\" fieldtype=\"i2\"/><FIELD attrname=\"Field_name\" fieldtype=\"string.uni\" WIDTH=\"64\"/>"
+                   "<FIELD attrname=\"FSize\" fieldtype=\"i4\"/><FIELD attrname=\"ISIMAge\" fieldtype=\"boolean\"/>"
+                   "<FIELD attrname=\"Design_order\" fieldtype=\"i4\"/><FIELD attrname=\"AllowNull\" fieldtype=\"boolean\"/>"
+                   "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+    int Id = 0;
+    for (const TTestField &F : Fields) {
+        ++Id;
+        X += QStringLiteral("<ROW Field_id=\"%1\" Data_type=\"%2\" Duplicate=\"%3\" Field_name=\"%4\" FSize=\"%5\" "
+                            "ISIMAge=\"%6\" Design_order=\"%1\" AllowNull=\"TRUE\"/>")
+                 .arg(Id)
+                 .arg(F.Type)
+                 .arg(F.Unique ? 0 : 1)
+                 .arg(F.Name)
+                 .arg(F.Size)
+                 .arg(F.Image ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
+                 .toUtf8();
+    }
+    return X + "</ROWDATA></DATAPACKET>";
+}
