@@ -20,6 +20,7 @@
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/Field.h"
+#include "Platform/Imaging/TestPictures.h"
 #include "Support/RawClient.h"
 
 #include <QBuffer>
@@ -34,7 +35,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -365,25 +365,11 @@ void tst_RecordPictures::filesThatAreNoPicturesAreRefused_data()
     QByteArray Jpeg;
     QBuffer J(&Jpeg);
     J.open(QIODevice::WriteOnly);
-    QImage Noise(200, 200, QImage::Format_RGB32);
-    for (int Y = 0; Y < 200; ++Y)
-        for (int X = 0; X < 200; ++X)
-            Noise.setPixel(X, Y, qRgb(X * 7 % 256, Y * 13 % 256, (X ^ Y) % 256));
-    Noise.save(&J, "JPEG");
-    // A BMP header claiming 30000 x 30000 x 32 bits (3.6 GB) with no pixels.
-    QByteArray Huge(54, '\0');
-    Huge[0] = 'B';
-    Huge[1] = 'M';
-    qToLittleEndian<quint32>(54, Huge.data() + 10);
-    qToLittleEndian<quint32>(40, Huge.data() + 14);
-    qToLittleEndian<qint32>(30000, Huge.data() + 18);
-    qToLittleEndian<qint32>(30000, Huge.data() + 22);
-    qToLittleEndian<quint16>(1, Huge.data() + 26);
-    qToLittleEndian<quint16>(32, Huge.data() + 28);
+    TestPictures::Photo(200, 200).save(&J, "JPEG");
     QTest::newRow("text") << QByteArray("not a picture at all");
     QTest::newRow("truncated PNG") << Png.left(60);
     QTest::newRow("truncated JPEG") << Jpeg.left(Jpeg.size() / 3);
-    QTest::newRow("30000 x 30000") << Huge;
+    QTest::newRow("30000 x 30000") << TestPictures::HugeBmpHeader(30000, 30000);
     QTest::newRow("empty") << QByteArray();
 }
 
