@@ -77,8 +77,6 @@ QString ExtensionOfContent(const QByteArray &Bytes)
     return QStringLiteral(".gif");
 }
 
-bool IsField(const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
-
 QString Text(const char *Arabic, const char *English)
 {
     return PickLangText(QString::fromUtf8(Arabic), QString::fromUtf8(English));
