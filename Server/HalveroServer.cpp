@@ -20,7 +20,6 @@ THalveroServer::THalveroServer(const QString &DataDir)
     RegisterSchemaMethods(FMethods);
     RegisterSecurityMethods(FMethods);
     RegisterCardPrintMethods(FMethods);
-    RegisterEmployeeMethods(FMethods);
 }
 
 THalveroServer::~THalveroServer() = default;

@@ -32,5 +32,4 @@ void RegisterProviderMethods(TMethodTable &T); // Providers.cpp: providers, look
 void RegisterDocumentMethods(TMethodTable &T); // Documents.cpp: archive, file lists
 void RegisterSchemaMethods(TMethodTable &T);   // SchemaMethods.cpp: user tables, lists, repair
 void RegisterSecurityMethods(TMethodTable &T); // SecurityTables.cpp: users, groups, log
-void RegisterCardPrintMethods(TMethodTable &T); // CardPrinting.cpp: the reprint rules of record cards
-void RegisterEmployeeMethods(TMethodTable &T); // EmployeeCards.cpp: the card's print count
+void RegisterCardPrintMethods(TMethodTable &T); // CardPrinting.cpp: the print rules of record and employee cards

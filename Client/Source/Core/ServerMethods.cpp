@@ -52,11 +52,6 @@ bool TMethodAdminClient::SetProviderPick(const QString &ProviderName, const QStr
     return Bool(MA("SetProviderPick")->Run(ProviderName, Table, Columns, Filter)->Result());
 }
 
-int TMethodAdminClient::Employee_Card_Printed(double EmpId)
-{
-    return MA("Employee_Card_Printed")->Run(EmpId)->Result().toInt();
-}
-
 bool TMethodAdminClient::CreateTableSchema(const QString &Table, QIODevice *Schema, TDBXCallback *Callback, int Zero)
 {
     return Bool(MA("CreateTableSchema")->Run(Table, Schema, Callback, Zero)->Result());

@@ -25,8 +25,6 @@ public:
     // A provider whose statement the server builds: Table, its Columns joined
     // by ",", and Filter as column = value pairs (values bound by the server).
     bool SetProviderPick(const QString &ProviderName, const QString &Table, const QString &Columns, const QJsonObject &Filter);
-    // Counts one print of the employee's card; the new count, 0 on refusal.
-    int Employee_Card_Printed(double EmpId);
     bool CreateTableSchema(const QString &Table, QIODevice *Schema, TDBXCallback *Callback, int Zero);
     QIODevice *GetTableSchema(const QString &Table, TDBXCallback *Callback, int Zero, int &ListId);
     bool MigrateTableData(const QString &Table, const QString &Definition, QIODevice *Data, TDBXCallback *Callback,
@@ -56,10 +54,10 @@ public:
     bool FixAutoEmpty(const QString &Table, TDBXCallback *Callback, int Zero);
     QString DocCheckIn_2(int UserId, const QString &PassPhrase, QIODevice *Picture, TDBXCallback *Callback);
     QIODevice *DocCopyOutForPreview_2(int UserId, const QString &StoredName, int &ListId);
-    // The reprint rules of one record's card, decided by the server; with
-    // Count the card is counted and logged as printed. Returns the server's
-    // verdict (0 allowed, 1 password needed, 2 refused) and the record's
-    // print count after the call.
+    // The print rules of one record's card (TableId 0: the employee card of
+    // employee AutoNo), decided by the server; with Count the card is counted
+    // and logged as printed. Returns the server's verdict (0 allowed,
+    // 1 password needed, 2 refused) and the print count after the call.
     int CountCardPrint(qint16 TableId, double AutoNo, const QString &Password, bool Count, int &PrintCount);
 };
 

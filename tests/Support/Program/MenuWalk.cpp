@@ -2,7 +2,9 @@
 #include "ProgramScript.h"
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/ProviderData.h"
 #include "Client/Source/Core/ServerMethods.h"
+#include "Platform/Data/ClientDataSet.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
 
 #include "../FieldList.h"
@@ -13,6 +15,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QBuffer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScrollArea>
 #include <QTest>
 
 const QList<TWalkEntry> &WalkTable()
@@ -27,7 +33,8 @@ const QList<TWalkEntry> &WalkTable()
          {{QStringLiteral("btnCustomize"), QStringLiteral("CustomizeColumns")},
           {QStringLiteral("PImage_btn1"), QStringLiteral("CamCaptureForm")},
           {QStringLiteral("PImage_btn3"), QStringLiteral("ScanForm")},
-          {QStringLiteral("btnPrint"), QStringLiteral("ReportListF")}}},
+          {QStringLiteral("btnPrint"), QStringLiteral("ReportListF")},
+          {QStringLiteral("btnSearch/btn3/PImage_pnl:dblclick"), QStringLiteral("FormEditImage")}}},
         {QStringLiteral("mSetupData1"), wkChildWindow, QStringLiteral("SetupList")},
         {QStringLiteral("SetupValueList1"), wkChildWindow, QStringLiteral("SetupValueList")},
         {QStringLiteral("mEmployeeDate1"), wkChildWindow, QStringLiteral("EmpList"),
@@ -71,10 +78,23 @@ QWidget *ModalWindow(const QString &Name)
 
 // Presses each of Controls (object names below Window, split by "/") as a
 // user would: a button is clicked; a menu item is clicked in the menu that
-// shows it.
+// shows it; a control named with ":dblclick" is scrolled into view and
+// double-clicked.
 void Press(QWidget *Window, const QString &Controls)
 {
     for (const QString &Name : Controls.split(u'/')) {
+        if (Name.endsWith(QLatin1String(":dblclick"))) {
+            QWidget *W = Window->findChild<QWidget *>(Name.section(u':', 0, 0));
+            if (!W || !W->isVisible())
+                TProgramScript::Abort(QStringLiteral("%1 is not shown in %2").arg(Name, Window->objectName()));
+            for (QWidget *P = W->parentWidget(); P; P = P->parentWidget())
+                if (auto *Area = qobject_cast<QScrollArea *>(P)) {
+                    Area->ensureWidgetVisible(W);
+                    break;
+                }
+            QTest::mouseDClick(W, Qt::LeftButton, {}, W->rect().center());
+            continue;
+        }
         if (auto *B = Window->findChild<QAbstractButton *>(Name)) {
             QTest::mouseClick(B, Qt::LeftButton);
             continue;
@@ -187,7 +207,7 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
         if (Via == QLatin1String("menu"))
             for (const TWalkInner &In : Entry.Inner) {
                 S.Do(QStringLiteral("press ") + In.Controls, [=] { Press(ChildWindow(Entry.Window)->widget(), In.Controls); });
-                AwaitInner(S, In.Window, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1));
+                AwaitInner(S, In.Window, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1).section(u':', 0, 0));
             }
         S.Do(QStringLiteral("close ") + Entry.Window, [=] { ChildWindow(Entry.Window)->close(); });
         S.Then(Entry.Window + QStringLiteral(" closes"), [=] { return !ChildWindow(Entry.Window); }, [] {}, 5000);
@@ -223,26 +243,61 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
 } // namespace
 
 // A user table for the windows that work on one: made through the server's
-// schema method, as the table designer makes it.
+// schema method, as the table designer makes it, with one record that holds
+// a picture (what the picture blocks and the quick editor show).
 void EnsureUserTable()
 {
     const QString Name = QStringLiteral("WalkPeople");
-    if (MethodAdminClient->CheckIfTableExist(Name))
+    if (!MethodAdminClient->CheckIfTableExist(Name)) {
+        const QByteArray X = FieldListPacket({{QStringLiteral("AutoNo"), 1},
+                                              {QStringLiteral("Name"), 0},
+                                              {QStringLiteral("A_Name"), 0},
+                                              {QStringLiteral("Born"), 2},
+                                              {QStringLiteral("Age"), 1},
+                                              {QStringLiteral("Salary"), 11},
+                                              {QStringLiteral("Active"), 4},
+                                              {QStringLiteral("Shift"), 3},
+                                              {QStringLiteral("PImage"), 6, 250, true}});
+        auto *Stream = new QBuffer;
+        Stream->setData(X);
+        Stream->open(QIODevice::ReadOnly);
+        if (!MethodAdminClient->CreateTableSchema(Name, Stream, nullptr, 0))
+            TProgramScript::Fail(QStringLiteral("no user table: ") + MethodAdminClient->ErrorMessage());
+    }
+    if (MethodAdminClient->DCount(Name, QStringLiteral("PImage IS NOT NULL")) > 0)
         return;
-    const QByteArray X = FieldListPacket({{QStringLiteral("AutoNo"), 1},
-                                          {QStringLiteral("Name"), 0},
-                                          {QStringLiteral("A_Name"), 0},
-                                          {QStringLiteral("Born"), 2},
-                                          {QStringLiteral("Age"), 1},
-                                          {QStringLiteral("Salary"), 11},
-                                          {QStringLiteral("Active"), 4},
-                                          {QStringLiteral("Shift"), 3},
-                                          {QStringLiteral("PImage"), 6, 250, true}});
-    auto *Stream = new QBuffer;
-    Stream->setData(X);
-    Stream->open(QIODevice::ReadOnly);
-    if (!MethodAdminClient->CreateTableSchema(Name, Stream, nullptr, 0))
-        TProgramScript::Fail(QStringLiteral("no user table: ") + MethodAdminClient->ErrorMessage());
+    QImage Picture(320, 240, QImage::Format_RGB32);
+    {
+        QPainter P(&Picture);
+        QLinearGradient G(0, 0, 320, 240);
+        G.setColorAt(0, QColor(30, 90, 160));
+        G.setColorAt(1, QColor(240, 200, 120));
+        P.fillRect(Picture.rect(), G);
+        P.setBrush(QColor(250, 240, 230));
+        P.setPen(Qt::NoPen);
+        P.drawEllipse(QPoint(160, 100), 50, 60);
+        P.drawRoundedRect(80, 170, 160, 90, 40, 40);
+    }
+    QByteArray Png;
+    QBuffer B(&Png);
+    B.open(QIODevice::WriteOnly);
+    Picture.save(&B, "PNG");
+    const QString Provider = QStringLiteral("WalkRecord");
+    TClientDataSet D;
+    OpenProviderDataSet(&D, Provider, QStringLiteral("Select * from [%1] where (1=2)").arg(Name), QString(), true);
+    if (!D.Active()) {
+        TProgramScript::Fail(QStringLiteral("no record with a picture: the table does not open"));
+        return;
+    }
+    D.Append();
+    D.FieldByName(QStringLiteral("AutoNo"))->SetAsInteger(MethodAdminClient->Get_Next_ID(Name, QStringLiteral("AutoNo"), QString()));
+    D.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Walk Person"));
+    D.FieldByName(QStringLiteral("PImage"))->SetAsBytes(Png);
+    D.Post();
+    if (!ApplyProviderUpdates(&D, Provider, false))
+        TProgramScript::Fail(QStringLiteral("no record with a picture: ") + MethodAdminClient->ErrorMessage());
+    D.Close();
+    MethodAdminClient->CloseProvider(Provider);
 }
 
 void AddLoginCheck(TProgramScript &S)

@@ -27,7 +27,8 @@ enum TWalkKind {
 
 // A dialog reached from inside an entry's window: Controls are pressed in
 // turn ("btnTask/actModify": the button, then the item of the menu it drops
-// down); Window is the dialog's object name.
+// down; "PImage_pnl:dblclick": that control double-clicked); Window is the
+// dialog's object name.
 struct TWalkInner {
     QString Controls;
     QString Window;
@@ -44,7 +45,7 @@ const QList<TWalkEntry> &WalkTable();
 
 // Makes the user table "WalkPeople" (texts, a number, a big number, a date,
 // a time, a check box and a picture field) through the server's schema method, unless
-// it exists.
+// it exists, and gives it a record with a picture unless one has one.
 void EnsureUserTable();
 
 // Checks and pictures the login window when it shows (<language>/SecLogin),
