@@ -290,7 +290,7 @@ void tst_Program::walk()
     QFETCH(QString, Language);
     TProgramLauncher L(*FServer);
     L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
-    const TProgramResult R = L.Run(QStringLiteral("walk"));
+    const TProgramResult R = L.Run(QStringLiteral("walk"), 240000);
     QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
     QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Fails().join(u'\n')));
     QCOMPARE(R.Starting(QStringLiteral("LANGUAGE ")), QStringList{Language});

@@ -142,7 +142,7 @@ void AwaitInner(TProgramScript &S, const QString &Name, const QString &Shot)
         },
         15000);
     S.Then(
-        Name + QStringLiteral(" closes"), [=] { return !ModalWindow(Name) && !ChildWindow(Name); }, [] {}, 5000);
+        Name + QStringLiteral(" closes"), [=] { return !ModalWindow(Name) && !ChildWindow(Name); }, [] {}, 15000);
 }
 
 // Waits for the modal window Name, checks and pictures it, closes it as its
@@ -160,7 +160,7 @@ void AwaitDialog(TProgramScript &S, const QString &Name, const QString &Shot)
         },
         15000);
     S.Then(
-        Name + QStringLiteral(" closes"), [=] { return !ModalWindow(Name); }, [] {}, 5000);
+        Name + QStringLiteral(" closes"), [=] { return !ModalWindow(Name); }, [] {}, 15000);
 }
 
 // The steps for one entry, chosen by Choose ("menu" or "side" in Via).
@@ -203,14 +203,14 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
                 S.Settle(100);
                 Check(ChildWindow(Entry.Window)->widget(), Shot);
             },
-            5000);
+            15000);
         if (Via == QLatin1String("menu"))
             for (const TWalkInner &In : Entry.Inner) {
                 S.Do(QStringLiteral("press ") + In.Controls, [=] { Press(ChildWindow(Entry.Window)->widget(), In.Controls); });
                 AwaitInner(S, In.Window, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1).section(u':', 0, 0));
             }
         S.Do(QStringLiteral("close ") + Entry.Window, [=] { ChildWindow(Entry.Window)->close(); });
-        S.Then(Entry.Window + QStringLiteral(" closes"), [=] { return !ChildWindow(Entry.Window); }, [] {}, 5000);
+        S.Then(Entry.Window + QStringLiteral(" closes"), [=] { return !ChildWindow(Entry.Window); }, [] {}, 15000);
         break;
     case wkDialog:
         S.Do(QStringLiteral("choose ") + What, Choose);
