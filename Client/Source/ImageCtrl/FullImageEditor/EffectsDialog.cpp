@@ -8,7 +8,6 @@
 
 #include <QFormLayout>
 #include <QListWidget>
-#include <QSpinBox>
 #include <random>
 
 namespace {
@@ -62,11 +61,8 @@ TEffectsCtrlForm::TEffectsCtrlForm(TTImageEdit_ *Editor)
         Effects->addItem(QString::fromLatin1(D.Name));
     Effects->setMinimumHeight(200);
     AddRow(QString(), Effects);
-    for (int I = 0; I < 3; ++I) {
-        Params[I] = new QSpinBox(this);
-        connect(Params[I], &QSpinBox::valueChanged, this, &TPreviewDialog::ParamsChanged);
-        AddRow(TTImageEdit_::Tr("قيمة %1", "Value %1").arg(I + 1), Params[I]);
-    }
+    for (int I = 0; I < 3; ++I)
+        Params[I] = AddSlider(TTImageEdit_::Tr("قيمة %1", "Value %1").arg(I + 1), 0, 0, 0, TSliderBox::apOnEnter);
     connect(Effects, &QListWidget::currentRowChanged, this, &TEffectsCtrlForm::ChooseEffect);
     ChooseEffect(0);
 }

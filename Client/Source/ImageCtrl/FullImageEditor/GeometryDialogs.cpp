@@ -1,6 +1,7 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/GeometryDialogs.h"
 
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
+#include "Platform/Base/RunOffThread.h"
 #include "Platform/Imaging/ImageOpsBasic.h"
 #include "Platform/Imaging/Resample.h"
 
@@ -168,7 +169,10 @@ void TResizeCtrlForm::accept() {
         return;
     }
     QImage Out;
-    if (!ResizeBitmap(Source_, Out, V_.NewWidth, V_.NewHeight, TypeCombo->currentIndex())) {
+    bool Done = false;
+    const int Filter = TypeCombo->currentIndex();
+    RunOffThread([&] { Done = ResizeBitmap(Source_, Out, V_.NewWidth, V_.NewHeight, Filter); });
+    if (!Done) {
         if (ShowProblem)
             ShowProblem(TTImageEdit_::Tr("تعذر تعديل الحجم", "The picture could not be resized"));
         return;
@@ -221,18 +225,27 @@ protected:
         for (int Y = 0; Y < height(); Y += 16)
             for (int X = 0; X < width(); X += 16)
                 P.fillRect(X, Y, 16, 16, ((X ^ Y) & 16) ? Qt::white : QColor(0x7F, 0x7F, 0x7F));
-        const QImage R = Form_->Result();
         const std::array<QPointF, 4> &C = Form_->Corners;
         const double S = Scale();
-        double MinX = C[0].x(), MinY = C[0].y();
-        for (const QPointF &Q : C) {
-            MinX = std::min(MinX, Q.x());
-            MinY = std::min(MinY, Q.y());
+        // The preview works on a copy at the shown size, so a drag on a big
+        // picture stays quick; OK renders the picture itself.
+        if (Small_.isNull() || SmallScale_ != S || SmallOf_.cacheKey() != Form_->Source().cacheKey()) {
+            SmallOf_ = Form_->Source();
+            SmallScale_ = S;
+            Small_ = S == 1.0 || SmallOf_.isNull()
+                         ? SmallOf_
+                         : SmallOf_.scaled(std::max(1, int(std::lround(SmallOf_.width() * S))),
+                                           std::max(1, int(std::lround(SmallOf_.height() * S))),
+                                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
-        P.translate(Origin());
-        P.scale(S, S);
-        P.drawImage(QPointF(std::floor(MinX), std::floor(MinY)), R);
-        P.resetTransform();
+        std::array<QPointF, 4> Shown;
+        double MinX = C[0].x() * S, MinY = C[0].y() * S;
+        for (int I = 0; I < 4; ++I) {
+            Shown[I] = C[I] * S;
+            MinX = std::min(MinX, Shown[I].x());
+            MinY = std::min(MinY, Shown[I].y());
+        }
+        P.drawImage(Origin() + QPointF(std::floor(MinX), std::floor(MinY)), SkewPicture(Small_, Shown));
         P.setPen(QPen(Qt::black, 1, Qt::DashLine));
         QPolygonF Poly;
         for (const QPointF &Q : C)
@@ -267,6 +280,8 @@ private:
     TSkewCtrlForm *Form_;
     QPointF Last_;
     int Drag_ = -1;
+    QImage SmallOf_, Small_;
+    double SmallScale_ = 0;
 };
 
 } // namespace
