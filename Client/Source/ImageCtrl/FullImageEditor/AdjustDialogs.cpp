@@ -145,6 +145,11 @@ void TPreviewDialog::PreviewNow() {
 void TPreviewDialog::StartPreview() {
     if (Work_.isNull())
         return;
+    if (Running_) {
+        Pending_ = true; // runs when the one being worked out is back
+        return;
+    }
+    Running_ = true;
     const int Gen = ++Generation_;
     StartedGeneration_ = Gen;
     StartedVersion_ = ParamsVersion_;
@@ -159,13 +164,17 @@ void TPreviewDialog::StartPreview() {
         QMetaObject::invokeMethod(
             this,
             [this, Gen, Out] {
-                if (Gen != Generation_ || !isVisible())
-                    return; // superseded by a newer move, or closed
-                Editor_->ShowPreview(Out, Dest_);
-                Shown_ = Out;
-                ShownGeneration_ = Gen;
-                ++PreviewsShown_;
-                emit PreviewShown();
+                Running_ = false;
+                const bool Next = std::exchange(Pending_, false) && isVisible();
+                if (Gen == Generation_ && isVisible()) { // else superseded, or closed
+                    Editor_->ShowPreview(Out, Dest_);
+                    Shown_ = Out;
+                    ShownGeneration_ = Gen;
+                    ++PreviewsShown_;
+                    emit PreviewShown();
+                }
+                if (Next)
+                    StartPreview();
             },
             Qt::QueuedConnection);
     });
@@ -202,8 +211,11 @@ void TPreviewDialog::accept() {
     }
     ++Generation_;
     if (Adjust) {
-        QImage Out = Work_.copy();
-        RunOffThread([&Out, &Adjust] { Adjust(Out); });
+        QImage Out;
+        RunOffThread([this, &Out, &Adjust] {
+            Out = Work_.copy();
+            Adjust(Out);
+        });
         Result_ = Out;
     }
     QDialog::accept();
@@ -232,14 +244,7 @@ void TContrastCtrlForm::Opening() {
 
 std::function<void(QImage &)> TContrastCtrlForm::Adjustment() const {
     const double C = Contrast->value() / 100.0, B = Brightness->value() / 100.0, G = Gamma->value() / 100.0;
-    return [C, B, G](QImage &Img) {
-        if (C != 0)
-            ApplyContrast(Img, C);
-        if (B != 0)
-            ApplyBrightness(Img, B);
-        if (G != 1.0)
-            ApplyGamma(Img, G);
-    };
+    return [C, B, G](QImage &Img) { ApplyContrastBrightnessGamma(Img, C, B, G); };
 }
 
 TBinaryCtrlForm::TBinaryCtrlForm(TTImageEdit_ *Editor)

@@ -1,8 +1,7 @@
 #pragma once
 // Tool dialogs with live preview. Each holds its work picture (the part the
-// editor hands over); moving a slider restarts a short timer, and when it
-// fires the adjustment runs on a copy off the interface thread and the result
-// comes back to the editor's view. OK takes the shown preview when it is
+// editor hands over); moving a slider runs the adjustment on a copy off the
+// interface thread and the result comes back to the editor's view. OK takes the shown preview when it is
 // current, else computes the result off the interface thread.
 #include <QDialog>
 #include <QImage>
@@ -65,7 +64,10 @@ public:
     int PreviewsShown() const { return PreviewsShown_; }
     void accept() override;
 
-    static constexpr int KDebounceMs = 40;
+    // Control changes made in one pass of the event loop are taken
+    // together; while a preview is being worked out, newer values wait and
+    // only the newest runs next, so a drag never piles up work.
+    static constexpr int KDebounceMs = 0;
     // Tells the user why OK was refused; offscreen tests record it.
     std::function<void(const QString &)> ShowProblem;
 
@@ -116,6 +118,7 @@ private:
     // and the newest one shown tell OK whether the view is the result.
     int ParamsVersion_ = 0;
     int StartedGeneration_ = -1, StartedVersion_ = -1, ShownGeneration_ = -2;
+    bool Running_ = false, Pending_ = false;
     std::function<void(QImage &)> StartedAdjustment_;
     QImage Shown_;
 };

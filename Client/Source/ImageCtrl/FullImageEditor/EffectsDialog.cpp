@@ -77,7 +77,7 @@ void TEffectsCtrlForm::ChooseEffect(int N) {
         TParamRange R = N >= 1 && N <= 26 ? KEffects[N - 1].P[I] : KNone;
         if (N == 14 && I < 2) // Scroll: any offset within the picture
             R = {0, std::max(0, (I == 0 ? Work().width() : Work().height()) - 1), 0};
-        const bool Used = R.Min != 0 || R.Max != 0 || R.Start != 0 || N == 14 && I < 2;
+        const bool Used = R.Min != 0 || R.Max != 0 || R.Start != 0 || (N == 14 && I < 2);
         const QSignalBlocker Block(Params[I]);
         Params[I]->setRange(R.Min, R.Max);
         Params[I]->setValue(R.Start);

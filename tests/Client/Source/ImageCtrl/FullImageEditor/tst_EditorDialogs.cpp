@@ -226,7 +226,7 @@ private slots:
             D->PreviewCheck->setChecked(false);
             const int Shown = D->PreviewsShown();
             D->ChooseKernel(ConvKernelNames().indexOf(QStringLiteral("Blur")));
-            QTest::qWait(3 * TPreviewDialog::KDebounceMs);
+            QTest::qWait(100);
             QCOMPARE(D->PreviewsShown(), Shown);
             D->accept(); // the view still shows the picture unchanged
         });
