@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -366,19 +367,30 @@ TPropertiesCtrlForm::TPropertiesCtrlForm(QWidget *Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("PropertiesCTRLForm"));
     setWindowTitle(TTImageEdit_::Tr("خصائص الصورة", "Properties"));
     auto *L = new QVBoxLayout(this);
+    auto *Row = new QHBoxLayout;
+    Thumbnail = new QLabel(this);
+    Thumbnail->setFixedSize(73, 65);
+    Thumbnail->setAlignment(Qt::AlignCenter);
+    Row->addWidget(Thumbnail);
     Facts = new QLabel(this);
     Facts->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    L->addWidget(Facts);
+    Row->addWidget(Facts, 1);
+    L->addLayout(Row);
     auto *B = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    B->button(QDialogButtonBox::Ok)->setText(TTImageEdit_::Tr("موافق", "Ok"));
     connect(B, &QDialogButtonBox::accepted, this, &QDialog::accept);
     L->addWidget(B);
 }
 
 void TPropertiesCtrlForm::Open(const QString &FileName, const QImage &Picture) {
+    Thumbnail->setPixmap(Picture.isNull() ? QPixmap()
+                                          : QPixmap::fromImage(Picture.scaled(Thumbnail->size(), Qt::KeepAspectRatio,
+                                                                              Qt::SmoothTransformation)));
     const qint64 Bytes = qint64(Picture.width()) * Picture.height() * 4;
     Facts->setText(TTImageEdit_::Tr("الملف : ", "Filename : ") + FileName + QLatin1Char('\n') +
                    TTImageEdit_::Tr("الحجم : ", "Size : ") +
-                   QStringLiteral("%1 x %2\n").arg(Picture.width()).arg(Picture.height()) +
+                   // Width first in either language: the numbers keep their order.
+                   TTImageEdit_::Tr("\u2066%1 x %2\u2069\n", "%1 x %2\n").arg(Picture.width()).arg(Picture.height()) +
                    TTImageEdit_::Tr("الالوان : ", "Colors : ") + QString::number(CountUniqueColors(Picture)) +
                    QLatin1Char('\n') + TTImageEdit_::Tr("الذاكرة : ", "Memory : ") +
                    QString::number(RoundEven(Bytes / 1024.0)) + QStringLiteral("kb"));

@@ -103,4 +103,5 @@ public:
     explicit TPropertiesCtrlForm(QWidget *Parent);
     void Open(const QString &FileName, const QImage &Picture);
     QLabel *Facts;
+    QLabel *Thumbnail;
 };

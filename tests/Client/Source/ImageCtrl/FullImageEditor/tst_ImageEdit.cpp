@@ -475,13 +475,17 @@ private slots:
             Ed.E.PropertiesForm()->Open(QStringLiteral("card.png"), Ed.E.Picture());
             Ed.E.EffectsForm()->ChooseEffect(10);
             Ed.E.HistogramForm()->SetPicture(Ed.E.Picture());
+            Ed.E.ResizeForm()->SetSource(Ed.E.Picture());
             for (QDialog *D : std::initializer_list<QDialog *>{
                      Ed.E.ContrastForm(), Ed.E.BinaryForm(), Ed.E.ColorAdjForm(), Ed.E.RotateForm(), Ed.E.ConvForm(),
                      Ed.E.ResizeForm(), Ed.E.SkewForm(), Ed.E.EffectsForm(), Ed.E.SelectionForm(),
                      Ed.E.PropertiesForm(), Ed.E.HistogramForm()}) {
+                D->show(); // laid out as a user sees it
                 D->adjustSize();
+                QVERIFY(QTest::qWaitForWindowExposed(D));
                 QVERIFY(D->grab().save(Out + QStringLiteral("/imageeditor/") + D->objectName() + QLatin1Char('-') +
                                        Lang + QStringLiteral(".png")));
+                D->hide();
             }
             QCOMPARE(Ed.E.windowTitle(), Dir == Qt::RightToLeft ? QStringLiteral("تحرير صورة")
                                                                 : QStringLiteral("Edit Picture"));
