@@ -213,14 +213,8 @@ public:
     explicit TSkewCanvas(TSkewCtrlForm *Form) : QWidget(Form), Form_(Form) { setMinimumSize(440, 380); }
 
 protected:
-    // The picture is shown scaled to fit; corners are in picture units.
-    double Scale() const {
-        const QImage S = Form_->Source();
-        if (S.isNull())
-            return 1;
-        return std::min(1.0, std::min((width() - 40.0) / (S.width() * 2), (height() - 40.0) / (S.height() * 2)));
-    }
-    QPointF Origin() const { return QPointF(width() / 4.0, height() / 4.0); }
+    double Scale() const { return Form_->CanvasScale(); }
+    QPointF Origin() const { return Form_->CanvasOrigin(); }
     void paintEvent(QPaintEvent *) override {
         QPainter P(this);
         for (int Y = 0; Y < height(); Y += 16)
@@ -258,11 +252,10 @@ protected:
         }
     }
     void mousePressEvent(QMouseEvent *E) override {
-        const double S = Scale();
         Last_ = E->position();
         Drag_ = 4;
         for (int I = 0; I < 4; ++I) {
-            const QPointF Q = Origin() + Form_->Corners[I] * S;
+            const QPointF Q = Form_->CornerOnCanvas(I);
             if (std::fabs(Q.x() - Last_.x()) < 4 && std::fabs(Q.y() - Last_.y()) < 4) {
                 Drag_ = I;
                 break;
@@ -302,6 +295,19 @@ void TSkewCtrlForm::SetSource(const QImage &Source) {
     Corners = {QPointF(0, 0), QPointF(W, 0), QPointF(W, H), QPointF(0, H)};
     Canvas_->update();
 }
+
+double TSkewCtrlForm::CanvasScale() const {
+    // The picture is shown scaled to fit half the area, so its corners can
+    // be pulled outwards; corners are in picture units.
+    if (Source_.isNull())
+        return 1;
+    return std::min(1.0, std::min((Canvas_->width() - 40.0) / (Source_.width() * 2),
+                                  (Canvas_->height() - 40.0) / (Source_.height() * 2)));
+}
+
+QPointF TSkewCtrlForm::CanvasOrigin() const { return QPointF(Canvas_->width() / 4.0, Canvas_->height() / 4.0); }
+
+QPointF TSkewCtrlForm::CornerOnCanvas(int I) const { return CanvasOrigin() + Corners[size_t(I)] * CanvasScale(); }
 
 void TSkewCtrlForm::MoveCorner(int I, QPointF D) {
     if (I == 4)

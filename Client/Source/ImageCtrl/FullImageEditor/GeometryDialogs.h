@@ -70,6 +70,11 @@ public:
     QImage Result() const { return SkewPicture(Source_, Corners); }
     QImage Source() const { return Source_; }
     QWidget *Canvas() const { return Canvas_; }
+    // Where the picture is shown on the canvas: its scale, its top-left and
+    // corner I there.
+    double CanvasScale() const;
+    QPointF CanvasOrigin() const;
+    QPointF CornerOnCanvas(int I) const;
 
 private:
     QImage Source_;

@@ -8,11 +8,13 @@
 #include "Platform/Imaging/Resample.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -476,6 +478,32 @@ private slots:
         });
         QVERIFY(Expected != Before);
         QCOMPARE(Ed.E.Picture(), Expected);
+    }
+
+    // A press near a corner drags that corner alone; anywhere else the
+    // whole quadrilateral moves.
+    void skewCornerDrag() {
+        TSkewCtrlForm D(nullptr);
+        D.resize(465, 451);
+        D.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&D));
+        D.SetSource(Pattern(40, 30));
+        QWidget *C = D.Canvas();
+        QCOMPARE(D.CanvasScale(), 1.0); // a small picture is shown at its size
+        auto Drag = [C](QPoint From, QPoint By) {
+            QTest::mousePress(C, Qt::LeftButton, {}, From);
+            const QPointF To = From + By;
+            QMouseEvent Move(QEvent::MouseMove, To, C->mapToGlobal(To), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(C, &Move);
+            QTest::mouseRelease(C, Qt::LeftButton, {}, To.toPoint());
+        };
+        Drag((D.CornerOnCanvas(1) + QPointF(2, -2)).toPoint(), QPoint(10, 20));
+        QCOMPARE(D.Corners[1], QPointF(50, 20));
+        QCOMPARE(D.Corners[0], QPointF(0, 0));
+        Drag(((D.CornerOnCanvas(0) + D.CornerOnCanvas(2)) / 2).toPoint(), QPoint(5, -5));
+        QCOMPARE(D.Corners[0], QPointF(5, -5));
+        QCOMPARE(D.Corners[1], QPointF(55, 15));
+        QCOMPARE(D.Corners[3], QPointF(5, 25));
     }
 
     void skewThroughTheEditor() {
