@@ -59,6 +59,12 @@ int FormatOfExtension(const QString &File) {
     return -1;
 }
 
+// Writes Picture, made opaque, on a worker: encoding a big picture takes
+// long enough to freeze the window otherwise.
+void SaveOpaque(const QImage &Picture, const QString &Name, int Format) {
+    RunOffThread([&] { SavePicture(OpaqueForSave(Picture), Name, Format, -1); });
+}
+
 // Part (from its top-left corner) drawn over Target at Dest, clipped.
 void WriteBack(QImage &Target, const QImage &Part, const QRect &Dest) {
     QPainter P(&Target);
@@ -402,7 +408,15 @@ bool TTImageEdit_::LoadImageFile(const QString &FileName) {
         return false;
     }
     QString Error;
-    const QImage Img = DecodePicture(F.readAll(), &Error);
+    const QByteArray Bytes = F.readAll();
+    QImage Img;
+    // Once the window is up it keeps painting while a big picture decodes;
+    // before it opens there is nothing to keep alive, and callers' timers
+    // should not run in between.
+    if (isVisible())
+        RunOffThread([&] { Img = DecodePicture(Bytes, &Error); });
+    else
+        Img = DecodePicture(Bytes, &Error);
     if (Img.isNull()) {
         Message(Tr("الملف ليس صورة: ", "The file is not a picture: ") + FileName);
         return false;
@@ -693,7 +707,7 @@ bool TTImageEdit_::Save() {
         return false;
     }
     try {
-        SavePicture(OpaqueForSave(Picture_), FileName_, Format, -1);
+        SaveOpaque(Picture_, FileName_, Format);
     } catch (const std::exception &E) {
         Message(QString::fromUtf8(E.what()));
         return false;
@@ -726,7 +740,7 @@ void TTImageEdit_::OkClicked() {
     QString Name;
     GuidTempFileName(QStringLiteral(".png"), true, Name);
     try {
-        SavePicture(OpaqueForSave(Picture_), Name, pfPng, -1);
+        SaveOpaque(Picture_, Name, pfPng);
     } catch (const std::exception &E) {
         Message(QString::fromUtf8(E.what()));
         return;

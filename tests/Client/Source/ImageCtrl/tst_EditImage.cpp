@@ -2,6 +2,7 @@
 // painting, and camera mode's folder watching and its safety checks.
 #include "Client/Source/ImageCtrl/Edit_Image.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
+#include "Client/Source/ImageCtrl/OnModal.h"
 #include "Client/Source/ImageCtrl/FormShots.h"
 #include "Client/Source/ImageCtrl/MinNavigation.h"
 #include "Client/Source/ImageCtrl/ZSImage.h"
@@ -357,9 +358,7 @@ void tst_EditImage::fullEditorFromQuickEdit()
     F.btnRotateRight->click();
     const QImage Turned = F.View->Picture().convertToFormat(QImage::Format_ARGB32);
     bool Opened = false;
-    QTimer::singleShot(0, [&] {
-        auto *E = qobject_cast<TTImageEdit_ *>(QApplication::activeModalWidget());
-        QVERIFY(E);
+    OnModal<TTImageEdit_>([&](TTImageEdit_ *E) {
         Opened = true;
         QCOMPARE(E->Picture(), Turned); // the picture on screen, not the start file
         E->RunCommand(QStringLiteral("INVERT"));
@@ -378,7 +377,7 @@ void tst_EditImage::fullEditorFromQuickEdit()
     QCOMPARE(F.View->Picture().convertToFormat(QImage::Format_ARGB32), Turned);
 
     // Cancel in the editor adds nothing.
-    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    OnModal<TTImageEdit_>([](TTImageEdit_ *E) { E->close(); });
     F.btnEditor->click();
     QCOMPARE(SS->Count(), 3);
 }

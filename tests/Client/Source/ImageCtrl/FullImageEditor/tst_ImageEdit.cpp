@@ -6,6 +6,7 @@
 #include "Platform/Imaging/ImageOpsBasic.h"
 #include "Platform/Imaging/ImageOpsConvolve.h"
 #include "Platform/Imaging/PictureCodec.h"
+#include "Client/Source/ImageCtrl/OnModal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -352,9 +353,7 @@ private slots:
         QVERIFY(Pattern().save(Source, "BMP")); // content decides, not the name
         QString FileName = Source;
         QImage Shown;
-        QTimer::singleShot(0, [&] {
-            auto *E = qobject_cast<TTImageEdit_ *>(QApplication::activeModalWidget());
-            QVERIFY(E);
+        OnModal<TTImageEdit_>([&](TTImageEdit_ *E) {
             E->ShowMessage = [](const QString &) {};
             E->RunCommand(QStringLiteral("INVERT"));
             Shown = E->Picture();
@@ -369,7 +368,7 @@ private slots:
         QFile::remove(FileName);
 
         QString Cancelled = Source;
-        QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+        OnModal<TTImageEdit_>([](TTImageEdit_ *E) { E->close(); });
         QVERIFY(!ShowImageEditor(Cancelled, false));
         QVERIFY(Cancelled.isEmpty());
     }
