@@ -12,6 +12,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -24,6 +25,24 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+namespace {
+
+// Enter in the box sets its slider; it must not reach the dialog, where it
+// would press OK.
+class TNumberBox : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *E) override {
+        QLineEdit::keyPressEvent(E);
+        if (E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter)
+            E->accept();
+    }
+};
+
+} // namespace
+
 TSliderBox::TSliderBox(QWidget *Parent, int Min, int Max, int Value, TApply Apply, int Scale)
     : QWidget(Parent), Scale_(Scale) {
     auto *L = new QHBoxLayout(this);
@@ -32,7 +51,7 @@ TSliderBox::TSliderBox(QWidget *Parent, int Min, int Max, int Value, TApply Appl
     Slider->setRange(Min, Max);
     Slider->setValue(Value);
     Slider->setMinimumWidth(200);
-    Box = new QLineEdit(this);
+    Box = new TNumberBox(this);
     Box->setFixedWidth(56);
     L->addWidget(Slider, 1);
     L->addWidget(Box);

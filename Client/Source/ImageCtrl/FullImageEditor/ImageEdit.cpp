@@ -136,8 +136,14 @@ void TEditorView::paintEvent(QPaintEvent *E) {
     const int X0 = std::max(0, int(std::floor(Exposed.left() / S))), Y0 = std::max(0, int(std::floor(Exposed.top() / S)));
     const int X1 = std::min(Shown.width(), int(std::ceil((Exposed.right() + 1) / S)) + 1);
     const int Y1 = std::min(Shown.height(), int(std::ceil((Exposed.bottom() + 1) / S)) + 1);
+    // Shown opaque, as it will be saved and handed back: some adjustments
+    // leave alpha 0 behind, which would otherwise hide the picture.
+    const QImage Opaque = Shown.format() == QImage::Format_ARGB32
+                              ? QImage(Shown.constBits(), Shown.width(), Shown.height(), Shown.bytesPerLine(),
+                                       QImage::Format_RGB32)
+                              : Shown;
     if (X1 > X0 && Y1 > Y0)
-        P.drawImage(QRectF(X0 * S, Y0 * S, (X1 - X0) * S, (Y1 - Y0) * S), Shown, QRectF(X0, Y0, X1 - X0, Y1 - Y0));
+        P.drawImage(QRectF(X0 * S, Y0 * S, (X1 - X0) * S, (Y1 - Y0) * S), Opaque, QRectF(X0, Y0, X1 - X0, Y1 - Y0));
     if (Editor_->SelectionActive_) {
         const QRectF F = QRectF(HandlePos(hTopLeft), HandlePos(hBottomRight)).adjusted(0, 0, -1, -1);
         QPen Pen(Qt::black, 1, Qt::DashLine);

@@ -123,6 +123,7 @@ private slots:
             if (Box == u"b")
                 QCOMPARE(D->Brightness->value(), 40); // nothing before Enter
             QTest::keyClick(S->Box, Qt::Key_Return);
+            QVERIFY(D->isVisible()); // Enter sets the sliders, it does not close
             QCOMPARE((QList<int>{D->Contrast->value(), D->Brightness->value(), D->Gamma->value()}),
                      (QList<int>{Expected[0], Box == u"b" ? Expected[1] : 40, Expected[2]}));
             D->reject();
@@ -199,6 +200,7 @@ private slots:
             QTest::keyClicks(D->Params[0]->Box, QStringLiteral("5000"));
             QCOMPARE(D->Params[0]->value(), 512);
             QTest::keyClick(D->Params[0]->Box, Qt::Key_Return);
+            QVERIFY(D->isVisible());
             QCOMPARE(D->Params[0]->value(), 4096);
             QCOMPARE(D->Params[0]->Box->text(), QStringLiteral("4096"));
             D->reject();

@@ -228,6 +228,19 @@ private slots:
         QVERIFY(qRed(P) == qGreen(P) && qGreen(P) == qBlue(P));
     }
 
+    // The view shows the picture as it will be saved: opaque. An HSL
+    // adjustment leaves alpha 0 and used to make the picture vanish.
+    void viewShowsThePictureOpaque() {
+        Editor Ed;
+        QImage Clear(20, 10, QImage::Format_ARGB32);
+        Clear.fill(qRgba(200, 30, 40, 0));
+        Ed.E.SetPicture(Clear);
+        Ed.E.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Ed.E));
+        const QImage Shot = Ed.E.View()->grab().toImage();
+        QCOMPARE(QColor(Shot.pixel(5, 5)), QColor(200, 30, 40));
+    }
+
     void dialogsLiveAndDieWithTheEditor() {
         QPointer<QDialog> Contrast, Histogram;
         {
