@@ -12,6 +12,7 @@
 #include "Library/K11/K11_BiStrings.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/Exceptions.h"
+#include "Platform/Base/RunOffThread.h"
 #include "Platform/Data/ClientDataSet.h"
 
 #include <QApplication>
@@ -51,29 +52,6 @@ QPushButton *Button(QWidget *Parent, const char *Name, const QString &Arabic, co
     auto *B = new QPushButton(BiText(Arabic, English), Parent);
     B->setObjectName(QLatin1String(Name));
     return B;
-}
-
-// Runs Work on a worker thread and keeps the window painting (user input
-// waits) until it ends; an exception of the work is raised here.
-template <class TWork>
-void RunOffThread(TWork Work)
-{
-    std::exception_ptr Failure;
-    QEventLoop Loop;
-    QThread *T = QThread::create([&] {
-        try {
-            Work();
-        } catch (...) {
-            Failure = std::current_exception();
-        }
-    });
-    QObject::connect(T, &QThread::finished, &Loop, &QEventLoop::quit);
-    T->start();
-    Loop.exec(QEventLoop::ExcludeUserInputEvents);
-    T->wait();
-    delete T;
-    if (Failure)
-        std::rethrow_exception(Failure);
 }
 
 QString ExceptionText(const std::exception_ptr &E)

@@ -26,6 +26,7 @@ class TSkewCtrlForm;
 class TSelectionForm;
 class TEffectsCtrlForm;
 class TPropertiesCtrlForm;
+class THistogramCtrlForm;
 
 class TTImageEdit_ : public QDialog {
     Q_OBJECT
@@ -55,6 +56,9 @@ public:
     bool SelectionActive() const { return SelectionActive_; }
     QRect Selection() const { return Selection_; }
     void Select(const QRect &R);
+    // Moves or resizes the selection (its frame's handles); select mode
+    // plays no part. Kept inside the picture.
+    void SetSelection(const QRect &R);
     void SelectAll();
     void Deselect();
     void SetSelectMode(bool On) { SelectMode_ = On; }
@@ -98,6 +102,7 @@ public:
     TEffectsCtrlForm *EffectsForm() const { return EffectsForm_; }
     TSelectionForm *SelectionForm() const { return SelectionForm_; }
     TPropertiesCtrlForm *PropertiesForm() const { return PropertiesForm_; }
+    THistogramCtrlForm *HistogramForm() const { return HistogramForm_; }
     // Edit > Define Selection: the selection dialog, starting from the
     // middle half of the picture.
     void DefineSelection();
@@ -106,6 +111,9 @@ public:
     // picture being edited (live preview of a dialog).
     void ShowPreview(const QImage &Part, const QRect &Dest);
     void ClearPreview();
+    // View > Histogram: the levels of the picture, kept up to date while
+    // the window is open.
+    void ShowHistogram();
 
     static QString Tr(const char *Arabic, const char *English);
 
@@ -120,6 +128,7 @@ private:
     TPreviewDialog *PreviewDialogFor(const QString &Command) const;
     bool RunDialogCommand(TPreviewDialog *D, QImage &Work, const QRect &Dest);
     void KeepForUndo(const QImage &Before);
+    void RefreshHistogram();
 
     QString FileName_;
     QImage Picture_;
@@ -148,29 +157,42 @@ private:
     TSelectionForm *SelectionForm_ = nullptr;
     TEffectsCtrlForm *EffectsForm_ = nullptr;
     TPropertiesCtrlForm *PropertiesForm_ = nullptr;
+    THistogramCtrlForm *HistogramForm_ = nullptr;
     friend class TEditorView;
 };
 
 // The view: paints the picture at the editor's scale with the selection
-// frame; a left drag draws a selection while select mode is on.
+// frame and its eight handles; a left drag draws a selection while select
+// mode is on, and in any mode a drag on a handle resizes the selection and a
+// drag inside it moves it.
 class TEditorView : public QWidget {
     Q_OBJECT
 public:
+    // Handles clockwise from the top-left corner, then the inside.
+    enum THandle { hNone = -1, hTopLeft, hTop, hTopRight, hRight, hBottomRight, hBottom, hBottomLeft, hLeft, hMove };
     explicit TEditorView(TTImageEdit_ *Editor);
     QPoint ToPicture(const QPoint &ViewPos) const;
     void SetPreview(const QImage &Shown) { Preview_ = Shown; update(); }
     QImage Preview() const { return Preview_; }
     void Resize();
+    // Centre of handle H in view coordinates.
+    QPointF HandlePos(int H) const;
+    // The handle (or hMove inside the frame) at a view position.
+    int HandleAt(const QPointF &ViewPos) const;
 
 protected:
-    void paintEvent(QPaintEvent *) override;
+    void paintEvent(QPaintEvent *E) override;
     void mousePressEvent(QMouseEvent *E) override;
     void mouseMoveEvent(QMouseEvent *E) override;
+    void mouseReleaseEvent(QMouseEvent *E) override;
 
 private:
     TTImageEdit_ *Editor_;
     QImage Preview_; // non-null while a dialog previews
     QPoint DragStart_;
+    int Dragging_ = hNone;
+    QPointF PressView_;
+    QRect PressSelection_;
 };
 
 // OK and Cancel buttons with the editor's captions, wired to D's accept and

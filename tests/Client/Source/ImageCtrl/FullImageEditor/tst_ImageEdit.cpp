@@ -1,18 +1,24 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/AdjustDialogs.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/EffectsDialog.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/GeometryDialogs.h"
+#include "Client/Source/ImageCtrl/FullImageEditor/HistogramForm.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
 #include "Platform/Imaging/ImageOpsBasic.h"
+#include "Platform/Imaging/ImageOpsConvolve.h"
 #include "Platform/Imaging/PictureCodec.h"
+#include "Client/Source/ImageCtrl/OnModal.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +63,12 @@ struct Editor {
         Mouse(QEvent::MouseButtonPress, From, Qt::LeftButton);
         Mouse(QEvent::MouseMove, To, Qt::LeftButton);
         Mouse(QEvent::MouseButtonRelease, To, Qt::NoButton);
+    }
+    QAction *MenuEntry(const QString &Text) {
+        for (QAction *A : E.findChildren<QAction *>())
+            if (A->text() == Text)
+                return A;
+        return nullptr;
     }
 };
 
@@ -135,6 +147,131 @@ private slots:
         Ed.Drag(From, To);
         QVERIFY(Ed.E.SelectionActive());
         QCOMPARE(Ed.E.Selection(), Expected);
+    }
+
+    // The frame's handles resize the selection and a drag inside moves it,
+    // whatever the tool; edges land on the nearest pixel border and stay in
+    // the picture.
+    void selectionHandles_data() {
+        QTest::addColumn<int>("Handle");
+        QTest::addColumn<QPoint>("By"); // view pixels, at 200 %
+        QTest::addColumn<QRect>("Expected");
+        const QRect S(10, 20, 30, 40);
+        QTest::newRow("bottom-right corner") << int(TEditorView::hBottomRight) << QPoint(20, 10) << QRect(10, 20, 40, 45);
+        QTest::newRow("top edge") << int(TEditorView::hTop) << QPoint(99, -12) << QRect(10, 14, 30, 46);
+        QTest::newRow("left edge over the right") << int(TEditorView::hLeft) << QPoint(80, 0) << QRect(40, 20, 10, 40);
+        QTest::newRow("top past the picture") << int(TEditorView::hTopLeft) << QPoint(-4, -500) << QRect(8, 0, 32, 60);
+        QTest::newRow("move") << int(TEditorView::hMove) << QPoint(11, -7) << S.translated(6, -4);
+        QTest::newRow("move held inside") << int(TEditorView::hMove) << QPoint(900, 900) << QRect(50, 60, 30, 40);
+    }
+    void selectionHandles() {
+        QFETCH(int, Handle);
+        QFETCH(QPoint, By);
+        QFETCH(QRect, Expected);
+        Editor Ed;
+        Ed.E.SetScale(2.0);
+        Ed.E.SetSelectMode(true);
+        Ed.E.Select(QRect(10, 20, 30, 40));
+        Ed.E.SetSelectMode(false); // arrow tool: handles still work
+        TEditorView *V = Ed.E.View();
+        const QPoint From = Handle == TEditorView::hMove ? QPoint(50, 80) : V->HandlePos(Handle).toPoint();
+        QCOMPARE(V->HandleAt(From), Handle);
+        Ed.Mouse(QEvent::MouseMove, From, Qt::NoButton);
+        QCOMPARE(V->cursor().shape(), Handle == TEditorView::hMove ? Qt::SizeAllCursor
+                                      : Handle == TEditorView::hBottomRight || Handle == TEditorView::hTopLeft
+                                          ? Qt::SizeFDiagCursor
+                                      : Handle == TEditorView::hLeft ? Qt::SizeHorCursor
+                                                                     : Qt::SizeVerCursor);
+        Ed.Drag(From, From + By);
+        QVERIFY(Ed.E.SelectionActive());
+        QCOMPARE(Ed.E.Selection(), Expected);
+        // A press outside the frame with the arrow tool drops it.
+        Ed.Drag(QPoint(2, 2), QPoint(2, 2));
+        QVERIFY(!Ed.E.SelectionActive());
+    }
+
+    // A press and a move inside one pixel make a selection without area:
+    // commands then have nothing to work on (they used to act on the whole
+    // picture).
+    void selectionWithoutAreaChangesNothing() {
+        Editor Ed;
+        const QImage Before = Ed.E.Picture();
+        Ed.E.SetSelectMode(true);
+        Ed.Drag(QPoint(10, 10), QPoint(10, 10));
+        QVERIFY(Ed.E.SelectionActive());
+        QVERIFY(Ed.E.Selection().isEmpty());
+        for (const char *C : {"INVERT", "CLEAR", "FLIPVERTICAL"})
+            Ed.E.RunCommand(QString::fromLatin1(C));
+        Ed.E.Crop();
+        QCOMPARE(Ed.E.Picture(), Before);
+        QVERIFY(!Ed.E.CanUndo());
+    }
+
+    // A heavy command runs on a worker: timers and paints go on meanwhile.
+    void heavyCommandKeepsTheWindowAlive() {
+        Editor Ed;
+        Ed.E.SetPicture(Pattern(2000, 1500));
+        int Ticks = 0;
+        QTimer Tick;
+        Tick.setInterval(0);
+        QObject::connect(&Tick, &QTimer::timeout, [&Ticks] { ++Ticks; });
+        Tick.start();
+        Ed.E.RunCommand(QStringLiteral("SHARPEN"));
+        QVERIFY(Ticks > 0);
+        QImage Expected = Pattern(2000, 1500);
+        ApplyNamedKernel(Expected, QStringLiteral("SHARPEN"));
+        QCOMPARE(Ed.E.Picture(), Expected);
+        Ticks = 0;
+        Ed.E.Greyscale();
+        QVERIFY(Ticks > 0);
+        const QRgb P = Ed.E.Picture().pixel(1234, 567);
+        QVERIFY(qRed(P) == qGreen(P) && qGreen(P) == qBlue(P));
+    }
+
+    // The view shows the picture as it will be saved: opaque. An HSL
+    // adjustment leaves alpha 0 and used to make the picture vanish.
+    void viewShowsThePictureOpaque() {
+        Editor Ed;
+        QImage Clear(20, 10, QImage::Format_ARGB32);
+        Clear.fill(qRgba(200, 30, 40, 0));
+        Ed.E.SetPicture(Clear);
+        Ed.E.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Ed.E));
+        const QImage Shot = Ed.E.View()->grab().toImage();
+        QCOMPARE(QColor(Shot.pixel(5, 5)), QColor(200, 30, 40));
+    }
+
+    void dialogsLiveAndDieWithTheEditor() {
+        QPointer<QDialog> Contrast, Histogram;
+        {
+            Editor Ed;
+            Contrast = Ed.E.ContrastForm();
+            Histogram = Ed.E.HistogramForm();
+            QTimer::singleShot(0, [&] { Ed.E.ContrastForm()->reject(); });
+            Ed.E.RunCommand(QStringLiteral("CONTRASTBRIGHTNESSGAMMA"));
+            QCOMPARE(static_cast<QDialog *>(Ed.E.ContrastForm()), Contrast.data()); // the same one each time
+        }
+        QVERIFY(Contrast.isNull());
+        QVERIFY(Histogram.isNull());
+    }
+
+    void histogramFollowsTheEdits() {
+        Editor Ed;
+        QImage Black(30, 20, QImage::Format_ARGB32);
+        Black.fill(qRgb(0, 0, 0));
+        Ed.E.SetPicture(Black);
+        QAction *Entry = Ed.MenuEntry(QStringLiteral("Histogram..."));
+        QVERIFY(Entry);
+        Entry->trigger();
+        THistogramCtrlForm *H = Ed.E.HistogramForm();
+        QVERIFY(H->isVisible());
+        QCOMPARE(H->Histogram().Bins[0], 600);
+        Ed.E.RunCommand(QStringLiteral("INVERT"));
+        QCOMPARE(H->Histogram().Bins[0], 0);
+        QCOMPARE(H->Histogram().Bins[255], 600);
+        QVERIFY(H->Statistics->text().contains(QStringLiteral("Mode: 255")));
+        H->Channel->setCurrentIndex(hcBlue);
+        QCOMPARE(H->Histogram().Bins[255], 600);
     }
 
     void commandOnSelectionTouchesOnlyIt_data() {
@@ -229,9 +366,7 @@ private slots:
         QVERIFY(Pattern().save(Source, "BMP")); // content decides, not the name
         QString FileName = Source;
         QImage Shown;
-        QTimer::singleShot(0, [&] {
-            auto *E = qobject_cast<TTImageEdit_ *>(QApplication::activeModalWidget());
-            QVERIFY(E);
+        OnModal<TTImageEdit_>([&](TTImageEdit_ *E) {
             E->ShowMessage = [](const QString &) {};
             E->RunCommand(QStringLiteral("INVERT"));
             Shown = E->Picture();
@@ -246,7 +381,7 @@ private slots:
         QFile::remove(FileName);
 
         QString Cancelled = Source;
-        QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+        OnModal<TTImageEdit_>([](TTImageEdit_ *E) { E->close(); });
         QVERIFY(!ShowImageEditor(Cancelled, false));
         QVERIFY(Cancelled.isEmpty());
     }
@@ -351,13 +486,18 @@ private slots:
             Ed.E.SelectionForm()->Open();
             Ed.E.PropertiesForm()->Open(QStringLiteral("card.png"), Ed.E.Picture());
             Ed.E.EffectsForm()->ChooseEffect(10);
-            for (QDialog *D : std::initializer_list<QDialog *>{Ed.E.ContrastForm(), Ed.E.BinaryForm(),
-                                                               Ed.E.ColorAdjForm(), Ed.E.RotateForm(), Ed.E.ConvForm(),
-                                                               Ed.E.ResizeForm(), Ed.E.SkewForm(), Ed.E.EffectsForm(),
-                                                               Ed.E.SelectionForm(), Ed.E.PropertiesForm()}) {
+            Ed.E.HistogramForm()->SetPicture(Ed.E.Picture());
+            Ed.E.ResizeForm()->SetSource(Ed.E.Picture());
+            for (QDialog *D : std::initializer_list<QDialog *>{
+                     Ed.E.ContrastForm(), Ed.E.BinaryForm(), Ed.E.ColorAdjForm(), Ed.E.RotateForm(), Ed.E.ConvForm(),
+                     Ed.E.ResizeForm(), Ed.E.SkewForm(), Ed.E.EffectsForm(), Ed.E.SelectionForm(),
+                     Ed.E.PropertiesForm(), Ed.E.HistogramForm()}) {
+                D->show(); // laid out as a user sees it
                 D->adjustSize();
+                QVERIFY(QTest::qWaitForWindowExposed(D));
                 QVERIFY(D->grab().save(Out + QStringLiteral("/imageeditor/") + D->objectName() + QLatin1Char('-') +
                                        Lang + QStringLiteral(".png")));
+                D->hide();
             }
             QCOMPARE(Ed.E.windowTitle(), Dir == Qt::RightToLeft ? QStringLiteral("تحرير صورة")
                                                                 : QStringLiteral("Edit Picture"));
