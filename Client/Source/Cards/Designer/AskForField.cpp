@@ -198,10 +198,7 @@ void TAskForFieldF::BuildControls()
     setMinimumWidth(682);
     auto *Outer = new QVBoxLayout(this);
     Outer->setContentsMargins(0, 0, 0, 8);
-    D->Title = new QLabel(Bi("بيانات حقل البيانات", "Field Details"), this);
-    D->Title->setObjectName(QStringLiteral("lblTitle"));
-    StyleTitleStrip(D->Title);
-    Outer->addWidget(D->Title);
+    D->Title = AddTitleStrip(this, Outer, Bi("بيانات حقل البيانات", "Field Details"));
 
     // Font tool bar.
     D->FontTools = new QWidget(this);
@@ -405,23 +402,10 @@ void TAskForFieldF::BuildControls()
     Bottom->addStretch();
     Outer->addLayout(Bottom);
 
-    auto *Buttons = new QHBoxLayout;
-    Buttons->addStretch();
-    D->Ok = new QPushButton(Bi("موافق", "Ok"), this);
-    D->Ok->setObjectName(QStringLiteral("btnOk"));
-    D->Ok->setToolTip(QStringLiteral("Enter"));
-    D->Ok->setDefault(true);
-    D->Cancel = new QPushButton(Bi("إلغاء", "Cancel"), this);
-    D->Cancel->setObjectName(QStringLiteral("btnCancel"));
-    D->Cancel->setToolTip(QStringLiteral("Esc"));
-    Buttons->addWidget(D->Ok);
-    Buttons->addWidget(D->Cancel);
-    Buttons->addStretch();
-    Outer->addLayout(Buttons);
+    AddOkCancelRow(this, Outer, D->Ok, D->Cancel);
 
     // Reactions.
     connect(D->Ok, &QPushButton::clicked, this, Guarded([this](bool) { OkClick(); }));
-    connect(D->Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(D->Type, &QComboBox::currentIndexChanged, this, Guarded([this](int) {
                 if (!D->Filling)
                     TypeChanged();

@@ -317,74 +317,74 @@ QList<TRulerMark> TScreenRulerMainForm::VerticalMarks(int ClientHeight, int Offs
     return Marks;
 }
 
+namespace {
+
+// The long tick of a value and its label: every 100 a 15-pixel tick and a
+// bold label on the far row, every 50 a 12-pixel tick and a plain label,
+// every 10 an 8-pixel tick and, in millimetres only, an italic label.
+struct TTick {
+    int Length = 0;
+    bool Label = false, Bold = false, Italic = false, FarRow = false;
+};
+
+bool LongTick(int V, bool MM, TTick &T)
+{
+    if (V == 0)
+        return false;
+    if (V % 100 == 0)
+        T = {15, true, true, false, true};
+    else if (V % 50 == 0)
+        T = {12, true, false, false, false};
+    else if (V % 10 == 0)
+        T = {8, MM, false, true, false};
+    else
+        return false;
+    return true;
+}
+
+QFont TickFont(const QFont &Base, const TTick &T)
+{
+    QFont F = Base;
+    F.setBold(T.Bold);
+    F.setItalic(T.Italic);
+    return F;
+}
+
+} // namespace
+
 void TScreenRulerMainForm::PaintHorizontal(QPainter &P, int Y0, int Dir, int Y100, int Y50, int Offset)
 {
-    const QFontMetrics M(font());
-    const bool MM = FRulerUnit == UnitMillimetre;
     for (const TRulerMark &K : HorizontalMarks(width(), Offset, FRulerUnit)) {
         const int X = K.Pos, V = K.Value;
         if (V % 2 == 0)
             P.drawLine(X, Y0, X, Y0 + Dir * 5);
-        if (V == 0)
+        TTick T;
+        if (!LongTick(V, FRulerUnit == UnitMillimetre, T))
             continue;
-        int Tick = 0, Top = Y50;
-        bool Bold = false, Italic = false, Label = true;
-        if (V % 100 == 0) {
-            Tick = 15;
-            Bold = true;
-            Top = Y100;
-        } else if (V % 50 == 0) {
-            Tick = 12;
-        } else if (V % 10 == 0) {
-            Tick = 8;
-            Italic = true;
-            Label = MM;
-        } else {
-            continue;
-        }
-        P.drawLine(X, Y0, X, Y0 + Dir * Tick);
-        if (Label) {
-            QFont F = font();
-            F.setBold(Bold);
-            F.setItalic(Italic);
-            P.setFont(F);
-            const QString T = QString::number(V);
-            P.drawText(X - QFontMetrics(F).horizontalAdvance(T) / 2, Top + M.ascent(), T);
+        P.drawLine(X, Y0, X, Y0 + Dir * T.Length);
+        if (T.Label) {
+            P.setFont(TickFont(font(), T));
+            const QString Text = QString::number(V);
+            P.drawText(X - P.fontMetrics().horizontalAdvance(Text) / 2, (T.FarRow ? Y100 : Y50) + P.fontMetrics().ascent(),
+                       Text);
         }
     }
 }
 
 void TScreenRulerMainForm::PaintVertical(QPainter &P, int X0, int Dir, int X100, int X50, int Offset)
 {
-    const bool MM = FRulerUnit == UnitMillimetre;
-    const bool CountUp = FShape != ShapeStandard;
-    for (const TRulerMark &K : VerticalMarks(height(), Offset, FRulerUnit, CountUp)) {
+    for (const TRulerMark &K : VerticalMarks(height(), Offset, FRulerUnit, FShape != ShapeStandard)) {
         const int Y = K.Pos, V = K.Value;
         if (V % 2 == 0)
             P.drawLine(X0, Y, X0 + Dir * 5, Y);
-        int Tick = 0, Left = X50;
-        bool Bold = false, Italic = false, Label = true;
-        if (V % 100 == 0) {
-            Tick = 15;
-            Bold = true;
-            Left = X100;
-        } else if (V % 50 == 0) {
-            Tick = 12;
-        } else if (V % 10 == 0) {
-            Tick = 8;
-            Italic = true;
-            Label = MM;
-        } else {
+        TTick T;
+        if (!LongTick(V, FRulerUnit == UnitMillimetre, T))
             continue;
-        }
-        P.drawLine(X0, Y, X0 + Dir * Tick, Y);
-        if (Label) {
-            QFont F = font();
-            F.setBold(Bold);
-            F.setItalic(Italic);
-            P.setFont(F);
-            const QFontMetrics M(F);
-            P.drawText(Left, Y - M.height() / 2 + M.ascent(), QString::number(V));
+        P.drawLine(X0, Y, X0 + Dir * T.Length, Y);
+        if (T.Label) {
+            P.setFont(TickFont(font(), T));
+            const QFontMetrics M = P.fontMetrics();
+            P.drawText(T.FarRow ? X100 : X50, Y - M.height() / 2 + M.ascent(), QString::number(V));
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "DialogTestSupport.h"
 #include "Support/FieldList.h"
 
 #include <QBuffer>
@@ -32,15 +33,6 @@
 #include <functional>
 
 namespace {
-
-template <class T>
-T *Child(QWidget *W, const char *Name)
-{
-    T *C = W->findChild<T *>(QLatin1String(Name));
-    if (!C)
-        qFatal("no child %s", Name);
-    return C;
-}
 
 bool Shown(QWidget *F, const char *Name) { return Child<QWidget>(F, Name)->isVisibleTo(F); }
 
@@ -70,23 +62,6 @@ TObject_Data NewObject(bool Front = true)
     D.FrontSide = Front;
     D.BackSide = !Front;
     return D;
-}
-
-// Runs Act on the next modal widget of class T once it shows.
-template <class T>
-void WhenShown(std::function<void(T *)> Act)
-{
-    auto *Timer = new QTimer;
-    Timer->setInterval(10);
-    QObject::connect(Timer, &QTimer::timeout, [Timer, Act] {
-        auto *W = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!W || !W->isVisible())
-            return;
-        Timer->stop();
-        Timer->deleteLater();
-        Act(W);
-    });
-    Timer->start();
 }
 
 // The fields OK writes, as one comparable text.
