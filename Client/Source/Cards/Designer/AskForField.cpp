@@ -179,6 +179,7 @@ TAskForFieldF::TAskForFieldF(const QString &TableName, bool EditMode, const TObj
         TypeChanged();
     }
     D->FontSize->setValue(D->Data.FontSize);
+    adjustSize();
     Fx->Loaded();
 }
 
