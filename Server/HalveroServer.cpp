@@ -20,6 +20,7 @@ THalveroServer::THalveroServer(const QString &DataDir)
     RegisterSchemaMethods(FMethods);
     RegisterSecurityMethods(FMethods);
     RegisterCardPrintMethods(FMethods);
+    RegisterCardDesignMethods(FMethods);
 }
 
 THalveroServer::~THalveroServer() = default;
