@@ -61,6 +61,9 @@ public:
     // verdict (0 allowed, 1 password needed, 2 refused) and the record's
     // print count after the call.
     int CountCardPrint(qint16 TableId, double AutoNo, const QString &Password, bool Count, int &PrintCount);
+    // Makes the design the table's default (clearing every other design's
+    // flag in the same transaction), or takes the flag from it.
+    bool SetDefaultCardDesign(qint16 TableId, qint16 RepId, bool Default);
 };
 
 class TUserSecurityClient : public TDSAdminClient {
