@@ -44,6 +44,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTimer>
@@ -95,7 +96,7 @@ Tk11CheckBox *Check(QWidget *Parent, const char *Name, const char *Arabic, const
     C->Set_Caption_a(U(Arabic));
     C->Set_Caption_e(U(English));
     C->setToolTip(QLatin1String(Column));  // the design row's column the box shows
-    C->setMinimumHeight(21);
+    C->setFixedHeight(22);
     return C;
 }
 
@@ -177,7 +178,7 @@ TCardDesignForm::TCardDesignForm() : QWidget(nullptr)
     setObjectName(QStringLiteral("CardDesignForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(747, 513);
-    setMinimumSize(747, 513);
+    setMinimumSize(640, 400);
     dbReport = new TClientDataSet(this);
     dbReport->setObjectName(QStringLiteral("dbReport"));
     dbTable = new TClientDataSet(this);
@@ -221,10 +222,13 @@ TCardDesignForm::TCardDesignForm() : QWidget(nullptr)
     // Left: the table and its designs.
     auto *Left = new QVBoxLayout;
     auto *TableRow = new QHBoxLayout;
-    TableRow->addWidget(Label(this, "جدول", "Table"));
+    Tk11Label *TableLabel = Label(this, "جدول", "Table");
+    TableLabel->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    TableRow->addWidget(TableLabel);
     xTableName = new Tk11EditButton(this);
     xTableName->setObjectName(QStringLiteral("xTableName"));
     xTableName->setReadOnly(true);
+    xTableName->Button()->setObjectName(QStringLiteral("xTableNameBtn"));
     TableRow->addWidget(xTableName, 1);
     lblTableId = new QLabel(QStringLiteral("0"), this);
     lblTableId->setObjectName(QStringLiteral("lblTableId"));
@@ -293,13 +297,13 @@ TCardDesignForm::TCardDesignForm() : QWidget(nullptr)
         rbVertical = Radio(tsReport, Seq, "rbVertical", " رأسى", "Vertical sequential");
         rbHorizontal = Radio(tsReport, Seq, "rbHorizontal", "أفقى", "Horizontal sequential");
         rbVertical->SetChecked(true);
-        G->addWidget(rbVertical, 4, 0);
-        G->addWidget(rbHorizontal, 4, 1);
+        G->addWidget(rbVertical, 4, 0, 1, 2);
+        G->addWidget(rbHorizontal, 5, 0, 1, 2);
         cb1 = new QComboBox(tsReport);
         cb1->setObjectName(QStringLiteral("cb1"));
         cb1->addItems({QStringLiteral("None"), QStringLiteral("Vertical"), QStringLiteral("Horizontal"), QStringLiteral("Simplex")});
-        G->addWidget(Label(tsReport, "مزدوج", "Duplex"), 5, 0);
-        G->addWidget(cb1, 5, 1);
+        G->addWidget(Label(tsReport, "مزدوج", "Duplex"), 6, 0);
+        G->addWidget(cb1, 6, 1);
         cbQrFields = CheckList(tsReport, "cbQrFields");
         G->addWidget(Label(tsReport, "حقول QR", "QR fields"), 0, 2, 1, 2);
         G->addWidget(cbQrFields, 1, 2, 3, 2);
@@ -313,7 +317,8 @@ TCardDesignForm::TCardDesignForm() : QWidget(nullptr)
         G->addWidget(Label(tsReport, "Qr فاصل", "QR Separator"), 5, 2);
         G->addWidget(XQRseparator, 5, 3);
         ckbDefault = Check(tsReport, "ckbDefault", "التقرير الافتراضى", "Default Report", "ISDefualtRep");
-        G->addWidget(ckbDefault, 6, 0, 1, 4);
+        G->addWidget(ckbDefault, 6, 2, 1, 2);
+        G->setRowStretch(7, 1);
         G->setColumnStretch(1, 1);
         G->setColumnStretch(3, 1);
     }
@@ -956,10 +961,15 @@ TCardDesignForm *ShowCardDesignForm()
     if (!CurrentUserInfo.Create_Edit_Report)
         ShowErrorAbort(BiText(U("ليس لديك الصلاحية لتنفيذ هذا الامر"), QStringLiteral("You have no premission to do this task")));
     auto *F = new TCardDesignForm();
-    if (QMdiArea *Area = MainMdiArea())
-        ShowMdiChild(Area, F, Qt::SubWindow | Qt::FramelessWindowHint);
-    else
+    if (QMdiArea *Area = MainMdiArea()) {
+        QMdiSubWindow *Sub = ShowMdiChild(Area, F, Qt::SubWindow | Qt::FramelessWindowHint);
+        // A child area smaller than the form gets the form filling it.
+        const QSize Room = Area->viewport()->size();
+        if (Sub->width() > Room.width() || Sub->height() > Room.height())
+            Sub->showMaximized();
+    } else {
         F->show();
+    }
     return F;
 }
 

@@ -265,7 +265,7 @@ TfrxReportDesigner::TfrxReportDesigner(TfrxReport &Report, QWidget *Parent) : QD
     const double Width = Pages.empty() ? 800 : Pages.front()->PageWidthUnits();
     int Zoom = 0;
     for (int I = 0; I < cbZoom->count(); ++I)
-        if (cbZoom->itemData(I).toDouble() * Width <= 620)
+        if (cbZoom->itemData(I).toDouble() * Width <= 500)
             Zoom = I;
     cbZoom->setCurrentIndex(Zoom);
     FCanvas->SetZoom(cbZoom->itemData(Zoom).toDouble());
