@@ -74,6 +74,21 @@ TfrxPictureView *AddPicture(TfrxReport &R, TfrxComponent &Parent, const QString 
 
 void AllLines(TfrxView &V) { V.Frame.Typ = ftLeft | ftRight | ftTop | ftBottom; }
 
+// A column's caption: its name in bold on yellow, framed. A name is no
+// expression, whatever brackets it holds.
+TfrxMemoView *AddCaption(TfrxReport &R, TfrxComponent &Parent, const QString &Text, double L, double T, double W,
+                         double H)
+{
+    TfrxMemoView *C = AddMemo(R, Parent, L, T, W, H);
+    C->Text = Text;
+    C->AllowExpressions = false;
+    C->Color = clYellow;
+    AllLines(*C);
+    C->Font.Size = 11;
+    C->Font.Style = fsBold;
+    return C;
+}
+
 void LoadLogo(TfrxPictureView &P, const QString &File)
 {
     // The design keeps the program's logo as it was when generated; printing
@@ -127,13 +142,7 @@ void BuildSidePage(TfrxReport &R, TfrxReportPage &Page, const TParamCardSettings
             P->KeepAspectRatio = false;
             continue;
         }
-        TfrxMemoView *Caption = AddMemo(R, *Band, 5, Top, W, H);
-        Caption->DataSetName = CardDataSet;
-        Caption->Text = E;
-        Caption->Color = clYellow;
-        AllLines(*Caption);
-        Caption->Font.Size = 11;
-        Caption->Font.Style = fsBold;
+        AddCaption(R, *Band, E, 5, Top, W, H)->DataSetName = CardDataSet;
         if (Contains(S.PictureColumns, E)) {
             TfrxPictureView *P = AddPicture(R, *Band, E, W + 5, Top, W - 8, H);
             AllLines(*P);
@@ -185,13 +194,7 @@ void BuildHorizontalCardReport(TfrxReport &R, const TParamCardSettings &S, const
     for (int I = 0; I < N; ++I) {
         const QString &E = S.Entries[I];
         const double Left = double(I) * W;
-        TfrxMemoView *Caption = AddMemo(R, *Header, Left, 0, W, 20);
-        Caption->Text = E;
-        Caption->HAlign = haRight;
-        Caption->Color = clYellow;
-        AllLines(*Caption);
-        Caption->Font.Size = 11;
-        Caption->Font.Style = fsBold;
+        AddCaption(R, *Header, E, Left, 0, W, 20)->HAlign = haRight;
         if (IsFooter(E) || Contains(S.PictureColumns, E)) {
             // The picture keeps its column: docked to the band's right edge
             // every picture would pile up there.

@@ -137,7 +137,7 @@ void tst_ReportDesigner::mouseMovesAndResizesWhatMayChange()
     auto *QR = FirstOf<TfrxQRcode>(R);
     QTest::mouseClick(D.Canvas(), Qt::LeftButton, {}, At(D, QR));
     QCOMPARE(D.Selected(), QR);
-    const QPoint QrCorner = D.Canvas()->HandleRect(4).center().toPoint();
+    const QPoint QrCorner = D.Canvas()->HandleRect(4).center().toPoint() - QPoint(2, 2);
     Drag(D.Canvas(), QrCorner, QrCorner + QPoint(int(40 * Z), int(40 * Z)));
     QCOMPARE(QR->Bounds(), QRectF(290, 100, 90, 90));  // moved, not resized
     QVERIFY(!D.edtWidth->isEnabled());
