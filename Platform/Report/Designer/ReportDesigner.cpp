@@ -110,6 +110,8 @@ TfrxReportDesigner::TfrxReportDesigner(TfrxReport &Report, QWidget *Parent) : QD
     FScroll->setWidget(FCanvas);
     FScroll->setWidgetResizable(false);
     FScroll->setBackgroundRole(QPalette::Dark);
+    // The page keeps its own left-to-right coordinates in either language.
+    FScroll->setLayoutDirection(Qt::LeftToRight);
 
     // The inspector: the selected object's place, what it shows and how.
     auto *InspScroll = new QScrollArea(Split);
