@@ -158,16 +158,15 @@ void TfrxDesignCanvas::DrawObject(QPainter &P, const TfrxComponent *Object) cons
     P.save();
     Copy->Draw(P);
     P.restore();
+    // What has no frame of its own shows its outline, dotted, and an empty
+    // picture (filled while printing) names what fills it.
     auto *Pic = dynamic_cast<const TfrxPictureView *>(View);
-    const bool Empty = (Pic && !Pic->HasPicture()) || (!Pic && !dynamic_cast<const TfrxMemoView *>(View) &&
-                                                       !View->Frame.Typ && View->Color == clNone);
-    if (Empty) {
-        // An empty picture (filled while printing) shows what fills it.
+    if (!View->Frame.Typ || (Pic && !Pic->HasPicture())) {
         P.save();
         P.setPen(QPen(QColor(0x80, 0x80, 0x80), 0, Qt::DotLine));
         P.setBrush(Qt::NoBrush);
         P.drawRect(R);
-        if (Pic) {
+        if (Pic && !Pic->HasPicture()) {
             QFont F = P.font();
             F.setPixelSize(9);
             P.setFont(F);
@@ -183,6 +182,9 @@ void TfrxDesignCanvas::paintEvent(QPaintEvent *)
     if (!FPage)
         return;
     QPainter P(this);
+    // Report pages are laid out left to right in either language; memos
+    // that read right to left say so themselves.
+    P.setLayoutDirection(Qt::LeftToRight);
     P.setRenderHint(QPainter::Antialiasing, false);
     P.translate(Gap, Gap);
     P.scale(FZoom, FZoom);
@@ -202,7 +204,7 @@ void TfrxDesignCanvas::paintEvent(QPaintEvent *)
         P.drawRect(R);
         P.setFont(Small);
         P.setPen(QColor(0x60, 0x70, 0x80));
-        P.drawText(R.adjusted(2, 1, -2, 0), Qt::AlignLeft | Qt::AlignTop, BandCaption(B));
+        P.drawText(R.adjusted(2, 1, -2, 0), Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop, BandCaption(B));
     }
     std::vector<const TfrxComponent *> All;
     Views(FPage, All);

@@ -112,6 +112,7 @@ TfrxReportDesigner::TfrxReportDesigner(TfrxReport &Report, QWidget *Parent) : QD
     FScroll->setBackgroundRole(QPalette::Dark);
     // The page keeps its own left-to-right coordinates in either language.
     FScroll->setLayoutDirection(Qt::LeftToRight);
+    FCanvas->setLayoutDirection(Qt::LeftToRight);
 
     // The inspector: the selected object's place, what it shows and how.
     auto *InspScroll = new QScrollArea(Split);
@@ -174,7 +175,7 @@ TfrxReportDesigner::TfrxReportDesigner(TfrxReport &Report, QWidget *Parent) : QD
     ckItalic->setObjectName(QStringLiteral("ckItalic"));
     ckUnderline = new QCheckBox(Txt("Underline", "تحته خط"), grpMemo);
     ckUnderline->setObjectName(QStringLiteral("ckUnderline"));
-    FL->addWidget(seFontSize);
+    ML->addWidget(seFontSize);
     FL->addWidget(ckBold);
     FL->addWidget(ckItalic);
     FL->addWidget(ckUnderline);

@@ -132,6 +132,7 @@ void tst_ReportDesigner::mouseMovesAndResizesWhatMayChange()
     Drag(D.Canvas(), Corner, Corner + QPoint(int(30 * Z), int(5 * Z)));
     QCOMPARE(Memo->Bounds(), QRectF(30, 20, 130, 35));
     QCOMPARE(D.edtWidth->value(), 130.0);
+    D.grab().save(ReportTest::OutputDir() + QStringLiteral("/designer-card.png"));
 
     // The QR code sizes itself: its handles do not resize it, it still moves.
     auto *QR = FirstOf<TfrxQRcode>(R);

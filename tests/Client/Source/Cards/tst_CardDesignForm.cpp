@@ -412,8 +412,12 @@ void tst_CardDesignForm::defaultIsSwitchedOnTheServer()
     F->ckbDefault->Click();
     QCOMPARE(Defaults(), QList<int>{2});
     QCOMPARE(F->dbReport->FieldByName("Rep_ID")->AsInteger(), 2);
-    // The other table's default stays.
+    // The other table's default stays; a design that does not exist is
+    // refused and changes nothing.
     QCOMPARE(Stored(FOtherId).value(0).Default, 1);
+    QVERIFY(!MethodAdminClient->SetDefaultCardDesign(qint16(FTableId), 99, true));
+    QVERIFY(MethodAdminClient->ErrorMessage().contains("not found"));
+    QCOMPARE(Defaults(), QList<int>{2});
     F->ckbDefault->Click();
     QVERIFY(Defaults().isEmpty());
     // The printing side now takes the first design.
