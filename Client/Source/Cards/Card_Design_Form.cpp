@@ -61,40 +61,40 @@ constexpr qint64 MaxImport = 32 * 1024 * 1024;
 
 QString U(const char *S) { return QString::fromUtf8(S); }
 
+// A bilingual control of the form: its name and its two captions.
+template <class T>
+T *Bi(QWidget *Parent, const char *Name, const char *Arabic, const char *English)
+{
+    auto *W = new T(Parent);
+    if (Name)
+        W->setObjectName(QLatin1String(Name));
+    W->Set_Caption_a(U(Arabic));
+    W->Set_Caption_e(U(English));
+    return W;
+}
+
 Tk11BitBtn *Button(QWidget *Parent, const char *Name, const char *Arabic, const char *English)
 {
-    auto *B = new Tk11BitBtn(Parent);
-    B->setObjectName(QLatin1String(Name));
-    B->Set_Caption_a(U(Arabic));
-    B->Set_Caption_e(U(English));
+    auto *B = Bi<Tk11BitBtn>(Parent, Name, Arabic, English);
     B->setMinimumHeight(28);
     return B;
 }
 
 Tk11Label *Label(QWidget *Parent, const char *Arabic, const char *English)
 {
-    auto *L = new Tk11Label(Parent);
-    L->Set_Caption_a(U(Arabic));
-    L->Set_Caption_e(U(English));
-    return L;
+    return Bi<Tk11Label>(Parent, nullptr, Arabic, English);
 }
 
 Tk11RadioButton *Radio(QWidget *Parent, QButtonGroup *Group, const char *Name, const char *Arabic, const char *English)
 {
-    auto *R = new Tk11RadioButton(Parent);
-    R->setObjectName(QLatin1String(Name));
-    R->Set_Caption_a(U(Arabic));
-    R->Set_Caption_e(U(English));
+    auto *R = Bi<Tk11RadioButton>(Parent, Name, Arabic, English);
     Group->addButton(R);
     return R;
 }
 
 Tk11CheckBox *Check(QWidget *Parent, const char *Name, const char *Arabic, const char *English, const char *Column)
 {
-    auto *C = new Tk11CheckBox(Parent);
-    C->setObjectName(QLatin1String(Name));
-    C->Set_Caption_a(U(Arabic));
-    C->Set_Caption_e(U(English));
+    auto *C = Bi<Tk11CheckBox>(Parent, Name, Arabic, English);
     C->setToolTip(QLatin1String(Column));  // the design row's column the box shows
     C->setFixedHeight(22);
     return C;
@@ -265,10 +265,7 @@ TCardDesignForm::TCardDesignForm() : QWidget(nullptr)
     PageControl1 = new Tk11PageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     auto Page = [&](const char *Name, const char *A, const char *E) {
-        auto *P = new Tk11TabSheet(PageControl1);
-        P->setObjectName(QLatin1String(Name));
-        P->Set_Caption_a(U(A));
-        P->Set_Caption_e(U(E));
+        auto *P = Bi<Tk11TabSheet>(PageControl1, Name, A, E);
         P->SetPageControl(PageControl1);
         return P;
     };
