@@ -223,11 +223,12 @@ TCardDesignForm::TCardDesignForm() : QWidget(nullptr)
     auto *Left = new QVBoxLayout;
     auto *TableRow = new QHBoxLayout;
     Tk11Label *TableLabel = Label(this, "جدول", "Table");
-    TableLabel->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    TableLabel->setFixedWidth(50);
     TableRow->addWidget(TableLabel);
     xTableName = new Tk11EditButton(this);
     xTableName->setObjectName(QStringLiteral("xTableName"));
     xTableName->setReadOnly(true);
+    xTableName->Set_FixedSize(0);  // the edit takes the row's width
     xTableName->Button()->setObjectName(QStringLiteral("xTableNameBtn"));
     TableRow->addWidget(xTableName, 1);
     lblTableId = new QLabel(QStringLiteral("0"), this);
