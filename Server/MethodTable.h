@@ -33,4 +33,4 @@ void RegisterDocumentMethods(TMethodTable &T); // Documents.cpp: archive, file l
 void RegisterSchemaMethods(TMethodTable &T);   // SchemaMethods.cpp: user tables, lists, repair
 void RegisterSecurityMethods(TMethodTable &T); // SecurityTables.cpp: users, groups, log
 void RegisterCardPrintMethods(TMethodTable &T); // CardPrinting.cpp: the print rules of record and employee cards
-void RegisterCardDesignMethods(TMethodTable &T); // CardDesigns.cpp: card design properties
+void RegisterCardDesignMethods(TMethodTable &T); // CardDesigns.cpp: card design properties, the default design

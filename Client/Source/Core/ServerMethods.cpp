@@ -144,6 +144,11 @@ int TMethodAdminClient::SaveCardDetails(qint16 TableId, qint16 RepId, const QJso
     return MA("SaveCardDetails")->Run(TableId, RepId, Properties)->Result().toInt();
 }
 
+bool TMethodAdminClient::SetDefaultCardDesign(qint16 TableId, qint16 RepId, bool Default)
+{
+    return Bool(MA("SetDefaultCardDesign")->Run(TableId, RepId, Default)->Result());
+}
+
 bool TMethodAdminClient::GetList(int ListId, QString &Items)
 {
     TDBXCommand *C = MA("GetList")->Run(ListId);

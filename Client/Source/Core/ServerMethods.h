@@ -63,6 +63,9 @@ public:
     // default design, clears the table's other defaults, in one transaction.
     // The row's Rep_ID, 0 on failure.
     int SaveCardDetails(qint16 TableId, qint16 RepId, const QJsonObject &Properties);
+    // Makes the design the table's default (clearing every other design's
+    // flag in the same transaction), or takes the flag from it.
+    bool SetDefaultCardDesign(qint16 TableId, qint16 RepId, bool Default);
 };
 
 class TUserSecurityClient : public TDSAdminClient {

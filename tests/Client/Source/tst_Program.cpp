@@ -294,10 +294,12 @@ void tst_Program::walk()
     QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
     QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Fails().join(u'\n')));
     QCOMPARE(R.Starting(QStringLiteral("LANGUAGE ")), QStringList{Language});
-    // Every row of the table was walked from the menu and from the side menu.
-    // and the dialogs behind its windows were reached.
+    // Every row of the table was walked from the menu and from the side menu
+    // (an entry the menu hides, through its action), and the dialogs behind
+    // its windows were reached.
     for (const TWalkEntry &E : WalkTable()) {
-        for (const char *Via : {"menu", "side"})
+        const QList<const char *> Ways = E.Hidden ? QList<const char *>{"hidden"} : QList<const char *>{"menu", "side"};
+        for (const char *Via : Ways)
             QVERIFY2(R.Lines.contains(QStringLiteral("STEP choose %1 (%2)").arg(E.Item, QLatin1String(Via))),
                      qPrintable(E.Item + u' ' + QLatin1String(Via)));
         for (const TWalkInner &In : E.Inner)

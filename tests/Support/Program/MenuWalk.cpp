@@ -3,6 +3,7 @@
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/ProviderData.h"
+#include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
@@ -49,6 +50,12 @@ const QList<TWalkEntry> &WalkTable()
         {QStringLiteral("RepaireDB1"), wkQuestion, QString()},
         {QStringLiteral("mEndProgram"), wkQuestion, QString()},
         {QStringLiteral("mChangeUser"), wkLogin, QString()},
+        // The parametric card designer's entry stays hidden; nothing else
+        // reaches it, so the walk triggers the entry's action.
+        {QStringLiteral("mCardDesign2"), wkChildWindow, QStringLiteral("CardDesignForm"),
+         {{QStringLiteral("xTableNameBtn"), QStringLiteral("TableSearch"), QStringLiteral("btnOk")},
+          {QStringLiteral("btnCreate"), QStringLiteral("ReportDesigner")}},
+         true},
     };
     return Table;
 }
@@ -121,7 +128,7 @@ void Check(QWidget *W, const QString &Shot)
 // What a control inside a child window brings up: a modal window (as
 // AwaitDialog) or another child window, checked, pictured and closed through
 // its frame.
-void AwaitInner(TProgramScript &S, const QString &Name, const QString &Shot)
+void AwaitInner(TProgramScript &S, const QString &Name, const QString &Shot, const QString &Accept = QString())
 {
     S.Then(
         Name + QStringLiteral(" shows"),
@@ -133,7 +140,10 @@ void AwaitInner(TProgramScript &S, const QString &Name, const QString &Shot)
             S.Settle(100);
             if (QWidget *W = ModalWindow(Name)) {
                 Check(W, Shot);
-                W->close();
+                if (Accept.isEmpty())
+                    W->close();
+                else
+                    Press(W, Accept);
             } else {
                 QMdiSubWindow *C = ChildWindow(Name);
                 Check(C->widget(), Shot);
@@ -204,10 +214,15 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
                 Check(ChildWindow(Entry.Window)->widget(), Shot);
             },
             15000);
-        if (Via == QLatin1String("menu"))
+        if (Via == QLatin1String("menu") || Via == QLatin1String("hidden"))
             for (const TWalkInner &In : Entry.Inner) {
-                S.Do(QStringLiteral("press ") + In.Controls, [=] { Press(ChildWindow(Entry.Window)->widget(), In.Controls); });
-                AwaitInner(S, In.Window, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1).section(u':', 0, 0));
+                S.Do(QStringLiteral("press ") + In.Controls, [=] {
+                    // The table picker lists user tables: there is one.
+                    if (In.Window == QLatin1String("TableSearch"))
+                        EnsureUserTable();
+                    Press(ChildWindow(Entry.Window)->widget(), In.Controls);
+                });
+                AwaitInner(S, In.Window, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1).section(u':', 0, 0), In.Accept);
             }
         S.Do(QStringLiteral("close ") + Entry.Window, [=] { ChildWindow(Entry.Window)->close(); });
         S.Then(Entry.Window + QStringLiteral(" closes"), [=] { return !ChildWindow(Entry.Window); }, [] {}, 15000);
@@ -323,6 +338,13 @@ void AddMenuWalk(TProgramScript &S)
             TClientMainForm *F = ClientMainForm;
             for (QMenu *M : {F->MenuSettings, F->mRep, F->mOperations, F->mOptions})
                 for (QAction *A : M->actions()) {
+                    // A hidden action is disabled too (Qt's rule), so the
+                    // walk runs what the action's trigger would run.
+                    if (!A->isSeparator() && !A->isVisible() && HasMenuOpener(A->objectName()))
+                        for (const TWalkEntry &E : WalkTable())
+                            if (E.Item == A->objectName() && E.Hidden)
+                                AddEntry(S, Language, A->objectName(), QStringLiteral("hidden"),
+                                         [A] { ClientMainForm->RunMenuItem(A); });
                     if (A->isSeparator() || !A->isVisible())
                         continue;
                     if (!A->isEnabled()) {

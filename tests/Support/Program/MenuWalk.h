@@ -32,6 +32,7 @@ enum TWalkKind {
 struct TWalkInner {
     QString Controls;
     QString Window;
+    QString Accept = {};  // a button of the dialog that closes it with its choice (else it is closed)
 };
 
 struct TWalkEntry {
@@ -39,6 +40,7 @@ struct TWalkEntry {
     TWalkKind Kind;
     QString Window;  // the window's object name (child windows and dialogs)
     QList<TWalkInner> Inner = {};  // walked from the menu's path only
+    bool Hidden = false;  // an entry the menu keeps hidden: the walk triggers its action
 };
 
 const QList<TWalkEntry> &WalkTable();
