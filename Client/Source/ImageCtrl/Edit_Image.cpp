@@ -1,7 +1,6 @@
 #include "Client/Source/ImageCtrl/Edit_Image.h"
 
 #include "Client/Source/ImageCtrl/CaptionPanel.h"
-#include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
 #include "Client/Source/ImageCtrl/ImageConvert.h"
 #include "Client/Source/ImageCtrl/MinNavigation.h"
 #include "Client/Source/ImageCtrl/ZSImage.h"
@@ -153,9 +152,6 @@ TFormEditImage::TFormEditImage(bool CameraMode, const QString &CameraProgram, co
     btnResize = Button(QStringLiteral("تغيير"), QStringLiteral("Resize"));
     btnResize->setEnabled(false);
     LL->addWidget(btnResize);
-    btnEditor = Button(QStringLiteral("محرر الصور..."), QStringLiteral("Image editor..."));
-    btnEditor->setObjectName(QStringLiteral("btnEditor"));
-    LL->addWidget(btnEditor);
     LL->addStretch(1);
     btnOk = Button(QStringLiteral("موافق"), QStringLiteral("Ok"));
     btnCancel = Button(QStringLiteral("الغاء"), QStringLiteral("Cancel"));
@@ -192,7 +188,6 @@ TFormEditImage::TFormEditImage(bool CameraMode, const QString &CameraProgram, co
     connect(SelResizeableBtn, &QToolButton::clicked, this, [this] { ToolClicked(SelResizeableBtn); });
     connect(SelMagneticBtn, &QToolButton::clicked, this, [this] { ToolClicked(SelMagneticBtn); });
     connect(btnResize, &QPushButton::clicked, this, &TFormEditImage::CropToSelection);
-    connect(btnEditor, &QPushButton::clicked, this, &TFormEditImage::OpenFullEditor);
     connect(btnOk, &QPushButton::clicked, this, [this] {
         const auto *SS = View->SlideShow();
         if (SS->Current() >= 0 && SS->Failed(SS->Current())) {
@@ -292,27 +287,6 @@ void TFormEditImage::CropToSelection()
         return; // the selection lay beside the picture
     View->Selection()->ClearSelection();
     Navigator->UpdateThumbnail();
-    View->SlideShow()->Add(Name);
-    ShowLastSlide();
-}
-
-void TFormEditImage::OpenFullEditor()
-{
-    const auto *SS = View->SlideShow();
-    if (SS->Current() < 0 || SS->Failed(SS->Current()) || View->Picture().isNull())
-        return; // nothing on screen that the editor could read
-    // The editor gets the picture on screen, paint included, as a turn or a
-    // mirror would.
-    QString Name = NewTempBmp();
-    try {
-        SavePicture(View->Picture(), Name, pfBmp, -1);
-    } catch (const std::exception &E) {
-        ShowError(QString::fromUtf8(E.what()));
-        return;
-    }
-    // In camera mode the editor makes the same camera check as this form.
-    if (!ShowImageEditor(Name, FCameraMode) || Name.isEmpty())
-        return;
     View->SlideShow()->Add(Name);
     ShowLastSlide();
 }

@@ -44,9 +44,6 @@ public:
     void StepForward();
     void CropToSelection();
     void WatchCameraFolder(); // one tick of the watch timer
-    // Opens the picture on screen in the full picture editor; its result
-    // joins the slide list like every other edit.
-    void OpenFullEditor();
     QString Result() const { return FResult; }
 
     TZSImage *View;
@@ -55,7 +52,7 @@ public:
     QSlider *TBStretchFactor;
     QLabel *LabelStretchFactor;
     QToolButton *MagnifierBtn, *SelResizeableBtn, *SelMagneticBtn;
-    QPushButton *btnResize, *btnEditor, *btnOk, *btnCancel;
+    QPushButton *btnResize, *btnOk, *btnCancel;
     QTimer *Timer1;
 
 protected:

@@ -7,7 +7,6 @@
 #include "Library/K11/K11.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Base/RunOffThread.h"
-#include "Client/Source/ImageCtrl/FullImageEditor/HistogramForm.h"
 #include "Platform/Imaging/ImageClipboard.h"
 #include "Platform/Imaging/ImageOpsBasic.h"
 #include "Platform/Imaging/ImageOpsConvolve.h"
@@ -292,45 +291,67 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
         connect(Act, &QAction::triggered, this, std::move(Fn));
         return Act;
     };
+    // A hidden entry stays in its menu without being shown, and its shortcut
+    // still works. Qt takes an invisible action for a disabled one (its
+    // shortcut never fires), so the working action, with the shortcut, lives
+    // on the window, and the menu holds an invisible entry that runs it.
+    auto AddHidden = [this](QMenu *M, const char *Name, const char *A, const char *E, std::function<void()> Fn,
+                            const QKeySequence &Key = QKeySequence()) {
+        auto *Act = new QAction(Tr(A, E), this);
+        Act->setObjectName(QLatin1String(Name));
+        Act->setShortcut(Key);
+        connect(Act, &QAction::triggered, this, std::move(Fn));
+        addAction(Act);
+        QAction *Entry = M->addAction(Act->text());
+        Entry->setVisible(false);
+        connect(Entry, &QAction::triggered, Act, &QAction::trigger);
+        return Act;
+    };
     auto Cmd = [this](const char *C) { return [this, C] { RunCommand(QString::fromLatin1(C)); }; };
 
+    // The File menu is hidden as a whole; the toolbar opens files.
     QMenu *File = Menu->addMenu(Tr("ملف", "&File"));
-    QAction *OpenAct = Add(File, "فتح", "Open...", [this] {
+    File->menuAction()->setVisible(false);
+    QAction *OpenAct = AddHidden(File, "Open1", "فتح", "Open...", [this] {
         const QString N = QFileDialog::getOpenFileName(this, QString(), QString(),
                                                        QStringLiteral("*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff"));
-        if (!N.isEmpty() && LoadImageFile(N))
-            RunCommand(QStringLiteral("HISTOGRAM"));
+        if (!N.isEmpty())
+            LoadImageFile(N);
+        RunCommand(QStringLiteral("HISTOGRAM"));
     });
-    Add(File, "حفظ", "Save", [this] { Save(); });
-    Add(File, "حفظ باسم", "Save As...", [this] { SaveAs(); });
+    QAction *SaveAct = AddHidden(File, "Save1", "حفظ", "Save", [this] { Save(); });
+    AddHidden(File, "SaveAs1", "حفظ باسم", "Save As...", [this] { SaveAs(); });
 
     QMenu *Edit = Menu->addMenu(Tr("تعديل", "&Edit"));
     UndoAction_ = Add(Edit, "تراجع", "Undo", [this] { Undo(); }, QKeySequence(Qt::CTRL | Qt::Key_Z));
     UndoAction_->setObjectName(QStringLiteral("Undo1"));
     UndoAction_->setEnabled(false);
-    QAction *CutAct = Add(Edit, "قص", "Cut", [this] {
+    QAction *CutAct = AddHidden(Edit, "Cut1", "قص", "Cut", [this] {
         RunCommand(QStringLiteral("COPYTOCLIPBOARD"));
         RunCommand(QStringLiteral("CLEAR"));
     }, QKeySequence(Qt::CTRL | Qt::Key_X));
-    Add(Edit, "نسخ", "Copy", Cmd("COPYTOCLIPBOARD"), QKeySequence(Qt::CTRL | Qt::Key_C));
-    Add(Edit, "لصق", "Paste", Cmd("PASTEFROMCLIPBOARD"), QKeySequence(Qt::CTRL | Qt::Key_V));
-    Add(Edit, "مسح", "Clear", Cmd("CLEAR"));
+    QAction *CopyAct = AddHidden(Edit, "Copy1", "نسخ", "Copy", Cmd("COPYTOCLIPBOARD"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    QAction *PasteAct =
+        AddHidden(Edit, "Paste1", "لصق", "Paste", Cmd("PASTEFROMCLIPBOARD"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    AddHidden(Edit, "Clear1", "مسح", "Clear", Cmd("CLEAR"));
     Add(Edit, "اختيار الكل", "Select All", [this] { SelectMode_ = true; SelectAll(); });
     Add(Edit, "الغاء الاختيار", "Deselect", [this] { Deselect(); });
     Add(Edit, "تعريف الاختيار", "Define Selection...", [this] { DefineSelection(); });
 
     QMenu *Image = Menu->addMenu(Tr("صورة", "&Image"));
     Add(Image, "قص الصورة", "Crop", [this] { Crop(); });
-    Add(Image, "تعديل الحجم", "Resize...", Cmd("RESIZE"));
+    AddHidden(Image, "Resize1", "تعديل الحجم", "Resize...", Cmd("RESIZE"));
     Add(Image, "دوران", "Rotate...", Cmd("TRANSLATE"));
     Add(Image, "انحراف", "Skew...", Cmd("SKEW"));
-    Add(Image, "خصائص الصورة", "Image Properties...", [this] {
+    Add(Image, "تباين تلقائى", "AutoContrast", Cmd("AUTOCONTRAST"));
+    // No operation stands behind it: the dispatcher changes nothing.
+    AddHidden(Image, "AutoLevels1", "مستويات تلقائى", "Auto Levels", Cmd("HISTOSTRETCH"));
+    Add(Image, "تعديل التباين والوضوح", "Adjust Contrast...", Cmd("CONTRASTBRIGHTNESSGAMMA"));
+    Add(Image, "تعديل الالوان", "Adjust Color...", Cmd("ADJUSTCOLOR"));
+    AddHidden(Image, "ImageProperties1", "خصائص الصورة", "Image Properties...", [this] {
         PropertiesForm_->Open(FileName_, Picture_);
         PropertiesForm_->exec();
     });
-    Add(Image, "تباين تلقائى", "AutoContrast", Cmd("AUTOCONTRAST"));
-    Add(Image, "تعديل التباين والوضوح", "Adjust Contrast...", Cmd("CONTRASTBRIGHTNESSGAMMA"));
-    Add(Image, "تعديل الالوان", "Adjust Color...", Cmd("ADJUSTCOLOR"));
     QMenu *Conv = Image->addMenu(Tr("تحويل الى ", "Convert to..."));
     Add(Conv, "رمادى", "Greyscale", [this] { Greyscale(); });
     Add(Conv, "ابيض واسود", "Binary", Cmd("BINARIZE"));
@@ -340,25 +361,42 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
     Add(Filters, "مكتبة الفلاتر", "Filter Gallery", Cmd("EFFECT"));
     Add(Filters, "ضبابى", "Blur", Cmd("BLURMORE"));
     Add(Filters, "أوضح", "Sharpen", Cmd("SHARPEN"));
-    Add(Filters, "التفاف", "Convolution...", Cmd("CONVOLUTION"));
+    // The arithmetic dialog is left out (it has no pictures to combine), so
+    // its entry does nothing.
+    AddHidden(Filters, "Arithmetic1", "حسابى", "Arithmetic", [] {});
+    AddHidden(Filters, "Convolution1", "التفاف", "Convolution...", Cmd("CONVOLUTION"));
 
     QMenu *ViewM = Menu->addMenu(Tr("عرض", "View"));
     Add(ViewM, "تصغير", "Zoom Out", [this] { ZoomOut(); });
     Add(ViewM, "تكبير", "Zoom In", [this] { ZoomIn(); });
     Add(ViewM, "ملئ الشاشة", "Fit to Screen", [this] { FitToScreen(); });
     Add(ViewM, "الحجم الفعلى", "Actual Pixels", [this] { SetScale(1.0); });
-    Add(ViewM, "المدرج التكرارى", "Histogram...", [this] { ShowHistogram(); });
 
+    // Toolbar entries marked hidden have no shortcut, so hiding them is enough.
+    auto Hidden = [](QAction *A) {
+        A->setVisible(false);
+        return A;
+    };
+    Hidden(Bar->addAction(Tr("جديد", "New")));
     Bar->addAction(Tr("فتح", "Open"), this, [OpenAct] { OpenAct->trigger(); });
+    Hidden(Bar->addAction(Tr("حفظ", "Save"), this, [SaveAct] { SaveAct->trigger(); }));
     Bar->addAction(CutAct->text(), this, [CutAct] { CutAct->trigger(); });
-    Bar->addAction(Tr("نسخ", "Copy"), this, Cmd("COPYTOCLIPBOARD"));
+    Bar->addAction(CopyAct->text(), this, [CopyAct] { CopyAct->trigger(); });
+    Hidden(Bar->addAction(PasteAct->text(), this, [PasteAct] { PasteAct->trigger(); }));
     auto *Arrow = Bar->addAction(Tr("سهم", "Arrow"), this, [this] { SelectMode_ = false; });
     Arrow->setCheckable(true);
     Arrow->setChecked(true);
+    // The text tool draws nothing; like the arrow it drops the selection.
+    auto *TextTool = Hidden(Bar->addAction(Tr("نص", "Text"), this, [this] {
+        SelectMode_ = false;
+        Deselect();
+    }));
+    TextTool->setCheckable(true);
     auto *SelectTool = Bar->addAction(Tr("اختيار", "Select"), this, [this] { SelectMode_ = true; });
     SelectTool->setCheckable(true);
     auto *Group = new QActionGroup(this);
     Group->addAction(Arrow);
+    Group->addAction(TextTool);
     Group->addAction(SelectTool);
     Bar->addAction(Tr("قلب رأسى", "Flip vertical"), this, Cmd("FLIPVERTICAL"));
     Bar->addAction(Tr("قلب افقى", "Flip horizontal"), this, Cmd("FLIPHORIZONTAL"));
@@ -386,7 +424,6 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
     SelectionForm_ = new TSelectionForm(this);
     EffectsForm_ = new TEffectsCtrlForm(this);
     PropertiesForm_ = new TPropertiesCtrlForm(this);
-    HistogramForm_ = new THistogramCtrlForm(this);
 
     ShowMessage = [this](const QString &T) { QMessageBox::warning(this, windowTitle(), T); };
     AskSaveChanges = [this](const QString &T) {
@@ -446,7 +483,6 @@ void TTImageEdit_::Changed() {
     Modified_ = true;
     View_->SetPreview(QImage());
     View_->Resize();
-    RefreshHistogram();
 }
 
 void TTImageEdit_::ShowPreview(const QImage &Part, const QRect &Dest) {
@@ -460,17 +496,6 @@ void TTImageEdit_::ShowPreview(const QImage &Part, const QRect &Dest) {
 }
 
 void TTImageEdit_::ClearPreview() { View_->SetPreview(QImage()); }
-
-void TTImageEdit_::RefreshHistogram() {
-    if (HistogramForm_->isVisible())
-        HistogramForm_->SetPicture(Picture_);
-}
-
-void TTImageEdit_::ShowHistogram() {
-    HistogramForm_->SetPicture(Picture_);
-    HistogramForm_->show();
-    HistogramForm_->raise();
-}
 
 TPreviewDialog *TTImageEdit_::PreviewDialogFor(const QString &Command) const {
     const std::pair<const char *, TPreviewDialog *> Dialogs[] = {
@@ -492,9 +517,15 @@ bool TTImageEdit_::RunDialogCommand(TPreviewDialog *D, QImage &Work, const QRect
 }
 
 void TTImageEdit_::RunCommand(const QString &Command) {
+    const QString C = Command.toUpper();
+    if (C == u"HISTOGRAM") {
+        // Sent after every Open: it changes nothing, but the window now
+        // counts as worked on.
+        WorkedOn_ = true;
+        return;
+    }
     if (Picture_.isNull())
         return;
-    const QString C = Command.toUpper();
     const QImage Before = Picture_;
     QImage Work;
     if (C == u"RESIZE" || C == u"SKEW") {
@@ -516,10 +547,6 @@ void TTImageEdit_::RunCommand(const QString &Command) {
         Picture_ = ToArgb32(Work);
         KeepForUndo(Before);
         Changed();
-        return;
-    }
-    if (C == u"HISTOGRAM") {
-        RefreshHistogram(); // shows the picture's levels; changes nothing
         return;
     }
     bool OnSelection = SelectionActive_;

@@ -26,7 +26,6 @@ class TSkewCtrlForm;
 class TSelectionForm;
 class TEffectsCtrlForm;
 class TPropertiesCtrlForm;
-class THistogramCtrlForm;
 
 class TTImageEdit_ : public QDialog {
     Q_OBJECT
@@ -102,7 +101,6 @@ public:
     TEffectsCtrlForm *EffectsForm() const { return EffectsForm_; }
     TSelectionForm *SelectionForm() const { return SelectionForm_; }
     TPropertiesCtrlForm *PropertiesForm() const { return PropertiesForm_; }
-    THistogramCtrlForm *HistogramForm() const { return HistogramForm_; }
     // Edit > Define Selection: the selection dialog, starting from the
     // middle half of the picture.
     void DefineSelection();
@@ -111,9 +109,6 @@ public:
     // picture being edited (live preview of a dialog).
     void ShowPreview(const QImage &Part, const QRect &Dest);
     void ClearPreview();
-    // View > Histogram: the levels of the picture, kept up to date while
-    // the window is open.
-    void ShowHistogram();
 
     static QString Tr(const char *Arabic, const char *English);
 
@@ -128,7 +123,6 @@ private:
     TPreviewDialog *PreviewDialogFor(const QString &Command) const;
     bool RunDialogCommand(TPreviewDialog *D, QImage &Work, const QRect &Dest);
     void KeepForUndo(const QImage &Before);
-    void RefreshHistogram();
 
     QString FileName_;
     QImage Picture_;
@@ -157,7 +151,6 @@ private:
     TSelectionForm *SelectionForm_ = nullptr;
     TEffectsCtrlForm *EffectsForm_ = nullptr;
     TPropertiesCtrlForm *PropertiesForm_ = nullptr;
-    THistogramCtrlForm *HistogramForm_ = nullptr;
     friend class TEditorView;
 };
 

@@ -1,8 +1,6 @@
 // The quick picture editor: the edit history, zoom and tools, cropping and
 // painting, and camera mode's folder watching and its safety checks.
 #include "Client/Source/ImageCtrl/Edit_Image.h"
-#include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
-#include "Client/Source/ImageCtrl/OnModal.h"
 #include "Client/Source/ImageCtrl/FormShots.h"
 #include "Client/Source/ImageCtrl/MinNavigation.h"
 #include "Client/Source/ImageCtrl/ZSImage.h"
@@ -64,7 +62,6 @@ private slots:
     void cameraSetupRefused();
     void cameraModeWatchesFolder();
     void showEditImageEditMode();
-    void fullEditorFromQuickEdit();
     void screenshots();
 
 private:
@@ -349,37 +346,6 @@ void tst_EditImage::showEditImageEditMode()
     QTimer::singleShot(0, [] { qobject_cast<TFormEditImage *>(QApplication::activeModalWidget())->btnCancel->click(); });
     QVERIFY(!ShowEditImage(Name, false));
     QVERIFY(Name.isEmpty());
-}
-
-void tst_EditImage::fullEditorFromQuickEdit()
-{
-    TFormEditImage F(false, QString(), QString());
-    F.AddAndShow(FStart);
-    F.btnRotateRight->click();
-    const QImage Turned = F.View->Picture().convertToFormat(QImage::Format_ARGB32);
-    bool Opened = false;
-    OnModal<TTImageEdit_>([&](TTImageEdit_ *E) {
-        Opened = true;
-        QCOMPARE(E->Picture(), Turned); // the picture on screen, not the start file
-        E->RunCommand(QStringLiteral("INVERT"));
-        E->OkClicked();
-    });
-    F.btnEditor->click();
-    QVERIFY(Opened);
-    const TzsiSlideShow *SS = F.View->SlideShow();
-    QCOMPARE(SS->Count(), 3);
-    QCOMPARE(SS->Current(), 2);
-    QVERIFY(SS->Name(2).endsWith(".png"));
-    QImage Inverted = Turned;
-    Inverted.invertPixels();
-    QCOMPARE(F.View->Picture().convertToFormat(QImage::Format_RGB32), Inverted.convertToFormat(QImage::Format_RGB32));
-    F.btnBack->click(); // the edit is one more step of the history
-    QCOMPARE(F.View->Picture().convertToFormat(QImage::Format_ARGB32), Turned);
-
-    // Cancel in the editor adds nothing.
-    OnModal<TTImageEdit_>([](TTImageEdit_ *E) { E->close(); });
-    F.btnEditor->click();
-    QCOMPARE(SS->Count(), 3);
 }
 
 void tst_EditImage::screenshots()

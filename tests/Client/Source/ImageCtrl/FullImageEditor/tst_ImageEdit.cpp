@@ -1,8 +1,8 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/AdjustDialogs.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/EffectsDialog.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/GeometryDialogs.h"
-#include "Client/Source/ImageCtrl/FullImageEditor/HistogramForm.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
+#include "Platform/Imaging/ImageClipboard.h"
 #include "Platform/Imaging/ImageOpsBasic.h"
 #include "Platform/Imaging/ImageOpsConvolve.h"
 #include "Platform/Imaging/PictureCodec.h"
@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
@@ -23,6 +24,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QWidgetAction>
+#include <QClipboard>
+#include <QFileDialog>
 
 namespace {
 
@@ -64,13 +69,29 @@ struct Editor {
         Mouse(QEvent::MouseMove, To, Qt::LeftButton);
         Mouse(QEvent::MouseButtonRelease, To, Qt::NoButton);
     }
-    QAction *MenuEntry(const QString &Text) {
-        for (QAction *A : E.findChildren<QAction *>())
-            if (A->text() == Text)
+    // The window's own action of a menu entry, where its shortcut lives.
+    QAction *WindowAction(const char *Name) {
+        for (QAction *A : E.actions())
+            if (A->objectName() == QLatin1String(Name))
                 return A;
         return nullptr;
     }
 };
+
+// Every menu and toolbar entry as "Menu/Entry/...", sorted into those a user
+// sees and those present but hidden (hidden too under a hidden menu).
+void ListEntries(const QList<QAction *> &Actions, const QString &Path, bool Shown, QStringList &Visible,
+                 QStringList &Hidden) {
+    for (QAction *A : Actions) {
+        if (A->isSeparator() || qobject_cast<QWidgetAction *>(A))
+            continue;
+        const QString P = Path + A->text();
+        const bool S = Shown && A->isVisible();
+        (S ? Visible : Hidden) << P;
+        if (A->menu())
+            ListEntries(A->menu()->actions(), P + QLatin1Char('/'), S, Visible, Hidden);
+    }
+}
 
 } // namespace
 
@@ -242,36 +263,125 @@ private slots:
     }
 
     void dialogsLiveAndDieWithTheEditor() {
-        QPointer<QDialog> Contrast, Histogram;
+        QPointer<QDialog> Contrast;
         {
             Editor Ed;
             Contrast = Ed.E.ContrastForm();
-            Histogram = Ed.E.HistogramForm();
             QTimer::singleShot(0, [&] { Ed.E.ContrastForm()->reject(); });
             Ed.E.RunCommand(QStringLiteral("CONTRASTBRIGHTNESSGAMMA"));
             QCOMPARE(static_cast<QDialog *>(Ed.E.ContrastForm()), Contrast.data()); // the same one each time
         }
         QVERIFY(Contrast.isNull());
-        QVERIFY(Histogram.isNull());
     }
 
-    void histogramFollowsTheEdits() {
+    // Entries the window keeps hidden are present but not shown; the rest
+    // are shown.
+    void menusShowWhatTheyShould() {
         Editor Ed;
-        QImage Black(30, 20, QImage::Format_ARGB32);
-        Black.fill(qRgb(0, 0, 0));
-        Ed.E.SetPicture(Black);
-        QAction *Entry = Ed.MenuEntry(QStringLiteral("Histogram..."));
-        QVERIFY(Entry);
-        Entry->trigger();
-        THistogramCtrlForm *H = Ed.E.HistogramForm();
-        QVERIFY(H->isVisible());
-        QCOMPARE(H->Histogram().Bins[0], 600);
-        Ed.E.RunCommand(QStringLiteral("INVERT"));
-        QCOMPARE(H->Histogram().Bins[0], 0);
-        QCOMPARE(H->Histogram().Bins[255], 600);
-        QVERIFY(H->Statistics->text().contains(QStringLiteral("Mode: 255")));
-        H->Channel->setCurrentIndex(hcBlue);
-        QCOMPARE(H->Histogram().Bins[255], 600);
+        QStringList Visible, Hidden;
+        ListEntries(Ed.E.findChild<QMenuBar *>()->actions(), QString(), true, Visible, Hidden);
+        ListEntries(Ed.E.findChild<QToolBar *>(QStringLiteral("ToolBar"))->actions(), QStringLiteral("Toolbar/"), true,
+                    Visible, Hidden);
+        QCOMPARE(Visible, QStringList({
+            "&Edit", "&Edit/Undo", "&Edit/Select All", "&Edit/Deselect", "&Edit/Define Selection...",
+            "&Image", "&Image/Crop", "&Image/Rotate...", "&Image/Skew...", "&Image/AutoContrast",
+            "&Image/Adjust Contrast...", "&Image/Adjust Color...", "&Image/Convert to...",
+            "&Image/Convert to.../Greyscale", "&Image/Convert to.../Binary",
+            "&Filters", "&Filters/Invert", "&Filters/Filter Gallery", "&Filters/Blur", "&Filters/Sharpen",
+            "View", "View/Zoom Out", "View/Zoom In", "View/Fit to Screen", "View/Actual Pixels",
+            "Toolbar/Open", "Toolbar/Cut", "Toolbar/Copy", "Toolbar/Arrow", "Toolbar/Select",
+            "Toolbar/Flip vertical", "Toolbar/Flip horizontal"}));
+        QCOMPARE(Hidden, QStringList({
+            "&File", "&File/Open...", "&File/Save", "&File/Save As...",
+            "&Edit/Cut", "&Edit/Copy", "&Edit/Paste", "&Edit/Clear",
+            "&Image/Resize...", "&Image/Auto Levels", "&Image/Image Properties...",
+            "&Filters/Arithmetic", "&Filters/Convolution...",
+            "Toolbar/New", "Toolbar/Save", "Toolbar/Paste", "Toolbar/Text"}));
+    }
+
+    // Cut, Copy and Paste are hidden entries whose shortcuts still work.
+    void hiddenEntriesKeepTheirShortcuts() {
+        Editor Ed;
+        Ed.E.show();
+        QApplication::setActiveWindow(&Ed.E);
+        QVERIFY(QTest::qWaitForWindowActive(&Ed.E));
+        Ed.E.View()->setFocus();
+        const QImage Before = Ed.E.Picture();
+        const QRect Sel(10, 20, 30, 40);
+        Ed.E.SetSelectMode(true);
+        Ed.E.Select(Sel);
+        QApplication::clipboard()->clear();
+        QTest::keyClick(Ed.E.View(), Qt::Key_C, Qt::ControlModifier);
+        QImage Copied;
+        QVERIFY(PasteBitmap32FromClipboard(Copied));
+        QCOMPARE(Copied.convertToFormat(QImage::Format_ARGB32), Before.copy(Sel));
+        QCOMPARE(Ed.E.Picture(), Before);
+
+        QTest::keyClick(Ed.E.View(), Qt::Key_X, Qt::ControlModifier);
+        QImage Cleared = Before; // untouched outside the selection
+        for (int Y = Sel.top(); Y <= Sel.bottom(); ++Y)
+            for (int X = Sel.left(); X <= Sel.right(); ++X)
+                Cleared.setPixel(X, Y, qRgba(255, 255, 255, 0));
+        QCOMPARE(Ed.E.Picture(), Cleared);
+
+        Ed.E.Deselect();
+        QTest::keyClick(Ed.E.View(), Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(Ed.E.SelectionActive());
+        QCOMPARE(Ed.E.Selection(), QRect(QPoint(0, 0), Sel.size())); // pasted at the top-left corner
+        QCOMPARE(Ed.E.Picture().copy(Ed.E.Selection()), Before.copy(Sel));
+    }
+
+    // The hidden entries that open a dialog still do, through the window's
+    // action of each.
+    void hiddenEntriesOpenTheirDialogs() {
+        Editor Ed;
+        const std::pair<const char *, QDialog *> Entries[] = {{"Resize1", Ed.E.ResizeForm()},
+                                                             {"ImageProperties1", Ed.E.PropertiesForm()},
+                                                             {"Convolution1", Ed.E.ConvForm()}};
+        for (const auto &[Name, Dialog] : Entries) {
+            QAction *A = Ed.WindowAction(Name);
+            QVERIFY2(A, Name);
+            QVERIFY(A->isEnabled());
+            QDialog *Opened = nullptr;
+            OnModal<QDialog>([&Opened](QDialog *D) {
+                Opened = D;
+                D->reject();
+            });
+            A->trigger();
+            QCOMPARE(Opened, Dialog);
+        }
+        QCOMPARE(Ed.E.Picture(), Pattern());
+    }
+
+    // Open passes "HISTOGRAM" to the dispatcher, also when cancelled: the
+    // picture stays, nothing becomes undoable, and the window counts as
+    // worked on.
+    void openDispatchesHistogram() {
+        QTemporaryDir Dir;
+        const QString Source = Dir.filePath(QStringLiteral("a.bmp"));
+        QVERIFY(Pattern(30, 20).save(Source, "BMP"));
+        for (const bool Choose : {true, false}) {
+            Editor Ed;
+            QVERIFY(!Ed.E.WorkedOn());
+            OnModal<QFileDialog>([&](QFileDialog *D) {
+                if (Choose) {
+                    D->selectFile(Source);
+                    static_cast<QDialog *>(D)->accept();
+                } else {
+                    D->reject();
+                }
+            });
+            QAction *Open = Ed.WindowAction("Open1");
+            QVERIFY(Open);
+            Open->trigger();
+            QCOMPARE(Ed.E.Picture().size(), Choose ? QSize(30, 20) : QSize(80, 100));
+            QVERIFY(Ed.E.WorkedOn());
+            QVERIFY(!Ed.E.Modified());
+            QVERIFY(!Ed.E.CanUndo());
+            Ed.E.show();
+            Ed.E.reject();
+            QVERIFY(Ed.Questions.isEmpty()); // nothing changed: no question
+        }
     }
 
     void commandOnSelectionTouchesOnlyIt_data() {
@@ -486,12 +596,11 @@ private slots:
             Ed.E.SelectionForm()->Open();
             Ed.E.PropertiesForm()->Open(QStringLiteral("card.png"), Ed.E.Picture());
             Ed.E.EffectsForm()->ChooseEffect(10);
-            Ed.E.HistogramForm()->SetPicture(Ed.E.Picture());
             Ed.E.ResizeForm()->SetSource(Ed.E.Picture());
             for (QDialog *D : std::initializer_list<QDialog *>{
                      Ed.E.ContrastForm(), Ed.E.BinaryForm(), Ed.E.ColorAdjForm(), Ed.E.RotateForm(), Ed.E.ConvForm(),
                      Ed.E.ResizeForm(), Ed.E.SkewForm(), Ed.E.EffectsForm(), Ed.E.SelectionForm(),
-                     Ed.E.PropertiesForm(), Ed.E.HistogramForm()}) {
+                     Ed.E.PropertiesForm()}) {
                 D->show(); // laid out as a user sees it
                 D->adjustSize();
                 QVERIFY(QTest::qWaitForWindowExposed(D));
