@@ -68,7 +68,9 @@ bool IsBlobField(const TField *F) { return F->DataType() == ftBlob || F->DataTyp
 TRepUserTable::TRepUserTable(bool OwnCardsOnly, QWidget *Owner) : QWidget(Owner), FOwnCardsOnly(OwnCardsOnly)
 {
     setObjectName(QStringLiteral("RepUserTable"));
-    setMinimumSize(760, 495);
+    // Small enough for the main window's child area on a small screen: the
+    // filter controls scroll when the window is smaller than they are.
+    setMinimumSize(640, 380);
     resize(760, 495);
     Rep = new TfrxReport();
     DSRep = new TfrxDBDataset(ListDataSetName);
@@ -77,7 +79,7 @@ TRepUserTable::TRepUserTable(bool OwnCardsOnly, QWidget *Owner) : QWidget(Owner)
     BuildForm();
 
     Fx = new Tk11Form(this);
-    Fx->SetOptions(FoSavePosition | FoSaveSize);
+    // A maximized child window: no bounds of its own to keep.
     Fx->Set_Caption_a(QStringLiteral("طباعة الكروت"));
     Fx->Set_Caption_e(QStringLiteral("Card Print"));
     TkBiStrings &T = Fx->BiStrings();
@@ -124,7 +126,7 @@ void TRepUserTable::BuildForm()
         L->setObjectName(QLatin1String(Name));
         L->Set_Caption_a(A);
         L->Set_Caption_e(E);
-        L->setFixedHeight(22);
+        L->setFixedSize(100, 22);
         return L;
     };
     auto Box = [this](const char *Name, int Width) {
