@@ -405,24 +405,39 @@ QString CatalogueColumn(const QStringList &Known, QString N)
     throw TServerError(QStringLiteral("Field not found: %1").arg(N));
 }
 
-// A provider whose statement the server builds from a table, its columns and
-// a filter of column = value pairs: every name must be one of the catalogue's,
-// and the values are bound, never written into the text.
-void SetProviderPick(THalveroServer &, TCall &C)
+// The name of a provider the server builds (parameter 0). Its earlier
+// statement is dropped first, so a refused request leaves none to run.
+QString NewBuiltProvider(TCall &C)
 {
     const QString Name = C.Str(0).trimmed();
     if (Name.isEmpty())
         throw TServerError(QStringLiteral("Provider name is empty"));
     C.S().Providers.remove(Upper(Name));
+    return Name;
+}
+
+// The columns of a list "a,[b]" as the catalogue spells them, quoted.
+QStringList QuotedColumns(const QStringList &Known, const QString &List)
+{
+    QStringList Cols;
+    for (const QString &N : List.split(u',', Qt::SkipEmptyParts))
+        Cols << QuoteIdent(CatalogueColumn(Known, N));
+    if (Cols.isEmpty())
+        throw TServerError(QStringLiteral("No columns to show"));
+    return Cols;
+}
+
+// A provider whose statement the server builds from a table, its columns and
+// a filter of column = value pairs: every name must be one of the catalogue's,
+// and the values are bound, never written into the text.
+void SetProviderPick(THalveroServer &, TCall &C)
+{
+    const QString Name = NewBuiltProvider(C);
     TSqliteDb &Db = C.Rd();
     const QString Table = ResolveTable(Db, C.Str(1));
     const QStringList Known = Db.Columns(Table);
     auto Column = [&](const QString &N) { return CatalogueColumn(Known, N); };
-    QStringList Cols;
-    for (const QString &N : C.Str(2).split(u',', Qt::SkipEmptyParts))
-        Cols << QuoteIdent(Column(N));
-    if (Cols.isEmpty())
-        throw TServerError(QStringLiteral("No columns to show"));
+    const QStringList Cols = QuotedColumns(Known, C.Str(2));
     QStringList Where;
     QVariantList Values;
     const QJsonObject Filter = C.Obj(3);
@@ -460,10 +475,7 @@ QString CardListDate(const QJsonValue &V, const QString &What)
 // Out: the statement and its values, in the order of ?1, ?2 ...
 void SetProviderCardList(THalveroServer &, TCall &C)
 {
-    const QString Name = C.Str(0).trimmed();
-    if (Name.isEmpty())
-        throw TServerError(QStringLiteral("Provider name is empty"));
-    C.S().Providers.remove(Upper(Name));
+    const QString Name = NewBuiltProvider(C);
     TSqliteDb &Db = C.Rd();
     const QString Table = ResolveTable(Db, C.Str(1));
     {
@@ -480,11 +492,7 @@ void SetProviderCardList(THalveroServer &, TCall &C)
         while (S.Next())
             Decl.insert(S.Text(0).toLower(), S.Text(1));
     }
-    QStringList Cols;
-    for (const QString &N : C.Str(2).split(u',', Qt::SkipEmptyParts))
-        Cols << QuoteIdent(CatalogueColumn(Known, N));
-    if (Cols.isEmpty())
-        throw TServerError(QStringLiteral("No columns to show"));
+    const QStringList Cols = QuotedColumns(Known, C.Str(2));
 
     int UserId = C.Int(6);
     if (UserId == 0)

@@ -15,6 +15,7 @@
 #include "Platform/Report/Report.h"
 #include "Platform/Report/ReportPreview.h"
 #include "Support/FieldList.h"
+#include "GlabelsRun.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -115,10 +116,6 @@ int Ours(int N, const QString &PhotoDir)
 
 void Glabels(int N, const QString &PhotoDir)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("glabels-3-batch")).isEmpty()) {
-        std::printf("glabels-3-batch is not installed\n");
-        return;
-    }
     QTemporaryDir Dir;
     QFile Csv(Dir.filePath(QStringLiteral("data.csv")));
     Csv.open(QIODevice::WriteOnly);
@@ -128,7 +125,6 @@ void Glabels(int N, const QString &PhotoDir)
     Csv.close();
     // One label per row, 52 rows on an A4 sheet (the list's rows are 20
     // units, 5.3 mm); four cells across 185 mm as the list's columns.
-    const QString Affine = QStringLiteral(" a0=\"1\" a1=\"0\" a2=\"0\" a3=\"1\" a4=\"0\" a5=\"0\"");
     QString Objects;
     const char *Fields[] = {"Name", "Dept", "Id"};
     for (int K = 0; K < 3; ++K)
@@ -137,33 +133,21 @@ void Glabels(int N, const QString &PhotoDir)
                                   " font_italic=\"False\" line_spacing=\"1\"><Field name=\"%2\"/></Span></Object-text>")
                        .arg(K * 46.25)
                        .arg(QLatin1String(Fields[K]))
-                       .arg(Affine);
-    Objects += QStringLiteral("<Object-image x=\"138.75mm\" y=\"0mm\" w=\"46mm\" h=\"5.3mm\" field=\"Photo\"%1/>").arg(Affine);
-    QFile Doc(Dir.filePath(QStringLiteral("list.glabels")));
-    Doc.open(QIODevice::WriteOnly);
-    Doc.write(QStringLiteral("<?xml version=\"1.0\"?><Glabels-document xmlns=\"http://glabels.org/xmlns/3.0/\">"
-                             "<Template brand=\"User\" part=\"Row\" size=\"A4\" description=\"List row\">"
-                             "<Meta category=\"label\"/><Label-rectangle id=\"0\" width=\"185mm\" height=\"5.3mm\" round=\"0pt\""
-                             " x_waste=\"0pt\" y_waste=\"0pt\"><Markup-margin size=\"0pt\"/><Layout nx=\"1\" ny=\"52\" x0=\"12.5mm\""
-                             " y0=\"10mm\" dx=\"185mm\" dy=\"5.3mm\"/></Label-rectangle></Template><Objects id=\"0\" rotate=\"False\">"
-                             "%1</Objects><Merge type=\"Text/Comma/Line1Keys\" src=\"%2\"/></Glabels-document>")
-                  .arg(Objects, Csv.fileName())
-                  .toUtf8());
-    Doc.close();
-    QProcess P;
-    QElapsedTimer T;
-    T.start();
-    P.start(QStringLiteral("glabels-3-batch"), {QStringLiteral("-o"), Dir.filePath(QStringLiteral("out.pdf")), Doc.fileName()});
-    P.waitForFinished(-1);
-    const qint64 Ms = T.elapsed();
-    rusage U{};
-    getrusage(RUSAGE_CHILDREN, &U);
-    QProcess Info;
-    Info.start(QStringLiteral("pdfinfo"), {Dir.filePath(QStringLiteral("out.pdf"))});
-    Info.waitForFinished(-1);
-    const QString Pages = QString::fromUtf8(Info.readAllStandardOutput()).section(QStringLiteral("Pages:"), 1).section(u'\n', 0, 0).trimmed();
-    std::printf("glabels-3-batch, the same %d rows as one-row labels (%s pages): %lld ms, PDF %lld KiB, peak memory of the largest child %ld MiB\n",
-                N, qPrintable(Pages), Ms, QFileInfo(Dir.filePath(QStringLiteral("out.pdf"))).size() / 1024, U.ru_maxrss / 1024);
+                       .arg(GlabelsAffine());
+    Objects += QStringLiteral("<Object-image x=\"138.75mm\" y=\"0mm\" w=\"46mm\" h=\"5.3mm\" field=\"Photo\"%1/>").arg(GlabelsAffine());
+    const TGlabelsRun G = RunGlabels(
+        Dir.path(),
+        QStringLiteral("<Template brand=\"User\" part=\"Row\" size=\"A4\" description=\"List row\"><Meta category=\"label\"/>"
+                       "<Label-rectangle id=\"0\" width=\"185mm\" height=\"5.3mm\" round=\"0pt\" x_waste=\"0pt\" y_waste=\"0pt\">"
+                       "<Markup-margin size=\"0pt\"/><Layout nx=\"1\" ny=\"52\" x0=\"12.5mm\" y0=\"10mm\" dx=\"185mm\" dy=\"5.3mm\"/>"
+                       "</Label-rectangle></Template>"),
+        Objects, Csv.fileName());
+    if (!G.Installed) {
+        std::printf("glabels-3-batch is not installed\n");
+        return;
+    }
+    std::printf("glabels-3-batch, the same %d rows as one-row labels (%s pages): %.0f ms, PDF %lld KiB, peak memory %.0f MiB\n", N,
+                qPrintable(G.Pages), G.Run.Wall * 1000, G.PdfKiB, G.Run.PeakMB);
 }
 
 } // namespace

@@ -313,6 +313,17 @@ void TRepUserTable::BuildFilterControls(int TableId, const QString &TableName, c
             C->setProperty("Hint", Hint);
             C->setProperty("FieldName", R.Name);
             C->show();
+            return C;
+        };
+        // An edit that lets only the characters of its kind through.
+        auto KeyedEdit = [&](const QString &Suffix, TKeyFilter Keys) {
+            auto *E = new Tk11Edit(ScrollArea);
+            E->setObjectName(Base + Suffix);
+            E->Set_FixedSize(0);
+            E->setGeometry(X.Control, Top, ControlWidth, 25);
+            E->setProperty("KeyFilter", int(Keys));
+            E->installEventFilter(this);
+            return E;
         };
         if (R.Type != 4 && (R.Type == 0 || R.Type == 1 || R.Type == 2 || R.Type == 3 || R.Type == 8 || R.Type == 11)) {
             auto *L = new QLabel(R.Name, ScrollArea);
@@ -325,16 +336,9 @@ void TRepUserTable::BuildFilterControls(int TableId, const QString &TableName, c
         }
         switch (R.Type) {
         case 1:
-        case 11: {
-            auto *E = new Tk11Edit(ScrollArea);
-            E->setObjectName(Base + QStringLiteral("_text"));
-            E->Set_FixedSize(0);
-            E->setGeometry(X.Control, Top, ControlWidth, 25);
-            E->setProperty("KeyFilter", int(kfNumber));
-            E->installEventFilter(this);
-            Tag(E);
+        case 11:
+            Tag(KeyedEdit(QStringLiteral("_text"), kfNumber));
             break;
-        }
         case 2: {
             auto *E = new Tk11EditButton(ScrollArea);
             E->setObjectName(Base + QStringLiteral("_Date"));
@@ -357,17 +361,9 @@ void TRepUserTable::BuildFilterControls(int TableId, const QString &TableName, c
             Tag(P);
             break;
         }
-        case 3: {
-            auto *E = new Tk11Edit(ScrollArea);
-            E->setObjectName(Base + QStringLiteral("_Time"));
-            E->Set_FixedSize(0);
-            E->setStyleSheet(QStringLiteral("background: white"));
-            E->setGeometry(X.Control, Top, ControlWidth, 25);
-            E->setProperty("KeyFilter", int(kfTime));
-            E->installEventFilter(this);
-            Tag(E);
+        case 3:
+            Tag(KeyedEdit(QStringLiteral("_Time"), kfTime))->setStyleSheet(QStringLiteral("background: white"));
             break;
-        }
         case 4: {
             auto *C = new Tk11CheckBox(ScrollArea);
             C->setObjectName(Base + QStringLiteral("_check"));
@@ -471,7 +467,7 @@ void TRepUserTable::AddFilterConditions(TCardListRequest &R) const
             const QString T = E->text().trimmed();
             if (IsBlank(T))
                 continue;
-            if (W->property("KeyFilter").toInt() == kfNumber && !W->objectName().endsWith(QLatin1String("_Time"))) {
+            if (W->property("KeyFilter").isValid() && W->property("KeyFilter").toInt() == kfNumber) {
                 bool Ok = false;
                 const qint64 N = T.toLongLong(&Ok);
                 // Whole numbers travel as numbers while JSON keeps them exact.

@@ -21,6 +21,7 @@
 #include "Support/FieldList.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QBuffer>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -36,6 +37,7 @@ private slots:
     void init();
     void filterControlsSitInTheGrid_data();
     void filterControlsSitInTheGrid();
+    void editsTakeOnlyTheirKeysAndDatesShowTheOtherCalendar();
     void printsTheFilteredListOnTheDocumentPrinter();
     void layoutIsMadeAgainOnlyForAChangedStatement();
     void badInputShowsAMessageAndPrintsNothing_data();
@@ -187,6 +189,26 @@ void tst_Rep_User_Table::filterControlsSitInTheGrid()
     QVERIFY(!W->ScrollArea->findChild<QWidget *>("Photo_text"));
     // The column list offers every field but the system ones.
     QCOMPARE(W->cbFieldName2->count(), 6);
+}
+
+void tst_Rep_User_Table::editsTakeOnlyTheirKeysAndDatesShowTheOtherCalendar()
+{
+    auto W = Window(false);
+    W->show();
+    auto *Age = W->ScrollArea->findChild<QLineEdit *>("Age_text");
+    QTest::keyClicks(Age, "1a2/:3");
+    QCOMPARE(Age->text(), QStringLiteral("123"));
+    auto *Shift = W->ScrollArea->findChild<QLineEdit *>("Shift_Time");
+    QTest::keyClicks(Shift, "08:3x0");
+    QCOMPARE(Shift->text(), QStringLiteral("08:30"));
+    // A Gregorian date shows its Hijri day beside it; Delete empties both.
+    auto *Born = W->ScrollArea->findChild<QLineEdit *>("Born_Date");
+    auto *Other = W->ScrollArea->findChild<QLabel *>("Born_lbl2");
+    Born->setText("2024-03-05");
+    QVERIFY2(Other->text().endsWith("-1445") && Other->text().size() == 10, qPrintable(Other->text()));
+    QTest::keyClick(Born, Qt::Key_Delete);
+    QCOMPARE(Born->text(), QString());
+    QCOMPARE(Other->text(), QString());
 }
 
 void tst_Rep_User_Table::printsTheFilteredListOnTheDocumentPrinter()
