@@ -358,6 +358,8 @@ void TRepUserTable::BuildFilterControls(int TableId, const QString &TableName, c
             P->setObjectName(Base + QStringLiteral("_lbl2"));
             P->setGeometry(Rtl ? X.Control - DW : X.Control + 90, Top, DW, 25);
             P->setFont(SizedFont(P, FontSize));
+            // Beside its date edit, clear of the next column's label.
+            P->setAlignment((Rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
             Tag(P);
             break;
         }

@@ -21,6 +21,7 @@
 #include "Support/FieldList.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QBuffer>
 #include <QListWidget>
@@ -38,6 +39,7 @@ private slots:
     void filterControlsSitInTheGrid_data();
     void filterControlsSitInTheGrid();
     void editsTakeOnlyTheirKeysAndDatesShowTheOtherCalendar();
+    void listFieldOffersItsProgramList();
     void printsTheFilteredListOnTheDocumentPrinter();
     void layoutIsMadeAgainOnlyForAChangedStatement();
     void badInputShowsAMessageAndPrintsNothing_data();
@@ -211,6 +213,31 @@ void tst_Rep_User_Table::editsTakeOnlyTheirKeysAndDatesShowTheOtherCalendar()
     QCOMPARE(Other->text(), QString());
 }
 
+void tst_Rep_User_Table::listFieldOffersItsProgramList()
+{
+    // A stored field list whose list field draws on program list 2.
+    const QString Schema = FS.Tmp.filePath("list.Xml");
+    QFile F(Schema);
+    QVERIFY(F.open(QIODevice::WriteOnly));
+    F.write("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+            "<FIELD attrname=\"Field_id\" fieldtype=\"i4\"/><FIELD attrname=\"Data_type\" fieldtype=\"i2\"/>"
+            "<FIELD attrname=\"Field_name\" fieldtype=\"string.uni\" WIDTH=\"64\"/><FIELD attrname=\"List_ID\" fieldtype=\"i2\"/>"
+            "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW Field_id=\"1\" Data_type=\"8\" Field_name=\"Religion\" List_ID=\"2\"/>"
+            "</ROWDATA></DATAPACKET>");
+    F.close();
+    auto W = Window(false, Schema);
+    auto *Combo = W->ScrollArea->findChild<QComboBox *>("Religion_Memo");
+    QVERIFY(Combo);
+    QStringList Items;
+    for (int I = 0; I < Combo->count(); ++I)
+        Items << Combo->itemText(I);
+    // The empty first item is "no filter".
+    QCOMPARE(Items, (QStringList{QString(), QStringLiteral("مسلم"), QStringLiteral("غير مسلم")}));
+    QVERIFY(W->BuildRequest().Filter.isEmpty());
+    Combo->setCurrentIndex(1);
+    QCOMPARE(W->BuildRequest().Filter, (QJsonObject{{"Religion", QStringLiteral("مسلم")}}));
+}
+
 void tst_Rep_User_Table::printsTheFilteredListOnTheDocumentPrinter()
 {
     auto W = Window(false);
@@ -253,7 +280,10 @@ void tst_Rep_User_Table::printsTheFilteredListOnTheDocumentPrinter()
     QVERIFY(dynamic_cast<TfrxPictureView *>(Data->Objects()[3].get()));
     QCOMPARE(ListColumnWidth(3), 233);
 
+    W->grab().save(ReportTest::OutputDir() + "/CardList-window-en.png");  // for a person to look at
+
     // Every record of the user over several pages, in Arabic too.
+    W.reset();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     auto Rtl = Window(false);
     Rtl->PrintClick();
@@ -264,6 +294,8 @@ void tst_Rep_User_Table::printsTheFilteredListOnTheDocumentPrinter()
     QVERIFY(!All.contains("Lowly"));
     QVERIFY(ReportTest::PdfText(FS.Tmp.filePath("all.pdf"), 3).contains("Person"));
     // Kept for a person to look at.
+    Rtl->ScrollArea->findChild<QLineEdit *>("Born_Date")->setText("2024-03-05");
+    Rtl->grab().save(ReportTest::OutputDir() + "/CardList-window-ar.png");
     QFile::remove(ReportTest::OutputDir() + "/CardList-all.pdf");
     QFile::copy(FS.Tmp.filePath("all.pdf"), ReportTest::OutputDir() + "/CardList-all.pdf");
 }
