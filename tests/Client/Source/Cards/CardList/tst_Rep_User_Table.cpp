@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QtTest>
 
 class tst_Rep_User_Table : public QObject {
@@ -293,6 +294,21 @@ void tst_Rep_User_Table::printsTheFilteredListOnTheDocumentPrinter()
     QVERIFY(All.contains(QString::number(Records + 1)));  // the count, with the Arabic message
     QVERIFY(!All.contains("Lowly"));
     QVERIFY(ReportTest::PdfText(FS.Tmp.filePath("all.pdf"), 3).contains("Person"));
+    // Without a side preview the pages show in the preview window.
+    Rtl->Rep->SetPreview(nullptr);
+    int Shown = -1;
+    QTimer Watch;  // server calls run timers while they wait: look until the window is there
+    connect(&Watch, &QTimer::timeout, this, [&] {
+        if (auto *F = qobject_cast<TfrxPreviewForm *>(QApplication::activeModalWidget())) {
+            Shown = F->Preview()->PageCount();
+            F->reject();
+        }
+    });
+    Watch.start(20);
+    Rtl->PrintClick();
+    Watch.stop();
+    QCOMPARE(Shown, Rtl->Rep->PreparedPageCount());
+    Rtl->Rep->SetPreview(FPreview.get());
     // Kept for a person to look at.
     Rtl->ScrollArea->findChild<QLineEdit *>("Born_Date")->setText("2024-03-05");
     Rtl->grab().save(ReportTest::OutputDir() + "/CardList-window-ar.png");
