@@ -15,6 +15,7 @@ struct TProvider {
     QString BaseSql;   // the client's statement, or the server's own base
     QString Tail;      // filter set by SetProviderParams
     QVariantList Bound; // values of a server-built statement's ?1, ?2 ...
+    bool Sealed = false; // built and scoped by the server: no tail, no client parameters
 };
 
 struct TSession {

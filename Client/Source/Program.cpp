@@ -4,6 +4,7 @@
 // the rest of the start-up.
 #include "Client/Source/Program.h"
 #include "Client/Source/Cards/Card_Design_Form.h"
+#include "Client/Source/Cards/CardList/Rep_User_Table.h"
 #include "Client/Source/Clocks/Finger_Search.h"
 #include "Client/Source/Clocks/Setup_Clock.h"
 #include "Client/Source/Core/ClientMainForm.h"
@@ -40,6 +41,7 @@ void RegisterFeatureOpeners()
     RegisterTableDesignerOpener();
     RegisterListOpeners();
     RegisterParamCardDesignOpener();
+    RegisterCardListOpeners();
 }
 
 } // namespace

@@ -52,6 +52,16 @@ bool TMethodAdminClient::SetProviderPick(const QString &ProviderName, const QStr
     return Bool(MA("SetProviderPick")->Run(ProviderName, Table, Columns, Filter)->Result());
 }
 
+bool TMethodAdminClient::SetProviderCardList(const QString &ProviderName, const QString &Table, const QString &Columns,
+                                             const QJsonObject &Filter, const QString &DateFrom, const QString &DateTo,
+                                             int UserId, QString &Statement, QJsonArray &Params)
+{
+    TDBXCommand *C = MA("SetProviderCardList")->Run(ProviderName, Table, Columns, Filter, DateFrom, DateTo, UserId);
+    Statement = C->Out(0).toString();
+    Params = C->Out(1).toArray();
+    return Bool(C->Result());
+}
+
 bool TMethodAdminClient::CreateTableSchema(const QString &Table, QIODevice *Schema, TDBXCallback *Callback, int Zero)
 {
     return Bool(MA("CreateTableSchema")->Run(Table, Schema, Callback, Zero)->Result());

@@ -9,6 +9,7 @@
 // returns belongs to the proxy until that method is called again; callers
 // copy it and then release the server's copy with FreeFileList.
 #include "Platform/Remote/DSAdminClient.h"
+#include <QJsonArray>
 
 class TMethodAdminClient : public TDSAdminClient {
 public:
@@ -25,6 +26,14 @@ public:
     // A provider whose statement the server builds: Table, its Columns joined
     // by ",", and Filter as column = value pairs (values bound by the server).
     bool SetProviderPick(const QString &ProviderName, const QString &Table, const QString &Columns, const QJsonObject &Filter);
+    // The card-print list's provider: the records of Table that UserId (0:
+    // the session's user) entered, Columns joined by ",", Filter as column =
+    // value pairs, card dates between DateFrom and DateTo (yyyy-mm-dd, either
+    // may be empty). The server builds the statement and binds the values;
+    // Statement and Params are what it built.
+    bool SetProviderCardList(const QString &ProviderName, const QString &Table, const QString &Columns,
+                             const QJsonObject &Filter, const QString &DateFrom, const QString &DateTo, int UserId,
+                             QString &Statement, QJsonArray &Params);
     bool CreateTableSchema(const QString &Table, QIODevice *Schema, TDBXCallback *Callback, int Zero);
     QIODevice *GetTableSchema(const QString &Table, TDBXCallback *Callback, int Zero, int &ListId);
     bool MigrateTableData(const QString &Table, const QString &Definition, QIODevice *Data, TDBXCallback *Callback,
