@@ -20,24 +20,52 @@ QString QuoteIdentifier(const QString &name)
 
 } // namespace
 
-TWorkbookData ReadWorkbook(const QString &fileName)
+std::unique_ptr<TWorkbookSource> OpenWorkbook(const QString &fileName)
 {
     // Files are renamed: what they hold decides, the extension only when neither kind is recognised.
     QFile f(fileName);
     if (f.open(QIODevice::ReadOnly)) {
         const QByteArray head = f.read(8);
         if (head == QByteArray::fromHex("D0CF11E0A1B11AE1"))
-            return ReadXlsWorkbook(fileName);
+            return OpenXlsWorkbook(fileName);
         if (head.startsWith("PK\x03\x04"))
-            return ReadXlsxWorkbook(fileName);
+            return OpenXlsxWorkbook(fileName);
     }
     const QString ext = QFileInfo(fileName).suffix().toLower();
     if (ext == QLatin1String("xls"))
-        return ReadXlsWorkbook(fileName);
+        return OpenXlsWorkbook(fileName);
     if (ext == QLatin1String("xlsx") || ext == QLatin1String("xlsm"))
-        return ReadXlsxWorkbook(fileName);
+        return OpenXlsxWorkbook(fileName);
     throw Exception(QStringLiteral("Unknown workbook kind: %1").arg(fileName));
 }
+
+namespace {
+
+// Every sheet whole, under the workbook-wide bound on cells.
+TWorkbookData ReadWhole(TWorkbookSource &source)
+{
+    TWorkbookData book;
+    qint64 cellsUsed = 0;
+    const QStringList names = source.SheetNames();
+    for (int i = 0; i < names.size(); ++i) {
+        TSheetData sheet;
+        sheet.Name = names.at(i);
+        WorkbookCells::TSheetBuilder cells(sheet, cellsUsed);
+        source.ReadSheet(i, [&](int row, QVariantList &values) {
+            for (int col = 0; col < values.size(); ++col)
+                cells.Set(row, col, std::move(values[col]));
+            return true;
+        });
+        book.append(std::move(sheet));
+    }
+    return book;
+}
+
+} // namespace
+
+TWorkbookData ReadWorkbook(const QString &fileName) { return ReadWhole(*OpenWorkbook(fileName)); }
+TWorkbookData ReadXlsWorkbook(const QString &fileName) { return ReadWhole(*OpenXlsWorkbook(fileName)); }
+TWorkbookData ReadXlsxWorkbook(const QString &fileName) { return ReadWhole(*OpenXlsxWorkbook(fileName)); }
 
 // ---------------------------------------------------------------- into SQL
 

@@ -81,6 +81,8 @@ public:
     // Runs parse over the part's XML, then checks the bounds, the stored
     // checksum and the XML itself, in that order: damage is named as such
     // rather than as the XML error it causes.
+    // A parse that returns false stopped early on purpose: the rest of the
+    // part is neither read nor checked.
     template<typename TParse>
     void Parse(const QString &name, TParse parse)
     {
@@ -91,7 +93,16 @@ public:
             throw Exception(QStringLiteral("Cannot read workbook part %1").arg(name));
         TPartDevice device(f, FInflated);
         QXmlStreamReader x(&device);
-        parse(x);
+        if constexpr (std::is_same_v<decltype(parse(x)), bool>) {
+            if (!parse(x)) {
+                if (device.TooLarge || device.PackageTooLarge)
+                    throw Exception(QStringLiteral("Workbook part too large: %1").arg(name));
+                CheckXml(x, name);
+                return;
+            }
+        } else {
+            parse(x);
+        }
         char buf[65536];
         while (device.read(buf, sizeof buf) > 0) {
             // what follows the document still counts for the checksum
@@ -236,19 +247,36 @@ QVariant IsoValue(QString v, TFormatKind kind)
 
 } // namespace
 
-TWorkbookData ReadXlsxWorkbook(const QString &fileName)
-{
-    if (!QFileInfo::exists(fileName))
-        throw Exception(QStringLiteral("Workbook file not found: %1").arg(fileName));
-    {
-        // A password-protected workbook is a compound document holding the
-        // encrypted package; the .xls reader says so.
-        QFile f(fileName);
-        if (f.open(QIODevice::ReadOnly) && f.read(8) == QByteArray::fromHex("D0CF11E0A1B11AE1"))
-            return ReadXlsWorkbook(fileName);
-    }
-    TPackage zip(fileName);
+namespace {
 
+class TXlsxSource : public TWorkbookSource
+{
+public:
+    explicit TXlsxSource(const QString &fileName) : FZip(fileName) { ReadGlobals(fileName); }
+
+    QStringList SheetNames() const override
+    {
+        QStringList names;
+        for (const auto &s : FSheets)
+            names << s.first;
+        return names;
+    }
+
+    void ReadSheet(int index, const TWorkbookRowSink &sink, qint64 *rowsHint) override;
+
+private:
+    void ReadGlobals(const QString &fileName);
+
+    TPackage FZip;
+    QList<QPair<QString, QString>> FSheets; // name, part
+    QStringList FShared;
+    QList<TFormatKind> FStyleKinds;
+    bool FDate1904 = false;
+};
+
+void TXlsxSource::ReadGlobals(const QString &fileName)
+{
+    TPackage &zip = FZip;
     QString workbookPart = QStringLiteral("xl/workbook.xml");
     if (zip.Has(QStringLiteral("_rels/.rels"))) {
         const QString t = TargetOfType(ReadRelations(zip, QStringLiteral("_rels/.rels"), QString()),
@@ -282,6 +310,7 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
             }
         });
     }
+    FDate1904 = date1904;
 
     const QString relsPart = RelsPartOf(workbookPart);
     const QList<TRelation> rels = ReadRelations(zip, relsPart, workbookPart);
@@ -294,7 +323,7 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
         return t.isEmpty() ? ResolveTarget(workbookPart, fallback) : t;
     };
 
-    QStringList shared;
+    QStringList &shared = FShared;
     {
         const QString part = partOf(QLatin1String("/sharedStrings"), QStringLiteral("sharedStrings.xml"));
         if (zip.Has(part)) {
@@ -325,7 +354,6 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
     }
 
     // Each style's number format is classified here, once.
-    QList<TFormatKind> styleKinds;
     {
         const QString part = partOf(QLatin1String("/styles"), QStringLiteral("styles.xml"));
         if (zip.Has(part)) {
@@ -349,13 +377,11 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
                 }
             });
             for (int id : xfFormats)
-                styleKinds.append(custom.contains(id) ? custom.value(id) : BuiltInFormatKind(id));
+                FStyleKinds.append(custom.contains(id) ? custom.value(id) : BuiltInFormatKind(id));
         }
     }
 
-    TWorkbookData book;
     QHash<QString, QString> partUsers; // part -> sheet that reads it
-    qint64 cellsUsed = 0;
     for (const auto &[name, rid] : sheets) {
         const QString part = targets.value(rid);
         if (part.isEmpty())
@@ -366,81 +392,137 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName)
             throw Exception(
                 QStringLiteral("Workbook sheets %1 and %2 point at the same part %3").arg(used.value(), name, part));
         partUsers.insert(part.toLower(), name);
-
-        TSheetData sheet;
-        sheet.Name = name;
-        TSheetBuilder cells(sheet, cellsUsed);
-        zip.Parse(part, [&](QXmlStreamReader &x) {
-            int rowIndex = -1;
-            int colIndex = -1;
-            while (!x.atEnd()) {
-                if (x.readNext() != QXmlStreamReader::StartElement)
-                    continue;
-                const QStringView tag = x.name();
-                if (tag == QLatin1String("row")) {
-                    bool ok = false;
-                    const int r = x.attributes().value(QLatin1String("r")).toInt(&ok) - 1;
-                    rowIndex = ok && r > rowIndex ? r : rowIndex + 1;
-                    colIndex = -1;
-                    if (rowIndex >= MaxRows)
-                        throw Exception(QStringLiteral("Sheet %1 has too many rows").arg(name));
-                    continue;
-                }
-                if (tag != QLatin1String("c"))
-                    continue;
-                if (rowIndex < 0)
-                    rowIndex = 0;
-                const QXmlStreamAttributes a = x.attributes();
-                int col = ColumnOf(a.value(QLatin1String("r")));
-                if (col < 0)
-                    col = colIndex + 1;
-                if (col >= MaxColumns)
-                    throw Exception(QStringLiteral("Sheet %1 has too many columns").arg(name));
-                colIndex = col;
-                const QStringView type = a.value(QLatin1String("t"));
-                const int style = a.value(QLatin1String("s")).toInt();
-                QString v;
-                bool hasValue = false;
-                while (!x.atEnd()) {
-                    const QXmlStreamReader::TokenType t = x.readNext();
-                    if (t == QXmlStreamReader::StartElement) {
-                        if (x.name() == QLatin1String("v") || x.name() == QLatin1String("t")) {
-                            v += x.readElementText();
-                            hasValue = true;
-                        } else if (x.name() == QLatin1String("rPh") || x.name() == QLatin1String("f")) {
-                            x.skipCurrentElement();
-                        }
-                    } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("c")) {
-                        break;
-                    }
-                }
-                if (!hasValue)
-                    continue;
-                const TFormatKind kind =
-                    style >= 0 && style < styleKinds.size() ? styleKinds.at(style) : TFormatKind::Number;
-                QVariant value;
-                if (type == QLatin1String("s")) {
-                    bool ok = false;
-                    const int i = v.toInt(&ok);
-                    if (ok && i >= 0 && i < shared.size())
-                        value = shared.at(i);
-                } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
-                    value = DecodeEscapes(v);
-                } else if (type == QLatin1String("e")) {
-                    value = v;
-                } else if (type == QLatin1String("b")) {
-                    value = IsTrue(QStringView(v).trimmed());
-                } else if (type == QLatin1String("d")) {
-                    value = IsoValue(v, kind);
-                } else if (!v.isEmpty()) {
-                    bool ok = false;
-                    const double d = v.toDouble(&ok);
-                    value = ok ? SerialToValue(d, kind, date1904) : QVariant(v);
-                }
-                cells.Set(rowIndex, col, std::move(value));
-            }
-        });
-        book.append(std::move(sheet));
+        FSheets.append({name, part});
     }
-    return book;
+}
+
+void TXlsxSource::ReadSheet(int index, const TWorkbookRowSink &sink, qint64 *rowsHint)
+{
+    if (rowsHint)
+        *rowsHint = -1;
+    const QString name = FSheets.at(index).first;
+    FZip.Parse(FSheets.at(index).second, [&](QXmlStreamReader &x) -> bool {
+        int rowIndex = -1;
+        int colIndex = -1;
+        // The row being read: handed out when the next one starts.
+        QVariantList cells;
+        int cellsRow = -1;
+        auto flush = [&]() -> bool {
+            if (cellsRow < 0)
+                return true;
+            const bool more = sink(cellsRow, cells);
+            cells.clear();
+            cellsRow = -1;
+            return more;
+        };
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QStringView tag = x.name();
+            if (tag == QLatin1String("row")) {
+                if (!flush())
+                    return false;
+                bool ok = false;
+                const int r = x.attributes().value(QLatin1String("r")).toInt(&ok) - 1;
+                rowIndex = ok && r > rowIndex ? r : rowIndex + 1;
+                colIndex = -1;
+                if (rowIndex >= MaxRows)
+                    throw Exception(QStringLiteral("Sheet %1 has too many rows").arg(name));
+                continue;
+            }
+            if (tag == QLatin1String("dimension") && rowsHint) {
+                // "A1:J1001": the rows the sheet spans.
+                const QStringList ends = x.attributes().value(QLatin1String("ref")).toString().split(QLatin1Char(':'));
+                auto rowOf = [](const QString &ref) {
+                    qsizetype i = 0;
+                    while (i < ref.size() && ref.at(i).isLetter())
+                        ++i;
+                    return ref.mid(i).toLongLong();
+                };
+                if (ends.size() == 2 && rowOf(ends.at(1)) >= rowOf(ends.at(0)) && rowOf(ends.at(0)) > 0)
+                    *rowsHint = rowOf(ends.at(1)) - rowOf(ends.at(0)) + 1;
+                continue;
+            }
+            if (tag != QLatin1String("c"))
+                continue;
+            if (rowIndex < 0)
+                rowIndex = 0;
+            const QXmlStreamAttributes a = x.attributes();
+            int col = ColumnOf(a.value(QLatin1String("r")));
+            if (col < 0)
+                col = colIndex + 1;
+            if (col >= MaxColumns)
+                throw Exception(QStringLiteral("Sheet %1 has too many columns").arg(name));
+            colIndex = col;
+            const QStringView type = a.value(QLatin1String("t"));
+            const int style = a.value(QLatin1String("s")).toInt();
+            QString v;
+            bool hasValue = false;
+            while (!x.atEnd()) {
+                const QXmlStreamReader::TokenType t = x.readNext();
+                if (t == QXmlStreamReader::StartElement) {
+                    if (x.name() == QLatin1String("v") || x.name() == QLatin1String("t")) {
+                        v += x.readElementText();
+                        hasValue = true;
+                    } else if (x.name() == QLatin1String("rPh") || x.name() == QLatin1String("f")) {
+                        x.skipCurrentElement();
+                    }
+                } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("c")) {
+                    break;
+                }
+            }
+            if (!hasValue)
+                continue;
+            const TFormatKind kind =
+                style >= 0 && style < FStyleKinds.size() ? FStyleKinds.at(style) : TFormatKind::Number;
+            QVariant value;
+            if (type == QLatin1String("s")) {
+                bool ok = false;
+                const int i = v.toInt(&ok);
+                if (ok && i >= 0 && i < FShared.size())
+                    value = FShared.at(i);
+            } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
+                value = DecodeEscapes(v);
+            } else if (type == QLatin1String("e")) {
+                value = v;
+            } else if (type == QLatin1String("b")) {
+                value = IsTrue(QStringView(v).trimmed());
+            } else if (type == QLatin1String("d")) {
+                value = IsoValue(v, kind);
+            } else if (!v.isEmpty()) {
+                bool ok = false;
+                const double d = v.toDouble(&ok);
+                value = ok ? SerialToValue(d, kind, FDate1904) : QVariant(v);
+            }
+            // Empty values are skipped: a formatted empty cell at the edge
+            // must not widen the table.
+            if (!value.isValid())
+                continue;
+            if (cellsRow != rowIndex) {
+                if (!flush())
+                    return false;
+                cellsRow = rowIndex;
+            }
+            if (cells.size() <= col)
+                cells.resize(col + 1);
+            cells[col] = std::move(value);
+        }
+        return flush();
+    });
+}
+
+} // namespace
+
+std::unique_ptr<TWorkbookSource> OpenXlsxWorkbook(const QString &fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        throw Exception(QStringLiteral("Workbook file not found: %1").arg(fileName));
+    {
+        // A password-protected workbook is a compound document holding the
+        // encrypted package; the .xls reader says so.
+        QFile f(fileName);
+        if (f.open(QIODevice::ReadOnly) && f.read(8) == QByteArray::fromHex("D0CF11E0A1B11AE1"))
+            return OpenXlsWorkbook(fileName);
+    }
+    return std::make_unique<TXlsxSource>(fileName);
 }
