@@ -246,24 +246,34 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
         for (int I = 0; I < cbFieldName2->count(); ++I)
             cbFieldName2->item(I)->setCheckState(On ? Qt::Checked : Qt::Unchecked);
     });
+    // The dialogs are named so the walk through the program finds them.
     auto OpenFile = [this](bool Workbook) {
-        const QString File = Workbook
-            ? QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Excel files (*.xls *.xlsx)"))
-            : QFileDialog::getOpenFileName(this, QString(), QString(),
-                                           QStringLiteral("Databases (*.db *.sqlite *.sqlite3 *.mdb *.accdb);;All files (*)"));
-        if (!File.isEmpty())
-            OpenSource(File);
+        QFileDialog D(this);
+        D.setObjectName(Workbook ? QStringLiteral("WorkbookFileDialog") : QStringLiteral("SourceFileDialog"));
+        D.setFileMode(QFileDialog::ExistingFile);
+        D.setLabelText(QFileDialog::Accept, BiText(QStringLiteral("فتح"), QStringLiteral("Open")));
+        D.setLabelText(QFileDialog::Reject, BiText(QStringLiteral("الغاء"), QStringLiteral("Cancel")));
+        D.setLabelText(QFileDialog::LookIn, BiText(QStringLiteral("البحث فى:"), QStringLiteral("Look in:")));
+        D.setLabelText(QFileDialog::FileName, BiText(QStringLiteral("اسم الملف:"), QStringLiteral("File name:")));
+        D.setLabelText(QFileDialog::FileType, BiText(QStringLiteral("نوع الملف:"), QStringLiteral("Files of type:")));
+        D.setNameFilter(Workbook ? QStringLiteral("Excel files (*.xls *.xlsx)")
+                                 : QStringLiteral("Databases (*.db *.sqlite *.sqlite3 *.mdb *.accdb);;All files (*)"));
+        if (D.exec() == QDialog::Accepted && !D.selectedFiles().isEmpty())
+            OpenSource(D.selectedFiles().first());
     };
     connect(btnOpenDB, &QPushButton::clicked, this, [OpenFile] { OpenFile(false); });
     connect(btnExcel, &QPushButton::clicked, this, [OpenFile] { OpenFile(true); });
     connect(btnServerDB, &QPushButton::clicked, this, [this] {
-        bool Ok = false;
-        const QString Url = QInputDialog::getText(this, btnServerDB->text(),
-                                                  BiText(QStringLiteral("عنوان الخادم:"), QStringLiteral("Server address:")),
-                                                  QLineEdit::Normal, QStringLiteral("postgresql://user@127.0.0.1:5432/database"), &Ok)
-                                .trimmed();
-        if (Ok && !Url.isEmpty())
-            OpenSource(Url);
+        QInputDialog D(this);
+        D.setObjectName(QStringLiteral("ServerAddressDialog"));
+        D.setWindowTitle(btnServerDB->text());
+        D.setLabelText(BiText(QStringLiteral("عنوان الخادم:"), QStringLiteral("Server address:")));
+        D.setTextValue(QStringLiteral("postgresql://user@127.0.0.1:5432/database"));
+        D.setOkButtonText(BiText(QStringLiteral("موافق"), QStringLiteral("OK")));
+        D.setCancelButtonText(BiText(QStringLiteral("الغاء"), QStringLiteral("Cancel")));
+        D.resize(qMax(D.sizeHint().width(), 420), D.sizeHint().height());
+        if (D.exec() == QDialog::Accepted && !D.textValue().trimmed().isEmpty())
+            OpenSource(D.textValue().trimmed());
     });
 
     StyleForm(this);
