@@ -69,6 +69,23 @@ TWorkbookData ReadXlsxWorkbook(const QString &fileName) { return ReadWhole(*Open
 
 // ---------------------------------------------------------------- into SQL
 
+QStringList SheetColumnNames(const QVariantList &header, int width)
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (int c = 0; c < width; ++c) {
+        QString n = c < header.size() ? header.at(c).toString().trimmed() : QString();
+        if (n.isEmpty())
+            n = QStringLiteral("F%1").arg(c + 1);
+        QString unique = n;
+        for (int k = 1; seen.contains(unique.toLower()); ++k)
+            unique = n + QString::number(k);
+        seen.insert(unique.toLower());
+        names.append(unique);
+    }
+    return names;
+}
+
 void LoadWorkbookIntoDatabase(QSqlDatabase &db, const TWorkbookData &book, bool firstRowHasNames)
 {
     for (const TSheetData &sheet : book) {
@@ -85,20 +102,8 @@ void LoadWorkbookIntoDatabase(QSqlDatabase &db, const TWorkbookData &book, bool 
                                 .arg(sheet.Rows.size())
                                 .arg(width)
                                 .arg(WorkbookCells::MaxCells));
-        QStringList names;
-        QSet<QString> seen;
-        for (int c = 0; c < width; ++c) {
-            QString n;
-            if (firstRowHasNames && !sheet.Rows.isEmpty() && c < sheet.Rows.first().size())
-                n = sheet.Rows.first().at(c).toString().trimmed();
-            if (n.isEmpty())
-                n = QStringLiteral("F%1").arg(c + 1);
-            QString unique = n;
-            for (int k = 1; seen.contains(unique.toLower()); ++k)
-                unique = n + QString::number(k);
-            seen.insert(unique.toLower());
-            names.append(unique);
-        }
+        const QStringList names =
+            SheetColumnNames(firstRowHasNames && !sheet.Rows.isEmpty() ? sheet.Rows.first() : QVariantList(), width);
         const QString table = QuoteIdentifier(sheet.Name + QLatin1Char('$'));
         QStringList cols, marks;
         for (const QString &n : names) {

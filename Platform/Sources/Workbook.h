@@ -34,11 +34,19 @@ class TWorkbookSource
 {
 public:
     virtual ~TWorkbookSource() = default;
-    virtual QStringList SheetNames() const = 0;
+    QStringList SheetNames() const { return FSheetNames; }
     // Reads sheet Index; RowsHint gets the number of rows the sheet says it
     // spans (-1 when it does not say) before the first row is handed out.
     virtual void ReadSheet(int Index, const TWorkbookRowSink &Sink, qint64 *RowsHint = nullptr) = 0;
+
+protected:
+    QStringList FSheetNames;
 };
+
+// Column names of a sheet whose first row is its header: the header cells'
+// texts, F1, F2 ... where one is blank, a number appended to a name that
+// comes again (without regard to case).
+QStringList SheetColumnNames(const QVariantList &header, int width);
 
 // By content (compound document or zip), else by extension, as ReadWorkbook.
 // Raises Exception with a clear message when the file cannot be read.

@@ -388,13 +388,6 @@ class TXlsSource : public TWorkbookSource
 {
 public:
     TXlsSource(QFile &f, const QString &fileName);
-    QStringList SheetNames() const override
-    {
-        QStringList names;
-        for (const TBoundSheet &s : FBound)
-            names << s.Name;
-        return names;
-    }
     void ReadSheet(int index, const TWorkbookRowSink &sink, qint64 *rowsHint) override;
 
 private:
@@ -515,6 +508,8 @@ TXlsSource::TXlsSource(QFile &f, const QString &fileName) : FFileName(fileName)
             }
         }
     }
+    for (const TBoundSheet &s : FBound)
+        FSheetNames << s.Name;
     FXfKinds.reserve(xfFormats.size());
     for (int id : xfFormats)
         FXfKinds.append(formats.contains(id) ? formats.value(id) : BuiltInFormatKind(id));

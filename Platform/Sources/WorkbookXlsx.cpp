@@ -254,14 +254,6 @@ class TXlsxSource : public TWorkbookSource
 public:
     explicit TXlsxSource(const QString &fileName) : FZip(fileName) { ReadGlobals(fileName); }
 
-    QStringList SheetNames() const override
-    {
-        QStringList names;
-        for (const auto &s : FSheets)
-            names << s.first;
-        return names;
-    }
-
     void ReadSheet(int index, const TWorkbookRowSink &sink, qint64 *rowsHint) override;
 
 private:
@@ -393,6 +385,7 @@ void TXlsxSource::ReadGlobals(const QString &fileName)
                 QStringLiteral("Workbook sheets %1 and %2 point at the same part %3").arg(used.value(), name, part));
         partUsers.insert(part.toLower(), name);
         FSheets.append({name, part});
+        FSheetNames << name;
     }
 }
 

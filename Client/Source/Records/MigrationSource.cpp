@@ -14,7 +14,6 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSet>
 
 namespace {
 
@@ -132,25 +131,6 @@ void OpenSource(Tk11AdoConnection &Conn, const QString &File)
         CheckSourceFile(File);
     Conn.ConnectionString = File;
     Conn.Open();
-}
-
-// Column names of a sheet: the header row's texts, F1, F2 ... where a header
-// cell is blank, a number appended where a name comes twice.
-QStringList SheetColumnNames(const QVariantList &Header, int Width)
-{
-    QStringList Names;
-    QSet<QString> Seen;
-    for (int C = 0; C < Width; ++C) {
-        QString N = C < Header.size() ? Header.at(C).toString().trimmed() : QString();
-        if (N.isEmpty())
-            N = QStringLiteral("F%1").arg(C + 1);
-        QString Unique = N;
-        for (int K = 1; Seen.contains(Unique.toLower()); ++K)
-            Unique = N + QString::number(K);
-        Seen.insert(Unique.toLower());
-        Names << Unique;
-    }
-    return Names;
 }
 
 // The sheets of a workbook, read as far as their first rows.
