@@ -60,6 +60,21 @@ double Migrate(TRawClient &C, const QString &File, const QString &Table, const Q
             Src.Columns[I].Target = QStringLiteral("C%1").arg(I);
     const QString Def = BuildCreateTableText(Target, Src.Columns, false);
     const double Listed = T.elapsed() / 1000.0;
+    {
+        // The source alone, for comparison: read into blocks that go nowhere.
+        QElapsedTimer R;
+        R.start();
+        qint64 Bytes = 0;
+        ReadSourceBlocks(File, Table, Src.Columns, [&Bytes](QByteArray B, qint64) {
+            Bytes += B.size();
+            return true;
+        });
+        std::printf("  (reading the source alone into blocks: %.2f s, %.1f MB of blocks)\n", R.elapsed() / 1000.0, Bytes / 1048576.0);
+        T.start();
+        T.restart();
+    }
+    const double Offset = Listed;
+    T.restart();
     const QString Id = C.Call(QStringLiteral("TMethodAdmin.BeginTableImport"), {Target, Def}).value(QLatin1String("result")).toString();
     if (Id.isEmpty())
         std::fprintf(stderr, "no import: %s\n", qPrintable(C.Call(QStringLiteral("TMethodAdmin.ErrorMessage")).value(QLatin1String("result")).toString()));
@@ -81,8 +96,8 @@ double Migrate(TRawClient &C, const QString &File, const QString &Table, const Q
     const QJsonObject R = C.Call(QStringLiteral("TMethodAdmin.FinishTableImport"), {Id});
     if (R.value(QLatin1String("result")) != QJsonValue(true))
         std::fprintf(stderr, "migration failed: %s\n", qPrintable(C.Call(QStringLiteral("TMethodAdmin.ErrorMessage")).value(QLatin1String("result")).toString()));
-    std::printf("  (typing the columns %.2f s, reading and sending %lld blocks %.2f s)\n", Listed, Blocks, T.elapsed() / 1000.0 - Listed);
-    return T.elapsed() / 1000.0;
+    std::printf("  (typing the columns %.2f s, reading and sending %lld blocks %.2f s)\n", Listed, Blocks, T.elapsed() / 1000.0);
+    return Offset + T.elapsed() / 1000.0;
 }
 
 // sqlite3 as its own process; returns seconds and its peak memory.
