@@ -174,6 +174,27 @@ QList<TUserFieldDef> ReadDefinition(const QString &Text)
     return Fields;
 }
 
+// "yyyy-MM-dd" or "yyyy-MM-ddTHH:mm:ss" naming a real day and time.
+bool IsIsoDate(const char *P, qsizetype N)
+{
+    auto Digits = [P](int From, int Count, int &Out) {
+        Out = 0;
+        for (int I = From; I < From + Count; ++I) {
+            if (P[I] < '0' || P[I] > '9')
+                return false;
+            Out = Out * 10 + (P[I] - '0');
+        }
+        return true;
+    };
+    int Y, M, D, H, Mi, S;
+    if (!Digits(0, 4, Y) || P[4] != '-' || !Digits(5, 2, M) || P[7] != '-' || !Digits(8, 2, D) || !QDate::isValid(Y, M, D) || Y < 1)
+        return false;
+    if (N == 10)
+        return true;
+    return P[10] == 'T' && Digits(11, 2, H) && P[13] == ':' && Digits(14, 2, Mi) && P[16] == ':' && Digits(17, 2, S) &&
+           QTime::isValid(H, Mi, S);
+}
+
 qint64 Utf8Length(const char *P, qsizetype N)
 {
     qint64 L = 0;
@@ -235,6 +256,11 @@ public:
             if (Text) {
                 Check(sqlite3_bind_text64(FStmt, P, V.Data, sqlite3_uint64(V.Length), SQLITE_STATIC, SQLITE_UTF8));
                 Track(I, Utf8Length(V.Data, V.Length));
+            } else if (F.DataType == 2 && (V.Length == 10 || V.Length == 19) && IsIsoDate(V.Data, V.Length)) {
+                // The usual form of a date, stored as it came: a midnight
+                // time is left out, as the general path does.
+                const bool Midnight = V.Length == 19 && std::memcmp(V.Data + 10, "T00:00:00", 9) == 0;
+                Check(sqlite3_bind_text64(FStmt, P, V.Data, sqlite3_uint64(Midnight ? 10 : V.Length), SQLITE_STATIC, SQLITE_UTF8));
             } else {
                 BindVariant(P, ImportValue(F, V.Text(), FRow));
             }
@@ -489,10 +515,13 @@ void AppendImportRows(THalveroServer &Srv, TCall &C)
     EndOnFault(C, *Imp, [&](TSqliteDb &Db) {
         // Measured before it is decoded: base64 holds three bytes in four.
         const qint64 Max = Srv.Limits().MaxUploadBytes;
-        const qint64 Encoded = C.HasStream(1) ? C.Obj(1).value(QLatin1String("base64")).toString().size() : 0;
-        if (Encoded / 4 * 3 > Max)
-            throw TServerError(QStringLiteral("The block of rows is too large: about %1 bytes, at most %2").arg(Encoded / 4 * 3).arg(Max));
-        const QByteArray Block = C.Stream(1);
+        const QString Encoded = C.HasStream(1) ? C.Obj(1).value(QLatin1String("base64")).toString() : QString();
+        if (Encoded.size() / 4 * 3 > Max)
+            throw TServerError(QStringLiteral("The block of rows is too large: about %1 bytes, at most %2").arg(Encoded.size() / 4 * 3).arg(Max));
+        const auto Decoded = QByteArray::fromBase64Encoding(Encoded.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!Decoded)
+            throw TServerError(QStringLiteral("The block of rows is not base64"));
+        const QByteArray &Block = *Decoded;
         TImportBlockReader R(Block);
         if (R.Columns() != Imp->Columns.size())
             throw TServerError(QStringLiteral("The block of rows has %1 columns; the import of %2 takes %3")

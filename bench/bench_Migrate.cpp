@@ -78,12 +78,14 @@ double Migrate(TRawClient &C, const QString &File, const QString &Table, const Q
     const QString Id = C.Call(QStringLiteral("TMethodAdmin.BeginTableImport"), {Target, Def}).value(QLatin1String("result")).toString();
     if (Id.isEmpty())
         std::fprintf(stderr, "no import: %s\n", qPrintable(C.Call(QStringLiteral("TMethodAdmin.ErrorMessage")).value(QLatin1String("result")).toString()));
-    qint64 Blocks = 0;
+    qint64 Blocks = 0, InCalls = 0;
     {
         TSourceBlockPipe Pipe(File, Table, Src.Columns);
         QByteArray Block;
         while (Pipe.Take(Block)) {
             ++Blocks;
+            QElapsedTimer A;
+            A.start();
             const QJsonObject R = C.Call(QStringLiteral("TMethodAdmin.AppendImportRows"),
                                          {Id, QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(Block.toBase64())}}, QJsonValue::Null});
             if (R.value(QLatin1String("result")) != QJsonValue(true)) {
@@ -91,12 +93,14 @@ double Migrate(TRawClient &C, const QString &File, const QString &Table, const Q
                              qPrintable(C.Call(QStringLiteral("TMethodAdmin.ErrorMessage")).value(QLatin1String("result")).toString()));
                 return -1;
             }
+            InCalls += A.nsecsElapsed();
         }
     }
     const QJsonObject R = C.Call(QStringLiteral("TMethodAdmin.FinishTableImport"), {Id});
     if (R.value(QLatin1String("result")) != QJsonValue(true))
         std::fprintf(stderr, "migration failed: %s\n", qPrintable(C.Call(QStringLiteral("TMethodAdmin.ErrorMessage")).value(QLatin1String("result")).toString()));
-    std::printf("  (typing the columns %.2f s, reading and sending %lld blocks %.2f s)\n", Listed, Blocks, T.elapsed() / 1000.0);
+    std::printf("  (typing the columns %.2f s, reading and sending %lld blocks %.2f s, of which waiting for the server %.2f s)\n", Listed,
+                Blocks, T.elapsed() / 1000.0, InCalls / 1e9);
     return Offset + T.elapsed() / 1000.0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QtEndian>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -76,8 +77,16 @@ void TImportBlockWriter::AddValue(const QVariant &V)
             break;
         }
         case QMetaType::QDate: {
-            const QByteArray T = V.toDate().toString(Qt::ISODate).toLatin1();
-            PutBytes(FData, 's', T.constData(), T.size());
+            const QDate D = V.toDate();
+            if (D.year() >= 1 && D.year() <= 9999) {
+                // Written by hand: dates come by the hundred thousand.
+                char T[11];
+                std::snprintf(T, sizeof T, "%04d-%02d-%02d", D.year(), D.month(), D.day());
+                PutBytes(FData, 's', T, 10);
+            } else {
+                const QByteArray T = D.toString(Qt::ISODate).toLatin1();
+                PutBytes(FData, 's', T.constData(), T.size());
+            }
             break;
         }
         case QMetaType::QTime: {

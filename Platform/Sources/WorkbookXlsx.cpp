@@ -85,19 +85,19 @@ public:
             return Eof;
         if (FPendingEnd) {
             FPendingEnd = false;
-            FName = FStack.takeLast();
+            Pop();
             return End;
         }
         for (;;) {
             if (!Ensure(1)) {
-                if (FStack.isEmpty() && FSeenRoot)
+                if (FStackStarts.isEmpty() && FSeenRoot)
                     return Eof;
                 return Fail("premature end of document");
             }
             if (FBuf.at(FPos) != '<') {
                 if (!ReadText())
                     return Eof;
-                if (FStack.isEmpty()) {
+                if (FStackStarts.isEmpty()) {
                     for (char c : std::as_const(FText))
                         if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
                             return Fail("text outside the root element");
@@ -122,7 +122,7 @@ public:
                     continue;
                 }
                 if (Ensure(9) && std::memcmp(FBuf.constData() + FPos, "<![CDATA[", 9) == 0) {
-                    if (FStack.isEmpty())
+                    if (FStackStarts.isEmpty())
                         return Fail("character data outside the root element");
                     FPos += 9;
                     const qsizetype end = Find("]]>");
@@ -138,24 +138,27 @@ public:
             const qsizetype close = TagEnd();
             if (close < 0)
                 return Fail("unterminated tag");
-            FTag = QByteArray(FBuf.constData() + FPos + 1, close - 1);
+            // The tag's bytes stay where they are in the buffer until the
+            // next call: names and attributes are views into them.
+            QByteArrayView tag(FBuf.constData() + FPos + 1, close - 1);
             FPos += close + 1;
             if (second == '/') {
-                QByteArray name = FTag.mid(1).trimmed();
-                if (FStack.isEmpty() || FStack.last() != name)
-                    return Fail("the end tag </" + name + "> does not match its start tag");
-                FName = FStack.takeLast();
+                const QByteArrayView name = tag.sliced(1).trimmed();
+                if (FStackStarts.isEmpty() || QByteArrayView(FStackBytes).sliced(FStackStarts.last()) != name)
+                    return Fail("the end tag </" + name.toByteArray() + "> does not match its start tag");
+                Pop();
                 return End;
             }
-            const bool empty = FTag.endsWith('/');
+            const bool empty = tag.endsWith('/');
             if (empty)
-                FTag.chop(1);
-            if (!ParseTag())
+                tag.chop(1);
+            if (!ParseTag(tag))
                 return Eof;
-            if (FStack.isEmpty() && FSeenRoot)
+            if (FStackStarts.isEmpty() && FSeenRoot)
                 return Fail("extra content at the end of the document");
             FSeenRoot = true;
-            FStack.append(FName);
+            FStackStarts.append(FStackBytes.size());
+            FStackBytes.append(FName.data(), FName.size());
             FPendingEnd = empty;
             return Start;
         }
@@ -165,15 +168,40 @@ public:
     QByteArrayView Name() const
     {
         const qsizetype colon = FName.indexOf(':');
-        return QByteArrayView(FName).sliced(colon + 1);
+        return FName.sliced(colon + 1);
+    }
+    // An attribute's value by its local name, as it stands in the tag when
+    // it needs no decoding, else decoded into scratch; null when absent.
+    QByteArrayView AttributeView(QByteArrayView local, QByteArray &scratch)
+    {
+        for (const TAttribute &a : std::as_const(FAttributes)) {
+            const qsizetype colon = a.Name.indexOf(':');
+            if (a.Name.sliced(colon + 1) != local)
+                continue;
+            bool plain = true;
+            for (char c : a.Value)
+                plain = plain && c != '&' && c != '\t' && c != '\n' && c != '\r';
+            if (plain)
+                return a.Value.isNull() ? QByteArrayView("", 0) : a.Value;
+            scratch = Attribute(local);
+            return scratch;
+        }
+        return QByteArrayView();
     }
     // An attribute's value by its local name; null when absent.
-    QByteArray Attribute(QByteArrayView local) const
+    QByteArray Attribute(QByteArrayView local)
     {
-        for (const auto &[name, value] : FAttributes) {
-            const qsizetype colon = name.indexOf(':');
-            if (QByteArrayView(name).sliced(colon + 1) == local)
-                return value;
+        for (const TAttribute &a : std::as_const(FAttributes)) {
+            const qsizetype colon = a.Name.indexOf(':');
+            if (a.Name.sliced(colon + 1) != local)
+                continue;
+            QByteArray value;
+            if (!Decode(a.Value.data(), a.Value.size(), value, true))
+                return QByteArray();
+            for (char &c : value)
+                if (c == '\t' || c == '\n' || c == '\r')
+                    c = ' ';
+            return value;
         }
         return QByteArray();
     }
@@ -183,17 +211,21 @@ public:
     QByteArray ElementText()
     {
         QByteArray out;
+        AppendElementText(out);
+        return out;
+    }
+    void AppendElementText(QByteArray &out)
+    {
         for (TKind k = Next(); k != Eof; k = Next()) {
             if (k == Text)
                 out += FText;
             else if (k == End)
-                return out;
+                return;
             else {
                 Fail("expected character data");
-                break;
+                return;
             }
         }
-        return out;
     }
     // Skips the element just started with everything in it.
     void SkipElement()
@@ -290,7 +322,7 @@ private:
     // line breaks normalised.
     bool ReadText()
     {
-        FText.clear();
+        FText.resize(0); // keeps its room for the next text
         qsizetype from = 0;
         for (;;) {
             const char *begin = FBuf.constData() + FPos;
@@ -366,12 +398,20 @@ private:
         s.replace('\r', '\n');
     }
 
-    // Name and attributes of FTag (without its "<", ">" and a final "/").
-    bool ParseTag()
+    void Pop()
+    {
+        const qsizetype start = FStackStarts.takeLast();
+        FEndName = FStackBytes.mid(start);
+        FStackBytes.truncate(start);
+        FName = FEndName;
+    }
+
+    // Name and attributes of a start tag (without its "<", ">" and a final "/").
+    bool ParseTag(QByteArrayView tag)
     {
         FAttributes.clear();
-        const char *p = FTag.constData();
-        const qsizetype n = FTag.size();
+        const char *p = tag.data();
+        const qsizetype n = tag.size();
         auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
         qsizetype i = 0;
         while (i < n && !space(p[i]))
@@ -380,7 +420,7 @@ private:
             Fail("a tag without a name");
             return false;
         }
-        FName = QByteArray(p, i);
+        FName = QByteArrayView(p, i);
         while (i < n) {
             while (i < n && space(p[i]))
                 ++i;
@@ -389,18 +429,18 @@ private:
             const qsizetype nameStart = i;
             while (i < n && p[i] != '=' && !space(p[i]))
                 ++i;
-            QByteArray name(p + nameStart, i - nameStart);
+            const QByteArrayView name(p + nameStart, i - nameStart);
             while (i < n && space(p[i]))
                 ++i;
             if (i >= n || p[i] != '=' || name.isEmpty()) {
-                Fail("an attribute without a value in <" + FName + ">");
+                Fail("an attribute without a value in <" + FName.toByteArray() + ">");
                 return false;
             }
             ++i;
             while (i < n && space(p[i]))
                 ++i;
             if (i >= n || (p[i] != '"' && p[i] != '\'')) {
-                Fail("an attribute value without quotes in <" + FName + ">");
+                Fail("an attribute value without quotes in <" + FName.toByteArray() + ">");
                 return false;
             }
             const char quote = p[i++];
@@ -408,22 +448,21 @@ private:
             while (i < n && p[i] != quote)
                 ++i;
             if (i >= n) {
-                Fail("an attribute value is not closed in <" + FName + ">");
+                Fail("an attribute value is not closed in <" + FName.toByteArray() + ">");
                 return false;
             }
-            QByteArray value;
-            if (!Decode(p + valueStart, i - valueStart, value, true))
-                return false;
-            for (char &c : value)
-                if (c == '\t' || c == '\n' || c == '\r')
-                    c = ' ';
+            const QByteArrayView value(p + valueStart, i - valueStart);
             ++i;
-            for (const auto &a : std::as_const(FAttributes))
-                if (a.first == name) {
-                    Fail("the attribute " + name + " comes twice in <" + FName + ">");
+            for (const TAttribute &a : std::as_const(FAttributes))
+                if (a.Name == name) {
+                    Fail("the attribute " + name.toByteArray() + " comes twice in <" + FName.toByteArray() + ">");
                     return false;
                 }
-            FAttributes.append({std::move(name), std::move(value)});
+            if (value.contains('<')) {
+                Fail("a \"<\" in an attribute value in <" + FName.toByteArray() + ">");
+                return false;
+            }
+            FAttributes.append({name, value});
         }
         return true;
     }
@@ -431,9 +470,15 @@ private:
     QIODevice &FDevice;
     QByteArray FBuf;
     qsizetype FPos = 0;
-    QByteArray FTag, FName, FText;
-    QList<QPair<QByteArray, QByteArray>> FAttributes;
-    QList<QByteArray> FStack;
+    struct TAttribute {
+        QByteArrayView Name, Value;
+    };
+    QByteArray FText, FEndName;
+    QByteArrayView FName;
+    QList<TAttribute> FAttributes;
+    // The names of the open elements, one after the other.
+    QByteArray FStackBytes;
+    QList<qsizetype> FStackStarts;
     bool FPendingEnd = false, FSeenRoot = false, FStarted = false;
 };
 
@@ -603,15 +648,15 @@ bool IsTrue(QStringView v)
 }
 
 // Column letters of a cell reference ("BC12") as a 0-based index.
-int ColumnOf(QStringView ref)
+int ColumnOf(QByteArrayView ref)
 {
     int col = 0;
     qsizetype i = 0;
     // Past the sheet's last column the count stops growing, so a long run of
     // letters is refused as too many columns instead of wrapping round.
-    for (; i < ref.size() && ref.at(i).isLetter(); ++i)
+    for (; i < ref.size() && std::isalpha(uchar(ref.at(i))); ++i)
         if (col <= MaxColumns)
-            col = col * 26 + (ref.at(i).toUpper().unicode() - 'A' + 1);
+            col = col * 26 + (std::toupper(uchar(ref.at(i))) - 'A' + 1);
     return i == 0 ? -1 : col - 1;
 }
 
@@ -803,6 +848,7 @@ void TXlsxSource::ReadSheet(int index, const TWorkbookRowSink &sink, qint64 *row
             cellsRow = -1;
             return more;
         };
+        QByteArray v; // a cell's value, its room kept from cell to cell
         for (TXmlScanner::TKind k = x.Next(); k != TXmlScanner::Eof; k = x.Next()) {
             if (k != TXmlScanner::Start)
                 continue;
@@ -835,20 +881,25 @@ void TXlsxSource::ReadSheet(int index, const TWorkbookRowSink &sink, qint64 *row
                 continue;
             if (rowIndex < 0)
                 rowIndex = 0;
-            int col = ColumnOf(QString::fromLatin1(x.Attribute("r")));
+            QByteArray scratch;
+            int col = ColumnOf(x.AttributeView("r", scratch));
             if (col < 0)
                 col = colIndex + 1;
             if (col >= MaxColumns)
                 throw Exception(QStringLiteral("Sheet %1 has too many columns").arg(name));
             colIndex = col;
-            const QByteArray type = x.Attribute("t");
-            const int style = x.Attribute("s").trimmed().toInt();
-            QByteArray v;
+            const QByteArray type = x.AttributeView("t", scratch).toByteArray();
+            int style = 0;
+            {
+                const QByteArrayView sv = x.AttributeView("s", scratch).trimmed();
+                std::from_chars(sv.data(), sv.data() + sv.size(), style);
+            }
+            v.resize(0);
             bool hasValue = false;
             for (TXmlScanner::TKind t = x.Next(); t != TXmlScanner::Eof; t = x.Next()) {
                 if (t == TXmlScanner::Start) {
                     if (x.Name() == "v" || x.Name() == "t") {
-                        v += x.ElementText();
+                        x.AppendElementText(v);
                         hasValue = true;
                     } else if (x.Name() == "rPh" || x.Name() == "f") {
                         x.SkipElement();
@@ -863,9 +914,10 @@ void TXlsxSource::ReadSheet(int index, const TWorkbookRowSink &sink, qint64 *row
                 style >= 0 && style < FStyleKinds.size() ? FStyleKinds.at(style) : TFormatKind::Number;
             QVariant value;
             if (type == "s") {
-                bool ok = false;
-                const int i = v.trimmed().toInt(&ok);
-                if (ok && i >= 0 && i < FShared.size())
+                const QByteArrayView t = QByteArrayView(v).trimmed();
+                int i = -1;
+                const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), i);
+                if (error == std::errc() && end == t.data() + t.size() && i >= 0 && i < FShared.size())
                     value = FShared.at(i);
             } else if (type == "str" || type == "inlineStr") {
                 value = DecodeEscapes(QString::fromUtf8(v));
@@ -878,10 +930,10 @@ void TXlsxSource::ReadSheet(int index, const TWorkbookRowSink &sink, qint64 *row
             } else if (!v.isEmpty()) {
                 // Numbers as the writer stored them; the general parser only
                 // for what the fast one does not take.
-                const QByteArray t = v.trimmed();
+                const QByteArrayView t = QByteArrayView(v).trimmed();
                 double d = 0;
-                const auto [end, error] = std::from_chars(t.constData(), t.constData() + t.size(), d);
-                bool ok = error == std::errc() && end == t.constData() + t.size() && !t.isEmpty();
+                const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), d);
+                bool ok = error == std::errc() && end == t.data() + t.size() && !t.isEmpty();
                 if (!ok)
                     d = QString::fromUtf8(v).toDouble(&ok);
                 value = ok ? SerialToValue(d, kind, FDate1904) : QVariant(QString::fromUtf8(v));
