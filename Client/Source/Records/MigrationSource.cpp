@@ -392,7 +392,7 @@ TSourceBlockPipe::~TSourceBlockPipe()
 bool TSourceBlockPipe::Push(QByteArray Block, qint64 RowsRead)
 {
     QMutexLocker L(&FLock);
-    while (FBlocks.size() >= 2 && !FStop)
+    while (FBlocks.size() >= MaxAhead && !FStop)
         FRoom.wait(&FLock);
     if (FStop)
         return false;

@@ -60,7 +60,7 @@ qint64 ReadSourceBlocks(const QString &File, const QString &Table, const QList<T
                         const TSourceBlockSink &Sink, int BlockRows = 5000);
 
 // Reads a source table on a thread of its own, a block at a time, for a
-// sender on the interface thread. The reader stays at most two blocks ahead,
+// sender on the interface thread. The reader stays at most four blocks ahead,
 // so the source and the server work at the same time while memory holds a
 // few blocks, whatever the size of the source.
 class TSourceBlockPipe {
@@ -78,6 +78,8 @@ public:
     bool Take(QByteArray &Block);
 
 private:
+    // Blocks read ahead of the one being sent.
+    static constexpr int MaxAhead = 4;
     bool Push(QByteArray Block, qint64 RowsRead);
     void Close(std::exception_ptr Failure);
     void Wake(qint64 NewRows);
