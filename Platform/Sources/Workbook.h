@@ -66,3 +66,5 @@ TWorkbookData ReadWorkbook(const QString &fileName);
 // become F1, F2 ...); otherwise the columns are F1, F2 ... Values go in as
 // bound parameters.
 void LoadWorkbookIntoDatabase(QSqlDatabase &db, const TWorkbookData &book, bool firstRowHasNames);
+// The same from a workbook read row by row: only the database holds the cells.
+void LoadWorkbookIntoDatabase(QSqlDatabase &db, TWorkbookSource &book, bool firstRowHasNames);

@@ -272,6 +272,29 @@ private slots:
 
     // A table is as wide as its widest row in every row: one wide row over
     // many short ones must not become a table of millions of cells.
+    // Rows wider than the header add columns as they come; rows with no value
+    // between others stay, empty.
+    void sqlTableGrowsWithItsRows()
+    {
+        TSheetData sheet;
+        sheet.Name = QStringLiteral("Grow");
+        sheet.Rows = {{QStringLiteral("Name"), QStringLiteral("N")}, {}, {QStringLiteral("a"), 1, QStringLiteral("wide")}, {}, {QStringLiteral("b")}};
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grow"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        QVERIFY(db.open());
+        try {
+            LoadWorkbookIntoDatabase(db, {sheet}, true);
+        } catch (const Exception &e) {
+            QFAIL(qPrintable(e.Message()));
+        }
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT group_concat(ifnull(Name,'-')||':'||ifnull(N,'-')||':'||ifnull(F3,'-'), ' | ') FROM \"Grow$\"")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("-:-:- | a:1:wide | -:-:- | b:-:-"));
+        q.finish();
+        db.close();
+    }
+
     void tableAreaIsBounded()
     {
         TSheetData sheet;
