@@ -8,6 +8,7 @@
 #include "Server/Schema.h"
 #include "Server/SecurityTables.h"
 #include "Platform/Data/TableSchema.h"
+#include "Server/TableImport.h"
 #include "Server/UserTables.h"
 #include <QRegularExpression>
 
@@ -211,7 +212,8 @@ void CreateTableSchema(THalveroServer &, TCall &C)
 QString UserTable(TSqliteDb &Db, const QString &Name)
 {
     const QString T = Db.TableName(Name.trimmed());
-    if (T.isEmpty())
+    // An unfinished import's rows are no table yet, for anybody.
+    if (T.isEmpty() || IsStagingTable(T.toUtf8().constData()))
         throw TServerError(QStringLiteral("Table not found: %1").arg(Name));
     if (IsSystemTable(T))
         throw TServerError(QStringLiteral("%1 is a system table").arg(T));

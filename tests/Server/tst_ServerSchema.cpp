@@ -447,6 +447,14 @@ void tst_ServerSchema::importBelongsToItsSession()
     QVERIFY2(LastError(*Other).startsWith(QLatin1String("No import")), qPrintable(LastError(*Other)));
     for (const char *M : {"TMethodAdmin.FinishTableImport", "TMethodAdmin.CancelTableImport"})
         QCOMPARE(Other->Call(QString::fromLatin1(M), {Id}).value(QLatin1String("result")), QJsonValue(false));
+    // Nor do the schema methods reach its rows under the staging table's name.
+    const QString Staging = Sql(QStringLiteral("select name from sqlite_master where name like '\\_\\_import%' escape '\\'"));
+    QVERIFY(!Staging.isEmpty());
+    const QByteArray List = FieldList({Fd(9, "Name", 0, 10)});
+    for (const QJsonArray &P : {QJsonArray{Staging, Stream(List), QString(), QString(), QJsonValue::Null, 0}})
+        QCOMPARE(Other->Call(QStringLiteral("TMethodAdmin.UpdateTableSchema"), P).value(QLatin1String("result")), QJsonValue(false));
+    QVERIFY2(LastError(*Other).startsWith(QLatin1String("Table not found")), qPrintable(LastError(*Other)));
+    QCOMPARE(Other->Call(QStringLiteral("TMethodAdmin.GetTableSchema"), {Staging, QJsonValue::Null, 0}).value(QLatin1String("result")), QJsonValue());
     // Two imports cannot make one table.
     QCOMPARE(BeginImport(*Other, QStringLiteral("OWNED")), QString());
     QVERIFY2(LastError(*Other).contains(QLatin1String("Another import is making the table OWNED")), qPrintable(LastError(*Other)));
