@@ -301,20 +301,25 @@ private:
     qsizetype TagEnd()
     {
         char quote = 0;
-        for (qsizetype i = 1;; ++i) {
-            if (!Ensure(i + 1))
-                return -1;
-            const char c = FBuf.at(FPos + i);
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                return i;
-            } else if (c == '<') {
-                return -1;
+        qsizetype i = 1;
+        for (;;) {
+            const char *p = FBuf.constData() + FPos;
+            const qsizetype avail = FBuf.size() - FPos;
+            for (; i < avail; ++i) {
+                const char c = p[i];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    return i;
+                } else if (c == '<') {
+                    return -1;
+                }
             }
+            if (!Ensure(avail + 1))
+                return -1;
         }
     }
 
@@ -401,7 +406,9 @@ private:
     void Pop()
     {
         const qsizetype start = FStackStarts.takeLast();
-        FEndName = FStackBytes.mid(start);
+        // Copied into a buffer that keeps its room: no allocation per tag.
+        FEndName.resize(FStackBytes.size() - start);
+        std::memcpy(FEndName.data(), FStackBytes.constData() + start, size_t(FEndName.size()));
         FStackBytes.truncate(start);
         FName = FEndName;
     }
