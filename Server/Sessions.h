@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -48,6 +49,8 @@ public:
     void Remove(const QString &Token);
     // Forgets sessions idle longer than IdleMs.
     void Prune(qint64 IdleMs);
+    // Told the token of every session that ends (outside the table's lock).
+    std::function<void(const QString &)> OnEnd;
 
 private:
     std::mutex FLock;

@@ -80,6 +80,26 @@ bool TMethodAdminClient::MigrateTableData(const QString &Table, const QString &D
     return Bool(MA("MigrateTableData")->Run(Table, Definition, Data, Callback, UserId)->Result());
 }
 
+QString TMethodAdminClient::BeginTableImport(const QString &Table, const QString &Definition)
+{
+    return Str(MA("BeginTableImport")->Run(Table, Definition)->Result());
+}
+
+bool TMethodAdminClient::AppendImportRows(const QString &ImportId, const QByteArray &Block, TDBXCallback *Callback)
+{
+    return Bool(MA("AppendImportRows")->Run(ImportId, Block, Callback)->Result());
+}
+
+bool TMethodAdminClient::FinishTableImport(const QString &ImportId)
+{
+    return Bool(MA("FinishTableImport")->Run(ImportId)->Result());
+}
+
+bool TMethodAdminClient::CancelTableImport(const QString &ImportId)
+{
+    return Bool(MA("CancelTableImport")->Run(ImportId)->Result());
+}
+
 bool TMethodAdminClient::UpdateTableSchema(const QString &Table, QIODevice *Schema, const QString &DeletedFields,
                                            const QString &RenamedFields, TDBXCallback *Callback, int Zero)
 {

@@ -38,6 +38,13 @@ public:
     QIODevice *GetTableSchema(const QString &Table, TDBXCallback *Callback, int Zero, int &ListId);
     bool MigrateTableData(const QString &Table, const QString &Definition, QIODevice *Data, TDBXCallback *Callback,
                           int UserId);
+    // A migration over several calls: Begin gives the import's id (empty on
+    // refusal), each Append sends one block of rows (ImportBlock.h), Finish
+    // makes the table; Cancel, or any refused call, drops what was sent.
+    QString BeginTableImport(const QString &Table, const QString &Definition);
+    bool AppendImportRows(const QString &ImportId, const QByteArray &Block, TDBXCallback *Callback);
+    bool FinishTableImport(const QString &ImportId);
+    bool CancelTableImport(const QString &ImportId);
     bool UpdateTableSchema(const QString &Table, QIODevice *Schema, const QString &DeletedFields,
                            const QString &RenamedFields, TDBXCallback *Callback, int Zero);
     void UpdateLogUser(int UserId, int OpSecurity, int OpTable, const QString &Remarks, qint16 TableId, double AutoNo);

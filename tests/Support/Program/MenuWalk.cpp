@@ -50,7 +50,11 @@ const QList<TWalkEntry> &WalkTable()
           {QStringLiteral("btnAdd"), QStringLiteral("EmpForm")}}},
         {QStringLiteral("mabout"), wkDialog, QStringLiteral("AppAbout")},
         {QStringLiteral("Setupclocks1"), wkDialog, QStringLiteral("SetupClock")},
-        {QStringLiteral("mNewTable"), wkDialog, QStringLiteral("MigrateDb")},
+        {QStringLiteral("mNewTable"), wkDialog, QStringLiteral("MigrateDb"),
+         {{QStringLiteral("btnOpenDB"), QStringLiteral("SourceFileDialog")},
+          {QStringLiteral("btnExcel"), QStringLiteral("WorkbookFileDialog")},
+          {QStringLiteral("btnServerDB"), QStringLiteral("ServerAddressDialog")},
+          {QStringLiteral("btnSelectTable"), QStringLiteral("TableSearch")}}},
         {QStringLiteral("mniFingureSearch1"), wkChildWindow, QStringLiteral("FullAutoPullForm"),
          {{QStringLiteral("xbtntable"), QStringLiteral("TableSearch")}}},
         {QStringLiteral("RepaireDB1"), wkQuestion, QString()},
@@ -235,7 +239,26 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
         break;
     case wkDialog:
         S.Do(QStringLiteral("choose ") + What, Choose);
-        AwaitDialog(S, Entry.Window, Shot);
+        if (Via != QLatin1String("menu") || Entry.Inner.isEmpty()) {
+            AwaitDialog(S, Entry.Window, Shot);
+            break;
+        }
+        // A dialog with windows of its own: each is opened from its button
+        // while the dialog stays up, then the dialog is closed.
+        S.Then(
+            Entry.Window + QStringLiteral(" shows"),
+            [=] { return ModalWindow(Entry.Window) && QApplication::activeWindow() == ModalWindow(Entry.Window); },
+            [=, &S] {
+                S.Settle(100);
+                Check(ModalWindow(Entry.Window), Shot);
+            },
+            15000);
+        for (const TWalkInner &In : Entry.Inner) {
+            S.Do(QStringLiteral("press ") + In.Controls, [=] { Press(ModalWindow(Entry.Window), In.Controls); });
+            AwaitInner(S, In.Window, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1));
+        }
+        S.Do(QStringLiteral("close ") + Entry.Window, [=] { ModalWindow(Entry.Window)->close(); });
+        S.Then(Entry.Window + QStringLiteral(" closes"), [=] { return !ModalWindow(Entry.Window); }, [] {}, 5000);
         break;
     case wkQuestion:
         S.Do(QStringLiteral("choose ") + What, [=, &S] {
