@@ -1,5 +1,6 @@
 #include "ProgramScript.h"
 #include "Client/Source/Core/ClientMainForm.h"
+#include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/Login.h"
 #include "Client/Source/Program.h"
 #include "Library/K11/K11_Buttons.h"
@@ -198,6 +199,10 @@ void TProgramScript::Tick()
     if (FActing)
         return;
     if (FNext >= FSteps.size())
+        return;
+    // A person waits for the program to finish talking to the server before
+    // the next click; a click in the middle would be refused as a second call.
+    if (DM && DM->Conn && DM->Conn->Busy())
         return;
     TStep &S = FSteps[FNext];
     if (!S.Ready()) {
