@@ -3,6 +3,7 @@
 // the connection and skin modules, and the main window, whose timer runs
 // the rest of the start-up.
 #include "Client/Source/Program.h"
+#include "Client/Source/Cards/Designer/Card_Design_Form_2.h"
 #include "Client/Source/Clocks/Finger_Search.h"
 #include "Client/Source/Clocks/Setup_Clock.h"
 #include "Client/Source/Core/ClientMainForm.h"
@@ -38,6 +39,7 @@ void RegisterFeatureOpeners()
     RegisterRecordsOpeners();
     RegisterTableDesignerOpener();
     RegisterListOpeners();
+    RegisterCardDesignOpeners();
 }
 
 } // namespace
