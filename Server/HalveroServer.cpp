@@ -21,6 +21,7 @@ THalveroServer::THalveroServer(const QString &DataDir)
     RegisterSecurityMethods(FMethods);
     RegisterCardPrintMethods(FMethods);
     RegisterEmployeeMethods(FMethods);
+    RegisterCardDesignMethods(FMethods);
 }
 
 THalveroServer::~THalveroServer() = default;

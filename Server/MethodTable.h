@@ -34,3 +34,4 @@ void RegisterSchemaMethods(TMethodTable &T);   // SchemaMethods.cpp: user tables
 void RegisterSecurityMethods(TMethodTable &T); // SecurityTables.cpp: users, groups, log
 void RegisterCardPrintMethods(TMethodTable &T); // CardPrinting.cpp: the reprint rules of record cards
 void RegisterEmployeeMethods(TMethodTable &T); // EmployeeCards.cpp: the card's print count
+void RegisterCardDesignMethods(TMethodTable &T); // CardDesigns.cpp: card design properties

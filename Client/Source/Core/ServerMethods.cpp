@@ -144,6 +144,11 @@ int TMethodAdminClient::CountCardPrint(qint16 TableId, double AutoNo, const QStr
     return C->Result().toInt();
 }
 
+int TMethodAdminClient::SaveCardDetails(qint16 TableId, qint16 RepId, const QJsonObject &Properties)
+{
+    return MA("SaveCardDetails")->Run(TableId, RepId, Properties)->Result().toInt();
+}
+
 bool TMethodAdminClient::GetList(int ListId, QString &Items)
 {
     TDBXCommand *C = MA("GetList")->Run(ListId);

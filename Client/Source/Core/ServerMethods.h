@@ -61,6 +61,10 @@ public:
     // verdict (0 allowed, 1 password needed, 2 refused) and the record's
     // print count after the call.
     int CountCardPrint(qint16 TableId, double AutoNo, const QString &Password, bool Count, int &PrintCount);
+    // Stores a card design's properties (RepId 0: a new design) and, for a
+    // default design, clears the table's other defaults, in one transaction.
+    // The row's Rep_ID, 0 on failure.
+    int SaveCardDetails(qint16 TableId, qint16 RepId, const QJsonObject &Properties);
 };
 
 class TUserSecurityClient : public TDSAdminClient {

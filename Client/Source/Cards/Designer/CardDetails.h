@@ -4,6 +4,7 @@
 // the QR separator. The server stores the row and clears the table's other
 // default designs in one call.
 #include <QDialog>
+#include <QJsonObject>
 #include <QString>
 
 // RepId 0 creates a design. True on OK once the server has stored the row,
@@ -17,8 +18,16 @@ public:
     ~TCardDetails() override;
 
     int RepId() const;
+    // What OK stores; a refused entry stops with its message (EAbort).
+    QJsonObject Properties() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *E) override;
 
 private:
+    void LoadRow();
+    void OkClick();
+
     struct TPrivate;
     TPrivate *D;
 };

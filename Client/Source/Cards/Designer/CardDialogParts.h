@@ -1,0 +1,19 @@
+#pragma once
+// Small pieces the card design dialogs share.
+#include <QString>
+
+class QDialog;
+class QKeyEvent;
+class QLabel;
+
+// Screen pixels per millimetre of the card sizes the dialogs show.
+constexpr double CardPixelsPerMM = 3.77953;
+// A side's size as the properties dialog shows it in millimetres, and back.
+int PixelsToShownMM(int Pixels);
+int ShownMMToPixels(int Millimetres);
+
+// The coloured strip that stands in for the title bar of a frameless dialog.
+void StyleTitleStrip(QLabel *Title);
+// Esc without Shift closes the dialog as Cancel; Shift+Esc is swallowed.
+// True when the key was handled.
+bool HandleDialogEscape(QDialog *Dialog, QKeyEvent *E);
