@@ -300,8 +300,13 @@ void tst_Program::walk()
         for (const char *Via : {"menu", "side"})
             QVERIFY2(R.Lines.contains(QStringLiteral("STEP choose %1 (%2)").arg(E.Item, QLatin1String(Via))),
                      qPrintable(E.Item + u' ' + QLatin1String(Via)));
-        for (const TWalkInner &In : E.Inner)
+        std::function<void(const TWalkInner &)> Reached = [&](const TWalkInner &In) {
             QVERIFY2(R.Lines.contains(QStringLiteral("STEP %1 closes").arg(In.Window)), qPrintable(In.Window));
+            for (const TWalkInner &Sub : In.Inner)
+                Reached(Sub);
+        };
+        for (const TWalkInner &In : E.Inner)
+            Reached(In);
     }
     QCOMPARE(R.Starting(QStringLiteral("STATE ")).value(0).section(u' ', 0, 0), QStringLiteral("ready=1"));
 }

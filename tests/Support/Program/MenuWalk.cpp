@@ -1,13 +1,20 @@
 #include "MenuWalk.h"
 #include "ProgramScript.h"
+#include "Client/Source/Cards/CardDocument.h"
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/ProviderData.h"
 #include "Client/Source/Core/ServerMethods.h"
+#include "Platform/Base/Crc32.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/Field.h"
+#include "Platform/Report/Report.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
 
 #include "../FieldList.h"
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -27,7 +34,11 @@ const QList<TWalkEntry> &WalkTable()
          {{QStringLiteral("btnCustomize"), QStringLiteral("CustomizeColumns")},
           {QStringLiteral("PImage_btn1"), QStringLiteral("CamCaptureForm")},
           {QStringLiteral("PImage_btn3"), QStringLiteral("ScanForm")},
-          {QStringLiteral("btnPrint"), QStringLiteral("ReportListF")}}},
+          {QStringLiteral("btnPrint"), QStringLiteral("ReportListF")},
+          {QStringLiteral("btnDesign"), QStringLiteral("CardDesignForm2"),
+           {{QStringLiteral("btnAddField"), QStringLiteral("AskForFieldF"),
+             {{QStringLiteral("cmbType=2/btnImage"), QStringLiteral("TImageEdit_")}}},
+            {QStringLiteral("btnAddDesign"), QStringLiteral("CardDetails")}}}}},
         {QStringLiteral("mSetupData1"), wkChildWindow, QStringLiteral("SetupList")},
         {QStringLiteral("SetupValueList1"), wkChildWindow, QStringLiteral("SetupValueList")},
         {QStringLiteral("mEmployeeDate1"), wkChildWindow, QStringLiteral("EmpList"),
@@ -37,6 +48,8 @@ const QList<TWalkEntry> &WalkTable()
         {QStringLiteral("mabout"), wkDialog, QStringLiteral("AppAbout")},
         {QStringLiteral("Setupclocks1"), wkDialog, QStringLiteral("SetupClock")},
         {QStringLiteral("mNewTable"), wkDialog, QStringLiteral("MigrateDb")},
+        {QStringLiteral("mCardDesign"), wkDialog, QStringLiteral("CardDesignForm2"),
+         {{QStringLiteral("btnTable"), QStringLiteral("TableSearch")}}},
         {QStringLiteral("mniFingureSearch1"), wkChildWindow, QStringLiteral("FullAutoPullForm"),
          {{QStringLiteral("xbtntable"), QStringLiteral("TableSearch")}}},
         {QStringLiteral("RepaireDB1"), wkQuestion, QString()},
@@ -75,6 +88,14 @@ QWidget *ModalWindow(const QString &Name)
 void Press(QWidget *Window, const QString &Controls)
 {
     for (const QString &Name : Controls.split(u'/')) {
+        if (Name.contains(u'=')) {
+            auto *C = Window->findChild<QComboBox *>(Name.section(u'=', 0, 0));
+            const int Index = Name.section(u'=', 1).toInt();
+            if (!C || !C->isVisible() || !C->isEnabled() || Index >= C->count())
+                TProgramScript::Abort(QStringLiteral("%1 cannot be chosen in %2").arg(Name, Window->objectName()));
+            C->setCurrentIndex(Index);
+            continue;
+        }
         if (auto *B = Window->findChild<QAbstractButton *>(Name)) {
             QTest::mouseClick(B, Qt::LeftButton);
             continue;
@@ -98,11 +119,30 @@ void Check(QWidget *W, const QString &Shot)
         TProgramScript::Fail(Shot + QStringLiteral(": ") + F);
 }
 
-// What a control inside a child window brings up: a modal window (as
-// AwaitDialog) or another child window, checked, pictured and closed through
-// its frame.
-void AwaitInner(TProgramScript &S, const QString &Name, const QString &Shot)
+// The window Name on screen: a modal window or a child window's form.
+QWidget *WindowNamed(const QString &Name)
 {
+    if (QWidget *W = ModalWindow(Name))
+        return W;
+    QMdiSubWindow *C = ChildWindow(Name);
+    return C ? C->widget() : nullptr;
+}
+
+// Closes the window Name as its frame's close button would.
+void CloseNamed(const QString &Name)
+{
+    if (QWidget *W = ModalWindow(Name))
+        W->close();
+    else if (QMdiSubWindow *C = ChildWindow(Name))
+        C->close();
+}
+
+// What a control inside a window brings up: a modal window (as AwaitDialog)
+// or another child window, checked and pictured; the dialogs behind it are
+// walked from it; then it is closed through its frame.
+void AwaitInner(TProgramScript &S, const TWalkInner &In, const QString &Shot)
+{
+    const QString Name = In.Window;
     S.Then(
         Name + QStringLiteral(" shows"),
         [=] {
@@ -111,16 +151,19 @@ void AwaitInner(TProgramScript &S, const QString &Name, const QString &Shot)
         },
         [=, &S] {
             S.Settle(100);
-            if (QWidget *W = ModalWindow(Name)) {
-                Check(W, Shot);
-                W->close();
-            } else {
-                QMdiSubWindow *C = ChildWindow(Name);
-                Check(C->widget(), Shot);
-                C->close();
-            }
+            Check(WindowNamed(Name), Shot);
         },
         15000);
+    for (const TWalkInner &Sub : In.Inner) {
+        S.Do(QStringLiteral("press ") + Sub.Controls, [=] {
+            QWidget *W = WindowNamed(Name);
+            if (!W)
+                TProgramScript::Abort(Name + QStringLiteral(" is gone"));
+            Press(W, Sub.Controls);
+        });
+        AwaitInner(S, Sub, Shot + u'-' + Sub.Controls.section(u'/', -1));
+    }
+    S.Do(QStringLiteral("close ") + Name, [=] { CloseNamed(Name); });
     S.Then(
         Name + QStringLiteral(" closes"), [=] { return !ModalWindow(Name) && !ChildWindow(Name); }, [] {}, 5000);
 }
@@ -187,14 +230,24 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
         if (Via == QLatin1String("menu"))
             for (const TWalkInner &In : Entry.Inner) {
                 S.Do(QStringLiteral("press ") + In.Controls, [=] { Press(ChildWindow(Entry.Window)->widget(), In.Controls); });
-                AwaitInner(S, In.Window, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1));
+                AwaitInner(S, In, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1));
             }
         S.Do(QStringLiteral("close ") + Entry.Window, [=] { ChildWindow(Entry.Window)->close(); });
         S.Then(Entry.Window + QStringLiteral(" closes"), [=] { return !ChildWindow(Entry.Window); }, [] {}, 5000);
         break;
     case wkDialog:
         S.Do(QStringLiteral("choose ") + What, Choose);
-        AwaitDialog(S, Entry.Window, Shot);
+        if (Entry.Inner.isEmpty() || Via != QLatin1String("menu")) {
+            AwaitDialog(S, Entry.Window, Shot);
+            break;
+        }
+        // The dialogs behind it are walked from the menu's path.
+        {
+            TWalkInner Self{QString(), Entry.Window};
+            for (const TWalkInner &In : Entry.Inner)
+                Self.Inner.push_back(In);
+            AwaitInner(S, Self, Shot);
+        }
         break;
     case wkQuestion:
         S.Do(QStringLiteral("choose ") + What, [=, &S] {
@@ -222,6 +275,52 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
 
 } // namespace
 
+namespace {
+
+// One card design of the table (its name, a QR code of its name), stored as
+// the designer stores it, so the designer has something to show.
+void EnsureCardDesign(const QString &Table)
+{
+    const int TableId = MethodAdminClient->DLookup(QStringLiteral("Table_List"), QStringLiteral("Table_id"),
+                                                   QStringLiteral("Table_Name='%1'").arg(Table)).toInt();
+    if (TableId <= 0 || MethodAdminClient->DCount(QStringLiteral("Table_Reports"), QStringLiteral("Table_id=%1").arg(TableId)) > 0)
+        return;
+    auto Obj = [](const char *Kind, const char *Fields, int L, int T, int W, int H) {
+        TObject_Data D;
+        SetObjectDefaults(D, QLatin1String(Kind) != QLatin1String("Text"));
+        D.Kind = QLatin1String(Kind);
+        D.DataFields = QLatin1String(Fields);
+        D.FrontSide = true;
+        D.Left = L;
+        D.Top = T;
+        D.Width = W;
+        D.Height = H;
+        return D;
+    };
+    TfrxReport R;
+    BuildCardReport(R, TCardSides(), {Obj("Text", "Name", 110, 20, 150, 22), Obj("QRBarcode", "Name", 10, 10, 90, 90)});
+    const QByteArray Doc = R.SaveToBytes();
+    TClientDataSet D;
+    const QString Provider = QStringLiteral("WalkDesigns");
+    OpenProviderDataSet(&D, Provider, QStringLiteral("Select * from [Table_Reports] where [Table_id]=%1").arg(TableId), QString(), true);
+    D.Append();
+    D.FieldByName(QStringLiteral("Table_id"))->SetAsInteger(TableId);
+    D.FieldByName(QStringLiteral("Rep_ID"))->SetAsInteger(1);
+    D.FieldByName(QStringLiteral("Report_Name"))->SetAsString(QStringLiteral("Walk card"));
+    D.FieldByName(QStringLiteral("frpwidth"))->SetAsInteger(324);
+    D.FieldByName(QStringLiteral("frpHieght"))->SetAsInteger(205);
+    D.FieldByName(QStringLiteral("bpwidth"))->SetAsInteger(324);
+    D.FieldByName(QStringLiteral("bpHieght"))->SetAsInteger(205);
+    D.FieldByName(QStringLiteral("QR_Separator"))->SetAsString(QStringLiteral(";"));
+    D.FieldByName(QStringLiteral("Report"))->SetAsBytes(Doc);
+    D.FieldByName(QStringLiteral("Report_CRC"))->SetAsInteger(qint32(Crc32Of(Doc)));
+    D.Post();
+    if (!ApplyProviderUpdates(&D, Provider, false))
+        TProgramScript::Fail(QStringLiteral("no card design: ") + MethodAdminClient->ErrorMessage());
+}
+
+} // namespace
+
 // A user table for the windows that work on one: made through the server's
 // schema method, as the table designer makes it.
 void EnsureUserTable()
@@ -243,6 +342,7 @@ void EnsureUserTable()
     Stream->open(QIODevice::ReadOnly);
     if (!MethodAdminClient->CreateTableSchema(Name, Stream, nullptr, 0))
         TProgramScript::Fail(QStringLiteral("no user table: ") + MethodAdminClient->ErrorMessage());
+    EnsureCardDesign(Name);
 }
 
 void AddLoginCheck(TProgramScript &S)
