@@ -109,6 +109,8 @@ private slots:
     void init();
     void cleanup();
     void twoSidedCardWithEveryKindSavesLoadsAndPrints();
+    void objectsAreEditedResizedAndRemovedOnBothSides();
+    void designPropertiesFromTheList();
     void unsavedChangesAreNotThrownAway();
     void copyMakesOneCompleteRow();
     void picturesThatCannotBeStored();
@@ -320,7 +322,8 @@ void tst_CardDesignForm::twoSidedCardWithEveryKindSavesLoadsAndPrints()
 
     // The preview shows the first record; printing reads the codes back.
     Click(F->btnPreview);
-    QVERIFY(F->frxPreview1->PageCount() == 2);
+    QCOMPARE(F->frxPreview1->PageCount(), 2);
+    QVERIFY(F->frxReport->PreparedPage(0).Texts().contains("Ali"));
     auto Designs = Open("General_Table_FormRep", DesignSql.arg(FTableId));
     auto Rows = Open("GeneralTable", "Select * from Staff order by AutoNo");
     TCardPrintOptions O;
@@ -344,6 +347,82 @@ void tst_CardDesignForm::twoSidedCardWithEveryKindSavesLoadsAndPrints()
     QVERIFY(ReportTest::ColorShare(Front, At(10, 8, 30, 30), Qt::blue) > 0.9);
     QVERIFY(ReportTest::ColorShare(Front, At(10, 65, 70, 90), Qt::red) > 0.9);
     QVERIFY(ReportTest::ColorShare(BackPage, At(5, 5, 10, 10), Qt::yellow) > 0.9);
+}
+
+void tst_CardDesignForm::objectsAreEditedResizedAndRemovedOnBothSides()
+{
+    AddDesignRow(FTableId, "Edited");
+    auto F = NewForm();
+    TObject_Data Name = Field("Text", "Name", true, 10, 10, 100, 20);
+    TObject_Data Code = Field("QR", "Id", false, 50, 50, 80, 80);
+    TObject_Data Other = Field("TextOnly", "", false, 150, 20, 100, 20);
+    Other.Caption = "Back text";
+    FFields = {Name, Code, Other};
+    for (int I = 0; I < 3; ++I)
+        Click(F->btnAddField);
+    // Resized with the keys after a click on the back side's code.
+    F->rbBack->setChecked(true);
+    QWidget *QR = F->SidePanels(false).first();
+    Drag(QR, QPoint(5, 5), QPoint(5, 5));
+    QTest::keyClick(QR, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(QR, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QR->size(), QSize(81, 81));
+    // Edited through its properties: a bigger font, and it keeps its place
+    // below the code in the stacking order.
+    F->MenuPanel = F->SidePanels(false).last();
+    F->actTextSendToBack->trigger();
+    TObject_Data Edited = Other;
+    Edited.FontSize = 20;
+    FFields = {Edited};
+    F->MenuPanel = F->SidePanels(false).first();
+    F->actTextProperties->trigger();
+    QCOMPARE(F->SidePanels(false).size(), 2);
+    auto *T = qobject_cast<TLabelPanel *>(F->SidePanels(false).first());
+    QVERIFY(T);
+    QCOMPARE(T->font().pointSize(), 20);
+    // Removed from the front at once, without a question.
+    F->MenuPanel = F->SidePanels(true).first();
+    F->actTextDelete->trigger();
+    QVERIFY(F->SidePanels(true).isEmpty());
+    QVERIFY(FMsgs->Shown.isEmpty());
+    const QStringList Designed = Panels(*F);
+    Click(F->btnSaveDesign);
+    Click(F->btnEditDesign);
+    QCOMPARE(Panels(*F), Designed);
+}
+
+void tst_CardDesignForm::designPropertiesFromTheList()
+{
+    // A design stored without its sides' sizes is saved once with the
+    // panels' sizes before its properties open; after them the document
+    // follows the new sizes.
+    TfrxReport R;
+    BuildCardReport(R, TCardSides(), {CardObject("Text", "Name", false, 1, 1, 50, 20)});
+    const int RepId = AddDesignRow(FTableId, "No sizes", R.SaveToBytes());
+    {
+        auto D = Open("TestDesigns", DesignSql.arg(FTableId));
+        D->Edit();
+        D->FieldByName("frpwidth")->Clear();
+        D->Post();
+        QVERIFY(ApplyProviderUpdates(D.get(), "TestDesigns", false));
+    }
+    auto F = NewForm();
+    QByteArray SeenSize;
+    F->AskDetails = [&](int, const QString &, int &Id) {
+        SeenSize = Column(Id, "frpwidth");
+        auto D = Open("TestDesigns", DesignSql.arg(FTableId));
+        D->Edit();
+        D->FieldByName("frpwidth")->SetAsInteger(400);
+        D->Post();
+        return ApplyProviderUpdates(D.get(), "TestDesigns", false);
+    };
+    F->GDesignsDblClick();
+    QCOMPARE(SeenSize, QByteArray("324"));
+    QCOMPARE(F->FrontPanel->width(), 400);
+    TfrxReport Saved;
+    Saved.LoadFromBytes(Column(RepId, "Report"));
+    QCOMPARE(Saved.ReportPages().front()->PaperWidth, 400 * CardMMPerPixel);
+    QCOMPARE(FMsgs->LastText(), QString("Card Design saved successfully."));
 }
 
 void tst_CardDesignForm::unsavedChangesAreNotThrownAway()
