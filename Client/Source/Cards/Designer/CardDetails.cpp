@@ -95,10 +95,7 @@ TCardDetails::TCardDetails(int TableId, const QString &TableName, int RepId, QWi
 
     auto *Outer = new QVBoxLayout(this);
     Outer->setContentsMargins(0, 0, 0, 8);
-    auto *Title = new QLabel(BiText(QStringLiteral("بيانات الكارت "), QStringLiteral("Card  Details")), this);
-    Title->setObjectName(QStringLiteral("lblTitle"));
-    StyleTitleStrip(Title);
-    Outer->addWidget(Title);
+    AddTitleStrip(this, Outer, BiText(QStringLiteral("بيانات الكارت "), QStringLiteral("Card  Details")));
 
     auto *Grid = new QGridLayout;
     Grid->setContentsMargins(12, 6, 12, 6);
@@ -177,19 +174,8 @@ TCardDetails::TCardDetails(int TableId, const QString &TableName, int RepId, QWi
     D->Separator->setAccessibleName(BiText(QStringLiteral("Qr فاصل"), QStringLiteral("QR Separator")));
     D->Separator->hide();
 
-    auto *Buttons = new QHBoxLayout;
-    Buttons->addStretch();
-    D->Ok = new QPushButton(BiText(QStringLiteral("موافق"), QStringLiteral("Ok")), this);
-    D->Ok->setObjectName(QStringLiteral("btnOk"));
-    D->Ok->setDefault(true);
-    D->Cancel = new QPushButton(BiText(QStringLiteral("إلغاء"), QStringLiteral("Cancel")), this);
-    D->Cancel->setObjectName(QStringLiteral("btnCancel"));
-    Buttons->addWidget(D->Ok);
-    Buttons->addWidget(D->Cancel);
-    Buttons->addStretch();
-    Outer->addLayout(Buttons);
+    AddOkCancelRow(this, Outer, D->Ok, D->Cancel);
     connect(D->Ok, &QPushButton::clicked, this, Guarded([this](bool) { OkClick(); }));
-    connect(D->Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(D->MM, &QCheckBox::toggled, this, [this](bool On) {
         D->ShowingMM = On;
         D->ShowSizes();

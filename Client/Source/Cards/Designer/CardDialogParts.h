@@ -2,9 +2,11 @@
 // Small pieces the card design dialogs share.
 #include <QString>
 
+class QBoxLayout;
 class QDialog;
 class QKeyEvent;
 class QLabel;
+class QPushButton;
 
 // Screen pixels per millimetre of the card sizes the dialogs show.
 constexpr double CardPixelsPerMM = 3.77953;
@@ -12,8 +14,12 @@ constexpr double CardPixelsPerMM = 3.77953;
 int PixelsToShownMM(int Pixels);
 int ShownMMToPixels(int Millimetres);
 
-// The coloured strip that stands in for the title bar of a frameless dialog.
-void StyleTitleStrip(QLabel *Title);
+// The coloured strip that stands in for the title bar of a frameless
+// dialog, added to its outer layout ("lblTitle").
+QLabel *AddTitleStrip(QDialog *Dialog, QBoxLayout *Outer, const QString &Text);
+// Ok ("btnOk", the default button) and Cancel ("btnCancel", which rejects)
+// centred in a row at the foot of the outer layout.
+void AddOkCancelRow(QDialog *Dialog, QBoxLayout *Outer, QPushButton *&Ok, QPushButton *&Cancel);
 // Esc without Shift closes the dialog as Cancel; Shift+Esc is swallowed.
 // True when the key was handled.
 bool HandleDialogEscape(QDialog *Dialog, QKeyEvent *E);

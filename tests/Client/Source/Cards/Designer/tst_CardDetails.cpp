@@ -9,6 +9,7 @@
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Core/SecurityTestSupport.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "DialogTestSupport.h"
 #include "Support/FieldList.h"
 
 #include <QBuffer>
@@ -54,15 +55,6 @@ int DefaultCount(int TableId)
     return N;
 }
 
-template <class T>
-T *Child(QWidget *W, const char *Name)
-{
-    T *C = W->findChild<T *>(QLatin1String(Name));
-    if (!C)
-        qFatal("no child %s", Name);
-    return C;
-}
-
 void SetText(QWidget *W, const char *Name, const QString &Text)
 {
     auto *E = Child<QLineEdit>(W, Name);
@@ -96,23 +88,6 @@ int CreateTable(const QString &Name)
     if (!MethodAdminClient->CreateTableSchema(Name, Schema, nullptr, 0))
         return 0;
     return MethodAdminClient->DLookup("Table_List", "Table_id", QStringLiteral("Table_Name='%1'").arg(Name)).toInt();
-}
-
-// Runs Act on the next modal TCardDetails once it shows (the dialog reads
-// its row from the server before it shows, in a loop of its own).
-void WhenShown(std::function<void(TCardDetails *)> Act)
-{
-    auto *T = new QTimer;
-    T->setInterval(10);
-    QObject::connect(T, &QTimer::timeout, [T, Act] {
-        auto *F = qobject_cast<TCardDetails *>(QApplication::activeModalWidget());
-        if (!F || !F->isVisible())
-            return;
-        T->stop();
-        T->deleteLater();
-        Act(F);
-    });
-    T->start();
 }
 
 } // namespace
@@ -399,7 +374,7 @@ void tst_CardDetails::serverRefusesAUserWithoutTheRight()
 void tst_CardDetails::showCardDetailsReturnsTheNewNumber()
 {
     int Rep = 0;
-    WhenShown([](TCardDetails *F) {
+    WhenShown<TCardDetails>([](TCardDetails *F) {
         Save(*F, QStringLiteral("Through the entry"), false);
     });
     QVERIFY(ShowCardDetails(FTable, QStringLiteral("Staff"), Rep));
@@ -409,7 +384,7 @@ void tst_CardDetails::showCardDetailsReturnsTheNewNumber()
     // Cancel leaves the number as it was and stores nothing.
     int Same = Rep;
     bool StayedOpen = false;
-    WhenShown([&StayedOpen](TCardDetails *F) {
+    WhenShown<TCardDetails>([&StayedOpen](TCardDetails *F) {
         SetText(F, "edtName", QStringLiteral("Never stored"));
         QTest::keyClick(F, Qt::Key_Escape, Qt::ShiftModifier); // Shift+Esc does not close it
         StayedOpen = F->isVisible();
