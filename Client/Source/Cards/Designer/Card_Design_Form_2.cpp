@@ -57,8 +57,8 @@ const QString ListProvider = QStringLiteral("Card_Design_Form_2Rep");
 const QString PreviewProvider = QStringLiteral("GeneralTable");
 // The side's size before a design gives one (screen pixels).
 constexpr int DefaultSideWidth = 324, DefaultSideHeight = 205;
-// Rulers beside each work panel.
-constexpr int RulerThickness = 22, RulerGap = 5;
+// Rulers beside each work panel, wide enough for their labels.
+constexpr int TopRulerHeight = 36, LeftRulerWidth = 46, RulerGap = 5;
 
 // The row's pictures: what the designer calls them, and their columns.
 struct TDesignPicture {
@@ -386,12 +386,11 @@ void TCardDesignForm2::LayRulers(bool Front)
     TCardWorkPanel *W = Front ? FrontPanel : BackPanel;
     QWidget *Top = Front ? static_cast<QWidget *>(FrontTopRuler) : static_cast<QWidget *>(BackTopRuler);
     QWidget *Left = Front ? static_cast<QWidget *>(FrontLeftRuler) : static_cast<QWidget *>(BackLeftRuler);
-    const int Origin = RulerThickness + RulerGap;
-    W->move(Origin, Origin);
-    Top->setGeometry(W->x(), W->y() - RulerGap - RulerThickness, W->width(), RulerThickness);
-    Left->setGeometry(W->x() - RulerGap - RulerThickness, W->y(), RulerThickness, W->height());
+    W->move(LeftRulerWidth + RulerGap, TopRulerHeight + RulerGap);
+    Top->setGeometry(W->x(), W->y() - RulerGap - TopRulerHeight, W->width(), TopRulerHeight);
+    Left->setGeometry(W->x() - RulerGap - LeftRulerWidth, W->y(), LeftRulerWidth, W->height());
     if (QWidget *C = W->parentWidget())
-        C->resize(Origin + W->width() + 10, Origin + W->height() + 10);
+        C->resize(W->x() + W->width() + 10, W->y() + W->height() + 10);
 }
 
 void TCardDesignForm2::SizeWorkPanels()
