@@ -64,6 +64,11 @@ struct TCardObjectIdentity {
 // otherwise; Alignment is right (1) when the application reads right to left.
 void SetObjectDefaults(TObject_Data &Data, bool IsPicture);
 
+// The pen that draws a frame of FrameStyle on screen (5: no frame), and the
+// FrameStyle of a pen (a panel without its frame drawn: 5).
+Qt::PenStyle CardFramePen(int FrameStyle);
+uint8_t CardFrameStyle(bool Framed, Qt::PenStyle Pen);
+
 // The 23 barcode type names the field dialog offers, in its order.
 const QStringList &CardBarcodeTypeNames();
 // Index of a barcode type name in that list, ignoring case; 0 for an unknown

@@ -12,6 +12,7 @@
 #include "Library/PackMods/AlphaComponentMineDB.h"
 
 #include "../FieldList.h"
+#include "../../Client/Source/Cards/CardTestSupport.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
@@ -285,20 +286,8 @@ void EnsureCardDesign(const QString &Table)
                                                    QStringLiteral("Table_Name='%1'").arg(Table)).toInt();
     if (TableId <= 0 || MethodAdminClient->DCount(QStringLiteral("Table_Reports"), QStringLiteral("Table_id=%1").arg(TableId)) > 0)
         return;
-    auto Obj = [](const char *Kind, const char *Fields, int L, int T, int W, int H) {
-        TObject_Data D;
-        SetObjectDefaults(D, QLatin1String(Kind) != QLatin1String("Text"));
-        D.Kind = QLatin1String(Kind);
-        D.DataFields = QLatin1String(Fields);
-        D.FrontSide = true;
-        D.Left = L;
-        D.Top = T;
-        D.Width = W;
-        D.Height = H;
-        return D;
-    };
     TfrxReport R;
-    BuildCardReport(R, TCardSides(), {Obj("Text", "Name", 110, 20, 150, 22), Obj("QRBarcode", "Name", 10, 10, 90, 90)});
+    BuildCardReport(R, TCardSides(), {CardObject("Text", "Name", false, 110, 20, 150, 22), CardObject("QRBarcode", "Name", false, 10, 10, 90, 90)});
     const QByteArray Doc = R.SaveToBytes();
     TClientDataSet D;
     const QString Provider = QStringLiteral("WalkDesigns");

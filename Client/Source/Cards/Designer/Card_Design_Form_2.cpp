@@ -544,15 +544,17 @@ bool TCardDesignForm2::SelectDesign(int Row)
     return true;
 }
 
+void TCardDesignForm2::ClearPictureFiles()
+{
+    for (QString *F : {&LogoFile, &FrontFooterFile, &BackFooterFile, &FrontBackgroundFile, &BackBackgroundFile})
+        F->clear();
+}
+
 void TCardDesignForm2::AfterScroll()
 {
     ClosePreview();
     ClearDesigner();
-    LogoFile.clear();
-    FrontFooterFile.clear();
-    BackFooterFile.clear();
-    FrontBackgroundFile.clear();
-    BackBackgroundFile.clear();
+    ClearPictureFiles();
     if (!dbReports->Active() || dbReports->IsEmpty())
         return;
     SizeWorkPanels();
@@ -983,13 +985,9 @@ void TCardDesignForm2::ApplyContent(const TCardDesignContent &C)
         ShowMsg(Msg(12) + u'\n' + Notes.join(u'\n'));
 }
 
-bool TCardDesignForm2::LoadDesign(bool ComplainWhenEmpty)
+bool TCardDesignForm2::ReadRowReport(bool ComplainWhenEmpty, TfrxReport &R)
 {
-    LogoFile.clear();
-    FrontFooterFile.clear();
-    BackFooterFile.clear();
-    FrontBackgroundFile.clear();
-    BackBackgroundFile.clear();
+    ClearPictureFiles();
     CheckRight();
     CheckTable();
     if (!dbReports->Active() || dbReports->IsEmpty())
@@ -1000,15 +998,23 @@ bool TCardDesignForm2::LoadDesign(bool ComplainWhenEmpty)
             ShowErrorAbort(Msg(7));
         return false;
     }
+    // A document that is not what was stored is refused, as printing refuses it.
     TField *Crc = dbReports->FieldByName(QStringLiteral("Report_CRC"));
     if (!Crc->IsNull() && uint32_t(Crc->AsInteger()) != Crc32Of(Doc))
         ShowErrorAbort(Msg(11));
-    TfrxReport R;
     try {
         R.LoadFromBytes(Doc);
     } catch (const std::exception &E) {
         ShowErrorAbort(Msg(10) + ExceptionText(E));
     }
+    return true;
+}
+
+bool TCardDesignForm2::LoadDesign(bool ComplainWhenEmpty)
+{
+    TfrxReport R;
+    if (!ReadRowReport(ComplainWhenEmpty, R))
+        return false;
     SizeWorkPanels();
     TCardDesignContent C;
     if (!ReadCardDesign(R, C))
@@ -1020,27 +1026,9 @@ bool TCardDesignForm2::LoadDesign(bool ComplainWhenEmpty)
 
 bool TCardDesignForm2::LoadForeignDesign(bool ComplainWhenEmpty)
 {
-    LogoFile.clear();
-    FrontFooterFile.clear();
-    BackFooterFile.clear();
-    FrontBackgroundFile.clear();
-    BackBackgroundFile.clear();
-    CheckRight();
-    CheckTable();
-    if (!dbReports->Active() || dbReports->IsEmpty())
-        ShowErrorAbort(Msg(7));
-    QByteArray Doc;
-    if (!RowDocument(*dbReports, Doc)) {
-        if (ComplainWhenEmpty)
-            ShowErrorAbort(Msg(7));
-        return false;
-    }
     TfrxReport R;
-    try {
-        R.LoadFromBytes(Doc);
-    } catch (const std::exception &E) {
-        ShowErrorAbort(Msg(10) + ExceptionText(E));
-    }
+    if (!ReadRowReport(ComplainWhenEmpty, R))
+        return false;
     TCardDesignContent C;
     ReadForeignCardDesign(R, C);
     if (R.ReportPages().empty())

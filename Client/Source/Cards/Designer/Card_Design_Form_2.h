@@ -197,6 +197,10 @@ private:
     void LayRulers(bool Front);
     void ApplyContent(const TCardDesignContent &C);
     void ClosePreview();
+    void ClearPictureFiles();
+    // The current row's document read into R; false when the row holds none
+    // (after the message, with ComplainWhenEmpty). Damaged documents stop.
+    bool ReadRowReport(bool ComplainWhenEmpty, TfrxReport &R);
     bool ApplyList(const QString &What);
     void WatchPanel(QWidget *Panel);
     void SideColorChanged(bool Front);

@@ -17,32 +17,6 @@
 
 namespace {
 
-Qt::PenStyle PenOf(int FrameStyle)
-{
-    switch (FrameStyle) {
-    case 0: return Qt::SolidLine;
-    case 1: return Qt::DashLine;
-    case 2: return Qt::DotLine;
-    case 3: return Qt::DashDotLine;
-    case 4: return Qt::DashDotDotLine;
-    default: return Qt::NoPen;
-    }
-}
-
-uint8_t FrameStyleOf(bool Rectangle, Qt::PenStyle Pen)
-{
-    if (!Rectangle)
-        return 5;
-    switch (Pen) {
-    case Qt::SolidLine: return 0;
-    case Qt::DashLine: return 1;
-    case Qt::DotLine: return 2;
-    case Qt::DashDotLine: return 3;
-    case Qt::DashDotDotLine: return 4;
-    default: return 5;
-    }
-}
-
 Qt::Alignment AlignmentOf(int A) { return A == 1 ? Qt::AlignRight : A == 2 ? Qt::AlignHCenter : Qt::AlignLeft; }
 
 uint8_t AlignmentBack(Qt::Alignment A)
@@ -257,7 +231,7 @@ TImagePanel *TCardDesignForm2::AddImagePanel(const TObject_Data &D)
     P->SetTransparent(D.Transparent);
     P->SetKeepRatio(D.KeepRatio);
     P->Set_Rectangle(D.FrameStyle != 5);
-    P->Set_RectStyle(PenOf(D.FrameStyle));
+    P->Set_RectStyle(CardFramePen(D.FrameStyle));
     P->Set_RectColor(ColorToQColor(D.FrameColor));
     P->SetAlignment(AlignmentOf(D.Alignment));
     P->SetRotation(D.Rotation);
@@ -308,7 +282,7 @@ TLabelPanel *TCardDesignForm2::AddLabelPanel(const TObject_Data &D)
     P->setGeometry(D.Left, D.Top, D.Width, D.Height);
     P->SetCaption(PanelText(P->Identity));
     P->Set_Rectangle(D.FrameStyle != 5);
-    P->Set_RectStyle(PenOf(D.FrameStyle));
+    P->Set_RectStyle(CardFramePen(D.FrameStyle));
     P->Set_RectColor(ColorToQColor(D.FrameColor));
     P->SetAlignment(AlignmentOf(D.Alignment));
     P->SetWordWrap(D.WordWrap);
@@ -400,7 +374,7 @@ bool TCardDesignForm2::PanelToObjectData(QWidget *Source, TObject_Data &D, bool 
         D.Top = I->y();
         D.Width = I->width();
         D.Height = I->height();
-        D.FrameStyle = FrameStyleOf(I->_Rectangle(), I->_RectStyle());
+        D.FrameStyle = CardFrameStyle(I->_Rectangle(), I->_RectStyle());
         D.FrameColor = QColorToColor(I->_RectColor());
         D.Transparent = I->Transparent();
         D.AutoSize = I->AutoSize();
@@ -428,7 +402,7 @@ bool TCardDesignForm2::PanelToObjectData(QWidget *Source, TObject_Data &D, bool 
         D.FontColor = QColorToColor(T->palette().color(QPalette::WindowText));
         D.FontStyle = uint8_t((F.bold() ? 1 : 0) | (F.italic() ? 2 : 0) | (F.underline() ? 4 : 0) | (F.strikeOut() ? 8 : 0));
         D.BackColor = QColorToColor(T->Color());
-        D.FrameStyle = FrameStyleOf(T->_Rectangle(), T->_RectStyle());
+        D.FrameStyle = CardFrameStyle(T->_Rectangle(), T->_RectStyle());
         D.FrameColor = QColorToColor(T->_RectColor());
         D.RTLReading = T->RTLReading;
         D.WordWrap = T->WordWrap();

@@ -34,18 +34,6 @@ const QString DesignSql = QStringLiteral("Select * from [Table_Reports] where [T
 
 void Click(Tk11BitBtn *B) { QTest::mouseClick(B, Qt::LeftButton); }
 
-void Drag(QWidget *W, QPoint From, QPoint To)
-{
-    auto Send = [W](QEvent::Type T, QPoint Global, Qt::MouseButton B, Qt::MouseButtons Bs) {
-        QMouseEvent E(T, QPointF(W->mapFromGlobal(Global)), QPointF(Global), B, Bs, {});
-        QApplication::sendEvent(W, &E);
-    };
-    const QPoint G0 = W->mapToGlobal(From), G1 = W->mapToGlobal(To);
-    Send(QEvent::MouseButtonPress, G0, Qt::LeftButton, Qt::LeftButton);
-    Send(QEvent::MouseMove, G1, Qt::NoButton, Qt::LeftButton);
-    Send(QEvent::MouseButtonRelease, G1, Qt::LeftButton, Qt::NoButton);
-}
-
 QString Describe(const TObject_Data &D)
 {
     return QStringLiteral("%1|%2|%3|%4|%5,%6,%7,%8|fr%9/%10|%11%12%13%14|%15 %16 %17 %18 %19|al%20 dock%21|%22|rot%23")
