@@ -453,9 +453,7 @@ void TCardDesignForm2::closeEvent(QCloseEvent *Event)
 {
     bool Stay = false;
     GuardSlot([&] {
-        if (Modified && dbReports->Active() && !dbReports->IsEmpty() && CurrentUserInfo.Create_Edit_Report &&
-            Sure(Msg(8), true))
-            Stay = !SaveDesign(false);
+        Stay = !ChangesKept();
     });
     if (Stay) {
         Event->ignore();
@@ -531,8 +529,7 @@ bool TCardDesignForm2::SelectDesign(int Row)
         return true;
     }
     // Changes on the work panels belong to the design they were made on.
-    if (Modified && FSelectedRow >= 0 && dbReports->Active() && !dbReports->IsEmpty() && Sure(Msg(8), true) &&
-        !SaveDesign(false)) {
+    if (FSelectedRow >= 0 && !ChangesKept()) {
         Highlight(FSelectedRow);
         return false;
     }
@@ -596,11 +593,33 @@ void TCardDesignForm2::btnTableClick()
     QString Name, Sql;
     if (!PickTable(Id, Name, Sql))
         return;
-    if (Modified && dbReports->Active() && !dbReports->IsEmpty() && CurrentUserInfo.Create_Edit_Report && Sure(Msg(8), true) &&
-        !SaveDesign(false))
+    if (!ChangesKept())
         return;
     SetTable(Id, Name, Sql);
     OpenDesignList(Sql);
+}
+
+void TCardDesignForm2::ReopenOn(int RepId, bool Logged)
+{
+    OpenDesignList(DesignCustomSQL);
+    if (Logged) {
+        try {
+            MethodAdminClient->UpdateLogUser(CurrentUserInfo.UserId, 0, 4,
+                                             QStringLiteral("Create Report Name : ") + DesignTableName, qint16(DesignTableId), 0);
+        } catch (const std::exception &) {
+            // The log line is lost, the design is not.
+        }
+    }
+    for (int R = 0; R < GDesigns->rowCount(); ++R)
+        if (GDesigns->item(R, 0)->text().toInt() == RepId)
+            SelectDesign(R);
+}
+
+bool TCardDesignForm2::ChangesKept()
+{
+    if (!Modified || !dbReports->Active() || dbReports->IsEmpty() || !CurrentUserInfo.Create_Edit_Report)
+        return true;
+    return !Sure(Msg(8), true) || SaveDesign(false);
 }
 
 void TCardDesignForm2::btnAddDesignClick()
@@ -611,16 +630,7 @@ void TCardDesignForm2::btnAddDesignClick()
     if (!AskDetails(DesignTableId, DesignTableName, RepId))
         return;
     Modified = false;
-    OpenDesignList(DesignCustomSQL);
-    try {
-        MethodAdminClient->UpdateLogUser(CurrentUserInfo.UserId, 0, 4, QStringLiteral("Create Report Name : ") + DesignTableName,
-                                         qint16(DesignTableId), 0);
-    } catch (const std::exception &) {
-        // The log line is lost, the design is not.
-    }
-    for (int R = 0; R < GDesigns->rowCount(); ++R)
-        if (GDesigns->item(R, 0)->text().toInt() == RepId)
-            SelectDesign(R);
+    ReopenOn(RepId, true);
 }
 
 void TCardDesignForm2::btnEditDesignClick()
@@ -629,7 +639,7 @@ void TCardDesignForm2::btnEditDesignClick()
     CheckRight();
     if (!dbReports->Active() || dbReports->IsEmpty())
         ShowErrorAbort(Msg(3));
-    if (Modified && Sure(Msg(8), true) && !SaveDesign(false))
+    if (!ChangesKept())
         return;
     ClearDesigner();
     if (!LoadDesign(true))
@@ -646,7 +656,7 @@ void TCardDesignForm2::btnCopyDesignClick()
     QString Name, Sql;
     if (!PickTable(Id, Name, Sql))
         return;
-    if (Modified && Sure(Msg(8), true) && !SaveDesign(false))
+    if (!ChangesKept())
         return;
     // Every column of the design, taken before the list changes tables.
     QHash<QString, QVariant> Row;
@@ -674,10 +684,7 @@ void TCardDesignForm2::btnCopyDesignClick()
     dbReports->Post();
     if (!ApplyList(QString()))
         return;
-    OpenDesignList(Sql);
-    for (int R = 0; R < GDesigns->rowCount(); ++R)
-        if (GDesigns->item(R, 0)->text().toInt() == RepId)
-            SelectDesign(R);
+    ReopenOn(RepId, false);
 }
 
 void TCardDesignForm2::btnDeleteDesignClick()
@@ -769,7 +776,7 @@ void TCardDesignForm2::GDesignsDblClick()
     CheckRight();
     if (!dbReports->Active() || dbReports->IsEmpty())
         return;
-    if (Modified && Sure(Msg(8), true) && !SaveDesign(false))
+    if (!ChangesKept())
         return;
     int RepId = CurrentRepId();
     // A design stored without its sides' sizes takes the panels' first.
@@ -782,15 +789,7 @@ void TCardDesignForm2::GDesignsDblClick()
     if (!AskDetails(DesignTableId, DesignTableName, RepId))
         return;
     Modified = false;
-    OpenDesignList(DesignCustomSQL);
-    try {
-        MethodAdminClient->UpdateLogUser(CurrentUserInfo.UserId, 0, 4, QStringLiteral("Create Report Name : ") + DesignTableName,
-                                         qint16(DesignTableId), 0);
-    } catch (const std::exception &) {
-    }
-    for (int R = 0; R < GDesigns->rowCount(); ++R)
-        if (GDesigns->item(R, 0)->text().toInt() == RepId)
-            SelectDesign(R);
+    ReopenOn(RepId, true);
     // The document follows the new sizes and orientations.
     if (!dbReports->FieldByName(QStringLiteral("Report"))->IsNull()) {
         ClearDesigner();

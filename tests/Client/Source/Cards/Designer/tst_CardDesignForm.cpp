@@ -440,6 +440,24 @@ void tst_CardDesignForm::unsavedChangesAreNotThrownAway()
     QVERIFY(Column(First, "Report").contains("kept"));
     F->GDesigns->setCurrentCell(0, 0);
     QCOMPARE(F->SidePanels(true).size(), 1);
+    // Closing asks too; a No closes without saving.
+    F->MenuPanel = F->SidePanels(true).first();
+    F->actTextDelete->trigger();
+    FMsgs->Clear();
+    FMsgs->Answers = {false};
+    F->close();
+    QCOMPARE(FMsgs->Count(), 1);
+    QVERIFY(!F->isVisible());
+    QVERIFY(Column(First, "Report").contains("kept"));
+    // Deleting asks; No keeps the design, Yes removes it from the server.
+    F = NewForm();
+    FMsgs->Answers = {false};
+    Click(F->btnDeleteDesign);
+    QCOMPARE(F->GDesigns->rowCount(), 2);
+    FMsgs->Answers = {true};
+    Click(F->btnDeleteDesign);
+    QCOMPARE(F->GDesigns->rowCount(), 1);
+    QCOMPARE(Column(First, "Report"), QByteArray("<no row>"));
 }
 
 void tst_CardDesignForm::copyMakesOneCompleteRow()
