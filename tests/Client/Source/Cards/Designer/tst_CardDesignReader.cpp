@@ -47,7 +47,8 @@ QList<TObject_Data> EveryKind()
     TObject_Data Back1 = CardObject("Background", "Background1", false, 0, 0, 324, 205);
     Back1.Align = 5;
     Back1.IsBackground = true;
-    TObject_Data QR = CardObject("QRBarcode", "Name|Id", false, 180, 60, 120, 120);
+    // Names are carried as they are, whatever marks they hold.
+    TObject_Data QR = CardObject("QRBarcode", "Na:me|Id:Barcode:x", false, 180, 60, 120, 120);
     TObject_Data Bar = CardObject("Barcode", "Id", true, 20, 40, 280, 90);
     Bar.BarcodeType = "bcCode128B";
     Bar.Rotation = 180;
