@@ -179,6 +179,7 @@ TAskForFieldF::TAskForFieldF(const QString &TableName, bool EditMode, const TObj
         TypeChanged();
     }
     D->FontSize->setValue(D->Data.FontSize);
+    adjustSize();
     Fx->Loaded();
 }
 
@@ -453,6 +454,11 @@ void TAskForFieldF::ReadColumns()
     for (int I = 0; I < Probe.FieldCount(); ++I)
         Names << Probe.Field(I)->FieldName();
     Probe.Close();
+    // Only the column names were wanted; the server keeps nothing for them.
+    try {
+        MethodAdminClient->CloseProvider(QStringLiteral("Ask_Field"));
+    } catch (const std::exception &) {
+    }
     FillColumnList(Names);
 }
 

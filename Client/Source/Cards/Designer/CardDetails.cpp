@@ -188,6 +188,8 @@ TCardDetails::TCardDetails(int TableId, const QString &TableName, int RepId, QWi
     Fx->BeforeOpen = [this](QObject *, bool &) { GuardSlot([this] { StyleForm(this, false); }); };
     LoadRow();
     D->ShowSizes();
+    setMinimumWidth(520);
+    adjustSize();
     Fx->Loaded();
 }
 

@@ -16,7 +16,7 @@ QLabel *AddTitleStrip(QDialog *Dialog, QBoxLayout *Outer, const QString &Text)
     Title->setAutoFillBackground(true);
     Title->setBackgroundRole(QPalette::Highlight);
     Title->setForegroundRole(QPalette::HighlightedText);
-    Title->setMinimumHeight(28);
+    Title->setFixedHeight(28);
     Outer->addWidget(Title);
     return Title;
 }

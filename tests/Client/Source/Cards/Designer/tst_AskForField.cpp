@@ -420,6 +420,14 @@ void tst_AskForField::columnsComeFromTheServer()
     QCOMPARE(L.filter(QStringLiteral("AutoNo")).size(), 0);
     QVERIFY(L.indexOf(QStringLiteral("Full_Name")) < L.indexOf(QStringLiteral("Badge")));
     auto *List = Child<QListWidget>(&F, "lstColumns");
+    // The server takes no column name holding a design's separators.
+    for (const QString &Bad : {QStringLiteral("Odd:Name"), QStringLiteral("Pipe|Name")}) {
+        auto *Packet = new QBuffer;
+        Packet->setData(FieldListPacket({{QStringLiteral("AutoNo"), 7, 250, false, true}, {Bad, 0, 50}}));
+        Packet->open(QIODevice::ReadOnly);
+        QVERIFY(!MethodAdminClient->CreateTableSchema(QStringLiteral("OddNames"), Packet, nullptr, 0));
+        QVERIFY(MethodAdminClient->ErrorMessage().contains(QStringLiteral("Invalid field name")));
+    }
     QCOMPARE(List->findItems(QStringLiteral("Badge"), Qt::MatchExactly).value(0)->checkState(), Qt::Checked);
     QCOMPARE(FMsgs->Count(), 0);
 }

@@ -14,6 +14,8 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDir>
+#include <QLabel>
 #include <QComboBox>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -109,6 +111,7 @@ private slots:
     void serverRefusesAUserWithoutTheRight();
     void showCardDetailsReturnsTheNewNumber();
     void millimetreConversions();
+    void bothLanguages();
 
 private:
     TSecurityServer S;
@@ -402,6 +405,33 @@ void tst_CardDetails::millimetreConversions()
     QCOMPARE(ShownMMToPixels(86), 325);
     QCOMPARE(PixelsToShownMM(205), 54);
     QCOMPARE(ShownMMToPixels(0), 0);
+}
+
+void tst_CardDetails::bothLanguages()
+{
+    const QString Out = qEnvironmentVariable("HV_TEST_OUTPUT") + QStringLiteral("/cards");
+    QDir().mkpath(Out);
+    struct {
+        Qt::LayoutDirection Dir;
+        const char *Title, *Default, *Ok, *File;
+    } Langs[] = {{Qt::LeftToRight, "Card  Details", "Default design", "Ok", "CardDetails-en.png"},
+                 {Qt::RightToLeft, "بيانات الكارت ", "االتصميم الإفتراضي", "موافق", "CardDetails-ar.png"}};
+    for (const auto &L : Langs) {
+        QApplication::setLayoutDirection(L.Dir);
+        TCardDetails F(FTable, QStringLiteral("Staff"), 0);
+        QCOMPARE(F.layoutDirection(), L.Dir);
+        QCOMPARE(Child<QLabel>(&F, "lblTitle")->text(), QString::fromUtf8(L.Title));
+        QCOMPARE(Child<QCheckBox>(&F, "chkDefault")->text(), QString::fromUtf8(L.Default));
+        QCOMPARE(Child<QPushButton>(&F, "btnOk")->text(), QString::fromUtf8(L.Ok));
+        F.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&F));
+        for (QWidget *W : F.findChildren<QWidget *>())
+            if (W->isVisible() && W->parentWidget() == &F)
+                QVERIFY2(F.rect().contains(W->geometry()), qPrintable(W->objectName()));
+        QVERIFY(F.grab().save(Out + u'/' + QLatin1String(L.File)));
+        F.close();
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 QTEST_MAIN(tst_CardDetails)
