@@ -626,6 +626,8 @@ void TCardDesignForm2::btnAddDesignClick()
 {
     CheckTable();
     CheckRight();
+    if (!ChangesKept())
+        return;
     int RepId = 0;
     if (!AskDetails(DesignTableId, DesignTableName, RepId))
         return;
