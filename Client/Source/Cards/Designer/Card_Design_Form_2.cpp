@@ -144,6 +144,14 @@ void TCardDesignForm2::CheckRight() const
         ShowErrorAbort(Msg(2));
 }
 
+void TCardDesignForm2::CheckDesign() const
+{
+    CheckTable();
+    CheckRight();
+    if (!dbReports->Active() || dbReports->IsEmpty())
+        ShowErrorAbort(Msg(3));
+}
+
 void TCardDesignForm2::CheckTable() const
 {
     if (DesignTableName.trimmed().isEmpty())
@@ -637,10 +645,7 @@ void TCardDesignForm2::btnAddDesignClick()
 
 void TCardDesignForm2::btnEditDesignClick()
 {
-    CheckTable();
-    CheckRight();
-    if (!dbReports->Active() || dbReports->IsEmpty())
-        ShowErrorAbort(Msg(3));
+    CheckDesign();
     if (!ChangesKept())
         return;
     ClearDesigner();
@@ -650,10 +655,7 @@ void TCardDesignForm2::btnEditDesignClick()
 
 void TCardDesignForm2::btnCopyDesignClick()
 {
-    CheckTable();
-    CheckRight();
-    if (!dbReports->Active() || dbReports->IsEmpty())
-        ShowErrorAbort(Msg(3));
+    CheckDesign();
     int Id = 0;
     QString Name, Sql;
     if (!PickTable(Id, Name, Sql))
@@ -708,10 +710,7 @@ void TCardDesignForm2::btnCloseClick() { close(); }
 
 void TCardDesignForm2::btnAddFieldClick()
 {
-    CheckTable();
-    CheckRight();
-    if (!dbReports->Active() || dbReports->IsEmpty())
-        ShowErrorAbort(Msg(3));
+    CheckDesign();
     TObject_Data D;
     SetObjectDefaults(D, false);
     D.FrontSide = rbFront->isChecked();
@@ -722,10 +721,7 @@ void TCardDesignForm2::btnAddFieldClick()
 
 void TCardDesignForm2::btnSaveDesignClick()
 {
-    CheckTable();
-    CheckRight();
-    if (!dbReports->Active() || dbReports->IsEmpty())
-        ShowErrorAbort(Msg(3));
+    CheckDesign();
     SaveDesign(true);
 }
 
@@ -843,10 +839,7 @@ bool TCardDesignForm2::StorePictureBlob(const QString &Column, const QString &Fi
 
 bool TCardDesignForm2::SaveDesign(bool ShowDone)
 {
-    CheckTable();
-    CheckRight();
-    if (!dbReports->Active() || dbReports->IsEmpty())
-        ShowErrorAbort(Msg(3));
+    CheckDesign();
     TCardSides S;
     auto Or = [](int V, int Def) { return V > 0 ? V : Def; };
     S.FrontWidth = Or(FieldInt(*dbReports, "frpwidth"), FrontPanel->width());

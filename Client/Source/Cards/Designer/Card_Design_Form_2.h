@@ -183,6 +183,8 @@ public:
     // The design right and a chosen table; stops with the form's message.
     void CheckRight() const;
     void CheckTable() const;
+    // Both, and a design to work on ("You must Create design first").
+    void CheckDesign() const;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
