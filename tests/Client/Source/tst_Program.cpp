@@ -291,6 +291,9 @@ void tst_Program::walk()
     TProgramLauncher L(*FServer);
     L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
     const TProgramResult R = L.Run(QStringLiteral("walk"));
+    // The failure message is cut short; the last steps say where the walk stopped.
+    if (!R.Finished || R.ExitCode != 0)
+        qWarning().noquote() << R.Lines.mid(qMax(0, int(R.Lines.size()) - 25)).join(u'\n');
     QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
     QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Fails().join(u'\n')));
     QCOMPARE(R.Starting(QStringLiteral("LANGUAGE ")), QStringList{Language});
