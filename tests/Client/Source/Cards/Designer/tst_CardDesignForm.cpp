@@ -312,6 +312,10 @@ void tst_CardDesignForm::twoSidedCardWithEveryKindSavesLoadsAndPrints()
     Click(F->btnPreview);
     QCOMPARE(F->frxPreview1->PageCount(), 2);
     QVERIFY(F->frxReport->PreparedPage(0).Texts().contains("Ali"));
+    QCOMPARE(F->frxPreview1->PageNo(), 0);
+    F->rbBack->setChecked(true);
+    Click(F->btnPreview);
+    QCOMPARE(F->frxPreview1->PageNo(), 1);
     auto Designs = Open("General_Table_FormRep", DesignSql.arg(FTableId));
     auto Rows = Open("GeneralTable", "Select * from Staff order by AutoNo");
     TCardPrintOptions O;
