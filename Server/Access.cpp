@@ -1,6 +1,7 @@
 #include "Server/Access.h"
 #include "Server/Schema.h"
 #include "Server/SqliteDb.h"
+#include "Server/TableImport.h"
 #include <QRegularExpression>
 #include <sqlite3.h>
 
@@ -49,6 +50,8 @@ int Authorize(void *Data, int Action, const char *A3, const char *A4, const char
             return A->OriginsOnly ? SQLITE_OK : SQLITE_IGNORE;
         if (Same(A3, "Doc_Archive"))
             return SQLITE_DENY; // its names are the keys to the stored documents
+        if (IsStagingTable(A3))
+            return SQLITE_DENY; // another session's unfinished import
         // Without "View user log" the log is seen only through the view that
         // keeps the caller's own rows and the rows of table operations.
         if (Same(A3, "secLog") && !Same(Db, "temp") && !A->Feature(Rights::ViewLog) &&

@@ -4,9 +4,11 @@
 // caller's create/edit-report right is read from its stored account, the
 // values are checked here, and a new row's Rep_ID is the server's to give, so
 // two workstations adding designs at once cannot take the same number.
+#include "Server/Access.h"
 #include "Server/CallAccess.h"
 #include "Server/MethodTable.h"
 #include "Server/SecurityTables.h"
+#include "Server/SqliteDb.h"
 
 namespace {
 
@@ -14,6 +16,13 @@ namespace {
 constexpr int MaxSidePixels = 9999;
 constexpr int MaxNameLength = 300;
 constexpr int MaxSeparatorLength = 5;
+
+// Takes the default flag from every other design of the table; the caller's
+// transaction keeps it together with the row's own change.
+void ClearOtherDefaults(TSqliteDb &Db, int TableId, int RepId)
+{
+    Db.Exec(QStringLiteral("UPDATE Table_Reports SET ISDefualtRep=0 WHERE Table_id=?1 AND Rep_ID<>?2"), {TableId, RepId});
+}
 
 int CheckedInt(const QJsonObject &P, const char *Key, int Low, int High)
 {
@@ -72,7 +81,7 @@ void SaveCardDetails(THalveroServer &, TCall &C)
     // The other designs lose their flag first; a failure of the row's own
     // change below rolls that back with it.
     if (IsDefault)
-        Db.Exec(QStringLiteral("UPDATE Table_Reports SET ISDefualtRep=0 WHERE Table_id=?1 AND Rep_ID<>?2"), {TableId, RepId});
+        ClearOtherDefaults(Db, TableId, RepId);
     const int Changed = Db.Exec(
         QStringLiteral("UPDATE Table_Reports SET Report_Name=?3, ISDefualtRep=?4, Paper_type=?5, frpwidth=?6, frpHieght=?7,"
                        " Paper_type2=?8, bpwidth=?9, bpHieght=?10, Duplex_type=?11, QR_Separator=?12"
@@ -84,9 +93,31 @@ void SaveCardDetails(THalveroServer &, TCall &C)
     C.Result = RepId;
 }
 
+// TMethodAdmin.SetDefaultCardDesign (Table_id, Rep_ID, Default): makes one
+// card design its table's default, or takes the flag from it, in one
+// transaction, so no reader ever sees two defaults half-way.
+void SetDefaultCardDesign(THalveroServer &, TCall &C)
+{
+    const int TableId = C.Int(0), RepId = C.Int(1);
+    const bool Default = C.Bool(2);
+    RequireOp(C.A(), Rights::EditReport);
+    TSqliteDb &Db = C.Wr();
+    Db.Begin();
+    if (Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM Table_Reports WHERE Table_id=?1 AND Rep_ID=?2"), {TableId, RepId})
+            .toInt() == 0)
+        throw TServerError(QStringLiteral("Card design %1 of table %2 not found").arg(RepId).arg(TableId));
+    if (Default)
+        ClearOtherDefaults(Db, TableId, RepId);
+    Db.Exec(QStringLiteral("UPDATE Table_Reports SET ISDefualtRep=?3 WHERE Table_id=?1 AND Rep_ID=?2"),
+            {TableId, RepId, Default ? 1 : 0});
+    Db.Commit();
+    C.Result = true;
+}
+
 } // namespace
 
 void RegisterCardDesignMethods(TMethodTable &T)
 {
     AddMethod(T, "TMethodAdmin.SaveCardDetails", "hho", true, true, QJsonValue(0), {}, &SaveCardDetails);
+    AddMethod(T, "TMethodAdmin.SetDefaultCardDesign", "hhb", true, true, false, {}, &SetDefaultCardDesign);
 }

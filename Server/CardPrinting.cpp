@@ -1,14 +1,18 @@
 // TMethodAdmin.CountCardPrint (Table_id, AutoNo, Password, Count): decides
 // whether the logged-in user may print the card of one record of a user
-// table, and when Count is set increases the record's Print_count and writes
-// the "card printed" row of the user log in the same transaction.
+// table, or with Table_id 0 the employee card of the employee AutoNo, and
+// when Count is set increases the record's Print_count and writes the "card
+// printed" row of the user log in the same transaction. Both kinds of card
+// are decided here and nowhere else.
 //
 // The rules, from the stored settings (user 0) and the caller's stored rights:
 // - a record printed before (Print_count > 0) whose Exp_date lies after today
 //   is reprinted only with the print right;
 // - with "print needs the admin password" on, a print past maxPrint_count
 //   needs the reprint password (an empty stored password asks for none), and
-//   every print needs the print right.
+//   every print needs the print right;
+// - every print of an employee card needs the print right (it has no reprint
+//   password and no print limit).
 // The password is compared here against its hash; clients never see it.
 #include "Server/CardPrinting.h"
 #include "Server/Access.h"
@@ -55,28 +59,47 @@ int DateIntOf(const QVariant &V)
     return D.isValid() ? D.year() * 10000 + D.month() * 100 + D.day() : 0;
 }
 
-void CountCardPrint(THalveroServer &, TCall &C)
+// The card one print is about: a record of a user table, or (table id 0)
+// the employee card of one row of Employees.
+struct TCardTarget {
+    QString Table;      // the stored table name
+    QString Key;        // its key column
+    int TableId = 0;
+    QString LogText;    // the user log's remarks
+    bool EmployeeCard = false;
+};
+
+TCardTarget TargetOf(TSqliteDb &Db, int TableId)
 {
-    const int TableId = C.Int(0);
-    const double AutoNo = C.Dbl(1);
-    const QString Password = C.Str(2);
-    const bool Count = C.Bool(3);
-    // Everything is read and written on the writer, so two workstations
-    // printing the same record count twice and see each other's count.
-    TSqliteDb &Db = C.Wr();
+    if (TableId == 0)
+        return {QStringLiteral("Employees"), QStringLiteral("Emp_id"), 0, QStringLiteral("Employee Printed"), true};
     const QVariant Name = Db.Scalar(QStringLiteral("SELECT Table_Name FROM Table_List WHERE Table_id=?1"), {TableId});
     const QString Table = Name.isNull() ? QString() : Db.TableName(Name.toString());
     if (Table.isEmpty())
         throw TServerError(QStringLiteral("Table %1 does not exist").arg(TableId));
-    const QString Q = QuoteIdent(Table);
+    return {Table, QStringLiteral("AutoNo"), TableId, Table, false};
+}
+
+void CountCardPrint(THalveroServer &, TCall &C)
+{
+    const int TableId = C.Int(0);
+    const double Key = C.Dbl(1);
+    const QString Password = C.Str(2);
+    const bool Count = C.Bool(3);
+    // Everything is read and written on the writer, so two workstations
+    // printing the same card count twice and see each other's count.
+    TSqliteDb &Db = C.Wr();
+    const TCardTarget T = TargetOf(Db, TableId);
+    const QString Q = QuoteIdent(T.Table);
+    const QString Where = QStringLiteral(" WHERE %1=?1").arg(QuoteIdent(T.Key));
 
     Db.Begin();
     QVariant PrintCount, ExpDate;
     {
-        TSqlStatement Row(Db.Handle(), QStringLiteral("SELECT Print_count, Exp_date FROM %1 WHERE AutoNo=?1").arg(Q));
-        Row.BindAll({AutoNo});
+        TSqlStatement Row(Db.Handle(), QStringLiteral("SELECT Print_count, Exp_date FROM %1").arg(Q) + Where);
+        Row.BindAll({Key});
         if (!Row.Next())
-            throw TServerError(QStringLiteral("Record %1 of %2 not found").arg(AutoNo).arg(Table));
+            throw TServerError(QStringLiteral("Record %1 of %2 not found").arg(Key).arg(T.Table));
         PrintCount = Row.Value(0);
         ExpDate = Row.Value(1);
     }
@@ -89,7 +112,11 @@ void CountCardPrint(THalveroServer &, TCall &C)
     int Verdict = cpAllowed;
     if (Printed > 0 && Expiry > TodayInt && !PrintRight)
         Verdict = cpRefused;
-    if (Verdict == cpAllowed && SettingTrue(SharedSetting(Db, 136))) {
+    // An employee card is an identity document of the organisation itself:
+    // every print of it needs the print right. It has no reprint password.
+    if (T.EmployeeCard && !PrintRight)
+        Verdict = cpRefused;
+    if (Verdict == cpAllowed && !T.EmployeeCard && SettingTrue(SharedSetting(Db, 136))) {
         const int MaxCount = SharedSetting(Db, 137).toInt();
         const QString Stored = SharedSetting(Db, PrintPasswordSettingId).toString();
         if (!PrintCount.isNull() && Printed + 1 > MaxCount && !Stored.isEmpty()) {
@@ -102,8 +129,8 @@ void CountCardPrint(THalveroServer &, TCall &C)
             Verdict = cpRefused;
     }
     if (Verdict == cpAllowed && Count) {
-        Db.Exec(QStringLiteral("UPDATE %1 SET Print_count=IFNULL(Print_count,0)+1 WHERE AutoNo=?1").arg(Q), {AutoNo});
-        WriteLog(Db, C.S().UserId, 0, CardPrintedCode, Table, TableId, AutoNo);
+        Db.Exec(QStringLiteral("UPDATE %1 SET Print_count=IFNULL(Print_count,0)+1").arg(Q) + Where, {Key});
+        WriteLog(Db, C.S().UserId, 0, CardPrintedCode, T.LogText, T.TableId, Key);
     }
     Db.Commit();
     C.Result = Verdict;

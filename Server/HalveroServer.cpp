@@ -2,6 +2,7 @@
 #include "Server/CallAccess.h"
 #include "Server/Database.h"
 #include "Server/Passwords.h"
+#include "Server/TableImport.h"
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -12,15 +13,18 @@
 
 THalveroServer::THalveroServer(const QString &DataDir)
     : FDataDir(QDir(DataDir).absolutePath()), FDb(std::make_unique<TDatabase>(FDataDir + QStringLiteral("/halvero.db"))),
-      FSessions(std::make_unique<TSessionTable>()), FThrottle(std::make_unique<TLoginThrottle>())
+      FSessions(std::make_unique<TSessionTable>()), FThrottle(std::make_unique<TLoginThrottle>()),
+      FImports(std::make_unique<TImportTable>())
 {
+    // An import dies with its session.
+    FSessions->OnEnd = [this](const QString &Token) { FImports->EndSession(Token); };
     RegisterSessionMethods(FMethods);
     RegisterProviderMethods(FMethods);
     RegisterDocumentMethods(FMethods);
     RegisterSchemaMethods(FMethods);
+    RegisterImportMethods(FMethods);
     RegisterSecurityMethods(FMethods);
     RegisterCardPrintMethods(FMethods);
-    RegisterEmployeeMethods(FMethods);
     RegisterCardDesignMethods(FMethods);
 }
 
@@ -35,6 +39,7 @@ bool THalveroServer::Open(const QString &AdminPassword)
     QDir().mkpath(FDataDir + QStringLiteral("/archive"));
     ProtectDataFiles();
     const bool Created = FDb->Open(AdminPassword);
+    DropStagingTables(FDb->Writer());
     ProtectDataFiles();
     FDummyHash = HashPassword(QStringLiteral("no such user"));
     return Created;
@@ -236,6 +241,7 @@ TSqliteDb &TCall::Wr()
         if (!Db.LockWriter(std::chrono::milliseconds(FServer.Limits().BusyMs)))
             throw TServerError(QStringLiteral("The database is busy with another change; try again"));
         FWriter = true;
+        FServer.Imports().DropAbandoned(Db.Writer());
         Db.Writer().Access = &FAccess;
     }
     return Db.Writer();

@@ -17,6 +17,7 @@
 class TDatabase;
 class TSessionTable;
 class TLoginThrottle;
+class TImportTable;
 
 // Limits of one server; set before serving.
 struct TServerLimits {
@@ -64,6 +65,8 @@ public:
     TDatabase &Db() { return *FDb; }
     TSessionTable &Sessions() { return *FSessions; }
     TLoginThrottle &Throttle() { return *FThrottle; }
+    // Imports that run over several calls, by session.
+    TImportTable &Imports() { return *FImports; }
     // A hash a failed lookup is checked against, so an unknown name costs
     // the same work as a wrong password.
     const QString &DummyHash() const { return FDummyHash; }
@@ -83,6 +86,7 @@ private:
     std::unique_ptr<TDatabase> FDb;
     std::unique_ptr<TSessionTable> FSessions;
     std::unique_ptr<TLoginThrottle> FThrottle;
+    std::unique_ptr<TImportTable> FImports;
     std::mutex FAnonLock;
     std::mutex FNumberLock;
     QHash<QString, qint64> FNumbers; // "table.column" (lower case) -> last number handed out

@@ -31,7 +31,7 @@ void RegisterSessionMethods(TMethodTable &T);  // Sessions.cpp: login, account, 
 void RegisterProviderMethods(TMethodTable &T); // Providers.cpp: providers, lookups, Exec
 void RegisterDocumentMethods(TMethodTable &T); // Documents.cpp: archive, file lists
 void RegisterSchemaMethods(TMethodTable &T);   // SchemaMethods.cpp: user tables, lists, repair
+void RegisterImportMethods(TMethodTable &T);   // TableImport.cpp: migration into new tables
 void RegisterSecurityMethods(TMethodTable &T); // SecurityTables.cpp: users, groups, log
-void RegisterCardPrintMethods(TMethodTable &T); // CardPrinting.cpp: the reprint rules of record cards
-void RegisterEmployeeMethods(TMethodTable &T); // EmployeeCards.cpp: the card's print count
-void RegisterCardDesignMethods(TMethodTable &T); // CardDesigns.cpp: card design properties
+void RegisterCardPrintMethods(TMethodTable &T); // CardPrinting.cpp: the print rules of record and employee cards
+void RegisterCardDesignMethods(TMethodTable &T); // CardDesigns.cpp: card design properties, the default design

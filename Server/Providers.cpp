@@ -10,6 +10,7 @@
 #include "Platform/Base/LetterCode.h"
 #include "Platform/Remote/WireEncoding.h"
 #include <sqlite3.h>
+#include <QDate>
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
@@ -373,6 +374,9 @@ void SetProviderParams(THalveroServer &, TCall &C)
     auto It = C.S().Providers.find(N);
     if (It == C.S().Providers.end())
         It = C.S().Providers.insert(N, TProvider{ServerBase(C.Str(0)), QString(), {}});
+    // A statement the server built and scoped takes nothing from the client.
+    if (It->Sealed)
+        throw TServerError(QStringLiteral("The provider %1 takes no filter").arg(C.Str(0)));
     It->Tail = C.Str(1);
     C.Result = true;
 }
@@ -389,32 +393,51 @@ void CloseProvider(THalveroServer &, TCall &C)
     C.Result = true;
 }
 
-// A provider whose statement the server builds from a table, its columns and
-// a filter of column = value pairs: every name must be one of the catalogue's,
-// and the values are bound, never written into the text.
-void SetProviderPick(THalveroServer &, TCall &C)
+// A column a client names (brackets allowed), as the catalogue spells it.
+QString CatalogueColumn(const QStringList &Known, QString N)
+{
+    N = N.trimmed();
+    if (N.startsWith(u'[') && N.endsWith(u']'))
+        N = N.mid(1, N.size() - 2);
+    for (const QString &K : Known)
+        if (K.compare(N, Qt::CaseInsensitive) == 0)
+            return K;
+    throw TServerError(QStringLiteral("Field not found: %1").arg(N));
+}
+
+// The name of a provider the server builds (parameter 0). Its earlier
+// statement is dropped first, so a refused request leaves none to run.
+QString NewBuiltProvider(TCall &C)
 {
     const QString Name = C.Str(0).trimmed();
     if (Name.isEmpty())
         throw TServerError(QStringLiteral("Provider name is empty"));
     C.S().Providers.remove(Upper(Name));
+    return Name;
+}
+
+// The columns of a list "a,[b]" as the catalogue spells them, quoted.
+QStringList QuotedColumns(const QStringList &Known, const QString &List)
+{
+    QStringList Cols;
+    for (const QString &N : List.split(u',', Qt::SkipEmptyParts))
+        Cols << QuoteIdent(CatalogueColumn(Known, N));
+    if (Cols.isEmpty())
+        throw TServerError(QStringLiteral("No columns to show"));
+    return Cols;
+}
+
+// A provider whose statement the server builds from a table, its columns and
+// a filter of column = value pairs: every name must be one of the catalogue's,
+// and the values are bound, never written into the text.
+void SetProviderPick(THalveroServer &, TCall &C)
+{
+    const QString Name = NewBuiltProvider(C);
     TSqliteDb &Db = C.Rd();
     const QString Table = ResolveTable(Db, C.Str(1));
     const QStringList Known = Db.Columns(Table);
-    auto Column = [&](QString N) {
-        N = N.trimmed();
-        if (N.startsWith(u'[') && N.endsWith(u']'))
-            N = N.mid(1, N.size() - 2);
-        for (const QString &K : Known)
-            if (K.compare(N, Qt::CaseInsensitive) == 0)
-                return K;
-        throw TServerError(QStringLiteral("Field not found: %1").arg(N));
-    };
-    QStringList Cols;
-    for (const QString &N : C.Str(2).split(u',', Qt::SkipEmptyParts))
-        Cols << QuoteIdent(Column(N));
-    if (Cols.isEmpty())
-        throw TServerError(QStringLiteral("No columns to show"));
+    auto Column = [&](const QString &N) { return CatalogueColumn(Known, N); };
+    const QStringList Cols = QuotedColumns(Known, C.Str(2));
     QStringList Where;
     QVariantList Values;
     const QJsonObject Filter = C.Obj(3);
@@ -431,6 +454,108 @@ void SetProviderPick(THalveroServer &, TCall &C)
     P.BaseSql = Sql;
     P.Bound = Values;
     C.Result = true;
+}
+
+// A date the client sends for a date column: yyyy-mm-dd (a Hijri date of an
+// "A_" column too: its year is taken as it stands).
+QString CardListDate(const QJsonValue &V, const QString &What)
+{
+    const QString T = V.toString().trimmed();
+    const QDate D = QDate::fromString(T.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!V.isString() || !D.isValid())
+        throw TServerError(QStringLiteral("%1 is not a date (yyyy-mm-dd): %2").arg(What, T));
+    return D.toString(Qt::ISODate);
+}
+
+// The card-print list: the records of one user table that one user entered,
+// between two card dates and narrowed by column values. Whose cards are
+// listed is the session's user unless the caller may view the user log;
+// the statement is built here from names of the catalogue, every value is
+// bound, and the provider takes no tail or parameter from the client later.
+// Out: the statement and its values, in the order of ?1, ?2 ...
+void SetProviderCardList(THalveroServer &, TCall &C)
+{
+    const QString Name = NewBuiltProvider(C);
+    TSqliteDb &Db = C.Rd();
+    const QString Table = ResolveTable(Db, C.Str(1));
+    {
+        TServerScope Own(C.A());
+        if (Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM Table_List WHERE Table_Name = ?1 COLLATE NOCASE"), {Table}).toInt() == 0)
+            throw TServerError(QStringLiteral("%1 is not a user table").arg(Table));
+    }
+    const QStringList Known = Db.Columns(Table);
+    QHash<QString, QString> Decl;
+    {
+        TServerScope Own(C.A());
+        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?1)"));
+        S.Bind(1, Table);
+        while (S.Next())
+            Decl.insert(S.Text(0).toLower(), S.Text(1));
+    }
+    const QStringList Cols = QuotedColumns(Known, C.Str(2));
+
+    int UserId = C.Int(6);
+    if (UserId == 0)
+        UserId = C.S().UserId;
+    if (UserId != C.S().UserId && !C.A().Feature(Rights::ViewLog))
+        throw TServerError(NoRightText);
+
+    QStringList Where;
+    QVariantList Values;
+    auto Bind = [&](const QVariant &V) {
+        Values << V;
+        return QStringLiteral("?%1").arg(Values.size());
+    };
+    Where << QStringLiteral("%1 = %2").arg(QuoteIdent(CatalogueColumn(Known, QStringLiteral("User_ID"))), Bind(UserId));
+
+    const QJsonObject Filter = C.Obj(3);
+    for (auto It = Filter.begin(); It != Filter.end(); ++It) {
+        const QJsonValue V = It.value();
+        if (V.isObject() || V.isArray() || V.isNull() || V.isUndefined())
+            throw TServerError(QStringLiteral("A filter value must be a single value"));
+        const QString Col = CatalogueColumn(Known, It.key());
+        const QString D = Decl.value(Col.toLower());
+        if (D == QLatin1String("DATETIME") || D == QLatin1String("DATE") || D == QLatin1String("TIMESTAMP")) {
+            Where << QStringLiteral("date(%1) = %2").arg(QuoteIdent(Col), Bind(CardListDate(V, Col)));
+        } else if (D == QLatin1String("TIME")) {
+            const QTime T = QTime::fromString(V.toString().trimmed(), QStringLiteral("H:m"));
+            const QTime T2 = T.isValid() ? T : QTime::fromString(V.toString().trimmed(), QStringLiteral("H:m:s"));
+            if (!T2.isValid())
+                throw TServerError(QStringLiteral("%1 is not a time (hh:mm): %2").arg(Col, V.toString()));
+            Where << QStringLiteral("time(%1) = %2").arg(QuoteIdent(Col), Bind(T2.toString(QStringLiteral("HH:mm:ss"))));
+        } else if (V.isBool()) {
+            Where << QStringLiteral("%1 = %2").arg(QuoteIdent(Col), Bind(V.toBool() ? 1 : 0));
+        } else {
+            Where << QStringLiteral("%1 = %2").arg(QuoteIdent(Col), Bind(V.toVariant()));
+        }
+    }
+
+    const QString CardDate = QuoteIdent(CatalogueColumn(Known, QStringLiteral("Card_Date")));
+    const QString From = C.Str(4).trimmed(), To = C.Str(5).trimmed();
+    const QString FromIso = From.isEmpty() ? QString() : CardListDate(QJsonValue(From), QStringLiteral("From"));
+    const QString ToIso = To.isEmpty() ? QString() : CardListDate(QJsonValue(To), QStringLiteral("To"));
+    if (!FromIso.isEmpty() && !ToIso.isEmpty() && ToIso < FromIso)
+        throw TServerError(QStringLiteral("The date range ends (%1) before it starts (%2)").arg(ToIso, FromIso));
+    if (!FromIso.isEmpty() && !ToIso.isEmpty()) {
+        const QString A = Bind(FromIso);
+        Where << QStringLiteral("date(%1) BETWEEN date(%2) AND date(%3)").arg(CardDate, A, Bind(ToIso));
+    } else if (!FromIso.isEmpty()) {
+        Where << QStringLiteral("date(%1) >= date(%2)").arg(CardDate, Bind(FromIso));
+    } else if (!ToIso.isEmpty()) {
+        Where << QStringLiteral("date(%1) <= date(%2)").arg(CardDate, Bind(ToIso));
+    }
+
+    const QString Sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                            .arg(Cols.join(QStringLiteral(", ")), QuoteIdent(Table), Where.join(QStringLiteral(" AND ")));
+    TProvider &P = C.S().Providers[Upper(Name)];
+    P.BaseSql = Sql;
+    P.Bound = Values;
+    P.Sealed = true;
+    QJsonArray Params;
+    for (const QVariant &V : Values)
+        Params << QJsonValue::fromVariant(V);
+    C.Result = true;
+    C.Out = QJsonArray{Sql, Params};
 }
 
 QString ProviderSql(TCall &C, const QString &Name)
@@ -461,6 +586,8 @@ void GetRecords(THalveroServer &Srv, TCall &C)
     for (int I = 0; I < Bound.size(); ++I)
         S.Bind(I + 1, Bound[I]);
     const QJsonObject Params = C.Obj(1);
+    if (C.S().Providers.value(Upper(C.Str(0))).Sealed && !Params.isEmpty())
+        throw TServerError(QStringLiteral("The provider %1 takes no parameters").arg(C.Str(0)));
     for (auto It = Params.begin(); It != Params.end(); ++It) {
         const int Ix = S.ParamIndex(It.key());
         if (Ix <= 0)
@@ -816,6 +943,7 @@ void RegisterProviderMethods(TMethodTable &T)
     AddMethod(T, "TMethodAdmin.RefreshProvider", "s", true, true, F, {}, &RefreshProvider);
     AddMethod(T, "TMethodAdmin.SetProviderSQLEncr", "sss", true, true, F, {}, &SetProviderSQLEncr);
     AddMethod(T, "TMethodAdmin.SetProviderPick", "ssso", true, true, F, {}, &SetProviderPick);
+    AddMethod(T, "TMethodAdmin.SetProviderCardList", "sssossi", true, true, F, {E, QJsonArray()}, &SetProviderCardList);
     AddMethod(T, "TMethodAdmin.CloseProvider", "s", true, true, F, {}, &CloseProvider);
     AddMethod(T, "TMethodAdmin.DLookup", "sss", true, true, E, {}, &DLookup);
     AddMethod(T, "TMethodAdmin.DCount", "ss", true, true, Z, {}, &DCount);

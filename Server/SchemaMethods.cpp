@@ -8,8 +8,9 @@
 #include "Server/Schema.h"
 #include "Server/SecurityTables.h"
 #include "Platform/Data/TableSchema.h"
+#include "Server/TableImport.h"
+#include "Server/UserTables.h"
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 
 namespace {
 
@@ -23,6 +24,8 @@ QList<TPacketField> FieldListFields()
             {QStringLiteral("IsParentF"), QStringLiteral("boolean"), 0}, {QStringLiteral("ISColor"), QStringLiteral("boolean"), 0}};
 }
 
+} // namespace
+
 QByteArray WriteFieldList(const QList<TUserFieldDef> &Fields)
 {
     QList<QList<QVariant>> Rows;
@@ -32,7 +35,7 @@ QByteArray WriteFieldList(const QList<TUserFieldDef> &Fields)
     return WritePacket(FieldListFields(), Rows);
 }
 
-QByteArray FieldListOf(TSqliteDb &Db, const QString &Table)
+static QByteArray FieldListOf(TSqliteDb &Db, const QString &Table)
 {
     return Db.Scalar(QStringLiteral("SELECT TableSchema FROM Table_List WHERE Table_Name=?1 COLLATE NOCASE"), {Table})
         .toByteArray();
@@ -84,7 +87,7 @@ void CheckUserName(const QString &Name, const QString &What)
         throw TServerError(QStringLiteral("Invalid %1 name \"%2\": use letters, digits and \"_\" only").arg(What, Name));
 }
 
-bool HasField(const QList<TUserFieldDef> &Fields, const QString &Name)
+static bool HasField(const QList<TUserFieldDef> &Fields, const QString &Name)
 {
     for (const TUserFieldDef &F : Fields)
         if (F.Name.compare(Name, Qt::CaseInsensitive) == 0)
@@ -115,12 +118,9 @@ void PrepareFieldList(QList<TUserFieldDef> &Fields)
         }
 }
 
-// Creates Table from Fields; with CopyFrom set, the rows of that table come
-// along (Renames maps a new column name to its old one) and it is replaced.
-// Fresh names are columns that start empty although the old table has a
-// column of that name (it was deleted or renamed away and the name used again).
+// Fresh names: a column deleted or renamed away whose name is used again.
 void BuildUserTable(TSqliteDb &Db, const QString &Table, const QList<TUserFieldDef> &Fields, const QString &CopyFrom,
-                    const QMap<QString, QString> &Renames, const QStringList &Fresh = {})
+                    const QMap<QString, QString> &Renames, const QStringList &Fresh)
 {
     QStringList Defs;
     for (const TUserFieldDef &F : Fields)
@@ -187,6 +187,8 @@ QString NewTableName(TSqliteDb &Db, const QString &Name)
     return T;
 }
 
+namespace {
+
 void CreateTableSchema(THalveroServer &, TCall &C)
 {
     RequireOp(C.A(), Rights::EditTable);
@@ -210,7 +212,8 @@ void CreateTableSchema(THalveroServer &, TCall &C)
 QString UserTable(TSqliteDb &Db, const QString &Name)
 {
     const QString T = Db.TableName(Name.trimmed());
-    if (T.isEmpty())
+    // An unfinished import's rows are no table yet, for anybody.
+    if (T.isEmpty() || IsStagingTable(T.toUtf8().constData()))
         throw TServerError(QStringLiteral("Table not found: %1").arg(Name));
     if (IsSystemTable(T))
         throw TServerError(QStringLiteral("%1 is a system table").arg(T));
@@ -509,233 +512,6 @@ void RepairDB(THalveroServer &, TCall &C)
     C.Result = QJsonValue::Null;
 }
 
-// ---------------------------------------------------------------------------
-// Migration: the definition text names columns and types; the server builds
-// the table from them itself, so the text never runs as SQL.
-
-TUserFieldDef FieldFromDefinition(const QString &Name, const QString &TypePart)
-{
-    TUserFieldDef F;
-    F.Name = Name;
-    const QString T = TypePart.trimmed().toLower();
-    static const QRegularExpression Shape(QStringLiteral("^[a-z]+(\\s+[a-z]+)?(\\s*\\(\\s*(\\d+|max)\\s*(,\\s*\\d+\\s*)?\\))?$"));
-    if (!Shape.match(T).hasMatch())
-        throw TServerError(QStringLiteral("Unsupported type of the field %1: %2").arg(Name, TypePart.trimmed()));
-    static const QRegularExpression SizeRe(QStringLiteral("\\(\\s*(\\d+)"));
-    const auto M = SizeRe.match(T);
-    if (T.startsWith(QLatin1String("varchar")) || T.startsWith(QLatin1String("char")) || T.startsWith(QLatin1String("nvarchar"))) {
-        F.DataType = 0;
-        F.Size = M.hasMatch() ? M.captured(1).toInt() : 255;
-        F.IsImage = F.Size == 2048 || F.Size == 254;
-    } else if (T == QLatin1String("text") || T == QLatin1String("memo") || T == QLatin1String("longvarchar") ||
-               T == QLatin1String("longvarwchar")) {
-        F.DataType = 0;
-        F.Size = 4000;
-    } else if (T == QLatin1String("bit") || T == QLatin1String("boolean")) {
-        F.DataType = 4;
-    } else if (T.startsWith(QLatin1String("oleobject")) || T.startsWith(QLatin1String("varbinary"))) {
-        F.DataType = 6;
-    } else if (T == QLatin1String("integer") || T == QLatin1String("smallint") || T == QLatin1String("tinyint")) {
-        F.DataType = 1;
-    } else if (T.startsWith(QLatin1String("date")) || T == QLatin1String("dbdate")) {
-        F.DataType = 2;
-    } else if (T.startsWith(QLatin1String("time")) || T == QLatin1String("dbtime")) {
-        F.DataType = 3;
-    } else if (T.isEmpty()) {
-        throw TServerError(QStringLiteral("The field %1 has no type").arg(Name));
-    } else if (QRegularExpression(QStringLiteral("^(money|currency|double|float|real|single|decimal|numeric|bigint)\\b"))
-                   .match(T).hasMatch()) {
-        F.DataType = 11;
-    } else {
-        throw TServerError(QStringLiteral("The field %1 has a type the server does not know: %2").arg(Name, TypePart.trimmed()));
-    }
-    return F;
-}
-
-// One value of a source row in the type of its column: numbers as numbers
-// (fractions kept), dates as ISO text, empty cells of typed columns as null.
-// A value that does not fit stops the import with the row and field named.
-QVariant ImportValue(const TUserFieldDef &F, const QString &Text, qint64 Row)
-{
-    if (Text.isNull())
-        return QVariant();
-    const QString T = Text.trimmed();
-    if (F.DataType != 0 && F.DataType != 8 && T.isEmpty())
-        return QVariant();
-    auto Refuse = [&](const char *Kind) -> QVariant {
-        throw TServerError(QStringLiteral("Row %1: the value \"%2\" of the field %3 is not %4")
-                               .arg(Row).arg(Text.left(40), F.Name, QLatin1String(Kind)));
-    };
-    bool Ok = false;
-    switch (F.DataType) {
-    case 1: case 5: case 7: {
-        const qlonglong N = T.toLongLong(&Ok);
-        if (Ok)
-            return N;
-        const double D = T.toDouble(&Ok);
-        return Ok ? QVariant(D) : Refuse("a number");
-    }
-    case 11: {
-        const double D = T.toDouble(&Ok);
-        return Ok ? QVariant(D) : Refuse("a number");
-    }
-    case 2: case 3: {
-        // The usual forms without the general parser: "yyyy-MM-dd" and
-        // "yyyy-MM-ddTHH:mm:ss".
-        if (F.DataType == 2 && T.size() >= 10 && T.at(4) == u'-' && T.at(7) == u'-') {
-            const QDate D = QDate::fromString(T.left(10), Qt::ISODate);
-            if (D.isValid() && T.size() == 10)
-                return T;
-            if (D.isValid() && T.size() == 19 && T.at(10) == u'T' && QTime::fromString(T.mid(11), Qt::ISODate).isValid())
-                return T.mid(11) == QLatin1String("00:00:00") ? T.left(10) : T;
-        }
-        QDateTime Dt = QDateTime::fromString(T, Qt::ISODateWithMs);
-        if (!Dt.isValid())
-            Dt = QDateTime::fromString(T, Qt::ISODate);
-        if (Dt.isValid())
-            return F.DataType == 3 ? Dt.time().toString(QStringLiteral("HH:mm:ss"))
-                                   : Dt.time() == QTime(0, 0) ? Dt.date().toString(Qt::ISODate)
-                                                              : Dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-        if (const QDate D = QDate::fromString(T, Qt::ISODate); D.isValid())
-            return D.toString(Qt::ISODate);
-        if (const QTime Tm = QTime::fromString(T, Qt::ISODate); Tm.isValid())
-            return Tm.toString(QStringLiteral("HH:mm:ss"));
-        return Refuse(F.DataType == 3 ? "a time" : "a date");
-    }
-    case 4: {
-        const QString B = T.toLower();
-        if (B == QLatin1String("true") || B == QLatin1String("1") || B == QLatin1String("-1"))
-            return 1;
-        if (B == QLatin1String("false") || B == QLatin1String("0"))
-            return 0;
-        return Refuse("true or false");
-    }
-    case 6:
-        return QByteArray::fromBase64(T.toLatin1());
-    default:
-        return Text;
-    }
-}
-
-void MigrateTableData(THalveroServer &, TCall &C)
-{
-    RequireOp(C.A(), Rights::EditTable);
-    TSqliteDb &Db = C.Wr();
-    const QString Table = NewTableName(Db, C.Str(0));
-    const QString Text = C.Str(1);
-    const qsizetype Open = Text.indexOf(u'('), Close = Text.lastIndexOf(u')');
-    if (Open < 0 || Close < Open)
-        throw TServerError(QStringLiteral("The table definition cannot be read"));
-    QList<TUserFieldDef> Fields;
-    static const QRegularExpression Line(QStringLiteral("^\\s*,?\\s*\\[([^\\]]+)\\](.*)$"));
-    for (const QString &L : Text.mid(Open + 1, Close - Open - 1).split(QRegularExpression(QStringLiteral("[\\r\\n]+")),
-                                                                       Qt::SkipEmptyParts)) {
-        if (L.trimmed().isEmpty())
-            continue;
-        const auto M = Line.match(L);
-        if (!M.hasMatch())
-            throw TServerError(QStringLiteral("The table definition cannot be read: %1").arg(L.trimmed()));
-        TUserFieldDef F = FieldFromDefinition(M.captured(1).trimmed(), M.captured(2));
-        CheckUserName(F.Name, QStringLiteral("field"));
-        for (const TUserFieldDef &O : Fields)
-            if (O.Name.compare(F.Name, Qt::CaseInsensitive) == 0)
-                throw TServerError(QStringLiteral("Duplicate field name: %1").arg(F.Name));
-        F.FieldId = F.DesignOrder = int(Fields.size()) + 1;
-        if (F.Name.compare(QLatin1String("AutoNo"), Qt::CaseInsensitive) == 0) {
-            F.DataType = 7;
-            F.Unique = true;
-        }
-        Fields << F;
-    }
-    if (Fields.isEmpty())
-        throw TServerError(QStringLiteral("Table has no fields"));
-    PrepareFieldList(Fields);
-
-    // The table is made first and the rows go in as the stream is read, so
-    // no copy of all rows is held; any failure rolls the whole call back,
-    // the new table included, and a retry starts clean.
-    Db.Begin();
-    BuildUserTable(Db, Table, Fields, QString(), {});
-    QStringList Names, Marks;
-    for (const TUserFieldDef &F : Fields) {
-        Names << QuoteIdent(F.Name);
-        Marks << QStringLiteral("?");
-    }
-    const QString Insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdent(Table), Names.join(u','), Marks.join(u','));
-    qint64 AutoNo = 0;
-    TSqlStatement Ins(Db.Handle(), Insert);
-    // Progress goes out per block of rows: a message per row would cost more
-    // than the row.
-    constexpr int Block = 1000;
-    if (C.HasStream(2)) {
-        // Rows of an ADO XML recordset: z:row elements, attribute names mapped
-        // to column names through the schema's rs:name where ADO renamed them.
-        QXmlStreamReader R(C.Stream(2));
-        QHash<QString, QString> Names;
-        QHash<QString, int> FieldOfAttr;
-        QStringList RowText;
-        while (!R.atEnd()) {
-            if (R.readNext() != QXmlStreamReader::StartElement)
-                continue;
-            if (R.name() == QLatin1String("AttributeType")) {
-                QString Attr, Real;
-                for (const QXmlStreamAttribute &A : R.attributes()) {
-                    if (A.name() == QLatin1String("name") && A.prefix().isEmpty())
-                        Attr = A.value().toString();
-                    else if (A.name() == QLatin1String("name"))
-                        Real = A.value().toString();
-                }
-                if (!Attr.isEmpty())
-                    Names.insert(Attr, Real.isEmpty() ? Attr : Real);
-            } else if (R.name() == QLatin1String("row")) {
-                // Each attribute's field is looked up once per name, not per row.
-                RowText.fill(QString(), Fields.size());
-                for (const QXmlStreamAttribute &A : R.attributes()) {
-                    const QStringView Key = A.qualifiedName();
-                    auto It = FieldOfAttr.constFind(Key.toString());
-                    if (It == FieldOfAttr.constEnd()) {
-                        const QString Real = Names.value(Key.toString(), Key.toString());
-                        int Found = -1;
-                        for (int I = 0; I < Fields.size(); ++I)
-                            if (Fields.at(I).Name.compare(Real, Qt::CaseInsensitive) == 0)
-                                Found = I;
-                        It = FieldOfAttr.insert(Key.toString(), Found);
-                    }
-                    if (*It >= 0)
-                        RowText[*It] = A.value().toString();
-                }
-                ++AutoNo;
-                QVariantList V;
-                V.reserve(Fields.size());
-                for (int I = 0; I < Fields.size(); ++I) {
-                    const TUserFieldDef &F = Fields.at(I);
-                    if (F.Name.compare(QLatin1String("autono"), Qt::CaseInsensitive) == 0)
-                        V << AutoNo;
-                    else if (F.Name.compare(QLatin1String("user_id"), Qt::CaseInsensitive) == 0)
-                        V << C.Int(4);
-                    else if (F.Name.compare(QLatin1String("print_count"), Qt::CaseInsensitive) == 0)
-                        V << 0;
-                    else
-                        V << ImportValue(F, RowText.at(I), AutoNo);
-                }
-                Ins.BindAll(V);
-                Ins.Run();
-                Ins.Reset();
-                if (AutoNo % Block == 0)
-                    C.Progress(3, 3 * Block);
-            }
-        }
-        if (R.hasError())
-            throw TServerError(QStringLiteral("The data stream is not an XML recordset: %1").arg(R.errorString()));
-        if (AutoNo % Block != 0)
-            C.Progress(3, int(3 * (AutoNo % Block)));
-    }
-    StoreSchemaRow(Db, Table, WriteFieldList(Fields), Fields);
-    WriteLog(Db, C.S().UserId, 0, 1, QStringLiteral("Migrate table ") + Table);
-    Db.Commit();
-    C.Result = true;
-}
-
 } // namespace
 
 void RegisterSchemaMethods(TMethodTable &T)
@@ -743,7 +519,6 @@ void RegisterSchemaMethods(TMethodTable &T)
     const QJsonValue F(false), N = QJsonValue::Null;
     AddMethod(T, "TMethodAdmin.CreateTableSchema", "sSci", true, true, F, {}, &CreateTableSchema);
     AddMethod(T, "TMethodAdmin.GetTableSchema", "sci", true, true, N, {0}, &GetTableSchema);
-    AddMethod(T, "TMethodAdmin.MigrateTableData", "ssSci", true, true, F, {}, &MigrateTableData);
     AddMethod(T, "TMethodAdmin.UpdateTableSchema", "sSssci", true, true, F, {}, &UpdateTableSchema);
     AddMethod(T, "TMethodAdmin.UpgradeImageToArchive", "sc", true, true, F, {}, &UpgradeImageToArchive);
     AddMethod(T, "TMethodAdmin.Update_TableList_Schema", "ssss", true, false, N, {}, &Update_TableList_Schema);

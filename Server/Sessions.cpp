@@ -23,16 +23,33 @@ void TSessionTable::Add(const std::shared_ptr<TSession> &S)
 
 void TSessionTable::Remove(const QString &Token)
 {
-    std::lock_guard<std::mutex> L(FLock);
-    FSessions.remove(Token);
+    bool Removed;
+    {
+        std::lock_guard<std::mutex> L(FLock);
+        Removed = FSessions.remove(Token) > 0;
+    }
+    if (Removed && OnEnd)
+        OnEnd(Token);
 }
 
 void TSessionTable::Prune(qint64 IdleMs)
 {
     const qint64 Now = QDateTime::currentMSecsSinceEpoch();
-    std::lock_guard<std::mutex> L(FLock);
-    for (auto It = FSessions.begin(); It != FSessions.end();)
-        It = (Now - (*It)->LastUsed > IdleMs) ? FSessions.erase(It) : std::next(It);
+    QStringList Ended;
+    {
+        std::lock_guard<std::mutex> L(FLock);
+        for (auto It = FSessions.begin(); It != FSessions.end();) {
+            if (Now - (*It)->LastUsed > IdleMs) {
+                Ended << It.key();
+                It = FSessions.erase(It);
+            } else {
+                ++It;
+            }
+        }
+    }
+    if (OnEnd)
+        for (const QString &T : std::as_const(Ended))
+            OnEnd(T);
 }
 
 static const qint64 ThrottleWindowMs = 15 * 60 * 1000;

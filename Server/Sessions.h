@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -15,6 +16,7 @@ struct TProvider {
     QString BaseSql;   // the client's statement, or the server's own base
     QString Tail;      // filter set by SetProviderParams
     QVariantList Bound; // values of a server-built statement's ?1, ?2 ...
+    bool Sealed = false; // built and scoped by the server: no tail, no client parameters
 };
 
 struct TSession {
@@ -47,6 +49,8 @@ public:
     void Remove(const QString &Token);
     // Forgets sessions idle longer than IdleMs.
     void Prune(qint64 IdleMs);
+    // Told the token of every session that ends (outside the table's lock).
+    std::function<void(const QString &)> OnEnd;
 
 private:
     std::mutex FLock;

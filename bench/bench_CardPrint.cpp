@@ -14,6 +14,7 @@
 #include "Platform/Base/Crc32.h"
 #include "Platform/Data/Field.h"
 #include "Platform/Report/Report.h"
+#include "GlabelsRun.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -132,13 +133,9 @@ int Child(int N)
 
 } // namespace
 
-// glabels-3-batch on N records; its wall time, or -1 when it is missing.
+// glabels-3-batch on N records.
 void Glabels(int N)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("glabels-3-batch")).isEmpty()) {
-        std::printf("glabels-3-batch is not installed\n");
-        return;
-    }
     QTemporaryDir Dir;
     QImage Img(300, 400, QImage::Format_RGB32);
     Img.fill(QColor(0x88, 0xaa, 0xcc));
@@ -154,8 +151,7 @@ void Glabels(int N)
         Csv.write(QStringLiteral("Name %1,Job %1,Dept %1,Nation %1,%1,%2\n").arg(100000 + I).arg(Photo).toUtf8());
     }
     Csv.close();
-    // Every object needs its transform, or glabels draws and merges nothing.
-    const QString Affine = QStringLiteral(" a0=\"1\" a1=\"0\" a2=\"0\" a3=\"1\" a4=\"0\" a5=\"0\"");
+    const QString Affine = GlabelsAffine();
     QString Objects = QStringLiteral("<Object-image x=\"1mm\" y=\"1mm\" w=\"22mm\" h=\"28mm\" field=\"Photo\"%1/>").arg(Affine);
     for (int K = 0; K < Texts.size(); ++K)
         Objects += QStringLiteral("<Object-text x=\"27mm\" y=\"%1mm\" w=\"60mm\" h=\"5mm\" justify=\"Left\" valign=\"Top\"%3>"
@@ -166,31 +162,19 @@ void Glabels(int N)
                        .arg(Affine);
     Objects += QStringLiteral("<Object-barcode x=\"5mm\" y=\"35mm\" w=\"80mm\" h=\"20mm\" backend=\"gnu-barcode\" style=\"Code128\""
                               " text=\"True\" checksum=\"True\" color=\"0x000000ff\" field=\"Id\"%1/>").arg(Affine);
-    QFile Doc(Dir.filePath(QStringLiteral("card.glabels")));
-    Doc.open(QIODevice::WriteOnly);
-    Doc.write(QStringLiteral("<?xml version=\"1.0\"?><Glabels-document xmlns=\"http://glabels.org/xmlns/3.0/\">"
-                             "<Template brand=\"User\" part=\"Card\" size=\"Other\" width=\"92mm\" height=\"58.2mm\" description=\"Card\">"
-                             "<Meta category=\"card\"/><Label-rectangle id=\"0\" width=\"92mm\" height=\"58.2mm\" round=\"0pt\""
-                             " x_waste=\"0pt\" y_waste=\"0pt\"><Markup-margin size=\"0pt\"/><Layout nx=\"1\" ny=\"1\" x0=\"0pt\""
-                             " y0=\"0pt\" dx=\"92mm\" dy=\"58.2mm\"/></Label-rectangle></Template><Objects id=\"0\" rotate=\"False\">"
-                             "%1</Objects><Merge type=\"Text/Comma/Line1Keys\" src=\"%2\"/></Glabels-document>")
-                  .arg(Objects, Csv.fileName())
-                  .toUtf8());
-    Doc.close();
-    QProcess P;
-    QElapsedTimer T;
-    T.start();
-    P.start(QStringLiteral("glabels-3-batch"), {QStringLiteral("-o"), Dir.filePath(QStringLiteral("out.pdf")), Doc.fileName()});
-    P.waitForFinished(-1);
-    const qint64 Ms = T.elapsed();
-    rusage U{};
-    getrusage(RUSAGE_CHILDREN, &U);
-    QProcess Info;
-    Info.start(QStringLiteral("pdfinfo"), {Dir.filePath(QStringLiteral("out.pdf"))});
-    Info.waitForFinished(-1);
-    const QString Pages = QString::fromUtf8(Info.readAllStandardOutput()).section(QStringLiteral("Pages:"), 1).section(u'\n', 0, 0).trimmed();
-    std::printf("glabels-3-batch, %d one-sided labels (%s pages): %lld ms (%.2f ms a label), peak memory of the largest child %ld MiB\n",
-                N, qPrintable(Pages), Ms, double(Ms) / N, U.ru_maxrss / 1024);
+    const TGlabelsRun G = RunGlabels(
+        Dir.path(),
+        QStringLiteral("<Template brand=\"User\" part=\"Card\" size=\"Other\" width=\"92mm\" height=\"58.2mm\" description=\"Card\">"
+                       "<Meta category=\"card\"/><Label-rectangle id=\"0\" width=\"92mm\" height=\"58.2mm\" round=\"0pt\""
+                       " x_waste=\"0pt\" y_waste=\"0pt\"><Markup-margin size=\"0pt\"/><Layout nx=\"1\" ny=\"1\" x0=\"0pt\""
+                       " y0=\"0pt\" dx=\"92mm\" dy=\"58.2mm\"/></Label-rectangle></Template>"),
+        Objects, Csv.fileName());
+    if (!G.Installed) {
+        std::printf("glabels-3-batch is not installed\n");
+        return;
+    }
+    std::printf("glabels-3-batch, %d one-sided labels (%s pages): %.0f ms (%.2f ms a label), peak memory %.0f MiB\n", N,
+                qPrintable(G.Pages), G.Run.Wall * 1000, G.Run.Wall * 1000 / N, G.Run.PeakMB);
 }
 
 int main(int argc, char **argv)

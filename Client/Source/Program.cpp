@@ -3,6 +3,8 @@
 // the connection and skin modules, and the main window, whose timer runs
 // the rest of the start-up.
 #include "Client/Source/Program.h"
+#include "Client/Source/Cards/Card_Design_Form.h"
+#include "Client/Source/Cards/CardList/Rep_User_Table.h"
 #include "Client/Source/Cards/Designer/Card_Design_Form_2.h"
 #include "Client/Source/Clocks/Finger_Search.h"
 #include "Client/Source/Clocks/Setup_Clock.h"
@@ -40,6 +42,8 @@ void RegisterFeatureOpeners()
     RegisterTableDesignerOpener();
     RegisterListOpeners();
     RegisterCardDesignOpeners();
+    RegisterParamCardDesignOpener();
+    RegisterCardListOpeners();
 }
 
 } // namespace

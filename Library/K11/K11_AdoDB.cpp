@@ -164,13 +164,14 @@ void Tk11AdoConnection::DoConnect()
             throw EDatabaseError(QStringLiteral("Cannot open %1: %2").arg(c.File, err));
         }
     } else if (ext == QLatin1String("xls") || ext == QLatin1String("xlsx") || ext == QLatin1String("xlsm")) {
-        const TWorkbookData book = ReadWorkbook(fi.absoluteFilePath()); // raises on a bad file
+        // Read row by row straight into the database: the cells are held there only.
+        const std::unique_ptr<TWorkbookSource> book = OpenWorkbook(fi.absoluteFilePath()); // raises on a bad file
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnName);
         db.setDatabaseName(QStringLiteral(":memory:"));
         if (!db.open())
             throw EDatabaseError(db.lastError().text());
         try {
-            LoadWorkbookIntoDatabase(db, book, c.FirstRowHasNames);
+            LoadWorkbookIntoDatabase(db, *book, c.FirstRowHasNames);
         } catch (...) {
             db.close();
             throw;

@@ -2,7 +2,7 @@
 // The migration tool's direct database connection, with a count of the users
 // of an open connection. It opens the source the tool reads from: a local
 // SQLite database file, an Access file (ODBC through mdbtools) or an Excel
-// workbook (.xls / .xlsx, loaded sheet by sheet into a private in-memory
+// workbook (.xls / .xlsx, read row by row into a private in-memory
 // database whose tables are named "<sheet>$").
 
 #include <QObject>

@@ -60,6 +60,30 @@ void ApplyGamma(QImage &Bitmap, double Gamma)
     ApplyToneTable(Bitmap, ToneTable([&](float V) { return std::pow(std::clamp(double(V), 0.0, 1.0), Gamma); }));
 }
 
+void ApplyContrastBrightnessGamma(QImage &Bitmap, double Contrast, double Brightness, double Gamma)
+{
+    // The three curves are tables of levels, so one table made of the three
+    // in turn gives exactly what three passes give, in one pass.
+    TLut Lut;
+    std::iota(Lut.begin(), Lut.end(), 0);
+    bool Any = false;
+    auto Then = [&Lut, &Any](const TLut &Next) {
+        for (auto &V : Lut)
+            V = Next[V];
+        Any = true;
+    };
+    if (Contrast != 0 && !std::isnan(Contrast))
+        Then(ToneTable([&](float V) { return (Contrast + 1.0) * (double(V) - 0.5) + 0.5; }));
+    if (Brightness != 0 && !std::isnan(Brightness))
+        Then(ToneTable([&](float V) { return double(V) + Brightness; }));
+    if (Gamma != 1.0 && !std::isnan(Gamma)) {
+        const double G = std::clamp(Gamma, 0.0, 5.0);
+        Then(ToneTable([&](float V) { return std::pow(std::clamp(double(V), 0.0, 1.0), G); }));
+    }
+    if (Any)
+        ApplyToneTable(Bitmap, Lut);
+}
+
 void FillRamp(TLut &Table, std::uint8_t IndexFrom, std::uint8_t ValueFrom, std::uint8_t IndexTo,
               std::uint8_t ValueTo)
 {

@@ -21,6 +21,9 @@ using TLut = std::array<std::uint8_t, 256>;
 void ApplyContrast(QImage &Bitmap, double Amount);  // (Amount + 1)(v - 0.5) + 0.5
 void ApplyBrightness(QImage &Bitmap, double Amount); // v + Amount
 void ApplyGamma(QImage &Bitmap, double Gamma);       // v ^ Gamma, Gamma limited to 0..5
+// The three above in that order, skipping contrast 0, brightness 0 and
+// gamma 1 (nothing at all changes when all three are so), in one pass.
+void ApplyContrastBrightnessGamma(QImage &Bitmap, double Contrast, double Brightness, double Gamma);
 
 // Writes a 16.16 fixed-point ramp from (IndexFrom, ValueFrom) to
 // (IndexTo, ValueTo) into Table; nothing when the two indices are equal.

@@ -41,6 +41,16 @@ void WriteWithQt(const QImage &Image, const QString &FileName, const QByteArray 
     }
 }
 
+// A JPEG whose last scan is not followed by its end marker was cut off: the
+// decoder would fill the missing rows with grey and report nothing. Within a
+// scan's coded data 0xFF is always followed by 0x00 or a restart marker, so
+// neither marker can appear there by chance.
+bool JpegIsComplete(const QByteArray &B)
+{
+    const qsizetype Scan = B.lastIndexOf(QByteArrayView("\xFF\xDA", 2));
+    return Scan >= 0 && B.indexOf(QByteArrayView("\xFF\xD9", 2), Scan + 2) >= 0;
+}
+
 } // namespace
 
 QByteArray DetectPictureFormat(const QByteArray &Bytes)
@@ -69,6 +79,11 @@ QImage DecodePicture(const QByteArray &Bytes, QString *Error)
         if (Error)
             *Error = Bytes.isEmpty() ? QStringLiteral("The file is empty")
                                      : QStringLiteral("The file is not a picture in a known format");
+        return QImage();
+    }
+    if (Format == "jpeg" && !JpegIsComplete(Bytes)) {
+        if (Error)
+            *Error = QStringLiteral("The JPEG picture is cut off: its end is missing");
         return QImage();
     }
     QByteArray Data = Bytes; // shared, not copied

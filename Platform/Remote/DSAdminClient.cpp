@@ -19,6 +19,11 @@ void TDBXCommand::SetStream(int I, QIODevice *Stream)
     Stream->seek(0);
     const QByteArray Data = Stream->readAll();
     delete Stream;
+    SetBytes(I, Data);
+}
+
+void TDBXCommand::SetBytes(int I, const QByteArray &Data)
+{
     Set(I, QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(Data.toBase64())}});
 }
 

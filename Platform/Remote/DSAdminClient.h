@@ -26,6 +26,8 @@ public:
     // The stream goes to the connection layer, which frees it.
     void SetStream(int I, QIODevice *Stream);
     void SetCallback(int I, TDBXCallback *Callback);
+    // Bytes sent as a stream parameter, without a device around them.
+    void SetBytes(int I, const QByteArray &Data);
     void ExecuteUpdate();
     // Sets the parameters in wire order, each by its C++ type (bool, whole
     // number, floating number, stream, callback, text), and runs the call.
@@ -56,6 +58,8 @@ private:
             SetStream(I, V);
         else if constexpr (std::is_convertible_v<T, TDBXCallback *>)
             SetCallback(I, V);
+        else if constexpr (std::is_same_v<T, QByteArray>)
+            SetBytes(I, V);
         else if constexpr (std::is_same_v<T, QJsonObject>)
             Set(I, V); // structured parameters (a filter of column = value)
         else

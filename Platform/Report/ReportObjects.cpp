@@ -7,10 +7,10 @@
 #include "Platform/Data/DB.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QHash>
-#include <QImageReader>
 #include <QMutex>
 #include <QPaintDevice>
 #include <QPainter>
@@ -472,7 +472,29 @@ bool TfrxPictureView::LoadPictureFromData(const QByteArray &Data)
     }
     FPicture = Img;
     FPictureData = Data;
+    FDeferred = false;
     return true;
+}
+
+bool TfrxPictureView::LoadPictureDeferred(const QByteArray &Data)
+{
+    QBuffer Buf;
+    Buf.setData(Data);
+    Buf.open(QIODevice::ReadOnly);
+    QImageReader Reader(&Buf);
+    const QSize Size = Reader.size();
+    if (!Reader.canRead() || !Size.isValid() || Size.isEmpty())
+        return LoadPictureFromData(Data);
+    FPicture = QImage();
+    FPictureData = Data;
+    FDeferred = true;
+    FDeferredSize = Size;
+    return true;
+}
+
+QImage TfrxPictureView::Picture() const
+{
+    return FDeferred ? DecodeImage(FPictureData) : FPicture;
 }
 
 bool TfrxPictureView::LoadPictureFromFile(const QString &FileName)
@@ -487,6 +509,7 @@ bool TfrxPictureView::LoadPictureFromFile(const QString &FileName)
 
 void TfrxPictureView::SetPicture(const QImage &Image)
 {
+    FDeferred = false;
     FPicture = Image;
     FPictureData.clear();
     if (!Image.isNull()) {
@@ -498,6 +521,7 @@ void TfrxPictureView::SetPicture(const QImage &Image)
 
 void TfrxPictureView::ClearPicture()
 {
+    FDeferred = false;
     FPicture = QImage();
     FPictureData.clear();
 }
@@ -510,7 +534,7 @@ void TfrxPictureView::GetData(TfrxPrepareContext &Ctx)
             const QByteArray Data = DS->BlobData(DataField);
             if (Data.isEmpty())
                 ClearPicture();
-            else if (!LoadPictureFromData(Data))
+            else if (!LoadPictureDeferred(Data))
                 ErrorText = QStringLiteral("The picture of '%1' does not decode").arg(DataField);
         }
         return;
@@ -524,9 +548,10 @@ void TfrxPictureView::GetData(TfrxPrepareContext &Ctx)
 
 void TfrxPictureView::CalcSize()
 {
-    if (AutoSize && !FPicture.isNull()) {
-        Width = FPicture.width();
-        Height = FPicture.height();
+    if (AutoSize && HasPicture()) {
+        const QSize S = FDeferred ? FDeferredSize : FPicture.size();
+        Width = S.width();
+        Height = S.height();
     }
 }
 
@@ -546,9 +571,10 @@ static QImage WithTransparency(const QImage &Src, TColor Key)
 void TfrxPictureView::Draw(QPainter &P) const
 {
     DrawBackground(P);
-    if (!FPicture.isNull()) {
+    const QImage Img = Picture();
+    if (!Img.isNull()) {
         const QRectF R = Bounds();
-        const QSizeF Natural(FPicture.width(), FPicture.height());
+        const QSizeF Natural(Img.width(), Img.height());
         QSizeF S = Natural;
         if (Stretched) {
             S = R.size();
@@ -561,7 +587,7 @@ void TfrxPictureView::Draw(QPainter &P) const
         P.save();
         P.setClipRect(R, Qt::IntersectClip);
         P.setRenderHint(QPainter::SmoothPixmapTransform, HightQuality || Stretched);
-        P.drawImage(QRectF(At, S), Transparent ? WithTransparency(FPicture, TransparentColor) : FPicture);
+        P.drawImage(QRectF(At, S), Transparent ? WithTransparency(Img, TransparentColor) : Img);
         P.restore();
     }
     DrawFrame(P);

@@ -321,18 +321,24 @@ class TfrxPictureView : public TfrxView {
     QString FileLink;  // a file name or a [expression] giving one
 
     // The stored picture. Bytes are kept as loaded, so a document is written
-    // back byte for byte.
-    QImage Picture() const { return FPicture; }
+    // back byte for byte. A picture taken from a record is kept as its file
+    // bytes and decoded when drawn, so a long list's pages do not hold every
+    // record's picture decoded at once.
+    QImage Picture() const;
     // Returns false (and empties the picture) when the data does not decode.
     bool LoadPictureFromData(const QByteArray &Data);
     bool LoadPictureFromFile(const QString &FileName);
     void SetPicture(const QImage &Image);
     void ClearPicture();
-    bool HasPicture() const { return !FPicture.isNull(); }
+    bool HasPicture() const { return !FPicture.isNull() || FDeferred; }
 
 private:
+    // Keeps Data undecoded when its size can be read without decoding it.
+    bool LoadPictureDeferred(const QByteArray &Data);
     QByteArray FPictureData;
     QImage FPicture;
+    bool FDeferred = false;  // FPictureData holds a picture not decoded yet
+    QSize FDeferredSize;
 };
 
 class TfrxLineView : public TfrxView {

@@ -382,7 +382,32 @@ struct TBoundSheet
 
 } // namespace
 
-TWorkbookData ReadXlsWorkbook(const QString &fileName)
+namespace {
+
+class TXlsSource : public TWorkbookSource
+{
+public:
+    TXlsSource(QFile &f, const QString &fileName);
+    void ReadSheet(int index, const TWorkbookRowSink &sink, qint64 *rowsHint) override;
+
+private:
+    Exception Damaged(const QString &where) const
+    {
+        return Exception(QStringLiteral("The workbook %1 is damaged: %2").arg(FFileName, where));
+    }
+    QString FFileName;
+    QByteArray FStream;
+    QList<TBoundSheet> FBound;
+    QStringList FSst;
+    QList<TFormatKind> FXfKinds;
+    bool FDate1904 = false;
+    // Sheets that overlap would have the same records read again and again.
+    QMap<qsizetype, QPair<qsizetype, int>> FReadRanges; // start -> end, sheet
+};
+
+} // namespace
+
+std::unique_ptr<TWorkbookSource> OpenXlsWorkbook(const QString &fileName)
 {
     QFile f(fileName);
     if (!QFileInfo::exists(fileName))
@@ -394,17 +419,23 @@ TWorkbookData ReadXlsWorkbook(const QString &fileName)
     const QByteArray head = f.peek(8);
     if (head.startsWith("PK\x03\x04")) {
         f.close();
-        return ReadXlsxWorkbook(fileName); // a newer workbook under the old extension
+        return OpenXlsxWorkbook(fileName); // a newer workbook under the old extension
     }
     if (head != QByteArray::fromHex("D0CF11E0A1B11AE1"))
         throw Exception(QStringLiteral("Not a readable Excel 97-2003 workbook: %1").arg(fileName));
 
+    return std::make_unique<TXlsSource>(f, fileName);
+}
+
+TXlsSource::TXlsSource(QFile &f, const QString &fileName) : FFileName(fileName)
+{
     TCompoundFile cf(f.readAll(), fileName);
     f.close();
     if (cf.HasStream(QStringLiteral("EncryptedPackage")))
         throw Exception(QStringLiteral("The workbook %1 is protected by a password; save it without one to import it")
                             .arg(fileName));
-    const QByteArray stream = cf.Stream(QStringLiteral("Workbook"));
+    FStream = cf.Stream(QStringLiteral("Workbook"));
+    const QByteArray &stream = FStream;
     if (stream.isEmpty()) {
         if (cf.HasStream(QStringLiteral("Book")))
             throw Exception(QStringLiteral("The workbook %1 was saved in the Excel 5.0/95 format; save it as "
@@ -412,16 +443,14 @@ TWorkbookData ReadXlsWorkbook(const QString &fileName)
                                 .arg(fileName));
         throw Exception(QStringLiteral("Not a readable Excel 97-2003 workbook: %1").arg(fileName));
     }
-    auto damaged = [&](const QString &where) {
-        return Exception(QStringLiteral("The workbook %1 is damaged: %2").arg(fileName, where));
-    };
+    auto damaged = [this](const QString &where) { return Damaged(where); };
 
     // The global records: sheets, strings, number formats, styles, date system.
-    QList<TBoundSheet> bound;
-    QStringList sst;
+    QList<TBoundSheet> &bound = FBound;
+    QStringList &sst = FSst;
     QHash<int, TFormatKind> formats;
     QList<int> xfFormats;
-    bool date1904 = false;
+    bool &date1904 = FDate1904;
     {
         TRecordReader reader(stream, 0);
         TRecord rec;
@@ -479,20 +508,73 @@ TWorkbookData ReadXlsWorkbook(const QString &fileName)
             }
         }
     }
-    QList<TFormatKind> xfKinds;
-    xfKinds.reserve(xfFormats.size());
+    for (const TBoundSheet &s : FBound)
+        FSheetNames << s.Name;
+    FXfKinds.reserve(xfFormats.size());
     for (int id : xfFormats)
-        xfKinds.append(formats.contains(id) ? formats.value(id) : BuiltInFormatKind(id));
+        FXfKinds.append(formats.contains(id) ? formats.value(id) : BuiltInFormatKind(id));
+}
 
-    TWorkbookData book;
-    qint64 cellsUsed = 0;
-    // Sheets that overlap would have the same records read again and again.
-    QMap<qsizetype, qsizetype> readRanges; // start -> end
+namespace {
 
-    for (const TBoundSheet &bs : bound) {
-        TSheetData sheet;
-        sheet.Name = bs.Name;
-        TSheetBuilder cells(sheet, cellsUsed);
+// The rows of a sheet as its records fill them. Cells come in blocks of rows
+// that end with a DBCELL record; a block is handed out whole when it ends, so
+// only one block of rows is held.
+class TRowCollector
+{
+public:
+    TRowCollector(const TWorkbookRowSink &sink, const QString &sheet, const QString &fileName)
+        : FSink(sink), FSheet(sheet), FFileName(fileName)
+    {
+    }
+    void Set(int row, int col, QVariant value)
+    {
+        if (!value.isValid())
+            return; // empty values must not widen the table
+        if (row < 0 || row >= MaxRows)
+            throw Exception(QStringLiteral("Sheet %1 has too many rows").arg(FSheet));
+        if (col < 0 || col >= MaxColumns)
+            throw Exception(QStringLiteral("Sheet %1 has too many columns").arg(FSheet));
+        if (row <= FLastGiven)
+            throw Exception(QStringLiteral("The workbook %1 has the cells of sheet %2 out of row order; save it again to import it")
+                                .arg(FFileName, FSheet));
+        QVariantList &r = FPending[row];
+        if (r.size() <= col)
+            r.resize(col + 1);
+        r[col] = std::move(value);
+    }
+    // Hands out the rows held; false when the sink wants no more.
+    bool Flush()
+    {
+        for (auto it = FPending.begin(); it != FPending.end(); it = FPending.erase(it)) {
+            FLastGiven = it.key();
+            if (!FSink(it.key(), it.value()))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    const TWorkbookRowSink &FSink;
+    QString FSheet, FFileName;
+    QMap<int, QVariantList> FPending;
+    int FLastGiven = -1;
+};
+
+} // namespace
+
+void TXlsSource::ReadSheet(int index, const TWorkbookRowSink &sink, qint64 *rowsHint)
+{
+    const QByteArray &stream = FStream;
+    const QList<TFormatKind> &xfKinds = FXfKinds;
+    const QStringList &sst = FSst;
+    const bool date1904 = FDate1904;
+    auto damaged = [this](const QString &where) { return Damaged(where); };
+    if (rowsHint)
+        *rowsHint = -1;
+    {
+        const TBoundSheet &bs = FBound.at(index);
+        TRowCollector cells(sink, bs.Name, FFileName);
         if (bs.Offset >= quint32(stream.size()))
             throw damaged(QStringLiteral("sheet %1 lies outside the file").arg(bs.Name));
         TRecordReader reader(stream, bs.Offset);
@@ -520,6 +602,14 @@ TWorkbookData ReadXlsWorkbook(const QString &fileName)
             try {
                 TRecordCursor c(rec);
                 switch (rec.Type) {
+                case 0x0200: // DIMENSIONS: first row, last row + 1
+                    if (rowsHint && rec.Data.size() >= 8 && U32(rec.Data.constData() + 4) >= U32(rec.Data.constData()))
+                        *rowsHint = U32(rec.Data.constData() + 4) - U32(rec.Data.constData());
+                    break;
+                case 0x00D7: // DBCELL: the rows of a block are complete
+                    if (!cells.Flush())
+                        return;
+                    break;
                 case 0x0203: { // NUMBER
                     const int r = c.Word(), col = c.Word(), xf = c.Word();
                     c.Skip(8);
@@ -595,12 +685,14 @@ TWorkbookData ReadXlsWorkbook(const QString &fileName)
             }
         }
         const qsizetype start = bs.Offset, end = reader.Position();
-        auto next = readRanges.lowerBound(start);
-        if ((next != readRanges.end() && next.key() < end)
-            || (next != readRanges.begin() && std::prev(next).value() > start))
-            throw damaged(QStringLiteral("sheet %1 overlaps another").arg(bs.Name));
-        readRanges.insert(start, end);
-        book.append(std::move(sheet));
+        const auto same = FReadRanges.constFind(start);
+        if (same == FReadRanges.constEnd() || same->second != index) { // a sheet read again is no overlap
+            auto next = FReadRanges.lowerBound(start);
+            if ((next != FReadRanges.end() && next.key() < end)
+                || (next != FReadRanges.begin() && std::prev(next)->first > start))
+                throw damaged(QStringLiteral("sheet %1 overlaps another").arg(bs.Name));
+            FReadRanges.insert(start, {end, index});
+        }
+        cells.Flush();
     }
-    return book;
 }

@@ -1,11 +1,13 @@
 // User tables as the designer and the migration change them, against a real
 // halvero-server: renames and deletes carry the data along, every refusal
 // leaves the table and its stored field list as they were, and migrated rows
-// keep their types.
+// keep their types, whether they come whole or in blocks over several calls.
 #include "Server/FieldListPackets.h"
+#include "Platform/Remote/ImportBlock.h"
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -35,6 +37,15 @@ const QString Def = QStringLiteral("Create table  T(\r\n[AutoNo] Integer \r\n,[C
                                    ",[Exp_date] Date \r\n,[Print_count] Integer \r\n,[PImage] varchar(2048)\r\n,[User_Id] Integer \r\n"
                                    ",[Name] varchar  (50)\r\n,[Age] Integer \r\n,[Salary] Double \r\n,[Born] DateTime \r\n)\r\n");
 
+// A block of rows for the four user columns of Def (Name, Age, Salary, Born).
+QJsonObject Block(const QList<QVariantList> &Rows, int Columns = 4)
+{
+    TImportBlockWriter W(Columns);
+    for (const QVariantList &R : Rows)
+        W.AddRow(R);
+    return Stream(W.Take());
+}
+
 } // namespace
 
 class tst_ServerSchema : public QObject {
@@ -48,6 +59,11 @@ private slots:
     void migratedRowsKeepTheirTypes();
     void failedMigrationLeavesNoTableAndARetryWorks_data();
     void failedMigrationLeavesNoTableAndARetryWorks();
+    void importInBlocksKeepsTypesAndWidensTexts();
+    void badBlockEndsTheImport_data();
+    void badBlockEndsTheImport();
+    void importBelongsToItsSession();
+    void importDiesWithItsSession();
 
 private:
     std::unique_ptr<TRawClient> Login(const QString &User, const QString &Pass);
@@ -55,6 +71,11 @@ private:
     QString Sql(const QString &Query);
     // The table's definition, its stored field list and its rows.
     QString Snapshot(const QString &Table);
+    // Begins an import of Def under Table; its id.
+    QString BeginImport(TRawClient &C, const QString &Table);
+    bool Append(TRawClient &C, const QString &Id, const QJsonObject &Block);
+    QString LastError(TRawClient &C);
+    QString StagingTables() { return Sql(QStringLiteral("select count(*) from sqlite_master where name like '\\_\\_import%' escape '\\'")); }
     QStringList StoredNames(const QString &Table);
 
     std::unique_ptr<THalveroServerProcess> FServer;
@@ -63,7 +84,8 @@ private:
 
 void tst_ServerSchema::initTestCase()
 {
-    FServer = std::make_unique<THalveroServerProcess>();
+    // Blocks of rows larger than a small upload cap are refused.
+    FServer = std::make_unique<THalveroServerProcess>(QString(), QStringList{QStringLiteral("--max-upload"), QStringLiteral("200000")});
     QVERIFY2(FServer->Started(), qPrintable(FServer->Error()));
     FAdmin = Login(QStringLiteral("admin"), FServer->AdminPassword());
     QVERIFY(FAdmin);
@@ -221,12 +243,18 @@ void tst_ServerSchema::schemaMethodsNeedTheTableRight()
                   {QStringLiteral("Guarded"), Stream(FieldList({Fd(9, "Name", 0, 10)})), QJsonValue::Null, 0}).value(QLatin1String("result")),
              QJsonValue(true));
     Sql(QStringLiteral("insert into Guarded (Name) values ('x')"));
+    const QString AdminImport = BeginImport(*FAdmin, QStringLiteral("AdminsOwn"));
     const QString Before = Snapshot(QStringLiteral("Guarded")), Tables = Sql(QStringLiteral("select group_concat(name) from sqlite_master"));
     const QByteArray List = FieldList({Fd(9, "Other", 1)});
     const QList<QPair<QString, QJsonArray>> Calls = {
         {"CreateTableSchema", {"Mine", Stream(List), QJsonValue::Null, 0}},
         {"UpdateTableSchema", {"Guarded", Stream(List), "Name", "", QJsonValue::Null, 0}},
         {"MigrateTableData", {"Mine", Def, QJsonValue::Null, QJsonValue::Null, 40}},
+        {"BeginTableImport", {"Mine", Def}},
+        // The administrator's own import: refused for the missing right before anything else.
+        {"AppendImportRows", {AdminImport, Block({{"x", 1, 2.5, QVariant()}}), QJsonValue::Null}},
+        {"FinishTableImport", {AdminImport}},
+        {"CancelTableImport", {AdminImport}},
         {"UpgradeImageToArchive", {"Guarded", QJsonValue::Null}},
         {"Update_TableList_Schema", {"Guarded", "", "", ""}},
         {"FixAutoEmpty", {"Guarded", QJsonValue::Null, 0}},
@@ -239,6 +267,10 @@ void tst_ServerSchema::schemaMethodsNeedTheTableRight()
     }
     QCOMPARE(Snapshot(QStringLiteral("Guarded")), Before);
     QCOMPARE(Sql(QStringLiteral("select group_concat(name) from sqlite_master")), Tables);
+    // The administrator's import went on untouched.
+    QVERIFY(Append(*FAdmin, AdminImport, Block({{"kept", 1, 2.5, QVariant()}})));
+    QCOMPARE(FAdmin->Call(QStringLiteral("TMethodAdmin.FinishTableImport"), {AdminImport}).value(QLatin1String("result")), QJsonValue(true));
+    QCOMPARE(Sql(QStringLiteral("select Name from AdminsOwn")), QStringLiteral("kept"));
 }
 
 void tst_ServerSchema::migratedRowsKeepTheirTypes()
@@ -309,5 +341,191 @@ void tst_ServerSchema::failedMigrationLeavesNoTableAndARetryWorks()
     QCOMPARE(Sql(QStringLiteral("select Name||Age from %1").arg(Table)), QStringLiteral("a1"));
 }
 
+QString tst_ServerSchema::BeginImport(TRawClient &C, const QString &Table)
+{
+    return C.Call(QStringLiteral("TMethodAdmin.BeginTableImport"), {Table, Def}).value(QLatin1String("result")).toString();
+}
+
+bool tst_ServerSchema::Append(TRawClient &C, const QString &Id, const QJsonObject &B)
+{
+    return C.Call(QStringLiteral("TMethodAdmin.AppendImportRows"), {Id, B, QJsonObject{{QStringLiteral("callback"), 1}}})
+               .value(QLatin1String("result")) == QJsonValue(true);
+}
+
+QString tst_ServerSchema::LastError(TRawClient &C)
+{
+    return C.Call(QStringLiteral("TMethodAdmin.ErrorMessage"), {}).value(QLatin1String("result")).toString();
+}
+
+void tst_ServerSchema::importInBlocksKeepsTypesAndWidensTexts()
+{
+    TRawClient &A = *FAdmin;
+    const QString Id = BeginImport(A, QStringLiteral("Streamed"));
+    QVERIFY2(!Id.isEmpty(), qPrintable(LastError(A)));
+    const QString Long(300, QChar(u'ب'));
+    A.Callbacks.clear();
+    QVERIFY2(Append(A, Id, Block({{QStringLiteral("محمد علي"), 41, 1234.75, QStringLiteral("1983-05-02")},
+                                  {QStringLiteral("Ann"), QVariant(), QVariant(), QDateTime(QDate(2001, 12, 31), QTime(8, 30), Qt::UTC)}})),
+             qPrintable(LastError(A)));
+    // Before it finishes the table does not exist, and no client statement reads the rows.
+    QCOMPARE(Sql(QStringLiteral("select count(*) from sqlite_master where name='Streamed'")), QStringLiteral("0"));
+    const QString Staging = Sql(QStringLiteral("select name from sqlite_master where name like '\\_\\_import%' escape '\\'"));
+    QVERIFY(!Staging.isEmpty());
+    A.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(QStringLiteral("P")), UrlLetterEnc(QStringLiteral("Select * from ") + Staging), QString()});
+    QVERIFY(A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("P"), QJsonObject()}).contains(QLatin1String("error")));
+    QVERIFY2(Append(A, Id, Block({{QVariant(), QStringLiteral("7"), -0.5, QVariant()}, {Long, 3.0, 2, QDate(2020, 2, 29)}})), qPrintable(LastError(A)));
+    // One progress value per block: the rows it stored.
+    QCOMPARE(A.Callbacks.size(), 2);
+    QCOMPARE(A.Callbacks.at(1).value(QLatin1String("value")), QJsonValue(2));
+    QCOMPARE(A.Call(QStringLiteral("TMethodAdmin.FinishTableImport"), {Id}).value(QLatin1String("result")), QJsonValue(true));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(AutoNo||':'||ifnull(substr(Name,1,8),'null')||':'||typeof(Age)||':'||ifnull(Age,'')||':'||typeof(Salary)||':'||"
+                                "ifnull(Salary,'')||':'||ifnull(Born,'null')||':'||User_Id, ' | ') from Streamed")),
+             QStringLiteral("1:محمد علي:integer:41:real:1234.75:1983-05-02:2 | 2:Ann:null::null::2001-12-31T08:30:00:2 | "
+                            "3:null:integer:7:real:-0.5:null:2 | 4:%1:integer:3:real:2.0:2020-02-29:2").arg(Long.left(8)));
+    // The 300 characters the first rows did not show widen the field past the 50 the definition gave.
+    QCOMPARE(Sql(QStringLiteral("select length(Name) from Streamed where AutoNo=4")), QStringLiteral("300"));
+    bool Widened = false;
+    const QByteArray Xml = QByteArray::fromHex(Sql(QStringLiteral("select hex(TableSchema) from Table_List where Table_Name='Streamed'")).toLatin1());
+    for (const TUserFieldDef &F : ReadFieldList(Xml))
+        Widened = Widened || (F.Name == QLatin1String("Name") && F.Size == 300);
+    QVERIFY(Widened);
+    QVERIFY(Sql(QStringLiteral("select sql from sqlite_master where name='Streamed'")).contains(QLatin1String("\"Name\" VARCHAR(300)")));
+    QCOMPARE(StagingTables(), QStringLiteral("0"));
+}
+
+void tst_ServerSchema::badBlockEndsTheImport_data()
+{
+    QTest::addColumn<QJsonObject>("Bad");
+    QTest::addColumn<QString>("Error");
+    QTest::newRow("wrong column count") << Block({{"a", 1, 2.0}}, 3) << "The block of rows has 3 columns; the import of Broken_wrong_column_count takes 4";
+    QTest::newRow("text in a number column") << Block({{"a", 1, 2.0, QVariant()}, {"b", "twelve", 2.0, QVariant()}})
+                                             << "Row 3: the value \"twelve\" of the field Age is not a number";
+    QTest::newRow("not a date") << Block({{"a", 1, 2.0, "31/12/2001"}}) << "Row 2: the value \"31/12/2001\" of the field Born is not a date";
+    TImportBlockWriter W(4);
+    W.AddRow({"a", 1, 2.0, QVariant()});
+    QByteArray Cut = W.Take();
+    Cut.chop(3);
+    QTest::newRow("damaged block") << Stream(Cut) << "ends in the middle of a value";
+    QTest::newRow("not a block") << Stream("<xml/>") << "not in the import format";
+    QTest::newRow("over the upload cap") << Block({{QString(300000, u'x'), 1, 2.0, QVariant()}}) << "The block of rows is too large";
+}
+
+void tst_ServerSchema::badBlockEndsTheImport()
+{
+    QFETCH(QJsonObject, Bad);
+    QFETCH(QString, Error);
+    TRawClient &A = *FAdmin;
+    const QString Table = QStringLiteral("Broken_") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_');
+    const QString Tables = Sql(QStringLiteral("select group_concat(name) from sqlite_master"));
+    const QString Id = BeginImport(A, Table);
+    QVERIFY2(!Id.isEmpty(), qPrintable(LastError(A)));
+    QVERIFY2(Append(A, Id, Block({{"first", 1, 2.0, QVariant()}})), qPrintable(LastError(A)));
+    QVERIFY(!Append(A, Id, Bad));
+    QVERIFY2(LastError(A).contains(Error), qPrintable(LastError(A)));
+    // Nothing half-made is left, and the import is over.
+    QCOMPARE(Sql(QStringLiteral("select group_concat(name) from sqlite_master")), Tables);
+    QCOMPARE(Sql(QStringLiteral("select count(*) from Table_List where Table_Name='%1'").arg(Table)), QStringLiteral("0"));
+    QVERIFY(!Append(A, Id, Block({{"late", 1, 2.0, QVariant()}})));
+    QVERIFY2(LastError(A).startsWith(QLatin1String("No import")), qPrintable(LastError(A)));
+    QCOMPARE(A.Call(QStringLiteral("TMethodAdmin.FinishTableImport"), {Id}).value(QLatin1String("result")), QJsonValue(false));
+    // A retry under the same name starts clean.
+    const QString Again = BeginImport(A, Table);
+    QVERIFY2(Append(A, Again, Block({{"retry", 1, 2.0, QVariant()}})), qPrintable(LastError(A)));
+    QCOMPARE(A.Call(QStringLiteral("TMethodAdmin.FinishTableImport"), {Again}).value(QLatin1String("result")), QJsonValue(true));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(AutoNo||Name) from %1").arg(Table)), QStringLiteral("1retry"));
+}
+
+void tst_ServerSchema::importBelongsToItsSession()
+{
+    TRawClient &A = *FAdmin;
+    auto Other = Login(QStringLiteral("admin"), FServer->AdminPassword());
+    QVERIFY(Other);
+    const QString Id = BeginImport(A, QStringLiteral("Owned"));
+    QVERIFY(Append(A, Id, Block({{"mine", 1, 2.0, QVariant()}})));
+    // Another session of the same user neither adds to it, finishes nor cancels it.
+    QVERIFY(!Append(*Other, Id, Block({{"theirs", 1, 2.0, QVariant()}})));
+    QVERIFY2(LastError(*Other).startsWith(QLatin1String("No import")), qPrintable(LastError(*Other)));
+    for (const char *M : {"TMethodAdmin.FinishTableImport", "TMethodAdmin.CancelTableImport"})
+        QCOMPARE(Other->Call(QString::fromLatin1(M), {Id}).value(QLatin1String("result")), QJsonValue(false));
+    // Nor do the schema methods reach its rows under the staging table's name.
+    const QString Staging = Sql(QStringLiteral("select name from sqlite_master where name like '\\_\\_import%' escape '\\'"));
+    QVERIFY(!Staging.isEmpty());
+    const QByteArray List = FieldList({Fd(9, "Name", 0, 10)});
+    for (const QJsonArray &P : {QJsonArray{Staging, Stream(List), QString(), QString(), QJsonValue::Null, 0}})
+        QCOMPARE(Other->Call(QStringLiteral("TMethodAdmin.UpdateTableSchema"), P).value(QLatin1String("result")), QJsonValue(false));
+    QVERIFY2(LastError(*Other).startsWith(QLatin1String("Table not found")), qPrintable(LastError(*Other)));
+    QCOMPARE(Other->Call(QStringLiteral("TMethodAdmin.GetTableSchema"), {Staging, QJsonValue::Null, 0}).value(QLatin1String("result")), QJsonValue());
+    // Two imports cannot make one table.
+    QCOMPARE(BeginImport(*Other, QStringLiteral("OWNED")), QString());
+    QVERIFY2(LastError(*Other).contains(QLatin1String("Another import is making the table OWNED")), qPrintable(LastError(*Other)));
+    QCOMPARE(A.Call(QStringLiteral("TMethodAdmin.FinishTableImport"), {Id}).value(QLatin1String("result")), QJsonValue(true));
+    const QString After = Snapshot(QStringLiteral("Owned"));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(Name) from Owned")), QStringLiteral("mine"));
+    // A block after the finish is refused and changes nothing.
+    QVERIFY(!Append(A, Id, Block({{"late", 1, 2.0, QVariant()}})));
+    QCOMPARE(Snapshot(QStringLiteral("Owned")), After);
+    // Cancelled, an import leaves nothing.
+    const QString Dropped = BeginImport(A, QStringLiteral("Dropped"));
+    QVERIFY(Append(A, Dropped, Block({{"x", 1, 2.0, QVariant()}})));
+    QCOMPARE(A.Call(QStringLiteral("TMethodAdmin.CancelTableImport"), {Dropped}).value(QLatin1String("result")), QJsonValue(true));
+    QCOMPARE(Sql(QStringLiteral("select count(*) from sqlite_master where name='Dropped'")), QStringLiteral("0"));
+    QCOMPARE(StagingTables(), QStringLiteral("0"));
+}
+
+void tst_ServerSchema::importDiesWithItsSession()
+{
+    // A user who may make tables starts an import; the administrator then
+    // changes the account, which ends the session.
+    auto Account = [this](const QString &Op, const QJsonObject &Row) {
+        FAdmin->Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+                     {LetterEnc(QStringLiteral("B")), UrlLetterEnc(QStringLiteral("Select * From secUsers Where User_ID=41")), QString()});
+        QJsonObject R{{"op", Op}, {"new", Row}};
+        if (Op == QLatin1String("modify"))
+            R.insert(QStringLiteral("old"), QJsonObject{{"User_ID", 41}});
+        return FAdmin->Call(QStringLiteral("Provider.ApplyUpdates"), {QStringLiteral("B"), QJsonObject{{QStringLiteral("rows"), QJsonArray{R}}}})
+            .value(QLatin1String("result"));
+    };
+    QCOMPARE(Account(QStringLiteral("insert"), QJsonObject{{"User_ID", 41}, {"Parent_id", 1}, {"User_name", "builder"},
+                                                            {"User_pass", LetterEnc(QStringLiteral("pw"))}, {"Features", 0}, {"Op_Table", 1}}),
+             QJsonValue(0));
+    auto Builder = Login(QStringLiteral("builder"), QStringLiteral("pw"));
+    QVERIFY(Builder);
+    const QString Id = BeginImport(*Builder, QStringLiteral("Orphan"));
+    QVERIFY2(!Id.isEmpty(), qPrintable(LastError(*Builder)));
+    QVERIFY(Append(*Builder, Id, Block({{"x", 1, 2.0, QVariant()}})));
+    QCOMPARE(StagingTables(), QStringLiteral("1"));
+    QCOMPARE(Account(QStringLiteral("modify"), QJsonObject{{"Op_Table", 3}}), QJsonValue(0));
+    QVERIFY(Builder->Call(QStringLiteral("TMethodAdmin.FinishTableImport"), {Id}).value(QLatin1String("error")).toString().contains(QLatin1String("session has ended")));
+    // The next change anybody makes clears the ended session's rows away.
+    QVERIFY2(FAdmin->Call(QStringLiteral("TMethodAdmin.CreateTableSchema"), {QStringLiteral("Later"), Stream(FieldList({Fd(9, "Name", 0, 10)})), QJsonValue::Null, 0})
+                 .value(QLatin1String("result")) == QJsonValue(true), qPrintable(LastError(*FAdmin)));
+    QCOMPARE(StagingTables(), QStringLiteral("0"));
+    QCOMPARE(Sql(QStringLiteral("select count(*) from sqlite_master where name='Orphan'")), QStringLiteral("0"));
+
+    // A server that stops in the middle of an import drops its rows when it starts again.
+    QTemporaryDir Dir;
+    {
+        THalveroServerProcess S(Dir.path());
+        QVERIFY2(S.Started(), qPrintable(S.Error()));
+        TRawClient C;
+        QVERIFY(C.Connect(S.TcpPort()));
+        C.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(QStringLiteral("admin")), UrlLetterEnc(S.AdminPassword())});
+        QVERIFY(Append(C, BeginImport(C, QStringLiteral("Crashed")), Block({{"x", 1, 2.0, QVariant()}})));
+        S.Kill();
+    }
+    auto Staged = [&Dir] {
+        QProcess P;
+        P.start(QStringLiteral("sqlite3"), {Dir.path() + QStringLiteral("/halvero.db"),
+                                            QStringLiteral("select count(*) from sqlite_master where name like '\\_\\_import%' escape '\\'")});
+        P.waitForFinished(10000);
+        return QString::fromUtf8(P.readAllStandardOutput()).trimmed();
+    };
+    QCOMPARE(Staged(), QStringLiteral("1"));
+    THalveroServerProcess Again(Dir.path());
+    QVERIFY2(Again.Started(), qPrintable(Again.Error()));
+    QCOMPARE(Staged(), QStringLiteral("0"));
+}
+
 QTEST_GUILESS_MAIN(tst_ServerSchema)
+
 #include "tst_ServerSchema.moc"

@@ -5,6 +5,7 @@
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
 #include "Server/DataPacket.h"
+#include <QDate>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -43,6 +44,9 @@ private slots:
     void logReadByAProviderKeepsToTheView();
     void clockValuesAreCheckedOnEveryPath();
     void printCountNeedsTheEditRight();
+    void employeeCardPrintRules_data();
+    void employeeCardPrintRules();
+    void cardCountAndLogAreOneTransaction();
     void userRowsAreJudgedByTheStoredRow_data();
     void userRowsAreJudgedByTheStoredRow();
     void nobodyGrantsRightsItDoesNotHold();
@@ -236,6 +240,79 @@ void tst_ServerSecurity::printCountNeedsTheEditRight()
     const QJsonObject R = Apply(*FAdmin, QStringLiteral("E"), QStringLiteral("Select Emp_id, Print_count from Employees"), Reset);
     QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(0), qPrintable(Err(R)));
     QCOMPARE(Sql(QStringLiteral("select Print_count from Employees where Emp_id=901")), QStringLiteral("0"));
+}
+
+// The employee card goes through the same print rules as a record's card
+// (table id 0), and every print of it needs the print right.
+void tst_ServerSecurity::employeeCardPrintRules_data()
+{
+    QTest::addColumn<bool>("PrintRight");
+    QTest::addColumn<int>("Count");
+    QTest::addColumn<int>("ExpiresIn"); // days from today
+    QTest::addColumn<int>("Verdict");
+    QTest::newRow("first print, no print right") << false << 0 << 0 << 2;
+    QTest::newRow("expired reprint, no print right") << false << 2 << -1 << 2;
+    QTest::newRow("reprint before expiry, no print right") << false << 2 << 30 << 2;
+    QTest::newRow("first print, print right") << true << 0 << 0 << 0;
+    QTest::newRow("reprint before expiry, print right") << true << 2 << 30 << 0;
+}
+
+void tst_ServerSecurity::employeeCardPrintRules()
+{
+    QFETCH(bool, PrintRight);
+    QFETCH(int, Count);
+    QFETCH(int, ExpiresIn);
+    QFETCH(int, Verdict);
+    static bool Made = false;
+    if (!Made) {
+        QCOMPARE(AddAccount(21, 10, QStringLiteral("carder"), 0, 1 << 6), 21);
+        QCOMPARE(AddAccount(22, 10, QStringLiteral("clerk"), 0, 8 | 32), 22);
+        Made = true;
+    }
+    static int Next = 930;
+    const int Id = ++Next;
+    const QDate E = QDate::currentDate().addDays(ExpiresIn);
+    Sql(QStringLiteral("INSERT INTO Employees (Emp_id, Print_count, Exp_date) VALUES (%1, %2, %3)")
+            .arg(Id).arg(Count).arg(ExpiresIn ? E.year() * 10000 + E.month() * 100 + E.day() : 0));
+    const QString Log = QStringLiteral("select count(*) from secLog where OP_Remarks='Employee Printed' and Auto_No=%1").arg(Id);
+    auto U = Login(PrintRight ? QStringLiteral("carder") : QStringLiteral("clerk"), QStringLiteral("pw"));
+    QVERIFY(U);
+    // Asked before the preview: nothing counted.
+    QJsonObject R = U->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {0, double(Id), QString(), false});
+    QCOMPARE(R.value(QLatin1String("result")).toInt(-1), Verdict);
+    QCOMPARE(Sql(QStringLiteral("select Print_count from Employees where Emp_id=%1").arg(Id)), QString::number(Count));
+    // Sent to the printer: counted and logged together, or neither.
+    R = U->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {0, double(Id), QString(), true});
+    QCOMPARE(R.value(QLatin1String("result")).toInt(-1), Verdict);
+    const int After = Count + (Verdict == 0 ? 1 : 0);
+    QCOMPARE(R.value(QLatin1String("out")).toArray().at(0).toInt(), After);
+    QCOMPARE(Sql(QStringLiteral("select Print_count from Employees where Emp_id=%1").arg(Id)), QString::number(After));
+    QCOMPARE(Sql(Log), Verdict == 0 ? QStringLiteral("1") : QStringLiteral("0"));
+    // An employee that does not exist is an error, not a print.
+    QVERIFY(!Err(U->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {0, 99999.0, QString(), true})).isEmpty());
+}
+
+// A count whose log row cannot be written is not made: both kinds of card.
+void tst_ServerSecurity::cardCountAndLogAreOneTransaction()
+{
+    Sql(QStringLiteral("INSERT INTO Employees (Emp_id, Print_count) VALUES (950, 4)"));
+    QVERIFY(Ok(*FAdmin, QStringLiteral("TMethodAdmin.CreateTableSchema"),
+               {QStringLiteral("Cards"), Stream(OneFieldList()), QJsonValue::Null, 0})
+                .toBool());
+    Sql(QStringLiteral("INSERT INTO Cards (AutoNo, Name, Print_count) VALUES (1, 'x', 4)"));
+    const QString TableId = Sql(QStringLiteral("select Table_id from Table_List where Table_Name='Cards'"));
+    QVERIFY(TableId.toInt() > 0);
+    Sql(QStringLiteral("CREATE TRIGGER log_full BEFORE INSERT ON secLog BEGIN SELECT RAISE(ABORT, 'log full'); END"));
+    for (const auto &[Table, Key, Count] : {std::tuple{0, 950, QStringLiteral("select Print_count from Employees where Emp_id=950")},
+                                            std::tuple{TableId.toInt(), 1, QStringLiteral("select Print_count from Cards where AutoNo=1")}}) {
+        const QJsonObject R = FAdmin->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {Table, double(Key), QString(), true});
+        QVERIFY2(Err(R).contains(QLatin1String("log full")), qPrintable(QJsonDocument(R).toJson()));
+        QCOMPARE(Sql(Count), QStringLiteral("4"));
+    }
+    Sql(QStringLiteral("DROP TRIGGER log_full"));
+    const QJsonObject R = FAdmin->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {0, 950.0, QString(), true});
+    QCOMPARE(R.value(QLatin1String("result")).toInt(-1), 0);
+    QCOMPARE(Sql(QStringLiteral("select Print_count from Employees where Emp_id=950")), QStringLiteral("5"));
 }
 
 void tst_ServerSecurity::userRowsAreJudgedByTheStoredRow_data()

@@ -52,9 +52,14 @@ bool TMethodAdminClient::SetProviderPick(const QString &ProviderName, const QStr
     return Bool(MA("SetProviderPick")->Run(ProviderName, Table, Columns, Filter)->Result());
 }
 
-int TMethodAdminClient::Employee_Card_Printed(double EmpId)
+bool TMethodAdminClient::SetProviderCardList(const QString &ProviderName, const QString &Table, const QString &Columns,
+                                             const QJsonObject &Filter, const QString &DateFrom, const QString &DateTo,
+                                             int UserId, QString &Statement, QJsonArray &Params)
 {
-    return MA("Employee_Card_Printed")->Run(EmpId)->Result().toInt();
+    TDBXCommand *C = MA("SetProviderCardList")->Run(ProviderName, Table, Columns, Filter, DateFrom, DateTo, UserId);
+    Statement = C->Out(0).toString();
+    Params = C->Out(1).toArray();
+    return Bool(C->Result());
 }
 
 bool TMethodAdminClient::CreateTableSchema(const QString &Table, QIODevice *Schema, TDBXCallback *Callback, int Zero)
@@ -73,6 +78,26 @@ bool TMethodAdminClient::MigrateTableData(const QString &Table, const QString &D
                                           TDBXCallback *Callback, int UserId)
 {
     return Bool(MA("MigrateTableData")->Run(Table, Definition, Data, Callback, UserId)->Result());
+}
+
+QString TMethodAdminClient::BeginTableImport(const QString &Table, const QString &Definition)
+{
+    return Str(MA("BeginTableImport")->Run(Table, Definition)->Result());
+}
+
+bool TMethodAdminClient::AppendImportRows(const QString &ImportId, const QByteArray &Block, TDBXCallback *Callback)
+{
+    return Bool(MA("AppendImportRows")->Run(ImportId, Block, Callback)->Result());
+}
+
+bool TMethodAdminClient::FinishTableImport(const QString &ImportId)
+{
+    return Bool(MA("FinishTableImport")->Run(ImportId)->Result());
+}
+
+bool TMethodAdminClient::CancelTableImport(const QString &ImportId)
+{
+    return Bool(MA("CancelTableImport")->Run(ImportId)->Result());
 }
 
 bool TMethodAdminClient::UpdateTableSchema(const QString &Table, QIODevice *Schema, const QString &DeletedFields,
@@ -147,6 +172,11 @@ int TMethodAdminClient::CountCardPrint(qint16 TableId, double AutoNo, const QStr
 int TMethodAdminClient::SaveCardDetails(qint16 TableId, qint16 RepId, const QJsonObject &Properties)
 {
     return MA("SaveCardDetails")->Run(TableId, RepId, Properties)->Result().toInt();
+}
+
+bool TMethodAdminClient::SetDefaultCardDesign(qint16 TableId, qint16 RepId, bool Default)
+{
+    return Bool(MA("SetDefaultCardDesign")->Run(TableId, RepId, Default)->Result());
 }
 
 bool TMethodAdminClient::GetList(int ListId, QString &Items)

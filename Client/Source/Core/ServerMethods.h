@@ -9,6 +9,7 @@
 // returns belongs to the proxy until that method is called again; callers
 // copy it and then release the server's copy with FreeFileList.
 #include "Platform/Remote/DSAdminClient.h"
+#include <QJsonArray>
 
 class TMethodAdminClient : public TDSAdminClient {
 public:
@@ -25,12 +26,25 @@ public:
     // A provider whose statement the server builds: Table, its Columns joined
     // by ",", and Filter as column = value pairs (values bound by the server).
     bool SetProviderPick(const QString &ProviderName, const QString &Table, const QString &Columns, const QJsonObject &Filter);
-    // Counts one print of the employee's card; the new count, 0 on refusal.
-    int Employee_Card_Printed(double EmpId);
+    // The card-print list's provider: the records of Table that UserId (0:
+    // the session's user) entered, Columns joined by ",", Filter as column =
+    // value pairs, card dates between DateFrom and DateTo (yyyy-mm-dd, either
+    // may be empty). The server builds the statement and binds the values;
+    // Statement and Params are what it built.
+    bool SetProviderCardList(const QString &ProviderName, const QString &Table, const QString &Columns,
+                             const QJsonObject &Filter, const QString &DateFrom, const QString &DateTo, int UserId,
+                             QString &Statement, QJsonArray &Params);
     bool CreateTableSchema(const QString &Table, QIODevice *Schema, TDBXCallback *Callback, int Zero);
     QIODevice *GetTableSchema(const QString &Table, TDBXCallback *Callback, int Zero, int &ListId);
     bool MigrateTableData(const QString &Table, const QString &Definition, QIODevice *Data, TDBXCallback *Callback,
                           int UserId);
+    // A migration over several calls: Begin gives the import's id (empty on
+    // refusal), each Append sends one block of rows (ImportBlock.h), Finish
+    // makes the table; Cancel, or any refused call, drops what was sent.
+    QString BeginTableImport(const QString &Table, const QString &Definition);
+    bool AppendImportRows(const QString &ImportId, const QByteArray &Block, TDBXCallback *Callback);
+    bool FinishTableImport(const QString &ImportId);
+    bool CancelTableImport(const QString &ImportId);
     bool UpdateTableSchema(const QString &Table, QIODevice *Schema, const QString &DeletedFields,
                            const QString &RenamedFields, TDBXCallback *Callback, int Zero);
     void UpdateLogUser(int UserId, int OpSecurity, int OpTable, const QString &Remarks, qint16 TableId, double AutoNo);
@@ -56,15 +70,18 @@ public:
     bool FixAutoEmpty(const QString &Table, TDBXCallback *Callback, int Zero);
     QString DocCheckIn_2(int UserId, const QString &PassPhrase, QIODevice *Picture, TDBXCallback *Callback);
     QIODevice *DocCopyOutForPreview_2(int UserId, const QString &StoredName, int &ListId);
-    // The reprint rules of one record's card, decided by the server; with
-    // Count the card is counted and logged as printed. Returns the server's
-    // verdict (0 allowed, 1 password needed, 2 refused) and the record's
-    // print count after the call.
+    // The print rules of one record's card (TableId 0: the employee card of
+    // employee AutoNo), decided by the server; with Count the card is counted
+    // and logged as printed. Returns the server's verdict (0 allowed,
+    // 1 password needed, 2 refused) and the print count after the call.
     int CountCardPrint(qint16 TableId, double AutoNo, const QString &Password, bool Count, int &PrintCount);
     // Stores a card design's properties (RepId 0: a new design) and, for a
     // default design, clears the table's other defaults, in one transaction.
     // The row's Rep_ID, 0 on failure.
     int SaveCardDetails(qint16 TableId, qint16 RepId, const QJsonObject &Properties);
+    // Makes the design the table's default (clearing every other design's
+    // flag in the same transaction), or takes the flag from it.
+    bool SetDefaultCardDesign(qint16 TableId, qint16 RepId, bool Default);
 };
 
 class TUserSecurityClient : public TDSAdminClient {

@@ -95,6 +95,7 @@ TFormEditImage::TFormEditImage(bool CameraMode, const QString &CameraProgram, co
                                QWidget *Parent)
     : QDialog(Parent), FCameraMode(CameraMode), FCameraProgram(CameraProgram), FCameraFolder(CameraFolder)
 {
+    setObjectName(QStringLiteral("FormEditImage"));
     setWindowTitle(BiText(QStringLiteral("تحرير صورة"), QStringLiteral("Edit Picture")));
     setLayoutDirection(QApplication::layoutDirection());
     resize(900, 640);

@@ -19,13 +19,15 @@
 #include "Library/K11/K11_Dates.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_Labels.h"
-#include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_BiStrings.h"
 #include "Library/K11/K11_TextUtils.h"
 #include "Library/K11/K11_dbControls.h"
+#include "Platform/Base/Exceptions.h"
 #include "Platform/Base/ProgramPaths.h"
+#include "Platform/Data/DataFormat.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/DataSource.h"
+#include "Platform/Imaging/PictureCodec.h"
 #include "Platform/Report/Report.h"
 #include "Platform/Report/ReportDBDataset.h"
 #include "Platform/Report/ReportObjects.h"
@@ -82,6 +84,51 @@ Tk11Label *Caption(QWidget *P, const char *A, const char *E)
 
 int Today() { return DateToDateInt(QDate::currentDate()); }
 
+// Dates are kept as yyyymmdd numbers and typed as yyyy-mm-dd.
+const QString DateMask = QStringLiteral("####-##-##");
+
+QString DateIntText(int Date)
+{
+    if (Date <= 0)
+        return QString();
+    const QString D = QStringLiteral("%1").arg(Date, 8, 10, QLatin1Char('0'));
+    return D.left(D.size() - 4) + u'-' + D.mid(D.size() - 4, 2) + u'-' + D.right(2);
+}
+
+// A typed date as yyyymmdd; 0 for an empty mask, -1 for no date at all.
+int TypedDateInt(const QString &Typed)
+{
+    QString T = Typed;
+    T.remove(u' ').remove(u'_');
+    if (T.isEmpty() || T.count(u'-') == T.size())
+        return 0;
+    const QStringList P = T.contains(u'-') ? T.split(u'-')
+                                           : QStringList{T.left(4), T.mid(4, 2), T.mid(6)};
+    if (P.size() != 3 || P[0].size() != 4 || P[1].isEmpty() || P[1].size() > 2 || P[2].isEmpty() || P[2].size() > 2)
+        return -1;
+    bool Ok[3];
+    const QDate D(P[0].toInt(&Ok[0]), P[1].toInt(&Ok[1]), P[2].toInt(&Ok[2]));
+    if (!Ok[0] || !Ok[1] || !Ok[2] || !D.isValid() || D.year() < 1000)
+        return -1;
+    return DateToDateInt(D);
+}
+
+// An empty date stays null; a date that does not exist is refused.
+void MaskDateField(TField *F)
+{
+    F->OnGetText = [](TField *Sender, QString &Text, bool) { Text = Sender->IsNull() ? QString() : DateIntText(Sender->AsInteger()); };
+    F->OnSetText = [](TField *Sender, const QString &Text) {
+        const int D = TypedDateInt(Text);
+        if (D < 0)
+            throw EConvertError(PickLangText(QStringLiteral("تاريخ غير صحيح: "), QStringLiteral("Not a valid date: ")) +
+                                Text.trimmed());
+        if (D == 0)
+            Sender->Clear();
+        else
+            Sender->SetAsInteger(D);
+    };
+}
+
 } // namespace
 
 QString EmployeeJoinSql()
@@ -109,6 +156,7 @@ TEmpForm::TEmpForm(const QStringList &Names, qint64 AEmpId) : QWidget(nullptr), 
     ++FormSerial;
     FProvider = QStringLiteral("Emp_formdb%1").arg(FormSerial);
     FRepProvider = QStringLiteral("Emp_formRep%1").arg(FormSerial);
+    FListProvider = QStringLiteral("Emp_formLists%1").arg(FormSerial);
     db = new TClientDataSet(this);
     db->setObjectName(QStringLiteral("db"));
     db1 = new TClientDataSet(this);
@@ -137,12 +185,14 @@ TEmpForm::TEmpForm(const QStringList &Names, qint64 AEmpId) : QWidget(nullptr), 
     };
     db->AfterPost = [this](TDataSet *) { ApplyProviderUpdates(db, FProvider, true); };
     ds->OnStateChange = [this](TDataSource *) { UpdateButtons(); };
+    ds->OnDataChange = [this](TDataSource *, TField *) { ShowItemNames(); };
     Fx->Loaded();
 }
 
 TEmpForm::~TEmpForm()
 {
     ds->OnStateChange = nullptr;
+    ds->OnDataChange = nullptr;
     db->AfterPost = db->OnNewRecord = nullptr;
     db->Close();
     ClearTempFolder();
@@ -150,7 +200,7 @@ TEmpForm::~TEmpForm()
 
 void TEmpForm::closeEvent(QCloseEvent *Event)
 {
-    CloseProviders({FProvider, FRepProvider});
+    CloseProviders({FProvider, FRepProvider, FListProvider});
     QWidget::closeEvent(Event);
 }
 
@@ -217,19 +267,16 @@ void TEmpForm::BuildForm()
         *NameLabels[I] = new QLabel(this);
         (*NameLabels[I])->setMinimumWidth(140);
         G->addWidget(*NameLabels[I], Row, 3);
-        QLabel *Label = *NameLabels[I];
-        connect(B, &QPushButton::clicked, this, Guarded([this, C, Label](bool) {
+        connect(B, &QPushButton::clicked, this, Guarded([this, C](bool) {
                     int Id = 0;
                     QString Name;
-                    if (PickListItem(C.List, Id, Name)) {
+                    if (PickListItem(C.List, Id, Name))
                         SetItem(QLatin1String(C.Column), Id, Name);
-                        Label->setText(Name);
-                    }
                 }));
         ++Row;
     }
     for (const TDateCol &D : Dates) {
-        AddEdit(D.Column, D.CaptionA, D.CaptionE, false);
+        AddEdit(D.Column, D.CaptionA, D.CaptionE, false)->setInputMask(DataFormat::ToQtInputMask(DateMask));
         auto *B = new QPushButton(QStringLiteral("..."), this);
         B->setObjectName(QStringLiteral("btn") + QLatin1String(D.Column));
         B->setFixedWidth(28);
@@ -327,8 +374,12 @@ bool TEmpForm::OpenEmployee()
                             true);
         if (!db->Active())
             return false;
+        for (const TDateCol &D : Dates)
+            MaskDateField(db->FieldByName(QLatin1String(D.Column)));
+        LoadItemNames();
         if (FEmpId == 0)
             db->Append();
+        ShowItemNames();
         ShowPhoto(1);
         ShowPhoto(2);
         UpdateButtons();
@@ -339,17 +390,58 @@ bool TEmpForm::OpenEmployee()
     }
 }
 
-void TEmpForm::SetItem(const QString &Column, int ItemId, const QString &)
+void TEmpForm::SetItem(const QString &Column, int ItemId, const QString &Name)
 {
+    for (const TCoded &C : Coded)
+        if (Column.compare(QLatin1String(C.Column), Qt::CaseInsensitive) == 0)
+            FItemNames.insert({C.List, ItemId}, Name);
     if (db->State() == dsBrowse)
         db->Edit();
     db->FieldByName(Column)->SetAsInteger(ItemId);
 }
 
+void TEmpForm::LoadItemNames()
+{
+    // Only the items this employee holds, in one query.
+    QStringList Parts;
+    for (const TCoded &C : Coded) {
+        TField *F = db->FindField(QLatin1String(C.Column));
+        if (F && !F->IsNull() && F->AsInteger() != 0)
+            Parts << QStringLiteral("([Lists].[List_Id]=%1 AND [Lists].[Item_Id]=%2)").arg(C.List).arg(F->AsInteger());
+    }
+    if (Parts.isEmpty())
+        return;
+    TClientDataSet Items;
+    OpenProviderDataSet(&Items, FListProvider,
+                        QStringLiteral("Select [Lists].[List_Id] , [Lists].[Item_Id] , [Lists].[Name_a] , [Lists].[Name_e] From [Lists] where ") +
+                            Parts.join(QStringLiteral(" OR ")),
+                        QString(), true);
+    if (!Items.Active())
+        return;
+    for (Items.First(); !Items.Eof(); Items.Next())
+        FItemNames.insert({Items.FieldByName(QStringLiteral("List_Id"))->AsInteger(), Items.FieldByName(QStringLiteral("Item_Id"))->AsInteger()},
+                          PickLangText(Items.FieldByName(QStringLiteral("Name_a"))->AsString(),
+                                       Items.FieldByName(QStringLiteral("Name_e"))->AsString()));
+    Items.Close();
+}
+
+void TEmpForm::ShowItemNames()
+{
+    if (!db->Active())
+        return;
+    const QList<QLabel *> Labels = {xReligionName, xIdTypeName, xNationalName, xcontractName, xFirmName, xJobIDName, xCardTypeName};
+    for (int I = 0; I < Labels.size(); ++I) {
+        TField *F = db->FindField(QLatin1String(Coded[I].Column));
+        const int Id = F && !F->IsNull() ? F->AsInteger() : 0;
+        Labels[I]->setText(Id ? FItemNames.value({Coded[I].List, Id}) : QString());
+    }
+}
+
 void TEmpForm::LoadPhoto(int Which, const QString &FileName)
 {
     // Checked before anything is converted or stored.
-    if (QImageReader(FileName).read().isNull())
+    QFile In(FileName);
+    if (!In.open(QIODevice::ReadOnly) || DecodePicture(In.readAll()).isNull())
         ShowErrorAbort(Msg(6));
     QString Converted;
     ConvertImageFile(FileName, 80, 0, Converted);
@@ -382,9 +474,11 @@ bool TEmpForm::b_Click()
     struct TClearTemp {
         ~TClearTemp() { ClearTempFolder(); }
     } ClearAlways;
-    const int Count = db->FieldByName(QStringLiteral("Print_count"))->AsInteger();
-    const int Exp = db->FieldByName(QStringLiteral("Exp_date"))->AsInteger();
-    if (Count > 0 && Exp > Today() && !CurrentUserInfo.Print_Report)
+    // The server decides the print rules; the card is counted only when it
+    // goes to the printer.
+    int Count = 0;
+    if (MethodAdminClient->CountCardPrint(0, double(db->FieldByName(QStringLiteral("Emp_id"))->AsLargeInt()), QString(), false,
+                                          Count) != 0)
         ShowErrorAbort(Msg(5));
     OpenProviderDataSet(db1, FRepProvider,
                         EmployeeJoinSql() + QStringLiteral(" where [Employees].[EMp_ID]=%1")
@@ -405,10 +499,11 @@ void TEmpForm::CountPrint()
 {
     // Counted by the server in one statement; the form shows the new count.
     try {
-        const int N = MethodAdminClient->Employee_Card_Printed(double(db->FieldByName(QStringLiteral("Emp_id"))->AsLargeInt()));
-        if (N > 0 && db->State() == dsBrowse) {
+        int N = 0;
+        const int Verdict = MethodAdminClient->CountCardPrint(0, double(db->FieldByName(QStringLiteral("Emp_id"))->AsLargeInt()),
+                                                              QString(), true, N);
+        if (Verdict == 0 && db->State() == dsBrowse)
             db->Refresh();
-        }
     } catch (...) {
         // A print that was not counted does not undo the print.
     }

@@ -3,6 +3,8 @@
 // from the program lists, contract and card dates, two photos, and the
 // printed employee card. Several may be open at once, each with its own
 // providers on the server.
+#include <QHash>
+#include <QPair>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -45,8 +47,12 @@ public:
     // Puts a picture file into EMp_Image1 (Which 1) or EMp_Image2 and stores it.
     void LoadPhoto(int Which, const QString &FileName);
     void ShowPhoto(int Which);
-    // Sets a coded column from a picked item (edit state as needed).
+    // Sets a coded column from a picked item (edit state as needed); its
+    // label follows.
     void SetItem(const QString &Column, int ItemId, const QString &Name);
+    // The labels beside the coded columns show the names of the items the
+    // row holds, in the interface language.
+    void ShowItemNames();
     // Prepares the card and shows it in the preview; the server counts the
     // print when the card goes to the printer. False when nothing was shown.
     bool b_Click();
@@ -59,8 +65,10 @@ private:
     void BuildForm();
     void UpdateButtons();
     void CountPrint();
+    void LoadItemNames();
     qint64 FEmpId;
-    QString FProvider, FRepProvider;
+    QString FProvider, FRepProvider, FListProvider;
+    QHash<QPair<int, int>, QString> FItemNames; // (list, item) -> name
 };
 
 TEmpForm *ShowEmpForm(const QString &Religion, const QString &IdType, const QString &Nationality,

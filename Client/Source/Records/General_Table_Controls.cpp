@@ -7,6 +7,7 @@
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/MyCallBack.h"
 #include "Client/Source/Core/TableOperation.h"
+#include "Client/Source/Records/FieldListReader.h"
 #include "Client/Source/Records/General_Table_Form.h"
 #include "Client/Source/Records/RecordMemo.h"
 #include "Client/Source/Records/TableControls.h"
@@ -30,14 +31,6 @@
 
 namespace {
 
-struct TFieldRow {
-    QString Name;
-    int Type = 0;
-    int Order = 0;
-    bool IsImage = false, IsColor = false, Required = false, NoDuplicates = false, IsParent = false;
-    int ListId = 0;
-};
-
 int IniWidth(const char *Key, const char *WriteKey, int Default)
 {
     int V = ReadIniValue(QStringLiteral("GenSetting"), QLatin1String(Key), Default).toInt();
@@ -57,54 +50,7 @@ QFont SizedFont(QWidget *W, int Size)
 
 } // namespace
 
-void TGeneralTableForm::ReadFieldList()
-{
-    TTable_Operation Op(false);
-    QString ListFile;
-    bool Loaded = false;
-    if (!SchemaFile.isEmpty() && QFile::exists(SchemaFile)) {
-        try {
-            Op.LoadStoredFields(SchemaFile, DB, ListFile);
-            DB->Close();
-            DB->LoadFromFile(ListFile);
-            Loaded = true;
-        } catch (const EAbort &) {
-            throw;
-        } catch (const std::exception &E) {
-            // A damaged stored list: the table's own columns still give a form.
-            AppendLogLine(QStringLiteral("CreateTableControls:") + QString::fromUtf8(E.what()));
-        }
-    }
-    if (!Loaded) {
-        int ListId = 0;
-        TMyCallBack Callback(pb1);
-        QIODevice *S = MethodAdminClient->GetTableSchema(TableName, &Callback, 0, ListId);
-        if (!S) {
-            ShowError(MethodAdminClient->ErrorMessage());
-            return;
-        }
-        const QString File = FTempDir + NewTempFileName(QStringLiteral(".Xml"), false) + QStringLiteral(".Xml");
-        {
-            QFile Out(File);
-            if (!Out.open(QIODevice::WriteOnly))
-                throw EFOpenError(QStringLiteral("Cannot create file \"%1\". %2").arg(File, Out.errorString()));
-            S->seek(0);
-            while (!S->atEnd())
-                Out.write(S->read(2048));
-        }
-        try {
-            MethodAdminClient->FreeFileList(ListId);
-        } catch (const std::exception &E) {
-            AppendLogLine(QStringLiteral("Metho_FreeF_List:") + QString::fromUtf8(E.what()));
-        }
-        Op.FileName = File;
-        Op.LoadSchemaFields(DB, ListFile);
-        DB->Close();
-        DB->LoadFromFile(ListFile);
-    }
-    if (!ListFile.isEmpty())
-        QFile::remove(ListFile);
-}
+void TGeneralTableForm::ReadFieldList() { ReadTableFieldList(DB, SchemaFile, TableName, pb1, FTempDir); }
 
 void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, bool &IsValueList)
 {
@@ -118,26 +64,7 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
     if (!DB->Active())
         return;
 
-    auto Str = [this](const char *N) { TField *F = DB->FindField(QLatin1String(N)); return F && !F->IsNull() ? F->AsString() : QString(); };
-    auto Int = [this](const char *N) { TField *F = DB->FindField(QLatin1String(N)); return F && !F->IsNull() ? F->AsInteger() : 0; };
-    auto Bool = [this](const char *N, bool Null) { TField *F = DB->FindField(QLatin1String(N)); return F && !F->IsNull() ? F->AsBoolean() : Null; };
-    QList<TFieldRow> Rows;
-    for (DB->First(); !DB->Eof(); DB->Next()) {
-        TFieldRow R;
-        R.Name = Str("Field_name").trimmed();
-        R.Type = Int("Data_type");
-        R.Order = Int("Design_order");
-        R.IsImage = Bool("ISIMAge", false);
-        R.IsColor = Bool("ISColor", false);
-        R.Required = !Bool("AllowNull", true);
-        R.NoDuplicates = DB->FindField(QStringLiteral("Duplicate")) && !DB->FieldByName(QStringLiteral("Duplicate"))->IsNull() &&
-                         Int("Duplicate") == 0;
-        R.IsParent = Bool("IsParentF", false);
-        R.ListId = Int("List_ID");
-        if (!R.Name.isEmpty())
-            Rows << R;
-    }
-    DB->Close();
+    QList<TFieldRow> Rows = FieldRowsOf(DB);
     std::stable_sort(Rows.begin(), Rows.end(), [](const TFieldRow &A, const TFieldRow &B) { return A.Order < B.Order; });
 
     // Names the stored list keeps but the table no longer has get nothing.

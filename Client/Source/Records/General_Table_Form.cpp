@@ -1,5 +1,6 @@
 #include "Client/Source/Records/General_Table_Form.h"
 #include "Client/Source/Cards/Designer/Card_Design_Form_2.h"
+#include "Client/Source/Records/FieldListReader.h"
 #include "Client/Source/Core/ClientSettings.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
@@ -100,19 +101,7 @@ TGeneralTableForm::TGeneralTableForm(int ATableId, const QString &AParentField, 
     DataSource1->SetDataSet(dbTable);
     DB = new TClientDataSet(this);
     DB->setObjectName(QStringLiteral("DB"));
-    TFieldDefs &Defs = DB->FieldDefs();
-    Defs.Add(QStringLiteral("Field_id"), ftInteger);
-    Defs.Add(QStringLiteral("Data_type"), ftWord);
-    Defs.Add(QStringLiteral("Duplicate"), ftWord);
-    Defs.Add(QStringLiteral("Field_name"), ftWideString, 32);
-    Defs.Add(QStringLiteral("FSize"), ftInteger);
-    Defs.Add(QStringLiteral("ISIMAge"), ftBoolean);
-    Defs.Add(QStringLiteral("AllowNull"), ftBoolean);
-    Defs.Add(QStringLiteral("Design_order"), ftInteger);
-    Defs.Add(QStringLiteral("ISList"), ftBoolean);
-    Defs.Add(QStringLiteral("List_ID"), ftSmallint);
-    Defs.Add(QStringLiteral("IsParentF"), ftBoolean);
-    Defs.Add(QStringLiteral("ISColor"), ftBoolean);
+    DefineFieldListColumns(DB);
     DBG = new TClientDataSet(this);
     DBG->setObjectName(QStringLiteral("DBG"));
     ds2 = new TDataSource(this);

@@ -17,10 +17,12 @@
 #include "Library/K11/K11_App.h"
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Imaging/ImagingErrors.h"
+#include "Platform/Imaging/PictureCodec.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/Field.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -63,7 +65,17 @@ private:
     TGeneralTableForm *F;
 };
 
-bool IsField(const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
+// The file extension of what a picture's bytes hold, so that a viewer that
+// picks its decoder by the name (the quick editor) can read the file.
+QString ExtensionOfContent(const QByteArray &Bytes)
+{
+    const QByteArray F = DetectPictureFormat(Bytes);
+    if (F == "jpeg")
+        return QStringLiteral(".jpg");
+    if (F == "png" || F == "bmp" || F == "tiff")
+        return u'.' + QString::fromLatin1(F);
+    return QStringLiteral(".gif");
+}
 
 QString Text(const char *Arabic, const char *English)
 {
@@ -86,9 +98,13 @@ void TGeneralTableForm::WirePictureControls()
         connect(mCopy1, &QAction::triggered, this, [this] { GuardSlot([this] { CopyImageClick(); }); });
         connect(mPaste1, &QAction::triggered, this, [this] { GuardSlot([this] { PasteImageClick(); }); });
     }
-    auto *Events = findChild<TPictureEvents *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!Events)
+    // Found by name: the filter class has no meta-object of its own, so a
+    // search by type would take any child object for it.
+    QObject *Events = findChild<QObject *>(QStringLiteral("PictureEvents"), Qt::FindDirectChildrenOnly);
+    if (!Events) {
         Events = new TPictureEvents(this);
+        Events->setObjectName(QStringLiteral("PictureEvents"));
+    }
     for (QLabel *L : ScrollArea->findChildren<QLabel *>())
         if (L->objectName().endsWith(QLatin1String("_pnl")) && L->property("FieldName").isValid())
             L->installEventFilter(Events);
@@ -140,16 +156,17 @@ void TGeneralTableForm::ClearImages()
 }
 
 // The picture file of the current record's field: a BLOB's bytes in a new
-// file, or the cached copy of the archived picture (fetched on a miss).
+// file named after what they hold, or the cached copy of the archived picture (fetched on a miss).
 QString TGeneralTableForm::PictureFileOf(const QString &FieldName)
 {
     TField *F = dbTable->FindField(FieldName);
     if (!F || F->IsNull())
         return QString();
     if (F->IsBlob()) {
-        const QString File = PictureTempFile(QStringLiteral(".gif"));
+        const QByteArray Bytes = F->AsBytes();
+        const QString File = PictureTempFile(ExtensionOfContent(Bytes));
         QFile Out(File);
-        if (!Out.open(QIODevice::WriteOnly) || Out.write(F->AsBytes()) < 0)
+        if (!Out.open(QIODevice::WriteOnly) || Out.write(Bytes) < 0)
             return QString();
         return File;
     }
@@ -236,11 +253,13 @@ bool TGeneralTableForm::Upload_Image(const QString &FileName, const QString &Sou
     QString D;
     try {
         QString S = FileName;
-        QImageReader Reader(FileName);
-        Reader.setDecideFormatFromContent(true);
-        QImage Img = Reader.read();
+        QFile In(FileName);
+        if (!In.open(QIODevice::ReadOnly))
+            throw EInvalidGraphic(In.errorString());
+        QString Why;
+        const QImage Img = DecodePicture(In.readAll(), &Why);
         if (Img.isNull())
-            throw EInvalidGraphic(Reader.errorString());
+            throw EInvalidGraphic(Why);
         if (Source != QLatin1String("Camera") && ResizeImageBeforeSave) {
             // Drawn stretched to the configured size, in this form's folder.
             S = PictureTempFile(QStringLiteral(".bmp"));

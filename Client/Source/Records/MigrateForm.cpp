@@ -12,6 +12,7 @@
 #include "Library/K11/K11_BiStrings.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/Exceptions.h"
+#include "Platform/Base/RunOffThread.h"
 #include "Platform/Data/ClientDataSet.h"
 
 #include <QApplication>
@@ -51,29 +52,6 @@ QPushButton *Button(QWidget *Parent, const char *Name, const QString &Arabic, co
     auto *B = new QPushButton(BiText(Arabic, English), Parent);
     B->setObjectName(QLatin1String(Name));
     return B;
-}
-
-// Runs Work on a worker thread and keeps the window painting (user input
-// waits) until it ends; an exception of the work is raised here.
-template <class TWork>
-void RunOffThread(TWork Work)
-{
-    std::exception_ptr Failure;
-    QEventLoop Loop;
-    QThread *T = QThread::create([&] {
-        try {
-            Work();
-        } catch (...) {
-            Failure = std::current_exception();
-        }
-    });
-    QObject::connect(T, &QThread::finished, &Loop, &QEventLoop::quit);
-    T->start();
-    Loop.exec(QEventLoop::ExcludeUserInputEvents);
-    T->wait();
-    delete T;
-    if (Failure)
-        std::rethrow_exception(Failure);
 }
 
 QString ExceptionText(const std::exception_ptr &E)
@@ -246,24 +224,34 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
         for (int I = 0; I < cbFieldName2->count(); ++I)
             cbFieldName2->item(I)->setCheckState(On ? Qt::Checked : Qt::Unchecked);
     });
+    // The dialogs are named so the walk through the program finds them.
     auto OpenFile = [this](bool Workbook) {
-        const QString File = Workbook
-            ? QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Excel files (*.xls *.xlsx)"))
-            : QFileDialog::getOpenFileName(this, QString(), QString(),
-                                           QStringLiteral("Databases (*.db *.sqlite *.sqlite3 *.mdb *.accdb);;All files (*)"));
-        if (!File.isEmpty())
-            OpenSource(File);
+        QFileDialog D(this);
+        D.setObjectName(Workbook ? QStringLiteral("WorkbookFileDialog") : QStringLiteral("SourceFileDialog"));
+        D.setFileMode(QFileDialog::ExistingFile);
+        D.setLabelText(QFileDialog::Accept, BiText(QStringLiteral("فتح"), QStringLiteral("Open")));
+        D.setLabelText(QFileDialog::Reject, BiText(QStringLiteral("الغاء"), QStringLiteral("Cancel")));
+        D.setLabelText(QFileDialog::LookIn, BiText(QStringLiteral("البحث فى:"), QStringLiteral("Look in:")));
+        D.setLabelText(QFileDialog::FileName, BiText(QStringLiteral("اسم الملف:"), QStringLiteral("File name:")));
+        D.setLabelText(QFileDialog::FileType, BiText(QStringLiteral("نوع الملف:"), QStringLiteral("Files of type:")));
+        D.setNameFilter(Workbook ? QStringLiteral("Excel files (*.xls *.xlsx)")
+                                 : QStringLiteral("Databases (*.db *.sqlite *.sqlite3 *.mdb *.accdb);;All files (*)"));
+        if (D.exec() == QDialog::Accepted && !D.selectedFiles().isEmpty())
+            OpenSource(D.selectedFiles().first());
     };
     connect(btnOpenDB, &QPushButton::clicked, this, [OpenFile] { OpenFile(false); });
     connect(btnExcel, &QPushButton::clicked, this, [OpenFile] { OpenFile(true); });
     connect(btnServerDB, &QPushButton::clicked, this, [this] {
-        bool Ok = false;
-        const QString Url = QInputDialog::getText(this, btnServerDB->text(),
-                                                  BiText(QStringLiteral("عنوان الخادم:"), QStringLiteral("Server address:")),
-                                                  QLineEdit::Normal, QStringLiteral("postgresql://user@127.0.0.1:5432/database"), &Ok)
-                                .trimmed();
-        if (Ok && !Url.isEmpty())
-            OpenSource(Url);
+        QInputDialog D(this);
+        D.setObjectName(QStringLiteral("ServerAddressDialog"));
+        D.setWindowTitle(btnServerDB->text());
+        D.setLabelText(BiText(QStringLiteral("عنوان الخادم:"), QStringLiteral("Server address:")));
+        D.setTextValue(QStringLiteral("postgresql://user@127.0.0.1:5432/database"));
+        D.setOkButtonText(BiText(QStringLiteral("موافق"), QStringLiteral("OK")));
+        D.setCancelButtonText(BiText(QStringLiteral("الغاء"), QStringLiteral("Cancel")));
+        D.resize(qMax(D.sizeHint().width(), 420), D.sizeHint().height());
+        if (D.exec() == QDialog::Accepted && !D.textValue().trimmed().isEmpty())
+            OpenSource(D.textValue().trimmed());
     });
 
     StyleForm(this);
@@ -760,41 +748,15 @@ void TMigrateDb::GenSelectedFieldClick()
         ShowErrorAbort(E.Message());
     }
     Bar->setValue(0);
-    QIODevice *Rows = nullptr;
-    QString File;
-    if (chCopyData->isChecked()) {
-        File = TTable_Operation::NewTempFileName(QStringLiteral(".Xml"), true);
-        const QString Source = FSourceFile, Table = FTables.at(cbTabName2->currentRow()).Name;
-        QPointer<QProgressBar> B = Bar;
-        Bar->setMaximum(0); // busy while the source is read
-        qint64 Count = 0;
-        try {
-            RunOffThread([&] {
-                QFile Out(File);
-                if (!Out.open(QIODevice::WriteOnly))
-                    throw Exception(QStringLiteral("Cannot write %1").arg(File));
-                Count = WriteSourceRows(Source, Table, Columns, Out, [B](qint64 N) {
-                    QMetaObject::invokeMethod(B, [B, N] { if (B) B->setFormat(QStringLiteral("%1").arg(N)); }, Qt::QueuedConnection);
-                });
-            });
-        } catch (...) {
-            Bar->setMaximum(100);
-            Bar->resetFormat();
-            ShowErrorAbort(ExceptionText(std::current_exception()));
-        }
-        Bar->resetFormat();
-        auto *In = new QFile(File);
-        In->open(QIODevice::ReadOnly);
-        // Rows, then the upload of the file: the server's progress steps by 3 a row.
-        Bar->setMaximum(int(qMin<qint64>(INT_MAX, Count * 3 + 1)));
-        Rows = In;
-    }
-    TMyCallBack Callback(Bar);
-    if (!MethodAdminClient->MigrateTableData(TableName, Definition, Rows, &Callback, CurrentUserInfo.UserId))
+    const QString Import = MethodAdminClient->BeginTableImport(TableName, Definition);
+    if (Import.isEmpty())
         ShowErrorAbort(MethodAdminClient->ErrorMessage());
+    if (chCopyData->isChecked())
+        SendSourceRows(Import, FTables.at(cbTabName2->currentRow()), Columns);
+    if (!MethodAdminClient->FinishTableImport(Import))
+        ShowErrorAbort(MethodAdminClient->ErrorMessage());
+    Bar->setMaximum(qMax(1, Bar->maximum()));
     Bar->setValue(Bar->maximum());
-    if (!File.isEmpty())
-        QFile::remove(File);
     ShowMsg(DoneMsg());
     // The designer now edits the new table.
     btnNewTable->setEnabled(false);
@@ -807,6 +769,33 @@ void TMigrateDb::GenSelectedFieldClick()
     FTables.clear();
     FSourceFile.clear();
     SetEditMode(true);
+}
+
+void TMigrateDb::SendSourceRows(const QString &Import, const TSourceTable &Table, const QList<TSourceColumn> &Columns)
+{
+    // The bar counts each row twice: read, then stored by the server.
+    Bar->setValue(0);
+    Bar->setMaximum(Table.RowCount > 0 ? int(qMin<qint64>(Table.RowCount * 2, INT_MAX)) : 0);
+    QPointer<QProgressBar> B = Bar;
+    TSourceBlockPipe Pipe(FSourceFile, Table.Name, Columns, [B](qint64 N) {
+        if (B && B->maximum() > 0)
+            B->setValue(int(qMin<qint64>(B->value() + N, B->maximum())));
+    });
+    TMyCallBack Callback(Bar);
+    QByteArray Block;
+    for (;;) {
+        try {
+            if (!Pipe.Take(Block))
+                break;
+        } catch (...) {
+            // The source failed: what was sent goes.
+            MethodAdminClient->CancelTableImport(Import);
+            ShowErrorAbort(ExceptionText(std::current_exception()));
+        }
+        // A refused block ends the import on the server.
+        if (!MethodAdminClient->AppendImportRows(Import, Block, &Callback))
+            ShowErrorAbort(MethodAdminClient->ErrorMessage());
+    }
 }
 
 void ShowMigrateDb()

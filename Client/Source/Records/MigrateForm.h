@@ -76,6 +76,9 @@ private:
     void TakeTableName();
     void RequireRight();
     QList<TSourceColumn> ChosenColumns() const;
+    // Reads Columns of Table off the interface thread and sends the rows to
+    // the server's import, block by block.
+    void SendSourceRows(const QString &Import, const TSourceTable &Table, const QList<TSourceColumn> &Columns);
     void LoadValueLists();
 
     QString FSourceFile;

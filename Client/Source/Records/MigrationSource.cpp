@@ -4,6 +4,8 @@
 #include <QWidget> // the bilingual texts follow widgets
 #include "Library/K11/K11_BiStrings.h"
 #include "Platform/Base/Exceptions.h"
+#include "Platform/Remote/ImportBlock.h"
+#include "Platform/Sources/Workbook.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -12,7 +14,6 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QXmlStreamWriter>
 
 namespace {
 
@@ -116,19 +117,66 @@ QString CellName(int Index)
     return Letters + u'1';
 }
 
-void OpenSource(Tk11AdoConnection &Conn, const QString &File)
+void CheckSourceFile(const QString &File)
 {
-    if (IsServerSource(File)) {
-        Conn.ConnectionString = File;
-        Conn.Open();
-        return;
-    }
     if (!QFileInfo(File).isFile())
         throw Exception(QStringLiteral("Source file not found: %1").arg(File));
     if (QFileInfo(File).size() == 0)
         throw Exception(QStringLiteral("The file %1 is empty").arg(QFileInfo(File).fileName()));
+}
+
+void OpenSource(Tk11AdoConnection &Conn, const QString &File)
+{
+    if (!IsServerSource(File))
+        CheckSourceFile(File);
     Conn.ConnectionString = File;
     Conn.Open();
+}
+
+// The sheets of a workbook, read as far as their first rows.
+QList<TSourceTable> ReadWorkbookTables(const QString &File)
+{
+    CheckSourceFile(File);
+    const std::unique_ptr<TWorkbookSource> Book = OpenWorkbook(File);
+    const QStringList Sheets = Book->SheetNames();
+    QList<TSourceTable> Out;
+    for (int S = 0; S < Sheets.size(); ++S) {
+        QVariantList Header;
+        QList<TColumnKind> Kinds;
+        int Sampled = 0;
+        bool AnyRow = false;
+        qint64 Spans = -1;
+        Book->ReadSheet(S, [&](int Row, QVariantList &Cells) {
+            AnyRow = true;
+            if (Row == 0) {
+                Header = Cells;
+                return true;
+            }
+            if (Kinds.size() < Cells.size())
+                Kinds.resize(Cells.size());
+            for (int C = 0; C < Cells.size(); ++C)
+                Kinds[C].See(Cells.at(C));
+            return ++Sampled < TypingSampleRows;
+        }, &Spans);
+        TSourceTable T;
+        T.Name = Sheets.at(S) + u'$';
+        T.EmptySheet = !AnyRow;
+        T.RowCount = Spans > 1 ? Spans - 1 : Sampled < TypingSampleRows ? Sampled : -1;
+        const int Width = qMax(1, int(qMax(Header.size(), Kinds.size())));
+        Kinds.resize(Width);
+        const QStringList Names = SheetColumnNames(Header, Width);
+        for (int I = 0; I < Width; ++I) {
+            TSourceColumn C;
+            C.Name = Names.at(I);
+            C.Index = I;
+            C.Where = BiText(QStringLiteral("الورقة %1، الخلية %2"), QStringLiteral("sheet %1, cell %2")).arg(Sheets.at(S), CellName(I));
+            C.Target = DefaultTargetName(C.Name);
+            Kinds[I].Apply(C);
+            T.Columns << C;
+        }
+        Out << T;
+    }
+    return Out;
 }
 
 } // namespace
@@ -149,11 +197,12 @@ QString DefaultTargetName(const QString &SourceName)
 
 QList<TSourceTable> ReadSourceTables(const QString &File)
 {
+    if (!IsServerSource(File) && IsWorkbookFile(File))
+        return ReadWorkbookTables(File);
     Tk11AdoConnection Conn;
     OpenSource(Conn, File);
     QList<TSourceTable> Out;
     QSqlDatabase Db = Conn.Database();
-    const bool Workbook = IsWorkbookFile(File);
     QStringList Names = Db.tables();
     Names.removeIf([](const QString &N) { return N.startsWith(QLatin1String("sqlite_")); });
     for (const QString &Name : Names) {
@@ -169,31 +218,33 @@ QList<TSourceTable> ReadSourceTables(const QString &File)
         // The kinds come from the first rows only, so listing a large table
         // costs no full pass through Qt's values; a later value of another
         // kind is refused by the server with its row and field named.
-        for (int Row = 0; Row < TypingSampleRows && Q.next(); ++Row)
+        int Rows = 0;
+        for (; Rows < TypingSampleRows && Q.next(); ++Rows)
             for (int I = 0; I < Rec.count(); ++I)
                 Kinds[I].See(Q.value(I));
         const bool Sampled = Q.next();
         Q.finish();
+        T.RowCount = Rows;
         QList<int> Longest(Rec.count(), -1);
         if (Sampled) {
-            // Text widths over every row, counted by the source itself.
-            QStringList Lengths;
+            // The rows and the text widths over every row, counted by the
+            // source itself in one pass.
+            QStringList Lengths = {QStringLiteral("count(*)")};
             for (int I = 0; I < Rec.count(); ++I)
                 Lengths << QStringLiteral("max(length(CAST(%1 AS TEXT)))").arg(Bracket(Rec.fieldName(I)));
             QSqlQuery L(Db);
-            if (L.exec(QStringLiteral("SELECT %1 FROM %2").arg(Lengths.join(u','), Bracket(Name))) && L.next())
+            T.RowCount = -1;
+            if (L.exec(QStringLiteral("SELECT %1 FROM %2").arg(Lengths.join(u','), Bracket(Name))) && L.next()) {
+                T.RowCount = L.value(0).toLongLong();
                 for (int I = 0; I < Rec.count(); ++I)
-                    Longest[I] = L.value(I).isNull() ? 0 : L.value(I).toInt();
+                    Longest[I] = L.value(I + 1).isNull() ? 0 : L.value(I + 1).toInt();
+            }
         }
-        // A sheet with no rows at all loads as one unnamed column and nothing in it.
-        T.EmptySheet = Workbook && Rec.count() == 1 && Rec.fieldName(0) == QLatin1String("F1") && !Kinds.at(0).Any &&
-                       !Sampled;
         for (int I = 0; I < Rec.count(); ++I) {
             TSourceColumn C;
             C.Name = Rec.fieldName(I);
-            C.Where = Workbook ? BiText(QStringLiteral("الورقة %1، الخلية %2"), QStringLiteral("sheet %1, cell %2"))
-                                     .arg(SheetName(Name), CellName(I))
-                               : BiText(QStringLiteral("العمود %1"), QStringLiteral("column %1")).arg(C.Name);
+            C.Index = I;
+            C.Where = BiText(QStringLiteral("العمود %1"), QStringLiteral("column %1")).arg(C.Name);
             C.Target = DefaultTargetName(C.Name);
             Kinds[I].Length = qMax(Kinds[I].Length, Longest.at(I));
             Kinds[I].Apply(C);
@@ -261,82 +312,141 @@ QString BuildCreateTableText(const QString &Table, const QList<TSourceColumn> &C
            QStringLiteral("\r\n)\r\n");
 }
 
-qint64 WriteSourceRows(const QString &File, const QString &Table, const QList<TSourceColumn> &Columns, QIODevice &Out,
-                       const std::function<void(qint64)> &Progress)
+qint64 ReadSourceBlocks(const QString &File, const QString &Table, const QList<TSourceColumn> &Columns,
+                        const TSourceBlockSink &Sink, int BlockRows)
 {
-    Tk11AdoConnection Conn;
-    OpenSource(Conn, File);
-    QStringList Cols;
-    for (const TSourceColumn &C : Columns)
-        Cols << Bracket(C.Name);
-    QSqlQuery Q(Conn.Database());
-    Q.setForwardOnly(true);
-    if (!Q.exec(QStringLiteral("SELECT %1 FROM %2").arg(Cols.join(u','), Bracket(Table))))
-        throw Exception(QStringLiteral("Cannot read the table %1: %2").arg(Table, Q.lastError().text()));
-
-    QXmlStreamWriter W(&Out);
-    W.writeStartElement(QStringLiteral("xml"));
-    W.writeNamespace(QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882"), QStringLiteral("s"));
-    W.writeNamespace(QStringLiteral("uuid:C2F41010-65B3-11d1-A29F-00AA00C14882"), QStringLiteral("dt"));
-    W.writeNamespace(QStringLiteral("urn:schemas-microsoft-com:rowset"), QStringLiteral("rs"));
-    W.writeNamespace(QStringLiteral("#RowsetSchema"), QStringLiteral("z"));
-    const QString S = QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882"), Rs = QStringLiteral("urn:schemas-microsoft-com:rowset"),
-                  Dt = QStringLiteral("uuid:C2F41010-65B3-11d1-A29F-00AA00C14882"), Z = QStringLiteral("#RowsetSchema");
-    W.writeStartElement(S, QStringLiteral("Schema"));
-    W.writeAttribute(QStringLiteral("id"), QStringLiteral("RowsetSchema"));
-    W.writeStartElement(S, QStringLiteral("ElementType"));
-    W.writeAttribute(QStringLiteral("name"), QStringLiteral("row"));
-    W.writeAttribute(QStringLiteral("content"), QStringLiteral("eltOnly"));
-    for (int I = 0; I < Columns.size(); ++I) {
-        const TSourceColumn &C = Columns.at(I);
-        W.writeStartElement(S, QStringLiteral("AttributeType"));
-        W.writeAttribute(QStringLiteral("name"), QStringLiteral("c%1").arg(I));
-        W.writeAttribute(Rs, QStringLiteral("name"), C.Target);
-        W.writeAttribute(Rs, QStringLiteral("number"), QString::number(I + 1));
-        W.writeAttribute(Rs, QStringLiteral("nullable"), QStringLiteral("true"));
-        W.writeEmptyElement(S, QStringLiteral("datatype"));
-        const QString &T = C.TypeName;
-        W.writeAttribute(Dt, QStringLiteral("type"),
-                         T == QLatin1String("Integer") ? QStringLiteral("int") : T == QLatin1String("BigInt") ? QStringLiteral("i8")
-                         : T == QLatin1String("Double") ? QStringLiteral("float") : T == QLatin1String("Date") ? QStringLiteral("date")
-                         : T == QLatin1String("DateTime") ? QStringLiteral("dateTime") : T == QLatin1String("Boolean") ? QStringLiteral("boolean")
-                         : T.startsWith(QLatin1String("varbinary")) ? QStringLiteral("bin.hex") : QStringLiteral("string"));
-        W.writeEndElement();
-    }
-    W.writeEndElement();
-    W.writeEndElement();
-    W.writeStartElement(Rs, QStringLiteral("data"));
-    QStringList Attr;
-    for (int I = 0; I < Columns.size(); ++I)
-        Attr << QStringLiteral("c%1").arg(I);
+    // A block is sent once it holds BlockRows rows or this many bytes,
+    // whichever comes first, so wide rows do not make huge blocks.
+    constexpr qsizetype MaxBlockBytes = 4 << 20;
+    TImportBlockWriter W(int(Columns.size()));
     qint64 N = 0;
-    while (Q.next()) {
-        W.writeEmptyElement(Z, QStringLiteral("row"));
-        for (int I = 0; I < Columns.size(); ++I) {
-            const QVariant V = Q.value(I);
-            if (V.isNull())
-                continue;
-            QString Text;
-            switch (V.typeId()) {
-            case QMetaType::QDate: Text = V.toDate().toString(Qt::ISODate); break;
-            case QMetaType::QDateTime: {
-                const QDateTime D = V.toDateTime();
-                Text = D.date().toString(Qt::ISODate) + u'T' + D.time().toString(QStringLiteral("HH:mm:ss"));
+    bool Stopped = false;
+    auto RowDone = [&] {
+        ++N;
+        if (W.Rows() >= BlockRows || W.Size() >= MaxBlockBytes)
+            Stopped = !Sink(W.Take(), N);
+        return !Stopped;
+    };
+    if (!IsServerSource(File) && IsWorkbookFile(File)) {
+        CheckSourceFile(File);
+        const std::unique_ptr<TWorkbookSource> Book = OpenWorkbook(File);
+        const int Sheet = int(Book->SheetNames().indexOf(SheetName(Table)));
+        if (Sheet < 0)
+            throw Exception(QStringLiteral("The workbook has no sheet %1").arg(SheetName(Table)));
+        Book->ReadSheet(Sheet, [&](int Row, QVariantList &Cells) {
+            if (Row == 0)
+                return true; // the header
+            for (const TSourceColumn &C : Columns)
+                W.AddValue(C.Index >= 0 && C.Index < Cells.size() ? Cells.at(C.Index) : QVariant());
+            return RowDone();
+        });
+    } else {
+        Tk11AdoConnection Conn;
+        OpenSource(Conn, File);
+        QStringList Cols;
+        for (const TSourceColumn &C : Columns)
+            Cols << Bracket(C.Name);
+        QSqlQuery Q(Conn.Database());
+        Q.setForwardOnly(true);
+        if (!Q.exec(QStringLiteral("SELECT %1 FROM %2").arg(Cols.join(u','), Bracket(Table))))
+            throw Exception(QStringLiteral("Cannot read the table %1: %2").arg(Table, Q.lastError().text()));
+        const int Count = int(Columns.size());
+        while (Q.next()) {
+            for (int I = 0; I < Count; ++I)
+                W.AddValue(Q.value(I));
+            if (!RowDone())
                 break;
-            }
-            case QMetaType::QTime: Text = V.toTime().toString(QStringLiteral("HH:mm:ss")); break;
-            case QMetaType::QByteArray: Text = QString::fromLatin1(V.toByteArray().toBase64()); break;
-            case QMetaType::Bool: Text = V.toBool() ? QStringLiteral("True") : QStringLiteral("False"); break;
-            default: Text = V.toString();
-            }
-            W.writeAttribute(Attr.at(I), Text);
         }
-        if (++N % 1000 == 0 && Progress)
-            Progress(N);
     }
-    W.writeEndElement();
-    W.writeEndElement();
-    if (Progress)
-        Progress(N);
+    if (!Stopped && W.Rows() > 0)
+        Sink(W.Take(), N);
     return N;
+}
+
+TSourceBlockPipe::TSourceBlockPipe(const QString &File, const QString &Table, const QList<TSourceColumn> &Columns,
+                                   std::function<void(qint64)> OnRead)
+    : FOnRead(std::move(OnRead))
+{
+    FReader.reset(QThread::create([this, File, Table, Columns] {
+        std::exception_ptr Failure;
+        try {
+            ReadSourceBlocks(File, Table, Columns, [this](QByteArray Block, qint64 N) { return Push(std::move(Block), N); });
+        } catch (...) {
+            Failure = std::current_exception();
+        }
+        Close(Failure);
+    }));
+    FReader->start();
+}
+
+TSourceBlockPipe::~TSourceBlockPipe()
+{
+    {
+        QMutexLocker L(&FLock);
+        FStop = true;
+        FRoom.wakeAll();
+    }
+    FReader->wait();
+}
+
+bool TSourceBlockPipe::Push(QByteArray Block, qint64 RowsRead)
+{
+    QMutexLocker L(&FLock);
+    while (FBlocks.size() >= MaxAhead && !FStop)
+        FRoom.wait(&FLock);
+    if (FStop)
+        return false;
+    FBlocks.enqueue(std::move(Block));
+    const qint64 New = RowsRead - FRowsRead;
+    FRowsRead = RowsRead;
+    L.unlock();
+    Wake(New);
+    return true;
+}
+
+void TSourceBlockPipe::Close(std::exception_ptr Failure)
+{
+    {
+        QMutexLocker L(&FLock);
+        FClosed = true;
+        FFailure = Failure;
+    }
+    Wake(0);
+}
+
+void TSourceBlockPipe::Wake(qint64 NewRows)
+{
+    QMetaObject::invokeMethod(&FContext, [this, NewRows] {
+        if (FOnRead && NewRows > 0)
+            FOnRead(NewRows);
+        if (FWaiting)
+            FWaiting->quit();
+    }, Qt::QueuedConnection);
+}
+
+bool TSourceBlockPipe::Take(QByteArray &Block)
+{
+    for (;;) {
+        QEventLoop Loop;
+        FWaiting = &Loop;
+        {
+            QMutexLocker L(&FLock);
+            if (!FBlocks.isEmpty()) {
+                Block = FBlocks.dequeue();
+                FRoom.wakeAll();
+                FWaiting = nullptr;
+                return true;
+            }
+            if (FClosed) {
+                FWaiting = nullptr;
+                if (FFailure)
+                    std::rethrow_exception(FFailure);
+                return false;
+            }
+        }
+        // A block or the end posts the wake-up after it is queued, so it
+        // reaches this loop even when it comes before the loop runs.
+        Loop.exec(QEventLoop::ExcludeUserInputEvents);
+        FWaiting = nullptr;
+    }
 }

@@ -290,17 +290,19 @@ void tst_Program::walk()
     QFETCH(QString, Language);
     TProgramLauncher L(*FServer);
     L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
-    const TProgramResult R = L.Run(QStringLiteral("walk"));
+    const TProgramResult R = L.Run(QStringLiteral("walk"), 240000);
     // The failure message is cut short; the last steps say where the walk stopped.
     if (!R.Finished || R.ExitCode != 0)
         qWarning().noquote() << R.Lines.mid(qMax(0, int(R.Lines.size()) - 25)).join(u'\n');
     QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
     QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Fails().join(u'\n')));
     QCOMPARE(R.Starting(QStringLiteral("LANGUAGE ")), QStringList{Language});
-    // Every row of the table was walked from the menu and from the side menu.
-    // and the dialogs behind its windows were reached.
+    // Every row of the table was walked from the menu and from the side menu
+    // (an entry the menu hides, through its action), and the dialogs behind
+    // its windows were reached.
     for (const TWalkEntry &E : WalkTable()) {
-        for (const char *Via : {"menu", "side"})
+        const QList<const char *> Ways = E.Hidden ? QList<const char *>{"hidden"} : QList<const char *>{"menu", "side"};
+        for (const char *Via : Ways)
             QVERIFY2(R.Lines.contains(QStringLiteral("STEP choose %1 (%2)").arg(E.Item, QLatin1String(Via))),
                      qPrintable(E.Item + u' ' + QLatin1String(Via)));
         std::function<void(const TWalkInner &)> Reached = [&](const TWalkInner &In) {

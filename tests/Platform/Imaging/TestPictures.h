@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QtEndian>
 #include <cmath>
 
 namespace TestPictures {
@@ -109,6 +110,22 @@ inline int CountColours(const QImage &Img)
         for (int C = 0; C < X.width(); ++C)
             Seen.insert(X.pixel(C, R));
     return int(Seen.size());
+}
+
+// A BMP file header claiming Width x Height pixels of 32 bits, with no
+// pixels after it: a few bytes that ask a decoder for gigabytes.
+inline QByteArray HugeBmpHeader(qint32 Width, qint32 Height)
+{
+    QByteArray B(54, '\0');
+    B[0] = 'B';
+    B[1] = 'M';
+    qToLittleEndian<quint32>(54, B.data() + 10);
+    qToLittleEndian<quint32>(40, B.data() + 14);
+    qToLittleEndian<qint32>(Width, B.data() + 18);
+    qToLittleEndian<qint32>(Height, B.data() + 22);
+    qToLittleEndian<quint16>(1, B.data() + 26);
+    qToLittleEndian<quint16>(32, B.data() + 28);
+    return B;
 }
 
 } // namespace TestPictures

@@ -94,6 +94,36 @@ private slots:
         QVERIFY(Pixels(C) != Pixels(A));
     }
 
+    // One pass of the three curves gives what the three passes give.
+    void ContrastBrightnessGammaInOnePass_data()
+    {
+        QTest::addColumn<double>("Contrast");
+        QTest::addColumn<double>("Brightness");
+        QTest::addColumn<double>("Gamma");
+        QTest::newRow("all three") << 0.3 << -0.2 << 1.7;
+        QTest::newRow("contrast down, gamma low") << -0.6 << 0.1 << 0.4;
+        QTest::newRow("brightness only") << 0.0 << 0.45 << 1.0;
+        QTest::newRow("gamma 0") << 0.0 << 0.0 << 0.0;
+    }
+    void ContrastBrightnessGammaInOnePass()
+    {
+        QFETCH(double, Contrast);
+        QFETCH(double, Brightness);
+        QFETCH(double, Gamma);
+        QImage Three = AllLevels(), One = AllLevels();
+        if (Contrast != 0)
+            ApplyContrast(Three, Contrast);
+        if (Brightness != 0)
+            ApplyBrightness(Three, Brightness);
+        if (Gamma != 1)
+            ApplyGamma(Three, Gamma);
+        ApplyContrastBrightnessGamma(One, Contrast, Brightness, Gamma);
+        QCOMPARE(Pixels(One), Pixels(Three));
+        QImage Neutral = AllLevels(); // nothing to do: alpha stays too
+        ApplyContrastBrightnessGamma(Neutral, 0, 0, 1);
+        QCOMPARE(Pixels(Neutral), Pixels(AllLevels()));
+    }
+
     void NotANumberChangesNothing()
     {
         const QImage Start = AllLevels();

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QBuffer>
 #include <QtTest>
 #include <tiffio.h>
 #include <unistd.h>
@@ -321,6 +322,9 @@ void TestPictureCodec::decodeGoesByContent()
         QCOMPARE(DetectPictureFormat(Bytes), Names[Fmt]);
         QCOMPARE(DecodePicture(Bytes).size(), Photo.size());
     }
+    // Bytes some cameras append after a JPEG's end do not make it cut off.
+    SavePicture(Photo, Path(QStringLiteral("tail.jpg")), pfJpeg, 90);
+    QCOMPARE(DecodePicture(ReadAll(Path(QStringLiteral("tail.jpg"))) + QByteArray(64, '\x5a')).size(), Photo.size());
 }
 
 void TestPictureCodec::undecodableBytes_data()
@@ -333,6 +337,12 @@ void TestPictureCodec::undecodableBytes_data()
     QTest::newRow("gif header only") << QByteArray("GIF89a\x10\x00");
     QTest::newRow("bmp header garbage") << (QByteArray("BM") + QByteArray(60, '\x7f'));
     QTest::newRow("tiff header only") << QByteArray("II*\0\x08\0\0\0", 8);
+    // Cut inside its scan: Qt alone would decode it, grey below the cut.
+    QByteArray Jpeg;
+    QBuffer B(&Jpeg);
+    B.open(QIODevice::WriteOnly);
+    TestPictures::Photo(160, 120).save(&B, "JPEG", 90);
+    QTest::newRow("jpeg cut in its scan") << Jpeg.left(Jpeg.size() * 2 / 3);
 }
 
 void TestPictureCodec::undecodableBytes()

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include "Support/ZipParts.h"
+#include <memory>
 #include <sys/resource.h>
 
 namespace {
@@ -271,6 +272,29 @@ private slots:
 
     // A table is as wide as its widest row in every row: one wide row over
     // many short ones must not become a table of millions of cells.
+    // Rows wider than the header add columns as they come; rows with no value
+    // between others stay, empty.
+    void sqlTableGrowsWithItsRows()
+    {
+        TSheetData sheet;
+        sheet.Name = QStringLiteral("Grow");
+        sheet.Rows = {{QStringLiteral("Name"), QStringLiteral("N")}, {}, {QStringLiteral("a"), 1, QStringLiteral("wide")}, {}, {QStringLiteral("b")}};
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grow"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        QVERIFY(db.open());
+        try {
+            LoadWorkbookIntoDatabase(db, {sheet}, true);
+        } catch (const Exception &e) {
+            QFAIL(qPrintable(e.Message()));
+        }
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT group_concat(ifnull(Name,'-')||':'||ifnull(N,'-')||':'||ifnull(F3,'-'), ' | ') FROM \"Grow$\"")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("-:-:- | a:1:wide | -:-:- | b:-:-"));
+        q.finish();
+        db.close();
+    }
+
     void tableAreaIsBounded()
     {
         TSheetData sheet;
@@ -324,6 +348,85 @@ private slots:
         QCOMPARE(book[0].Rows.size(), 2);
         QCOMPARE(book[0].Rows[0], (QVariantList{QVariant(), "x\ry", "a\tb_x000D_"}));
         QCOMPARE(book[0].Rows[1], (QVariantList{QDate(2024, 1, 15)}));
+    }
+
+    // A sheet far larger than one read of the part: tags, texts, entities and
+    // character data that run over the reader's chunk boundaries, XML the
+    // way other writers may write it, row by row with an early stop, and
+    // XML that is not well formed.
+    void largeSheetReadRowByRow()
+    {
+        const int Rows = 6000;
+        const QString Long(70000, QChar(u'ع'));
+        QByteArray Sheet = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                           "<x:dimension ref=\"A1:C6001\"/><!-- made by hand --><x:sheetData>";
+        Sheet += "<x:row r='1'><x:c r='A1' t='inlineStr'><x:is><x:t>Name</x:t></x:is></x:c><x:c r='B1' t='inlineStr'><x:is><x:t>N</x:t></x:is></x:c>"
+                 "<x:c r='C1' t='inlineStr'><x:is><x:t>Note</x:t></x:is></x:c></x:row>";
+        for (int R = 2; R <= Rows + 1; ++R) {
+            const QByteArray N = QByteArray::number(R);
+            Sheet += "<x:row r=\"" + N + "\">\r\n  <x:c r=\"A" + N + "\" t=\"inlineStr\"><x:is><x:r><x:t>A &amp; &#x627;</x:t></x:r><x:r><x:t xml:space=\"preserve\"> "
+                     + N + "</x:t></x:r><x:rPh><x:t>skip</x:t></x:rPh></x:is></x:c>"
+                     "<x:c r=\"B" + N + "\"><x:f>ROW()</x:f><x:v>" + N + ".5</x:v></x:c>"
+                     + (R == 3000 ? "<x:c r=\"C" + N + "\" t=\"str\"><x:v>" + Long.toUtf8() + "</x:v></x:c>"
+                                  : "<x:c r=\"C" + N + "\" t=\"str\"><x:v><![CDATA[a<b>\r\nc]]></x:v></x:c>")
+                     + "</x:row>";
+        }
+        Sheet += "</x:sheetData></x:worksheet>\r\n";
+        QVERIFY(Sheet.size() > 4 * 65536);
+        auto Write = [&](const QString &Name, const QByteArray &Xml) {
+            const QString File = FDir.filePath(Name);
+            const bool Ok = WriteZipParts(File, {{"xl/workbook.xml", "<workbook " + Ns + "><sheets><sheet name=\"Big\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+                                                 {"xl/_rels/workbook.xml.rels",
+                                                  "<Relationships " + RelNs + "><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+                                                 {"xl/worksheets/sheet1.xml", Xml}});
+            return Ok ? File : QString();
+        };
+        const QString File = Write(QStringLiteral("big.xlsx"), Sheet);
+        const std::unique_ptr<TWorkbookSource> Book = OpenWorkbook(File);
+        QCOMPARE(Book->SheetNames(), QStringList{QStringLiteral("Big")});
+        int Seen = 0;
+        qint64 Spans = 0;
+        QString Fault;
+        Book->ReadSheet(0, [&](int Row, QVariantList &Cells) {
+            ++Seen;
+            if (Row == 0 || Cells.size() != 3) {
+                if (Row != 0 || Cells != QVariantList{QStringLiteral("Name"), QStringLiteral("N"), QStringLiteral("Note")})
+                    Fault = QStringLiteral("row %1: %2 cells").arg(Row).arg(Cells.size());
+                return true;
+            }
+            const QVariantList Want = {QStringLiteral("A & ا %1").arg(Row + 1), (Row + 1) + 0.5,
+                                       Row + 1 == 3000 ? Long : QStringLiteral("a<b>\nc")};
+            if (Cells != Want && Fault.isEmpty())
+                Fault = QStringLiteral("row %1: %2 | %3").arg(Row).arg(Cells.at(0).toString(), Cells.at(2).toString().left(20));
+            return true;
+        }, &Spans);
+        QVERIFY2(Fault.isEmpty(), qPrintable(Fault));
+        QCOMPARE(Seen, Rows + 1);
+        QCOMPARE(Spans, 6001);
+        // The sink stops the reading whenever it likes.
+        Seen = 0;
+        Book->ReadSheet(0, [&](int, QVariantList &) { return ++Seen < 10; });
+        QCOMPARE(Seen, 10);
+
+        const QList<QPair<QByteArray, QByteArray>> Broken = {
+            {"mismatched tags", "does not match"}, {"unknown entity", "unknown entity &nbsp;"}, {"cut short", "premature end"}};
+        for (const auto &[What, Said] : Broken) {
+            QByteArray Bad = Sheet;
+            if (What == "mismatched tags")
+                Bad.replace("</x:is></x:c><x:c r=\"B4000\">", "</x:is></x:v><x:c r=\"B4000\">");
+            else if (What == "unknown entity")
+                Bad.replace("A &amp; &#x627;</x:t></x:r><x:r><x:t xml:space=\"preserve\"> 4000", "A &nbsp; &#x627;</x:t></x:r><x:r><x:t xml:space=\"preserve\"> 4000");
+            else
+                Bad.truncate(Bad.size() / 2);
+            QString Message;
+            try {
+                ReadXlsxWorkbook(Write(QString::fromLatin1(What) + QStringLiteral(".xlsx"), Bad));
+            } catch (const Exception &E) {
+                Message = E.Message();
+            }
+            QVERIFY2(Message.contains(QLatin1String("Malformed workbook part xl/worksheets/sheet1.xml")) && Message.contains(QLatin1String(Said)),
+                     qPrintable(What + ": " + Message));
+        }
     }
 
     void lastColumnIsRead()

@@ -4,6 +4,7 @@
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/ProviderData.h"
+#include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Platform/Base/Crc32.h"
 #include "Platform/Data/ClientDataSet.h"
@@ -15,12 +16,16 @@
 #include "../../Client/Source/Cards/CardTestSupport.h"
 #include <QAbstractButton>
 #include <QAction>
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QBuffer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScrollArea>
 #include <QTest>
 
 const QList<TWalkEntry> &WalkTable()
@@ -31,13 +36,20 @@ const QList<TWalkEntry> &WalkTable()
           {QStringLiteral("btnTask/actModify"), QStringLiteral("UserDetails")},
           {QStringLiteral("btnTask/actLog"), QStringLiteral("UserLog")}}},
         {QStringLiteral("mUserReport"), wkDialog, QStringLiteral("UserLog")},
+        {QStringLiteral("mCardreport"), wkChildWindow, QStringLiteral("RepUserTable"),
+         {{QStringLiteral("btnUserName"), QStringLiteral("SelectUser")},
+          {QStringLiteral("btnTableName"), QStringLiteral("TableSearch")},
+          {QStringLiteral("btnDateFrom"), QStringLiteral("TFormCalendar")}}},
+        {QStringLiteral("mCardPrint"), wkChildWindow, QStringLiteral("RepUserTable"),
+         {{QStringLiteral("btnTableName"), QStringLiteral("TableSearch")}}},
         {QStringLiteral("mData"), wkPickedChildWindow, QStringLiteral("GeneralTableForm"),
          {{QStringLiteral("btnCustomize"), QStringLiteral("CustomizeColumns")},
           {QStringLiteral("PImage_btn1"), QStringLiteral("CamCaptureForm")},
           {QStringLiteral("PImage_btn3"), QStringLiteral("ScanForm")},
           {QStringLiteral("btnPrint"), QStringLiteral("ReportListF")},
-          {QStringLiteral("btnDesign"), QStringLiteral("CardDesignForm2"),
-           {{QStringLiteral("btnAddField"), QStringLiteral("AskForFieldF"),
+          {QStringLiteral("btnSearch/btn3/PImage_pnl:dblclick"), QStringLiteral("FormEditImage")},
+          {QStringLiteral("btnDesign"), QStringLiteral("CardDesignForm2"), QString(),
+           {{QStringLiteral("btnAddField"), QStringLiteral("AskForFieldF"), QString(),
              {{QStringLiteral("cmbType=2/btnImage"), QStringLiteral("TImageEdit_")}}},
             {QStringLiteral("btnAddDesign"), QStringLiteral("CardDetails")}}}}},
         {QStringLiteral("mSetupData1"), wkChildWindow, QStringLiteral("SetupList")},
@@ -48,7 +60,11 @@ const QList<TWalkEntry> &WalkTable()
           {QStringLiteral("btnAdd"), QStringLiteral("EmpForm")}}},
         {QStringLiteral("mabout"), wkDialog, QStringLiteral("AppAbout")},
         {QStringLiteral("Setupclocks1"), wkDialog, QStringLiteral("SetupClock")},
-        {QStringLiteral("mNewTable"), wkDialog, QStringLiteral("MigrateDb")},
+        {QStringLiteral("mNewTable"), wkDialog, QStringLiteral("MigrateDb"),
+         {{QStringLiteral("btnOpenDB"), QStringLiteral("SourceFileDialog")},
+          {QStringLiteral("btnExcel"), QStringLiteral("WorkbookFileDialog")},
+          {QStringLiteral("btnServerDB"), QStringLiteral("ServerAddressDialog")},
+          {QStringLiteral("btnSelectTable"), QStringLiteral("TableSearch")}}},
         {QStringLiteral("mCardDesign"), wkDialog, QStringLiteral("CardDesignForm2"),
          {{QStringLiteral("btnTable"), QStringLiteral("TableSearch")}}},
         {QStringLiteral("mniFingureSearch1"), wkChildWindow, QStringLiteral("FullAutoPullForm"),
@@ -56,6 +72,12 @@ const QList<TWalkEntry> &WalkTable()
         {QStringLiteral("RepaireDB1"), wkQuestion, QString()},
         {QStringLiteral("mEndProgram"), wkQuestion, QString()},
         {QStringLiteral("mChangeUser"), wkLogin, QString()},
+        // The parametric card designer's entry stays hidden; nothing else
+        // reaches it, so the walk triggers the entry's action.
+        {QStringLiteral("mCardDesign2"), wkChildWindow, QStringLiteral("CardDesignForm"),
+         {{QStringLiteral("xTableNameBtn"), QStringLiteral("TableSearch"), QStringLiteral("btnOk")},
+          {QStringLiteral("btnCreate"), QStringLiteral("ReportDesigner")}},
+         true},
     };
     return Table;
 }
@@ -85,7 +107,8 @@ QWidget *ModalWindow(const QString &Name)
 
 // Presses each of Controls (object names below Window, split by "/") as a
 // user would: a button is clicked; a menu item is clicked in the menu that
-// shows it.
+// shows it; a control named with ":dblclick" is scrolled into view and
+// double-clicked; "list=2" chooses the list's third entry.
 void Press(QWidget *Window, const QString &Controls)
 {
     for (const QString &Name : Controls.split(u'/')) {
@@ -95,6 +118,18 @@ void Press(QWidget *Window, const QString &Controls)
             if (!C || !C->isVisible() || !C->isEnabled() || Index >= C->count())
                 TProgramScript::Abort(QStringLiteral("%1 cannot be chosen in %2").arg(Name, Window->objectName()));
             C->setCurrentIndex(Index);
+            continue;
+        }
+        if (Name.endsWith(QLatin1String(":dblclick"))) {
+            QWidget *W = Window->findChild<QWidget *>(Name.section(u':', 0, 0));
+            if (!W || !W->isVisible())
+                TProgramScript::Abort(QStringLiteral("%1 is not shown in %2").arg(Name, Window->objectName()));
+            for (QWidget *P = W->parentWidget(); P; P = P->parentWidget())
+                if (auto *Area = qobject_cast<QScrollArea *>(P)) {
+                    Area->ensureWidgetVisible(W);
+                    break;
+                }
+            QTest::mouseDClick(W, Qt::LeftButton, {}, W->rect().center());
             continue;
         }
         if (auto *B = Window->findChild<QAbstractButton *>(Name)) {
@@ -120,6 +155,36 @@ void Check(QWidget *W, const QString &Shot)
         TProgramScript::Fail(Shot + QStringLiteral(": ") + F);
 }
 
+// What a control inside a child window brings up: a modal window (as
+// AwaitDialog) or another child window, checked, pictured and closed through
+// its frame.
+void AwaitInner(TProgramScript &S, const QString &Name, const QString &Shot, const QString &Accept = QString())
+{
+    S.Then(
+        Name + QStringLiteral(" shows"),
+        [=] {
+            return (ModalWindow(Name) && QApplication::activeWindow() == ModalWindow(Name)) ||
+                   (ChildWindow(Name) && ChildWindow(Name)->isVisible());
+        },
+        [=, &S] {
+            S.Settle(100);
+            if (QWidget *W = ModalWindow(Name)) {
+                Check(W, Shot);
+                if (Accept.isEmpty())
+                    W->close();
+                else
+                    Press(W, Accept);
+            } else {
+                QMdiSubWindow *C = ChildWindow(Name);
+                Check(C->widget(), Shot);
+                C->close();
+            }
+        },
+        15000);
+    S.Then(
+        Name + QStringLiteral(" closes"), [=] { return !ModalWindow(Name) && !ChildWindow(Name); }, [] {}, 15000);
+}
+
 // The window Name on screen: a modal window or a child window's form.
 QWidget *WindowNamed(const QString &Name)
 {
@@ -129,20 +194,14 @@ QWidget *WindowNamed(const QString &Name)
     return C ? C->widget() : nullptr;
 }
 
-// Closes the window Name as its frame's close button would.
-void CloseNamed(const QString &Name)
+// AwaitInner for In, whose own dialogs (In.Inner) are opened from its window
+// in turn before it closes; pictured as <shot>-<control>.
+void AwaitInnerTree(TProgramScript &S, const TWalkInner &In, const QString &Shot)
 {
-    if (QWidget *W = ModalWindow(Name))
-        W->close();
-    else if (QMdiSubWindow *C = ChildWindow(Name))
-        C->close();
-}
-
-// What a control inside a window brings up: a modal window (as AwaitDialog)
-// or another child window, checked and pictured; the dialogs behind it are
-// walked from it; then it is closed through its frame.
-void AwaitInner(TProgramScript &S, const TWalkInner &In, const QString &Shot)
-{
+    if (In.Inner.empty()) {
+        AwaitInner(S, In.Window, Shot, In.Accept);
+        return;
+    }
     const QString Name = In.Window;
     S.Then(
         Name + QStringLiteral(" shows"),
@@ -162,11 +221,18 @@ void AwaitInner(TProgramScript &S, const TWalkInner &In, const QString &Shot)
                 TProgramScript::Abort(Name + QStringLiteral(" is gone"));
             Press(W, Sub.Controls);
         });
-        AwaitInner(S, Sub, Shot + u'-' + Sub.Controls.section(u'/', -1));
+        AwaitInnerTree(S, Sub, Shot + u'-' + Sub.Controls.section(u'/', -1).section(u':', 0, 0));
     }
-    S.Do(QStringLiteral("close ") + Name, [=] { CloseNamed(Name); });
+    S.Do(QStringLiteral("close ") + Name, [=] {
+        if (QWidget *W = ModalWindow(Name); W && !In.Accept.isEmpty())
+            Press(W, In.Accept);
+        else if (W)
+            W->close();
+        else if (QMdiSubWindow *C = ChildWindow(Name))
+            C->close();
+    });
     S.Then(
-        Name + QStringLiteral(" closes"), [=] { return !ModalWindow(Name) && !ChildWindow(Name); }, [] {}, 5000);
+        Name + QStringLiteral(" closes"), [=] { return !ModalWindow(Name) && !ChildWindow(Name); }, [] {}, 15000);
 }
 
 // Waits for the modal window Name, checks and pictures it, closes it as its
@@ -184,7 +250,7 @@ void AwaitDialog(TProgramScript &S, const QString &Name, const QString &Shot)
         },
         15000);
     S.Then(
-        Name + QStringLiteral(" closes"), [=] { return !ModalWindow(Name); }, [] {}, 5000);
+        Name + QStringLiteral(" closes"), [=] { return !ModalWindow(Name); }, [] {}, 15000);
 }
 
 // The steps for one entry, chosen by Choose ("menu" or "side" in Via).
@@ -227,28 +293,42 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
                 S.Settle(100);
                 Check(ChildWindow(Entry.Window)->widget(), Shot);
             },
-            5000);
-        if (Via == QLatin1String("menu"))
+            15000);
+        if (Via == QLatin1String("menu") || Via == QLatin1String("hidden"))
             for (const TWalkInner &In : Entry.Inner) {
-                S.Do(QStringLiteral("press ") + In.Controls, [=] { Press(ChildWindow(Entry.Window)->widget(), In.Controls); });
-                AwaitInner(S, In, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1));
+                S.Do(QStringLiteral("press ") + In.Controls, [=] {
+                    // The table picker lists user tables: there is one.
+                    if (In.Window == QLatin1String("TableSearch"))
+                        EnsureUserTable();
+                    Press(ChildWindow(Entry.Window)->widget(), In.Controls);
+                });
+                AwaitInnerTree(S, In, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1).section(u':', 0, 0));
             }
         S.Do(QStringLiteral("close ") + Entry.Window, [=] { ChildWindow(Entry.Window)->close(); });
-        S.Then(Entry.Window + QStringLiteral(" closes"), [=] { return !ChildWindow(Entry.Window); }, [] {}, 5000);
+        S.Then(Entry.Window + QStringLiteral(" closes"), [=] { return !ChildWindow(Entry.Window); }, [] {}, 15000);
         break;
     case wkDialog:
         S.Do(QStringLiteral("choose ") + What, Choose);
-        if (Entry.Inner.isEmpty() || Via != QLatin1String("menu")) {
+        if (Via != QLatin1String("menu") || Entry.Inner.isEmpty()) {
             AwaitDialog(S, Entry.Window, Shot);
             break;
         }
-        // The dialogs behind it are walked from the menu's path.
-        {
-            TWalkInner Self{QString(), Entry.Window};
-            for (const TWalkInner &In : Entry.Inner)
-                Self.Inner.push_back(In);
-            AwaitInner(S, Self, Shot);
+        // A dialog with windows of its own: each is opened from its button
+        // while the dialog stays up, then the dialog is closed.
+        S.Then(
+            Entry.Window + QStringLiteral(" shows"),
+            [=] { return ModalWindow(Entry.Window) && QApplication::activeWindow() == ModalWindow(Entry.Window); },
+            [=, &S] {
+                S.Settle(100);
+                Check(ModalWindow(Entry.Window), Shot);
+            },
+            15000);
+        for (const TWalkInner &In : Entry.Inner) {
+            S.Do(QStringLiteral("press ") + In.Controls, [=] { Press(ModalWindow(Entry.Window), In.Controls); });
+            AwaitInnerTree(S, In, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1));
         }
+        S.Do(QStringLiteral("close ") + Entry.Window, [=] { ModalWindow(Entry.Window)->close(); });
+        S.Then(Entry.Window + QStringLiteral(" closes"), [=] { return !ModalWindow(Entry.Window); }, [] {}, 5000);
         break;
     case wkQuestion:
         S.Do(QStringLiteral("choose ") + What, [=, &S] {
@@ -274,9 +354,6 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
     }
 }
 
-} // namespace
-
-namespace {
 
 // One card design of the table (its name, a QR code of its name), stored as
 // the designer stores it, so the designer has something to show.
@@ -311,27 +388,62 @@ void EnsureCardDesign(const QString &Table)
 } // namespace
 
 // A user table for the windows that work on one: made through the server's
-// schema method, as the table designer makes it.
+// schema method, as the table designer makes it, with one record that holds
+// a picture (what the picture blocks and the quick editor show).
 void EnsureUserTable()
 {
     const QString Name = QStringLiteral("WalkPeople");
-    if (MethodAdminClient->CheckIfTableExist(Name))
-        return;
-    const QByteArray X = FieldListPacket({{QStringLiteral("AutoNo"), 1},
-                                          {QStringLiteral("Name"), 0},
-                                          {QStringLiteral("A_Name"), 0},
-                                          {QStringLiteral("Born"), 2},
-                                          {QStringLiteral("Age"), 1},
-                                          {QStringLiteral("Salary"), 11},
-                                          {QStringLiteral("Active"), 4},
-                                          {QStringLiteral("Shift"), 3},
-                                          {QStringLiteral("PImage"), 6, 250, true}});
-    auto *Stream = new QBuffer;
-    Stream->setData(X);
-    Stream->open(QIODevice::ReadOnly);
-    if (!MethodAdminClient->CreateTableSchema(Name, Stream, nullptr, 0))
-        TProgramScript::Fail(QStringLiteral("no user table: ") + MethodAdminClient->ErrorMessage());
+    if (!MethodAdminClient->CheckIfTableExist(Name)) {
+        const QByteArray X = FieldListPacket({{QStringLiteral("AutoNo"), 1},
+                                              {QStringLiteral("Name"), 0},
+                                              {QStringLiteral("A_Name"), 0},
+                                              {QStringLiteral("Born"), 2},
+                                              {QStringLiteral("Age"), 1},
+                                              {QStringLiteral("Salary"), 11},
+                                              {QStringLiteral("Active"), 4},
+                                              {QStringLiteral("Shift"), 3},
+                                              {QStringLiteral("PImage"), 6, 250, true}});
+        auto *Stream = new QBuffer;
+        Stream->setData(X);
+        Stream->open(QIODevice::ReadOnly);
+        if (!MethodAdminClient->CreateTableSchema(Name, Stream, nullptr, 0))
+            TProgramScript::Fail(QStringLiteral("no user table: ") + MethodAdminClient->ErrorMessage());
+    }
     EnsureCardDesign(Name);
+    if (MethodAdminClient->DCount(Name, QStringLiteral("PImage IS NOT NULL")) > 0)
+        return;
+    QImage Picture(320, 240, QImage::Format_RGB32);
+    {
+        QPainter P(&Picture);
+        QLinearGradient G(0, 0, 320, 240);
+        G.setColorAt(0, QColor(30, 90, 160));
+        G.setColorAt(1, QColor(240, 200, 120));
+        P.fillRect(Picture.rect(), G);
+        P.setBrush(QColor(250, 240, 230));
+        P.setPen(Qt::NoPen);
+        P.drawEllipse(QPoint(160, 100), 50, 60);
+        P.drawRoundedRect(80, 170, 160, 90, 40, 40);
+    }
+    QByteArray Png;
+    QBuffer B(&Png);
+    B.open(QIODevice::WriteOnly);
+    Picture.save(&B, "PNG");
+    const QString Provider = QStringLiteral("WalkRecord");
+    TClientDataSet D;
+    OpenProviderDataSet(&D, Provider, QStringLiteral("Select * from [%1] where (1=2)").arg(Name), QString(), true);
+    if (!D.Active()) {
+        TProgramScript::Fail(QStringLiteral("no record with a picture: the table does not open"));
+        return;
+    }
+    D.Append();
+    D.FieldByName(QStringLiteral("AutoNo"))->SetAsInteger(MethodAdminClient->Get_Next_ID(Name, QStringLiteral("AutoNo"), QString()));
+    D.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Walk Person"));
+    D.FieldByName(QStringLiteral("PImage"))->SetAsBytes(Png);
+    D.Post();
+    if (!ApplyProviderUpdates(&D, Provider, false))
+        TProgramScript::Fail(QStringLiteral("no record with a picture: ") + MethodAdminClient->ErrorMessage());
+    D.Close();
+    MethodAdminClient->CloseProvider(Provider);
 }
 
 void AddLoginCheck(TProgramScript &S)
@@ -357,6 +469,13 @@ void AddMenuWalk(TProgramScript &S)
             TClientMainForm *F = ClientMainForm;
             for (QMenu *M : {F->MenuSettings, F->mRep, F->mOperations, F->mOptions})
                 for (QAction *A : M->actions()) {
+                    // A hidden action is disabled too (Qt's rule), so the
+                    // walk runs what the action's trigger would run.
+                    if (!A->isSeparator() && !A->isVisible() && HasMenuOpener(A->objectName()))
+                        for (const TWalkEntry &E : WalkTable())
+                            if (E.Item == A->objectName() && E.Hidden)
+                                AddEntry(S, Language, A->objectName(), QStringLiteral("hidden"),
+                                         [A] { ClientMainForm->RunMenuItem(A); });
                     if (A->isSeparator() || !A->isVisible())
                         continue;
                     if (!A->isEnabled()) {

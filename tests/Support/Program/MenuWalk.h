@@ -28,12 +28,14 @@ enum TWalkKind {
 
 // A dialog reached from inside an entry's window: Controls are pressed in
 // turn ("btnTask/actModify": the button, then the item of the menu it drops
-// down; "cmbType=2": the list's third entry chosen); Window is the dialog's
-// object name. The dialogs of its own Inner list are walked from it before
-// it closes (pictured as <item>-<control>-<control>.png).
+// down; "PImage_pnl:dblclick": that control double-clicked; "cmbType=2":
+// the list's third entry chosen); Window is the dialog's object name. The
+// dialogs of its own Inner list are walked from it before it closes
+// (pictured as <item>-<control>-<control>.png).
 struct TWalkInner {
     QString Controls;
     QString Window;
+    QString Accept = {};  // a button of the dialog that closes it with its choice (else it is closed)
     std::vector<TWalkInner> Inner = {};
 };
 
@@ -42,13 +44,15 @@ struct TWalkEntry {
     TWalkKind Kind;
     QString Window;  // the window's object name (child windows and dialogs)
     QList<TWalkInner> Inner = {};  // walked from the menu's path only
+    bool Hidden = false;  // an entry the menu keeps hidden: the walk triggers its action
 };
 
 const QList<TWalkEntry> &WalkTable();
 
 // Makes the user table "WalkPeople" (texts, a number, a big number, a date,
 // a time, a check box and a picture field) through the server's schema method, unless
-// it exists, and gives it one card design.
+// it exists, gives it a record with a picture unless one has one, and one
+// card design.
 void EnsureUserTable();
 
 // Checks and pictures the login window when it shows (<language>/SecLogin),

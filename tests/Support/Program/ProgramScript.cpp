@@ -378,10 +378,13 @@ QStringList TProgramResult::Starting(const QString &Prefix) const
 
 QString TProgramResult::Describe() const
 {
-    return QStringLiteral("finished=%1 exit=%2\n%3\n-- stderr --\n%4")
+    // The test library cuts long messages, so the failures and the last steps
+    // come first and the whole output last.
+    return QStringLiteral("finished=%1 exit=%2\n%3\n-- last steps --\n%4\n-- stderr --\n%5\n-- all --\n%6")
         .arg(Finished)
         .arg(ExitCode)
-        .arg(Lines.join(u'\n'), Errors.right(3000));
+        .arg(Fails().join(u'\n'), Lines.mid(qMax(0, Lines.size() - 6)).join(u'\n'), Errors.right(1500),
+             Lines.join(u'\n'));
 }
 
 TProgramLauncher::TProgramLauncher(const THalveroServerProcess &Server) : FAdminPassword(Server.AdminPassword())

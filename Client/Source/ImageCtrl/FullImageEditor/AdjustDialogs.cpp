@@ -1,24 +1,106 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/AdjustDialogs.h"
 
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
+#include "Platform/Base/RunOffThread.h"
 #include "Platform/Imaging/ImageOpsBasic.h"
 #include "Platform/Imaging/ImageOpsColor.h"
 #include "Platform/Imaging/ImageOpsConvolve.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QTableWidget>
-
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+// Enter in the box sets its slider; it must not reach the dialog, where it
+// would press OK.
+class TNumberBox : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *E) override {
+        QLineEdit::keyPressEvent(E);
+        if (E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter)
+            E->accept();
+    }
+};
+
+} // namespace
+
+TSliderBox::TSliderBox(QWidget *Parent, int Min, int Max, int Value, TApply Apply, int Scale)
+    : QWidget(Parent), Scale_(Scale) {
+    auto *L = new QHBoxLayout(this);
+    L->setContentsMargins(0, 0, 0, 0);
+    Slider = new QSlider(Qt::Horizontal, this);
+    Slider->setRange(Min, Max);
+    Slider->setValue(Value);
+    Slider->setMinimumWidth(200);
+    Box = new TNumberBox(this);
+    Box->setFixedWidth(56);
+    L->addWidget(Slider, 1);
+    L->addWidget(Box);
+    ShowValue(Value);
+    connect(Slider, &QSlider::valueChanged, this, [this](int V) {
+        ShowValue(V);
+        emit valueChanged(V);
+    });
+    if (Apply == apOnEveryChange)
+        connect(Box, &QLineEdit::textEdited, this, [this] {
+            // The text being typed stays as it is; only the slider follows.
+            const QSignalBlocker Keep(Box);
+            const QString Typed = Box->text();
+            ApplyText();
+            Box->setText(Typed);
+        });
+    else
+        connect(Box, &QLineEdit::returnPressed, this, [this] {
+            ApplyText();
+            emit returnPressed();
+        });
+}
+
+int TSliderBox::value() const { return Slider->value(); }
+int TSliderBox::minimum() const { return Slider->minimum(); }
+int TSliderBox::maximum() const { return Slider->maximum(); }
+void TSliderBox::setValue(int V) { Slider->setValue(V); }
+
+void TSliderBox::setRange(int Min, int Max) {
+    Slider->setRange(Min, Max);
+    ShowValue(Slider->value());
+}
+
+void TSliderBox::ShowValue(int V) {
+    Box->setText(Scale_ == 1 ? QString::number(V) : QString::number(double(V) / Scale_, 'g', 6));
+}
+
+void TSliderBox::ApplyText() {
+    const QString T = Box->text().trimmed();
+    bool Ok = false;
+    double V = Scale_ == 1 ? double(T.toInt(&Ok)) : T.toDouble(&Ok) * Scale_;
+    if (!Ok || !std::isfinite(V))
+        V = 0;
+    const int N = int(std::clamp(std::nearbyint(V), double(minimum()), double(maximum())));
+    Slider->setValue(N);
+    ShowValue(N);
+}
+
+// ---------------------------------------------------------------------------
 
 TPreviewDialog::TPreviewDialog(TTImageEdit_ *Editor, const char *Name, const QString &Title)
     : QDialog(Editor), Editor_(Editor) {
@@ -45,6 +127,8 @@ void TPreviewDialog::SetWork(const QImage &Work, const QRect &Dest) {
     Work_ = Work;
     Dest_ = Dest;
     Result_ = QImage();
+    Shown_ = QImage();
+    StartedAdjustment_ = nullptr;
     ++Generation_;
 }
 
@@ -58,24 +142,39 @@ void TPreviewDialog::SetRowVisible(QWidget *Field, bool Visible) {
         Form_->setRowVisible(Row, Visible);
 }
 
-QSlider *TPreviewDialog::AddSlider(const QString &Label, int Min, int Max, int Value) {
-    auto *S = new QSlider(Qt::Horizontal, this);
-    S->setRange(Min, Max);
-    S->setValue(Value);
-    S->setMinimumWidth(220);
-    connect(S, &QSlider::valueChanged, this, &TPreviewDialog::ParamsChanged);
+TSliderBox *TPreviewDialog::AddSlider(const QString &Label, int Min, int Max, int Value, TSliderBox::TApply Apply,
+                                      int Scale) {
+    auto *S = new TSliderBox(this, Min, Max, Value, Apply, Scale);
+    connect(S, &TSliderBox::valueChanged, this, &TPreviewDialog::ParamsChanged);
     Form_->addRow(Label, S);
     return S;
 }
 
-void TPreviewDialog::ParamsChanged() { Debounce_.start(); }
+void TPreviewDialog::ParamsChanged() {
+    ++ParamsVersion_;
+    if (LivePreview())
+        Debounce_.start();
+}
+
+void TPreviewDialog::PreviewNow() {
+    Debounce_.stop();
+    StartPreview();
+}
 
 void TPreviewDialog::StartPreview() {
     if (Work_.isNull())
         return;
+    if (Running_) {
+        Pending_ = true; // runs when the one being worked out is back
+        return;
+    }
+    Running_ = true;
     const int Gen = ++Generation_;
+    StartedGeneration_ = Gen;
+    StartedVersion_ = ParamsVersion_;
     const QImage Source = Work_; // shared, copied on write by the worker
     auto Adjust = Adjustment();
+    StartedAdjustment_ = Adjust;
     Pool_.start([Gen, Source, Adjust, this] {
         QImage Out = Source.copy();
         Adjust(Out);
@@ -84,11 +183,17 @@ void TPreviewDialog::StartPreview() {
         QMetaObject::invokeMethod(
             this,
             [this, Gen, Out] {
-                if (Gen != Generation_ || !isVisible())
-                    return; // superseded by a newer move, or closed
-                Editor_->ShowPreview(Out, Dest_);
-                ++PreviewsShown_;
-                emit PreviewShown();
+                Running_ = false;
+                const bool Next = std::exchange(Pending_, false) && isVisible();
+                if (Gen == Generation_ && isVisible()) { // else superseded, or closed
+                    Editor_->ShowPreview(Out, Dest_);
+                    Shown_ = Out;
+                    ShownGeneration_ = Gen;
+                    ++PreviewsShown_;
+                    emit PreviewShown();
+                }
+                if (Next)
+                    StartPreview();
             },
             Qt::QueuedConnection);
     });
@@ -96,16 +201,42 @@ void TPreviewDialog::StartPreview() {
 
 void TPreviewDialog::showEvent(QShowEvent *E) {
     QDialog::showEvent(E);
-    ParamsChanged();
+    Opening();
+    if (LivePreview())
+        ParamsChanged();
 }
 
 void TPreviewDialog::accept() {
-    if (!Validate())
+    const bool Live = LivePreview();
+    if (Live && !Validate())
         return;
+    const bool Pending = Debounce_.isActive();
     Debounce_.stop();
+    // The picture the view shows is the result when it is still what the
+    // controls say; otherwise it is worked out without freezing the window.
+    std::function<void(QImage &)> Adjust;
+    if (Live) {
+        if (!Pending && StartedVersion_ == ParamsVersion_ && ShownGeneration_ == StartedGeneration_ &&
+            !Shown_.isNull())
+            Result_ = Shown_;
+        else
+            Adjust = Adjustment();
+    } else if (!StartedAdjustment_) {
+        Result_ = Work_;
+    } else if (ShownGeneration_ == StartedGeneration_ && !Shown_.isNull()) {
+        Result_ = Shown_;
+    } else {
+        Adjust = StartedAdjustment_;
+    }
     ++Generation_;
-    Result_ = Work_.copy();
-    Adjustment()(Result_);
+    if (Adjust) {
+        QImage Out;
+        RunOffThread([this, &Out, &Adjust] {
+            Out = Work_.copy();
+            Adjust(Out);
+        });
+        Result_ = Out;
+    }
     QDialog::accept();
 }
 
@@ -113,27 +244,34 @@ void TPreviewDialog::accept() {
 
 TContrastCtrlForm::TContrastCtrlForm(TTImageEdit_ *Editor)
     : TPreviewDialog(Editor, "ContrastCTRLForm", TTImageEdit_::Tr("التباين والوضوح", "Contrast")) {
-    Contrast = AddSlider(TTImageEdit_::Tr("التباين", "Contrast"), -100, 100, 0);
-    Brightness = AddSlider(TTImageEdit_::Tr("الوضوح", "Brightness"), -100, 100, 0);
-    Gamma = AddSlider(TTImageEdit_::Tr("جاما", "Gamma"), 10, 500, 100);
+    Contrast = AddSlider(TTImageEdit_::Tr("التباين:", "&Contrast:"), -100, 100, 0, TSliderBox::apOnEnter);
+    Brightness = AddSlider(TTImageEdit_::Tr("الوضوح:", "&Brightness:"), -100, 100, 0, TSliderBox::apOnEnter);
+    Gamma = AddSlider(TTImageEdit_::Tr("جاما:", "&Gamma:"), 0, 500, 100, TSliderBox::apOnEnter, 100);
+    // Enter in any box takes all three.
+    for (TSliderBox *S : {Contrast, Brightness, Gamma})
+        connect(S, &TSliderBox::returnPressed, this, [this] {
+            for (TSliderBox *B : {Contrast, Brightness, Gamma})
+                B->ApplyText();
+        });
+}
+
+void TContrastCtrlForm::Opening() {
+    Contrast->setValue(0);
+    Brightness->setValue(0);
+    Gamma->setValue(100);
 }
 
 std::function<void(QImage &)> TContrastCtrlForm::Adjustment() const {
     const double C = Contrast->value() / 100.0, B = Brightness->value() / 100.0, G = Gamma->value() / 100.0;
-    return [C, B, G](QImage &Img) {
-        if (C != 0)
-            ApplyContrast(Img, C);
-        if (B != 0)
-            ApplyBrightness(Img, B);
-        if (G != 1.0)
-            ApplyGamma(Img, G);
-    };
+    return [C, B, G](QImage &Img) { ApplyContrastBrightnessGamma(Img, C, B, G); };
 }
 
 TBinaryCtrlForm::TBinaryCtrlForm(TTImageEdit_ *Editor)
     : TPreviewDialog(Editor, "BinaryCTRLForm", TTImageEdit_::Tr("ابيض واسود", "Binary")) {
     Level = AddSlider(TTImageEdit_::Tr("الحد", "Threshold"), 0, 255, 128);
 }
+
+void TBinaryCtrlForm::Opening() { Level->setValue(128); }
 
 std::function<void(QImage &)> TBinaryCtrlForm::Adjustment() const {
     const int L = Level->value();
@@ -142,14 +280,67 @@ std::function<void(QImage &)> TBinaryCtrlForm::Adjustment() const {
 
 TColorAdjCtrlForm::TColorAdjCtrlForm(TTImageEdit_ *Editor)
     : TPreviewDialog(Editor, "coloradjCTRLForm", TTImageEdit_::Tr("تعديل الالوان", "Adjust Color")) {
-    Red = AddSlider(TTImageEdit_::Tr("احمر", "Red"), -255, 255, 0);
-    Green = AddSlider(TTImageEdit_::Tr("اخضر", "Green"), -255, 255, 0);
-    Blue = AddSlider(TTImageEdit_::Tr("ازرق", "Blue"), -255, 255, 0);
+    Tabs = new QTabWidget(this);
+    auto Tab = [this](const char *Title, TTab Which,
+                      std::initializer_list<std::pair<std::pair<const char *, const char *>, TSliderBox **>> Rows) {
+        auto *Page = new QWidget(Tabs);
+        auto *F = new QFormLayout(Page);
+        for (const auto &[Label, Slot] : Rows) {
+            auto *S = new TSliderBox(Page, -255, 255, 0, TSliderBox::apOnEveryChange);
+            connect(S, &TSliderBox::valueChanged, this, [this, Which] {
+                Applied_ = Which; // the tab moved last is the one applied
+                ParamsChanged();
+            });
+            F->addRow(TTImageEdit_::Tr(Label.first, Label.second), S);
+            *Slot = S;
+        }
+        Tabs->addTab(Page, QString::fromLatin1(Title));
+    };
+    Tab("RGB", tbRGB, {{{"احمر", "Red"}, &Red}, {{"اخضر", "Green"}, &Green}, {{"ازرق", "Blue"}, &Blue}});
+    Tab("HSL", tbHSL,
+        {{{"تدرج اللون", "Hue"}, &Hue}, {{"التشبع", "Saturation"}, &Saturation}, {{"الاضاءة", "Lightness"}, &Lightness}});
+    Tab("CMYK", tbCMYK,
+        {{{"سماوى", "Cyan"}, &Cyan}, {{"ارجوانى", "Magenta"}, &Magenta}, {{"اصفر", "Yellow"}, &Yellow},
+         {{"اسود", "Black"}, &Black}});
+    AddRow(QString(), Tabs);
+    auto *ResetBtn = new QPushButton(TTImageEdit_::Tr("اعادة", "Reset"), this);
+    ResetBtn->setObjectName(QStringLiteral("btnReset"));
+    connect(ResetBtn, &QPushButton::clicked, this, &TColorAdjCtrlForm::Reset);
+    AddRow(QString(), ResetBtn);
+}
+
+std::array<TSliderBox *, 10> TColorAdjCtrlForm::All() const {
+    return {Red, Green, Blue, Hue, Saturation, Lightness, Cyan, Magenta, Yellow, Black};
+}
+
+void TColorAdjCtrlForm::Reset() {
+    for (TSliderBox *S : All())
+        S->setValue(0); // each one that moves previews its tab
+}
+
+void TColorAdjCtrlForm::Opening() {
+    for (TSliderBox *S : All()) {
+        const QSignalBlocker Quiet(S);
+        S->setValue(0);
+    }
+    Applied_ = tbRGB;
+    Tabs->setCurrentIndex(0);
 }
 
 std::function<void(QImage &)> TColorAdjCtrlForm::Adjustment() const {
-    const int R = Red->value(), G = Green->value(), B = Blue->value();
-    return [R, G, B](QImage &Img) { AdjustRGB(Img, R, G, B); };
+    const TTab T = Applied_;
+    const std::array<int, 4> V = T == tbRGB   ? std::array<int, 4>{Red->value(), Green->value(), Blue->value(), 0}
+                                 : T == tbHSL ? std::array<int, 4>{Hue->value(), Saturation->value(), Lightness->value(), 0}
+                                              : std::array<int, 4>{Cyan->value(), Magenta->value(), Yellow->value(),
+                                                                   Black->value()};
+    return [T, V](QImage &Img) {
+        if (T == tbRGB)
+            AdjustRGB(Img, V[0], V[1], V[2]);
+        else if (T == tbHSL)
+            AdjustHSL(Img, V[0], V[1], V[2]);
+        else
+            AdjustCMYK(Img, V[0], V[1], V[2], V[3]);
+    };
 }
 
 // ---------------------------------------------------------------------------
@@ -166,6 +357,23 @@ TRotateCtrlForm::TRotateCtrlForm(TTImageEdit_ *Editor)
     connect(FlipV, &QCheckBox::toggled, this, &TPreviewDialog::ParamsChanged);
     AddRow(QString(), FlipH);
     AddRow(QString(), FlipV);
+    auto *Fixed = new QWidget(this);
+    Fixed->setObjectName(QStringLiteral("FixedValues"));
+    auto *FL = new QHBoxLayout(Fixed);
+    FL->setContentsMargins(0, 0, 0, 0);
+    auto *Group = new QButtonGroup(Fixed);
+    for (int I = 0; I < 4; ++I) {
+        auto *R = new QRadioButton(QStringLiteral("%1 °").arg(I * 90), Fixed);
+        Group->addButton(R, I);
+        FL->addWidget(R);
+    }
+    connect(Group, &QButtonGroup::idClicked, this, &TRotateCtrlForm::ChooseFixed);
+    AddRow(TTImageEdit_::Tr("قيم ثابتة", "Fixed values"), Fixed);
+}
+
+void TRotateCtrlForm::ChooseFixed(int Index) {
+    if (Index >= 0 && Index < 4)
+        Angle->setValue(Index * 90);
 }
 
 std::function<void(QImage &)> TRotateCtrlForm::Adjustment() const {
@@ -196,9 +404,26 @@ TConvCtrlForm::TConvCtrlForm(TTImageEdit_ *Editor)
     AddRow(QString(), Grid);
     Divisor = new QLineEdit(QStringLiteral("1"), this);
     AddRow(TTImageEdit_::Tr("القاسم", "Divisor"), Divisor);
-    auto *Rot = new QPushButton(TTImageEdit_::Tr("دوران", "Rotate"), this);
-    AddRow(QString(), Rot);
-    ShowGrid(TMatrix{});
+    auto *Buttons = new QWidget(this);
+    auto *BL = new QHBoxLayout(Buttons);
+    BL->setContentsMargins(0, 0, 0, 0);
+    auto *Rot = new QPushButton(TTImageEdit_::Tr("دوران", "Rotate"), Buttons);
+    auto *Show = new QPushButton(TTImageEdit_::Tr("معاينة", "Preview"), Buttons);
+    Show->setObjectName(QStringLiteral("btnPreview"));
+    PreviewCheck = new QCheckBox(TTImageEdit_::Tr("معاينة مباشرة", "Preview"), Buttons);
+    PreviewCheck->setChecked(true);
+    BL->addWidget(Rot);
+    BL->addWidget(Show);
+    BL->addWidget(PreviewCheck);
+    AddRow(QString(), Buttons);
+    connect(Show, &QPushButton::clicked, this, &TConvCtrlForm::PreviewClicked);
+    connect(PreviewCheck, &QCheckBox::toggled, this, [this](bool On) {
+        if (On)
+            ParamsChanged();
+    });
+    // Starts as "No filtering", so OK at once leaves the picture as it is.
+    Kernels->setCurrentRow(0);
+    ChooseKernel(0);
     connect(Kernels, &QListWidget::currentRowChanged, this, &TConvCtrlForm::ChooseKernel);
     connect(Rot, &QPushButton::clicked, this, &TConvCtrlForm::RotateGrid);
     connect(Grid, &QTableWidget::cellChanged, this, &TPreviewDialog::ParamsChanged);
@@ -276,6 +501,13 @@ void TConvCtrlForm::RotateGrid() {
     TMatrix M{};
     if (ReadGrid(M))
         ShowGrid(Rotate45(M));
+}
+
+bool TConvCtrlForm::LivePreview() const { return PreviewCheck && PreviewCheck->isChecked(); }
+
+void TConvCtrlForm::PreviewClicked() {
+    if (Validate())
+        PreviewNow();
 }
 
 bool TConvCtrlForm::Validate() {

@@ -8,7 +8,6 @@
 
 #include <QFormLayout>
 #include <QListWidget>
-#include <QSpinBox>
 #include <random>
 
 namespace {
@@ -62,11 +61,8 @@ TEffectsCtrlForm::TEffectsCtrlForm(TTImageEdit_ *Editor)
         Effects->addItem(QString::fromLatin1(D.Name));
     Effects->setMinimumHeight(200);
     AddRow(QString(), Effects);
-    for (int I = 0; I < 3; ++I) {
-        Params[I] = new QSpinBox(this);
-        connect(Params[I], &QSpinBox::valueChanged, this, &TPreviewDialog::ParamsChanged);
-        AddRow(TTImageEdit_::Tr("قيمة %1", "Value %1").arg(I + 1), Params[I]);
-    }
+    for (int I = 0; I < 3; ++I)
+        Params[I] = AddSlider(TTImageEdit_::Tr("قيمة %1", "Value %1").arg(I + 1), 0, 0, 0, TSliderBox::apOnEnter);
     connect(Effects, &QListWidget::currentRowChanged, this, &TEffectsCtrlForm::ChooseEffect);
     ChooseEffect(0);
 }
@@ -81,7 +77,7 @@ void TEffectsCtrlForm::ChooseEffect(int N) {
         TParamRange R = N >= 1 && N <= 26 ? KEffects[N - 1].P[I] : KNone;
         if (N == 14 && I < 2) // Scroll: any offset within the picture
             R = {0, std::max(0, (I == 0 ? Work().width() : Work().height()) - 1), 0};
-        const bool Used = R.Min != 0 || R.Max != 0 || R.Start != 0 || N == 14 && I < 2;
+        const bool Used = R.Min != 0 || R.Max != 0 || R.Start != 0 || (N == 14 && I < 2);
         const QSignalBlocker Block(Params[I]);
         Params[I]->setRange(R.Min, R.Max);
         Params[I]->setValue(R.Start);

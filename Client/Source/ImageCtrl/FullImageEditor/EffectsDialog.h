@@ -6,7 +6,6 @@
 #include <array>
 
 class QListWidget;
-class QSpinBox;
 
 class TEffectsCtrlForm : public TPreviewDialog {
     Q_OBJECT
@@ -24,7 +23,7 @@ public:
     unsigned Seed() const { return Seed_; }
 
     QListWidget *Effects;
-    std::array<QSpinBox *, 3> Params;
+    std::array<TSliderBox *, 3> Params;
 
 protected:
     void showEvent(QShowEvent *E) override;

@@ -1,6 +1,7 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/GeometryDialogs.h"
 
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
+#include "Platform/Base/RunOffThread.h"
 #include "Platform/Imaging/ImageOpsBasic.h"
 #include "Platform/Imaging/Resample.h"
 
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -168,7 +170,10 @@ void TResizeCtrlForm::accept() {
         return;
     }
     QImage Out;
-    if (!ResizeBitmap(Source_, Out, V_.NewWidth, V_.NewHeight, TypeCombo->currentIndex())) {
+    bool Done = false;
+    const int Filter = TypeCombo->currentIndex();
+    RunOffThread([&] { Done = ResizeBitmap(Source_, Out, V_.NewWidth, V_.NewHeight, Filter); });
+    if (!Done) {
         if (ShowProblem)
             ShowProblem(TTImageEdit_::Tr("تعذر تعديل الحجم", "The picture could not be resized"));
         return;
@@ -208,31 +213,34 @@ public:
     explicit TSkewCanvas(TSkewCtrlForm *Form) : QWidget(Form), Form_(Form) { setMinimumSize(440, 380); }
 
 protected:
-    // The picture is shown scaled to fit; corners are in picture units.
-    double Scale() const {
-        const QImage S = Form_->Source();
-        if (S.isNull())
-            return 1;
-        return std::min(1.0, std::min((width() - 40.0) / (S.width() * 2), (height() - 40.0) / (S.height() * 2)));
-    }
-    QPointF Origin() const { return QPointF(width() / 4.0, height() / 4.0); }
+    double Scale() const { return Form_->CanvasScale(); }
+    QPointF Origin() const { return Form_->CanvasOrigin(); }
     void paintEvent(QPaintEvent *) override {
         QPainter P(this);
         for (int Y = 0; Y < height(); Y += 16)
             for (int X = 0; X < width(); X += 16)
                 P.fillRect(X, Y, 16, 16, ((X ^ Y) & 16) ? Qt::white : QColor(0x7F, 0x7F, 0x7F));
-        const QImage R = Form_->Result();
         const std::array<QPointF, 4> &C = Form_->Corners;
         const double S = Scale();
-        double MinX = C[0].x(), MinY = C[0].y();
-        for (const QPointF &Q : C) {
-            MinX = std::min(MinX, Q.x());
-            MinY = std::min(MinY, Q.y());
+        // The preview works on a copy at the shown size, so a drag on a big
+        // picture stays quick; OK renders the picture itself.
+        if (Small_.isNull() || SmallScale_ != S || SmallOf_.cacheKey() != Form_->Source().cacheKey()) {
+            SmallOf_ = Form_->Source();
+            SmallScale_ = S;
+            Small_ = S == 1.0 || SmallOf_.isNull()
+                         ? SmallOf_
+                         : SmallOf_.scaled(std::max(1, int(std::lround(SmallOf_.width() * S))),
+                                           std::max(1, int(std::lround(SmallOf_.height() * S))),
+                                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
-        P.translate(Origin());
-        P.scale(S, S);
-        P.drawImage(QPointF(std::floor(MinX), std::floor(MinY)), R);
-        P.resetTransform();
+        std::array<QPointF, 4> Shown;
+        double MinX = C[0].x() * S, MinY = C[0].y() * S;
+        for (int I = 0; I < 4; ++I) {
+            Shown[I] = C[I] * S;
+            MinX = std::min(MinX, Shown[I].x());
+            MinY = std::min(MinY, Shown[I].y());
+        }
+        P.drawImage(Origin() + QPointF(std::floor(MinX), std::floor(MinY)), SkewPicture(Small_, Shown));
         P.setPen(QPen(Qt::black, 1, Qt::DashLine));
         QPolygonF Poly;
         for (const QPointF &Q : C)
@@ -244,11 +252,10 @@ protected:
         }
     }
     void mousePressEvent(QMouseEvent *E) override {
-        const double S = Scale();
         Last_ = E->position();
         Drag_ = 4;
         for (int I = 0; I < 4; ++I) {
-            const QPointF Q = Origin() + Form_->Corners[I] * S;
+            const QPointF Q = Form_->CornerOnCanvas(I);
             if (std::fabs(Q.x() - Last_.x()) < 4 && std::fabs(Q.y() - Last_.y()) < 4) {
                 Drag_ = I;
                 break;
@@ -267,6 +274,8 @@ private:
     TSkewCtrlForm *Form_;
     QPointF Last_;
     int Drag_ = -1;
+    QImage SmallOf_, Small_;
+    double SmallScale_ = 0;
 };
 
 } // namespace
@@ -286,6 +295,19 @@ void TSkewCtrlForm::SetSource(const QImage &Source) {
     Corners = {QPointF(0, 0), QPointF(W, 0), QPointF(W, H), QPointF(0, H)};
     Canvas_->update();
 }
+
+double TSkewCtrlForm::CanvasScale() const {
+    // The picture is shown scaled to fit half the area, so its corners can
+    // be pulled outwards; corners are in picture units.
+    if (Source_.isNull())
+        return 1;
+    return std::min(1.0, std::min((Canvas_->width() - 40.0) / (Source_.width() * 2),
+                                  (Canvas_->height() - 40.0) / (Source_.height() * 2)));
+}
+
+QPointF TSkewCtrlForm::CanvasOrigin() const { return QPointF(Canvas_->width() / 4.0, Canvas_->height() / 4.0); }
+
+QPointF TSkewCtrlForm::CornerOnCanvas(int I) const { return CanvasOrigin() + Corners[size_t(I)] * CanvasScale(); }
 
 void TSkewCtrlForm::MoveCorner(int I, QPointF D) {
     if (I == 4)
@@ -351,19 +373,30 @@ TPropertiesCtrlForm::TPropertiesCtrlForm(QWidget *Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("PropertiesCTRLForm"));
     setWindowTitle(TTImageEdit_::Tr("خصائص الصورة", "Properties"));
     auto *L = new QVBoxLayout(this);
+    auto *Row = new QHBoxLayout;
+    Thumbnail = new QLabel(this);
+    Thumbnail->setFixedSize(73, 65);
+    Thumbnail->setAlignment(Qt::AlignCenter);
+    Row->addWidget(Thumbnail);
     Facts = new QLabel(this);
     Facts->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    L->addWidget(Facts);
+    Row->addWidget(Facts, 1);
+    L->addLayout(Row);
     auto *B = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    B->button(QDialogButtonBox::Ok)->setText(TTImageEdit_::Tr("موافق", "Ok"));
     connect(B, &QDialogButtonBox::accepted, this, &QDialog::accept);
     L->addWidget(B);
 }
 
 void TPropertiesCtrlForm::Open(const QString &FileName, const QImage &Picture) {
+    Thumbnail->setPixmap(Picture.isNull() ? QPixmap()
+                                          : QPixmap::fromImage(Picture.scaled(Thumbnail->size(), Qt::KeepAspectRatio,
+                                                                              Qt::SmoothTransformation)));
     const qint64 Bytes = qint64(Picture.width()) * Picture.height() * 4;
     Facts->setText(TTImageEdit_::Tr("الملف : ", "Filename : ") + FileName + QLatin1Char('\n') +
                    TTImageEdit_::Tr("الحجم : ", "Size : ") +
-                   QStringLiteral("%1 x %2\n").arg(Picture.width()).arg(Picture.height()) +
+                   // Width first in either language: the numbers keep their order.
+                   TTImageEdit_::Tr("\u2066%1 x %2\u2069\n", "%1 x %2\n").arg(Picture.width()).arg(Picture.height()) +
                    TTImageEdit_::Tr("الالوان : ", "Colors : ") + QString::number(CountUniqueColors(Picture)) +
                    QLatin1Char('\n') + TTImageEdit_::Tr("الذاكرة : ", "Memory : ") +
                    QString::number(RoundEven(Bytes / 1024.0)) + QStringLiteral("kb"));

@@ -70,6 +70,11 @@ public:
     QImage Result() const { return SkewPicture(Source_, Corners); }
     QImage Source() const { return Source_; }
     QWidget *Canvas() const { return Canvas_; }
+    // Where the picture is shown on the canvas: its scale, its top-left and
+    // corner I there.
+    double CanvasScale() const;
+    QPointF CanvasOrigin() const;
+    QPointF CornerOnCanvas(int I) const;
 
 private:
     QImage Source_;
@@ -103,4 +108,5 @@ public:
     explicit TPropertiesCtrlForm(QWidget *Parent);
     void Open(const QString &FileName, const QImage &Picture);
     QLabel *Facts;
+    QLabel *Thumbnail;
 };

@@ -6,6 +6,7 @@
 #include "Client/Source/ImageCtrl/ImageConvert.h"
 #include "Library/K11/K11.h"
 #include "Platform/Base/ProgramPaths.h"
+#include "Platform/Base/RunOffThread.h"
 #include "Platform/Imaging/ImageClipboard.h"
 #include "Platform/Imaging/ImageOpsBasic.h"
 #include "Platform/Imaging/ImageOpsConvolve.h"
@@ -57,6 +58,12 @@ int FormatOfExtension(const QString &File) {
     return -1;
 }
 
+// Writes Picture, made opaque, on a worker: encoding a big picture takes
+// long enough to freeze the window otherwise.
+void SaveOpaque(const QImage &Picture, const QString &Name, int Format) {
+    RunOffThread([&] { SavePicture(OpaqueForSave(Picture), Name, Format, -1); });
+}
+
 // Part (from its top-left corner) drawn over Target at Dest, clipped.
 void WriteBack(QImage &Target, const QImage &Part, const QRect &Dest) {
     QPainter P(&Target);
@@ -93,48 +100,134 @@ QPoint TEditorView::ToPicture(const QPoint &ViewPos) const {
     return QPoint(int(std::floor(ViewPos.x() / S)), int(std::floor(ViewPos.y() / S)));
 }
 
-void TEditorView::paintEvent(QPaintEvent *) {
+QPointF TEditorView::HandlePos(int H) const {
+    const QRect &R = Editor_->Selection_;
+    const double S = Editor_->Scale_;
+    const double L = R.left() * S, T = R.top() * S, Rt = (R.left() + R.width()) * S, B = (R.top() + R.height()) * S;
+    const double Mx = (L + Rt) / 2, My = (T + B) / 2;
+    const QPointF P[8] = {{L, T}, {Mx, T}, {Rt, T}, {Rt, My}, {Rt, B}, {Mx, B}, {L, B}, {L, My}};
+    return H >= 0 && H < 8 ? P[H] : QPointF();
+}
+
+int TEditorView::HandleAt(const QPointF &ViewPos) const {
+    if (!Editor_->SelectionActive_)
+        return hNone;
+    for (int H = 0; H < 8; ++H) {
+        const QPointF D = ViewPos - HandlePos(H);
+        if (std::fabs(D.x()) <= 4 && std::fabs(D.y()) <= 4)
+            return H;
+    }
+    const QRectF Frame(HandlePos(hTopLeft), HandlePos(hBottomRight));
+    return Frame.contains(ViewPos) ? hMove : hNone;
+}
+
+void TEditorView::paintEvent(QPaintEvent *E) {
     QPainter P(this);
     const QImage &Shown = Preview_.isNull() ? Editor_->Picture_ : Preview_;
     if (Shown.isNull())
         return;
     const double S = Editor_->Scale_;
-    // Nearest neighbour, so single pixels stay crisp when zoomed in.
+    // Nearest neighbour, so single pixels stay crisp when zoomed in. Only
+    // the picture's part under the exposed area is drawn, so a scroll or a
+    // small repaint costs what it shows, not the whole picture.
     P.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    P.scale(S, S);
-    P.drawImage(0, 0, Shown);
+    const QRect Exposed = E->rect();
+    const int X0 = std::max(0, int(std::floor(Exposed.left() / S))), Y0 = std::max(0, int(std::floor(Exposed.top() / S)));
+    const int X1 = std::min(Shown.width(), int(std::ceil((Exposed.right() + 1) / S)) + 1);
+    const int Y1 = std::min(Shown.height(), int(std::ceil((Exposed.bottom() + 1) / S)) + 1);
+    // Shown opaque, as it will be saved and handed back: some adjustments
+    // leave alpha 0 behind, which would otherwise hide the picture.
+    const QImage Opaque = Shown.format() == QImage::Format_ARGB32
+                              ? QImage(Shown.constBits(), Shown.width(), Shown.height(), Shown.bytesPerLine(),
+                                       QImage::Format_RGB32)
+                              : Shown;
+    if (X1 > X0 && Y1 > Y0)
+        P.drawImage(QRectF(X0 * S, Y0 * S, (X1 - X0) * S, (Y1 - Y0) * S), Opaque, QRectF(X0, Y0, X1 - X0, Y1 - Y0));
     if (Editor_->SelectionActive_) {
-        P.resetTransform();
-        const QRect &R = Editor_->Selection_;
-        const QRectF F(R.left() * S, R.top() * S, R.width() * S, R.height() * S);
+        const QRectF F = QRectF(HandlePos(hTopLeft), HandlePos(hBottomRight)).adjusted(0, 0, -1, -1);
         QPen Pen(Qt::black, 1, Qt::DashLine);
-        Pen.setCosmetic(true);
         P.setPen(QPen(Qt::white, 1));
-        P.drawRect(F.adjusted(0, 0, -1, -1));
+        P.drawRect(F);
         P.setPen(Pen);
-        P.drawRect(F.adjusted(0, 0, -1, -1));
+        P.drawRect(F);
+        P.setPen(QPen(Qt::black, 1));
+        for (int H = 0; H < 8; ++H) {
+            const QPointF C = HandlePos(H);
+            const QRectF Box(C.x() - 3, C.y() - 3, 6, 6);
+            P.fillRect(Box, Qt::white);
+            P.drawRect(Box);
+        }
     }
 }
 
 void TEditorView::mousePressEvent(QMouseEvent *E) {
+    const QPointF Pos = E->position();
+    Dragging_ = E->button() == Qt::LeftButton ? HandleAt(Pos) : int(hNone);
+    if (Dragging_ != hNone) {
+        PressView_ = Pos;
+        PressSelection_ = Editor_->Selection_;
+        return;
+    }
     if (!Editor_->SelectMode_) {
         Editor_->Deselect();
         return;
     }
-    DragStart_ = ToPicture(E->position().toPoint());
+    DragStart_ = ToPicture(Pos.toPoint());
 }
+
+void TEditorView::mouseReleaseEvent(QMouseEvent *) { Dragging_ = hNone; }
 
 void TEditorView::mouseMoveEvent(QMouseEvent *E) {
     const QPoint P = ToPicture(E->position().toPoint());
     Editor_->Status_->setText(QStringLiteral("x:%1 - y:%2").arg(P.x()).arg(P.y()));
-    if (!Editor_->SelectMode_ || !(E->buttons() & Qt::LeftButton))
-        return;
     const QImage &Pic = Editor_->Picture_;
+    const double S = Editor_->Scale_;
+    if (!(E->buttons() & Qt::LeftButton)) {
+        // The cursor tells what a press would do.
+        static const Qt::CursorShape Shapes[9] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+                                                  Qt::SizeHorCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,
+                                                  Qt::SizeBDiagCursor, Qt::SizeHorCursor,  Qt::SizeAllCursor};
+        const int H = HandleAt(E->position());
+        if (H == hNone)
+            unsetCursor();
+        else
+            setCursor(Shapes[H]);
+        return;
+    }
+    if (Dragging_ == hMove) {
+        const QRect &R = PressSelection_;
+        const QPointF D = (E->position() - PressView_) / S;
+        const int L = std::clamp(R.left() + int(std::lround(D.x())), 0, std::max(0, Pic.width() - R.width()));
+        const int T = std::clamp(R.top() + int(std::lround(D.y())), 0, std::max(0, Pic.height() - R.height()));
+        Editor_->SetSelection(QRect(L, T, R.width(), R.height()));
+        return;
+    }
+    if (Dragging_ != hNone) {
+        // The dragged edges go to the nearest pixel border under the mouse;
+        // past the opposite edge the frame turns over.
+        const QRect &R = PressSelection_;
+        int L = R.left(), T = R.top(), Rt = R.left() + R.width(), B = R.top() + R.height();
+        const int X = std::clamp(int(std::lround(E->position().x() / S)), 0, Pic.width());
+        const int Y = std::clamp(int(std::lround(E->position().y() / S)), 0, Pic.height());
+        const int H = Dragging_;
+        if (H == hTopLeft || H == hLeft || H == hBottomLeft)
+            L = X;
+        if (H == hTopRight || H == hRight || H == hBottomRight)
+            Rt = X;
+        if (H == hTopLeft || H == hTop || H == hTopRight)
+            T = Y;
+        if (H == hBottomLeft || H == hBottom || H == hBottomRight)
+            B = Y;
+        Editor_->SetSelection(QRect(std::min(L, Rt), std::min(T, B), std::abs(Rt - L), std::abs(B - T)));
+        return;
+    }
+    if (!Editor_->SelectMode_)
+        return;
     const int L = std::clamp(std::min(DragStart_.x(), P.x()), 0, Pic.width());
     const int R = std::clamp(std::max(DragStart_.x(), P.x()), 0, Pic.width());
     const int T = std::clamp(std::min(DragStart_.y(), P.y()), 0, Pic.height());
     const int B = std::clamp(std::max(DragStart_.y(), P.y()), 0, Pic.height());
-    Editor_->Select(QRect(QPoint(L, T), QPoint(R - 1, B - 1)));
+    Editor_->Select(QRect(L, T, R - L, B - T));
 }
 
 // ---------------------------------------------------------------------------
@@ -198,45 +291,67 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
         connect(Act, &QAction::triggered, this, std::move(Fn));
         return Act;
     };
+    // A hidden entry stays in its menu without being shown, and its shortcut
+    // still works. Qt takes an invisible action for a disabled one (its
+    // shortcut never fires), so the working action, with the shortcut, lives
+    // on the window, and the menu holds an invisible entry that runs it.
+    auto AddHidden = [this](QMenu *M, const char *Name, const char *A, const char *E, std::function<void()> Fn,
+                            const QKeySequence &Key = QKeySequence()) {
+        auto *Act = new QAction(Tr(A, E), this);
+        Act->setObjectName(QLatin1String(Name));
+        Act->setShortcut(Key);
+        connect(Act, &QAction::triggered, this, std::move(Fn));
+        addAction(Act);
+        QAction *Entry = M->addAction(Act->text());
+        Entry->setVisible(false);
+        connect(Entry, &QAction::triggered, Act, &QAction::trigger);
+        return Act;
+    };
     auto Cmd = [this](const char *C) { return [this, C] { RunCommand(QString::fromLatin1(C)); }; };
 
+    // The File menu is hidden as a whole; the toolbar opens files.
     QMenu *File = Menu->addMenu(Tr("ملف", "&File"));
-    Add(File, "فتح", "Open...", [this] {
+    File->menuAction()->setVisible(false);
+    QAction *OpenAct = AddHidden(File, "Open1", "فتح", "Open...", [this] {
         const QString N = QFileDialog::getOpenFileName(this, QString(), QString(),
                                                        QStringLiteral("*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff"));
         if (!N.isEmpty())
             LoadImageFile(N);
+        RunCommand(QStringLiteral("HISTOGRAM"));
     });
-    Add(File, "حفظ", "Save", [this] { Save(); });
-    Add(File, "حفظ باسم", "Save As...", [this] { SaveAs(); });
+    QAction *SaveAct = AddHidden(File, "Save1", "حفظ", "Save", [this] { Save(); });
+    AddHidden(File, "SaveAs1", "حفظ باسم", "Save As...", [this] { SaveAs(); });
 
     QMenu *Edit = Menu->addMenu(Tr("تعديل", "&Edit"));
     UndoAction_ = Add(Edit, "تراجع", "Undo", [this] { Undo(); }, QKeySequence(Qt::CTRL | Qt::Key_Z));
     UndoAction_->setObjectName(QStringLiteral("Undo1"));
     UndoAction_->setEnabled(false);
-    Add(Edit, "قص", "Cut", [this] {
+    QAction *CutAct = AddHidden(Edit, "Cut1", "قص", "Cut", [this] {
         RunCommand(QStringLiteral("COPYTOCLIPBOARD"));
         RunCommand(QStringLiteral("CLEAR"));
     }, QKeySequence(Qt::CTRL | Qt::Key_X));
-    Add(Edit, "نسخ", "Copy", Cmd("COPYTOCLIPBOARD"), QKeySequence(Qt::CTRL | Qt::Key_C));
-    Add(Edit, "لصق", "Paste", Cmd("PASTEFROMCLIPBOARD"), QKeySequence(Qt::CTRL | Qt::Key_V));
-    Add(Edit, "مسح", "Clear", Cmd("CLEAR"));
+    QAction *CopyAct = AddHidden(Edit, "Copy1", "نسخ", "Copy", Cmd("COPYTOCLIPBOARD"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    QAction *PasteAct =
+        AddHidden(Edit, "Paste1", "لصق", "Paste", Cmd("PASTEFROMCLIPBOARD"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    AddHidden(Edit, "Clear1", "مسح", "Clear", Cmd("CLEAR"));
     Add(Edit, "اختيار الكل", "Select All", [this] { SelectMode_ = true; SelectAll(); });
     Add(Edit, "الغاء الاختيار", "Deselect", [this] { Deselect(); });
     Add(Edit, "تعريف الاختيار", "Define Selection...", [this] { DefineSelection(); });
 
     QMenu *Image = Menu->addMenu(Tr("صورة", "&Image"));
     Add(Image, "قص الصورة", "Crop", [this] { Crop(); });
-    Add(Image, "تعديل الحجم", "Resize...", Cmd("RESIZE"));
+    AddHidden(Image, "Resize1", "تعديل الحجم", "Resize...", Cmd("RESIZE"));
     Add(Image, "دوران", "Rotate...", Cmd("TRANSLATE"));
     Add(Image, "انحراف", "Skew...", Cmd("SKEW"));
-    Add(Image, "خصائص الصورة", "Image Properties...", [this] {
+    Add(Image, "تباين تلقائى", "AutoContrast", Cmd("AUTOCONTRAST"));
+    // No operation stands behind it: the dispatcher changes nothing.
+    AddHidden(Image, "AutoLevels1", "مستويات تلقائى", "Auto Levels", Cmd("HISTOSTRETCH"));
+    Add(Image, "تعديل التباين والوضوح", "Adjust Contrast...", Cmd("CONTRASTBRIGHTNESSGAMMA"));
+    Add(Image, "تعديل الالوان", "Adjust Color...", Cmd("ADJUSTCOLOR"));
+    AddHidden(Image, "ImageProperties1", "خصائص الصورة", "Image Properties...", [this] {
         PropertiesForm_->Open(FileName_, Picture_);
         PropertiesForm_->exec();
     });
-    Add(Image, "تباين تلقائى", "AutoContrast", Cmd("AUTOCONTRAST"));
-    Add(Image, "تعديل التباين والوضوح", "Adjust Contrast...", Cmd("CONTRASTBRIGHTNESSGAMMA"));
-    Add(Image, "تعديل الالوان", "Adjust Color...", Cmd("ADJUSTCOLOR"));
     QMenu *Conv = Image->addMenu(Tr("تحويل الى ", "Convert to..."));
     Add(Conv, "رمادى", "Greyscale", [this] { Greyscale(); });
     Add(Conv, "ابيض واسود", "Binary", Cmd("BINARIZE"));
@@ -246,7 +361,10 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
     Add(Filters, "مكتبة الفلاتر", "Filter Gallery", Cmd("EFFECT"));
     Add(Filters, "ضبابى", "Blur", Cmd("BLURMORE"));
     Add(Filters, "أوضح", "Sharpen", Cmd("SHARPEN"));
-    Add(Filters, "التفاف", "Convolution...", Cmd("CONVOLUTION"));
+    // The arithmetic dialog is left out (it has no pictures to combine), so
+    // its entry does nothing.
+    AddHidden(Filters, "Arithmetic1", "حسابى", "Arithmetic", [] {});
+    AddHidden(Filters, "Convolution1", "التفاف", "Convolution...", Cmd("CONVOLUTION"));
 
     QMenu *ViewM = Menu->addMenu(Tr("عرض", "View"));
     Add(ViewM, "تصغير", "Zoom Out", [this] { ZoomOut(); });
@@ -254,13 +372,31 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
     Add(ViewM, "ملئ الشاشة", "Fit to Screen", [this] { FitToScreen(); });
     Add(ViewM, "الحجم الفعلى", "Actual Pixels", [this] { SetScale(1.0); });
 
+    // Toolbar entries marked hidden have no shortcut, so hiding them is enough.
+    auto Hidden = [](QAction *A) {
+        A->setVisible(false);
+        return A;
+    };
+    Hidden(Bar->addAction(Tr("جديد", "New")));
+    Bar->addAction(Tr("فتح", "Open"), this, [OpenAct] { OpenAct->trigger(); });
+    Hidden(Bar->addAction(Tr("حفظ", "Save"), this, [SaveAct] { SaveAct->trigger(); }));
+    Bar->addAction(CutAct->text(), this, [CutAct] { CutAct->trigger(); });
+    Bar->addAction(CopyAct->text(), this, [CopyAct] { CopyAct->trigger(); });
+    Hidden(Bar->addAction(PasteAct->text(), this, [PasteAct] { PasteAct->trigger(); }));
     auto *Arrow = Bar->addAction(Tr("سهم", "Arrow"), this, [this] { SelectMode_ = false; });
     Arrow->setCheckable(true);
     Arrow->setChecked(true);
+    // The text tool draws nothing; like the arrow it drops the selection.
+    auto *TextTool = Hidden(Bar->addAction(Tr("نص", "Text"), this, [this] {
+        SelectMode_ = false;
+        Deselect();
+    }));
+    TextTool->setCheckable(true);
     auto *SelectTool = Bar->addAction(Tr("اختيار", "Select"), this, [this] { SelectMode_ = true; });
     SelectTool->setCheckable(true);
     auto *Group = new QActionGroup(this);
     Group->addAction(Arrow);
+    Group->addAction(TextTool);
     Group->addAction(SelectTool);
     Bar->addAction(Tr("قلب رأسى", "Flip vertical"), this, Cmd("FLIPVERTICAL"));
     Bar->addAction(Tr("قلب افقى", "Flip horizontal"), this, Cmd("FLIPHORIZONTAL"));
@@ -315,7 +451,15 @@ bool TTImageEdit_::LoadImageFile(const QString &FileName) {
         return false;
     }
     QString Error;
-    const QImage Img = DecodePicture(F.readAll(), &Error);
+    const QByteArray Bytes = F.readAll();
+    QImage Img;
+    // Once the window is up it keeps painting while a big picture decodes;
+    // before it opens there is nothing to keep alive, and callers' timers
+    // should not run in between.
+    if (isVisible())
+        RunOffThread([&] { Img = DecodePicture(Bytes, &Error); });
+    else
+        Img = DecodePicture(Bytes, &Error);
     if (Img.isNull()) {
         Message(Tr("الملف ليس صورة: ", "The file is not a picture: ") + FileName);
         return false;
@@ -373,13 +517,19 @@ bool TTImageEdit_::RunDialogCommand(TPreviewDialog *D, QImage &Work, const QRect
 }
 
 void TTImageEdit_::RunCommand(const QString &Command) {
+    const QString C = Command.toUpper();
+    if (C == u"HISTOGRAM") {
+        // Sent after every Open: it changes nothing, but the window now
+        // counts as worked on.
+        WorkedOn_ = true;
+        return;
+    }
     if (Picture_.isNull())
         return;
-    const QString C = Command.toUpper();
     const QImage Before = Picture_;
-    QRect Dest;
     QImage Work;
     if (C == u"RESIZE" || C == u"SKEW") {
+        // The whole picture changes its size: the selection goes.
         bool Ok;
         if (C == u"RESIZE") {
             ResizeForm_->SetSource(Picture_);
@@ -388,31 +538,40 @@ void TTImageEdit_::RunCommand(const QString &Command) {
         } else {
             SkewForm_->SetSource(Picture_);
             Ok = SkewForm_->exec() == QDialog::Accepted;
-            Work = SkewForm_->Result();
+            if (Ok)
+                RunOffThread([this, &Work] { Work = SkewForm_->Result(); });
         }
         if (!Ok || Work.isNull())
             return;
         Deselect();
-    } else if (SelectionActive_) {
-        Dest = Selection_;
-        Work = Picture_.copy(Dest);
-    } else {
-        Work = Picture_.copy();
+        Picture_ = ToArgb32(Work);
+        KeepForUndo(Before);
+        Changed();
+        return;
     }
+    bool OnSelection = SelectionActive_;
+    if (OnSelection && Selection_.isEmpty() && C != u"PASTEFROMCLIPBOARD")
+        return; // a selection without area: nothing to work on
+    QRect Dest = OnSelection ? Selection_ : QRect();
+    // Shared until the operation writes to it, on the worker.
+    Work = OnSelection ? Picture_.copy(Dest) : Picture_;
+    std::function<void(QImage &)> Op;
     bool Changes = true;
     try {
-        if (C == u"RESIZE" || C == u"SKEW")
-            ; // done above
-        else if (TPreviewDialog *Dialog = PreviewDialogFor(C))
+        if (TPreviewDialog *Dialog = PreviewDialogFor(C))
             Changes = RunDialogCommand(Dialog, Work, Dest);
         else if (C == u"AUTOCONTRAST")
-            AutoLevels(Work);
+            Op = [](QImage &I) { AutoLevels(I); };
         else if (C == u"CLEAR")
-            Work.fill(QColor(255, 255, 255, 0));
+            Op = [](QImage &I) { I.fill(QColor(255, 255, 255, 0)); };
         else if (C == u"FLIPVERTICAL")
-            FlipVertical(Work);
+            Op = [](QImage &I) { FlipVertical(I); };
         else if (C == u"FLIPHORIZONTAL")
-            FlipHorizontal(Work);
+            Op = [](QImage &I) { FlipHorizontal(I); };
+        else if (C == u"INVERT")
+            Op = [](QImage &I) { I.invertPixels(QImage::InvertRgba); };
+        else if (C == u"BLURMORE" || C == u"SHARPEN")
+            Op = [C](QImage &I) { ApplyNamedKernel(I, C); };
         else if (C == u"COPYTOCLIPBOARD") {
             CopyBitmap32ToClipboard(Work);
             Changes = false;
@@ -423,24 +582,27 @@ void TTImageEdit_::RunCommand(const QString &Command) {
             Work = ToArgb32(Pasted);
             const QPoint At = SelectionActive_ ? Selection_.topLeft() : QPoint(0, 0);
             Dest = QRect(At, Work.size()).intersected(Picture_.rect());
+            if (Dest.isEmpty())
+                return;
             SelectMode_ = true;
             Select(Dest);
-        } else if (C == u"INVERT")
-            Work.invertPixels(QImage::InvertRgba);
-        else if (C == u"BLURMORE" || C == u"SHARPEN")
-            ApplyNamedKernel(Work, C);
-        else
+            OnSelection = true;
+        } else
             Changes = false;
+        if (Op) {
+            Work = ToArgb32(Work);
+            RunOffThread([&Op, &Work] { Op(Work); });
+        }
     } catch (const std::exception &E) {
         Message(QString::fromUtf8(E.what()));
         return;
     }
     if (!Changes)
         return; // nothing changed: the last real edit stays the one to undo
-    if (Dest.isNull())
-        Picture_ = ToArgb32(Work);
-    else
+    if (OnSelection)
         WriteBack(Picture_, ToArgb32(Work), Dest);
+    else
+        Picture_ = ToArgb32(Work);
     KeepForUndo(Before);
     Changed();
 }
@@ -475,16 +637,19 @@ void TTImageEdit_::Greyscale() {
     if (Picture_.isNull())
         return;
     KeepForUndo(Picture_);
-    QImage G = Picture_.copy();
-    for (int Y = 0; Y < G.height(); ++Y) {
-        auto *Row = reinterpret_cast<QRgb *>(G.scanLine(Y));
-        for (int X = 0; X < G.width(); ++X) {
-            const QRgb P = Row[X];
-            // Rec. 601 luma in integers: 61 R + 174 G + 21 B over 256.
-            const int I = (qRed(P) * 61 + qGreen(P) * 174 + qBlue(P) * 21) >> 8;
-            Row[X] = qRgba(I, I, I, 255);
+    QImage G = Picture_;
+    RunOffThread([&G] {
+        G.detach();
+        for (int Y = 0; Y < G.height(); ++Y) {
+            auto *Row = reinterpret_cast<QRgb *>(G.scanLine(Y));
+            for (int X = 0; X < G.width(); ++X) {
+                const QRgb P = Row[X];
+                // Rec. 601 luma in integers: 61 R + 174 G + 21 B over 256.
+                const int I = (qRed(P) * 61 + qGreen(P) * 174 + qBlue(P) * 21) >> 8;
+                Row[X] = qRgba(I, I, I, 255);
+            }
         }
-    }
+    });
     Picture_ = G;
     Changed();
 }
@@ -492,8 +657,17 @@ void TTImageEdit_::Greyscale() {
 void TTImageEdit_::Select(const QRect &R) {
     if (!SelectMode_)
         return;
+    SetSelection(R);
+}
+
+void TTImageEdit_::SetSelection(const QRect &R) {
     SelectionActive_ = true;
-    Selection_ = R.intersected(Picture_.rect());
+    // Kept inside the picture; a frame of no area keeps its corner.
+    const QRect Pic = Picture_.rect();
+    const int L = std::clamp(R.left(), 0, Pic.width()), T = std::clamp(R.top(), 0, Pic.height());
+    const int Rt = std::clamp(R.left() + std::max(0, R.width()), L, Pic.width());
+    const int B = std::clamp(R.top() + std::max(0, R.height()), T, Pic.height());
+    Selection_ = QRect(L, T, Rt - L, B - T);
     View_->update();
 }
 
@@ -566,7 +740,7 @@ bool TTImageEdit_::Save() {
         return false;
     }
     try {
-        SavePicture(OpaqueForSave(Picture_), FileName_, Format, -1);
+        SaveOpaque(Picture_, FileName_, Format);
     } catch (const std::exception &E) {
         Message(QString::fromUtf8(E.what()));
         return false;
@@ -599,7 +773,7 @@ void TTImageEdit_::OkClicked() {
     QString Name;
     GuidTempFileName(QStringLiteral(".png"), true, Name);
     try {
-        SavePicture(OpaqueForSave(Picture_), Name, pfPng, -1);
+        SaveOpaque(Picture_, Name, pfPng);
     } catch (const std::exception &E) {
         Message(QString::fromUtf8(E.what()));
         return;

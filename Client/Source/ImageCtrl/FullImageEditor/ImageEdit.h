@@ -55,6 +55,9 @@ public:
     bool SelectionActive() const { return SelectionActive_; }
     QRect Selection() const { return Selection_; }
     void Select(const QRect &R);
+    // Moves or resizes the selection (its frame's handles); select mode
+    // plays no part. Kept inside the picture.
+    void SetSelection(const QRect &R);
     void SelectAll();
     void Deselect();
     void SetSelectMode(bool On) { SelectMode_ = On; }
@@ -152,25 +155,37 @@ private:
 };
 
 // The view: paints the picture at the editor's scale with the selection
-// frame; a left drag draws a selection while select mode is on.
+// frame and its eight handles; a left drag draws a selection while select
+// mode is on, and in any mode a drag on a handle resizes the selection and a
+// drag inside it moves it.
 class TEditorView : public QWidget {
     Q_OBJECT
 public:
+    // Handles clockwise from the top-left corner, then the inside.
+    enum THandle { hNone = -1, hTopLeft, hTop, hTopRight, hRight, hBottomRight, hBottom, hBottomLeft, hLeft, hMove };
     explicit TEditorView(TTImageEdit_ *Editor);
     QPoint ToPicture(const QPoint &ViewPos) const;
     void SetPreview(const QImage &Shown) { Preview_ = Shown; update(); }
     QImage Preview() const { return Preview_; }
     void Resize();
+    // Centre of handle H in view coordinates.
+    QPointF HandlePos(int H) const;
+    // The handle (or hMove inside the frame) at a view position.
+    int HandleAt(const QPointF &ViewPos) const;
 
 protected:
-    void paintEvent(QPaintEvent *) override;
+    void paintEvent(QPaintEvent *E) override;
     void mousePressEvent(QMouseEvent *E) override;
     void mouseMoveEvent(QMouseEvent *E) override;
+    void mouseReleaseEvent(QMouseEvent *E) override;
 
 private:
     TTImageEdit_ *Editor_;
     QImage Preview_; // non-null while a dialog previews
     QPoint DragStart_;
+    int Dragging_ = hNone;
+    QPointF PressView_;
+    QRect PressSelection_;
 };
 
 // OK and Cancel buttons with the editor's captions, wired to D's accept and

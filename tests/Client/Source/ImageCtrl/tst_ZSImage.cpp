@@ -4,6 +4,7 @@
 #include "Client/Source/ImageCtrl/ZSImage.h"
 #include "Client/Source/ImageCtrl/ZsiSelection.h"
 #include "Client/Source/ImageCtrl/ZsiSlideShow.h"
+#include "Platform/Imaging/TestPictures.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -198,15 +199,7 @@ void tst_ZSImage::loadRefusesWrongContent()
     Cut.write(Full.read(Full.size() / 3));
     Cut.close();
     // A BMP header claiming 30000 x 30000 x 32 bits (3.6 GB) with no pixels.
-    QByteArray Huge(54, '\0');
-    Huge[0] = 'B';
-    Huge[1] = 'M';
-    qToLittleEndian<quint32>(54, Huge.data() + 10);
-    qToLittleEndian<quint32>(40, Huge.data() + 14);
-    qToLittleEndian<qint32>(30000, Huge.data() + 18);
-    qToLittleEndian<qint32>(30000, Huge.data() + 22);
-    qToLittleEndian<quint16>(1, Huge.data() + 26);
-    qToLittleEndian<quint16>(32, Huge.data() + 28);
+    const QByteArray Huge = TestPictures::HugeBmpHeader(30000, 30000);
     QFile H(D.filePath("huge.bmp"));
     QVERIFY(H.open(QIODevice::WriteOnly));
     H.write(Huge);

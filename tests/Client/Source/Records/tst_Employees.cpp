@@ -14,6 +14,7 @@
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "Library/K11/K11_dbControls.h"
 #include "Library/K60/K60_DBGrid.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Data/ClientDataSet.h"
@@ -62,6 +63,9 @@ private slots:
     void init();
     void cleanup();
     void newEmployeeGetsItsNumberAndItems();
+    void itemNamesFollowTheRecord_data();
+    void itemNamesFollowTheRecord();
+    void datesAreTypedWithTheirMask();
     void photosAreCheckedAndStored();
     void captureButtonsOpenTheirWindows();
     void cardPrintsWithPhotoAndLogoAndCounts();
@@ -182,6 +186,66 @@ void tst_Employees::newEmployeeGetsItsNumberAndItems()
     QVERIFY(F->btnPrint->isEnabled());
 }
 
+void tst_Employees::itemNamesFollowTheRecord_data() { LanguageRows(); }
+
+// The names beside the coded columns are the form's own: looked up from the
+// ids the record holds when it opens, and back to them after Cancel.
+void tst_Employees::itemNamesFollowTheRecord()
+{
+    QFETCH(bool, Rtl);
+    QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    TEmpForm *F = ShowEmpForm({}, {}, {}, {}, {}, {}, 2); // no names given: firm 2
+    QVERIFY(F);
+    FOpen << F;
+    const QString Amal = Rtl ? QStringLiteral("شركة الأمل") : QStringLiteral("Amal Co");
+    QCOMPARE(F->xFirmName->text(), Amal);
+    QCOMPARE(F->xJobIDName->text(), QString()); // no job
+    WhenModal<QDialog>([](QDialog *D) { D->accept(); }); // the first firm
+    F->findChild<QPushButton *>(QStringLiteral("btnFirm_id"))->click();
+    QCOMPARE(F->xFirmName->text(), Rtl ? QStringLiteral("شركة النور") : QStringLiteral("Noor Co"));
+    F->btnCancel->Click();
+    QCOMPARE(F->db->FieldByName(QStringLiteral("Firm_id"))->AsInteger(), 2);
+    QCOMPARE(F->xFirmName->text(), Amal);
+}
+
+// Dates are typed as yyyy-mm-dd and kept as yyyymmdd numbers; an emptied
+// date is stored as null, a date that does not exist is refused.
+void tst_Employees::datesAreTypedWithTheirMask()
+{
+    QVERIFY(ExecServerSQL(QStringLiteral("UPDATE Employees SET Exp_date=20260105 WHERE Emp_id=1")));
+    TEmpForm *F = ShowEmpForm({}, {}, {}, {}, {}, {}, 1);
+    QVERIFY(F);
+    FOpen << F;
+    auto *Ed = F->findChild<Tk11dbEdit *>(QStringLiteral("xExp_date"));
+    QVERIFY(Ed);
+    QCOMPARE(Ed->inputMask(), QStringLiteral("####-##-##;_"));
+    QCOMPARE(Ed->text(), QStringLiteral("2026-01-05"));
+    const auto Stored = [] {
+        return MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Exp_date"), QStringLiteral("Emp_id=1"));
+    };
+    const auto Type = [Ed](const QString &Text) {
+        Ed->selectAll();
+        QTest::keyClick(Ed, Qt::Key_Delete);
+        Ed->setCursorPosition(0);
+        QTest::keyClicks(Ed, Text);
+    };
+    Type(QStringLiteral("20270230"));
+    QCOMPARE(F->db->State(), dsEdit);
+    F->btnSave->Click();
+    QCOMPARE(FBoxes->LastText(), QStringLiteral("Not a valid date: 2027-02-30"));
+    QCOMPARE(F->db->State(), dsEdit);
+    QCOMPARE(Stored(), QStringLiteral("20260105"));
+    Type(QStringLiteral("20270304"));
+    F->btnSave->Click();
+    QCOMPARE(F->db->State(), dsBrowse);
+    QCOMPARE(Stored(), QStringLiteral("20270304"));
+    Type(QString());
+    F->btnSave->Click();
+    QCOMPARE(F->db->State(), dsBrowse);
+    QCOMPARE(MethodAdminClient->DCount(QStringLiteral("Employees"), QStringLiteral("Emp_id=1 AND Exp_date IS NULL")), 1);
+    QCOMPARE(Ed->text(), QStringLiteral("--"));
+}
+
 // Scanner and camera buttons of a photo open the capture windows; leaving
 // them with Cancel stores nothing.
 void tst_Employees::captureButtonsOpenTheirWindows()
@@ -254,24 +318,30 @@ void tst_Employees::cardPrintsWithPhotoAndLogoAndCounts()
 void tst_Employees::reprintRuleAndMissingReport_data()
 {
     QTest::addColumn<int>("Exp");
+    QTest::addColumn<bool>("Clerk"); // no print right
     QTest::addColumn<bool>("MissingReport");
     QTest::addColumn<QString>("Message");
     QTest::addColumn<int>("CountAfter");
-    QTest::newRow("not expired: refused") << Tomorrow() << false << QStringLiteral("You don't have permision to act this task") << 2;
-    QTest::newRow("expires today: prints") << Today() << false << QString() << 3;
-    QTest::newRow("report missing") << Today() << true << QString() << 2;
+    const QString Refused = QStringLiteral("You don't have permision to act this task");
+    QTest::newRow("not expired, no print right: refused") << Tomorrow() << true << false << Refused << 2;
+    // Every print of the employee card needs the print right.
+    QTest::newRow("expires today, no print right: refused") << Today() << true << false << Refused << 2;
+    QTest::newRow("not expired, print right: prints") << Tomorrow() << false << false << QString() << 3;
+    QTest::newRow("report missing") << Today() << false << true << QString() << 2;
 }
 
 void tst_Employees::reprintRuleAndMissingReport()
 {
     QFETCH(int, Exp);
+    QFETCH(bool, Clerk);
     QFETCH(bool, MissingReport);
     QFETCH(QString, Message);
     QFETCH(int, CountAfter);
     static int Next = 500;
     const int Id = ++Next;
     Employee(Id, QStringLiteral("Reprint"), QStringLiteral("ر"), 1, 1, 2, Exp);
-    QVERIFY(S.LoginAs(QStringLiteral("clerk"), QStringLiteral("c1")));
+    if (Clerk)
+        QVERIFY(S.LoginAs(QStringLiteral("clerk"), QStringLiteral("c1")));
     const QString Report = AppPath() + QStringLiteral("Reports/Employees.fr3");
     if (MissingReport)
         QVERIFY(QFile::rename(Report, Report + QStringLiteral(".bak")));
@@ -312,7 +382,7 @@ void tst_Employees::twoWorkstationsPrintingBothCount()
             return;
         }
         for (int I = 0; I < 25; ++I)
-            if (C.Call(QStringLiteral("TMethodAdmin.Employee_Card_Printed"), {700.0}).value(QLatin1String("result")).toInt() <= 0)
+            if (C.Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {0, 700.0, QString(), true}).value(QLatin1String("result")).toInt(-1) != 0)
                 ++Failures;
     };
     std::thread A(Station), B(Station);

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -331,21 +332,23 @@ void tst_MigrateForm::migratesFromAnSqliteFile()
 }
 
 // Only the first rows decide a column's kind, but text widths count every
-// row; a later value of another kind stops the copy with its row named and
-// leaves no table.
+// row; a later value of another kind stops the copy with its row named, after
+// blocks of rows before it were stored, and leaves no table behind.
 void tst_MigrateForm::largeTablesAreTypedFromTheirFirstRows()
 {
     QTemporaryDir Dir;
     const QString File = Dir.filePath(QStringLiteral("big.db"));
     QVERIFY(MakeSqliteSource(File, {QStringLiteral("create table Big (Name text, N integer)"),
-                                    QStringLiteral("with recursive r(i) as (select 1 union all select i+1 from r where i < 5000) "
+                                    QStringLiteral("with recursive r(i) as (select 1 union all select i+1 from r where i < 12000) "
                                                    "insert into Big select 'n'||i, i from r"),
-                                    QStringLiteral("update Big set Name = printf('%.300c', 'x'), N = 'seven' where rowid = 4000")}));
+                                    QStringLiteral("update Big set Name = printf('%.300c', 'x') where rowid = 4000"),
+                                    QStringLiteral("update Big set N = 'seven' where rowid = 11000")}));
     const QList<TSourceTable> Tables = ReadSourceTables(File);
     QCOMPARE(Tables.size(), 1);
     QCOMPARE(Tables.at(0).Columns.at(0).TypeName, QStringLiteral("VarWChar"));
     QCOMPARE(Tables.at(0).Columns.at(0).Size, 4000);
     QCOMPARE(Tables.at(0).Columns.at(1).TypeName, QStringLiteral("Integer"));
+    QCOMPARE(Tables.at(0).RowCount, 12000);
 
     TMsgRecorder Rec;
     TMigrateDb F;
@@ -353,9 +356,19 @@ void tst_MigrateForm::largeTablesAreTypedFromTheirFirstRows()
     F.cbCheckAll->click();
     F.xTableName->setText(QStringLiteral("BigCopy"));
     F.btnGenSelectedField->click();
-    QVERIFY2(Rec.LastText().contains(QLatin1String("Row 4000")) && Rec.LastText().contains(QLatin1String("seven")),
+    QVERIFY2(Rec.LastText().contains(QLatin1String("Row 11000")) && Rec.LastText().contains(QLatin1String("seven")),
              qPrintable(Rec.LastText()));
-    QCOMPARE(Sql(QStringLiteral("select count(*) from sqlite_master where name = 'BigCopy'")), QStringLiteral("0"));
+    QCOMPARE(Sql(QStringLiteral("select count(*) from sqlite_master where name = 'BigCopy' or name like '\\_\\_import%' escape '\\'")),
+             QStringLiteral("0"));
+    // Without the bad row the same source goes through in blocks.
+    QVERIFY(MakeSqliteSource(File, {QStringLiteral("update Big set N = 11000 where rowid = 11000")}));
+    QVERIFY(F.OpenSource(File));
+    F.cbCheckAll->click();
+    F.btnGenSelectedField->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully"));
+    QCOMPARE(Sql(QStringLiteral("select count(*)||':'||sum(N)||':'||max(length(Name))||':'||max(AutoNo) from BigCopy")),
+             QStringLiteral("12000:72006000:300:12000"));
+    QCOMPARE(F.Bar->value(), F.Bar->maximum());
 }
 
 // A PostgreSQL server of its own in a temporary folder, reached over

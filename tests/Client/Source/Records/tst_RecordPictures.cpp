@@ -1,17 +1,26 @@
 // Picture fields of the data-entry form against a real halvero-server: a
 // picture browsed into a BLOB column and into an archived column comes back
-// after the form is reopened; resizing, clear, copy and paste, files that are
-// no pictures, and the cache fetching a removed file again.
+// after the form is reopened; the scanner button (SANE's test backend), the
+// camera button (a frame source drawing real frames) and the quick editor
+// opened by a double click store what they hand back; resizing, clear, copy
+// and paste, files that are no pictures, a camera setup that is refused, and
+// the cache fetching a removed file again.
 #include "../Core/SecurityTestSupport.h"
 #include "Client/Source/Core/ClientSettings.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/ServerMethods.h"
+#include "Client/Source/ImageCtrl/Edit_Image.h"
+#include "Client/Source/ImageCtrl/Form_Camera.h"
+#include "Client/Source/ImageCtrl/Form_Scan.h"
 #include "Client/Source/Records/General_Table_Form.h"
+#include "ModalSteps.h"
+#include "Platform/Capture/FrameSource.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/Field.h"
+#include "Platform/Imaging/TestPictures.h"
 #include "Support/RawClient.h"
 
 #include <QBuffer>
@@ -21,7 +30,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -58,6 +71,34 @@ QString MakePicture(const QString &Name, QColor Colour, QSize Size = QSize(64, 4
     return File;
 }
 
+// A picture whose four quadrants differ, so a turn or a mirror shows.
+QString MakeQuadrants(const QString &Name)
+{
+    QImage I(64, 48, QImage::Format_RGB32);
+    I.fill(Qt::white);
+    for (int Y = 0; Y < 48; ++Y)
+        for (int X = 0; X < 64; ++X)
+            I.setPixel(X, Y, X < 32 ? (Y < 24 ? qRgb(200, 0, 0) : qRgb(0, 160, 0)) : (Y < 24 ? qRgb(0, 0, 220) : qRgb(240, 200, 0)));
+    const QString File = TempPath() + Name;
+    I.save(File, "PNG");
+    return File;
+}
+
+// The mean difference of two pictures' channels (255 when their sizes differ).
+double MeanDifference(const QImage &A, const QImage &B)
+{
+    if (A.size() != B.size() || A.isNull())
+        return 255;
+    const QImage X = A.convertToFormat(QImage::Format_RGB32), Y = B.convertToFormat(QImage::Format_RGB32);
+    double Sum = 0;
+    for (int R = 0; R < X.height(); ++R)
+        for (int C = 0; C < X.width(); ++C) {
+            const QRgb P = X.pixel(C, R), Q = Y.pixel(C, R);
+            Sum += qAbs(qRed(P) - qRed(Q)) + qAbs(qGreen(P) - qGreen(Q)) + qAbs(qBlue(P) - qBlue(Q));
+        }
+    return Sum / (3.0 * X.width() * X.height());
+}
+
 bool NearColour(const QImage &I, QColor C)
 {
     const QColor P = I.pixelColor(I.width() / 2, I.height() / 2);
@@ -82,9 +123,19 @@ private slots:
     void filesThatAreNoPicturesAreRefused();
     void cacheFetchesARemovedFileAgain();
     void failedPostTakesTheUploadBack();
+    void scannerButtonStoresThePageOnScreen();
+    void cameraButtonStoresTheFrameTaken();
+    void refusedCameraSetupChangesNothing_data();
+    void refusedCameraSetupChangesNothing();
+    void doubleClickEditsAndStoresThePicture_data();
+    void doubleClickEditsAndStoresThePicture();
 
 private:
     TGeneralTableForm *Open();
+    // Opens the form afresh (an empty cache) on record No.
+    void Reopen(int No);
+    // The picture of Field as the server holds it, read through a new form.
+    QImage Fetched(int No, const QString &Field);
     int NewRecord(const QString &Name);
     Tk11BitBtn *Button(const QString &Field, int N) { return F->findChild<Tk11BitBtn *>(Field + QStringLiteral("_btn%1").arg(N)); }
     QLabel *Image(const QString &Field) { return F->findChild<QLabel *>(Field + QStringLiteral("_pnl")); }
@@ -98,6 +149,7 @@ private:
     // The server's archive as files: what a failed store must not leave behind.
     int ArchiveFiles() { return int(QDir(S.Server->DataDir() + QStringLiteral("/archive")).entryList(QDir::Files).size()); }
     bool Archived(const QString &Ref) { return QFile::exists(S.Server->DataDir() + QStringLiteral("/archive/") + Ref); }
+    QTemporaryDir FSaneConfig;
     TSecurityServer S;
     TRawClient Other; // a second workstation
     std::unique_ptr<TMsgRecorder> FBoxes;
@@ -107,6 +159,13 @@ private:
 
 void tst_RecordPictures::initTestCase()
 {
+    // Only SANE's own test backend: no real scanner or network backend is asked.
+    QVERIFY(FSaneConfig.isValid());
+    QFile Dll(FSaneConfig.filePath(QStringLiteral("dll.conf")));
+    QVERIFY(Dll.open(QIODevice::WriteOnly));
+    Dll.write("test\n");
+    Dll.close();
+    qputenv("SANE_CONFIG_DIR", FSaneConfig.path().toLocal8Bit());
     FBoxes = std::make_unique<TMsgRecorder>();
     QVERIFY2(S.Start(), S.Server ? qPrintable(S.Server->Error()) : "no server");
     auto *Stream = new QBuffer;
@@ -161,6 +220,35 @@ TGeneralTableForm *tst_RecordPictures::Open()
     return F;
 }
 
+void tst_RecordPictures::Reopen(int No)
+{
+    if (F)
+        delete F.data();
+    QVERIFY(Open());
+    F->btnSearchClick();
+    F->cbFieldName2->setCurrentRow(F->cbFieldName2->row(F->cbFieldName2->findItems(QStringLiteral("AutoNo"), Qt::MatchExactly).value(0)));
+    F->cmbOperator->setCurrentText(QStringLiteral("="));
+    F->xSearchField->setText(QString::number(No));
+    F->btn3Click();
+}
+
+QImage tst_RecordPictures::Fetched(int No, const QString &Field)
+{
+    Reopen(No);
+    if (!F || F->dbTable->RecordCount() != 1)
+        return QImage();
+    TField *Value = Fld(Field);
+    if (Value->IsBlob())
+        return QImage::fromData(Value->AsBytes());
+    int ListId = 0;
+    QIODevice *Stream = MethodAdminClient->DocCopyOutForPreview(No, CurrentUserInfo.UserId, Table, Field, Value->AsString(), ListId);
+    if (!Stream)
+        return QImage();
+    const QImage I = QImage::fromData(Stream->readAll());
+    MethodAdminClient->FreeFileList(ListId);
+    return I;
+}
+
 int tst_RecordPictures::NewRecord(const QString &Name)
 {
     F->AddClick();
@@ -174,7 +262,8 @@ void tst_RecordPictures::browsedPicturesComeBackFromBothKindsOfColumn()
     QVERIFY(Open());
     const int No = NewRecord(QStringLiteral("both"));
     QVERIFY(No > 0);
-    Browse(QStringLiteral("Photo"), MakePicture(QStringLiteral("red.png"), Qt::red));
+    // A "GIF" that holds PNG data is read by what it holds.
+    Browse(QStringLiteral("Photo"), MakePicture(QStringLiteral("red.gif"), Qt::red));
     Browse(QStringLiteral("PImage"), MakePicture(QStringLiteral("blue.png"), Qt::blue));
     QCOMPARE(FBoxes->Count(), 0);
     const QString Ref = MethodAdminClient->DLookup(Table, QStringLiteral("PImage"), QStringLiteral("AutoNo=%1").arg(No));
@@ -183,12 +272,7 @@ void tst_RecordPictures::browsedPicturesComeBackFromBothKindsOfColumn()
     delete F.data();
 
     // A new form, with an empty cache: both come from the server.
-    QVERIFY(Open());
-    F->btnSearchClick();
-    F->cbFieldName2->setCurrentRow(F->cbFieldName2->row(F->cbFieldName2->findItems(QStringLiteral("AutoNo"), Qt::MatchExactly).value(0)));
-    F->cmbOperator->setCurrentText(QStringLiteral("="));
-    F->xSearchField->setText(QString::number(No));
-    F->btn3Click();
+    Reopen(No);
     QCOMPARE(F->dbTable->RecordCount(), 1);
     const QImage Blob = QImage::fromData(Fld(QStringLiteral("Photo"))->AsBytes(), "PNG");
     QVERIFY(NearColour(Blob, Qt::red));
@@ -278,8 +362,14 @@ void tst_RecordPictures::filesThatAreNoPicturesAreRefused_data()
     QBuffer B(&Png);
     B.open(QIODevice::WriteOnly);
     QImage(200, 200, QImage::Format_RGB32).save(&B, "PNG");
+    QByteArray Jpeg;
+    QBuffer J(&Jpeg);
+    J.open(QIODevice::WriteOnly);
+    TestPictures::Photo(200, 200).save(&J, "JPEG");
     QTest::newRow("text") << QByteArray("not a picture at all");
     QTest::newRow("truncated PNG") << Png.left(60);
+    QTest::newRow("truncated JPEG") << Jpeg.left(Jpeg.size() / 3);
+    QTest::newRow("30000 x 30000") << TestPictures::HugeBmpHeader(30000, 30000);
     QTest::newRow("empty") << QByteArray();
 }
 
@@ -353,6 +443,153 @@ void tst_RecordPictures::failedPostTakesTheUploadBack()
     QVERIFY(Fld(QStringLiteral("PImage"))->AsString().isEmpty());
     QVERIFY(Archived(KeptRef));
     QCOMPARE(MethodAdminClient->DLookup(Table, QStringLiteral("PImage"), QStringLiteral("AutoNo=%1").arg(Kept)), KeptRef);
+}
+
+// The scanner button opens the scanner window: a scanner that fails in the
+// middle of a page says so and stores nothing; a page scanned and turned is
+// what the record holds.
+void tst_RecordPictures::scannerButtonStoresThePageOnScreen()
+{
+    QVERIFY(Open());
+    const int No = NewRecord(QStringLiteral("scanned"));
+    QVERIFY(No > 0);
+    bool Failed = false;
+    WhenModal<TScanForm>([&Failed](TScanForm *D) {
+        D->ExtraOptions = {{QStringLiteral("read-return-value"), QStringLiteral("SANE_STATUS_IO_ERROR")}};
+        QSignalSpy Done(D, &TScanForm::ScanFinished);
+        D->btnScan->click();
+        Failed = Done.wait(20000) && D->Pages().isEmpty();
+        D->btnCancel->click();
+    });
+    emit Button(QStringLiteral("Photo"), 3)->OnClick();
+    QVERIFY(Failed);
+    QCOMPARE(FBoxes->Count(), 1);
+    QVERIFY2(FBoxes->LastText().contains(QLatin1String("middle of a page")), qPrintable(FBoxes->LastText()));
+    QVERIFY(Fld(QStringLiteral("Photo"))->IsNull());
+
+    QImage Scanned, Page;
+    WhenModal<TScanForm>([&](TScanForm *D) {
+        D->ExtraOptions = {{QStringLiteral("mode"), QStringLiteral("Color")},
+                           {QStringLiteral("resolution"), QStringLiteral("50")},
+                           {QStringLiteral("test-picture"), QStringLiteral("Color pattern")}};
+        QSignalSpy Done(D, &TScanForm::ScanFinished);
+        D->btnScan->click();
+        if (Done.wait(20000) && D->Pages().size() == 1) {
+            Scanned = QImage(D->Pages()[0]);
+            D->btnRotateRight->click();
+            Page = QImage(D->Pages()[0]);
+        }
+        D->btnOk->click();
+    });
+    FBoxes->Clear();
+    emit Button(QStringLiteral("Photo"), 3)->OnClick();
+    QCOMPARE(FBoxes->Count(), 0);
+    QVERIFY(!Scanned.isNull());
+    QCOMPARE(MeanDifference(Page, Scanned.transformed(QTransform().rotate(90))), 0.0); // the page on screen, turned
+    const QImage Stored = Fetched(No, QStringLiteral("Photo"));
+    QCOMPARE(Stored.size(), Page.size());
+    QCOMPARE(MeanDifference(Stored, Page), 0.0);
+}
+
+// The camera button, with no camera program set, opens the camera window; the
+// frame taken there is what the record's archived picture holds.
+void tst_RecordPictures::cameraButtonStoresTheFrameTaken()
+{
+    const TFrameSourceFactory Old =
+        SetFrameSourceFactory([] { return std::make_unique<TPatternFrameSource>(QSize(320, 240), 50); });
+    WriteIniValue(QStringLiteral("GenSetting"), QStringLiteral("CameraFileExe"), QString());
+    QVERIFY(Open());
+    const int No = NewRecord(QStringLiteral("camera"));
+    QImage Frame;
+    WhenModal<TCamCaptureForm>([&Frame](TCamCaptureForm *D) {
+        for (int I = 0; I < 500 && D->Source()->LastFrame().isNull(); ++I)
+            QTest::qWait(10);
+        D->btnCapture->click();
+        Frame = QImage(D->Result());
+        D->btnOk->click();
+    });
+    emit Button(QStringLiteral("PImage"), 1)->OnClick();
+    SetFrameSourceFactory(Old);
+    QCOMPARE(FBoxes->Count(), 0);
+    QCOMPARE(Frame.size(), QSize(320, 240));
+    QVERIFY(!Fld(QStringLiteral("PImage"))->AsString().isEmpty());
+    const QImage Stored = Fetched(No, QStringLiteral("PImage"));
+    // The camera window hands back a GIF: the palette changes colours a little.
+    QCOMPARE(Stored.size(), Frame.size());
+    QVERIFY2(MeanDifference(Stored, Frame) < 6, qPrintable(QString::number(MeanDifference(Stored, Frame))));
+}
+
+void tst_RecordPictures::refusedCameraSetupChangesNothing_data()
+{
+    QTest::addColumn<QString>("Program");
+    QTest::addColumn<bool>("FolderIsHome");
+    QTest::newRow("camera program missing") << QStringLiteral("/nonexistent/camera") << false;
+    QTest::newRow("camera folder is the home folder") << QStringLiteral("/bin/true") << true;
+}
+
+void tst_RecordPictures::refusedCameraSetupChangesNothing()
+{
+    QFETCH(QString, Program);
+    QFETCH(bool, FolderIsHome);
+    QTemporaryDir Home, Camera;
+    const QByteArray OldHome = qgetenv("HOME");
+    qputenv("HOME", Home.path().toLocal8Bit());
+    const QString Folder = (FolderIsHome ? Home.path() : Camera.path()) + u'/';
+    for (const QString &Keep : {Home.filePath(QStringLiteral("keep.txt")), Camera.filePath(QStringLiteral("old.jpg"))}) {
+        QFile K(Keep);
+        QVERIFY(K.open(QIODevice::WriteOnly));
+    }
+    WriteIniValue(QStringLiteral("GenSetting"), QStringLiteral("CameraFileExe"), Program);
+    WriteIniValue(QStringLiteral("GenSetting"), QStringLiteral("CameraImageFolder"), Folder);
+    QVERIFY(Open());
+    const int No = NewRecord(QStringLiteral("nocamera"));
+    emit Button(QStringLiteral("Photo"), 1)->OnClick();
+    WriteIniValue(QStringLiteral("GenSetting"), QStringLiteral("CameraFileExe"), QString());
+    qputenv("HOME", OldHome);
+    QCOMPARE(FBoxes->Count(), 1);
+    QVERIFY(!FBoxes->LastText().isEmpty());
+    QVERIFY(QFile::exists(Home.filePath(QStringLiteral("keep.txt"))));
+    QVERIFY(QFile::exists(Camera.filePath(QStringLiteral("old.jpg"))));
+    QCOMPARE(F->dbTable->State(), dsBrowse);
+    QCOMPARE(MethodAdminClient->DCount(Table, QStringLiteral("AutoNo=%1 AND Photo IS NULL").arg(No)), 1);
+}
+
+void tst_RecordPictures::doubleClickEditsAndStoresThePicture_data()
+{
+    QTest::addColumn<QString>("Field");
+    QTest::newRow("BLOB") << QStringLiteral("Photo");
+    QTest::newRow("archive") << QStringLiteral("PImage");
+}
+
+// A double click on a picture opens the quick editor on it; turned right and
+// taken with OK, the turned picture is stored (and not resized again).
+void tst_RecordPictures::doubleClickEditsAndStoresThePicture()
+{
+    QFETCH(QString, Field);
+    QVERIFY(Open());
+    const int No = NewRecord(QStringLiteral("turned"));
+    const QString Start = MakeQuadrants(QStringLiteral("quadrants.png"));
+    Browse(Field, Start);
+    ResizeImageBeforeSave = true;
+    ImageWidth = 40;
+    ImageHeight = 30;
+    bool Opened = false;
+    WhenModal<TFormEditImage>([&Opened](TFormEditImage *D) {
+        Opened = true;
+        D->btnRotateRight->click();
+        D->btnOk->click();
+    });
+    QLabel *Picture = Image(Field);
+    QMouseEvent Press(QEvent::MouseButtonPress, QPointF(5, 5), Picture->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent Double(QEvent::MouseButtonDblClick, QPointF(5, 5), Picture->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(Picture, &Press);
+    QApplication::sendEvent(Picture, &Double);
+    QVERIFY2(Opened, qPrintable(FBoxes->LastText()));
+    QCOMPARE(FBoxes->Count(), 0);
+    const QImage Stored = Fetched(No, Field);
+    const QImage Turned = QImage(Start).transformed(QTransform().rotate(90));
+    QCOMPARE(Stored.size(), QSize(48, 64));
+    QCOMPARE(MeanDifference(Stored, Turned), 0.0);
 }
 
 QTEST_MAIN(tst_RecordPictures)

@@ -3,16 +3,23 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/GeometryDialogs.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
 #include "Platform/Imaging/ImageOpsBasic.h"
+#include "Platform/Imaging/ImageOpsColor.h"
 #include "Platform/Imaging/ImageOpsConvolve.h"
 #include "Platform/Imaging/Resample.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -87,6 +94,206 @@ private slots:
         QCOMPARE((QList<int>{V.NewWidth, V.NewHeight, V.WidthPercent, V.HeightPercent}), Expected);
         QCOMPARE(D.WidthEdit->text(), QString::number(Expected[0]));
         QCOMPARE(D.HPercentEdit->text(), QString::number(Expected[3]));
+    }
+
+    // Number boxes beside the sliders: contrast and gamma take Enter, gamma
+    // reads a real number times 100; out of range values are limited.
+    void contrastBoxes_data() {
+        QTest::addColumn<QString>("Box");
+        QTest::addColumn<QString>("Text");
+        QTest::addColumn<QList<int>>("Expected"); // contrast, brightness, gamma
+        QTest::newRow("gamma 1.5") << "g" << "1.5" << QList<int>{0, 0, 150};
+        QTest::newRow("gamma 9") << "g" << "9" << QList<int>{0, 0, 500};
+        QTest::newRow("contrast -3") << "c" << "-3" << QList<int>{-3, 0, 100};
+        QTest::newRow("contrast 250") << "c" << "250" << QList<int>{100, 0, 100};
+        QTest::newRow("brightness letters") << "b" << "ab" << QList<int>{0, 0, 100};
+    }
+    void contrastBoxes() {
+        QFETCH(QString, Box);
+        QFETCH(QString, Text);
+        QFETCH(QList<int>, Expected);
+        Editor Ed;
+        const QImage Before = Ed.E.Picture();
+        TContrastCtrlForm *D = Ed.E.ContrastForm();
+        Ed.Run("CONTRASTBRIGHTNESSGAMMA", [&] {
+            D->Brightness->setValue(40); // Enter takes every box, this one too
+            TSliderBox *S = Box == u"g" ? D->Gamma : Box == u"c" ? D->Contrast : D->Brightness;
+            S->Box->clear();
+            QTest::keyClicks(S->Box, Text);
+            if (Box == u"b")
+                QCOMPARE(D->Brightness->value(), 40); // nothing before Enter
+            QTest::keyClick(S->Box, Qt::Key_Return);
+            QVERIFY(D->isVisible()); // Enter sets the sliders, it does not close
+            QCOMPARE((QList<int>{D->Contrast->value(), D->Brightness->value(), D->Gamma->value()}),
+                     (QList<int>{Expected[0], Box == u"b" ? Expected[1] : 40, Expected[2]}));
+            D->reject();
+        });
+        // Every opening starts at 0, 0 and 1.00, so OK at once changes nothing.
+        Ed.Run("CONTRASTBRIGHTNESSGAMMA", [&] {
+            QCOMPARE(D->Gamma->Box->text(), QStringLiteral("1"));
+            QCOMPARE(D->Brightness->value(), 0);
+            D->accept();
+        });
+        QCOMPARE(Ed.E.Picture(), Before);
+    }
+
+    void thresholdBoxFollowsEveryKey() {
+        Editor Ed;
+        TBinaryCtrlForm *D = Ed.E.BinaryForm();
+        QImage Expected = Ed.E.Picture();
+        Threshold(Expected, 77);
+        Ed.Run("BINARIZE", [&] {
+            QCOMPARE(D->Level->value(), 128);
+            D->Level->Box->clear();
+            QTest::keyClicks(D->Level->Box, QStringLiteral("x"));
+            QCOMPARE(D->Level->value(), 0); // letters count as 0
+            D->Level->Box->clear();
+            QTest::keyClicks(D->Level->Box, QStringLiteral("77"));
+            QCOMPARE(D->Level->value(), 77);
+            QCOMPARE(D->Level->Box->text(), QStringLiteral("77"));
+            D->accept();
+        });
+        QCOMPARE(Ed.E.Picture(), Expected);
+    }
+
+    // Only the tab whose slider moved last applies; Reset puts every slider
+    // back to 0.
+    void colourTabs() {
+        Editor Ed;
+        const QImage Before = Ed.E.Picture();
+        TColorAdjCtrlForm *D = Ed.E.ColorAdjForm();
+        Ed.Run("ADJUSTCOLOR", [&] {
+            D->Red->setValue(40);
+            D->Tabs->setCurrentIndex(1);
+            D->Hue->Box->setText(QStringLiteral("10"));
+            emit D->Hue->Box->textEdited(QStringLiteral("10"));
+            QCOMPARE(D->AppliedTab(), TColorAdjCtrlForm::tbHSL);
+            QCOMPARE(D->Red->value(), 40); // kept, but not applied
+            D->accept();
+        });
+        QImage Expected = Before.copy();
+        AdjustHSL(Expected, 10, 0, 0);
+        QCOMPARE(Ed.E.Picture(), Expected);
+        Ed.Run("ADJUSTCOLOR", [&] {
+            QCOMPARE(D->Tabs->currentIndex(), 0); // opens on RGB with every slider at 0
+            QCOMPARE(D->Hue->value(), 0);
+            D->Black->setValue(-30);
+            D->Yellow->setValue(20);
+            QCOMPARE(D->AppliedTab(), TColorAdjCtrlForm::tbCMYK);
+            D->findChild<QPushButton *>(QStringLiteral("btnReset"))->click();
+            for (TSliderBox *S : {D->Yellow, D->Black})
+                QCOMPARE(S->value(), 0);
+            D->Green->setValue(-20);
+            D->accept();
+        });
+        QImage Green = Expected.copy();
+        AdjustRGB(Green, 0, -20, 0);
+        QCOMPARE(Ed.E.Picture(), Green);
+    }
+
+    void galleryBoxTakesEnter() {
+        Editor Ed;
+        TEffectsCtrlForm *D = Ed.E.EffectsForm();
+        Ed.Run("EFFECT", [&] {
+            D->ChooseEffect(11); // Add Border
+            D->Params[0]->Box->clear();
+            QTest::keyClicks(D->Params[0]->Box, QStringLiteral("5000"));
+            QCOMPARE(D->Params[0]->value(), 512);
+            QTest::keyClick(D->Params[0]->Box, Qt::Key_Return);
+            QVERIFY(D->isVisible());
+            QCOMPARE(D->Params[0]->value(), 4096);
+            QCOMPARE(D->Params[0]->Box->text(), QStringLiteral("4096"));
+            D->reject();
+        });
+    }
+
+    void rotateFixedValues() {
+        Editor Ed;
+        TRotateCtrlForm *D = Ed.E.RotateForm();
+        D->ChooseFixed(2);
+        QCOMPARE(D->Angle->value(), 180);
+        D->ChooseFixed(0);
+        QCOMPARE(D->Angle->value(), 0);
+    }
+
+    // With "Preview" off, choosing or typing a kernel waits for the Preview
+    // button, and OK applies what the view shows.
+    void kernelPreviewOnRequest() {
+        Editor Ed;
+        Ed.E.show();
+        const QImage Before = Ed.E.Picture();
+        TConvCtrlForm *D = Ed.E.ConvForm();
+        QImage Blurred = Before.copy();
+        Ed.Run("CONVOLUTION", [&] {
+            QCOMPARE(D->Kernels->currentRow(), 0); // "No filtering"
+            QTRY_VERIFY_WITH_TIMEOUT(D->PreviewsShown() > 0, 5000);
+            D->PreviewCheck->setChecked(false);
+            const int Shown = D->PreviewsShown();
+            D->ChooseKernel(ConvKernelNames().indexOf(QStringLiteral("Blur")));
+            QTest::qWait(100);
+            QCOMPARE(D->PreviewsShown(), Shown);
+            D->accept(); // the view still shows the picture unchanged
+        });
+        QCOMPARE(Ed.E.Picture(), Before);
+        Ed.Run("CONVOLUTION", [&] {
+            QVERIFY(!D->PreviewCheck->isChecked());
+            TConvCtrlForm::TMatrix M{};
+            QVERIFY(D->ReadGrid(M));
+            const int Size = TConvCtrlForm::KernelSize(M), First = (7 - Size) / 2;
+            TConvKernel K{};
+            for (int R = 0; R < Size; ++R)
+                for (int C = 0; C < Size; ++C)
+                    K[R * Size + C] = M[First + R][First + C];
+            K[49] = D->Divisor->text().toInt();
+            ConvolveBitmap(Blurred, K, Size);
+            D->findChild<QPushButton *>(QStringLiteral("btnPreview"))->click();
+            QTRY_COMPARE_WITH_TIMEOUT(Ed.E.View()->Preview(), Blurred, 5000);
+            D->accept();
+        });
+        QVERIFY(Blurred != Before);
+        QCOMPARE(Ed.E.Picture(), Blurred);
+    }
+
+    // Sizes of 0 or letters are refused and the picture stays; so is a
+    // half of a 1 x 1 picture.
+    void resizeRefusesEmptySizes_data() {
+        QTest::addColumn<QSize>("Source");
+        QTest::addColumn<QString>("Field");
+        QTest::addColumn<QString>("Text");
+        QTest::newRow("width 0") << QSize(40, 30) << "w" << "0";
+        QTest::newRow("width letters") << QSize(40, 30) << "w" << "abc";
+        QTest::newRow("percent letters") << QSize(40, 30) << "wp" << "x";
+        QTest::newRow("too big") << QSize(40, 30) << "w" << "40000";
+        QTest::newRow("1 x 1 at half") << QSize(1, 1) << "wp" << "50";
+    }
+    void resizeRefusesEmptySizes() {
+        QFETCH(QSize, Source);
+        QFETCH(QString, Field);
+        QFETCH(QString, Text);
+        Editor Ed;
+        Ed.E.SetPicture(Pattern(Source.width(), Source.height()));
+        const QImage Before = Ed.E.Picture();
+        TResizeCtrlForm *D = Ed.E.ResizeForm();
+        Ed.Run("RESIZE", [&] {
+            QLineEdit *E = Field == u"w" ? D->WidthEdit : D->WPercentEdit;
+            E->selectAll();
+            QTest::keyClicks(E, Text);
+            D->accept();
+            QVERIFY(D->isVisible());
+            D->reject();
+        });
+        QCOMPARE(Ed.Problems.size(), 1);
+        QCOMPARE(Ed.E.Picture(), Before);
+        QVERIFY(!Ed.E.CanUndo());
+    }
+
+    // Every effect of the gallery takes a 1 x 1 picture.
+    void galleryOnOnePixel() {
+        for (int N = 1; N <= 26; ++N) {
+            QImage I = Pattern(1, 1);
+            TEffectsCtrlForm::RunEffect(I, N, {128, 1, 1}, 7);
+            QVERIFY2(!I.isNull(), qPrintable(QString::number(N)));
+        }
     }
 
     void resizeThroughTheEditor() {
@@ -247,7 +454,7 @@ private slots:
             QVERIFY(D->Params[1]->isVisibleTo(D));
             QVERIFY(!D->Params[2]->isVisibleTo(D));
             D->ChooseEffect(12); // Emboss takes no values
-            for (QSpinBox *P : D->Params)
+            for (TSliderBox *P : D->Params)
                 QVERIFY(!P->isVisibleTo(D));
             D->ChooseEffect(11);
             QCOMPARE(D->Params[0]->value(), 512);
@@ -273,6 +480,32 @@ private slots:
         });
         QVERIFY(Expected != Before);
         QCOMPARE(Ed.E.Picture(), Expected);
+    }
+
+    // A press near a corner drags that corner alone; anywhere else the
+    // whole quadrilateral moves.
+    void skewCornerDrag() {
+        TSkewCtrlForm D(nullptr);
+        D.resize(465, 451);
+        D.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&D));
+        D.SetSource(Pattern(40, 30));
+        QWidget *C = D.Canvas();
+        QCOMPARE(D.CanvasScale(), 1.0); // a small picture is shown at its size
+        auto Drag = [C](QPoint From, QPoint By) {
+            QTest::mousePress(C, Qt::LeftButton, {}, From);
+            const QPointF To = From + By;
+            QMouseEvent Move(QEvent::MouseMove, To, C->mapToGlobal(To), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(C, &Move);
+            QTest::mouseRelease(C, Qt::LeftButton, {}, To.toPoint());
+        };
+        Drag((D.CornerOnCanvas(1) + QPointF(2, -2)).toPoint(), QPoint(10, 20));
+        QCOMPARE(D.Corners[1], QPointF(50, 20));
+        QCOMPARE(D.Corners[0], QPointF(0, 0));
+        Drag(((D.CornerOnCanvas(0) + D.CornerOnCanvas(2)) / 2).toPoint(), QPoint(5, -5));
+        QCOMPARE(D.Corners[0], QPointF(5, -5));
+        QCOMPARE(D.Corners[1], QPointF(55, 15));
+        QCOMPARE(D.Corners[3], QPointF(5, 25));
     }
 
     void skewThroughTheEditor() {

@@ -2,21 +2,32 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/EffectsDialog.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/GeometryDialogs.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
+#include "Platform/Imaging/ImageClipboard.h"
 #include "Platform/Imaging/ImageOpsBasic.h"
+#include "Platform/Imaging/ImageOpsConvolve.h"
 #include "Platform/Imaging/PictureCodec.h"
+#include "Client/Source/ImageCtrl/OnModal.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QWidgetAction>
+#include <QClipboard>
+#include <QFileDialog>
 
 namespace {
 
@@ -58,7 +69,29 @@ struct Editor {
         Mouse(QEvent::MouseMove, To, Qt::LeftButton);
         Mouse(QEvent::MouseButtonRelease, To, Qt::NoButton);
     }
+    // The window's own action of a menu entry, where its shortcut lives.
+    QAction *WindowAction(const char *Name) {
+        for (QAction *A : E.actions())
+            if (A->objectName() == QLatin1String(Name))
+                return A;
+        return nullptr;
+    }
 };
+
+// Every menu and toolbar entry as "Menu/Entry/...", sorted into those a user
+// sees and those present but hidden (hidden too under a hidden menu).
+void ListEntries(const QList<QAction *> &Actions, const QString &Path, bool Shown, QStringList &Visible,
+                 QStringList &Hidden) {
+    for (QAction *A : Actions) {
+        if (A->isSeparator() || qobject_cast<QWidgetAction *>(A))
+            continue;
+        const QString P = Path + A->text();
+        const bool S = Shown && A->isVisible();
+        (S ? Visible : Hidden) << P;
+        if (A->menu())
+            ListEntries(A->menu()->actions(), P + QLatin1Char('/'), S, Visible, Hidden);
+    }
+}
 
 } // namespace
 
@@ -135,6 +168,220 @@ private slots:
         Ed.Drag(From, To);
         QVERIFY(Ed.E.SelectionActive());
         QCOMPARE(Ed.E.Selection(), Expected);
+    }
+
+    // The frame's handles resize the selection and a drag inside moves it,
+    // whatever the tool; edges land on the nearest pixel border and stay in
+    // the picture.
+    void selectionHandles_data() {
+        QTest::addColumn<int>("Handle");
+        QTest::addColumn<QPoint>("By"); // view pixels, at 200 %
+        QTest::addColumn<QRect>("Expected");
+        const QRect S(10, 20, 30, 40);
+        QTest::newRow("bottom-right corner") << int(TEditorView::hBottomRight) << QPoint(20, 10) << QRect(10, 20, 40, 45);
+        QTest::newRow("top edge") << int(TEditorView::hTop) << QPoint(99, -12) << QRect(10, 14, 30, 46);
+        QTest::newRow("left edge over the right") << int(TEditorView::hLeft) << QPoint(80, 0) << QRect(40, 20, 10, 40);
+        QTest::newRow("top past the picture") << int(TEditorView::hTopLeft) << QPoint(-4, -500) << QRect(8, 0, 32, 60);
+        QTest::newRow("move") << int(TEditorView::hMove) << QPoint(11, -7) << S.translated(6, -4);
+        QTest::newRow("move held inside") << int(TEditorView::hMove) << QPoint(900, 900) << QRect(50, 60, 30, 40);
+    }
+    void selectionHandles() {
+        QFETCH(int, Handle);
+        QFETCH(QPoint, By);
+        QFETCH(QRect, Expected);
+        Editor Ed;
+        Ed.E.SetScale(2.0);
+        Ed.E.SetSelectMode(true);
+        Ed.E.Select(QRect(10, 20, 30, 40));
+        Ed.E.SetSelectMode(false); // arrow tool: handles still work
+        TEditorView *V = Ed.E.View();
+        const QPoint From = Handle == TEditorView::hMove ? QPoint(50, 80) : V->HandlePos(Handle).toPoint();
+        QCOMPARE(V->HandleAt(From), Handle);
+        Ed.Mouse(QEvent::MouseMove, From, Qt::NoButton);
+        QCOMPARE(V->cursor().shape(), Handle == TEditorView::hMove ? Qt::SizeAllCursor
+                                      : Handle == TEditorView::hBottomRight || Handle == TEditorView::hTopLeft
+                                          ? Qt::SizeFDiagCursor
+                                      : Handle == TEditorView::hLeft ? Qt::SizeHorCursor
+                                                                     : Qt::SizeVerCursor);
+        Ed.Drag(From, From + By);
+        QVERIFY(Ed.E.SelectionActive());
+        QCOMPARE(Ed.E.Selection(), Expected);
+        // A press outside the frame with the arrow tool drops it.
+        Ed.Drag(QPoint(2, 2), QPoint(2, 2));
+        QVERIFY(!Ed.E.SelectionActive());
+    }
+
+    // A press and a move inside one pixel make a selection without area:
+    // commands then have nothing to work on (they used to act on the whole
+    // picture).
+    void selectionWithoutAreaChangesNothing() {
+        Editor Ed;
+        const QImage Before = Ed.E.Picture();
+        Ed.E.SetSelectMode(true);
+        Ed.Drag(QPoint(10, 10), QPoint(10, 10));
+        QVERIFY(Ed.E.SelectionActive());
+        QVERIFY(Ed.E.Selection().isEmpty());
+        for (const char *C : {"INVERT", "CLEAR", "FLIPVERTICAL"})
+            Ed.E.RunCommand(QString::fromLatin1(C));
+        Ed.E.Crop();
+        QCOMPARE(Ed.E.Picture(), Before);
+        QVERIFY(!Ed.E.CanUndo());
+    }
+
+    // A heavy command runs on a worker: timers and paints go on meanwhile.
+    void heavyCommandKeepsTheWindowAlive() {
+        Editor Ed;
+        Ed.E.SetPicture(Pattern(2000, 1500));
+        int Ticks = 0;
+        QTimer Tick;
+        Tick.setInterval(0);
+        QObject::connect(&Tick, &QTimer::timeout, [&Ticks] { ++Ticks; });
+        Tick.start();
+        Ed.E.RunCommand(QStringLiteral("SHARPEN"));
+        QVERIFY(Ticks > 0);
+        QImage Expected = Pattern(2000, 1500);
+        ApplyNamedKernel(Expected, QStringLiteral("SHARPEN"));
+        QCOMPARE(Ed.E.Picture(), Expected);
+        Ticks = 0;
+        Ed.E.Greyscale();
+        QVERIFY(Ticks > 0);
+        const QRgb P = Ed.E.Picture().pixel(1234, 567);
+        QVERIFY(qRed(P) == qGreen(P) && qGreen(P) == qBlue(P));
+    }
+
+    // The view shows the picture as it will be saved: opaque. An HSL
+    // adjustment leaves alpha 0 and used to make the picture vanish.
+    void viewShowsThePictureOpaque() {
+        Editor Ed;
+        QImage Clear(20, 10, QImage::Format_ARGB32);
+        Clear.fill(qRgba(200, 30, 40, 0));
+        Ed.E.SetPicture(Clear);
+        Ed.E.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Ed.E));
+        const QImage Shot = Ed.E.View()->grab().toImage();
+        QCOMPARE(QColor(Shot.pixel(5, 5)), QColor(200, 30, 40));
+    }
+
+    void dialogsLiveAndDieWithTheEditor() {
+        QPointer<QDialog> Contrast;
+        {
+            Editor Ed;
+            Contrast = Ed.E.ContrastForm();
+            QTimer::singleShot(0, [&] { Ed.E.ContrastForm()->reject(); });
+            Ed.E.RunCommand(QStringLiteral("CONTRASTBRIGHTNESSGAMMA"));
+            QCOMPARE(static_cast<QDialog *>(Ed.E.ContrastForm()), Contrast.data()); // the same one each time
+        }
+        QVERIFY(Contrast.isNull());
+    }
+
+    // Entries the window keeps hidden are present but not shown; the rest
+    // are shown.
+    void menusShowWhatTheyShould() {
+        Editor Ed;
+        QStringList Visible, Hidden;
+        ListEntries(Ed.E.findChild<QMenuBar *>()->actions(), QString(), true, Visible, Hidden);
+        ListEntries(Ed.E.findChild<QToolBar *>(QStringLiteral("ToolBar"))->actions(), QStringLiteral("Toolbar/"), true,
+                    Visible, Hidden);
+        QCOMPARE(Visible, QStringList({
+            "&Edit", "&Edit/Undo", "&Edit/Select All", "&Edit/Deselect", "&Edit/Define Selection...",
+            "&Image", "&Image/Crop", "&Image/Rotate...", "&Image/Skew...", "&Image/AutoContrast",
+            "&Image/Adjust Contrast...", "&Image/Adjust Color...", "&Image/Convert to...",
+            "&Image/Convert to.../Greyscale", "&Image/Convert to.../Binary",
+            "&Filters", "&Filters/Invert", "&Filters/Filter Gallery", "&Filters/Blur", "&Filters/Sharpen",
+            "View", "View/Zoom Out", "View/Zoom In", "View/Fit to Screen", "View/Actual Pixels",
+            "Toolbar/Open", "Toolbar/Cut", "Toolbar/Copy", "Toolbar/Arrow", "Toolbar/Select",
+            "Toolbar/Flip vertical", "Toolbar/Flip horizontal"}));
+        QCOMPARE(Hidden, QStringList({
+            "&File", "&File/Open...", "&File/Save", "&File/Save As...",
+            "&Edit/Cut", "&Edit/Copy", "&Edit/Paste", "&Edit/Clear",
+            "&Image/Resize...", "&Image/Auto Levels", "&Image/Image Properties...",
+            "&Filters/Arithmetic", "&Filters/Convolution...",
+            "Toolbar/New", "Toolbar/Save", "Toolbar/Paste", "Toolbar/Text"}));
+    }
+
+    // Cut, Copy and Paste are hidden entries whose shortcuts still work.
+    void hiddenEntriesKeepTheirShortcuts() {
+        Editor Ed;
+        Ed.E.show();
+        QApplication::setActiveWindow(&Ed.E);
+        QVERIFY(QTest::qWaitForWindowActive(&Ed.E));
+        Ed.E.View()->setFocus();
+        const QImage Before = Ed.E.Picture();
+        const QRect Sel(10, 20, 30, 40);
+        Ed.E.SetSelectMode(true);
+        Ed.E.Select(Sel);
+        QApplication::clipboard()->clear();
+        QTest::keyClick(Ed.E.View(), Qt::Key_C, Qt::ControlModifier);
+        QImage Copied;
+        QVERIFY(PasteBitmap32FromClipboard(Copied));
+        QCOMPARE(Copied.convertToFormat(QImage::Format_ARGB32), Before.copy(Sel));
+        QCOMPARE(Ed.E.Picture(), Before);
+
+        QTest::keyClick(Ed.E.View(), Qt::Key_X, Qt::ControlModifier);
+        QImage Cleared = Before; // untouched outside the selection
+        for (int Y = Sel.top(); Y <= Sel.bottom(); ++Y)
+            for (int X = Sel.left(); X <= Sel.right(); ++X)
+                Cleared.setPixel(X, Y, qRgba(255, 255, 255, 0));
+        QCOMPARE(Ed.E.Picture(), Cleared);
+
+        Ed.E.Deselect();
+        QTest::keyClick(Ed.E.View(), Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(Ed.E.SelectionActive());
+        QCOMPARE(Ed.E.Selection(), QRect(QPoint(0, 0), Sel.size())); // pasted at the top-left corner
+        QCOMPARE(Ed.E.Picture().copy(Ed.E.Selection()), Before.copy(Sel));
+    }
+
+    // The hidden entries that open a dialog still do, through the window's
+    // action of each.
+    void hiddenEntriesOpenTheirDialogs() {
+        Editor Ed;
+        const std::pair<const char *, QDialog *> Entries[] = {{"Resize1", Ed.E.ResizeForm()},
+                                                             {"ImageProperties1", Ed.E.PropertiesForm()},
+                                                             {"Convolution1", Ed.E.ConvForm()}};
+        for (const auto &[Name, Dialog] : Entries) {
+            QAction *A = Ed.WindowAction(Name);
+            QVERIFY2(A, Name);
+            QVERIFY(A->isEnabled());
+            QDialog *Opened = nullptr;
+            OnModal<QDialog>([&Opened](QDialog *D) {
+                Opened = D;
+                D->reject();
+            });
+            A->trigger();
+            QCOMPARE(Opened, Dialog);
+        }
+        QCOMPARE(Ed.E.Picture(), Pattern());
+    }
+
+    // Open passes "HISTOGRAM" to the dispatcher, also when cancelled: the
+    // picture stays, nothing becomes undoable, and the window counts as
+    // worked on.
+    void openDispatchesHistogram() {
+        QTemporaryDir Dir;
+        const QString Source = Dir.filePath(QStringLiteral("a.bmp"));
+        QVERIFY(Pattern(30, 20).save(Source, "BMP"));
+        for (const bool Choose : {true, false}) {
+            Editor Ed;
+            QVERIFY(!Ed.E.WorkedOn());
+            OnModal<QFileDialog>([&](QFileDialog *D) {
+                if (Choose) {
+                    D->selectFile(Source);
+                    static_cast<QDialog *>(D)->accept();
+                } else {
+                    D->reject();
+                }
+            });
+            QAction *Open = Ed.WindowAction("Open1");
+            QVERIFY(Open);
+            Open->trigger();
+            QCOMPARE(Ed.E.Picture().size(), Choose ? QSize(30, 20) : QSize(80, 100));
+            QVERIFY(Ed.E.WorkedOn());
+            QVERIFY(!Ed.E.Modified());
+            QVERIFY(!Ed.E.CanUndo());
+            Ed.E.show();
+            Ed.E.reject();
+            QVERIFY(Ed.Questions.isEmpty()); // nothing changed: no question
+        }
     }
 
     void commandOnSelectionTouchesOnlyIt_data() {
@@ -229,9 +476,7 @@ private slots:
         QVERIFY(Pattern().save(Source, "BMP")); // content decides, not the name
         QString FileName = Source;
         QImage Shown;
-        QTimer::singleShot(0, [&] {
-            auto *E = qobject_cast<TTImageEdit_ *>(QApplication::activeModalWidget());
-            QVERIFY(E);
+        OnModal<TTImageEdit_>([&](TTImageEdit_ *E) {
             E->ShowMessage = [](const QString &) {};
             E->RunCommand(QStringLiteral("INVERT"));
             Shown = E->Picture();
@@ -246,7 +491,7 @@ private slots:
         QFile::remove(FileName);
 
         QString Cancelled = Source;
-        QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+        OnModal<TTImageEdit_>([](TTImageEdit_ *E) { E->close(); });
         QVERIFY(!ShowImageEditor(Cancelled, false));
         QVERIFY(Cancelled.isEmpty());
     }
@@ -351,13 +596,17 @@ private slots:
             Ed.E.SelectionForm()->Open();
             Ed.E.PropertiesForm()->Open(QStringLiteral("card.png"), Ed.E.Picture());
             Ed.E.EffectsForm()->ChooseEffect(10);
-            for (QDialog *D : std::initializer_list<QDialog *>{Ed.E.ContrastForm(), Ed.E.BinaryForm(),
-                                                               Ed.E.ColorAdjForm(), Ed.E.RotateForm(), Ed.E.ConvForm(),
-                                                               Ed.E.ResizeForm(), Ed.E.SkewForm(), Ed.E.EffectsForm(),
-                                                               Ed.E.SelectionForm(), Ed.E.PropertiesForm()}) {
+            Ed.E.ResizeForm()->SetSource(Ed.E.Picture());
+            for (QDialog *D : std::initializer_list<QDialog *>{
+                     Ed.E.ContrastForm(), Ed.E.BinaryForm(), Ed.E.ColorAdjForm(), Ed.E.RotateForm(), Ed.E.ConvForm(),
+                     Ed.E.ResizeForm(), Ed.E.SkewForm(), Ed.E.EffectsForm(), Ed.E.SelectionForm(),
+                     Ed.E.PropertiesForm()}) {
+                D->show(); // laid out as a user sees it
                 D->adjustSize();
+                QVERIFY(QTest::qWaitForWindowExposed(D));
                 QVERIFY(D->grab().save(Out + QStringLiteral("/imageeditor/") + D->objectName() + QLatin1Char('-') +
                                        Lang + QStringLiteral(".png")));
+                D->hide();
             }
             QCOMPARE(Ed.E.windowTitle(), Dir == Qt::RightToLeft ? QStringLiteral("تحرير صورة")
                                                                 : QStringLiteral("Edit Picture"));

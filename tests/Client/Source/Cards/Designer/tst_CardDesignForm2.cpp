@@ -89,7 +89,7 @@ QString PngFile(const QString &Path, const QColor &C)
 
 } // namespace
 
-class tst_CardDesignForm : public QObject {
+class tst_CardDesignForm2 : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -118,14 +118,14 @@ private:
     QList<TObject_Data> FFields;  // what the field dialog hands back, in turn
 };
 
-std::unique_ptr<TClientDataSet> tst_CardDesignForm::Open(const QString &Provider, const QString &Sql)
+std::unique_ptr<TClientDataSet> tst_CardDesignForm2::Open(const QString &Provider, const QString &Sql)
 {
     auto D = std::make_unique<TClientDataSet>();
     OpenProviderDataSet(D.get(), Provider, Sql, QString(), true);
     return D;
 }
 
-int tst_CardDesignForm::AddDesignRow(int TableId, const QString &Name, const QByteArray &Doc, bool BadCrc)
+int tst_CardDesignForm2::AddDesignRow(int TableId, const QString &Name, const QByteArray &Doc, bool BadCrc)
 {
     auto D = Open("TestDesigns", DesignSql.arg(TableId));
     const int RepId = MethodAdminClient->Get_Next_ID("Table_Reports", "Rep_ID", QStringLiteral("Table_id=%1").arg(TableId));
@@ -147,7 +147,7 @@ int tst_CardDesignForm::AddDesignRow(int TableId, const QString &Name, const QBy
     return ApplyProviderUpdates(D.get(), "TestDesigns", false) ? RepId : 0;
 }
 
-QByteArray tst_CardDesignForm::Column(int RepId, const QString &Name, int TableId)
+QByteArray tst_CardDesignForm2::Column(int RepId, const QString &Name, int TableId)
 {
     auto D = Open("TestDesigns", DesignSql.arg(TableId ? TableId : FTableId) + QStringLiteral(" and Rep_ID=%1").arg(RepId));
     if (!D->Active() || D->RecordCount() != 1)
@@ -156,7 +156,7 @@ QByteArray tst_CardDesignForm::Column(int RepId, const QString &Name, int TableI
     return F->IsNull() ? QByteArray("<null>") : F->AsBytes();
 }
 
-int tst_CardDesignForm::MakeTable(const QString &Name)
+int tst_CardDesignForm2::MakeTable(const QString &Name)
 {
     const QByteArray Packet = FieldListPacket({{QStringLiteral("AutoNo"), 7, 250, false, true},
                                                {QStringLiteral("Name"), 0, 50},
@@ -171,7 +171,7 @@ int tst_CardDesignForm::MakeTable(const QString &Name)
     return MethodAdminClient->DLookup("Table_List", "Table_id", QStringLiteral("Table_Name='%1'").arg(Name)).toInt();
 }
 
-std::unique_ptr<TCardDesignForm2> tst_CardDesignForm::NewForm()
+std::unique_ptr<TCardDesignForm2> tst_CardDesignForm2::NewForm()
 {
     auto F = std::make_unique<TCardDesignForm2>();
     F->AskField = [this](const QString &Table, TObject_Data &D, bool) {
@@ -197,7 +197,7 @@ std::unique_ptr<TCardDesignForm2> tst_CardDesignForm::NewForm()
     return F;
 }
 
-void tst_CardDesignForm::initTestCase()
+void tst_CardDesignForm2::initTestCase()
 {
     FMsgs = std::make_unique<TMsgRecorder>();
     QVERIFY(FS.Start());
@@ -218,9 +218,9 @@ void tst_CardDesignForm::initTestCase()
     QVERIFY(TSecurityServer::AddRow(Group, "clerk", "pw", 0, 8 | 32 | 64) > 0);
 }
 
-void tst_CardDesignForm::cleanupTestCase() { FS.Stop(); }
+void tst_CardDesignForm2::cleanupTestCase() { FS.Stop(); }
 
-void tst_CardDesignForm::init()
+void tst_CardDesignForm2::init()
 {
     QVERIFY(FS.LoginAdmin());
     QVERIFY(MethodAdminClient->DeleteRecord("Table_Reports", "Rep_ID>0"));
@@ -229,9 +229,9 @@ void tst_CardDesignForm::init()
     FMsgs->Answers.clear();
 }
 
-void tst_CardDesignForm::cleanup() { QVERIFY(FS.LoginAdmin()); }
+void tst_CardDesignForm2::cleanup() { QVERIFY(FS.LoginAdmin()); }
 
-void tst_CardDesignForm::twoSidedCardWithEveryKindSavesLoadsAndPrints()
+void tst_CardDesignForm2::twoSidedCardWithEveryKindSavesLoadsAndPrints()
 {
     auto F = NewForm();
     Click(F->btnAddDesign);
@@ -341,7 +341,7 @@ void tst_CardDesignForm::twoSidedCardWithEveryKindSavesLoadsAndPrints()
     QVERIFY(ReportTest::ColorShare(BackPage, At(5, 5, 10, 10), Qt::yellow) > 0.9);
 }
 
-void tst_CardDesignForm::objectsAreEditedResizedAndRemovedOnBothSides()
+void tst_CardDesignForm2::objectsAreEditedResizedAndRemovedOnBothSides()
 {
     AddDesignRow(FTableId, "Edited");
     auto F = NewForm();
@@ -383,7 +383,7 @@ void tst_CardDesignForm::objectsAreEditedResizedAndRemovedOnBothSides()
     QCOMPARE(Panels(*F), Designed);
 }
 
-void tst_CardDesignForm::designPropertiesFromTheList()
+void tst_CardDesignForm2::designPropertiesFromTheList()
 {
     // A design stored without its sides' sizes is saved once with the
     // panels' sizes before its properties open; after them the document
@@ -417,7 +417,7 @@ void tst_CardDesignForm::designPropertiesFromTheList()
     QCOMPARE(FMsgs->LastText(), QString("Card Design saved successfully."));
 }
 
-void tst_CardDesignForm::unsavedChangesAreNotThrownAway()
+void tst_CardDesignForm2::unsavedChangesAreNotThrownAway()
 {
     const int First = AddDesignRow(FTableId, "First");
     AddDesignRow(FTableId, "Second");
@@ -464,7 +464,7 @@ void tst_CardDesignForm::unsavedChangesAreNotThrownAway()
     QCOMPARE(Column(First, "Report"), QByteArray("<no row>"));
 }
 
-void tst_CardDesignForm::copyMakesOneCompleteRow()
+void tst_CardDesignForm2::copyMakesOneCompleteRow()
 {
     TfrxReport R;
     BuildCardReport(R, TCardSides(), {CardObject("Text", "Name", false, 1, 1, 50, 20)});
@@ -492,7 +492,7 @@ void tst_CardDesignForm::copyMakesOneCompleteRow()
     QCOMPARE(Column(Copy, "PrintLogo", FOtherTableId), QByteArray("1"));
 }
 
-void tst_CardDesignForm::picturesThatCannotBeStored()
+void tst_CardDesignForm2::picturesThatCannotBeStored()
 {
     const int RepId = AddDesignRow(FTableId, "Pictures");
     auto F = NewForm();
@@ -532,7 +532,7 @@ void tst_CardDesignForm::picturesThatCannotBeStored()
     QCOMPARE(Column(Other, "Logo_Pict"), QByteArray("GIF89a-but-broken"));
 }
 
-void tst_CardDesignForm::damagedAndForeignDocuments()
+void tst_CardDesignForm2::damagedAndForeignDocuments()
 {
     TfrxReport R;
     BuildCardReport(R, TCardSides(), {CardObject("Text", "Name", false, 1, 1, 50, 20)});
@@ -562,7 +562,7 @@ void tst_CardDesignForm::damagedAndForeignDocuments()
     QCOMPARE(qobject_cast<TImagePanel *>(F->SidePanels(true)[1])->Identity.Kind, QString("QRBarcode"));
 }
 
-void tst_CardDesignForm::userWithoutTheDesignRight()
+void tst_CardDesignForm2::userWithoutTheDesignRight()
 {
     TfrxReport R;
     BuildCardReport(R, TCardSides(), {CardObject("Text", "Name", false, 1, 1, 50, 20)});
@@ -595,5 +595,5 @@ void tst_CardDesignForm::userWithoutTheDesignRight()
     QCOMPARE(Column(RepId, "Report"), Before);
 }
 
-QTEST_MAIN(tst_CardDesignForm)
-#include "tst_CardDesignForm.moc"
+QTEST_MAIN(tst_CardDesignForm2)
+#include "tst_CardDesignForm2.moc"

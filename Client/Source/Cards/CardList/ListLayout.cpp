@@ -1,0 +1,100 @@
+#include "Client/Source/Cards/CardList/ListLayout.h"
+#include "Platform/Report/Report.h"
+
+#include <QFileInfo>
+#include <cmath>
+
+const QString ListDataSetName = QStringLiteral("frxDBDataset1");
+
+int ListColumnWidth(int N) { return N > 0 ? int(std::lround(700.0 / N)) : 0; }
+
+namespace {
+
+template <class T> T *AddView(TfrxReport &R, TfrxBand &Band, double Left, double Top, double Width, double Height)
+{
+    auto *V = Band.Add<T>();
+    R.CreateUniqueName(V);
+    V->SetBounds(Left, Top, Width, Height);
+    return V;
+}
+
+// Texts of the layout are literal: a name is never read as an expression.
+TfrxMemoView *AddText(TfrxReport &R, TfrxBand &Band, const QString &Text, double Left, double Top, double Width,
+                      double Height, double FontSize, TfrxHAlign Align)
+{
+    auto *M = AddView<TfrxMemoView>(R, Band, Left, Top, Width, Height);
+    M->Text = Text;
+    M->AllowExpressions = false;
+    M->Font.Size = FontSize;
+    M->HAlign = Align;
+    return M;
+}
+
+template <class T> T *AddBand(TfrxReport &R, TfrxReportPage &Page, double Top, double Height)
+{
+    auto *B = Page.Add<T>();
+    R.CreateUniqueName(B);
+    B->SetBounds(0, Top, Page.PrintableRect().width(), Height);
+    return B;
+}
+
+} // namespace
+
+void BuildListLayout(TfrxReport &R, const QString &TableName, const QList<TListColumn> &Columns,
+                     const QString &LogoFile, const QDateTime &Generated)
+{
+    R.Clear();
+    R.DataSetNames = {ListDataSetName};
+    R.Add<TfrxDataPage>();
+    auto *Page = R.Add<TfrxReportPage>();
+    R.CreateUniqueName(Page);
+    Page->SetOrientation(poPortrait);
+    Page->SetPaperSize(DMPAPER_A4);
+    Page->LeftMargin = Page->RightMargin = Page->TopMargin = Page->BottomMargin = 5;
+    Page->EndlessHeight = Page->EndlessWidth = false;
+
+    auto *Title = AddBand<TfrxReportTitle>(R, *Page, 0, 80);
+    auto *Logo = AddView<TfrxPictureView>(R, *Title, 0, 0, 100, 80);
+    Logo->Align = baLeft;
+    Logo->Stretched = true;
+    Logo->Center = true;
+    if (!LogoFile.isEmpty() && QFileInfo(LogoFile).isFile())
+        Logo->LoadPictureFromFile(LogoFile);
+    AddText(R, *Title, TableName, 300, 0, 300, 40, 14, haCenter);
+    auto *Count = AddView<TfrxMemoView>(R, *Title, 300, 40, 300, 40);
+    Count->Text = QStringLiteral("[RecordCount]");
+    Count->Font.Size = 10;
+    Count->HAlign = haLeft;
+
+    auto *Header = AddBand<TfrxHeader>(R, *Page, 80, 20);
+    auto *Data = AddBand<TfrxMasterData>(R, *Page, 100, 20);
+    Data->DataSetName = ListDataSetName;
+    const int W = ListColumnWidth(int(Columns.size()));
+    const int AllLines = ftLeft | ftRight | ftTop | ftBottom;
+    int Left = 0;
+    for (const TListColumn &C : Columns) {
+        auto *H = AddText(R, *Header, C.Name, Left, 0, W, 20, 11, haRight);
+        H->DataSetName = ListDataSetName;
+        H->Color = clYellow;
+        H->Frame.Typ = AllLines;
+        H->Font.Style = fsBold;
+        if (C.IsBlob) {
+            auto *P = AddView<TfrxPictureView>(R, *Data, Left, 0, W, 20);
+            P->DataSetName = ListDataSetName;
+            P->DataField = C.Name;
+            P->Frame.Typ = AllLines;
+            P->Stretched = true;
+            P->Center = true;
+        } else {
+            auto *M = AddView<TfrxMemoView>(R, *Data, Left, 0, W, 20);
+            M->DataSetName = ListDataSetName;
+            M->DataField = C.Name;
+            M->HAlign = haRight;
+            M->Frame.Typ = AllLines;
+        }
+        Left += W;
+    }
+
+    auto *Footer = AddBand<TfrxPageFooter>(R, *Page, 0, 20);
+    AddText(R, *Footer, Generated.toString(QStringLiteral("yyyy-MM-dd  HH:mm:ss")), 0, 0, 400, 20, 8, haLeft);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// A user table's field list as the forms built from it read it: from the
+// stored list the table picker wrote, else from the server's column schema,
+// and the rows a form needs from it.
+#include <QList>
+#include <QString>
+
+class QProgressBar;
+class TClientDataSet;
+
+// One field of the list.
+struct TFieldRow {
+    QString Name;
+    int Type = 0;
+    int Order = 0;
+    bool IsImage = false, IsColor = false, Required = false, NoDuplicates = false, IsParent = false;
+    int ListId = 0;
+};
+
+// Gives DB the field-list columns (Field_id, Data_type, Duplicate,
+// Field_name, FSize, ISIMAge, AllowNull, Design_order, ISList, List_ID,
+// IsParentF, ISColor).
+void DefineFieldListColumns(TClientDataSet *DB);
+
+// Loads the field list into DB (left open): from SchemaFile when it is given
+// and readable, otherwise from the server's schema of TableName, copied into
+// TempDir while Bar shows the progress. When the server has no schema its
+// message is shown and DB stays closed.
+void ReadTableFieldList(TClientDataSet *DB, const QString &SchemaFile, const QString &TableName, QProgressBar *Bar,
+                        const QString &TempDir);
+
+// The rows of an open field list in its order (nameless rows left out); DB
+// is closed afterwards.
+QList<TFieldRow> FieldRowsOf(TClientDataSet *DB);

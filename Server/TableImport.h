@@ -1,0 +1,50 @@
+#pragma once
+// Imports that run over several calls (BeginTableImport, AppendImportRows,
+// FinishTableImport, CancelTableImport). The rows go into a staging table
+// that only the importing session knows; finishing renames it to the new
+// table's name. Staging tables of imports that failed, were cancelled or
+// whose session ended are dropped, so nothing half-made ever carries a user
+// table's name and a retry starts clean.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+
+class TSqliteDb;
+struct TTableImport;
+
+class TImportTable {
+public:
+    TImportTable();
+    ~TImportTable();
+    // Keeps Import for the session; returns its id. Refuses a session's
+    // fifth unfinished import and a table another import is making.
+    QString Add(const std::shared_ptr<TTableImport> &Import, const QString &Session);
+    // The session's import Id; none for an unknown id or another session's.
+    std::shared_ptr<TTableImport> Find(const QString &Id, const QString &Session);
+    // Forgets the import; with Drop its staging table goes too.
+    void Remove(const QString &Id, bool Drop);
+    // Every import of an ended session is dropped.
+    void EndSession(const QString &Session);
+    // A name for a new staging table.
+    QString NewStagingName();
+    // Drops the staging tables of abandoned imports (on the writer, outside
+    // any transaction).
+    void DropAbandoned(TSqliteDb &Writer);
+
+private:
+    struct TEntry {
+        QString Session;
+        std::shared_ptr<TTableImport> Import;
+    };
+    std::mutex FLock;
+    QHash<QString, TEntry> FImports;
+    QStringList FAbandoned;
+    qint64 FNext = 0;
+};
+
+// Drops every staging table a previous run of the server left behind.
+void DropStagingTables(TSqliteDb &Writer);
+// True for the name of a staging table (no client statement reads those).
+bool IsStagingTable(const char *Name);

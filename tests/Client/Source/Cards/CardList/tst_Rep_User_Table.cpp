@@ -1,0 +1,448 @@
+// The card-print list window against a real halvero-server: its filter
+// controls in both reading directions, what it asks the server for, the
+// generated layout and when it is made again, the printed pages read back
+// from PDF, whose cards each window may list, and the input it refuses.
+#include "Client/Source/Cards/CardList/ListLayout.h"
+#include "Client/Source/Cards/CardList/Rep_User_Table.h"
+#include "Client/Source/Core/ClientSettings.h"
+#include "Client/Source/Core/PermissionBoxes.h"
+#include "Client/Source/Core/ReportRoutines.h"
+#include "Client/Source/Core/SecurityTestSupport.h"
+#include "Client/Source/Core/ServerMethods.h"
+#include "Library/K11/K11_Choices.h"
+#include "Library/K11/K11_Edits.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Platform/Base/Exceptions.h"
+#include "Platform/Base/ProgramPaths.h"
+#include "Platform/Data/Field.h"
+#include "Platform/Report/Report.h"
+#include "Platform/Report/ReportPreview.h"
+#include "Platform/Report/ReportTestUtil.h"
+#include "Support/FieldList.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QBuffer>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QtTest>
+
+class tst_Rep_User_Table : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void filterControlsSitInTheGrid_data();
+    void filterControlsSitInTheGrid();
+    void editsTakeOnlyTheirKeysAndDatesShowTheOtherCalendar();
+    void listFieldOffersItsProgramList();
+    void printsTheFilteredListOnTheDocumentPrinter();
+    void layoutIsMadeAgainOnlyForAChangedStatement();
+    void badInputShowsAMessageAndPrintsNothing_data();
+    void badInputShowsAMessageAndPrintsNothing();
+    void eachWindowListsOnlyTheCardsItMay();
+
+private:
+    // A window on the Staff table with a side preview attached.
+    std::unique_ptr<TRepUserTable> Window(bool OwnCardsOnly, const QString &SchemaFile = QString());
+    QString PrintToPdf(TRepUserTable &W, const QString &Name);
+    void Tick(TRepUserTable &W, const QStringList &Columns);
+
+    TSecurityServer FS;
+    std::unique_ptr<TMsgRecorder> FMsgs;
+    std::unique_ptr<TfrxPreview> FPreview;
+    int FTableId = 0, FLowId = 0;
+};
+
+namespace {
+
+const int Records = 130;  // more than two A4 pages of rows
+
+QByteArray Photo(int I)
+{
+    QImage Img(30, 40, QImage::Format_RGB32);
+    Img.fill(QColor::fromHsv(I * 7 % 360, 150, 220));
+    QByteArray B;
+    QBuffer Buf(&B);
+    Buf.open(QIODevice::WriteOnly);
+    Img.save(&Buf, "PNG");
+    return B;
+}
+
+} // namespace
+
+void tst_Rep_User_Table::initTestCase()
+{
+    FMsgs = std::make_unique<TMsgRecorder>();
+    QVERIFY(FS.Start());
+    auto *Schema = new QBuffer;
+    Schema->setData(FieldListPacket({{"Name", 0, 50}, {"Age", 1}, {"Active", 4}, {"Born", 2}, {"Shift", 3}, {"Photo", 6, 250, true}}));
+    QVERIFY2(MethodAdminClient->CreateTableSchema("Staff", Schema, nullptr, 0), qPrintable(MethodAdminClient->ErrorMessage()));
+    FTableId = MethodAdminClient->DLookup("Table_List", "Table_id", "Table_Name='Staff'").toInt();
+    QVERIFY(FTableId > 0);
+    FLowId = TSecurityServer::AddRow(1, "low", "pw", 0, 0);
+    QVERIFY(FLowId > 0);
+    TClientDataSet D;
+    OpenProviderDataSet(&D, "StaffEdit", "Select * from Staff where 1=2", QString(), true);
+    auto Add = [&](int No, int User, const QString &Name, int Age, const QDate &CardDate) {
+        D.Append();
+        D.FieldByName("AutoNo")->SetAsInteger(No);
+        D.FieldByName("User_ID")->SetAsInteger(User);
+        D.FieldByName("Name")->SetAsString(Name);
+        D.FieldByName("Age")->SetAsInteger(Age);
+        D.FieldByName("Active")->SetAsBoolean(No % 2 == 0);
+        D.FieldByName("Card_Date")->SetAsDateTime(QDateTime(CardDate, QTime(9, 30)));
+        D.FieldByName("Photo")->SetAsBytes(Photo(No));
+        D.Post();
+    };
+    for (int I = 1; I <= Records; ++I)
+        Add(I, CurrentUserInfo.UserId, QStringLiteral("Person %1").arg(I), I % 10, QDate(2024, 3, 1).addDays(I % 20));
+    Add(Records + 1, CurrentUserInfo.UserId, QStringLiteral("O'Brien"), 99, QDate(2024, 3, 5));
+    Add(Records + 2, FLowId, QStringLiteral("Lowly"), 5, QDate(2024, 3, 5));
+    QVERIFY2(ApplyProviderUpdates(&D, "StaffEdit", false), qPrintable(MethodAdminClient->ErrorMessage()));
+    SetReportPrinterSource([] { return QStringList{"Office", "Documents"}; }, [] { return QStringLiteral("Office"); });
+    FPreview = std::make_unique<TfrxPreview>();
+}
+
+void tst_Rep_User_Table::cleanupTestCase()
+{
+    FPreview.reset();
+    FS.Stop();
+}
+
+void tst_Rep_User_Table::init()
+{
+    FMsgs->Clear();
+    ClientSetup.ShowallTableField = false;
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    WriteIniValue("GenSetting", "DPrinterIndex", 1);
+}
+
+std::unique_ptr<TRepUserTable> tst_Rep_User_Table::Window(bool OwnCardsOnly, const QString &SchemaFile)
+{
+    auto W = std::make_unique<TRepUserTable>(OwnCardsOnly);
+    W->resize(900, 600);
+    W->Rep->SetPreview(FPreview.get());
+    if (!OwnCardsOnly) {
+        W->xUser_ID->Set_Caption_a(QString::number(CurrentUserInfo.UserId));
+        W->xUser_ID->Set_Caption_e(QString::number(CurrentUserInfo.UserId));
+        W->xUserName->setText(CurrentUserInfo.UserName);
+    }
+    W->BuildFilterControls(FTableId, "Staff", SchemaFile);
+    return W;
+}
+
+void tst_Rep_User_Table::Tick(TRepUserTable &W, const QStringList &Columns)
+{
+    for (int I = 0; I < W.cbFieldName2->count(); ++I)
+        W.cbFieldName2->item(I)->setCheckState(Columns.contains(W.cbFieldName2->item(I)->text()) ? Qt::Checked : Qt::Unchecked);
+}
+
+QString tst_Rep_User_Table::PrintToPdf(TRepUserTable &W, const QString &Name)
+{
+    const QString File = FS.Tmp.filePath(Name + QStringLiteral(".pdf"));
+    QPrinter P(QPrinter::HighResolution);
+    P.setOutputFormat(QPrinter::PdfFormat);
+    P.setOutputFileName(File);
+    return W.Rep->PrintTo(P) ? ReportTest::PdfText(File) : QString();
+}
+
+void tst_Rep_User_Table::filterControlsSitInTheGrid_data()
+{
+    QTest::addColumn<bool>("Rtl");
+    QTest::addColumn<QString>("Control");
+    QTest::addColumn<int>("FromRight");  // x from the content's right edge (right to left), else from its left
+    QTest::addColumn<int>("Top");
+    QTest::addColumn<int>("Width");
+    // Field i sits in column i mod 3, row i div 3; the picture field keeps its
+    // cell but gets no control.
+    const struct { const char *Name; int Ltr, Rtl, Top, Width, RtlWidth; } Cells[] = {
+        {"Name_lbl", 5, 120, 5, 100, 100},      {"Name_Memo", 110, 230, 5, 100, 100},
+        {"Age_lbl", 310, 405, 5, 100, 100},     {"Age_text", 420, 520, 5, 100, 100},
+        {"Active_check", 575, 830, 5, 200, 200},
+        {"Born_lbl", 5, 120, 30, 100, 100},     {"Born_Date", 110, 230, 30, 86, 100},
+        {"Born_lbl2", 200, 330, 30, 86, 100},   {"Shift_Time", 420, 520, 30, 100, 100}};
+    for (bool Rtl : {false, true})
+        for (const auto &C : Cells)
+            QTest::addRow("%s %s", Rtl ? "rtl" : "ltr", C.Name)
+                << Rtl << QString::fromLatin1(C.Name) << (Rtl ? C.Rtl : C.Ltr) << C.Top << (Rtl ? C.RtlWidth : C.Width);
+}
+
+void tst_Rep_User_Table::filterControlsSitInTheGrid()
+{
+    QFETCH(bool, Rtl);
+    QFETCH(QString, Control);
+    QFETCH(int, FromRight);
+    QFETCH(int, Top);
+    QFETCH(int, Width);
+    QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    auto W = Window(false);
+    QWidget *C = W->ScrollArea->findChild<QWidget *>(Control);
+    QVERIFY2(C, qPrintable(Control));
+    const int Right = W->ScrollArea->width();
+    QCOMPARE(C->x(), Rtl ? Right - FromRight : FromRight);
+    QCOMPARE(C->y(), Top);
+    QCOMPARE(C->width(), Width);
+    QVERIFY(C->x() >= 0 && C->geometry().right() < Right);
+    QVERIFY(!W->ScrollArea->findChild<QWidget *>("Photo_text"));
+    // The column list offers every field but the system ones.
+    QCOMPARE(W->cbFieldName2->count(), 6);
+}
+
+void tst_Rep_User_Table::editsTakeOnlyTheirKeysAndDatesShowTheOtherCalendar()
+{
+    auto W = Window(false);
+    W->show();
+    auto *Age = W->ScrollArea->findChild<QLineEdit *>("Age_text");
+    QTest::keyClicks(Age, "1a2/:3");
+    QCOMPARE(Age->text(), QStringLiteral("123"));
+    auto *Shift = W->ScrollArea->findChild<QLineEdit *>("Shift_Time");
+    QTest::keyClicks(Shift, "08:3x0");
+    QCOMPARE(Shift->text(), QStringLiteral("08:30"));
+    // A Gregorian date shows its Hijri day beside it; Delete empties both.
+    auto *Born = W->ScrollArea->findChild<QLineEdit *>("Born_Date");
+    auto *Other = W->ScrollArea->findChild<QLabel *>("Born_lbl2");
+    Born->setText("2024-03-05");
+    QVERIFY2(Other->text().endsWith("-1445") && Other->text().size() == 10, qPrintable(Other->text()));
+    QTest::keyClick(Born, Qt::Key_Delete);
+    QCOMPARE(Born->text(), QString());
+    QCOMPARE(Other->text(), QString());
+}
+
+void tst_Rep_User_Table::listFieldOffersItsProgramList()
+{
+    // A stored field list whose list field draws on program list 2.
+    const QString Schema = FS.Tmp.filePath("list.Xml");
+    QFile F(Schema);
+    QVERIFY(F.open(QIODevice::WriteOnly));
+    F.write("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+            "<FIELD attrname=\"Field_id\" fieldtype=\"i4\"/><FIELD attrname=\"Data_type\" fieldtype=\"i2\"/>"
+            "<FIELD attrname=\"Field_name\" fieldtype=\"string.uni\" WIDTH=\"64\"/><FIELD attrname=\"List_ID\" fieldtype=\"i2\"/>"
+            "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW Field_id=\"1\" Data_type=\"8\" Field_name=\"Religion\" List_ID=\"2\"/>"
+            "</ROWDATA></DATAPACKET>");
+    F.close();
+    auto W = Window(false, Schema);
+    auto *Combo = W->ScrollArea->findChild<QComboBox *>("Religion_Memo");
+    QVERIFY(Combo);
+    QStringList Items;
+    for (int I = 0; I < Combo->count(); ++I)
+        Items << Combo->itemText(I);
+    // The empty first item is "no filter".
+    QCOMPARE(Items, (QStringList{QString(), QStringLiteral("مسلم"), QStringLiteral("غير مسلم")}));
+    QVERIFY(W->BuildRequest().Filter.isEmpty());
+    Combo->setCurrentIndex(1);
+    QCOMPARE(W->BuildRequest().Filter, (QJsonObject{{"Religion", QStringLiteral("مسلم")}}));
+}
+
+void tst_Rep_User_Table::printsTheFilteredListOnTheDocumentPrinter()
+{
+    auto W = Window(false);
+    Tick(*W, {"Name", "Age", "Born", "Photo"});
+    W->ScrollArea->findChild<QLineEdit *>("Age_text")->setText("3");
+    W->DateFrom = 20240301;
+    W->DateTo = 20240310;
+    W->PrintClick();
+    QCOMPARE(FMsgs->Count(), 0);
+    QCOMPARE(W->Statement, QStringLiteral("SELECT \"Name\", \"Age\", \"Born\", \"Photo\" FROM \"Staff\" WHERE \"User_ID\" = ?1 "
+                                          "AND \"Age\" = ?2 AND date(\"Card_Date\") BETWEEN date(?3) AND date(?4)"));
+    QCOMPARE(W->Params, (QJsonArray{CurrentUserInfo.UserId, 3, "2024-03-01", "2024-03-10"}));
+    // Records whose number ends in 3 with a card date up to the 10th: 3, 23, 43 ... (I % 20 <= 9).
+    QList<int> Expected;
+    for (int I = 1; I <= Records; ++I)
+        if (I % 10 == 3 && I % 20 <= 9)
+            Expected << I;
+    const QString Text = PrintToPdf(*W, "filtered");
+    for (int I : Expected)
+        QVERIFY2(Text.contains(QStringLiteral("Person %1 ").arg(I)), qPrintable(QString::number(I)));
+    QVERIFY(!Text.contains("Person 13 "));  // card date the 14th
+    QVERIFY(!Text.contains("Person 4 "));
+    QVERIFY(Text.contains(QStringLiteral("%1Record Found").arg(Expected.size())));
+    QCOMPARE(W->Rep->PrintOptions.Printer, QStringLiteral("Documents"));  // DPrinterIndex 1
+
+    // The layout: four columns 175 wide; the picture column prints pictures.
+    TfrxReport L;
+    QVERIFY(L.LoadFromFile(W->LayoutFile()));
+    QCOMPARE(QFileInfo(W->LayoutFile()).fileName(), QStringLiteral("CardList_%1.fr3").arg(FTableId));
+    auto *Data = dynamic_cast<TfrxMasterData *>(L.FindObject("MasterData1"));
+    QVERIFY(Data);
+    QCOMPARE(Data->Top, 100.0);
+    QList<double> Lefts, Widths;
+    for (const auto &O : Data->Objects()) {
+        Lefts << O->Left;
+        Widths << O->Width;
+    }
+    QCOMPARE(Lefts, (QList<double>{0, 175, 350, 525}));
+    QCOMPARE(Widths, (QList<double>{175, 175, 175, 175}));
+    QVERIFY(dynamic_cast<TfrxPictureView *>(Data->Objects()[3].get()));
+    QCOMPARE(ListColumnWidth(3), 233);
+
+    W->grab().save(ReportTest::OutputDir() + "/CardList-window-en.png");  // for a person to look at
+
+    // Every record of the user over several pages, in Arabic too.
+    W.reset();
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    auto Rtl = Window(false);
+    Rtl->PrintClick();
+    QVERIFY(Rtl->Rep->PreparedPageCount() >= 3);
+    const QString All = PrintToPdf(*Rtl, "all");
+    QVERIFY(All.contains(QStringLiteral("Person 1 ")) && All.contains(QStringLiteral("Person %1").arg(Records)));
+    QVERIFY(All.contains(QString::number(Records + 1)));  // the count, with the Arabic message
+    QVERIFY(!All.contains("Lowly"));
+    QVERIFY(ReportTest::PdfText(FS.Tmp.filePath("all.pdf"), 3).contains("Person"));
+    // Without a side preview the pages show in the preview window.
+    Rtl->Rep->SetPreview(nullptr);
+    int Shown = -1;
+    QTimer Watch;  // server calls run timers while they wait: look until the window is there
+    connect(&Watch, &QTimer::timeout, this, [&] {
+        if (auto *F = qobject_cast<TfrxPreviewForm *>(QApplication::activeModalWidget())) {
+            Shown = F->Preview()->PageCount();
+            F->reject();
+        }
+    });
+    Watch.start(20);
+    Rtl->PrintClick();
+    Watch.stop();
+    QCOMPARE(Shown, Rtl->Rep->PreparedPageCount());
+    Rtl->Rep->SetPreview(FPreview.get());
+    // Kept for a person to look at.
+    Rtl->ScrollArea->findChild<QLineEdit *>("Born_Date")->setText("2024-03-05");
+    Rtl->grab().save(ReportTest::OutputDir() + "/CardList-window-ar.png");
+    QFile::remove(ReportTest::OutputDir() + "/CardList-all.pdf");
+    QFile::copy(FS.Tmp.filePath("all.pdf"), ReportTest::OutputDir() + "/CardList-all.pdf");
+}
+
+void tst_Rep_User_Table::layoutIsMadeAgainOnlyForAChangedStatement()
+{
+    auto W = Window(false);
+    Tick(*W, {"Name", "Age"});
+    auto *Age = W->ScrollArea->findChild<QLineEdit *>("Age_text");
+    Age->setText("7");
+    W->PrintClick();
+    QVERIFY(W->Rep->PreparedPageCount() > 0);
+    // A user's own change of the layout file survives prints of the same
+    // statement, whatever the values.
+    auto Edit = [&] {
+        TfrxReport L;
+        QVERIFY(L.LoadFromFile(W->LayoutFile()));
+        auto *Title = dynamic_cast<TfrxReportTitle *>(L.FindObject("ReportTitle1"));
+        QVERIFY(Title);
+        for (const auto &O : Title->Objects())
+            if (auto *M = dynamic_cast<TfrxMemoView *>(O.get()); M && M->Text == "Staff")
+                M->Text = "Edited list";
+        QVERIFY(L.SaveToFile(W->LayoutFile()));
+    };
+    Edit();
+    W->PrintClick();
+    QVERIFY(PrintToPdf(*W, "same").contains("Edited list"));
+    Age->setText("8");
+    W->PrintClick();
+    QVERIFY(PrintToPdf(*W, "other-value").contains("Edited list"));
+    // Another filter changes the statement: the layout is made again.
+    W->ScrollArea->findChild<Tk11CheckBox *>("Active_check")->SetChecked(true);
+    W->PrintClick();
+    QString Text = PrintToPdf(*W, "new-statement");
+    QVERIFY(!Text.contains("Edited list") && Text.contains("Staff"));
+    // A new window makes it on its first print.
+    Edit();
+    auto Second = Window(false);
+    Tick(*Second, {"Name", "Age"});
+    Second->ScrollArea->findChild<QLineEdit *>("Age_text")->setText("7");
+    Second->PrintClick();
+    Text = PrintToPdf(*Second, "new-window");
+    QVERIFY(!Text.contains("Edited list") && Text.contains("Staff"));
+}
+
+void tst_Rep_User_Table::badInputShowsAMessageAndPrintsNothing_data()
+{
+    QTest::addColumn<QString>("Case");
+    QTest::addColumn<QString>("Message");
+    QTest::newRow("To before From") << "dates" << "The date \"To\" is before the date \"From\"";
+    QTest::newRow("quotes match nothing") << "quotes" << "No cards match";
+    QTest::newRow("column with ]") << "bracket" << "This column cannot be listed: Na]me";
+    QTest::newRow("no table") << "table" << "User Name or Table Name Is empty";
+}
+
+void tst_Rep_User_Table::badInputShowsAMessageAndPrintsNothing()
+{
+    QFETCH(QString, Case);
+    QFETCH(QString, Message);
+    QString Schema;
+    if (Case == "bracket") {
+        // A stored field list that names a column no table can have.
+        Schema = FS.Tmp.filePath("bracket.Xml");
+        QFile F(Schema);
+        QVERIFY(F.open(QIODevice::WriteOnly));
+        F.write(FieldListPacket({{"Name", 0, 50}, {"Na]me", 0, 50}}));
+    }
+    auto W = Window(false, Schema);
+    QFile::remove(W->LayoutFile());
+    if (Case == "dates") {
+        W->DateFrom = 20240315;
+        W->DateTo = 20240314;
+    } else if (Case == "quotes") {
+        W->ScrollArea->findChild<QPlainTextEdit *>("Name_Memo")->setPlainText("x' OR '1'='1");
+    } else if (Case == "table") {
+        W = std::make_unique<TRepUserTable>(false);
+        W->Rep->SetPreview(FPreview.get());
+        W->xUserName->setText(CurrentUserInfo.UserName);
+    }
+    try {
+        W->PrintClick();
+    } catch (const EAbort &) {
+    }
+    QCOMPARE(FMsgs->LastText(), Message);
+    QCOMPARE(W->Rep->PreparedPageCount(), 0);
+    QVERIFY(!QFile::exists(W->LayoutFile()) || Case == "table");
+
+    // A value with quotes is a value: it lists exactly its record.
+    if (Case == "quotes") {
+        FMsgs->Clear();
+        W->ScrollArea->findChild<QPlainTextEdit *>("Name_Memo")->setPlainText("O'Brien");
+        W->PrintClick();
+        QCOMPARE(FMsgs->Count(), 0);
+        const QString Text = PrintToPdf(*W, "quote");
+        QVERIFY(Text.contains("O'Brien") || Text.contains(QStringLiteral("O’Brien")));
+        QVERIFY(Text.contains("1Record Found"));
+    }
+}
+
+void tst_Rep_User_Table::eachWindowListsOnlyTheCardsItMay()
+{
+    QVERIFY(TSecurityServer::LoginAs("low", "pw"));
+    // "Card report" needs the right to view the user log.
+    bool Refused = false;
+    try {
+        ShowCardReport();
+    } catch (const EAbort &) {
+        Refused = true;
+    }
+    QVERIFY(Refused);
+    QCOMPARE(FMsgs->LastText(), NoRightText());
+    // A window that names another user anyway gets the server's refusal.
+    FMsgs->Clear();
+    auto Other = Window(false);
+    QCOMPARE(Other->xUser_ID->_Caption_e().toInt(), CurrentUserInfo.UserId);
+    Other->xUser_ID->Set_Caption_e(QString::number(TSecurityServer::IdOf("admin")));
+    try {
+        Other->PrintClick();
+    } catch (const EAbort &) {
+    }
+    QCOMPARE(FMsgs->LastText(), QStringLiteral("Error: You have no premission to do this task"));
+    QCOMPARE(Other->Rep->PreparedPageCount(), 0);
+    // "Card Print" is the user's own list: the user cannot be changed.
+    auto Own = Window(true);
+    QVERIFY(!Own->xUserName->isEnabled());
+    Own->PrintClick();
+    const QString Text = PrintToPdf(*Own, "own");
+    QVERIFY(Text.contains("Lowly"));
+    QVERIFY(!Text.contains("Person"));
+    QVERIFY(FS.LoginAdmin());
+}
+
+QTEST_MAIN(tst_Rep_User_Table)
+#include "tst_Rep_User_Table.moc"
