@@ -155,6 +155,13 @@ void Check(QWidget *W, const QString &Shot)
         TProgramScript::Fail(Shot + QStringLiteral(": ") + F);
 }
 
+// The window Name is up: the active modal window, or a child window shown.
+bool InnerShown(const QString &Name)
+{
+    return (ModalWindow(Name) && QApplication::activeWindow() == ModalWindow(Name)) ||
+           (ChildWindow(Name) && ChildWindow(Name)->isVisible());
+}
+
 // What a control inside a child window brings up: a modal window (as
 // AwaitDialog) or another child window, checked, pictured and closed through
 // its frame.
@@ -162,10 +169,7 @@ void AwaitInner(TProgramScript &S, const QString &Name, const QString &Shot, con
 {
     S.Then(
         Name + QStringLiteral(" shows"),
-        [=] {
-            return (ModalWindow(Name) && QApplication::activeWindow() == ModalWindow(Name)) ||
-                   (ChildWindow(Name) && ChildWindow(Name)->isVisible());
-        },
+        [=] { return InnerShown(Name); },
         [=, &S] {
             S.Settle(100);
             if (QWidget *W = ModalWindow(Name)) {
@@ -205,10 +209,7 @@ void AwaitInnerTree(TProgramScript &S, const TWalkInner &In, const QString &Shot
     const QString Name = In.Window;
     S.Then(
         Name + QStringLiteral(" shows"),
-        [=] {
-            return (ModalWindow(Name) && QApplication::activeWindow() == ModalWindow(Name)) ||
-                   (ChildWindow(Name) && ChildWindow(Name)->isVisible());
-        },
+        [=] { return InnerShown(Name); },
         [=, &S] {
             S.Settle(100);
             Check(WindowNamed(Name), Shot);

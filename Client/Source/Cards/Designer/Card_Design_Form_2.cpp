@@ -162,10 +162,7 @@ namespace {
 
 Tk11BitBtn *Button(QWidget *Parent, const char *Name, const QString &Arabic, const QString &English)
 {
-    auto *B = new Tk11BitBtn(Parent);
-    B->setObjectName(QLatin1String(Name));
-    B->Set_Caption_a(Arabic);
-    B->Set_Caption_e(English);
+    Tk11BitBtn *B = NewDialogButton(Parent, Name, QRect(), Arabic, English);
     B->setFixedHeight(30);
     B->setMinimumWidth(90);
     return B;
