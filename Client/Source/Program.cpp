@@ -5,6 +5,7 @@
 #include "Client/Source/Program.h"
 #include "Client/Source/Cards/Card_Design_Form.h"
 #include "Client/Source/Cards/CardList/Rep_User_Table.h"
+#include "Client/Source/Cards/Designer/Card_Design_Form_2.h"
 #include "Client/Source/Clocks/Finger_Search.h"
 #include "Client/Source/Clocks/Setup_Clock.h"
 #include "Client/Source/Core/ClientMainForm.h"
@@ -40,6 +41,7 @@ void RegisterFeatureOpeners()
     RegisterRecordsOpeners();
     RegisterTableDesignerOpener();
     RegisterListOpeners();
+    RegisterCardDesignOpeners();
     RegisterParamCardDesignOpener();
     RegisterCardListOpeners();
 }

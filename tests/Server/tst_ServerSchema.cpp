@@ -183,7 +183,7 @@ void tst_ServerSchema::badChangesAreRefusedAndLeaveNothing_data()
     QTest::addColumn<QString>("Renamed");
     QTest::addColumn<QString>("Error");
     const QStringList Ok = {"Name", "Code"};
-    for (const char *Bad : {"a|b", "a.b", "a[b", "a]b", "a#b", "a b", " "})
+    for (const char *Bad : {"a|b", "a:b", "a.b", "a[b", "a]b", "a#b", "a b", " "})
         QTest::addRow("field name %s", Bad) << "" << QStringList{"Name", QString::fromLatin1(Bad)} << 0 << 10 << "" << "" << "name";
     for (const char *Bad : {"T|x", "T.x", "T[x", "T#x", "T x"})
         QTest::addRow("table name %s", Bad) << QString::fromLatin1(Bad) << Ok << 0 << 10 << "" << "" << "Invalid table name";

@@ -123,7 +123,8 @@ void BuildCardReport(TfrxReport &R, const TCardSides &S, const QList<TObject_Dat
     R.Variables.SetValue(QStringLiteral("LogoPath"), QStringLiteral("''"));
     R.Add<TfrxDataPage>();
     const TfrxDuplexMode Duplex = S.DuplexType >= 0 && S.DuplexType <= 3 ? TfrxDuplexMode(S.DuplexType) : dmNone;
-    bool HasBack = false;
+    // A coloured back side prints even when nothing lies on it.
+    bool HasBack = S.BackColor != clNone;
     for (const TObject_Data &D : Objects)
         HasBack = HasBack || D.BackSide;
     TfrxMasterData *Front = AddCardPage(R, S.FrontWidth, S.FrontHeight, S.PaperType, Duplex, S.FrontColor, 10);

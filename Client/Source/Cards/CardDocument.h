@@ -1,6 +1,6 @@
 #pragma once
 // The card report document: a data page, the front page and, when the back
-// side holds objects, the back page; each card page has a custom paper size
+// side holds objects or has a colour, the back page; each card page has a custom paper size
 // and one master band over the data set "dbTable" holding the card's
 // objects. What a view shows is named by its Description (a picture column,
 // "logo", "Footer_Page1", "Footer_Page2", "Background1", "Background2", or
@@ -25,5 +25,7 @@ struct TCardSides {
 // Millimetres per screen pixel of a card side.
 constexpr double CardMMPerPixel = 0.284;
 
-// Replaces Report's content with the card document of Objects.
+// Replaces Report's content with the card document of Objects. Each side's
+// objects print in the order given (the first at the bottom), except that
+// backgrounds go below everything else.
 void BuildCardReport(TfrxReport &Report, const TCardSides &Sides, const QList<TObject_Data> &Objects);

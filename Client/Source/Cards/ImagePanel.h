@@ -3,6 +3,8 @@
 // QR-code or barcode placeholder, logo, footer or background on the card
 // designer's work panels. It keeps the settings the designer writes back into
 // the card report object, even those that do not change how it looks.
+#include "Client/Source/Cards/Object_Data.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -37,6 +39,13 @@ public:
     void SetRotation(int Value) { FRotation = Value; update(); }
     QString BarcodeType() const { return FBarcodeType; }
     void SetBarcodeType(const QString &Value) { FBarcodeType = Value; update(); }
+    // Stored for the report object: the picture keeps its aspect ratio.
+    bool KeepRatio() const { return FKeepRatio; }
+    void SetKeepRatio(bool Value) { FKeepRatio = Value; }
+    // Docking in the work panel: 0 none, 2 bottom, 3 left, 4 right, 5 fill.
+    int Align = 0;
+    // The card object the panel stands for.
+    TCardObjectIdentity Identity;
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
@@ -55,4 +64,5 @@ private:
     bool FIsBackground = false;
     int FRotation = 0;
     QString FBarcodeType;
+    bool FKeepRatio = true;
 };

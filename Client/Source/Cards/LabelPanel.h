@@ -3,6 +3,7 @@
 // does, optionally raised or shadowed, standing for a text or data field of
 // the card. It keeps the settings the designer writes back into the card
 // report object, even those that do not change how it looks.
+#include "Client/Source/Cards/Object_Data.h"
 #include "Library/K11/K11_Labels.h"
 
 #include <QWidget>
@@ -39,6 +40,10 @@ public:
     // Stored for the report object only.
     bool RTLReading = false, Wysiwyg = false, HideZero = false, AutoWidth = false, StrechText = false;
     int Rotation = 0;
+    // Docking in the work panel: 0 none, 2 bottom, 3 left, 4 right, 5 fill.
+    int Align = 0;
+    // The card object the panel stands for.
+    TCardObjectIdentity Identity;
 
     virtual QString GetLabelText() const { return FCaption; }
     // Takes the size of its text when AutoSize is on.

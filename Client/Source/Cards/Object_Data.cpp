@@ -14,6 +14,20 @@ void SetObjectDefaults(TObject_Data &Data, bool IsPicture)
     Data.Alignment = QGuiApplication::layoutDirection() == Qt::RightToLeft ? 1 : 0;
 }
 
+Qt::PenStyle CardFramePen(int FrameStyle)
+{
+    static const Qt::PenStyle Pens[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+    return FrameStyle >= 0 && FrameStyle <= 4 ? Pens[FrameStyle] : Qt::NoPen;
+}
+
+uint8_t CardFrameStyle(bool Framed, Qt::PenStyle Pen)
+{
+    for (int I = 0; Framed && I <= 4; ++I)
+        if (CardFramePen(I) == Pen)
+            return uint8_t(I);
+    return 5;
+}
+
 const QStringList &CardBarcodeTypeNames()
 {
     static const QStringList Names = {

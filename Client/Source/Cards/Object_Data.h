@@ -49,9 +49,25 @@ struct TObject_Data {
     bool IsPictureKind() const;  // background, logo, footer, image
 };
 
+// What a panel on the designer's work panels stands for, kept on the panel as
+// a value (never taken apart from a display text, so column names holding any
+// character are safe).
+struct TCardObjectIdentity {
+    QString Kind;         // as TObject_Data::Kind
+    QString DataFields;   // columns joined by "|", or a fixed name
+    QString BarcodeType;
+    QString Caption;      // the fixed text of a text panel; empty for a data text
+    bool operator==(const TCardObjectIdentity &) const = default;
+};
+
 // Writes every default into Data; Height is 100 for a picture object and 20
 // otherwise; Alignment is right (1) when the application reads right to left.
 void SetObjectDefaults(TObject_Data &Data, bool IsPicture);
+
+// The pen that draws a frame of FrameStyle on screen (5: no frame), and the
+// FrameStyle of a pen (a panel without its frame drawn: 5).
+Qt::PenStyle CardFramePen(int FrameStyle);
+uint8_t CardFrameStyle(bool Framed, Qt::PenStyle Pen);
 
 // The 23 barcode type names the field dialog offers, in its order.
 const QStringList &CardBarcodeTypeNames();

@@ -1,4 +1,5 @@
 #include "Client/Source/Records/General_Table_Form.h"
+#include "Client/Source/Cards/Designer/Card_Design_Form_2.h"
 #include "Client/Source/Records/FieldListReader.h"
 #include "Client/Source/Core/ClientSettings.h"
 #include "Client/Source/Core/Common.h"
@@ -147,11 +148,15 @@ void TGeneralTableForm::ReleaseProviders()
 
 QString TGeneralTableForm::Msg(int Id) const { return Fx->GetBiText(Id); }
 
-void TGeneralTableForm::DisableLaterFeatures()
+void TGeneralTableForm::btnDesignClick()
 {
-    // The card designer comes with its own feature; its button stays in
-    // place, disabled, until then.
-    btnDesign->setEnabled(false);
+    if (!CurrentUserInfo.Create_Edit_Report)
+        ShowErrorAbort(PickLangText(QStringLiteral("ليس لديك الصلاحية لعمل هذه الوظيفة"),
+                                    QStringLiteral("You do not have permission to do this task")));
+    ShowCardDesignForm2ForTable(TableId, TableName, this);
+    // The designs may have changed: the list is read again when next needed.
+    dbReports->Close();
+    RefreshCardPreview();
 }
 
 void TGeneralTableForm::BuildForm()
@@ -211,7 +216,6 @@ void TGeneralTableForm::BuildForm()
                           btnCustomize, btnhistory, btnClose})
         TL->addWidget(B);
     TL->addStretch(1);
-    DisableLaterFeatures();
     connect(btnAdd, &Tk11BitBtn::OnClick, this, Guarded([this] { AddClick(); }));
     connect(btnSave, &Tk11BitBtn::OnClick, this, Guarded([this] { SaveClick(); }));
     connect(btnCancel, &Tk11BitBtn::OnClick, this, Guarded([this] { CancelClick(); }));
@@ -224,6 +228,7 @@ void TGeneralTableForm::BuildForm()
         PreviewRefreshOn = true;
         RefreshCardPreview();
     }));
+    connect(btnDesign, &Tk11BitBtn::OnClick, this, Guarded([this] { btnDesignClick(); }));
     connect(btnCustomize, &Tk11BitBtn::OnClick, this, Guarded([this] { btnCustomizeClick(); }));
     connect(btnhistory, &Tk11BitBtn::OnClick, this, Guarded([this] { btnhistoryClick(); }));
     connect(btnClose, &Tk11BitBtn::OnClick, this, Guarded([this] { CloseForm(); }));
@@ -426,7 +431,6 @@ void TGeneralTableForm::Prepare()
         StyleForm(this, false);
         LoadSettings(0, 0);
     });
-    DisableLaterFeatures();
     if (layout())
         layout()->activate();
     GuardSlot([this] { OpenTable(); });

@@ -128,6 +128,8 @@ public:
     // Cards: the design list, then the selected records' cards (or the
     // current record's) printed, or shown when "Preview before print" is on.
     void btnPrintClick();
+    // The card designer on this table (the design right first).
+    void btnDesignClick();
     // Rebuilds the side card of the current record with the table's default
     // design; the side panel hides when the table has no design.
     void RefreshCardPreview();
@@ -169,7 +171,6 @@ protected:
 
 private:
     void BuildForm();
-    void DisableLaterFeatures();
     void ReleaseProviders();
     void BuildSearchPanels();
     void HookDataSet();

@@ -291,6 +291,9 @@ void tst_Program::walk()
     TProgramLauncher L(*FServer);
     L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
     const TProgramResult R = L.Run(QStringLiteral("walk"), 240000);
+    // The failure message is cut short; the last steps say where the walk stopped.
+    if (!R.Finished || R.ExitCode != 0)
+        qWarning().noquote() << R.Lines.mid(qMax(0, int(R.Lines.size()) - 25)).join(u'\n');
     QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
     QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Fails().join(u'\n')));
     QCOMPARE(R.Starting(QStringLiteral("LANGUAGE ")), QStringList{Language});
@@ -302,8 +305,13 @@ void tst_Program::walk()
         for (const char *Via : Ways)
             QVERIFY2(R.Lines.contains(QStringLiteral("STEP choose %1 (%2)").arg(E.Item, QLatin1String(Via))),
                      qPrintable(E.Item + u' ' + QLatin1String(Via)));
-        for (const TWalkInner &In : E.Inner)
+        std::function<void(const TWalkInner &)> Reached = [&](const TWalkInner &In) {
             QVERIFY2(R.Lines.contains(QStringLiteral("STEP %1 closes").arg(In.Window)), qPrintable(In.Window));
+            for (const TWalkInner &Sub : In.Inner)
+                Reached(Sub);
+        };
+        for (const TWalkInner &In : E.Inner)
+            Reached(In);
     }
     QCOMPARE(R.Starting(QStringLiteral("STATE ")).value(0).section(u' ', 0, 0), QStringLiteral("ready=1"));
 }

@@ -1,17 +1,23 @@
 #include "MenuWalk.h"
 #include "ProgramScript.h"
+#include "Client/Source/Cards/CardDocument.h"
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/ProviderData.h"
 #include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/ServerMethods.h"
+#include "Platform/Base/Crc32.h"
 #include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/Field.h"
+#include "Platform/Report/Report.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
 
 #include "../FieldList.h"
+#include "../../Client/Source/Cards/CardTestSupport.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -41,7 +47,11 @@ const QList<TWalkEntry> &WalkTable()
           {QStringLiteral("PImage_btn1"), QStringLiteral("CamCaptureForm")},
           {QStringLiteral("PImage_btn3"), QStringLiteral("ScanForm")},
           {QStringLiteral("btnPrint"), QStringLiteral("ReportListF")},
-          {QStringLiteral("btnSearch/btn3/PImage_pnl:dblclick"), QStringLiteral("FormEditImage")}}},
+          {QStringLiteral("btnSearch/btn3/PImage_pnl:dblclick"), QStringLiteral("FormEditImage")},
+          {QStringLiteral("btnDesign"), QStringLiteral("CardDesignForm2"), QString(),
+           {{QStringLiteral("btnAddField"), QStringLiteral("AskForFieldF"), QString(),
+             {{QStringLiteral("cmbType=2/btnImage"), QStringLiteral("TImageEdit_")}}},
+            {QStringLiteral("btnAddDesign"), QStringLiteral("CardDetails")}}}}},
         {QStringLiteral("mSetupData1"), wkChildWindow, QStringLiteral("SetupList")},
         {QStringLiteral("SetupValueList1"), wkChildWindow, QStringLiteral("SetupValueList")},
         {QStringLiteral("mEmployeeDate1"), wkChildWindow, QStringLiteral("EmpList"),
@@ -55,6 +65,8 @@ const QList<TWalkEntry> &WalkTable()
           {QStringLiteral("btnExcel"), QStringLiteral("WorkbookFileDialog")},
           {QStringLiteral("btnServerDB"), QStringLiteral("ServerAddressDialog")},
           {QStringLiteral("btnSelectTable"), QStringLiteral("TableSearch")}}},
+        {QStringLiteral("mCardDesign"), wkDialog, QStringLiteral("CardDesignForm2"),
+         {{QStringLiteral("btnTable"), QStringLiteral("TableSearch")}}},
         {QStringLiteral("mniFingureSearch1"), wkChildWindow, QStringLiteral("FullAutoPullForm"),
          {{QStringLiteral("xbtntable"), QStringLiteral("TableSearch")}}},
         {QStringLiteral("RepaireDB1"), wkQuestion, QString()},
@@ -96,10 +108,18 @@ QWidget *ModalWindow(const QString &Name)
 // Presses each of Controls (object names below Window, split by "/") as a
 // user would: a button is clicked; a menu item is clicked in the menu that
 // shows it; a control named with ":dblclick" is scrolled into view and
-// double-clicked.
+// double-clicked; "list=2" chooses the list's third entry.
 void Press(QWidget *Window, const QString &Controls)
 {
     for (const QString &Name : Controls.split(u'/')) {
+        if (Name.contains(u'=')) {
+            auto *C = Window->findChild<QComboBox *>(Name.section(u'=', 0, 0));
+            const int Index = Name.section(u'=', 1).toInt();
+            if (!C || !C->isVisible() || !C->isEnabled() || Index >= C->count())
+                TProgramScript::Abort(QStringLiteral("%1 cannot be chosen in %2").arg(Name, Window->objectName()));
+            C->setCurrentIndex(Index);
+            continue;
+        }
         if (Name.endsWith(QLatin1String(":dblclick"))) {
             QWidget *W = Window->findChild<QWidget *>(Name.section(u':', 0, 0));
             if (!W || !W->isVisible())
@@ -135,6 +155,13 @@ void Check(QWidget *W, const QString &Shot)
         TProgramScript::Fail(Shot + QStringLiteral(": ") + F);
 }
 
+// The window Name is up: the active modal window, or a child window shown.
+bool InnerShown(const QString &Name)
+{
+    return (ModalWindow(Name) && QApplication::activeWindow() == ModalWindow(Name)) ||
+           (ChildWindow(Name) && ChildWindow(Name)->isVisible());
+}
+
 // What a control inside a child window brings up: a modal window (as
 // AwaitDialog) or another child window, checked, pictured and closed through
 // its frame.
@@ -142,10 +169,7 @@ void AwaitInner(TProgramScript &S, const QString &Name, const QString &Shot, con
 {
     S.Then(
         Name + QStringLiteral(" shows"),
-        [=] {
-            return (ModalWindow(Name) && QApplication::activeWindow() == ModalWindow(Name)) ||
-                   (ChildWindow(Name) && ChildWindow(Name)->isVisible());
-        },
+        [=] { return InnerShown(Name); },
         [=, &S] {
             S.Settle(100);
             if (QWidget *W = ModalWindow(Name)) {
@@ -161,6 +185,53 @@ void AwaitInner(TProgramScript &S, const QString &Name, const QString &Shot, con
             }
         },
         15000);
+    S.Then(
+        Name + QStringLiteral(" closes"), [=] { return !ModalWindow(Name) && !ChildWindow(Name); }, [] {}, 15000);
+}
+
+// The window Name on screen: a modal window or a child window's form.
+QWidget *WindowNamed(const QString &Name)
+{
+    if (QWidget *W = ModalWindow(Name))
+        return W;
+    QMdiSubWindow *C = ChildWindow(Name);
+    return C ? C->widget() : nullptr;
+}
+
+// AwaitInner for In, whose own dialogs (In.Inner) are opened from its window
+// in turn before it closes; pictured as <shot>-<control>.
+void AwaitInnerTree(TProgramScript &S, const TWalkInner &In, const QString &Shot)
+{
+    if (In.Inner.empty()) {
+        AwaitInner(S, In.Window, Shot, In.Accept);
+        return;
+    }
+    const QString Name = In.Window;
+    S.Then(
+        Name + QStringLiteral(" shows"),
+        [=] { return InnerShown(Name); },
+        [=, &S] {
+            S.Settle(100);
+            Check(WindowNamed(Name), Shot);
+        },
+        15000);
+    for (const TWalkInner &Sub : In.Inner) {
+        S.Do(QStringLiteral("press ") + Sub.Controls, [=] {
+            QWidget *W = WindowNamed(Name);
+            if (!W)
+                TProgramScript::Abort(Name + QStringLiteral(" is gone"));
+            Press(W, Sub.Controls);
+        });
+        AwaitInnerTree(S, Sub, Shot + u'-' + Sub.Controls.section(u'/', -1).section(u':', 0, 0));
+    }
+    S.Do(QStringLiteral("close ") + Name, [=] {
+        if (QWidget *W = ModalWindow(Name); W && !In.Accept.isEmpty())
+            Press(W, In.Accept);
+        else if (W)
+            W->close();
+        else if (QMdiSubWindow *C = ChildWindow(Name))
+            C->close();
+    });
     S.Then(
         Name + QStringLiteral(" closes"), [=] { return !ModalWindow(Name) && !ChildWindow(Name); }, [] {}, 15000);
 }
@@ -232,7 +303,7 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
                         EnsureUserTable();
                     Press(ChildWindow(Entry.Window)->widget(), In.Controls);
                 });
-                AwaitInner(S, In.Window, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1).section(u':', 0, 0), In.Accept);
+                AwaitInnerTree(S, In, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1).section(u':', 0, 0));
             }
         S.Do(QStringLiteral("close ") + Entry.Window, [=] { ChildWindow(Entry.Window)->close(); });
         S.Then(Entry.Window + QStringLiteral(" closes"), [=] { return !ChildWindow(Entry.Window); }, [] {}, 15000);
@@ -255,7 +326,7 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
             15000);
         for (const TWalkInner &In : Entry.Inner) {
             S.Do(QStringLiteral("press ") + In.Controls, [=] { Press(ModalWindow(Entry.Window), In.Controls); });
-            AwaitInner(S, In.Window, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1));
+            AwaitInnerTree(S, In, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1));
         }
         S.Do(QStringLiteral("close ") + Entry.Window, [=] { ModalWindow(Entry.Window)->close(); });
         S.Then(Entry.Window + QStringLiteral(" closes"), [=] { return !ModalWindow(Entry.Window); }, [] {}, 5000);
@@ -284,6 +355,37 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
     }
 }
 
+
+// One card design of the table (its name, a QR code of its name), stored as
+// the designer stores it, so the designer has something to show.
+void EnsureCardDesign(const QString &Table)
+{
+    const int TableId = MethodAdminClient->DLookup(QStringLiteral("Table_List"), QStringLiteral("Table_id"),
+                                                   QStringLiteral("Table_Name='%1'").arg(Table)).toInt();
+    if (TableId <= 0 || MethodAdminClient->DCount(QStringLiteral("Table_Reports"), QStringLiteral("Table_id=%1").arg(TableId)) > 0)
+        return;
+    TfrxReport R;
+    BuildCardReport(R, TCardSides(), {CardObject("Text", "Name", false, 110, 20, 150, 22), CardObject("QRBarcode", "Name", false, 10, 10, 90, 90)});
+    const QByteArray Doc = R.SaveToBytes();
+    TClientDataSet D;
+    const QString Provider = QStringLiteral("WalkDesigns");
+    OpenProviderDataSet(&D, Provider, QStringLiteral("Select * from [Table_Reports] where [Table_id]=%1").arg(TableId), QString(), true);
+    D.Append();
+    D.FieldByName(QStringLiteral("Table_id"))->SetAsInteger(TableId);
+    D.FieldByName(QStringLiteral("Rep_ID"))->SetAsInteger(1);
+    D.FieldByName(QStringLiteral("Report_Name"))->SetAsString(QStringLiteral("Walk card"));
+    D.FieldByName(QStringLiteral("frpwidth"))->SetAsInteger(324);
+    D.FieldByName(QStringLiteral("frpHieght"))->SetAsInteger(205);
+    D.FieldByName(QStringLiteral("bpwidth"))->SetAsInteger(324);
+    D.FieldByName(QStringLiteral("bpHieght"))->SetAsInteger(205);
+    D.FieldByName(QStringLiteral("QR_Separator"))->SetAsString(QStringLiteral(";"));
+    D.FieldByName(QStringLiteral("Report"))->SetAsBytes(Doc);
+    D.FieldByName(QStringLiteral("Report_CRC"))->SetAsInteger(qint32(Crc32Of(Doc)));
+    D.Post();
+    if (!ApplyProviderUpdates(&D, Provider, false))
+        TProgramScript::Fail(QStringLiteral("no card design: ") + MethodAdminClient->ErrorMessage());
+}
+
 } // namespace
 
 // A user table for the windows that work on one: made through the server's
@@ -308,6 +410,7 @@ void EnsureUserTable()
         if (!MethodAdminClient->CreateTableSchema(Name, Stream, nullptr, 0))
             TProgramScript::Fail(QStringLiteral("no user table: ") + MethodAdminClient->ErrorMessage());
     }
+    EnsureCardDesign(Name);
     if (MethodAdminClient->DCount(Name, QStringLiteral("PImage IS NOT NULL")) > 0)
         return;
     QImage Picture(320, 240, QImage::Format_RGB32);

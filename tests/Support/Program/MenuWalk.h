@@ -13,6 +13,7 @@
 // so no working entry goes unwalked.
 #include <QList>
 #include <QString>
+#include <vector>
 
 class TProgramScript;
 
@@ -27,12 +28,15 @@ enum TWalkKind {
 
 // A dialog reached from inside an entry's window: Controls are pressed in
 // turn ("btnTask/actModify": the button, then the item of the menu it drops
-// down; "PImage_pnl:dblclick": that control double-clicked); Window is the
-// dialog's object name.
+// down; "PImage_pnl:dblclick": that control double-clicked; "cmbType=2":
+// the list's third entry chosen); Window is the dialog's object name. The
+// dialogs of its own Inner list are walked from it before it closes
+// (pictured as <item>-<control>-<control>.png).
 struct TWalkInner {
     QString Controls;
     QString Window;
     QString Accept = {};  // a button of the dialog that closes it with its choice (else it is closed)
+    std::vector<TWalkInner> Inner = {};
 };
 
 struct TWalkEntry {
@@ -47,7 +51,8 @@ const QList<TWalkEntry> &WalkTable();
 
 // Makes the user table "WalkPeople" (texts, a number, a big number, a date,
 // a time, a check box and a picture field) through the server's schema method, unless
-// it exists, and gives it a record with a picture unless one has one.
+// it exists, gives it a record with a picture unless one has one, and one
+// card design.
 void EnsureUserTable();
 
 // Checks and pictures the login window when it shows (<language>/SecLogin),

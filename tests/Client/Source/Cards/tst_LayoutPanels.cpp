@@ -3,6 +3,7 @@
 // drawing the designer relies on (frame, shadow colour, fitting the text).
 #include "Client/Source/Cards/ImagePanel.h"
 #include "Client/Source/Cards/LabelPanel.h"
+#include "CardTestSupport.h"
 #include "Client/Source/Core/FormComponent_Fitting.h"
 #include "Library/K11/K11.h"
 
@@ -12,18 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-void Drag(QWidget *W, QPoint From, QPoint To)
-{
-    auto Send = [W](QEvent::Type T, QPoint Global, Qt::MouseButton B, Qt::MouseButtons Bs) {
-        QMouseEvent E(T, QPointF(W->mapFromGlobal(Global)), QPointF(Global), B, Bs, {});
-        QApplication::sendEvent(W, &E);
-    };
-    const QPoint G0 = W->mapToGlobal(From), G1 = W->mapToGlobal(To);
-    Send(QEvent::MouseButtonPress, G0, Qt::LeftButton, Qt::LeftButton);
-    Send(QEvent::MouseMove, G1, Qt::NoButton, Qt::LeftButton);
-    Send(QEvent::MouseButtonRelease, G1, Qt::LeftButton, Qt::NoButton);
-}
 
 int CountColour(const QImage &I, QColor C)
 {

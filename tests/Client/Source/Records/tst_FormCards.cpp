@@ -164,8 +164,7 @@ void tst_FormCards::sideCardFollowsTheCurrentRecord()
 void tst_FormCards::printsTheSelectedRecordsAndPreviewCountsNothing()
 {
     QVERIFY(OpenAll());
-    QVERIFY(F->btnPrint->isEnabled() && F->btnPrev->isEnabled());
-    QVERIFY(!F->btnDesign->isEnabled());
+    QVERIFY(F->btnPrint->isEnabled() && F->btnPrev->isEnabled() && F->btnDesign->isEnabled());
     F->CardPdfFile = FS.Tmp.filePath("form.pdf");
     F->dbTable->Locate("AutoNo", 2);
     // Ali and Omar selected in the grid; Sara is the current record.

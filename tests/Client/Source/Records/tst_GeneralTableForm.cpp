@@ -259,8 +259,8 @@ void tst_GeneralTableForm::buildsControlsInBothDirections()
     QCOMPARE(At("Photo_btn1").topLeft(), QPoint(L(1), 80));
     QCOMPARE(At("Photo_btn4"), QRect(L(1), 170, 120, 22));
     QVERIFY(Area->findChild<QWidget *>(QStringLiteral("Photo_btn1"))->isEnabled());
-    // Cards print and preview; the designer comes later: in place, disabled.
-    QVERIFY(F->btnPrint->isEnabled() && F->btnPrev->isEnabled() && !F->btnDesign->isEnabled());
+    // Cards print, preview and are designed from here.
+    QVERIFY(F->btnPrint->isEnabled() && F->btnPrev->isEnabled() && F->btnDesign->isEnabled());
     // The auto-increment field takes a place but gets no control.
     QVERIFY(!Area->findChild<QWidget *>(QStringLiteral("Serial_lbl")));
     QCOMPARE(F->findChild<Tk60DBFixedLookupCombo *>(QStringLiteral("Colour_FixedList"))->count(), 21);

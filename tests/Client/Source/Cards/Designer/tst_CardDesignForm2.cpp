@@ -1,0 +1,599 @@
+// The card designer against a real halvero-server: a two-sided card with
+// every kind of object designed through the form's buttons and menus, saved,
+// loaded again and printed to PDF, where its codes are read back; unsaved
+// changes, copies, pictures that cannot be stored, damaged and foreign
+// documents, and a user without the design right.
+#include "Client/Source/Cards/CardDocument.h"
+#include "Client/Source/Cards/CardPrint.h"
+#include "Client/Source/Cards/Designer/Card_Design_Form_2.h"
+#include "Client/Source/Cards/ImagePanel.h"
+#include "Client/Source/Cards/LabelPanel.h"
+#include "../CardTestSupport.h"
+#include "Client/Source/Core/SecurityTestSupport.h"
+#include "Client/Source/Core/ServerMethods.h"
+#include "Library/K11/K11_Buttons.h"
+#include "Library/K11/K11_Form_Msg.h"
+#include "Platform/Base/Crc32.h"
+#include "Platform/Data/Field.h"
+#include "Platform/Report/Report.h"
+#include "Platform/Report/ReportPreview.h"
+#include "Platform/Report/ReportTestUtil.h"
+#include "Support/FieldList.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+const QString DesignSql = QStringLiteral("Select * from [Table_Reports] where [Table_Reports].[Table_id]=%1");
+
+void Click(Tk11BitBtn *B) { QTest::mouseClick(B, Qt::LeftButton); }
+
+QString Describe(const TObject_Data &D)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5,%6,%7,%8|fr%9/%10|%11%12%13%14|%15 %16 %17 %18 %19|al%20 dock%21|%22|rot%23")
+        .arg(D.Kind.toLower(), D.DataFields, D.Caption, D.FrontSide ? "front" : "back")
+        .arg(D.Left).arg(D.Top).arg(D.Width).arg(D.Height)
+        .arg(D.FrameStyle).arg(D.FrameColor)
+        .arg(D.Transparent).arg(D.Stretch).arg(D.Center).arg(D.KeepRatio)
+        .arg(D.FontName).arg(D.FontSize).arg(D.FontColor).arg(D.FontStyle).arg(D.BackColor)
+        .arg(D.Alignment).arg(D.Align)
+        .arg(D.BarcodeType)
+        .arg(D.Rotation);
+}
+
+QStringList Panels(const TCardDesignForm2 &F)
+{
+    QStringList L;
+    for (const TObject_Data &D : F.DesignObjects())
+        L << Describe(D);
+    return L;
+}
+
+// A field dialog record of one type, as the dialog hands it back.
+TObject_Data Field(const char *Type, const QString &Fields, bool Front, int L, int T, int W, int H)
+{
+    TObject_Data D;
+    SetObjectDefaults(D, false);
+    D.DataFields = Fields;
+    D.FrontSide = Front;
+    D.BackSide = !Front;
+    D.Left = L;
+    D.Top = T;
+    D.Width = W;
+    D.Height = H;
+    const QString K = QString::fromLatin1(Type);
+    D.IsText = K == "Text";
+    D.IsTextOnly = K == "TextOnly";
+    D.IsImage = K == "Image";
+    D.IsFooter = K == "Footer";
+    D.IsLogo = K == "Logo";
+    D.IsQR = K == "QR";
+    D.IsBarcode = K == "Barcode";
+    D.IsBackground = K == "Background";
+    return D;
+}
+
+QString PngFile(const QString &Path, const QColor &C)
+{
+    QFile F(Path);
+    F.open(QIODevice::WriteOnly);
+    F.write(ReportTest::PngOf(C, 40, 30));
+    return Path;
+}
+
+} // namespace
+
+class tst_CardDesignForm2 : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void twoSidedCardWithEveryKindSavesLoadsAndPrints();
+    void objectsAreEditedResizedAndRemovedOnBothSides();
+    void designPropertiesFromTheList();
+    void unsavedChangesAreNotThrownAway();
+    void copyMakesOneCompleteRow();
+    void picturesThatCannotBeStored();
+    void damagedAndForeignDocuments();
+    void userWithoutTheDesignRight();
+
+private:
+    std::unique_ptr<TClientDataSet> Open(const QString &Provider, const QString &Sql);
+    int AddDesignRow(int TableId, const QString &Name, const QByteArray &Doc = QByteArray(), bool BadCrc = false);
+    QByteArray Column(int RepId, const QString &Name, int TableId = 0);
+    std::unique_ptr<TCardDesignForm2> NewForm();
+    int MakeTable(const QString &Name);
+
+    TSecurityServer FS;
+    std::unique_ptr<TMsgRecorder> FMsgs;
+    int FTableId = 0, FOtherTableId = 0;
+    QList<TObject_Data> FFields;  // what the field dialog hands back, in turn
+};
+
+std::unique_ptr<TClientDataSet> tst_CardDesignForm2::Open(const QString &Provider, const QString &Sql)
+{
+    auto D = std::make_unique<TClientDataSet>();
+    OpenProviderDataSet(D.get(), Provider, Sql, QString(), true);
+    return D;
+}
+
+int tst_CardDesignForm2::AddDesignRow(int TableId, const QString &Name, const QByteArray &Doc, bool BadCrc)
+{
+    auto D = Open("TestDesigns", DesignSql.arg(TableId));
+    const int RepId = MethodAdminClient->Get_Next_ID("Table_Reports", "Rep_ID", QStringLiteral("Table_id=%1").arg(TableId));
+    D->Append();
+    D->FieldByName("Table_id")->SetAsInteger(TableId);
+    D->FieldByName("Rep_ID")->SetAsInteger(RepId);
+    D->FieldByName("Report_Name")->SetAsString(Name);
+    D->FieldByName("frpwidth")->SetAsInteger(324);
+    D->FieldByName("frpHieght")->SetAsInteger(205);
+    D->FieldByName("bpwidth")->SetAsInteger(324);
+    D->FieldByName("bpHieght")->SetAsInteger(205);
+    D->FieldByName("Duplex_type")->SetAsInteger(1);
+    D->FieldByName("QR_Separator")->SetAsString(";");
+    if (!Doc.isEmpty()) {
+        D->FieldByName("Report")->SetAsBytes(Doc);
+        D->FieldByName("Report_CRC")->SetAsInteger(qint32(Crc32Of(Doc) ^ (BadCrc ? 1u : 0u)));
+    }
+    D->Post();
+    return ApplyProviderUpdates(D.get(), "TestDesigns", false) ? RepId : 0;
+}
+
+QByteArray tst_CardDesignForm2::Column(int RepId, const QString &Name, int TableId)
+{
+    auto D = Open("TestDesigns", DesignSql.arg(TableId ? TableId : FTableId) + QStringLiteral(" and Rep_ID=%1").arg(RepId));
+    if (!D->Active() || D->RecordCount() != 1)
+        return "<no row>";
+    TField *F = D->FieldByName(Name);
+    return F->IsNull() ? QByteArray("<null>") : F->AsBytes();
+}
+
+int tst_CardDesignForm2::MakeTable(const QString &Name)
+{
+    const QByteArray Packet = FieldListPacket({{QStringLiteral("AutoNo"), 7, 250, false, true},
+                                               {QStringLiteral("Name"), 0, 50},
+                                               {QStringLiteral("Id"), 0, 20},
+                                               {QStringLiteral("Photo"), 6},
+                                               {QStringLiteral("Exp_date"), 2},
+                                               {QStringLiteral("Print_count"), 1}});
+    auto *Schema = new QBuffer;
+    Schema->setData(Packet);
+    if (!MethodAdminClient->CreateTableSchema(Name, Schema, nullptr, 0))
+        return 0;
+    return MethodAdminClient->DLookup("Table_List", "Table_id", QStringLiteral("Table_Name='%1'").arg(Name)).toInt();
+}
+
+std::unique_ptr<TCardDesignForm2> tst_CardDesignForm2::NewForm()
+{
+    auto F = std::make_unique<TCardDesignForm2>();
+    F->AskField = [this](const QString &Table, TObject_Data &D, bool) {
+        if (Table != "Staff" || FFields.isEmpty())
+            return false;
+        D = FFields.takeFirst();
+        return true;
+    };
+    F->AskDetails = [this](int TableId, const QString &, int &RepId) {
+        if (RepId == 0)
+            RepId = AddDesignRow(TableId, QStringLiteral("Design %1").arg(TableId));
+        return RepId > 0;
+    };
+    F->PickTable = [this](int &Id, QString &Name, QString &Sql) {
+        Id = FOtherTableId;
+        Name = "Staff2";
+        Sql.clear();
+        return true;
+    };
+    F->SetTable(FTableId, "Staff", QString());
+    F->OpenDesignList(QString());
+    F->show();
+    return F;
+}
+
+void tst_CardDesignForm2::initTestCase()
+{
+    FMsgs = std::make_unique<TMsgRecorder>();
+    QVERIFY(FS.Start());
+    FTableId = MakeTable("Staff");
+    FOtherTableId = MakeTable("Staff2");
+    QVERIFY(FTableId > 0 && FOtherTableId > 0);
+    auto D = Open("StaffEdit", "Select * from Staff");
+    D->Append();
+    D->FieldByName("AutoNo")->SetAsInteger(1);
+    D->FieldByName("Name")->SetAsString("Ali");
+    D->FieldByName("Id")->SetAsString("7");
+    D->FieldByName("Photo")->SetAsBytes(ReportTest::PngOf(Qt::red, 40, 50));
+    D->Post();
+    QVERIFY2(ApplyProviderUpdates(D.get(), "StaffEdit", false), qPrintable(MethodAdminClient->ErrorMessage()));
+    // A clerk: may add and edit records, may not design cards.
+    const int Group = TSecurityServer::AddRow(0, "Clerks", "", 0, 8 | 32 | 64);
+    QVERIFY(Group > 0);
+    QVERIFY(TSecurityServer::AddRow(Group, "clerk", "pw", 0, 8 | 32 | 64) > 0);
+}
+
+void tst_CardDesignForm2::cleanupTestCase() { FS.Stop(); }
+
+void tst_CardDesignForm2::init()
+{
+    QVERIFY(FS.LoginAdmin());
+    QVERIFY(MethodAdminClient->DeleteRecord("Table_Reports", "Rep_ID>0"));
+    FFields.clear();
+    FMsgs->Clear();
+    FMsgs->Answers.clear();
+}
+
+void tst_CardDesignForm2::cleanup() { QVERIFY(FS.LoginAdmin()); }
+
+void tst_CardDesignForm2::twoSidedCardWithEveryKindSavesLoadsAndPrints()
+{
+    auto F = NewForm();
+    Click(F->btnAddDesign);
+    QCOMPARE(F->GDesigns->rowCount(), 1);
+    const int RepId = F->CurrentRepId();
+    const QString Logo = PngFile(FS.Tmp.filePath("logo.png"), Qt::blue);
+    const QString Foot = PngFile(FS.Tmp.filePath("foot.png"), Qt::green);
+    const QString Bg = PngFile(FS.Tmp.filePath("bg.png"), QColor(250, 250, 200));
+    TObject_Data Name = Field("Text", "Name", true, 120, 20, 150, 22);
+    Name.Caption = "Name: [full]";
+    Name.FontStyle = 1;
+    Name.FontColor = clMaroon;
+    Name.FrameStyle = 0;
+    TObject_Data Only = Field("TextOnly", "", true, 120, 80, 150, 20);
+    Only.Caption = "Staff card";
+    TObject_Data Photo = Field("Image", "Photo", true, 5, 60, 80, 100);
+    TObject_Data LogoF = Field("Logo", "", true, 5, 5, 40, 40);
+    LogoF.ImageFile = Logo;
+    TObject_Data Footer = Field("Footer", "", true, 0, 185, 324, 20);
+    Footer.ImageFile = Foot;
+    TObject_Data Background = Field("Background", "", true, 0, 0, 324, 205);
+    Background.ImageFile = Bg;
+    Background.Align = 5;
+    TObject_Data QR = Field("QR", "Name|Id", true, 190, 60, 120, 120);
+    TObject_Data Bar = Field("Barcode", "Id", false, 20, 40, 280, 90);
+    Bar.BarcodeType = "bcCode128B";
+    TObject_Data Back = Field("Text", "Id", false, 20, 150, 150, 22);
+    FFields = {Name, Only, Photo, LogoF, Footer, Background, QR};
+    for (int I = 0; I < 7; ++I)
+        Click(F->btnAddField);
+    F->rbBack->setChecked(true);
+    FFields = {Bar, Back};
+    Click(F->btnAddField);
+    Click(F->btnAddField);
+    QVERIFY(FMsgs->Shown.isEmpty());
+    // The label and its text are two panels; the background lies below all.
+    QCOMPARE(F->SidePanels(true).size(), 8);
+    QCOMPARE(F->SidePanels(false).size(), 2);
+    auto *BgPanel = qobject_cast<TImagePanel *>(F->SidePanels(true).first());
+    QVERIFY(BgPanel && BgPanel->IsBackground());
+    QCOMPARE(BgPanel->geometry(), QRect(0, 0, 324, 205));
+    // Moved with the mouse on the front side; the text sent below the photo.
+    F->rbFront->setChecked(true);
+    QWidget *Only1 = nullptr;
+    for (QWidget *P : F->SidePanels(true))
+        if (auto *T = qobject_cast<TLabelPanel *>(P); T && T->Identity.Caption == "Staff card")
+            Only1 = T;
+    QVERIFY(Only1);
+    Drag(Only1, QPoint(5, 5), QPoint(25, 15));
+    QCOMPARE(Only1->pos(), QPoint(140, 90));
+    F->MenuPanel = Only1;
+    F->actTextSendToBack->trigger();
+    QCOMPARE(F->SidePanels(true).indexOf(Only1), 1);  // above the background only
+    F->chkBackColor->setChecked(true);
+    F->BackColorBox->SetColor(clYellow);
+    QVERIFY(F->Modified);
+    const QStringList Designed = Panels(*F);
+
+    Click(F->btnSaveDesign);
+    QCOMPARE(FMsgs->LastText(), QString("Card Design saved successfully."));
+    QVERIFY(!F->Modified);
+    QCOMPARE(Column(RepId, "Logo_Pict"), ReportTest::PngOf(Qt::blue, 40, 30));
+    QVERIFY(Column(RepId, "Background") != "<null>");
+    QCOMPARE(Column(RepId, "Background2"), QByteArray("<null>"));
+    // Loaded again in this form and in a new one from the server: the same panels.
+    Click(F->btnEditDesign);
+    QCOMPARE(Panels(*F), Designed);
+    QVERIFY(F->chkBackColor->isChecked());
+    QCOMPARE(F->BackColorBox->Color(), clYellow);
+    F.reset();
+    F = NewForm();
+    F->chkAutoEdit->setChecked(true);
+    F->OpenDesignList(QString());
+    QCOMPARE(Panels(*F), Designed);
+    QCOMPARE(FMsgs->Count(), 1);
+
+    // The preview shows the first record; printing reads the codes back.
+    Click(F->btnPreview);
+    QCOMPARE(F->frxPreview1->PageCount(), 2);
+    QVERIFY(F->frxReport->PreparedPage(0).Texts().contains("Ali"));
+    QCOMPARE(F->frxPreview1->PageNo(), 0);
+    F->rbBack->setChecked(true);
+    Click(F->btnPreview);
+    QCOMPARE(F->frxPreview1->PageNo(), 1);
+    auto Designs = Open("General_Table_FormRep", DesignSql.arg(FTableId));
+    auto Rows = Open("GeneralTable", "Select * from Staff order by AutoNo");
+    TCardPrintOptions O;
+    O.TableId = FTableId;
+    O.TableName = "Staff";
+    O.PdfFile = FS.Tmp.filePath("designed.pdf");
+    const TCardPrintResult R = PrintCards(*Designs, *Rows, {}, O);
+    QVERIFY2(R.Error.isEmpty() && R.Skipped.isEmpty(), qPrintable(R.Error + R.Skipped.join(';')));
+    QCOMPARE(ReportTest::PdfPageCount(O.PdfFile), 2);
+    const QString Dir = FS.Tmp.filePath("scan");
+    QDir().mkpath(Dir);
+    const QImage Front = ReportTest::PdfPageImage(O.PdfFile, 1, 300, Dir);
+    QCOMPARE(ReportTest::ZbarDecode(Front, Dir), QStringList{"QR-Code:Ali;7"});
+    const QImage BackPage = ReportTest::PdfPageImage(O.PdfFile, 2, 300, Dir);
+    QCOMPARE(ReportTest::ZbarDecode(BackPage, Dir), QStringList{"CODE-128:7"});
+    // The logo and the photo print where they were placed; the back is yellow.
+    auto At = [](int X, int Y, int W, int H) {
+        const double Px = 300.0 / 96.0;
+        return QRect(int(X * Px), int(Y * Px), int(W * Px), int(H * Px));
+    };
+    QVERIFY(ReportTest::ColorShare(Front, At(10, 8, 30, 30), Qt::blue) > 0.9);
+    QVERIFY(ReportTest::ColorShare(Front, At(10, 65, 70, 90), Qt::red) > 0.9);
+    QVERIFY(ReportTest::ColorShare(BackPage, At(5, 5, 10, 10), Qt::yellow) > 0.9);
+}
+
+void tst_CardDesignForm2::objectsAreEditedResizedAndRemovedOnBothSides()
+{
+    AddDesignRow(FTableId, "Edited");
+    auto F = NewForm();
+    TObject_Data Name = Field("Text", "Name", true, 10, 10, 100, 20);
+    TObject_Data Code = Field("QR", "Id", false, 50, 50, 80, 80);
+    TObject_Data Other = Field("TextOnly", "", false, 150, 20, 100, 20);
+    Other.Caption = "Back text";
+    FFields = {Name, Code, Other};
+    for (int I = 0; I < 3; ++I)
+        Click(F->btnAddField);
+    // Resized with the keys after a click on the back side's code.
+    F->rbBack->setChecked(true);
+    QWidget *QR = F->SidePanels(false).first();
+    Drag(QR, QPoint(5, 5), QPoint(5, 5));
+    QTest::keyClick(QR, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(QR, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QR->size(), QSize(81, 81));
+    // Edited through its properties: a bigger font, and it keeps its place
+    // below the code in the stacking order.
+    F->MenuPanel = F->SidePanels(false).last();
+    F->actTextSendToBack->trigger();
+    TObject_Data Edited = Other;
+    Edited.FontSize = 20;
+    FFields = {Edited};
+    F->MenuPanel = F->SidePanels(false).first();
+    F->actTextProperties->trigger();
+    QCOMPARE(F->SidePanels(false).size(), 2);
+    auto *T = qobject_cast<TLabelPanel *>(F->SidePanels(false).first());
+    QVERIFY(T);
+    QCOMPARE(T->font().pointSize(), 20);
+    // Removed from the front at once, without a question.
+    F->MenuPanel = F->SidePanels(true).first();
+    F->actTextDelete->trigger();
+    QVERIFY(F->SidePanels(true).isEmpty());
+    QVERIFY(FMsgs->Shown.isEmpty());
+    const QStringList Designed = Panels(*F);
+    Click(F->btnSaveDesign);
+    Click(F->btnEditDesign);
+    QCOMPARE(Panels(*F), Designed);
+}
+
+void tst_CardDesignForm2::designPropertiesFromTheList()
+{
+    // A design stored without its sides' sizes is saved once with the
+    // panels' sizes before its properties open; after them the document
+    // follows the new sizes.
+    TfrxReport R;
+    BuildCardReport(R, TCardSides(), {CardObject("Text", "Name", false, 1, 1, 50, 20)});
+    const int RepId = AddDesignRow(FTableId, "No sizes", R.SaveToBytes());
+    {
+        auto D = Open("TestDesigns", DesignSql.arg(FTableId));
+        D->Edit();
+        D->FieldByName("frpwidth")->Clear();
+        D->Post();
+        QVERIFY(ApplyProviderUpdates(D.get(), "TestDesigns", false));
+    }
+    auto F = NewForm();
+    QByteArray SeenSize;
+    F->AskDetails = [&](int, const QString &, int &Id) {
+        SeenSize = Column(Id, "frpwidth");
+        auto D = Open("TestDesigns", DesignSql.arg(FTableId));
+        D->Edit();
+        D->FieldByName("frpwidth")->SetAsInteger(400);
+        D->Post();
+        return ApplyProviderUpdates(D.get(), "TestDesigns", false);
+    };
+    F->GDesignsDblClick();
+    QCOMPARE(SeenSize, QByteArray("324"));
+    QCOMPARE(F->FrontPanel->width(), 400);
+    TfrxReport Saved;
+    Saved.LoadFromBytes(Column(RepId, "Report"));
+    QCOMPARE(Saved.ReportPages().front()->PaperWidth, 400 * CardMMPerPixel);
+    QCOMPARE(FMsgs->LastText(), QString("Card Design saved successfully."));
+}
+
+void tst_CardDesignForm2::unsavedChangesAreNotThrownAway()
+{
+    const int First = AddDesignRow(FTableId, "First");
+    AddDesignRow(FTableId, "Second");
+    auto F = NewForm();
+    F->chkAutoEdit->setChecked(true);
+    FFields = {Field("TextOnly", "", true, 10, 10, 100, 20)};
+    FFields[0].Caption = "kept";
+    Click(F->btnAddField);
+    QVERIFY(F->Modified);
+    // No: the change goes, the other design opens.
+    FMsgs->Answers = {false};
+    F->GDesigns->setCurrentCell(1, 0);
+    QCOMPARE(FMsgs->Count(), 1);
+    QCOMPARE(F->CurrentRepId(), First + 1);
+    QCOMPARE(Column(First, "Report"), QByteArray("<null>"));
+    // Yes: saved on its own design before the other one opens.
+    F->GDesigns->setCurrentCell(0, 0);
+    FFields = {Field("TextOnly", "", true, 10, 10, 100, 20)};
+    FFields[0].Caption = "kept";
+    Click(F->btnAddField);
+    FMsgs->Answers = {true};
+    F->GDesigns->setCurrentCell(1, 0);
+    QCOMPARE(F->CurrentRepId(), First + 1);
+    QVERIFY(Column(First, "Report").contains("kept"));
+    F->GDesigns->setCurrentCell(0, 0);
+    QCOMPARE(F->SidePanels(true).size(), 1);
+    // Closing asks too; a No closes without saving.
+    F->MenuPanel = F->SidePanels(true).first();
+    F->actTextDelete->trigger();
+    FMsgs->Clear();
+    FMsgs->Answers = {false};
+    F->close();
+    QCOMPARE(FMsgs->Count(), 1);
+    QVERIFY(!F->isVisible());
+    QVERIFY(Column(First, "Report").contains("kept"));
+    // Deleting asks; No keeps the design, Yes removes it from the server.
+    F = NewForm();
+    FMsgs->Answers = {false};
+    Click(F->btnDeleteDesign);
+    QCOMPARE(F->GDesigns->rowCount(), 2);
+    FMsgs->Answers = {true};
+    Click(F->btnDeleteDesign);
+    QCOMPARE(F->GDesigns->rowCount(), 1);
+    QCOMPARE(Column(First, "Report"), QByteArray("<no row>"));
+}
+
+void tst_CardDesignForm2::copyMakesOneCompleteRow()
+{
+    TfrxReport R;
+    BuildCardReport(R, TCardSides(), {CardObject("Text", "Name", false, 1, 1, 50, 20)});
+    const int RepId = AddDesignRow(FTableId, "Badge", R.SaveToBytes());
+    {
+        auto D = Open("TestDesigns", DesignSql.arg(FTableId));
+        D->Edit();
+        D->FieldByName("Background2")->SetAsBytes(ReportTest::PngOf(Qt::green, 5, 5));
+        D->FieldByName("Logo_Pict")->SetAsBytes(ReportTest::PngOf(Qt::blue, 5, 5));
+        D->FieldByName("Paper_type2")->SetAsInteger(1);
+        D->FieldByName("ISDefualtRep")->SetAsInteger(1);
+        D->Post();
+        QVERIFY(ApplyProviderUpdates(D.get(), "TestDesigns", false));
+    }
+    auto F = NewForm();
+    Click(F->btnCopyDesign);
+    QVERIFY2(FMsgs->Shown.isEmpty(), qPrintable(FMsgs->LastText()));
+    QCOMPARE(F->DesignTableName, QString("Staff2"));
+    QCOMPARE(MethodAdminClient->DCount("Table_Reports", QStringLiteral("Table_id=%1").arg(FOtherTableId)), 1);
+    const int Copy = F->CurrentRepId();
+    QCOMPARE(Column(Copy, "Report_Name", FOtherTableId), QByteArray("CopyOf Badge"));
+    for (const char *C : {"Report", "Report_CRC", "Background2", "Logo_Pict", "Paper_type2", "frpwidth", "Duplex_type", "QR_Separator"})
+        QCOMPARE(Column(Copy, C, FOtherTableId), Column(RepId, C));
+    QCOMPARE(Column(Copy, "ISDefualtRep", FOtherTableId), QByteArray("0"));
+    QCOMPARE(Column(Copy, "PrintLogo", FOtherTableId), QByteArray("1"));
+}
+
+void tst_CardDesignForm2::picturesThatCannotBeStored()
+{
+    const int RepId = AddDesignRow(FTableId, "Pictures");
+    auto F = NewForm();
+    QFile Text(FS.Tmp.filePath("not-a-picture.png"));
+    QVERIFY(Text.open(QIODevice::WriteOnly));
+    Text.write("plain text, no picture");
+    Text.close();
+    TObject_Data L = Field("Logo", "", true, 5, 5, 40, 40);
+    L.ImageFile = Text.fileName();
+    FFields = {L};
+    Click(F->btnAddField);
+    Click(F->btnSaveDesign);
+    QVERIFY2(FMsgs->LastText().startsWith("The card design was not saved"), qPrintable(FMsgs->LastText()));
+    QVERIFY(!FMsgs->LastText().contains("successfully"));
+    QCOMPARE(Column(RepId, "Report"), QByteArray("<null>"));
+    QVERIFY(F->Modified);
+
+    // A stored logo that is no picture stays as it was when the design is saved again.
+    TfrxReport R;
+    BuildCardReport(R, TCardSides(), {CardObject("Logo", "logo", false, 5, 5, 40, 40)});
+    const int Other = AddDesignRow(FTableId, "Odd logo", R.SaveToBytes());
+    {
+        auto D = Open("TestDesigns", DesignSql.arg(FTableId) + QStringLiteral(" and Rep_ID=%1").arg(Other));
+        D->Edit();
+        D->FieldByName("Logo_Pict")->SetAsBytes("GIF89a-but-broken");
+        D->Post();
+        QVERIFY(ApplyProviderUpdates(D.get(), "TestDesigns", false));
+    }
+    F = NewForm();
+    FMsgs->Clear();
+    F->GDesigns->setCurrentCell(1, 0);
+    Click(F->btnEditDesign);
+    QVERIFY2(FMsgs->LastText().contains("Logo"), qPrintable(FMsgs->LastText()));
+    QCOMPARE(F->SidePanels(true).size(), 1);
+    Click(F->btnSaveDesign);
+    QCOMPARE(FMsgs->LastText(), QString("Card Design saved successfully."));
+    QCOMPARE(Column(Other, "Logo_Pict"), QByteArray("GIF89a-but-broken"));
+}
+
+void tst_CardDesignForm2::damagedAndForeignDocuments()
+{
+    TfrxReport R;
+    BuildCardReport(R, TCardSides(), {CardObject("Text", "Name", false, 1, 1, 50, 20)});
+    AddDesignRow(FTableId, "Damaged", R.SaveToBytes(), true);
+    AddDesignRow(FTableId, "Garbage", "<TfrxReport><TfrxReportPage");
+    const QByteArray Foreign =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport><TfrxDataPage Name=\"D\"/>"
+        "<TfrxReportPage Name=\"P\" PaperWidth=\"113.6\" PaperHeight=\"56.8\" Orientation=\"poPortrait\">"
+        "<TfrxMemoView Name=\"M\" Left=\"10\" Top=\"10\" Width=\"100\" Height=\"20\" Text=\"Hello\"/>"
+        "<TfrxQRcode Name=\"Q\" Left=\"200\" Top=\"10\" Width=\"80\" Height=\"80\" Description=\"Name\"/>"
+        "</TfrxReportPage></TfrxReport>";
+    const int ForeignId = AddDesignRow(FTableId, "Foreign", Foreign);
+    auto F = NewForm();
+    Click(F->btnEditDesign);
+    QVERIFY2(FMsgs->LastText().contains("damaged"), qPrintable(FMsgs->LastText()));
+    QVERIFY(F->SidePanels(true).isEmpty());
+    F->GDesigns->setCurrentCell(1, 0);
+    Click(F->btnEditDesign);
+    QVERIFY2(FMsgs->LastText().startsWith("The card design cannot be read"), qPrintable(FMsgs->LastText()));
+    QVERIFY(F->SidePanels(true).isEmpty());
+    F->GDesigns->setCurrentCell(2, 0);
+    Click(F->btnEditDesign);
+    QCOMPARE(F->SidePanels(true).size(), 2);
+    QCOMPARE(F->FrontPanel->size(), QSize(400, 200));
+    QCOMPARE(Column(ForeignId, "frpwidth"), QByteArray("400"));
+    QCOMPARE(Column(ForeignId, "Paper_type"), QByteArray("1"));
+    QCOMPARE(qobject_cast<TImagePanel *>(F->SidePanels(true)[1])->Identity.Kind, QString("QRBarcode"));
+}
+
+void tst_CardDesignForm2::userWithoutTheDesignRight()
+{
+    TfrxReport R;
+    BuildCardReport(R, TCardSides(), {CardObject("Text", "Name", false, 1, 1, 50, 20)});
+    const int RepId = AddDesignRow(FTableId, "Guarded", R.SaveToBytes());
+    const QByteArray Before = Column(RepId, "Report");
+    auto F = NewForm();
+    QVERIFY(TSecurityServer::LoginAs("clerk", "pw"));
+    QVERIFY(!CurrentUserInfo.Create_Edit_Report);
+    // Every button asks for the right first.
+    for (Tk11BitBtn *B : {F->btnAddDesign, F->btnEditDesign, F->btnCopyDesign, F->btnDeleteDesign, F->btnAddField,
+                          F->btnSaveDesign, F->btnPreview}) {
+        FMsgs->Clear();
+        Click(B);
+        QCOMPARE(FMsgs->LastText(), QString("You don't have permission to act this task."));
+    }
+    FMsgs->Clear();
+    QVERIFY_THROWS_EXCEPTION(EAbort, ShowCardDesignForm2());
+    QCOMPARE(FMsgs->LastText(), QString("You have no premission to do this task"));
+    // A client that claims the right anyway is refused by the server.
+    CurrentUserInfo.Create_Edit_Report = true;
+    FMsgs->Clear();
+    FFields = {Field("TextOnly", "", true, 10, 10, 100, 20)};
+    FFields[0].Caption = "forged";
+    Click(F->btnAddField);
+    Click(F->btnSaveDesign);
+    QCOMPARE(FMsgs->Count(), 1);
+    QVERIFY2(FMsgs->LastText().startsWith("The card design was not saved"), qPrintable(FMsgs->LastText()));
+    QVERIFY(F->Modified);
+    QVERIFY(FS.LoginAdmin());
+    QCOMPARE(Column(RepId, "Report"), Before);
+}
+
+QTEST_MAIN(tst_CardDesignForm2)
+#include "tst_CardDesignForm2.moc"
