@@ -44,30 +44,6 @@ constexpr int FrameListStyles[] = {5, 0, 1, 2, 3, 4};
 // Docking list entries in list order, as the record's Align numbers.
 constexpr int DockListAligns[] = {0, 2, 3, 4, 5};
 
-Qt::PenStyle PenOfFrameStyle(int Style)
-{
-    switch (Style) {
-    case 0: return Qt::SolidLine;
-    case 1: return Qt::DashLine;
-    case 2: return Qt::DotLine;
-    case 3: return Qt::DashDotLine;
-    case 4: return Qt::DashDotDotLine;
-    default: return Qt::NoPen;
-    }
-}
-
-int FrameStyleOfPen(Qt::PenStyle Pen)
-{
-    switch (Pen) {
-    case Qt::SolidLine: return 0;
-    case Qt::DashLine: return 1;
-    case Qt::DotLine: return 2;
-    case Qt::DashDotLine: return 3;
-    case Qt::DashDotDotLine: return 4;
-    default: return 5;
-    }
-}
-
 int IndexOf(const int *Values, int Count, int Value)
 {
     for (int I = 0; I < Count; ++I)
@@ -531,7 +507,7 @@ void TAskForFieldF::ShowRecord()
     FrameChanged();
     // The preview stands for the object's own frame from the start, so an
     // object edited without touching its frame keeps it.
-    D->ImagePreview->Set_RectStyle(PenOfFrameStyle(R.FrameStyle));
+    D->ImagePreview->Set_RectStyle(CardFramePen(R.FrameStyle));
     D->ImagePreview->Set_RectColor(TkColor(std::uint32_t(R.FrameColor)));
     D->Stretch->setChecked(R.Stretch);
     D->Center->setChecked(R.Center);
@@ -599,7 +575,7 @@ void TAskForFieldF::FrameChanged()
     if (D->Filling)
         return;
     const int T = D->CurrentType();
-    const Qt::PenStyle Pen = PenOfFrameStyle(FrameListStyles[std::max(0, D->FrameList->currentIndex())]);
+    const Qt::PenStyle Pen = CardFramePen(FrameListStyles[std::max(0, D->FrameList->currentIndex())]);
     const QColor Color = TkColor(std::uint32_t(D->FrameColor->Value()));
     if (IsPictureType(T)) {
         D->ImagePreview->Set_RectStyle(Pen);
@@ -687,10 +663,10 @@ void TAskForFieldF::OkClick()
     R.BarcodeType = D->Barcode->currentText();
 
     if (IsPictureType(T)) {
-        R.FrameStyle = uint8_t(FrameStyleOfPen(D->ImagePreview->_RectStyle()));
+        R.FrameStyle = CardFrameStyle(true, D->ImagePreview->_RectStyle());
         R.FrameColor = TColor(TkColorValue(D->ImagePreview->_RectColor()));
     } else if (IsTextType(T)) {
-        R.FrameStyle = uint8_t(FrameStyleOfPen(D->Sample->_RectStyle()));
+        R.FrameStyle = CardFrameStyle(true, D->Sample->_RectStyle());
         R.FrameColor = TColor(TkColorValue(D->Sample->_RectColor()));
     }
     if (T == ftLogo) {
