@@ -116,17 +116,20 @@ void CountCardPrint(THalveroServer &, TCall &C)
     // every print of it needs the print right. It has no reprint password.
     if (T.EmployeeCard && !PrintRight)
         Verdict = cpRefused;
+    // The right is decided before the password is looked at: who may not
+    // print gets the same answer for every password, so the call is no way
+    // to try passwords.
     if (Verdict == cpAllowed && !T.EmployeeCard && SettingTrue(SharedSetting(Db, 136))) {
         const int MaxCount = SharedSetting(Db, 137).toInt();
         const QString Stored = SharedSetting(Db, PrintPasswordSettingId).toString();
-        if (!PrintCount.isNull() && Printed + 1 > MaxCount && !Stored.isEmpty()) {
+        if (!PrintRight) {
+            Verdict = cpRefused;
+        } else if (!PrintCount.isNull() && Printed + 1 > MaxCount && !Stored.isEmpty()) {
             // A password stored before hashing came in is compared as it is.
             const bool Good = IsPasswordHash(Stored) ? VerifyPassword(Password, Stored) : Password == Stored;
             if (!Good)
                 Verdict = cpNeedPassword;
         }
-        if (Verdict == cpAllowed && !PrintRight)
-            Verdict = cpRefused;
     }
     if (Verdict == cpAllowed && Count) {
         Db.Exec(QStringLiteral("UPDATE %1 SET Print_count=IFNULL(Print_count,0)+1").arg(Q) + Where, {Key});

@@ -7,6 +7,7 @@
 #include "Server/Passwords.h"
 #include "Server/SecurityTables.h"
 #include "Server/SqlTranslate.h"
+#include "Server/TableImport.h"
 #include "Platform/Base/LetterCode.h"
 #include "Platform/Remote/WireEncoding.h"
 #include <sqlite3.h>
@@ -152,8 +153,8 @@ QVariant BindValue(const QJsonValue &V, const QString &Decl)
 QString Upper(const QString &S) { return S.trimmed().toUpper(); }
 
 // A table named by the client: must exist and be one a client may name (a
-// table an older database holds under a schema's name is not); its stored
-// spelling is returned.
+// table an older database holds under a schema's name is not, nor an
+// unfinished import's rows); its stored spelling is returned.
 QString ResolveTable(TSqliteDb &Db, const QString &Name)
 {
     QString N = Name.trimmed();
@@ -162,7 +163,8 @@ QString ResolveTable(TSqliteDb &Db, const QString &Name)
     const QString Real = Db.TableName(N);
     if (Real.isEmpty() || Real.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
         Real.compare(QLatin1String("Doc_Archive"), Qt::CaseInsensitive) == 0 ||
-        Real.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0 || Real.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0)
+        Real.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0 || Real.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0 ||
+        IsStagingTable(Real.toUtf8().constData()))
         throw TServerError(QStringLiteral("Table not found: %1").arg(Name));
     return Real;
 }

@@ -6,6 +6,7 @@
 #include "Platform/Remote/ImportBlock.h"
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,6 +65,7 @@ private slots:
     void badBlockEndsTheImport();
     void importBelongsToItsSession();
     void importDiesWithItsSession();
+    void stagingTableIsNoTableForStatements();
 
 private:
     std::unique_ptr<TRawClient> Login(const QString &User, const QString &Pass);
@@ -524,6 +526,47 @@ void tst_ServerSchema::importDiesWithItsSession()
     THalveroServerProcess Again(Dir.path());
     QVERIFY2(Again.Started(), qPrintable(Again.Error()));
     QCOMPARE(Staged(), QStringLiteral("0"));
+}
+
+void tst_ServerSchema::stagingTableIsNoTableForStatements()
+{
+    TRawClient &A = *FAdmin;
+    const QString Id = BeginImport(A, QStringLiteral("Staged"));
+    QVERIFY(Append(A, Id, Block({{"mine", 1, 2.0, QVariant()}})));
+    const QString Staging = Sql(QStringLiteral("select name from sqlite_master where name like '\\_\\_import%' escape '\\'"));
+    QVERIFY(!Staging.isEmpty());
+    // Another session with every right, and a clerk with every data right:
+    // no statement of theirs reads, counts, adds to, changes or empties the
+    // rows, under the staging name in any spelling.
+    auto Other = Login(QStringLiteral("admin"), FServer->AdminPassword());
+    auto Clerk = Login(QStringLiteral("clerk"), QStringLiteral("pw"));
+    QVERIFY(Other && Clerk);
+    const QString Upper = Staging.toUpper();
+    const QList<QPair<QString, QJsonArray>> Calls = {
+        {"Exec", {UrlLetterEnc(QStringLiteral("INSERT INTO %1 (Name) VALUES ('theirs')").arg(Staging))}},
+        {"Exec", {UrlLetterEnc(QStringLiteral("UPDATE [%1] SET Name='theirs'").arg(Upper))}},
+        {"Exec", {UrlLetterEnc(QStringLiteral("DELETE FROM \"%1\"").arg(Staging))}},
+        {"DeleteRecord", {Staging, "1=1"}},
+        {"Get_Next_ID", {Upper, "AutoNo", ""}},
+        {"Get_Next_ID", {Staging, "Age", ""}},
+        {"DLookup", {Staging, "Name", ""}},
+        {"DCount", {Staging, ""}},
+        {"SetProviderPick", {"Pick", Staging, "Name", QJsonObject()}},
+    };
+    QStringList Reached;
+    for (TRawClient *C : {Other.get(), Clerk.get()}) {
+        for (const auto &Call : Calls) {
+            const QJsonValue V = C->Call(QStringLiteral("TMethodAdmin.") + Call.first, Call.second).value(QLatin1String("result"));
+            if (V != QJsonValue(false) && V != QJsonValue(0) && V != QJsonValue(QString()))
+                Reached << Call.first + u' ' + Call.second.at(Call.first == QLatin1String("SetProviderPick") ? 1 : 0).toString() + u' ' +
+                               QString::fromUtf8(QJsonDocument(QJsonArray{V}).toJson(QJsonDocument::Compact));
+        }
+        QVERIFY(C->Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("Pick"), QJsonObject()}).contains(QLatin1String("error")));
+    }
+    QVERIFY2(Reached.isEmpty(), qPrintable(Reached.join(QStringLiteral("\n"))));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(AutoNo||Name) from %1").arg(Staging)), QStringLiteral("1mine"));
+    QCOMPARE(A.Call(QStringLiteral("TMethodAdmin.FinishTableImport"), {Id}).value(QLatin1String("result")), QJsonValue(true));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(AutoNo||Name) from Staged")), QStringLiteral("1mine"));
 }
 
 QTEST_GUILESS_MAIN(tst_ServerSchema)

@@ -58,6 +58,7 @@ private slots:
     void limitsOfOneSession();
     void loginIsThrottledLoggedAndEvenlyTimed();
     void dataFolderIsPrivate();
+    void cardPrintRightsComeBeforeThePassword();
 
 private:
     std::unique_ptr<TRawClient> Login(const QString &User, const QString &Pass, QString *Error = nullptr);
@@ -587,6 +588,34 @@ void tst_ServerSecurity::dataFolderIsPrivate()
         Files += F.isFile();
     }
     QVERIFY(Files >= 4);
+}
+
+// Who may not print learns nothing about the reprint password from the
+// answer: the right is decided before the password is compared.
+void tst_ServerSecurity::cardPrintRightsComeBeforeThePassword()
+{
+    QCOMPARE(AddAccount(23, 10, QStringLiteral("noprint"), 0, 8 | 32), 23);
+    QVERIFY(Ok(*FAdmin, QStringLiteral("TMethodAdmin.CreateTableSchema"),
+               {QStringLiteral("Badges"), Stream(OneFieldList()), QJsonValue::Null, 0})
+                .toBool());
+    Sql(QStringLiteral("INSERT INTO Badges (AutoNo, Name, Print_count) VALUES (1, 'x', 1)"));
+    const int TableId = Sql(QStringLiteral("select Table_id from Table_List where Table_Name='Badges'")).toInt();
+    QVERIFY(TableId > 0);
+    // Reprints past the limit need the password; "secret" is the right one.
+    Sql(QStringLiteral("DELETE FROM Settings WHERE User_ID=0 AND Setting_id IN (136,137,138);"
+                       "INSERT INTO Settings (Setting_id, User_ID, Dept_ID, Setting_value) VALUES (136,0,0,'True'),(137,0,0,'0'),(138,0,0,'secret')"));
+    auto U = Login(QStringLiteral("noprint"), QStringLiteral("pw"));
+    QVERIFY(U);
+    for (const QString &Password : {QStringLiteral("wrong"), QStringLiteral("secret")}) {
+        const QJsonObject R = U->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {TableId, 1.0, Password, false});
+        QVERIFY2(R.value(QLatin1String("result")).toInt(-1) == 2, qPrintable(Password + QString::fromUtf8(QJsonDocument(R).toJson())));
+    }
+    // The administrator still gets the password question, and prints with it.
+    QCOMPARE(FAdmin->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {TableId, 1.0, QStringLiteral("wrong"), false})
+                 .value(QLatin1String("result")).toInt(-1), 1);
+    QCOMPARE(FAdmin->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {TableId, 1.0, QStringLiteral("secret"), false})
+                 .value(QLatin1String("result")).toInt(-1), 0);
+    Sql(QStringLiteral("DELETE FROM Settings WHERE User_ID=0 AND Setting_id IN (136,137,138)"));
 }
 
 QTEST_GUILESS_MAIN(tst_ServerSecurity)
