@@ -10,7 +10,8 @@
 //   is reprinted only with the print right;
 // - with "print needs the admin password" on, a print past maxPrint_count
 //   needs the reprint password (an empty stored password asks for none), and
-//   every print needs the print right;
+//   every print needs the print right, which is decided first; wrong
+//   passwords throttle the user as failed logins do;
 // - every print of an employee card needs the print right (it has no reprint
 //   password and no print limit).
 // The password is compared here against its hash; clients never see it.
@@ -80,7 +81,7 @@ TCardTarget TargetOf(TSqliteDb &Db, int TableId)
     return {Table, QStringLiteral("AutoNo"), TableId, Table, false};
 }
 
-void CountCardPrint(THalveroServer &, TCall &C)
+void CountCardPrint(THalveroServer &Srv, TCall &C)
 {
     const int TableId = C.Int(0);
     const double Key = C.Dbl(1);
@@ -125,10 +126,20 @@ void CountCardPrint(THalveroServer &, TCall &C)
         if (!PrintRight) {
             Verdict = cpRefused;
         } else if (!PrintCount.isNull() && Printed + 1 > MaxCount && !Stored.isEmpty()) {
+            // Wrong passwords hold the user up as failed logins do, so the
+            // password cannot be found by trying.
+            const QString Key = QStringLiteral("reprint:%1").arg(C.S().UserId);
+            const TServerLimits &Lim = Srv.Limits();
+            if (const qint64 Wait = Srv.Throttle().Wait(Key, Lim.UserFailures, Lim.MaxLoginDelayMs); Wait > 0)
+                throw TServerError(QStringLiteral("Too many wrong reprint passwords; try again in %1 s").arg((Wait + 999) / 1000));
             // A password stored before hashing came in is compared as it is.
             const bool Good = IsPasswordHash(Stored) ? VerifyPassword(Password, Stored) : Password == Stored;
-            if (!Good)
+            if (Good) {
+                Srv.Throttle().Succeeded(Key);
+            } else {
+                Srv.Throttle().Failed(Key);
                 Verdict = cpNeedPassword;
+            }
         }
     }
     if (Verdict == cpAllowed && Count) {
