@@ -58,6 +58,14 @@ TColType TypeOfDecl(const QString &Decl, int Kind)
 
 void AppendJsonString(QByteArray &Out, const char *P, int Len)
 {
+    // A text column may hold bytes that are not UTF-8 (an import block, a
+    // CAST in a statement): they go out as U+FFFD, so the reply stays JSON
+    // that every client reads.
+    if (!QByteArrayView(P, Len).isValidUtf8()) {
+        const QByteArray Fixed = QString::fromUtf8(P, Len).toUtf8();
+        AppendJsonString(Out, Fixed.constData(), int(Fixed.size()));
+        return;
+    }
     static const char Hex[] = "0123456789abcdef";
     Out += '"';
     int Run = 0; // start of the pending span that needs no escaping

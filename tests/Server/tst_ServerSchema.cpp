@@ -66,6 +66,7 @@ private slots:
     void importBelongsToItsSession();
     void importDiesWithItsSession();
     void stagingTableIsNoTableForStatements();
+    void textThatIsNotUtf8ComesBackReadable();
 
 private:
     std::unique_ptr<TRawClient> Login(const QString &User, const QString &Pass);
@@ -567,6 +568,34 @@ void tst_ServerSchema::stagingTableIsNoTableForStatements()
     QCOMPARE(Sql(QStringLiteral("select group_concat(AutoNo||Name) from %1").arg(Staging)), QStringLiteral("1mine"));
     QCOMPARE(A.Call(QStringLiteral("TMethodAdmin.FinishTableImport"), {Id}).value(QLatin1String("result")), QJsonValue(true));
     QCOMPARE(Sql(QStringLiteral("select group_concat(AutoNo||Name) from Staged")), QStringLiteral("1mine"));
+}
+
+// Bytes that are not UTF-8 reach a text column through an import block or
+// a statement's CAST; a reply carrying them must still be JSON a client can
+// read, so every reader of the table is not locked out.
+void tst_ServerSchema::textThatIsNotUtf8ComesBackReadable()
+{
+    TRawClient &A = *FAdmin;
+    const QString Id = BeginImport(A, QStringLiteral("Bytes"));
+    QByteArray B = Block({{QStringLiteral("A#B"), 1, 2.0, QVariant()}}).value(QLatin1String("base64")).toString().toLatin1();
+    B = QByteArray::fromBase64(B);
+    B.replace('#', '\xff');
+    QVERIFY(Append(A, Id, Stream(B)));
+    QCOMPARE(A.Call(QStringLiteral("TMethodAdmin.FinishTableImport"), {Id}).value(QLatin1String("result")), QJsonValue(true));
+    auto Clerk = Login(QStringLiteral("clerk"), QStringLiteral("pw"));
+    QVERIFY(Clerk);
+    QCOMPARE(Clerk->Call(QStringLiteral("TMethodAdmin.Exec"),
+                         {UrlLetterEnc(QStringLiteral("INSERT INTO Bytes (Name) VALUES (CAST(X'43C0AF44E282' AS TEXT))"))})
+                 .value(QLatin1String("result")), QJsonValue(true));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(hex(Name)) from Bytes")), QStringLiteral("41FF42,43C0AF44E282"));
+    Clerk->Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+                {LetterEnc(QStringLiteral("R")), UrlLetterEnc(QStringLiteral("Select Name from Bytes order by rowid")), QString()});
+    const QJsonObject R = Clerk->Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("R"), QJsonObject()});
+    const QJsonArray Rows = R.value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray();
+    QVERIFY2(Rows.size() == 2, qPrintable(QString::fromUtf8(QJsonDocument(R).toJson())));
+    const QChar Bad(QChar::ReplacementCharacter);
+    QCOMPARE(Rows.at(0).toArray().at(0).toString(), QStringLiteral("A") + Bad + u'B');
+    QCOMPARE(Rows.at(1).toArray().at(0).toString(), QStringLiteral("C") + Bad + Bad + u'D' + Bad + Bad);
 }
 
 QTEST_GUILESS_MAIN(tst_ServerSchema)
