@@ -20,8 +20,10 @@
 #include "Server/CallAccess.h"
 #include "Server/MethodTable.h"
 #include "Server/Passwords.h"
+#include "Server/Schema.h"
 #include "Server/SecurityTables.h"
 #include "Server/SqliteDb.h"
+#include "Server/TableImport.h"
 
 #include <QDate>
 
@@ -76,7 +78,9 @@ TCardTarget TargetOf(TSqliteDb &Db, int TableId)
         return {QStringLiteral("Employees"), QStringLiteral("Emp_id"), 0, QStringLiteral("Employee Printed"), true};
     const QVariant Name = Db.Scalar(QStringLiteral("SELECT Table_Name FROM Table_List WHERE Table_id=?1"), {TableId});
     const QString Table = Name.isNull() ? QString() : Db.TableName(Name.toString());
-    if (Table.isEmpty())
+    // A list row is written by who may design tables: one that names a
+    // system table or an unfinished import's rows names no card table.
+    if (Table.isEmpty() || IsSystemTable(Table) || IsStagingTable(Table.toUtf8().constData()))
         throw TServerError(QStringLiteral("Table %1 does not exist").arg(TableId));
     return {Table, QStringLiteral("AutoNo"), TableId, Table, false};
 }

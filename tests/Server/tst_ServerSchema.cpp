@@ -565,7 +565,14 @@ void tst_ServerSchema::stagingTableIsNoTableForStatements()
         QVERIFY(C->Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("Pick"), QJsonObject()}).contains(QLatin1String("error")));
     }
     QVERIFY2(Reached.isEmpty(), qPrintable(Reached.join(QStringLiteral("\n"))));
-    QCOMPARE(Sql(QStringLiteral("select group_concat(AutoNo||Name) from %1").arg(Staging)), QStringLiteral("1mine"));
+    // Nor does a table-list row that names it make its rows cards to count.
+    QCOMPARE(Other->Call(QStringLiteral("TMethodAdmin.Exec"),
+                         {UrlLetterEnc(QStringLiteral("INSERT INTO Table_List (Table_id, Table_Name) VALUES (900, '%1')").arg(Staging))})
+                 .value(QLatin1String("result")), QJsonValue(true));
+    const QJsonObject Counted = Other->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {900, 1.0, QString(), true});
+    QVERIFY2(Counted.contains(QLatin1String("error")), qPrintable(QString::fromUtf8(QJsonDocument(Counted).toJson())));
+    Sql(QStringLiteral("delete from Table_List where Table_id=900"));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(AutoNo||Name||Print_count) from %1").arg(Staging)), QStringLiteral("1mine0"));
     QCOMPARE(A.Call(QStringLiteral("TMethodAdmin.FinishTableImport"), {Id}).value(QLatin1String("result")), QJsonValue(true));
     QCOMPARE(Sql(QStringLiteral("select group_concat(AutoNo||Name) from Staged")), QStringLiteral("1mine"));
 }
