@@ -62,6 +62,8 @@ int Authorize(void *Data, int Action, const char *A3, const char *A4, const char
     case SQLITE_UPDATE:
     case SQLITE_DELETE: {
         const int Op = Action == SQLITE_INSERT ? woInsert : Action == SQLITE_UPDATE ? woUpdate : woDelete;
+        if (IsStagingTable(A3))
+            return SQLITE_DENY; // an unfinished import takes rows from its own calls only
         if (!A->Target.isEmpty() && (A->Ops & Op) && Same(Db, "main") && Same(A3, A->Target.toUtf8().constData()))
             return SQLITE_OK;
         return SQLITE_DENY;

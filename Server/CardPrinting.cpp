@@ -10,7 +10,8 @@
 //   is reprinted only with the print right;
 // - with "print needs the admin password" on, a print past maxPrint_count
 //   needs the reprint password (an empty stored password asks for none), and
-//   every print needs the print right;
+//   every print needs the print right, which is decided first; wrong
+//   passwords throttle the user as failed logins do;
 // - every print of an employee card needs the print right (it has no reprint
 //   password and no print limit).
 // The password is compared here against its hash; clients never see it.
@@ -19,8 +20,10 @@
 #include "Server/CallAccess.h"
 #include "Server/MethodTable.h"
 #include "Server/Passwords.h"
+#include "Server/Schema.h"
 #include "Server/SecurityTables.h"
 #include "Server/SqliteDb.h"
+#include "Server/TableImport.h"
 
 #include <QDate>
 
@@ -75,12 +78,14 @@ TCardTarget TargetOf(TSqliteDb &Db, int TableId)
         return {QStringLiteral("Employees"), QStringLiteral("Emp_id"), 0, QStringLiteral("Employee Printed"), true};
     const QVariant Name = Db.Scalar(QStringLiteral("SELECT Table_Name FROM Table_List WHERE Table_id=?1"), {TableId});
     const QString Table = Name.isNull() ? QString() : Db.TableName(Name.toString());
-    if (Table.isEmpty())
+    // A list row is written by who may design tables: one that names a
+    // system table or an unfinished import's rows names no card table.
+    if (Table.isEmpty() || IsSystemTable(Table) || IsStagingTable(Table.toUtf8().constData()))
         throw TServerError(QStringLiteral("Table %1 does not exist").arg(TableId));
     return {Table, QStringLiteral("AutoNo"), TableId, Table, false};
 }
 
-void CountCardPrint(THalveroServer &, TCall &C)
+void CountCardPrint(THalveroServer &Srv, TCall &C)
 {
     const int TableId = C.Int(0);
     const double Key = C.Dbl(1);
@@ -116,17 +121,30 @@ void CountCardPrint(THalveroServer &, TCall &C)
     // every print of it needs the print right. It has no reprint password.
     if (T.EmployeeCard && !PrintRight)
         Verdict = cpRefused;
+    // The right is decided before the password is looked at: who may not
+    // print gets the same answer for every password, so the call is no way
+    // to try passwords.
     if (Verdict == cpAllowed && !T.EmployeeCard && SettingTrue(SharedSetting(Db, 136))) {
         const int MaxCount = SharedSetting(Db, 137).toInt();
         const QString Stored = SharedSetting(Db, PrintPasswordSettingId).toString();
-        if (!PrintCount.isNull() && Printed + 1 > MaxCount && !Stored.isEmpty()) {
+        if (!PrintRight) {
+            Verdict = cpRefused;
+        } else if (!PrintCount.isNull() && Printed + 1 > MaxCount && !Stored.isEmpty()) {
+            // Wrong passwords hold the user up as failed logins do, so the
+            // password cannot be found by trying.
+            const QString Key = QStringLiteral("reprint:%1").arg(C.S().UserId);
+            const TServerLimits &Lim = Srv.Limits();
+            if (const qint64 Wait = Srv.Throttle().Wait(Key, Lim.UserFailures, Lim.MaxLoginDelayMs); Wait > 0)
+                throw TServerError(QStringLiteral("Too many wrong reprint passwords; try again in %1 s").arg((Wait + 999) / 1000));
             // A password stored before hashing came in is compared as it is.
             const bool Good = IsPasswordHash(Stored) ? VerifyPassword(Password, Stored) : Password == Stored;
-            if (!Good)
+            if (Good) {
+                Srv.Throttle().Succeeded(Key);
+            } else {
+                Srv.Throttle().Failed(Key);
                 Verdict = cpNeedPassword;
+            }
         }
-        if (Verdict == cpAllowed && !PrintRight)
-            Verdict = cpRefused;
     }
     if (Verdict == cpAllowed && Count) {
         Db.Exec(QStringLiteral("UPDATE %1 SET Print_count=IFNULL(Print_count,0)+1").arg(Q) + Where, {Key});

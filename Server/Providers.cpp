@@ -7,6 +7,7 @@
 #include "Server/Passwords.h"
 #include "Server/SecurityTables.h"
 #include "Server/SqlTranslate.h"
+#include "Server/TableImport.h"
 #include "Platform/Base/LetterCode.h"
 #include "Platform/Remote/WireEncoding.h"
 #include <sqlite3.h>
@@ -57,6 +58,14 @@ TColType TypeOfDecl(const QString &Decl, int Kind)
 
 void AppendJsonString(QByteArray &Out, const char *P, int Len)
 {
+    // A text column may hold bytes that are not UTF-8 (an import block, a
+    // CAST in a statement): they go out as U+FFFD, so the reply stays JSON
+    // that every client reads.
+    if (!QByteArrayView(P, Len).isValidUtf8()) {
+        const QByteArray Fixed = QString::fromUtf8(P, Len).toUtf8();
+        AppendJsonString(Out, Fixed.constData(), int(Fixed.size()));
+        return;
+    }
     static const char Hex[] = "0123456789abcdef";
     Out += '"';
     int Run = 0; // start of the pending span that needs no escaping
@@ -152,8 +161,8 @@ QVariant BindValue(const QJsonValue &V, const QString &Decl)
 QString Upper(const QString &S) { return S.trimmed().toUpper(); }
 
 // A table named by the client: must exist and be one a client may name (a
-// table an older database holds under a schema's name is not); its stored
-// spelling is returned.
+// table an older database holds under a schema's name is not, nor an
+// unfinished import's rows); its stored spelling is returned.
 QString ResolveTable(TSqliteDb &Db, const QString &Name)
 {
     QString N = Name.trimmed();
@@ -162,7 +171,8 @@ QString ResolveTable(TSqliteDb &Db, const QString &Name)
     const QString Real = Db.TableName(N);
     if (Real.isEmpty() || Real.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
         Real.compare(QLatin1String("Doc_Archive"), Qt::CaseInsensitive) == 0 ||
-        Real.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0 || Real.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0)
+        Real.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0 || Real.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0 ||
+        IsStagingTable(Real.toUtf8().constData()))
         throw TServerError(QStringLiteral("Table not found: %1").arg(Name));
     return Real;
 }

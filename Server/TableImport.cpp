@@ -656,7 +656,7 @@ void DropStagingTables(TSqliteDb &Writer)
 
 bool IsStagingTable(const char *Name)
 {
-    return Name && std::strncmp(Name, "__import_", 9) == 0;
+    return Name && sqlite3_strnicmp(Name, "__import_", 9) == 0;
 }
 
 void RegisterImportMethods(TMethodTable &T)

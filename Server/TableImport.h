@@ -46,5 +46,6 @@ private:
 
 // Drops every staging table a previous run of the server left behind.
 void DropStagingTables(TSqliteDb &Writer);
-// True for the name of a staging table (no client statement reads those).
+// True for the name of a staging table (no client statement reads or writes
+// those, nor names them).
 bool IsStagingTable(const char *Name);

@@ -6,6 +6,7 @@
 #include "Platform/Remote/ImportBlock.h"
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,6 +65,8 @@ private slots:
     void badBlockEndsTheImport();
     void importBelongsToItsSession();
     void importDiesWithItsSession();
+    void stagingTableIsNoTableForStatements();
+    void textThatIsNotUtf8ComesBackReadable();
 
 private:
     std::unique_ptr<TRawClient> Login(const QString &User, const QString &Pass);
@@ -524,6 +527,82 @@ void tst_ServerSchema::importDiesWithItsSession()
     THalveroServerProcess Again(Dir.path());
     QVERIFY2(Again.Started(), qPrintable(Again.Error()));
     QCOMPARE(Staged(), QStringLiteral("0"));
+}
+
+void tst_ServerSchema::stagingTableIsNoTableForStatements()
+{
+    TRawClient &A = *FAdmin;
+    const QString Id = BeginImport(A, QStringLiteral("Staged"));
+    QVERIFY(Append(A, Id, Block({{"mine", 1, 2.0, QVariant()}})));
+    const QString Staging = Sql(QStringLiteral("select name from sqlite_master where name like '\\_\\_import%' escape '\\'"));
+    QVERIFY(!Staging.isEmpty());
+    // Another session with every right, and a clerk with every data right:
+    // no statement of theirs reads, counts, adds to, changes or empties the
+    // rows, under the staging name in any spelling.
+    auto Other = Login(QStringLiteral("admin"), FServer->AdminPassword());
+    auto Clerk = Login(QStringLiteral("clerk"), QStringLiteral("pw"));
+    QVERIFY(Other && Clerk);
+    const QString Upper = Staging.toUpper();
+    const QList<QPair<QString, QJsonArray>> Calls = {
+        {"Exec", {UrlLetterEnc(QStringLiteral("INSERT INTO %1 (Name) VALUES ('theirs')").arg(Staging))}},
+        {"Exec", {UrlLetterEnc(QStringLiteral("UPDATE [%1] SET Name='theirs'").arg(Upper))}},
+        {"Exec", {UrlLetterEnc(QStringLiteral("DELETE FROM \"%1\"").arg(Staging))}},
+        {"DeleteRecord", {Staging, "1=1"}},
+        {"Get_Next_ID", {Upper, "AutoNo", ""}},
+        {"Get_Next_ID", {Staging, "Age", ""}},
+        {"DLookup", {Staging, "Name", ""}},
+        {"DCount", {Staging, ""}},
+        {"SetProviderPick", {"Pick", Staging, "Name", QJsonObject()}},
+    };
+    QStringList Reached;
+    for (TRawClient *C : {Other.get(), Clerk.get()}) {
+        for (const auto &Call : Calls) {
+            const QJsonValue V = C->Call(QStringLiteral("TMethodAdmin.") + Call.first, Call.second).value(QLatin1String("result"));
+            if (V != QJsonValue(false) && V != QJsonValue(0) && V != QJsonValue(QString()))
+                Reached << Call.first + u' ' + Call.second.at(Call.first == QLatin1String("SetProviderPick") ? 1 : 0).toString() + u' ' +
+                               QString::fromUtf8(QJsonDocument(QJsonArray{V}).toJson(QJsonDocument::Compact));
+        }
+        QVERIFY(C->Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("Pick"), QJsonObject()}).contains(QLatin1String("error")));
+    }
+    QVERIFY2(Reached.isEmpty(), qPrintable(Reached.join(QStringLiteral("\n"))));
+    // Nor does a table-list row that names it make its rows cards to count.
+    QCOMPARE(Other->Call(QStringLiteral("TMethodAdmin.Exec"),
+                         {UrlLetterEnc(QStringLiteral("INSERT INTO Table_List (Table_id, Table_Name) VALUES (900, '%1')").arg(Staging))})
+                 .value(QLatin1String("result")), QJsonValue(true));
+    const QJsonObject Counted = Other->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {900, 1.0, QString(), true});
+    QVERIFY2(Counted.contains(QLatin1String("error")), qPrintable(QString::fromUtf8(QJsonDocument(Counted).toJson())));
+    Sql(QStringLiteral("delete from Table_List where Table_id=900"));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(AutoNo||Name||Print_count) from %1").arg(Staging)), QStringLiteral("1mine0"));
+    QCOMPARE(A.Call(QStringLiteral("TMethodAdmin.FinishTableImport"), {Id}).value(QLatin1String("result")), QJsonValue(true));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(AutoNo||Name) from Staged")), QStringLiteral("1mine"));
+}
+
+// Bytes that are not UTF-8 reach a text column through an import block or
+// a statement's CAST; a reply carrying them must still be JSON a client can
+// read, so every reader of the table is not locked out.
+void tst_ServerSchema::textThatIsNotUtf8ComesBackReadable()
+{
+    TRawClient &A = *FAdmin;
+    const QString Id = BeginImport(A, QStringLiteral("Bytes"));
+    QByteArray B = Block({{QStringLiteral("A#B"), 1, 2.0, QVariant()}}).value(QLatin1String("base64")).toString().toLatin1();
+    B = QByteArray::fromBase64(B);
+    B.replace('#', '\xff');
+    QVERIFY(Append(A, Id, Stream(B)));
+    QCOMPARE(A.Call(QStringLiteral("TMethodAdmin.FinishTableImport"), {Id}).value(QLatin1String("result")), QJsonValue(true));
+    auto Clerk = Login(QStringLiteral("clerk"), QStringLiteral("pw"));
+    QVERIFY(Clerk);
+    QCOMPARE(Clerk->Call(QStringLiteral("TMethodAdmin.Exec"),
+                         {UrlLetterEnc(QStringLiteral("INSERT INTO Bytes (Name) VALUES (CAST(X'43C0AF44E282' AS TEXT))"))})
+                 .value(QLatin1String("result")), QJsonValue(true));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(hex(Name)) from Bytes")), QStringLiteral("41FF42,43C0AF44E282"));
+    Clerk->Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+                {LetterEnc(QStringLiteral("R")), UrlLetterEnc(QStringLiteral("Select Name from Bytes order by rowid")), QString()});
+    const QJsonObject R = Clerk->Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("R"), QJsonObject()});
+    const QJsonArray Rows = R.value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray();
+    QVERIFY2(Rows.size() == 2, qPrintable(QString::fromUtf8(QJsonDocument(R).toJson())));
+    const QChar Bad(QChar::ReplacementCharacter);
+    QCOMPARE(Rows.at(0).toArray().at(0).toString(), QStringLiteral("A") + Bad + u'B');
+    QCOMPARE(Rows.at(1).toArray().at(0).toString(), QStringLiteral("C") + Bad + Bad + u'D' + Bad + Bad);
 }
 
 QTEST_GUILESS_MAIN(tst_ServerSchema)

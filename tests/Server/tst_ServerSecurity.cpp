@@ -58,6 +58,7 @@ private slots:
     void limitsOfOneSession();
     void loginIsThrottledLoggedAndEvenlyTimed();
     void dataFolderIsPrivate();
+    void reprintPasswordIsNoOracle();
 
 private:
     std::unique_ptr<TRawClient> Login(const QString &User, const QString &Pass, QString *Error = nullptr);
@@ -587,6 +588,47 @@ void tst_ServerSecurity::dataFolderIsPrivate()
         Files += F.isFile();
     }
     QVERIFY(Files >= 4);
+}
+
+// The reprint password cannot be found by trying: who may not print gets
+// the same answer for every password, who may is throttled.
+void tst_ServerSecurity::reprintPasswordIsNoOracle()
+{
+    QCOMPARE(AddAccount(23, 10, QStringLiteral("noprint"), 0, 8 | 32), 23);
+    QVERIFY(Ok(*FAdmin, QStringLiteral("TMethodAdmin.CreateTableSchema"),
+               {QStringLiteral("Badges"), Stream(OneFieldList()), QJsonValue::Null, 0})
+                .toBool());
+    Sql(QStringLiteral("INSERT INTO Badges (AutoNo, Name, Print_count) VALUES (1, 'x', 1)"));
+    const int TableId = Sql(QStringLiteral("select Table_id from Table_List where Table_Name='Badges'")).toInt();
+    QVERIFY(TableId > 0);
+    // Reprints past the limit need the password; "secret" is the right one.
+    Sql(QStringLiteral("DELETE FROM Settings WHERE User_ID=0 AND Setting_id IN (136,137,138);"
+                       "INSERT INTO Settings (Setting_id, User_ID, Dept_ID, Setting_value) VALUES (136,0,0,'True'),(137,0,0,'0'),(138,0,0,'secret')"));
+    auto U = Login(QStringLiteral("noprint"), QStringLiteral("pw"));
+    QVERIFY(U);
+    for (const QString &Password : {QStringLiteral("wrong"), QStringLiteral("secret")}) {
+        const QJsonObject R = U->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {TableId, 1.0, Password, false});
+        QVERIFY2(R.value(QLatin1String("result")).toInt(-1) == 2, qPrintable(Password + QString::fromUtf8(QJsonDocument(R).toJson())));
+    }
+    // The administrator still gets the password question, and prints with it.
+    QCOMPARE(FAdmin->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {TableId, 1.0, QStringLiteral("wrong"), false})
+                 .value(QLatin1String("result")).toInt(-1), 1);
+    QCOMPARE(FAdmin->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {TableId, 1.0, QStringLiteral("secret"), false})
+                 .value(QLatin1String("result")).toInt(-1), 0);
+    // Who may print is held up after a few wrong passwords, as a login is:
+    // then not even the right one is tried. Other users go on.
+    QCOMPARE(AddAccount(24, 10, QStringLiteral("reprinter"), 0, 1 << 6), 24);
+    auto P = Login(QStringLiteral("reprinter"), QStringLiteral("pw"));
+    QVERIFY(P);
+    for (int I = 0; I < 5; ++I)
+        QCOMPARE(P->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {TableId, 1.0, QStringLiteral("guess%1").arg(I), false})
+                     .value(QLatin1String("result")).toInt(-1), 1);
+    const QJsonObject Held = P->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {TableId, 1.0, QStringLiteral("secret"), true});
+    QVERIFY2(Err(Held).startsWith(QLatin1String("Too many wrong reprint passwords")), qPrintable(QJsonDocument(Held).toJson()));
+    QCOMPARE(Sql(QStringLiteral("select Print_count from Badges where AutoNo=1")), QStringLiteral("1"));
+    QCOMPARE(FAdmin->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {TableId, 1.0, QStringLiteral("secret"), false})
+                 .value(QLatin1String("result")).toInt(-1), 0);
+    Sql(QStringLiteral("DELETE FROM Settings WHERE User_ID=0 AND Setting_id IN (136,137,138)"));
 }
 
 QTEST_GUILESS_MAIN(tst_ServerSecurity)
