@@ -454,18 +454,18 @@ bool TCardDesignForm2::eventFilter(QObject *Watched, QEvent *Event)
     return TFormComponent_Fitting::eventFilter(Watched, Event);
 }
 
-void TCardDesignForm2::closeEvent(QCloseEvent *Event)
+void TCardDesignForm2::reject()
 {
+    // The close box reaches here through QDialog's close event, Esc
+    // directly: asking in the close event as well would ask twice.
     bool Stay = false;
     GuardSlot([&] {
         Stay = !ChangesKept();
     });
-    if (Stay) {
-        Event->ignore();
+    if (Stay)
         return;
-    }
     ClosePreview();
-    TFormComponent_Fitting::closeEvent(Event);
+    TFormComponent_Fitting::reject();
 }
 
 // ---------------------------------------------------------------- design list

@@ -186,9 +186,13 @@ public:
     // Both, and a design to work on ("You must Create design first").
     void CheckDesign() const;
 
+    // Every way of closing ends here (Close, Esc, the title bar's close
+    // box): unsaved work on the panels is asked about once, and a failed
+    // save keeps the window.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
-    void closeEvent(QCloseEvent *Event) override;
 
 private:
     void BuildForm();

@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -100,6 +101,8 @@ private slots:
     void objectsAreEditedResizedAndRemovedOnBothSides();
     void designPropertiesFromTheList();
     void unsavedChangesAreNotThrownAway();
+    void everyWayOfClosingAsksOnce_data();
+    void everyWayOfClosingAsksOnce();
     void copyMakesOneCompleteRow();
     void picturesThatCannotBeStored();
     void damagedAndForeignDocuments();
@@ -462,6 +465,46 @@ void tst_CardDesignForm2::unsavedChangesAreNotThrownAway()
     Click(F->btnDeleteDesign);
     QCOMPARE(F->GDesigns->rowCount(), 1);
     QCOMPARE(Column(First, "Report"), QByteArray("<no row>"));
+}
+
+void tst_CardDesignForm2::everyWayOfClosingAsksOnce_data()
+{
+    QTest::addColumn<QString>("Way");
+    QTest::newRow("Close button") << "button";
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("title bar close box") << "box";
+}
+
+// However the user closes the designer with changes on its work panels, the
+// save question comes exactly once; Yes stores them, No leaves the stored
+// design as it was, and either way the window goes.
+void tst_CardDesignForm2::everyWayOfClosingAsksOnce()
+{
+    QFETCH(QString, Way);
+    const int RepId = AddDesignRow(FTableId, "Closing");
+    for (const bool Save : {false, true}) {
+        auto F = NewForm();
+        F->chkAutoEdit->setChecked(true);
+        F->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(F.get()));
+        FFields = {Field("TextOnly", "", true, 10, 10, 100, 20)};
+        FFields[0].Caption = Save ? "saved" : "dropped";
+        Click(F->btnAddField);
+        QVERIFY(F->Modified);
+        FMsgs->Clear();
+        FMsgs->Answers = {Save};
+        if (Way == "button")
+            Click(F->btnClose);
+        else if (Way == "esc")
+            QTest::keyClick(F->focusWidget() ? F->focusWidget() : F.get(), Qt::Key_Escape);
+        else
+            F->windowHandle()->close();
+        QCoreApplication::processEvents();
+        QCOMPARE(FMsgs->Count(), 1);
+        QVERIFY(!F->isVisible());
+        QCOMPARE(Column(RepId, "Report").contains("saved"), Save);
+        QVERIFY(!Column(RepId, "Report").contains("dropped"));
+    }
 }
 
 void tst_CardDesignForm2::copyMakesOneCompleteRow()
