@@ -788,10 +788,10 @@ void TTImageEdit_::done(int Result) {
         const int A = AskSaveChanges(Tr("حفظ التغييرات في ", "Save Changes to ") +
                                      (FileName_.isEmpty() ? Tr("صورة جديدة", "new picture") : FileName_) +
                                      QLatin1Char('?'));
-        if (A == QMessageBox::Cancel)
+        // A save that did not happen (its name dialog cancelled, or it
+        // failed) keeps the editor and its changes, as Cancel does.
+        if (A == QMessageBox::Cancel || (A == QMessageBox::Yes && !SaveAs()))
             return;
-        if (A == QMessageBox::Yes)
-            SaveAs();
     }
     QDialog::done(Result);
 }

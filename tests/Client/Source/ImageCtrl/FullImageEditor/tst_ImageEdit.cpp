@@ -463,9 +463,16 @@ private slots:
         Ed.E.reject();
         QCOMPARE(Ed.Questions.size(), 1);
         QVERIFY(Ed.E.isVisible()); // Cancel keeps the editor open
-        Ed.Answer = QMessageBox::Yes; // Yes, then the save dialog is cancelled: still closes
+        // Yes, then the save dialog is cancelled: nothing was saved, so the
+        // editor stays with its change, as after Cancel.
+        Ed.Answer = QMessageBox::Yes;
         Ed.E.reject();
         QCOMPARE(Ed.Questions.size(), 2);
+        QVERIFY(Ed.E.isVisible());
+        QVERIFY(Ed.E.Modified());
+        Ed.Answer = QMessageBox::No; // No drops the change and closes
+        Ed.E.reject();
+        QCOMPARE(Ed.Questions.size(), 3);
         QVERIFY(!Ed.E.isVisible());
         QCOMPARE(Ed.E.result(), int(QDialog::Rejected));
     }
