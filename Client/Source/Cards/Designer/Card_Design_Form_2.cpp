@@ -275,6 +275,8 @@ void TCardDesignForm2::BuildForm()
     GDesigns->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GDesigns->setSelectionBehavior(QAbstractItemView::SelectRows);
     GDesigns->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Whole rows are chosen, so Tab has no cell to go to: it goes on to the buttons.
+    GDesigns->setTabKeyNavigation(false);
     GDesigns->verticalHeader()->hide();
     GDesigns->setColumnWidth(0, 44);
     GDesigns->horizontalHeader()->setStretchLastSection(true);

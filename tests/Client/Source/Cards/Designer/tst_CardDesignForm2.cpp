@@ -107,6 +107,7 @@ private slots:
     void picturesThatCannotBeStored();
     void damagedAndForeignDocuments();
     void userWithoutTheDesignRight();
+    void keyboardReachesTheMainControls();
 
 private:
     std::unique_ptr<TClientDataSet> Open(const QString &Provider, const QString &Sql);
@@ -636,6 +637,29 @@ void tst_CardDesignForm2::userWithoutTheDesignRight()
     QVERIFY(F->Modified);
     QVERIFY(FS.LoginAdmin());
     QCOMPARE(Column(RepId, "Report"), Before);
+}
+
+// Tab from the first control the window gives the keyboard to reaches the
+// table, the design list and every command button (a list that kept Tab
+// for its cells would hold the keyboard for good).
+void tst_CardDesignForm2::keyboardReachesTheMainControls()
+{
+    AddDesignRow(FTableId, "Keys");
+    auto F = NewForm();
+    F->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(F.get()));
+    QVERIFY2(F->focusWidget(), "nothing has the keyboard when the designer opens");
+    QStringList Reached;
+    for (int I = 0; I < 60; ++I) {
+        QWidget *W = QApplication::focusWidget();
+        QVERIFY(W);
+        if (!W->objectName().isEmpty())
+            Reached << W->objectName();
+        QTest::keyClick(W, Qt::Key_Tab);
+    }
+    for (const char *Name : {"btnTable", "GDesigns", "btnAddDesign", "btnEditDesign", "btnCopyDesign", "btnDeleteDesign",
+                             "btnAddField", "btnSaveDesign", "btnPreview", "btnClearDesigner", "rbFront", "btnClose"})
+        QVERIFY2(Reached.contains(QLatin1String(Name)), Name);
 }
 
 QTEST_MAIN(tst_CardDesignForm2)
