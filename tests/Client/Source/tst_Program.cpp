@@ -307,9 +307,21 @@ const QHash<QString, TScenario> Scenarios = {
          S.WaitReady();
          S.Do(QStringLiteral("Temp after the designer"), [NewInTemp] { NewInTemp(QStringLiteral("the designer")); });
          S.Do(QStringLiteral("open Card Print"), [&S] { S.Main()->mCardPrint->trigger(); });
+         // Chosen again while it is open, the entry brings that window back.
+         S.Then(
+             QStringLiteral("choose Card Print again"),
+             [&S] { return !QApplication::activeModalWidget() && !S.Main()->MdiArea->subWindowList().isEmpty(); },
+             [&S] {
+                 QMdiSubWindow *First = S.Main()->MdiArea->subWindowList().first();
+                 S.Main()->mCardPrint->trigger();
+                 S.Settle(200);
+                 TProgramScript::Report(QStringLiteral("MARK Card Print twice children=%1 first active=%2")
+                                            .arg(S.Main()->MdiArea->subWindowList().size())
+                                            .arg(S.Main()->MdiArea->activeSubWindow() == First));
+             });
          S.Then(
              QStringLiteral("choose the card list's table"),
-             [&S] { return !QApplication::activeModalWidget() && S.Main()->MdiArea->subWindowList().size() == 1; },
+             [&S] { return !QApplication::activeModalWidget() && !S.Main()->MdiArea->subWindowList().isEmpty(); },
              [&S] {
                  QWidget *F = S.Main()->MdiArea->subWindowList().first()->widget();
                  QTest::mouseClick(F->findChild<QAbstractButton *>(QStringLiteral("btnTableName")), Qt::LeftButton);
@@ -324,7 +336,8 @@ const QHash<QString, TScenario> Scenarios = {
              QStringLiteral("close the card list"), [] { return !QApplication::activeModalWidget(); },
              [&S, NewInTemp] {
                  S.Settle(100);
-                 S.Main()->MdiArea->subWindowList().first()->close();
+                 for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
+                     W->close();
                  S.Settle(200);
                  NewInTemp(QStringLiteral("the card list"));
              });
@@ -597,7 +610,8 @@ void tst_Program::amountFieldsAndDpiBox()
                           QStringLiteral("Age ") + K11ArabicKeyboardLayout + QStringLiteral(" focus=1")}));
 }
 
-// The card designer holds the program while it is up; a user without the
+// The card designer holds the program while it is up, Card Print chosen
+// twice keeps one window, neither leaves files in Temp; a user without the
 // design right is told so once for each card window and none of them opens.
 void tst_Program::cardWindowsForALowUser()
 {
@@ -608,6 +622,7 @@ void tst_Program::cardWindowsForALowUser()
     QCOMPARE(R.Boxes(), (QStringList{Refused, Refused, Refused, QStringLiteral("You do not have permission to do this task -> OK")}));
     QCOMPARE(R.Starting(QStringLiteral("MARK ")),
              (QStringList{QStringLiteral("designer after Alt+X visible=1"), QStringLiteral("Temp after the designer: "),
+                          QStringLiteral("Card Print twice children=1 first active=1"),
                           QStringLiteral("Temp after the card list: "), QStringLiteral("mCardDesign children=0 windows=0"),
                           QStringLiteral("mCardDesign2 children=0 windows=0"),
                           QStringLiteral("mCardreport children=0 windows=0"),
