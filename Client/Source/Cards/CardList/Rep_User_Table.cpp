@@ -405,6 +405,8 @@ void TRepUserTable::BuildFilterControls(int TableId, const QString &TableName, c
             M->setLayoutDirection(TextDir);
             M->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             M->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            // A one-line filter: Tab goes on to the next filter.
+            M->setTabChangesFocus(true);
             Tag(M);
             break;
         }
