@@ -134,6 +134,8 @@ TCardDesignForm2::~TCardDesignForm2()
     FClearing = true;
     frxReport->SetPreview(nullptr);
     delete frxReport;
+    for (const QString &F : FTempPictures)
+        QFile::remove(F);
 }
 
 QString TCardDesignForm2::Msg(int Id) const { return Fx->GetBiText(Id); }

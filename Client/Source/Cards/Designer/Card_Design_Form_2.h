@@ -220,6 +220,10 @@ private:
     int FSelectedRow = -1;
     bool FFilling = false;
     bool FClearing = false;
+    // Pictures in the program's Temp folder that the panels were given
+    // (taken out of a design, or made by the image editor): removed when
+    // the designer goes.
+    QStringList FTempPictures;
     std::unique_ptr<TfrxDBDataset> FPreviewDS;
     std::unique_ptr<TCardFiller> FPreviewFiller;
 };

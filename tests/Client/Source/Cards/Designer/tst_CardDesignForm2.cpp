@@ -14,6 +14,7 @@
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/Crc32.h"
+#include "Platform/Base/ProgramPaths.h"
 #include "Platform/Data/Field.h"
 #include "Platform/Report/Report.h"
 #include "Platform/Report/ReportPreview.h"
@@ -23,6 +24,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDir>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -108,6 +110,7 @@ private slots:
     void damagedAndForeignDocuments();
     void userWithoutTheDesignRight();
     void keyboardReachesTheMainControls();
+    void closedDesignerLeavesNothingInTemp();
 
 private:
     std::unique_ptr<TClientDataSet> Open(const QString &Provider, const QString &Sql);
@@ -660,6 +663,31 @@ void tst_CardDesignForm2::keyboardReachesTheMainControls()
     for (const char *Name : {"btnTable", "GDesigns", "btnAddDesign", "btnEditDesign", "btnCopyDesign", "btnDeleteDesign",
                              "btnAddField", "btnSaveDesign", "btnPreview", "btnClearDesigner", "rbFront", "btnClose"})
         QVERIFY2(Reached.contains(QLatin1String(Name)), Name);
+}
+
+// The pictures of a loaded design are put into Temp for the work panels;
+// once the designer is closed none of them stays there.
+void tst_CardDesignForm2::closedDesignerLeavesNothingInTemp()
+{
+    TfrxReport R;
+    BuildCardReport(R, TCardSides(), {CardObject("Logo", "logo", false, 5, 5, 40, 40)});
+    const int RepId = AddDesignRow(FTableId, "Logo", R.SaveToBytes());
+    {
+        auto D = Open("TestDesigns", DesignSql.arg(FTableId) + QStringLiteral(" and Rep_ID=%1").arg(RepId));
+        D->Edit();
+        D->FieldByName("Logo_Pict")->SetAsBytes(ReportTest::PngOf(Qt::blue, 40, 40));
+        D->Post();
+        QVERIFY(ApplyProviderUpdates(D.get(), "TestDesigns", false));
+    }
+    const auto Files = [] { return QDir(TempPath()).entryList(QDir::Files); };
+    const QStringList Before = Files();
+    auto F = NewForm();
+    Click(F->btnEditDesign);
+    QCOMPARE(F->SidePanels(true).size(), 1);
+    QVERIFY(Files().size() > Before.size()); // the logo waits in Temp while the design is open
+    F->close();
+    F.reset();
+    QCOMPARE(Files(), Before);
 }
 
 QTEST_MAIN(tst_CardDesignForm2)
