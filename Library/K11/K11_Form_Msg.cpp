@@ -2,6 +2,7 @@
 #include "Library/K11/K11.h"
 #include "Platform/Data/Field.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -118,6 +119,25 @@ QString MsgButtonCaption(TkMsgButton Button, bool Arabic)
     case mbNo: return Arabic ? QStringLiteral("لا") : QStringLiteral("No");
     }
     return {};
+}
+
+void NameMsgBoxButtons(QMessageBox &Box, bool Arabic)
+{
+    const std::pair<QMessageBox::StandardButton, TkMsgButton> Names[] = {
+        {QMessageBox::Ok, mbOk}, {QMessageBox::Cancel, mbCancel}, {QMessageBox::Yes, mbYes}, {QMessageBox::No, mbNo}};
+    for (const auto &[Standard, Own] : Names)
+        if (QAbstractButton *B = Box.button(Standard))
+            B->setText(MsgButtonCaption(Own, Arabic));
+}
+
+QMessageBox::StandardButton AskPlatformBox(QWidget *Parent, QMessageBox::Icon Icon, const QString &Title,
+                                           const QString &Text, QMessageBox::StandardButtons Buttons)
+{
+    QMessageBox Box(Icon, Title, Text, Buttons, Parent);
+    const Qt::LayoutDirection Dir = QApplication::layoutDirection();
+    Box.setLayoutDirection(Dir);
+    NameMsgBoxButtons(Box, Dir == Qt::RightToLeft);
+    return QMessageBox::StandardButton(Box.exec());
 }
 
 TK11FormMsg::TK11FormMsg(QWidget *Owner, int Kind, const QString &Text) : QDialog(Owner)

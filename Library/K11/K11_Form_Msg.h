@@ -5,6 +5,7 @@
 // been shown.
 #include <QDialog>
 #include <QList>
+#include <QMessageBox>
 #include <QObject>
 #include <QString>
 
@@ -60,6 +61,13 @@ private:
 // an Arabic box never shows English buttons.
 enum TkMsgButton { mbOk, mbCancel, mbYes, mbNo };
 QString MsgButtonCaption(TkMsgButton Button, bool Arabic);
+// Names the Ok, Cancel, Yes and No buttons of a platform box with those
+// captions (Qt's own are English whatever the interface's language).
+void NameMsgBoxButtons(QMessageBox &Box, bool Arabic);
+// A platform box with Buttons named in the interface's language, laid out
+// in its direction; the button pressed.
+QMessageBox::StandardButton AskPlatformBox(QWidget *Parent, QMessageBox::Icon Icon, const QString &Title,
+                                           const QString &Text, QMessageBox::StandardButtons Buttons);
 
 // The box itself.
 class TK11FormMsg : public QDialog {

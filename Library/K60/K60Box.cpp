@@ -20,18 +20,6 @@ TMsgService *InstalledService()
     return current;
 }
 
-// The platform box's buttons in the language of the box, with the captions
-// the library's own boxes use.
-void NameButtons(QMessageBox &Box, Qt::LayoutDirection Dir)
-{
-    const bool Arabic = Dir == Qt::RightToLeft;
-    const std::pair<QMessageBox::StandardButton, TkMsgButton> Names[] = {
-        {QMessageBox::Ok, mbOk}, {QMessageBox::Yes, mbYes}, {QMessageBox::No, mbNo}};
-    for (const auto &[Standard, Own] : Names)
-        if (QAbstractButton *B = Box.button(Standard))
-            B->setText(MsgButtonCaption(Own, Arabic));
-}
-
 } // namespace
 
 void Show(Kind kind, const QString &caption, const QString &text, Qt::LayoutDirection dir,
@@ -48,7 +36,7 @@ void Show(Kind kind, const QString &caption, const QString &text, Qt::LayoutDire
     QMessageBox box(kind == Error ? QMessageBox::Critical : QMessageBox::NoIcon, caption, text,
                     QMessageBox::Ok, ownedByApp ? QApplication::activeWindow() : nullptr);
     box.setLayoutDirection(dir);
-    NameButtons(box, dir);
+    NameMsgBoxButtons(box, dir == Qt::RightToLeft);
     box.exec();
 }
 
@@ -65,7 +53,7 @@ bool Ask(const QString &caption, const QString &text, Qt::LayoutDirection dir, b
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
     box.setLayoutDirection(dir);
-    NameButtons(box, dir);
+    NameMsgBoxButtons(box, dir == Qt::RightToLeft);
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

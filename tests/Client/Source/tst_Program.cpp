@@ -9,6 +9,7 @@
 #include "Library/K11/K11_Keyboard.h"
 #include "Library/K11/K11_dbControls.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
+#include "Client/Source/Core/SecurityTestSupport.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Support/Program/MenuWalk.h"
 #include "Support/Program/ProgramScript.h"
@@ -26,6 +27,7 @@
 #include <QWindow>
 #include <QTcpServer>
 #include <QtTest>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -250,6 +252,136 @@ const QHash<QString, TScenario> Scenarios = {
          Answer(S, {true}, QStringLiteral("End program"), [](TClientMainForm *F) { F->mEndProgram->trigger(); });
          S.ExpectEnd();
      }},
+    // The card windows as a user without the design right meets them: the
+    // admin first presses Alt+X while the card designer is up (the designer
+    // holds the program: no end question), then a clerk chooses every card
+    // entry and the data-entry window's Design button.
+    {QStringLiteral("cardWindowsLowUser"),
+     [](TProgramScript &S) {
+         Ready(S);
+         S.Do(QStringLiteral("a user table and a clerk"), [] {
+             EnsureUserTable();
+             const int Group = TSecurityServer::AddRow(0, QStringLiteral("Clerks"), QString(), 0, 8 | 32 | 64);
+             if (Group <= 0 || TSecurityServer::AddRow(Group, QStringLiteral("clerk"), QStringLiteral("pw"), 0, 8 | 32 | 64) <= 0)
+                 TProgramScript::Fail(QStringLiteral("no clerk"));
+         });
+         const auto Modal = [](const char *Name) {
+             QWidget *W = QApplication::activeModalWidget();
+             return W && W->isVisible() && W->objectName() == QLatin1String(Name);
+         };
+         // What Temp holds before the card windows open; each must leave it so.
+         const auto TempFiles = [] { return QDir(TempPath()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); };
+         auto Before = std::make_shared<QStringList>();
+         const auto NewInTemp = [TempFiles, Before](const QString &What) {
+             QStringList New;
+             for (const QString &F : TempFiles())
+                 if (!Before->contains(F))
+                     New << F;
+             TProgramScript::Report(QStringLiteral("MARK Temp after %1: %2").arg(What, New.join(u',')));
+         };
+         S.Do(QStringLiteral("Temp before"), [TempFiles, Before] { *Before = TempFiles(); });
+         S.Do(QStringLiteral("open Card Design"), [&S] { S.Main()->mCardDesign->trigger(); });
+         S.Then(
+             QStringLiteral("choose the designer's table"), [=] { return Modal("CardDesignForm2"); },
+             [] {
+                 QTest::mouseClick(QApplication::activeModalWidget()->findChild<QAbstractButton *>(QStringLiteral("btnTable")),
+                                   Qt::LeftButton);
+             });
+         S.Then(
+             QStringLiteral("the designer's table picker"), [=] { return Modal("TableSearch"); },
+             [] {
+                 QTest::mouseClick(QApplication::activeModalWidget()->findChild<QAbstractButton *>(QStringLiteral("btnOk")),
+                                   Qt::LeftButton);
+             });
+         S.Then(
+             QStringLiteral("Alt+X in the designer"), [=] { return Modal("CardDesignForm2"); },
+             [&S] {
+                 QWidget *D = QApplication::activeModalWidget();
+                 D->activateWindow();
+                 S.Settle(100);
+                 QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : D, Qt::Key_X, Qt::AltModifier);
+                 S.Settle(300);
+                 TProgramScript::Report(QStringLiteral("MARK designer after Alt+X visible=%1").arg(D->isVisible()));
+                 QTest::mouseClick(D->findChild<QAbstractButton *>(QStringLiteral("btnClose")), Qt::LeftButton);
+             });
+         S.WaitReady();
+         S.Do(QStringLiteral("Temp after the designer"), [NewInTemp] { NewInTemp(QStringLiteral("the designer")); });
+         S.Do(QStringLiteral("open Card Print"), [&S] { S.Main()->mCardPrint->trigger(); });
+         // Chosen again while it is open, the entry brings that window back.
+         S.Then(
+             QStringLiteral("choose Card Print again"),
+             [&S] { return !QApplication::activeModalWidget() && !S.Main()->MdiArea->subWindowList().isEmpty(); },
+             [&S] {
+                 QMdiSubWindow *First = S.Main()->MdiArea->subWindowList().first();
+                 S.Main()->mCardPrint->trigger();
+                 S.Settle(200);
+                 TProgramScript::Report(QStringLiteral("MARK Card Print twice children=%1 first active=%2")
+                                            .arg(S.Main()->MdiArea->subWindowList().size())
+                                            .arg(S.Main()->MdiArea->activeSubWindow() == First));
+             });
+         S.Then(
+             QStringLiteral("choose the card list's table"),
+             [&S] { return !QApplication::activeModalWidget() && !S.Main()->MdiArea->subWindowList().isEmpty(); },
+             [&S] {
+                 QWidget *F = S.Main()->MdiArea->subWindowList().first()->widget();
+                 QTest::mouseClick(F->findChild<QAbstractButton *>(QStringLiteral("btnTableName")), Qt::LeftButton);
+             });
+         S.Then(
+             QStringLiteral("the card list's table picker"), [=] { return Modal("TableSearch"); },
+             [] {
+                 QTest::mouseClick(QApplication::activeModalWidget()->findChild<QAbstractButton *>(QStringLiteral("btnOk")),
+                                   Qt::LeftButton);
+             });
+         S.Then(
+             QStringLiteral("close the card list"), [] { return !QApplication::activeModalWidget(); },
+             [&S, NewInTemp] {
+                 S.Settle(100);
+                 for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
+                     W->close();
+                 S.Settle(200);
+                 NewInTemp(QStringLiteral("the card list"));
+             });
+         S.Do(QStringLiteral("change user"), [&S] { S.Main()->mChangeUser->trigger(); });
+         S.LogIn(QStringLiteral("clerk"), QStringLiteral("pw"));
+         S.WaitReady();
+         const auto Windows = [&S](const QString &What) {
+             S.Then(
+                 QStringLiteral("after ") + What, [] { return !QApplication::activeModalWidget(); },
+                 [&S, What] {
+                     S.Settle(200);
+                     int Shown = 0;
+                     for (QWidget *W : QApplication::topLevelWidgets())
+                         Shown += W->isVisible() && W != S.Main();
+                     TProgramScript::Report(QStringLiteral("MARK %1 children=%2 windows=%3")
+                                                .arg(What)
+                                                .arg(S.Main()->MdiArea->subWindowList().size())
+                                                .arg(Shown));
+                 });
+         };
+         for (const char *Item : {"mCardDesign", "mCardDesign2", "mCardreport"}) {
+             S.Do(QStringLiteral("choose ") + QLatin1String(Item),
+                  [&S, Item] { S.Main()->findChild<QAction *>(QLatin1String(Item))->trigger(); });
+             Windows(QLatin1String(Item));
+         }
+         S.Do(QStringLiteral("choose mData"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
+         S.Then(
+             QStringLiteral("the table picker shows"), [=] { return Modal("TableSearch"); },
+             [] {
+                 QTest::mouseClick(QApplication::activeModalWidget()->findChild<QAbstractButton *>(QStringLiteral("btnOk")),
+                                   Qt::LeftButton);
+             });
+         S.Then(
+             QStringLiteral("press Design"),
+             [&S] {
+                 return !QApplication::activeModalWidget() && S.Main()->MdiArea->subWindowList().size() == 1;
+             },
+             [&S] {
+                 QWidget *F = S.Main()->MdiArea->subWindowList().first()->widget();
+                 QTest::mouseClick(F->findChild<QAbstractButton *>(QStringLiteral("btnDesign")), Qt::LeftButton);
+             });
+         Windows(QStringLiteral("btnDesign"));
+         ClickExit(S);
+     }},
 };
 
 } // namespace
@@ -267,6 +399,7 @@ private slots:
     void unusableLogAndTempDoNotStopTheStart();
     void readOnlyDataFolderDoesNotStopTheStart();
     void amountFieldsAndDpiBox();
+    void cardWindowsForALowUser();
 
 private:
     std::unique_ptr<THalveroServerProcess> FServer;
@@ -475,6 +608,25 @@ void tst_Program::amountFieldsAndDpiBox()
              (QStringList{QStringLiteral("start ") + K11ArabicKeyboardLayout,
                           QStringLiteral("Salary ") + K11EnglishKeyboardLayout + QStringLiteral(" focus=1"),
                           QStringLiteral("Age ") + K11ArabicKeyboardLayout + QStringLiteral(" focus=1")}));
+}
+
+// The card designer holds the program while it is up, Card Print chosen
+// twice keeps one window, neither leaves files in Temp; a user without the
+// design right is told so once for each card window and none of them opens.
+void tst_Program::cardWindowsForALowUser()
+{
+    TProgramLauncher L(*FServer);
+    const TProgramResult R = L.Run(QStringLiteral("cardWindowsLowUser"), 120000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    const QString Refused = QStringLiteral("You have no premission to do this task -> OK");
+    QCOMPARE(R.Boxes(), (QStringList{Refused, Refused, Refused, QStringLiteral("You do not have permission to do this task -> OK")}));
+    QCOMPARE(R.Starting(QStringLiteral("MARK ")),
+             (QStringList{QStringLiteral("designer after Alt+X visible=1"), QStringLiteral("Temp after the designer: "),
+                          QStringLiteral("Card Print twice children=1 first active=1"),
+                          QStringLiteral("Temp after the card list: "), QStringLiteral("mCardDesign children=0 windows=0"),
+                          QStringLiteral("mCardDesign2 children=0 windows=0"),
+                          QStringLiteral("mCardreport children=0 windows=0"),
+                          QStringLiteral("btnDesign children=1 windows=0")}));
 }
 
 HV_PROGRAM_TEST_MAIN(tst_Program, Scenarios)

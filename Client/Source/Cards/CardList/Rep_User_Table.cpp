@@ -39,6 +39,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -403,6 +405,8 @@ void TRepUserTable::BuildFilterControls(int TableId, const QString &TableName, c
             M->setLayoutDirection(TextDir);
             M->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             M->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            // A one-line filter: Tab goes on to the next filter.
+            M->setTabChangesFocus(true);
             Tag(M);
             break;
         }
@@ -606,16 +610,40 @@ void TRepUserTable::changeEvent(QEvent *E)
     }
 }
 
+namespace {
+
+// The same entry chosen while its window is open brings that window back
+// rather than a second copy of it.
+bool ActivateOpen(bool OwnCardsOnly)
+{
+    QMdiArea *Area = MainMdiArea();
+    if (!Area)
+        return false;
+    for (QMdiSubWindow *Sub : Area->subWindowList())
+        if (auto *T = qobject_cast<TRepUserTable *>(Sub->widget()); T && T->OwnCardsOnly() == OwnCardsOnly) {
+            Area->setActiveSubWindow(Sub);
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
 void ShowCardReport()
 {
     // Another user's cards are that user's work: listed only for who may
     // view the user log (the server checks it again).
     if (!CurrentUserInfo.GViewUserLog)
         ShowErrorAbort(NoRightText());
-    ShowAsChild(new TRepUserTable(false));
+    if (!ActivateOpen(false))
+        ShowAsChild(new TRepUserTable(false));
 }
 
-void ShowCardPrint() { ShowAsChild(new TRepUserTable(true)); }
+void ShowCardPrint()
+{
+    if (!ActivateOpen(true))
+        ShowAsChild(new TRepUserTable(true));
+}
 
 void RegisterCardListOpeners()
 {

@@ -34,6 +34,7 @@ class TRepUserTable : public QWidget {
 public:
     // OwnCardsOnly: the "Card Print" window, fixed to the logged-in user.
     explicit TRepUserTable(bool OwnCardsOnly, QWidget *Owner = nullptr);
+    bool OwnCardsOnly() const { return FOwnCardsOnly; }
     ~TRepUserTable() override;
 
     Tk11Form *Fx;

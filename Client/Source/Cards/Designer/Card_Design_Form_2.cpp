@@ -134,6 +134,8 @@ TCardDesignForm2::~TCardDesignForm2()
     FClearing = true;
     frxReport->SetPreview(nullptr);
     delete frxReport;
+    for (const QString &F : FTempPictures)
+        QFile::remove(F);
 }
 
 QString TCardDesignForm2::Msg(int Id) const { return Fx->GetBiText(Id); }
@@ -275,6 +277,8 @@ void TCardDesignForm2::BuildForm()
     GDesigns->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GDesigns->setSelectionBehavior(QAbstractItemView::SelectRows);
     GDesigns->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Whole rows are chosen, so Tab has no cell to go to: it goes on to the buttons.
+    GDesigns->setTabKeyNavigation(false);
     GDesigns->verticalHeader()->hide();
     GDesigns->setColumnWidth(0, 44);
     GDesigns->horizontalHeader()->setStretchLastSection(true);
@@ -454,18 +458,18 @@ bool TCardDesignForm2::eventFilter(QObject *Watched, QEvent *Event)
     return TFormComponent_Fitting::eventFilter(Watched, Event);
 }
 
-void TCardDesignForm2::closeEvent(QCloseEvent *Event)
+void TCardDesignForm2::reject()
 {
+    // The close box reaches here through QDialog's close event, Esc
+    // directly: asking in the close event as well would ask twice.
     bool Stay = false;
     GuardSlot([&] {
         Stay = !ChangesKept();
     });
-    if (Stay) {
-        Event->ignore();
+    if (Stay)
         return;
-    }
     ClosePreview();
-    TFormComponent_Fitting::closeEvent(Event);
+    TFormComponent_Fitting::reject();
 }
 
 // ---------------------------------------------------------------- design list

@@ -186,9 +186,13 @@ public:
     // Both, and a design to work on ("You must Create design first").
     void CheckDesign() const;
 
+    // Every way of closing ends here (Close, Esc, the title bar's close
+    // box): unsaved work on the panels is asked about once, and a failed
+    // save keeps the window.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
-    void closeEvent(QCloseEvent *Event) override;
 
 private:
     void BuildForm();
@@ -216,6 +220,10 @@ private:
     int FSelectedRow = -1;
     bool FFilling = false;
     bool FClearing = false;
+    // Pictures in the program's Temp folder that the panels were given
+    // (taken out of a design, or made by the image editor): removed when
+    // the designer goes.
+    QStringList FTempPictures;
     std::unique_ptr<TfrxDBDataset> FPreviewDS;
     std::unique_ptr<TCardFiller> FPreviewFiller;
 };

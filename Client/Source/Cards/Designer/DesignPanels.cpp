@@ -8,9 +8,12 @@
 #include "Client/Source/Cards/ImagePanel.h"
 #include "Client/Source/Cards/LabelPanel.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "Platform/Base/ProgramPaths.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
@@ -221,8 +224,11 @@ TImagePanel *TCardDesignForm2::AddImagePanel(const TObject_Data &D)
     auto *P = new TImagePanel(Work);
     P->setObjectName(QStringLiteral("CardObject%1").arg(reinterpret_cast<quintptr>(P), 0, 16));
     QImage Picture;
-    if (!D.ImageFile.isEmpty())
+    if (!D.ImageFile.isEmpty()) {
         Picture.load(D.ImageFile);
+        if (QFileInfo(D.ImageFile).absolutePath() == QDir(TempPath()).absolutePath() && !FTempPictures.contains(D.ImageFile))
+            FTempPictures << D.ImageFile;
+    }
     P->SetPicture(Picture.isNull() ? Placeholder(D.Kind) : Picture);
     P->setGeometry(D.Left, D.Top, D.Width, D.Height);
     P->SetStretch(D.Stretch);

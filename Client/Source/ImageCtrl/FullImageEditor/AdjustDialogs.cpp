@@ -1,6 +1,7 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/AdjustDialogs.h"
 
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
+#include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/RunOffThread.h"
 #include "Platform/Imaging/ImageOpsBasic.h"
 #include "Platform/Imaging/ImageOpsColor.h"
@@ -114,7 +115,7 @@ TPreviewDialog::TPreviewDialog(TTImageEdit_ *Editor, const char *Name, const QSt
     Debounce_.setInterval(KDebounceMs);
     connect(&Debounce_, &QTimer::timeout, this, &TPreviewDialog::StartPreview);
     Pool_.setMaxThreadCount(1);
-    ShowProblem = [this](const QString &T) { QMessageBox::warning(this, windowTitle(), T); };
+    ShowProblem = [this](const QString &T) { AskPlatformBox(this, QMessageBox::Warning, windowTitle(), T, QMessageBox::Ok); };
 }
 
 TPreviewDialog::~TPreviewDialog() {

@@ -1,6 +1,7 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/GeometryDialogs.h"
 
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
+#include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/RunOffThread.h"
 #include "Platform/Imaging/ImageOpsBasic.h"
 #include "Platform/Imaging/Resample.h"
@@ -139,7 +140,7 @@ TResizeCtrlForm::TResizeCtrlForm(QWidget *Parent) : QDialog(Parent) {
     F->addRow(QString(), SynchronCheck);
     F->addRow(TTImageEdit_::Tr("نوع التعديل", "Resize type"), TypeCombo);
     L->addWidget(NewOkCancelButtons(this));
-    ShowProblem = [this](const QString &T) { QMessageBox::warning(this, windowTitle(), T); };
+    ShowProblem = [this](const QString &T) { AskPlatformBox(this, QMessageBox::Warning, windowTitle(), T, QMessageBox::Ok); };
 }
 
 void TResizeCtrlForm::SetSource(const QImage &Source) {

@@ -5,6 +5,7 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/GeometryDialogs.h"
 #include "Client/Source/ImageCtrl/ImageConvert.h"
 #include "Library/K11/K11.h"
+#include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Base/RunOffThread.h"
 #include "Platform/Imaging/ImageClipboard.h"
@@ -425,10 +426,10 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
     EffectsForm_ = new TEffectsCtrlForm(this);
     PropertiesForm_ = new TPropertiesCtrlForm(this);
 
-    ShowMessage = [this](const QString &T) { QMessageBox::warning(this, windowTitle(), T); };
+    ShowMessage = [this](const QString &T) { AskPlatformBox(this, QMessageBox::Warning, windowTitle(), T, QMessageBox::Ok); };
     AskSaveChanges = [this](const QString &T) {
-        return int(QMessageBox::question(this, windowTitle(), T,
-                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
+        return int(AskPlatformBox(this, QMessageBox::Question, windowTitle(), T,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
     };
     AskSaveName = [this] {
         return QFileDialog::getSaveFileName(this, QString(), QString(),
@@ -788,10 +789,10 @@ void TTImageEdit_::done(int Result) {
         const int A = AskSaveChanges(Tr("حفظ التغييرات في ", "Save Changes to ") +
                                      (FileName_.isEmpty() ? Tr("صورة جديدة", "new picture") : FileName_) +
                                      QLatin1Char('?'));
-        if (A == QMessageBox::Cancel)
+        // A save that did not happen (its name dialog cancelled, or it
+        // failed) keeps the editor and its changes, as Cancel does.
+        if (A == QMessageBox::Cancel || (A == QMessageBox::Yes && !SaveAs()))
             return;
-        if (A == QMessageBox::Yes)
-            SaveAs();
     }
     QDialog::done(Result);
 }

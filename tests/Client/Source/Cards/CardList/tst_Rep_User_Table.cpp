@@ -46,6 +46,7 @@ private slots:
     void badInputShowsAMessageAndPrintsNothing_data();
     void badInputShowsAMessageAndPrintsNothing();
     void eachWindowListsOnlyTheCardsItMay();
+    void tabLeavesATextFilter();
 
 private:
     // A window on the Staff table with a side preview attached.
@@ -442,6 +443,25 @@ void tst_Rep_User_Table::eachWindowListsOnlyTheCardsItMay()
     QVERIFY(Text.contains("Lowly"));
     QVERIFY(!Text.contains("Person"));
     QVERIFY(FS.LoginAdmin());
+}
+
+// Tab in a text filter goes on to the next filter, as in the other
+// filters, instead of typing a tab into the value the list is filtered by.
+void tst_Rep_User_Table::tabLeavesATextFilter()
+{
+    auto W = Window(false);
+    W->show();
+    W->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(W.get()));
+    auto *Name = W->ScrollArea->findChild<QPlainTextEdit *>("Name_Memo");
+    QVERIFY(Name);
+    Name->setFocus();
+    QTest::keyClicks(Name, "Ali");
+    QTest::keyClick(Name, Qt::Key_Tab);
+    QCOMPARE(Name->toPlainText(), QString("Ali"));
+    QVERIFY(QApplication::focusWidget() != Name);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), Name);
 }
 
 QTEST_MAIN(tst_Rep_User_Table)

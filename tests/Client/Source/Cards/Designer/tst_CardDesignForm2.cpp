@@ -14,6 +14,7 @@
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/Crc32.h"
+#include "Platform/Base/ProgramPaths.h"
 #include "Platform/Data/Field.h"
 #include "Platform/Report/Report.h"
 #include "Platform/Report/ReportPreview.h"
@@ -23,9 +24,11 @@
 #include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDir>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -100,10 +103,14 @@ private slots:
     void objectsAreEditedResizedAndRemovedOnBothSides();
     void designPropertiesFromTheList();
     void unsavedChangesAreNotThrownAway();
+    void everyWayOfClosingAsksOnce_data();
+    void everyWayOfClosingAsksOnce();
     void copyMakesOneCompleteRow();
     void picturesThatCannotBeStored();
     void damagedAndForeignDocuments();
     void userWithoutTheDesignRight();
+    void keyboardReachesTheMainControls();
+    void closedDesignerLeavesNothingInTemp();
 
 private:
     std::unique_ptr<TClientDataSet> Open(const QString &Provider, const QString &Sql);
@@ -464,6 +471,46 @@ void tst_CardDesignForm2::unsavedChangesAreNotThrownAway()
     QCOMPARE(Column(First, "Report"), QByteArray("<no row>"));
 }
 
+void tst_CardDesignForm2::everyWayOfClosingAsksOnce_data()
+{
+    QTest::addColumn<QString>("Way");
+    QTest::newRow("Close button") << "button";
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("title bar close box") << "box";
+}
+
+// However the user closes the designer with changes on its work panels, the
+// save question comes exactly once; Yes stores them, No leaves the stored
+// design as it was, and either way the window goes.
+void tst_CardDesignForm2::everyWayOfClosingAsksOnce()
+{
+    QFETCH(QString, Way);
+    const int RepId = AddDesignRow(FTableId, "Closing");
+    for (const bool Save : {false, true}) {
+        auto F = NewForm();
+        F->chkAutoEdit->setChecked(true);
+        F->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(F.get()));
+        FFields = {Field("TextOnly", "", true, 10, 10, 100, 20)};
+        FFields[0].Caption = Save ? "saved" : "dropped";
+        Click(F->btnAddField);
+        QVERIFY(F->Modified);
+        FMsgs->Clear();
+        FMsgs->Answers = {Save};
+        if (Way == "button")
+            Click(F->btnClose);
+        else if (Way == "esc")
+            QTest::keyClick(F->focusWidget() ? F->focusWidget() : F.get(), Qt::Key_Escape);
+        else
+            F->windowHandle()->close();
+        QCoreApplication::processEvents();
+        QCOMPARE(FMsgs->Count(), 1);
+        QVERIFY(!F->isVisible());
+        QCOMPARE(Column(RepId, "Report").contains("saved"), Save);
+        QVERIFY(!Column(RepId, "Report").contains("dropped"));
+    }
+}
+
 void tst_CardDesignForm2::copyMakesOneCompleteRow()
 {
     TfrxReport R;
@@ -593,6 +640,54 @@ void tst_CardDesignForm2::userWithoutTheDesignRight()
     QVERIFY(F->Modified);
     QVERIFY(FS.LoginAdmin());
     QCOMPARE(Column(RepId, "Report"), Before);
+}
+
+// Tab from the first control the window gives the keyboard to reaches the
+// table, the design list and every command button (a list that kept Tab
+// for its cells would hold the keyboard for good).
+void tst_CardDesignForm2::keyboardReachesTheMainControls()
+{
+    AddDesignRow(FTableId, "Keys");
+    auto F = NewForm();
+    F->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(F.get()));
+    QVERIFY2(F->focusWidget(), "nothing has the keyboard when the designer opens");
+    QStringList Reached;
+    for (int I = 0; I < 60; ++I) {
+        QWidget *W = QApplication::focusWidget();
+        QVERIFY(W);
+        if (!W->objectName().isEmpty())
+            Reached << W->objectName();
+        QTest::keyClick(W, Qt::Key_Tab);
+    }
+    for (const char *Name : {"btnTable", "GDesigns", "btnAddDesign", "btnEditDesign", "btnCopyDesign", "btnDeleteDesign",
+                             "btnAddField", "btnSaveDesign", "btnPreview", "btnClearDesigner", "rbFront", "btnClose"})
+        QVERIFY2(Reached.contains(QLatin1String(Name)), Name);
+}
+
+// The pictures of a loaded design are put into Temp for the work panels;
+// once the designer is closed none of them stays there.
+void tst_CardDesignForm2::closedDesignerLeavesNothingInTemp()
+{
+    TfrxReport R;
+    BuildCardReport(R, TCardSides(), {CardObject("Logo", "logo", false, 5, 5, 40, 40)});
+    const int RepId = AddDesignRow(FTableId, "Logo", R.SaveToBytes());
+    {
+        auto D = Open("TestDesigns", DesignSql.arg(FTableId) + QStringLiteral(" and Rep_ID=%1").arg(RepId));
+        D->Edit();
+        D->FieldByName("Logo_Pict")->SetAsBytes(ReportTest::PngOf(Qt::blue, 40, 40));
+        D->Post();
+        QVERIFY(ApplyProviderUpdates(D.get(), "TestDesigns", false));
+    }
+    const auto Files = [] { return QDir(TempPath()).entryList(QDir::Files); };
+    const QStringList Before = Files();
+    auto F = NewForm();
+    Click(F->btnEditDesign);
+    QCOMPARE(F->SidePanels(true).size(), 1);
+    QVERIFY(Files().size() > Before.size()); // the logo waits in Temp while the design is open
+    F->close();
+    F.reset();
+    QCOMPARE(Files(), Before);
 }
 
 QTEST_MAIN(tst_CardDesignForm2)

@@ -8,6 +8,7 @@
 #include "Platform/Imaging/PictureCodec.h"
 #include "Client/Source/ImageCtrl/OnModal.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -463,11 +465,41 @@ private slots:
         Ed.E.reject();
         QCOMPARE(Ed.Questions.size(), 1);
         QVERIFY(Ed.E.isVisible()); // Cancel keeps the editor open
-        Ed.Answer = QMessageBox::Yes; // Yes, then the save dialog is cancelled: still closes
+        // Yes, then the save dialog is cancelled: nothing was saved, so the
+        // editor stays with its change, as after Cancel.
+        Ed.Answer = QMessageBox::Yes;
         Ed.E.reject();
         QCOMPARE(Ed.Questions.size(), 2);
+        QVERIFY(Ed.E.isVisible());
+        QVERIFY(Ed.E.Modified());
+        Ed.Answer = QMessageBox::No; // No drops the change and closes
+        Ed.E.reject();
+        QCOMPARE(Ed.Questions.size(), 3);
         QVERIFY(!Ed.E.isVisible());
         QCOMPARE(Ed.E.result(), int(QDialog::Rejected));
+    }
+
+    // In Arabic the editor's own question names its buttons in Arabic, as
+    // every other box of the program does.
+    void arabicQuestionHasArabicButtons() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        const auto Back = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        TTImageEdit_ E; // the real boxes
+        E.SetPicture(Pattern());
+        E.show();
+        E.RunCommand(QStringLiteral("INVERT"));
+        QStringList Captions;
+        OnModal<QMessageBox>([&](QMessageBox *B) {
+            for (QAbstractButton *Button : B->buttons())
+                Captions << Button->text();
+            B->button(QMessageBox::Cancel)->click();
+        });
+        E.reject();
+        Captions.sort();
+        QStringList Arabic{QStringLiteral("نعم"), QStringLiteral("لا"), QStringLiteral("إهمال")};
+        Arabic.sort();
+        QCOMPARE(Captions, Arabic);
+        QVERIFY(E.isVisible()); // and Cancel kept it
     }
 
     void okReturnsARealPng() {
