@@ -26,21 +26,40 @@ class TBoxService : public TMsgService {
 public:
     bool Show(const TMsgRequest &R) override
     {
+        const TkMsgButton B = Answer(R);
+        return B == mbOk || B == mbYes;
+    }
+
+    TkMsgButton Answer(const TMsgRequest &R) override
+    {
         TK11FormMsg Box(QApplication::activeWindow(), R.Kind, R.Text);
         Box.setWindowTitle(R.Title);
-        const int TbW = Box.Toolbar->width();
         if (R.Kind == mkQuestion) {
             Box.btnOk->hide();
-            Box.btnCancel->hide();
-            const int L1 = (TbW - 2 * Box.btnOk->width() - 2) / 2;
-            const int L2 = L1 + Box.btnYes->width() + 2;
+            QList<QPushButton *> Row = {Box.btnYes, Box.btnNo};
+            if (R.WithCancel) {
+                Row << Box.btnCancel;
+                // Esc and the close box back out as Cancel does.
+                Box.Pressed = mbCancel;
+                const int Need = 3 * ButtonWidth + 4 + 2 * 8;
+                if (Box.width() < Need)
+                    Box.setFixedSize(Need, Box.height());
+            } else {
+                Box.btnCancel->hide();
+            }
+            Box.Toolbar->resize(Box.width(), ToolbarHeight);
+            const int TbW = Box.Toolbar->width();
+            const int Span = int(Row.size()) * (ButtonWidth + 2) - 2;
             const bool Rtl = Box.layoutDirection() == Qt::RightToLeft;
-            Box.btnNo->move(Rtl ? L1 : L2, 1);
-            Box.btnYes->move(Rtl ? L2 : L1, 1);
+            for (int I = 0; I < Row.size(); ++I) {
+                const int Slot = Rtl ? int(Row.size()) - 1 - I : I;
+                Row[I]->move((TbW - Span) / 2 + Slot * (ButtonWidth + 2), 1);
+            }
             QPushButton *Active = R.DefaultYes ? Box.btnYes : Box.btnNo;
             Active->setDefault(true);
             Active->setFocus();
         } else {
+            const int TbW = Box.Toolbar->width();
             Box.btnCancel->hide();
             Box.btnYes->hide();
             Box.btnNo->hide();
@@ -48,7 +67,8 @@ public:
             Box.btnOk->setDefault(true);
             Box.btnOk->setFocus();
         }
-        return Box.exec() == QDialog::Accepted;
+        Box.exec();
+        return Box.Pressed;
     }
 };
 
@@ -71,15 +91,17 @@ void ShowPlainBox(TMsgKind Kind, const QString &Text, const TFocusTarget &FocusA
     FocusAfter.Focus();
 }
 
-bool AskBox(const QString &Text, bool DefaultYes)
+TMsgRequest Question(const QString &Text, bool DefaultYes)
 {
     TMsgRequest R;
     R.Kind = mkQuestion;
     R.Text = Text;
     R.DefaultYes = DefaultYes;
     R.Title = AppIsRightToLeft() ? QStringLiteral("تنبيه") : QStringLiteral("Alert");
-    return MsgService()->Show(R);
+    return R;
 }
+
+bool AskBox(const QString &Text, bool DefaultYes) { return MsgService()->Show(Question(Text, DefaultYes)); }
 
 } // namespace
 
@@ -102,12 +124,20 @@ TMsgRecorder::~TMsgRecorder() { SetMsgService(FPrevious); }
 
 bool TMsgRecorder::Show(const TMsgRequest &Request)
 {
+    const TkMsgButton B = Answer(Request);
+    return B == mbOk || B == mbYes;
+}
+
+TkMsgButton TMsgRecorder::Answer(const TMsgRequest &Request)
+{
     Shown << Request;
     if (Request.Kind != mkQuestion)
-        return true;
+        return mbOk;
+    if (Request.WithCancel && !Choices.isEmpty())
+        return Choices.takeFirst();
     if (!Answers.isEmpty())
-        return Answers.takeFirst();
-    return Request.DefaultYes;
+        return Answers.takeFirst() ? mbYes : mbNo;
+    return Request.DefaultYes ? mbYes : mbNo;
 }
 
 QString MsgButtonCaption(TkMsgButton Button, bool Arabic)
@@ -225,6 +255,10 @@ TK11FormMsg::TK11FormMsg(QWidget *Owner, int Kind, const QString &Text) : QDialo
 
 void TK11FormMsg::ButtonClick()
 {
+    const std::pair<QObject *, TkMsgButton> Known[] = {{btnOk, mbOk}, {btnCancel, mbCancel}, {btnYes, mbYes}, {btnNo, mbNo}};
+    for (const auto &[Button, Meaning] : Known)
+        if (sender() == Button)
+            Pressed = Meaning;
     if (sender() == btnOk || sender() == btnYes)
         accept();
     else
@@ -274,4 +308,11 @@ bool Sure(const QString &Text, bool DefaultYes)
 bool SelectYes(const QString &Text, bool DefaultYes)
 {
     return AskBox(Text, DefaultYes);
+}
+
+TkMsgButton SelectYesNoCancel(const QString &Text, bool DefaultYes)
+{
+    TMsgRequest R = Question(Text, DefaultYes);
+    R.WithCancel = true;
+    return MsgService()->Answer(R);
 }

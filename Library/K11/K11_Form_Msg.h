@@ -18,13 +18,18 @@ class TField;
 
 enum TMsgKind { mkQuestion = 0, mkError = 1, mkInformation = 2 };
 
+// Captions of the boxes' buttons, shared by every box of the library so that
+// an Arabic box never shows English buttons.
+enum TkMsgButton { mbOk, mbCancel, mbYes, mbNo };
+
 // What a box shows. Buttons: Ok alone for information and error boxes, Yes
-// and No for questions.
+// and No for questions, Yes, No and Cancel for questions WithCancel.
 struct TMsgRequest {
     TMsgKind Kind = mkInformation;
     QString Title;
     QString Text;
     bool DefaultYes = false;  // questions: which button starts active
+    bool WithCancel = false;  // questions: Cancel (or Esc) backs out
 };
 
 class TMsgService {
@@ -32,6 +37,9 @@ public:
     virtual ~TMsgService() = default;
     // Shows the box; true when it ended with Ok/Yes.
     virtual bool Show(const TMsgRequest &Request) = 0;
+    // Shows the box; the button that ended it. A service that knows only
+    // Show answers Yes or No.
+    virtual TkMsgButton Answer(const TMsgRequest &Request) { return Show(Request) ? mbYes : mbNo; }
 };
 
 // Installs Service (nullptr: the real boxes) and returns the previous one.
@@ -39,15 +47,18 @@ TMsgService *SetMsgService(TMsgService *Service);
 TMsgService *MsgService();
 
 // Installs itself while it lives. Questions take the queued answers in turn,
-// then the box's default button (what Enter would choose).
+// then the box's default button (what Enter would choose). Questions with
+// Cancel take Choices first while there are any.
 class TMsgRecorder : public TMsgService {
 public:
     TMsgRecorder();
     ~TMsgRecorder() override;
     bool Show(const TMsgRequest &Request) override;
+    TkMsgButton Answer(const TMsgRequest &Request) override;
 
     QList<TMsgRequest> Shown;
     QList<bool> Answers;
+    QList<TkMsgButton> Choices;
 
     int Count() const { return int(Shown.size()); }
     QString LastText() const { return Shown.isEmpty() ? QString() : Shown.last().Text; }
@@ -57,9 +68,6 @@ private:
     TMsgService *FPrevious;
 };
 
-// Captions of the boxes' buttons, shared by every box of the library so that
-// an Arabic box never shows English buttons.
-enum TkMsgButton { mbOk, mbCancel, mbYes, mbNo };
 QString MsgButtonCaption(TkMsgButton Button, bool Arabic);
 // Names the Ok, Cancel, Yes and No buttons of a platform box with those
 // captions (Qt's own are English whatever the interface's language).
@@ -80,6 +88,8 @@ public:
     QWidget *P1;
     QLabel *IcQuestion, *IcError, *IcInfo;
     QLabel *Info;
+    // The button pressed; stays as set when the box is closed by Esc.
+    TkMsgButton Pressed = mbNo;
 
 private slots:
     void ButtonClick();
@@ -112,3 +122,5 @@ void ShowError(const QString &Text, const TFocusTarget &FocusAfter = {});
 bool Sure(const QString &Text, bool DefaultYes = false);
 // Question showing Text alone; true only for Yes.
 bool SelectYes(const QString &Text, bool DefaultYes = false);
+// Question showing Text alone with Yes, No and Cancel; Esc is Cancel.
+TkMsgButton SelectYesNoCancel(const QString &Text, bool DefaultYes = false);

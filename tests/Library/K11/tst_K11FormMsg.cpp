@@ -234,6 +234,50 @@ private slots:
         WhenBoxShows([](TK11FormMsg *) {}, Qt::Key_Escape);
         QVERIFY(!SelectYes(QStringLiteral("Go?"), true));
     }
+
+    // The three-way question: Yes, No and Cancel side by side in the
+    // interface's direction, all inside the box; the button pressed comes
+    // back, and Esc backs out as Cancel.
+    void realQuestionWithCancel_data()
+    {
+        QTest::addColumn<bool>("Arabic");
+        QTest::addColumn<QString>("Press");  // a button's name, or "esc"
+        QTest::addColumn<int>("Expected");
+        QTest::newRow("English, Yes") << false << "btnYes" << int(mbYes);
+        QTest::newRow("English, No") << false << "btnNo" << int(mbNo);
+        QTest::newRow("English, Cancel") << false << "btnCancel" << int(mbCancel);
+        QTest::newRow("English, Esc") << false << "esc" << int(mbCancel);
+        QTest::newRow("Arabic, Cancel") << true << "btnCancel" << int(mbCancel);
+        QTest::newRow("Arabic, No") << true << "btnNo" << int(mbNo);
+    }
+    void realQuestionWithCancel()
+    {
+        QFETCH(bool, Arabic);
+        QFETCH(QString, Press);
+        QFETCH(int, Expected);
+        QApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        bool Checked = false;
+        WhenBoxShows([&](TK11FormMsg *Box) {
+            Checked = true;
+            QVERIFY(Box->btnYes->isVisible() && Box->btnNo->isVisible() && Box->btnCancel->isVisible());
+            QVERIFY(!Box->btnOk->isVisible());
+            QCOMPARE(QApplication::focusWidget(), Box->btnYes);
+            for (QPushButton *B : {Box->btnYes, Box->btnNo, Box->btnCancel})
+                QVERIFY2(Box->Toolbar->rect().contains(B->geometry()), qPrintable(B->objectName()));
+            if (Arabic) {
+                QVERIFY(Box->btnCancel->x() < Box->btnNo->x() && Box->btnNo->x() < Box->btnYes->x());
+                QCOMPARE(Box->btnCancel->text(), QStringLiteral("إهمال"));
+            } else {
+                QVERIFY(Box->btnYes->x() < Box->btnNo->x() && Box->btnNo->x() < Box->btnCancel->x());
+                QCOMPARE(Box->btnCancel->text(), QStringLiteral("Cancel"));
+            }
+            if (Press != QLatin1String("esc"))
+                Box->findChild<QPushButton *>(Press)->click();
+        }, Qt::Key_Escape);
+        const TkMsgButton Answer = SelectYesNoCancel(QStringLiteral("Save the changes first?"), true);
+        QVERIFY(Checked);
+        QCOMPARE(int(Answer), Expected);
+    }
 };
 
 QTEST_MAIN(tst_K11FormMsg)

@@ -157,6 +157,8 @@ TAskForFieldF::TAskForFieldF(const QString &TableName, bool EditMode, const TObj
     D->FontSize->setValue(D->Data.FontSize);
     adjustSize();
     Fx->Loaded();
+    // The type decides which of the rest matters: the keyboard starts there.
+    D->Type->setFocus();
 }
 
 TAskForFieldF::~TAskForFieldF() { delete D; }

@@ -628,7 +628,11 @@ bool TCardDesignForm2::ChangesKept()
 {
     if (!Modified || !dbReports->Active() || dbReports->IsEmpty() || !CurrentUserInfo.Create_Edit_Report)
         return true;
-    return !Sure(Msg(8), true) || SaveDesign(false);
+    switch (SelectYesNoCancel(Msg(8), true)) {
+    case mbCancel: return false;
+    case mbNo: return true;
+    default: return SaveDesign(false);
+    }
 }
 
 void TCardDesignForm2::btnAddDesignClick()

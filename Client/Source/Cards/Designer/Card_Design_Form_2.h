@@ -206,8 +206,8 @@ private:
     void ClearPictureFiles();
     // Opens the list again on the design RepId (the user log told when Logged).
     void ReopenOn(int RepId, bool Logged);
-    // Unsaved panels: asks whether to save them first; false when they were
-    // to be saved and the save failed (the user stays where he is).
+    // Unsaved panels: asks whether to save them first; false when the user
+    // backs out (Cancel) or the save failed: he stays where he is.
     bool ChangesKept();
     // The current row's document read into R; false when the row holds none
     // (after the message, with ComplainWhenEmpty). Damaged documents stop.

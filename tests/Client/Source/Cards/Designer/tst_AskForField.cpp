@@ -130,6 +130,7 @@ private slots:
     void fileThatIsNoPictureIsRefused();
     void entriesHandBackOnlyOnOk();
     void bothLanguages();
+    void keyboardStartsOnTheType();
 
 private:
     TSecurityServer S;
@@ -551,6 +552,19 @@ void tst_AskForField::bothLanguages()
         F.close();
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// The type decides which parts of the dialog matter, so the keyboard starts
+// there, not on the font colour at the top.
+void tst_AskForField::keyboardStartsOnTheType()
+{
+    for (const bool Edit : {false, true}) {
+        TAskForFieldF F(QString(), Edit, NewObject(), nullptr);
+        F.show();
+        F.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&F));
+        QCOMPARE(QApplication::focusWidget(), Child<QComboBox>(&F, "cmbType"));
+    }
 }
 
 QTEST_MAIN(tst_AskForField)

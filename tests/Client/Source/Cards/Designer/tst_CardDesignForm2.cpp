@@ -12,6 +12,7 @@
 #include "Client/Source/Core/SecurityTestSupport.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Library/K11/K11_Buttons.h"
+#include "Library/K11/K11_Edits.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/Crc32.h"
 #include "Platform/Base/ProgramPaths.h"
@@ -105,6 +106,8 @@ private slots:
     void unsavedChangesAreNotThrownAway();
     void everyWayOfClosingAsksOnce_data();
     void everyWayOfClosingAsksOnce();
+    void cancelBacksOutOfEveryWayIn_data();
+    void cancelBacksOutOfEveryWayIn();
     void copyMakesOneCompleteRow();
     void picturesThatCannotBeStored();
     void damagedAndForeignDocuments();
@@ -234,6 +237,7 @@ void tst_CardDesignForm2::init()
     FFields.clear();
     FMsgs->Clear();
     FMsgs->Answers.clear();
+    FMsgs->Choices.clear();
 }
 
 void tst_CardDesignForm2::cleanup() { QVERIFY(FS.LoginAdmin()); }
@@ -481,12 +485,14 @@ void tst_CardDesignForm2::everyWayOfClosingAsksOnce_data()
 
 // However the user closes the designer with changes on its work panels, the
 // save question comes exactly once; Yes stores them, No leaves the stored
-// design as it was, and either way the window goes.
+// design as it was, and either way the window goes. Cancel keeps the window
+// with its panels as they were, nothing stored.
 void tst_CardDesignForm2::everyWayOfClosingAsksOnce()
 {
     QFETCH(QString, Way);
     const int RepId = AddDesignRow(FTableId, "Closing");
-    for (const bool Save : {false, true}) {
+    for (const TkMsgButton Choice : {mbNo, mbYes, mbCancel}) {
+        const bool Save = Choice == mbYes;
         auto F = NewForm();
         F->chkAutoEdit->setChecked(true);
         F->activateWindow();
@@ -495,8 +501,11 @@ void tst_CardDesignForm2::everyWayOfClosingAsksOnce()
         FFields[0].Caption = Save ? "saved" : "dropped";
         Click(F->btnAddField);
         QVERIFY(F->Modified);
+        const QStringList Before = Panels(*F);
+        const QByteArray Stored = Column(RepId, "Report");
         FMsgs->Clear();
         FMsgs->Answers = {Save};
+        FMsgs->Choices = {Choice};
         if (Way == "button")
             Click(F->btnClose);
         else if (Way == "esc")
@@ -505,10 +514,69 @@ void tst_CardDesignForm2::everyWayOfClosingAsksOnce()
             F->windowHandle()->close();
         QCoreApplication::processEvents();
         QCOMPARE(FMsgs->Count(), 1);
-        QVERIFY(!F->isVisible());
-        QCOMPARE(Column(RepId, "Report").contains("saved"), Save);
+        QCOMPARE(F->isVisible(), Choice == mbCancel);
+        if (Save)
+            QVERIFY(Column(RepId, "Report").contains("saved"));
+        else
+            QCOMPARE(Column(RepId, "Report"), Stored);
         QVERIFY(!Column(RepId, "Report").contains("dropped"));
+        if (Choice == mbCancel) {
+            QVERIFY(F->Modified);
+            QCOMPARE(Panels(*F), Before);
+        }
     }
+}
+
+void tst_CardDesignForm2::cancelBacksOutOfEveryWayIn_data()
+{
+    QTest::addColumn<QString>("Way");
+    for (const char *W : {"pick another design", "change table", "edit design", "add design", "copy design", "properties"})
+        QTest::newRow(W) << QString::fromLatin1(W);
+}
+
+// Every step that would leave the panels' unsaved changes asks the one
+// question; Cancel leaves the window, the design, its panels and the list's
+// current row as they were, and nothing reaches the server.
+void tst_CardDesignForm2::cancelBacksOutOfEveryWayIn()
+{
+    QFETCH(QString, Way);
+    const int First = AddDesignRow(FTableId, "First");
+    AddDesignRow(FTableId, "Second");
+    auto F = NewForm();
+    F->chkAutoEdit->setChecked(true);
+    FFields = {Field("TextOnly", "", true, 10, 10, 100, 20)};
+    FFields[0].Caption = "kept";
+    Click(F->btnAddField);
+    QVERIFY(F->Modified);
+    const QStringList Before = Panels(*F);
+    bool Detailed = false;
+    F->AskDetails = [&](int, const QString &, int &) { return Detailed = true; };
+    FMsgs->Clear();
+    FMsgs->Choices = {mbCancel};
+    if (Way == "pick another design")
+        F->GDesigns->setCurrentCell(1, 0);
+    else if (Way == "change table")
+        Click(F->btnTable);
+    else if (Way == "edit design")
+        Click(F->btnEditDesign);
+    else if (Way == "add design")
+        Click(F->btnAddDesign);
+    else if (Way == "copy design")
+        Click(F->btnCopyDesign);
+    else
+        F->GDesignsDblClick();
+    QCOMPARE(FMsgs->Count(), 1);
+    QVERIFY(FMsgs->Shown.first().WithCancel);
+    QVERIFY(F->isVisible());
+    QVERIFY(!Detailed);
+    QCOMPARE(F->txtTable->text(), QString("Staff"));
+    QCOMPARE(F->CurrentRepId(), First);
+    QCOMPARE(F->GDesigns->currentRow(), 0);
+    QCOMPARE(F->GDesigns->rowCount(), 2);
+    QCOMPARE(Panels(*F), Before);
+    QVERIFY(F->Modified);
+    QCOMPARE(Column(First, "Report"), QByteArray("<null>"));
+    QCOMPARE(Open("TestDesigns", DesignSql.arg(FOtherTableId))->RecordCount(), 0);
 }
 
 void tst_CardDesignForm2::copyMakesOneCompleteRow()
