@@ -271,6 +271,11 @@ private slots:
                 QVERIFY(Box->btnYes->x() < Box->btnNo->x() && Box->btnNo->x() < Box->btnCancel->x());
                 QCOMPARE(Box->btnCancel->text(), QStringLiteral("Cancel"));
             }
+            if (Press == QLatin1String("btnCancel")) {
+                const QString Out = qEnvironmentVariable("HV_TEST_OUTPUT", QDir::tempPath());
+                QDir().mkpath(Out);
+                QVERIFY(Box->grab().save(QStringLiteral("%1/K11FormMsg-cancel-%2.png").arg(Out, Arabic ? "ar" : "en")));
+            }
             if (Press != QLatin1String("esc"))
                 Box->findChild<QPushButton *>(Press)->click();
         }, Qt::Key_Escape);

@@ -120,6 +120,9 @@ private:
     int AddDesignRow(int TableId, const QString &Name, const QByteArray &Doc = QByteArray(), bool BadCrc = false);
     QByteArray Column(int RepId, const QString &Name, int TableId = 0);
     std::unique_ptr<TCardDesignForm2> NewForm();
+    // A text object added through the field button; true when the panels
+    // then hold unsaved changes.
+    bool AddUnsavedText(TCardDesignForm2 &F, const QString &Caption);
     int MakeTable(const QString &Name);
 
     TSecurityServer FS;
@@ -205,6 +208,14 @@ std::unique_ptr<TCardDesignForm2> tst_CardDesignForm2::NewForm()
     F->OpenDesignList(QString());
     F->show();
     return F;
+}
+
+bool tst_CardDesignForm2::AddUnsavedText(TCardDesignForm2 &F, const QString &Caption)
+{
+    FFields = {Field("TextOnly", "", true, 10, 10, 100, 20)};
+    FFields[0].Caption = Caption;
+    Click(F.btnAddField);
+    return F.Modified;
 }
 
 void tst_CardDesignForm2::initTestCase()
@@ -434,10 +445,7 @@ void tst_CardDesignForm2::unsavedChangesAreNotThrownAway()
     AddDesignRow(FTableId, "Second");
     auto F = NewForm();
     F->chkAutoEdit->setChecked(true);
-    FFields = {Field("TextOnly", "", true, 10, 10, 100, 20)};
-    FFields[0].Caption = "kept";
-    Click(F->btnAddField);
-    QVERIFY(F->Modified);
+    QVERIFY(AddUnsavedText(*F, "kept"));
     // No: the change goes, the other design opens.
     FMsgs->Answers = {false};
     F->GDesigns->setCurrentCell(1, 0);
@@ -446,9 +454,7 @@ void tst_CardDesignForm2::unsavedChangesAreNotThrownAway()
     QCOMPARE(Column(First, "Report"), QByteArray("<null>"));
     // Yes: saved on its own design before the other one opens.
     F->GDesigns->setCurrentCell(0, 0);
-    FFields = {Field("TextOnly", "", true, 10, 10, 100, 20)};
-    FFields[0].Caption = "kept";
-    Click(F->btnAddField);
+    QVERIFY(AddUnsavedText(*F, "kept"));
     FMsgs->Answers = {true};
     F->GDesigns->setCurrentCell(1, 0);
     QCOMPARE(F->CurrentRepId(), First + 1);
@@ -497,10 +503,7 @@ void tst_CardDesignForm2::everyWayOfClosingAsksOnce()
         F->chkAutoEdit->setChecked(true);
         F->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(F.get()));
-        FFields = {Field("TextOnly", "", true, 10, 10, 100, 20)};
-        FFields[0].Caption = Save ? "saved" : "dropped";
-        Click(F->btnAddField);
-        QVERIFY(F->Modified);
+        QVERIFY(AddUnsavedText(*F, Save ? "saved" : "dropped"));
         const QStringList Before = Panels(*F);
         const QByteArray Stored = Column(RepId, "Report");
         FMsgs->Clear();
@@ -544,10 +547,7 @@ void tst_CardDesignForm2::cancelBacksOutOfEveryWayIn()
     AddDesignRow(FTableId, "Second");
     auto F = NewForm();
     F->chkAutoEdit->setChecked(true);
-    FFields = {Field("TextOnly", "", true, 10, 10, 100, 20)};
-    FFields[0].Caption = "kept";
-    Click(F->btnAddField);
-    QVERIFY(F->Modified);
+    QVERIFY(AddUnsavedText(*F, "kept"));
     const QStringList Before = Panels(*F);
     bool Detailed = false;
     F->AskDetails = [&](int, const QString &, int &) { return Detailed = true; };
