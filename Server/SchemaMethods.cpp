@@ -99,8 +99,12 @@ static bool HasField(const QList<TUserFieldDef> &Fields, const QString &Name)
 // lacks, so a table always has them whatever the client left out.
 void PrepareFieldList(QList<TUserFieldDef> &Fields)
 {
-    for (const TUserFieldDef &F : Fields) {
+    for (qsizetype I = 0; I < Fields.size(); ++I) {
+        const TUserFieldDef &F = Fields.at(I);
         CheckUserName(F.Name, QStringLiteral("field"));
+        for (qsizetype J = 0; J < I; ++J)
+            if (Fields.at(J).Name.compare(F.Name, Qt::CaseInsensitive) == 0)
+                throw TServerError(QStringLiteral("Duplicate field name: %1").arg(F.Name));
         static const QList<int> Known = {0, 1, 2, 3, 4, 5, 6, 7, 8, 11};
         if (!Known.contains(F.DataType))
             throw TServerError(QStringLiteral("The field %1 has an unknown type %2").arg(F.Name).arg(F.DataType));

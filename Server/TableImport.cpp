@@ -157,10 +157,6 @@ QList<TUserFieldDef> ReadDefinition(const QString &Text)
         if (!M.hasMatch())
             throw TServerError(QStringLiteral("The table definition cannot be read: %1").arg(L.trimmed()));
         TUserFieldDef F = FieldFromDefinition(M.captured(1).trimmed(), M.captured(2));
-        CheckUserName(F.Name, QStringLiteral("field"));
-        for (const TUserFieldDef &O : Fields)
-            if (O.Name.compare(F.Name, Qt::CaseInsensitive) == 0)
-                throw TServerError(QStringLiteral("Duplicate field name: %1").arg(F.Name));
         F.FieldId = F.DesignOrder = int(Fields.size()) + 1;
         if (F.Name.compare(QLatin1String("AutoNo"), Qt::CaseInsensitive) == 0) {
             F.DataType = 7;

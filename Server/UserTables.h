@@ -14,7 +14,8 @@ const QList<TUserFieldDef> &SystemFields();
 bool IsSystemField(const QString &Name);
 // Letters of any script, digits and "_" only; raises TServerError naming What.
 void CheckUserName(const QString &Name, const QString &What);
-// Checks every field of a list a client sent and adds the system fields it lacks.
+// Checks every field of a list a client sent (names valid and unique, types
+// known) and adds the system fields it lacks.
 void PrepareFieldList(QList<TUserFieldDef> &Fields);
 // Creates Table from Fields; with CopyFrom set, the rows of that table come
 // along (Renames maps a new column name to its old one) and it is replaced.
