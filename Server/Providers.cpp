@@ -362,15 +362,21 @@ QString ServerBase(const QString &Name)
     return QStringLiteral("SELECT * ");
 }
 
-void SetProviderSQLEncr(THalveroServer &, TCall &C)
+// The name of a provider whose statement is about to be replaced. Its
+// earlier statement is dropped first, so a refused request leaves none that
+// a later open could quietly run.
+QString ReplaceProvider(TCall &C, const QString &Name)
 {
-    const QString Name = DecodeLetters(C.Str(0));
-    const QString Sql = UrlAndLetterDecode(C.Str(1));
     if (Name.trimmed().isEmpty())
         throw TServerError(QStringLiteral("Provider name is empty"));
-    // A refused statement also drops the provider's earlier one, so a later
-    // open cannot quietly run that.
     C.S().Providers.remove(Upper(Name));
+    return Name.trimmed();
+}
+
+void SetProviderSQLEncr(THalveroServer &, TCall &C)
+{
+    const QString Name = ReplaceProvider(C, DecodeLetters(C.Str(0)));
+    const QString Sql = UrlAndLetterDecode(C.Str(1));
     TranslateSql(Sql);
     TProvider &P = C.S().Providers[Upper(Name)];
     P.BaseSql = Sql;
@@ -415,17 +421,6 @@ QString CatalogueColumn(const QStringList &Known, QString N)
     throw TServerError(QStringLiteral("Field not found: %1").arg(N));
 }
 
-// The name of a provider the server builds (parameter 0). Its earlier
-// statement is dropped first, so a refused request leaves none to run.
-QString NewBuiltProvider(TCall &C)
-{
-    const QString Name = C.Str(0).trimmed();
-    if (Name.isEmpty())
-        throw TServerError(QStringLiteral("Provider name is empty"));
-    C.S().Providers.remove(Upper(Name));
-    return Name;
-}
-
 // The columns of a list "a,[b]" as the catalogue spells them, quoted.
 QStringList QuotedColumns(const QStringList &Known, const QString &List)
 {
@@ -442,7 +437,7 @@ QStringList QuotedColumns(const QStringList &Known, const QString &List)
 // and the values are bound, never written into the text.
 void SetProviderPick(THalveroServer &, TCall &C)
 {
-    const QString Name = NewBuiltProvider(C);
+    const QString Name = ReplaceProvider(C, C.Str(0));
     TSqliteDb &Db = C.Rd();
     const QString Table = ResolveTable(Db, C.Str(1));
     const QStringList Known = Db.Columns(Table);
@@ -485,7 +480,7 @@ QString CardListDate(const QJsonValue &V, const QString &What)
 // Out: the statement and its values, in the order of ?1, ?2 ...
 void SetProviderCardList(THalveroServer &, TCall &C)
 {
-    const QString Name = NewBuiltProvider(C);
+    const QString Name = ReplaceProvider(C, C.Str(0));
     TSqliteDb &Db = C.Rd();
     const QString Table = ResolveTable(Db, C.Str(1));
     {
