@@ -277,10 +277,14 @@ void tst_ServerProtocol::providerStatementsOnlyRead()
     QFETCH(QString, Sql);
     QFETCH(QString, Expect);
     TRawClient &A = *Admin();
+    // A good statement first: a refused one must not leave it to run.
+    QVERIFY(Ok(A, QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+               {LetterEnc(QStringLiteral("Bad")), UrlLetterEnc(QStringLiteral("Select * from Lists")), QString()}).toBool());
     QString Err;
     if (!Ok(A, QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(QStringLiteral("Bad")), UrlLetterEnc(Sql), QString()}).toBool())
         Err = Ok(A, QStringLiteral("TMethodAdmin.ErrorMessage")).toString();
     const QJsonObject R = A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("Bad"), QJsonObject()});
+    QVERIFY2(!R.value(QLatin1String("error")).toString().isEmpty(), qPrintable(QJsonDocument(R).toJson()));
     Err += R.value(QLatin1String("error")).toString();
     QVERIFY2(Err.contains(Expect), qPrintable(Err));
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Lists"), QString()}).toInt(), 7);
