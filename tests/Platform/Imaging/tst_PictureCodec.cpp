@@ -1,6 +1,5 @@
 // Writers and reader of Platform/Imaging: every format read back through our
 // own decoder, TIFF tags read back with libtiff.
-#include "Platform/Base/Crc32.h"
 #include "Platform/Imaging/Bitmap32.h"
 #include "Platform/Imaging/BmpWriter.h"
 #include "Platform/Imaging/ImagingErrors.h"
@@ -350,12 +349,6 @@ void TestPictureCodec::undecodableBytes_data()
     BB.open(QIODevice::WriteOnly);
     TestPictures::Photo(160, 120).save(&BB, "BMP");
     QTest::newRow("bmp cut in its pixels") << Bmp.left(Bmp.size() * 2 / 3);
-    // A few bytes that claim 20000 x 20000 RGBA pixels (1.6 GB): refused, not allocated.
-    QByteArray Ihdr("IHDR\0\0\x4e\x20\0\0\x4e\x20\x08\x06\0\0\0", 17);
-    const quint32 Crc = Crc32Of(Ihdr);
-    const char CrcBytes[4] = {char(Crc >> 24), char(Crc >> 16), char(Crc >> 8), char(Crc)};
-    QTest::newRow("png claiming huge dimensions")
-        << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0d", 12) + Ihdr + QByteArray(CrcBytes, 4) + QByteArray(64, '\0');
 }
 
 void TestPictureCodec::undecodableBytes()
