@@ -1,5 +1,7 @@
 #include "Platform/Capture/SaneScanner.h"
 
+#include "Platform/Capture/SaneFrame.h"
+
 #include "Platform/Capture/SaneSources.h"
 
 #include <QMutex>
@@ -71,9 +73,9 @@ QString CurrentSource(SANE_Handle H, QStringList *Values)
     }
 }
 
-// One frame's bytes as a picture. 16-bit samples keep their high byte;
-// line art has 1 for black, as SANE defines it.
-QImage FrameToImage(const SANE_Parameters &P, const QByteArray &Data, int Lines, QString &Error)
+} // namespace
+
+QImage SaneFrameToImage(const SANE_Parameters &P, const QByteArray &Data, int Lines, QString &Error)
 {
     const int W = P.pixels_per_line, BPL = P.bytes_per_line;
     if (W <= 0 || Lines <= 0 || BPL <= 0) {
@@ -85,7 +87,21 @@ QImage FrameToImage(const SANE_Parameters &P, const QByteArray &Data, int Lines,
         Error = QStringLiteral("The scanner delivers colour in separate passes, which is not supported");
         return QImage();
     }
+    if (P.depth != 1 && P.depth != 8 && P.depth != 16) {
+        Error = QStringLiteral("The scanner's sample depth %1 is not supported").arg(P.depth);
+        return QImage();
+    }
+    // A device whose rows are too short for their pixels would have us read
+    // past the bytes it sent.
+    if (BPL < (qint64(W) * (Rgb ? 3 : 1) * P.depth + 7) / 8 || Data.size() < qint64(Lines) * BPL) {
+        Error = QStringLiteral("The scanner's page rows are shorter than their pixels");
+        return QImage();
+    }
     QImage Img(W, Lines, QImage::Format_ARGB32);
+    if (Img.isNull()) {
+        Error = QStringLiteral("The scanned page is too large to hold in memory");
+        return QImage();
+    }
     for (int Y = 0; Y < Lines; ++Y) {
         const auto *Row = reinterpret_cast<const uchar *>(Data.constData()) + qsizetype(Y) * BPL;
         auto *Out = reinterpret_cast<QRgb *>(Img.scanLine(Y));
@@ -102,7 +118,7 @@ QImage FrameToImage(const SANE_Parameters &P, const QByteArray &Data, int Lines,
                 } else {
                     R = G = B = Row[X];
                 }
-            } else if (P.depth == 16) {
+            } else {
                 const auto *Row16 = reinterpret_cast<const quint16 *>(Row);
                 if (Rgb) {
                     R = Row16[3 * X] >> 8;
@@ -111,17 +127,12 @@ QImage FrameToImage(const SANE_Parameters &P, const QByteArray &Data, int Lines,
                 } else {
                     R = G = B = Row16[X] >> 8;
                 }
-            } else {
-                Error = QStringLiteral("The scanner's sample depth %1 is not supported").arg(P.depth);
-                return QImage();
             }
             Out[X] = qRgb(R, G, B);
         }
     }
     return Img;
 }
-
-} // namespace
 
 QString FeederSourceValue(const QStringList &SourceValues)
 {
@@ -199,7 +210,7 @@ QString ScanPages(int SourceIndex, const TScanOptionList &Options, const std::fu
         if (!Error.isEmpty())
             break;
         const int Lines = P.bytes_per_line > 0 ? int(Data.size() / P.bytes_per_line) : 0;
-        const QImage Page = FrameToImage(P, Data, P.lines > 0 ? std::min(P.lines, Lines) : Lines, Error);
+        const QImage Page = SaneFrameToImage(P, Data, P.lines > 0 ? std::min(P.lines, Lines) : Lines, Error);
         if (Page.isNull())
             break;
         ++Pages;

@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -51,6 +52,43 @@ bool JpegIsComplete(const QByteArray &B)
     return Scan >= 0 && B.indexOf(QByteArrayView("\xFF\xD9", 2), Scan + 2) >= 0;
 }
 
+quint32 Le32At(const QByteArray &B, qsizetype At)
+{
+    quint32 V = 0;
+    for (int I = 3; I >= 0; --I)
+        V = (V << 8) | uchar(B[At + I]);
+    return V;
+}
+
+// An uncompressed BMP shorter than its header's rows was cut off: the decoder
+// would leave the missing rows blank and report nothing. Run-length and
+// embedded (JPEG, PNG) bodies have no size known ahead and are left to it.
+bool BmpIsComplete(const QByteArray &B)
+{
+    if (B.size() < 30)
+        return true; // too short for a size: the decoder refuses it itself
+    const quint32 HeaderSize = Le32At(B, 14);
+    qint64 W, H, Bits;
+    if (HeaderSize == 12) { // OS/2 core header: 16-bit fields
+        W = quint16(Le32At(B, 18));
+        H = quint16(Le32At(B, 20));
+        Bits = quint16(Le32At(B, 24));
+    } else {
+        if (B.size() < 34)
+            return true;
+        const quint32 Compression = Le32At(B, 30);
+        if (Compression != 0 && Compression != 3) // BI_RGB, BI_BITFIELDS
+            return true;
+        W = qint32(Le32At(B, 18));
+        H = std::abs(qint64(qint32(Le32At(B, 22)))); // negative: rows top-down
+        Bits = quint16(Le32At(B, 28));
+    }
+    if (W <= 0 || H <= 0 || Bits <= 0 || Bits > 32)
+        return true;
+    const qint64 RowBytes = (W * Bits + 31) / 32 * 4;
+    return B.size() >= qint64(Le32At(B, 10)) + RowBytes * H;
+}
+
 } // namespace
 
 QByteArray DetectPictureFormat(const QByteArray &Bytes)
@@ -84,6 +122,11 @@ QImage DecodePicture(const QByteArray &Bytes, QString *Error)
     if (Format == "jpeg" && !JpegIsComplete(Bytes)) {
         if (Error)
             *Error = QStringLiteral("The JPEG picture is cut off: its end is missing");
+        return QImage();
+    }
+    if (Format == "bmp" && !BmpIsComplete(Bytes)) {
+        if (Error)
+            *Error = QStringLiteral("The BMP picture is cut off: its last rows are missing");
         return QImage();
     }
     QByteArray Data = Bytes; // shared, not copied

@@ -343,6 +343,12 @@ void TestPictureCodec::undecodableBytes_data()
     B.open(QIODevice::WriteOnly);
     TestPictures::Photo(160, 120).save(&B, "JPEG", 90);
     QTest::newRow("jpeg cut in its scan") << Jpeg.left(Jpeg.size() * 2 / 3);
+    // Cut in its pixel rows: Qt alone would decode it, the missing rows blank.
+    QByteArray Bmp;
+    QBuffer BB(&Bmp);
+    BB.open(QIODevice::WriteOnly);
+    TestPictures::Photo(160, 120).save(&BB, "BMP");
+    QTest::newRow("bmp cut in its pixels") << Bmp.left(Bmp.size() * 2 / 3);
 }
 
 void TestPictureCodec::undecodableBytes()
