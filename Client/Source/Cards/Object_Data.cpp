@@ -1,5 +1,6 @@
 #include "Client/Source/Cards/Object_Data.h"
 
+#include <QFont>
 #include <QGuiApplication>
 
 bool TObject_Data::IsPictureKind() const
@@ -26,6 +27,29 @@ uint8_t CardFrameStyle(bool Framed, Qt::PenStyle Pen)
         if (CardFramePen(I) == Pen)
             return uint8_t(I);
     return 5;
+}
+
+Qt::Alignment CardTextAlignment(int Alignment)
+{
+    return Alignment == 1 ? Qt::AlignRight : Alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+}
+
+uint8_t CardAlignmentOf(Qt::Alignment A)
+{
+    return (A & Qt::AlignHCenter) ? 2 : (A & Qt::AlignRight) ? 1 : 0;
+}
+
+void SetCardFontStyle(QFont &F, int FontStyle)
+{
+    F.setBold(FontStyle & 1);
+    F.setItalic(FontStyle & 2);
+    F.setUnderline(FontStyle & 4);
+    F.setStrikeOut(FontStyle & 8);
+}
+
+uint8_t CardFontStyleOf(const QFont &F)
+{
+    return uint8_t((F.bold() ? 1 : 0) | (F.italic() ? 2 : 0) | (F.underline() ? 4 : 0) | (F.strikeOut() ? 8 : 0));
 }
 
 const QStringList &CardBarcodeTypeNames()

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <cstdint>
 
+class QFont;
+
 struct TObject_Data {
     QString DataFields;   // column names joined by "|", or a fixed name ("logo", "Footer_Page1", ...)
     QString Caption;
@@ -68,6 +70,15 @@ void SetObjectDefaults(TObject_Data &Data, bool IsPicture);
 // FrameStyle of a pen (a panel without its frame drawn: 5).
 Qt::PenStyle CardFramePen(int FrameStyle);
 uint8_t CardFrameStyle(bool Framed, Qt::PenStyle Pen);
+
+// The on-screen alignment of an Alignment value (0 left, 1 right, 2 centre),
+// and the Alignment value of an on-screen alignment (anything else: left).
+Qt::Alignment CardTextAlignment(int Alignment);
+uint8_t CardAlignmentOf(Qt::Alignment A);
+
+// FontStyle bits (see TObject_Data::FontStyle) set on a font, and read back.
+void SetCardFontStyle(QFont &F, int FontStyle);
+uint8_t CardFontStyleOf(const QFont &F);
 
 // The 23 barcode type names the field dialog offers, in its order.
 const QStringList &CardBarcodeTypeNames();

@@ -516,7 +516,7 @@ void TAskForFieldF::ShowRecord()
     D->KeepRatio->setChecked(R.KeepRatio);
     D->Transparent->setChecked(R.Transparent);
     D->AutoSize->setChecked(R.AutoSize);
-    D->Sample->SetAlignment(R.Alignment == 1 ? Qt::AlignRight : R.Alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
+    D->Sample->SetAlignment(CardTextAlignment(R.Alignment));
     D->Wysiwyg->setChecked(R.Wysiwyg);
     D->WordWrap->setChecked(R.WordWrap);
     D->RTLReading->setChecked(R.RTLReading);
@@ -660,7 +660,7 @@ void TAskForFieldF::OkClick()
     R.FontName = D->SampleFontName;
     R.FontSize = F.pointSize() > 0 ? F.pointSize() : D->FontSize->value();
     R.FontColor = TColor(D->FontColor->Value());
-    R.FontStyle = uint8_t((F.bold() ? 1 : 0) | (F.italic() ? 2 : 0) | (F.underline() ? 4 : 0) | (F.strikeOut() ? 8 : 0));
+    R.FontStyle = CardFontStyleOf(F);
     R.BackColor = TColor(TkColorValue(D->Sample->Color()));
     R.BarcodeType = D->Barcode->currentText();
 
@@ -683,8 +683,7 @@ void TAskForFieldF::OkClick()
     R.KeepRatio = D->KeepRatio->isChecked();
     R.AutoSize = D->AutoSize->isChecked();
     R.Transparent = D->Transparent->isChecked();
-    const Qt::Alignment A = D->Sample->Alignment();
-    R.Alignment = (A & Qt::AlignHCenter) ? 2 : (A & Qt::AlignRight) ? 1 : 0;
+    R.Alignment = CardAlignmentOf(D->Sample->Alignment());
     R.WordWrap = D->WordWrap->isChecked();
     R.Wysiwyg = D->Wysiwyg->isChecked();
     R.RTLReading = D->RTLReading->isChecked();

@@ -20,14 +20,6 @@
 
 namespace {
 
-Qt::Alignment AlignmentOf(int A) { return A == 1 ? Qt::AlignRight : A == 2 ? Qt::AlignHCenter : Qt::AlignLeft; }
-
-uint8_t AlignmentBack(Qt::Alignment A)
-{
-    const Qt::Alignment H = A & Qt::AlignHorizontal_Mask;
-    return H == Qt::AlignRight ? 1 : H == Qt::AlignHCenter ? 2 : 0;
-}
-
 bool Is(const QString &A, const char *B) { return A.compare(QLatin1String(B), Qt::CaseInsensitive) == 0; }
 
 // What a picture panel shows when its object has no picture of its own:
@@ -239,7 +231,7 @@ TImagePanel *TCardDesignForm2::AddImagePanel(const TObject_Data &D)
     P->Set_Rectangle(D.FrameStyle != 5);
     P->Set_RectStyle(CardFramePen(D.FrameStyle));
     P->Set_RectColor(ColorToQColor(D.FrameColor));
-    P->SetAlignment(AlignmentOf(D.Alignment));
+    P->SetAlignment(CardTextAlignment(D.Alignment));
     P->SetRotation(D.Rotation);
     P->SetIsBackground(D.IsBackground || D.KindIs("Background"));
     P->Identity.Kind = D.Kind;
@@ -276,10 +268,7 @@ TLabelPanel *TCardDesignForm2::AddLabelPanel(const TObject_Data &D)
     P->setToolTip(PanelHint(P->Identity));
     QFont F(D.FontName);
     F.setPointSize(qMax(1, D.FontSize));
-    F.setBold(D.FontStyle & 1);
-    F.setItalic(D.FontStyle & 2);
-    F.setUnderline(D.FontStyle & 4);
-    F.setStrikeOut(D.FontStyle & 8);
+    SetCardFontStyle(F, D.FontStyle);
     P->setFont(F);
     QPalette Pal = P->palette();
     Pal.setColor(QPalette::WindowText, ColorToQColor(D.FontColor));
@@ -290,7 +279,7 @@ TLabelPanel *TCardDesignForm2::AddLabelPanel(const TObject_Data &D)
     P->Set_Rectangle(D.FrameStyle != 5);
     P->Set_RectStyle(CardFramePen(D.FrameStyle));
     P->Set_RectColor(ColorToQColor(D.FrameColor));
-    P->SetAlignment(AlignmentOf(D.Alignment));
+    P->SetAlignment(CardTextAlignment(D.Alignment));
     P->SetWordWrap(D.WordWrap);
     P->RTLReading = D.RTLReading;
     P->Rotation = D.Rotation;
@@ -388,7 +377,7 @@ bool TCardDesignForm2::PanelToObjectData(QWidget *Source, TObject_Data &D, bool 
         D.Stretch = I->Stretch();
         D.KeepRatio = I->KeepRatio();
         D.Align = uint8_t(I->Align);
-        D.Alignment = AlignmentBack(I->Alignment());
+        D.Alignment = CardAlignmentOf(I->Alignment());
         D.Rotation = I->Rotation();
         D.IsBackground = I->IsBackground();
         D.Caption.clear();
@@ -406,7 +395,7 @@ bool TCardDesignForm2::PanelToObjectData(QWidget *Source, TObject_Data &D, bool 
         D.FontName = F.family();
         D.FontSize = F.pointSize() > 0 ? F.pointSize() : 11;
         D.FontColor = QColorToColor(T->palette().color(QPalette::WindowText));
-        D.FontStyle = uint8_t((F.bold() ? 1 : 0) | (F.italic() ? 2 : 0) | (F.underline() ? 4 : 0) | (F.strikeOut() ? 8 : 0));
+        D.FontStyle = CardFontStyleOf(F);
         D.BackColor = QColorToColor(T->Color());
         D.FrameStyle = CardFrameStyle(T->_Rectangle(), T->_RectStyle());
         D.FrameColor = QColorToColor(T->_RectColor());
@@ -415,7 +404,7 @@ bool TCardDesignForm2::PanelToObjectData(QWidget *Source, TObject_Data &D, bool 
         D.Wysiwyg = T->Wysiwyg;
         D.Rotation = T->Rotation;
         D.Align = uint8_t(T->Align);
-        D.Alignment = AlignmentBack(T->Alignment());
+        D.Alignment = CardAlignmentOf(T->Alignment());
         D.AutoWidth = T->AutoWidth;
         D.HideZero = T->HideZero;
         D.StretchText = T->StrechText;

@@ -21,6 +21,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +34,7 @@ class tst_CardDocument : public QObject {
 private slots:
     void initTestCase();
     void defaultsFollowReadingDirection();
+    void alignmentAndFontStyleRoundTrip();
     void documentStructureSurvivesWriteAndRead();
     void frontOnlyDesignHasOnePage();
     void cacheIsRewrittenOnlyOnCrcMismatch();
@@ -102,6 +104,27 @@ void tst_CardDocument::defaultsFollowReadingDirection()
     QVERIFY(D.KindIs("QRBarcode"));
     QCOMPARE(CardBarcodeTypeIndex("BCCODE128B"), 6);
     QCOMPARE(CardBarcodeTypeIndex("bcCode128"), 0);  // not offered: the first entry
+}
+
+// The designer and the field dialog both turn these values into widget state
+// and back; a value that does not survive the trip changes a saved card.
+void tst_CardDocument::alignmentAndFontStyleRoundTrip()
+{
+    const Qt::Alignment Screen[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
+    for (int A = 0; A <= 2; ++A) {
+        QCOMPARE(CardTextAlignment(A), Screen[A]);
+        QCOMPARE(CardAlignmentOf(CardTextAlignment(A) | Qt::AlignVCenter), uint8_t(A));
+    }
+    QCOMPARE(CardTextAlignment(7), Qt::AlignLeft);
+    QCOMPARE(CardAlignmentOf(Qt::AlignJustify), uint8_t(0));
+    for (int Style = 0; Style < 16; ++Style) {
+        QFont F(QStringLiteral("Tahoma"));
+        SetCardFontStyle(F, Style);
+        QCOMPARE(int(CardFontStyleOf(F)), Style);
+    }
+    QFont F;
+    SetCardFontStyle(F, 0xF0);  // bits beyond strike-out mean nothing
+    QCOMPARE(CardFontStyleOf(F), uint8_t(0));
 }
 
 void tst_CardDocument::documentStructureSurvivesWriteAndRead()

@@ -3,8 +3,10 @@
 // acting on a modal dialog once it shows (dialogs that ask the server
 // something before they show run loops of their own first).
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 #include <QWidget>
+#include <QtTest>
 #include <functional>
 
 template <class T>
@@ -31,4 +33,18 @@ void WhenShown(std::function<void(T *)> Act)
         Act(W);
     });
     Timer->start();
+}
+
+// Shows Dialog, fails the running test if one of its visible controls is cut
+// off, and saves its picture as File in the test output's cards folder.
+inline void ShowWholeAndPicture(QWidget &Dialog, const char *File)
+{
+    const QString Out = qEnvironmentVariable("HV_TEST_OUTPUT") + QStringLiteral("/cards");
+    QDir().mkpath(Out);
+    Dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Dialog));
+    for (QWidget *W : Dialog.findChildren<QWidget *>())
+        if (W->isVisible() && W->parentWidget() == &Dialog)
+            QVERIFY2(Dialog.rect().contains(W->geometry()), qPrintable(W->objectName()));
+    QVERIFY(Dialog.grab().save(Out + u'/' + QLatin1String(File)));
 }

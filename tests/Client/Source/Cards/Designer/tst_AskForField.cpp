@@ -527,8 +527,6 @@ void tst_AskForField::entriesHandBackOnlyOnOk()
 
 void tst_AskForField::bothLanguages()
 {
-    const QString Out = qEnvironmentVariable("HV_TEST_OUTPUT") + QStringLiteral("/cards");
-    QDir().mkpath(Out);
     struct {
         Qt::LayoutDirection Dir;
         const char *Title, *Type, *Ok, *File;
@@ -542,13 +540,9 @@ void tst_AskForField::bothLanguages()
         QCOMPARE(Child<QLabel>(&F, "lblTitle")->text(), QString::fromUtf8(L.Title));
         QCOMPARE(Child<QComboBox>(&F, "cmbType")->currentText(), QString::fromUtf8(L.Type));
         QCOMPARE(Child<QPushButton>(&F, "btnOk")->text(), QString::fromUtf8(L.Ok));
-        F.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&F));
-        // Nothing is cut off: every visible control lies inside the dialog.
-        for (QWidget *W : F.findChildren<QWidget *>())
-            if (W->isVisible() && W->parentWidget() == &F)
-                QVERIFY2(F.rect().contains(W->geometry()), qPrintable(W->objectName()));
-        QVERIFY(F.grab().save(Out + u'/' + QLatin1String(L.File)));
+        ShowWholeAndPicture(F, L.File);
+        if (QTest::currentTestFailed())
+            break;
         F.close();
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);

@@ -409,8 +409,6 @@ void tst_CardDetails::millimetreConversions()
 
 void tst_CardDetails::bothLanguages()
 {
-    const QString Out = qEnvironmentVariable("HV_TEST_OUTPUT") + QStringLiteral("/cards");
-    QDir().mkpath(Out);
     struct {
         Qt::LayoutDirection Dir;
         const char *Title, *Default, *Ok, *File;
@@ -423,12 +421,9 @@ void tst_CardDetails::bothLanguages()
         QCOMPARE(Child<QLabel>(&F, "lblTitle")->text(), QString::fromUtf8(L.Title));
         QCOMPARE(Child<QCheckBox>(&F, "chkDefault")->text(), QString::fromUtf8(L.Default));
         QCOMPARE(Child<QPushButton>(&F, "btnOk")->text(), QString::fromUtf8(L.Ok));
-        F.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&F));
-        for (QWidget *W : F.findChildren<QWidget *>())
-            if (W->isVisible() && W->parentWidget() == &F)
-                QVERIFY2(F.rect().contains(W->geometry()), qPrintable(W->objectName()));
-        QVERIFY(F.grab().save(Out + u'/' + QLatin1String(L.File)));
+        ShowWholeAndPicture(F, L.File);
+        if (QTest::currentTestFailed())
+            break;
         F.close();
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
