@@ -1,4 +1,5 @@
 #include "Platform/Report/ReportObjects.h"
+#include "Platform/Imaging/PictureCodec.h"
 
 #include "Platform/Report/BarCode.h"
 #include "Platform/Report/QRcode.h"
@@ -453,13 +454,15 @@ void TfrxPictureView::VisitProps(TfrxPropVisitor &V)
 
 static QImage DecodeImage(const QByteArray &Data)
 {
-    QImage Img;
     if (Data.isEmpty())
-        return Img;
-    // Picture files as they are, or wrapped the way the designer streams them.
-    for (const QByteArray &Candidate : DesignerPictureCandidates(Data))
-        if (Img.loadFromData(Candidate))
+        return QImage();
+    // Picture files as they are, or wrapped the way the designer streams them;
+    // each through the program's one decoder (size limit, cut-off files).
+    for (const QByteArray &Candidate : DesignerPictureCandidates(Data)) {
+        const QImage Img = DecodePicture(Candidate);
+        if (!Img.isNull())
             return Img;
+    }
     return QImage();
 }
 

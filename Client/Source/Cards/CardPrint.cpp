@@ -1,4 +1,5 @@
 #include "Client/Source/Cards/CardPrint.h"
+#include "Platform/Imaging/PictureCodec.h"
 
 #include "Client/Source/Cards/AskForPassword.h"
 #include "Client/Source/Core/Common.h"
@@ -113,7 +114,7 @@ TCardFiller::TCardFiller(TDataSet &Design, TDataSet &Records, const QString &Tab
     for (const auto &M : Map) {
         TField *F = Design.FindField(QString::fromLatin1(M[1]));
         if (F && !F->IsNull())
-            FDesignPictures.insert(QString::fromLatin1(M[0]), QImage::fromData(F->AsBytes()));
+            FDesignPictures.insert(QString::fromLatin1(M[0]), DecodePicture(F->AsBytes()));
     }
     FetchArchived = [this](const QString &Field, const QString &Reference) {
         QByteArray Data;
@@ -222,7 +223,7 @@ void TCardFiller::LaodRepImages(TfrxPictureView &View)
                 View.ClearPicture();
                 return;
             }
-            Img = QImage::fromData(Data);
+            Img = DecodePicture(Data);
             if (Img.isNull())
                 throw EReportError(QStringLiteral("record %1: %2 holds no picture").arg(Record, Desc));
             FArchived.insert(CacheKey, Img);

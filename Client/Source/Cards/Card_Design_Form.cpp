@@ -1,4 +1,5 @@
 #include "Client/Source/Cards/Card_Design_Form.h"
+#include "Platform/Imaging/PictureCodec.h"
 
 #include "Client/Source/Cards/CardPrint.h"
 #include "Client/Source/Core/Common.h"
@@ -138,8 +139,8 @@ QStringList Ticked(const QListWidget *L)
 
 QPixmap PictureOf(const QByteArray &Data, const QSize &Box)
 {
-    QImage Img;
-    if (Data.isEmpty() || !Img.loadFromData(Data))
+    const QImage Img = DecodePicture(Data);
+    if (Img.isNull())
         return {};
     return QPixmap::fromImage(Img.scaled(Box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }

@@ -1,4 +1,5 @@
 #include "Client/Source/Cards/Designer/Card_Design_Form_2.h"
+#include "Platform/Imaging/PictureCodec.h"
 
 #include "Client/Source/Cards/CardDocument.h"
 #include "Client/Source/Cards/CardPrint.h"
@@ -815,8 +816,8 @@ bool TCardDesignForm2::StorePictureBlob(const QString &Column, const QString &Fi
         return false;
     }
     const QByteArray Data = F.readAll();
-    QImage Img;
-    if (!Img.loadFromData(Data)) {
+    const QImage Img = DecodePicture(Data);
+    if (Img.isNull()) {
         // A picture the program cannot read, taken from the row as it was:
         // kept as stored, never replaced by nothing.
         TField *Stored = dbReports->FindField(Column);
