@@ -531,10 +531,7 @@ public:
     {
         if (!value.isValid())
             return; // empty values must not widen the table
-        if (row < 0 || row >= MaxRows)
-            throw Exception(QStringLiteral("Sheet %1 has too many rows").arg(FSheet));
-        if (col < 0 || col >= MaxColumns)
-            throw Exception(QStringLiteral("Sheet %1 has too many columns").arg(FSheet));
+        CheckPlace(FSheet, row, col);
         if (row <= FLastGiven)
             throw Exception(QStringLiteral("The workbook %1 has the cells of sheet %2 out of row order; save it again to import it")
                                 .arg(FFileName, FSheet));
@@ -544,9 +541,7 @@ public:
             // a workbook's cells are bounded.
             FHeld += col + 1 - r.size();
             if (FHeld > MaxCells)
-                throw Exception(QStringLiteral("Sheet %1 has too many cells: a workbook may hold at most %2")
-                                    .arg(FSheet)
-                                    .arg(MaxCells));
+                TooManyCells(FSheet);
             r.resize(col + 1);
         }
         r[col] = std::move(value);
