@@ -58,7 +58,7 @@ public:
     bool AtEnd() const { return FPos == FBlock.size(); }
 
 private:
-    const QByteArray &FBlock;
+    const QByteArray FBlock; // shared, not copied: a temporary block stays alive
     qsizetype FPos = 0;
     int FColumns = 0;
     int FRows = 0;

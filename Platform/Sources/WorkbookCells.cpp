@@ -128,14 +128,24 @@ QVariant NumberValue(double d)
     return d;
 }
 
+void CheckPlace(const QString &sheet, int row, int col)
+{
+    if (row < 0 || row >= MaxRows)
+        throw Exception(QStringLiteral("Sheet %1 has too many rows").arg(sheet));
+    if (col < 0 || col >= MaxColumns)
+        throw Exception(QStringLiteral("Sheet %1 has too many columns").arg(sheet));
+}
+
+void TooManyCells(const QString &sheet)
+{
+    throw Exception(QStringLiteral("Sheet %1 has too many cells: a workbook may hold at most %2").arg(sheet).arg(MaxCells));
+}
+
 void TSheetBuilder::Set(int row, int col, QVariant value)
 {
     if (!value.isValid())
         return;
-    if (row < 0 || row >= MaxRows)
-        throw Exception(QStringLiteral("Sheet %1 has too many rows").arg(FSheet.Name));
-    if (col < 0 || col >= MaxColumns)
-        throw Exception(QStringLiteral("Sheet %1 has too many columns").arg(FSheet.Name));
+    CheckPlace(FSheet.Name, row, col);
     qint64 added = 0;
     if (FSheet.Rows.size() <= row)
         added += row + 1 - FSheet.Rows.size();
@@ -143,7 +153,7 @@ void TSheetBuilder::Set(int row, int col, QVariant value)
     if (width <= col)
         added += col + 1 - width;
     if (FCellsUsed + added > MaxCells)
-        TooMany();
+        TooManyCells(FSheet.Name);
     FCellsUsed += added;
     if (FSheet.Rows.size() <= row)
         FSheet.Rows.resize(row + 1);
@@ -151,12 +161,6 @@ void TSheetBuilder::Set(int row, int col, QVariant value)
     if (r.size() <= col)
         r.resize(col + 1);
     r[col] = std::move(value);
-}
-
-void TSheetBuilder::TooMany() const
-{
-    throw Exception(
-        QStringLiteral("Sheet %1 has too many cells: a workbook may hold at most %2").arg(FSheet.Name).arg(MaxCells));
 }
 
 } // namespace WorkbookCells

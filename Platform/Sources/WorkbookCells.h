@@ -32,6 +32,11 @@ QString ErrorText(int code);
 // Whole numbers as integers, the rest as doubles.
 QVariant NumberValue(double d);
 
+// Raises the errors of a cell outside a sheet's rows or columns, and of a
+// sheet past the workbook-wide bound on cells.
+void CheckPlace(const QString &sheet, int row, int col);
+[[noreturn]] void TooManyCells(const QString &sheet);
+
 // Collects one sheet's cells under the workbook-wide bounds.
 class TSheetBuilder
 {
@@ -42,7 +47,6 @@ public:
     void Set(int row, int col, QVariant value);
 
 private:
-    [[noreturn]] void TooMany() const;
     TSheetData &FSheet;
     qint64 &FCellsUsed;
 };

@@ -531,16 +531,19 @@ public:
     {
         if (!value.isValid())
             return; // empty values must not widen the table
-        if (row < 0 || row >= MaxRows)
-            throw Exception(QStringLiteral("Sheet %1 has too many rows").arg(FSheet));
-        if (col < 0 || col >= MaxColumns)
-            throw Exception(QStringLiteral("Sheet %1 has too many columns").arg(FSheet));
+        CheckPlace(FSheet, row, col);
         if (row <= FLastGiven)
             throw Exception(QStringLiteral("The workbook %1 has the cells of sheet %2 out of row order; save it again to import it")
                                 .arg(FFileName, FSheet));
         QVariantList &r = FPending[row];
-        if (r.size() <= col)
+        if (r.size() <= col) {
+            // A writer that ends no block holds every row here: bound them as
+            // a workbook's cells are bounded.
+            FHeld += col + 1 - r.size();
+            if (FHeld > MaxCells)
+                TooManyCells(FSheet);
             r.resize(col + 1);
+        }
         r[col] = std::move(value);
     }
     // Hands out the rows held; false when the sink wants no more.
@@ -551,6 +554,7 @@ public:
             if (!FSink(it.key(), it.value()))
                 return false;
         }
+        FHeld = 0;
         return true;
     }
 
@@ -559,6 +563,7 @@ private:
     QString FSheet, FFileName;
     QMap<int, QVariantList> FPending;
     int FLastGiven = -1;
+    qint64 FHeld = 0; // cells of the rows in FPending
 };
 
 } // namespace

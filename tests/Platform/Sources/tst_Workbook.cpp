@@ -254,6 +254,7 @@ private slots:
         QTest::newRow("sector chain loops") << "hostile-cycle.xls" << "damaged";
         QTest::newRow("two sheets, one stream") << "hostile-overlap.xls" << "sheet B overlaps another";
         QTest::newRow("last column in every row") << "hostile-wide.xlsx" << "Sheet Wide has too many cells";
+        QTest::newRow("last column in every row, no block ends") << "hostile-no-dbcell.xls" << "Sheet W has too many cells";
         QTest::newRow("zip bomb") << "hostile-bomb.xlsx" << "too large";
         QTest::newRow("forty sheets, one part") << "hostile-shared-part.xlsx" << "same part";
         QTest::newRow("checksum") << "hostile-crc.xlsx" << "checksum mismatch";
