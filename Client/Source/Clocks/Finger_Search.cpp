@@ -1,4 +1,5 @@
 #include "Client/Source/Clocks/Finger_Search.h"
+#include "Platform/Imaging/PictureCodec.h"
 #include "Client/Source/Clocks/Clock_Manager_client.h"
 #include "Client/Source/Core/ClientSettings.h"
 #include "Client/Source/Core/Common.h"
@@ -422,10 +423,10 @@ QString TFullAutoPullForm::ClockPhotoPath(const QString &Name)
 
 bool TFullAutoPullForm::ShowPicture(const QByteArray &Data)
 {
-    QPixmap P;
-    if (Data.isEmpty() || !P.loadFromData(Data))
+    const QImage Img = DecodePicture(Data);
+    if (Img.isNull())
         return false;
-    imgEmployee->setPixmap(P);
+    imgEmployee->setPixmap(QPixmap::fromImage(Img));
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "Client/Source/Core/List_Image.h"
+#include "Platform/Imaging/PictureCodec.h"
 
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
@@ -204,8 +205,8 @@ void TList_Image::ShowImage(QLabel *Image, const QVariant &Key, const QString &S
         if (Local.isEmpty())
             return;
         const std::unique_ptr<QBuffer> Data = ReadFileToStream(Local);
-        QImage Picture;
-        if (!Picture.loadFromData(Data->data()))
+        const QImage Picture = DecodePicture(Data->data());
+        if (Picture.isNull())
             throw EInvalidGraphic(QStringLiteral("The picture \"%1\" cannot be read").arg(Local));
         Image->setPixmap(QPixmap::fromImage(Picture));
         Image->raise();

@@ -462,7 +462,7 @@ void TEmpForm::ShowPhoto(int Which)
     TField *F = db->FindField(QLatin1String(ImageColumn[Which - 1]));
     QImage Img;
     if (F && !F->IsNull())
-        Img.loadFromData(F->AsBytes());
+        Img = DecodePicture(F->AsBytes());
     if (Img.isNull())
         L->clear();
     else
@@ -523,8 +523,8 @@ void TEmpForm::FillReportPicture(TfrxView *View)
     TField *F = db1->FindField(P->Description);
     if (!F || F->IsNull())
         return;
-    QImage Img;
-    if (Img.loadFromData(F->AsBytes()))
+    const QImage Img = DecodePicture(F->AsBytes());
+    if (!Img.isNull())
         P->SetPicture(Img);
 }
 

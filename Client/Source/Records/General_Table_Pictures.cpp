@@ -225,7 +225,7 @@ void TGeneralTableForm::LoadImages()
             // picture comes from the cache. Either by content, whatever it holds.
             if (F && F->IsBlob()) {
                 if (!F->IsNull())
-                    Img = QImage::fromData(F->AsBytes());
+                    Img = DecodePicture(F->AsBytes());
             } else {
                 const QString File = PictureFileOf(Field);
                 if (File.isEmpty())
