@@ -149,9 +149,7 @@ void tst_GeneralTableForm::initTestCase()
     Out.write(List);
     Out.close();
     QVERIFY(Other.Connect(S.Server->TcpPort()));
-    const QJsonObject L = Other.Call(QStringLiteral("TUserSecurity.Login_User"),
-                                     {UrlLetterEnc(QStringLiteral("admin")), UrlLetterEnc(S.Server->AdminPassword())});
-    QVERIFY(L.value(QLatin1String("result")).toBool());
+    QVERIFY(Other.Login(QStringLiteral("admin"), S.Server->AdminPassword()));
     ClientSetup.ShowallTableField = true;
 }
 
@@ -616,7 +614,8 @@ void tst_GeneralTableForm::recordNumbersAreHandedOutOnce()
         TRawClient C;
         if (!C.Connect(Port))
             return;
-        C.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(QStringLiteral("admin")), UrlLetterEnc(Pass)});
+        if (!C.Login(QStringLiteral("admin"), Pass))
+            return;
         for (int I = 0; I < 25; ++I)
             *Out << C.Call(QStringLiteral("TMethodAdmin.Get_Next_ID"), {Table, QStringLiteral("AutoNo"), QString()})
                         .value(QLatin1String("result")).toInt();
@@ -635,7 +634,7 @@ void tst_GeneralTableForm::recordNumbersAreHandedOutOnce()
     QVERIFY(S.AddRow(Group, QStringLiteral("reader"), QStringLiteral("r1"), 0, 0));
     TRawClient R;
     QVERIFY(R.Connect(S.Server->TcpPort()));
-    R.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(QStringLiteral("reader")), UrlLetterEnc(QStringLiteral("r1"))});
+    QVERIFY(R.Login(QStringLiteral("reader"), QStringLiteral("r1")));
     const QJsonObject Refused = R.Call(QStringLiteral("TMethodAdmin.Get_Next_ID"), {Table, QStringLiteral("AutoNo"), QString()});
     QVERIFY(Refused.value(QLatin1String("result")).toInt() == 0);
     // The UNIQUE index backs the numbers: a second row with a taken number is refused.

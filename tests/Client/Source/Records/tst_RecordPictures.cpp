@@ -181,9 +181,7 @@ void tst_RecordPictures::initTestCase()
     Out.close();
     ClientSetup.ShowallTableField = true;
     QVERIFY(Other.Connect(S.Server->TcpPort()));
-    QVERIFY(Other.Call(QStringLiteral("TUserSecurity.Login_User"),
-                       {UrlLetterEnc(QStringLiteral("admin")), UrlLetterEnc(S.Server->AdminPassword())})
-                .value(QLatin1String("result")).toBool());
+    QVERIFY(Other.Login(QStringLiteral("admin"), S.Server->AdminPassword()));
 }
 
 void tst_RecordPictures::cleanupTestCase()
