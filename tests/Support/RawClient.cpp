@@ -51,6 +51,13 @@ QJsonObject TRawClient::Call(const QString &Method, const QJsonArray &Params)
     return SendLine(QJsonDocument(R).toJson(QJsonDocument::Compact));
 }
 
+bool TRawClient::Login(const QString &User, const QString &Password)
+{
+    return Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(User), UrlLetterEnc(Password)})
+        .value(QLatin1String("result"))
+        .toBool();
+}
+
 QJsonObject TRawClient::HttpPost(quint16 Port, const QByteArray &Body, int *Status, const QByteArray &Path)
 {
     QTcpSocket S;

@@ -17,6 +17,8 @@ public:
     // The next reply line (callback lines go to Callbacks).
     QJsonObject NextReply(int TimeoutMs = 30000);
     QJsonObject Call(const QString &Method, const QJsonArray &Params = {});
+    // Logs in as User; true when the server took the password.
+    bool Login(const QString &User, const QString &Password);
     QString Session;
     QList<QJsonObject> Callbacks;
     QTcpSocket Socket;

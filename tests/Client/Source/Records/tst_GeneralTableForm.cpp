@@ -18,6 +18,7 @@
 #include "Library/K60/K60_DBGrid.h"
 #include "Platform/Data/Field.h"
 #include "Support/RawClient.h"
+#include "TableFormTestSupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -142,16 +143,10 @@ void tst_GeneralTableForm::initTestCase()
     Stream->setData(List);
     Stream->open(QIODevice::ReadOnly);
     QVERIFY2(MethodAdminClient->CreateTableSchema(Table, Stream, nullptr, 0), qPrintable(MethodAdminClient->ErrorMessage()));
-    QDir().mkpath(TempPath());
-    FSchema = TempPath() + QStringLiteral("people-schema.Xml");
-    QFile Out(FSchema);
-    QVERIFY(Out.open(QIODevice::WriteOnly));
-    Out.write(List);
-    Out.close();
+    FSchema = WriteSchemaFile(QStringLiteral("people-schema.Xml"), List);
+    QVERIFY(!FSchema.isEmpty());
     QVERIFY(Other.Connect(S.Server->TcpPort()));
-    const QJsonObject L = Other.Call(QStringLiteral("TUserSecurity.Login_User"),
-                                     {UrlLetterEnc(QStringLiteral("admin")), UrlLetterEnc(S.Server->AdminPassword())});
-    QVERIFY(L.value(QLatin1String("result")).toBool());
+    QVERIFY(Other.Login(QStringLiteral("admin"), S.Server->AdminPassword()));
     ClientSetup.ShowallTableField = true;
 }
 
@@ -169,21 +164,13 @@ void tst_GeneralTableForm::init()
 
 void tst_GeneralTableForm::cleanup()
 {
-    if (F) {
-        if (F->dbTable->Active() && F->dbTable->State() != dsBrowse)
-            F->dbTable->Cancel();
-        delete F.data();
-    }
+    CloseTableForm(F);
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TGeneralTableForm *tst_GeneralTableForm::Open(const QString &SchemaFile)
 {
-    const QString Copy = SchemaFile.isEmpty() ? QString() : TempPath() + QStringLiteral("schema-copy.Xml");
-    if (!Copy.isEmpty()) {
-        QFile::remove(Copy);
-        QFile::copy(SchemaFile, Copy);
-    }
+    const QString Copy = SchemaFile.isEmpty() ? QString() : SchemaCopy(SchemaFile, QStringLiteral("schema-copy.Xml"));
     FBoxes->Clear();
     F = OpenGeneralTableForm(1, Table, QString(), Copy);
     for (const TMsgRequest &R : FBoxes->Shown)
@@ -616,7 +603,8 @@ void tst_GeneralTableForm::recordNumbersAreHandedOutOnce()
         TRawClient C;
         if (!C.Connect(Port))
             return;
-        C.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(QStringLiteral("admin")), UrlLetterEnc(Pass)});
+        if (!C.Login(QStringLiteral("admin"), Pass))
+            return;
         for (int I = 0; I < 25; ++I)
             *Out << C.Call(QStringLiteral("TMethodAdmin.Get_Next_ID"), {Table, QStringLiteral("AutoNo"), QString()})
                         .value(QLatin1String("result")).toInt();
@@ -635,7 +623,7 @@ void tst_GeneralTableForm::recordNumbersAreHandedOutOnce()
     QVERIFY(S.AddRow(Group, QStringLiteral("reader"), QStringLiteral("r1"), 0, 0));
     TRawClient R;
     QVERIFY(R.Connect(S.Server->TcpPort()));
-    R.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(QStringLiteral("reader")), UrlLetterEnc(QStringLiteral("r1"))});
+    QVERIFY(R.Login(QStringLiteral("reader"), QStringLiteral("r1")));
     const QJsonObject Refused = R.Call(QStringLiteral("TMethodAdmin.Get_Next_ID"), {Table, QStringLiteral("AutoNo"), QString()});
     QVERIFY(Refused.value(QLatin1String("result")).toInt() == 0);
     // The UNIQUE index backs the numbers: a second row with a taken number is refused.
@@ -834,21 +822,15 @@ void tst_GeneralTableForm::damagedFieldListStillGivesAForm()
 {
     TMsgRecorder Rec;
     // A stored list that is no data packet: the table's own columns are used.
-    const QString Bad = TempPath() + QStringLiteral("bad-schema.Xml");
-    QFile B(Bad);
-    QVERIFY(B.open(QIODevice::WriteOnly));
-    B.write("<DATAPACKET><broken");
-    B.close();
+    const QString Bad = WriteSchemaFile(QStringLiteral("bad-schema.Xml"), "<DATAPACKET><broken");
+    QVERIFY(!Bad.isEmpty());
     QVERIFY(Open(Bad));
     QVERIFY(F->dbTable->Active());
     QVERIFY(F->ScrollArea->findChild<QWidget *>(QStringLiteral("Age_text")));
     delete F.data();
     // A list naming a column the table no longer has: one clear message, the rest builds.
-    const QString Stale = TempPath() + QStringLiteral("stale-schema.Xml");
-    QFile St(Stale);
-    QVERIFY(St.open(QIODevice::WriteOnly));
-    St.write(FieldList({{"AutoNo", 1}, {"Gone", 0}, {"Name", 0, true, true}}));
-    St.close();
+    const QString Stale = WriteSchemaFile(QStringLiteral("stale-schema.Xml"), FieldList({{"AutoNo", 1}, {"Gone", 0}, {"Name", 0, true, true}}));
+    QVERIFY(!Stale.isEmpty());
     Rec.Clear();
     QVERIFY(Open(Stale));
     QCOMPARE(Rec.Count(), 1);

@@ -22,6 +22,7 @@
 #include "Platform/Data/Field.h"
 #include "Platform/Imaging/TestPictures.h"
 #include "Support/RawClient.h"
+#include "TableFormTestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -172,18 +173,12 @@ void tst_RecordPictures::initTestCase()
     Stream->setData(FieldList(false));
     Stream->open(QIODevice::ReadOnly);
     QVERIFY2(MethodAdminClient->CreateTableSchema(Table, Stream, nullptr, 0), qPrintable(MethodAdminClient->ErrorMessage()));
-    QDir().mkpath(TempPath());
     // The form's field list also shows the archived system picture column.
-    FSchema = TempPath() + QStringLiteral("pics-schema.Xml");
-    QFile Out(FSchema);
-    QVERIFY(Out.open(QIODevice::WriteOnly));
-    Out.write(FieldList(true));
-    Out.close();
+    FSchema = WriteSchemaFile(QStringLiteral("pics-schema.Xml"), FieldList(true));
+    QVERIFY(!FSchema.isEmpty());
     ClientSetup.ShowallTableField = true;
     QVERIFY(Other.Connect(S.Server->TcpPort()));
-    QVERIFY(Other.Call(QStringLiteral("TUserSecurity.Login_User"),
-                       {UrlLetterEnc(QStringLiteral("admin")), UrlLetterEnc(S.Server->AdminPassword())})
-                .value(QLatin1String("result")).toBool());
+    QVERIFY(Other.Login(QStringLiteral("admin"), S.Server->AdminPassword()));
 }
 
 void tst_RecordPictures::cleanupTestCase()
@@ -204,19 +199,12 @@ void tst_RecordPictures::init()
 
 void tst_RecordPictures::cleanup()
 {
-    if (F) {
-        if (F->dbTable->Active() && F->dbTable->State() != dsBrowse)
-            F->dbTable->Cancel();
-        delete F.data();
-    }
+    CloseTableForm(F);
 }
 
 TGeneralTableForm *tst_RecordPictures::Open()
 {
-    const QString Copy = TempPath() + QStringLiteral("pics-schema-copy.Xml");
-    QFile::remove(Copy);
-    QFile::copy(FSchema, Copy);
-    F = OpenGeneralTableForm(1, Table, QString(), Copy);
+    F = OpenGeneralTableForm(1, Table, QString(), SchemaCopy(FSchema, QStringLiteral("pics-schema-copy.Xml")));
     return F;
 }
 
