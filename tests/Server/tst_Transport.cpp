@@ -77,7 +77,7 @@ bool PrepareSlowQuery(TRawClient &C, const THalveroServerProcess &Srv)
            C.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc("admin"), UrlLetterEnc(Srv.AdminPassword())})
                .value(QLatin1String("result")).toBool() &&
            C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
-                  {LetterEnc("Slow"), UrlLetterEnc("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<8000000) "
+                  {LetterEnc("Slow"), UrlLetterEnc("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<16000000) "
                                                    "SELECT count(*) AS n FROM c"), ""})
                .value(QLatin1String("result")).toBool();
 }
@@ -163,7 +163,7 @@ void tst_Transport::idleConnectionsCloseButNotDuringACall()
     const QJsonObject R = Busy.Call(QStringLiteral("Provider.GetRecords"), {"Slow", QJsonObject()});
     QVERIFY2(T.elapsed() > 1500, "the query was too quick to show anything");
     QCOMPARE(R.value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray().at(0).toArray().at(0).toInt(),
-             8000000);
+             16000000);
     QCOMPARE(Busy.Call(QStringLiteral("TMethodAdmin.GetVersion")).value(QLatin1String("result")).toString(),
              QStringLiteral("1.0.63"));
     // The connection that did nothing meanwhile is gone.
