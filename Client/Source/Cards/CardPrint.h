@@ -22,6 +22,7 @@ class TDataSet;
 class TfrxReport;
 class TfrxView;
 class TfrxPictureView;
+class QPrinter;
 
 // The cached file name of a design: "Card_<table id>_<design number>.fr3".
 QString CardReportFileName(int TableId, int RepId);
@@ -80,7 +81,13 @@ struct TCardPrintOptions {
     QString TableName;
     bool Preview = false;         // show the cards instead of printing; nothing is counted
     QString PdfFile;              // print into this PDF file instead of a printer
-    QString PrinterName;          // empty: the default printer
+    // The card printer; empty: the print dialog is shown once for the run,
+    // on the entry PrinterIndex of the printer list (-1: the default printer).
+    QString PrinterName;
+    int PrinterIndex = -1;
+    // Shows the print dialog for Printer; false when cancelled. Default:
+    // Qt's print dialog (the system's printers and printing to a PDF file).
+    std::function<bool(QPrinter &Printer)> AskPrinter;
     QStringList ColorFields;
     // Asks for the reprint password; false when cancelled. Default: the
     // password dialog.
@@ -95,6 +102,7 @@ struct TCardPrintResult {
     int Printed = 0;           // cards sent to the printer (or shown)
     QStringList Skipped;       // one line per record left out, naming it
     bool Refused = false;      // the run ended on a refusal
+    bool Cancelled = false;    // the print dialog was cancelled: nothing printed or counted
     QString Error;             // why the run could not start or ended early
 };
 
