@@ -31,6 +31,11 @@ constexpr double CardMMPerPixel = 1.0 / CardPixelsPerMM;
 // from it are read back to pixels with this.
 constexpr double OldCardMMPerPixel = 0.284;
 
+// Card documents saved by the older writer have pages OldCardMMPerPixel
+// per pixel of their side; their pages are set to the side's size here,
+// before they print or preview. Other pages stay as they are.
+void FitOldCardPages(TfrxReport &Report);
+
 // Replaces Report's content with the card document of Objects. Each side's
 // objects print in the order given (the first at the bottom), except that
 // backgrounds go below everything else.

@@ -2,6 +2,7 @@
 #include "Platform/Imaging/PictureCodec.h"
 
 #include "Client/Source/Cards/AskForPassword.h"
+#include "Client/Source/Cards/CardDocument.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/ReportRoutines.h"
@@ -416,6 +417,7 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
         Result.Error = QStringLiteral("The card design cannot be loaded: %1").arg(Error);
         return Result;
     }
+    FitOldCardPages(Rep);
     TfrxDBDataset DS(QStringLiteral("dbTable"), &Records);
     DS.RangeBegin = TfrxDataSet::rbCurrent;
     DS.RangeEnd = TfrxDataSet::reCurrent;

@@ -1,5 +1,6 @@
 // The data-entry form's cards: printing the selected records through the
 // design list, and the side card that follows the current record.
+#include "Client/Source/Cards/CardDocument.h"
 #include "Client/Source/Cards/CardPrint.h"
 #include "Client/Source/Cards/ReportList.h"
 #include "Client/Source/Core/Common.h"
@@ -118,6 +119,7 @@ void TGeneralTableForm::RefreshCardPreview()
         AppendLogLine(QStringLiteral("Card preview: ") + Error);
         return;
     }
+    FitOldCardPages(*Rep);
     FCardDS = std::make_shared<TfrxDBDataset>(QStringLiteral("dbTable"), dbTable);
     FCardDS->RangeBegin = TfrxDataSet::rbCurrent;
     FCardDS->RangeEnd = TfrxDataSet::reCurrent;

@@ -749,6 +749,7 @@ void TCardDesignForm2::btnPreviewClick()
         return;
     if (!frxReport->LoadFromFile(File, &Error))
         ShowErrorAbort(Msg(10) + Error);
+    FitOldCardPages(*frxReport);
     FPreviewDS = std::make_unique<TfrxDBDataset>(QStringLiteral("dbTable"), dbPreview);
     FPreviewDS->RangeBegin = TfrxDataSet::rbCurrent;
     FPreviewDS->RangeEnd = TfrxDataSet::reCurrent;
