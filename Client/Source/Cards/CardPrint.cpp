@@ -330,14 +330,12 @@ public:
             const QStringList Names = ReportPrinterNames();
             if (FOptions.PrinterIndex >= 0 && FOptions.PrinterIndex < Names.size())
                 P->setPrinterName(Names[FOptions.PrinterIndex]);
-            const bool Accepted = FOptions.AskPrinter ? FOptions.AskPrinter(*P) : [&] {
-                QPrintDialog Dlg(P, QApplication::activeWindow());
-                Dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
-                Dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
-                Dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-                return Dlg.exec() == QDialog::Accepted;
-            }();
-            if (!Accepted) {
+            // Qt's print dialog: the system's printers and printing to a PDF file.
+            QPrintDialog Dlg(P, QApplication::activeWindow());
+            Dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
+            Dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
+            Dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+            if (Dlg.exec() != QDialog::Accepted) {
                 Cancelled = true;
                 FDevice.reset();
                 return false;

@@ -22,7 +22,6 @@ class TDataSet;
 class TfrxReport;
 class TfrxView;
 class TfrxPictureView;
-class QPrinter;
 
 // The cached file name of a design: "Card_<table id>_<design number>.fr3".
 QString CardReportFileName(int TableId, int RepId);
@@ -85,9 +84,6 @@ struct TCardPrintOptions {
     // on the entry PrinterIndex of the printer list (-1: the default printer).
     QString PrinterName;
     int PrinterIndex = -1;
-    // Shows the print dialog for Printer; false when cancelled. Default:
-    // Qt's print dialog (the system's printers and printing to a PDF file).
-    std::function<bool(QPrinter &Printer)> AskPrinter;
     QStringList ColorFields;
     // Asks for the reprint password; false when cancelled. Default: the
     // password dialog.

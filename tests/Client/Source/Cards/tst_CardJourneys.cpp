@@ -253,6 +253,13 @@ void PrintTwoCards(TProgramScript &S)
         [&S, Pdf] {
             S.Settle(300);
             TProgramScript::Report(QStringLiteral("CARDS ") + Pdf);
+            // What the server holds: each card logged once and counted once.
+            TProgramScript::Report(QStringLiteral("SERVER logged=%1 counts=%2,%3")
+                                       .arg(MethodAdminClient->DCount(QStringLiteral("secLog"), QStringLiteral("Op_Table=64")))
+                                       .arg(MethodAdminClient->DLookup(QStringLiteral("Staff"), QStringLiteral("Print_count"),
+                                                                       QStringLiteral("AutoNo=1")),
+                                            MethodAdminClient->DLookup(QStringLiteral("Staff"), QStringLiteral("Print_count"),
+                                                                       QStringLiteral("AutoNo=2"))));
             for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
                 W->close();
         });
@@ -373,6 +380,7 @@ void tst_CardJourneys::designPrintAndList()
                                      QStringLiteral("Barcode Id back 30,70 220x60")}),
              qPrintable(Objects.join(u'\n')));
     QCOMPARE(R.Starting(QStringLiteral("SELECTED ")), QStringList{QStringLiteral("2")});
+    QCOMPARE(R.Starting(QStringLiteral("SERVER ")), QStringList{QStringLiteral("logged=2 counts=1,1")});
 
     // The cards: two records, front and back, the size the designer shows.
     const QString Cards = R.Starting(QStringLiteral("CARDS ")).value(0);
