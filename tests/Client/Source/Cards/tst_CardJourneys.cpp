@@ -149,6 +149,17 @@ void ResizeLast(TProgramScript &S, bool Front, QPoint Delta)
         });
 }
 
+// The print dialog, when it shows, answered with printing to the file Pdf.
+void PrintToPdf(TProgramScript &S, const QString &Pdf)
+{
+    S.Then(
+        QStringLiteral("print to a PDF file"), [] { return qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()); },
+        [Pdf] {
+            if (!PrintDialogToPdf(qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()), Pdf))
+                TProgramScript::Abort(QStringLiteral("the print dialog offers no PDF file"));
+        });
+}
+
 void DesignCard(TProgramScript &S)
 {
     S.Do(QStringLiteral("choose Card Design"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mCardDesign"))->trigger(); });
@@ -242,12 +253,7 @@ void PrintTwoCards(TProgramScript &S)
     S.Then(
         QStringLiteral("take the design"), [] { return Modal("ReportListF") != nullptr; },
         [] { Press(Modal("ReportListF"), "btnOk"); });
-    S.Then(
-        QStringLiteral("print to a PDF file"), [] { return qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()); },
-        [Pdf] {
-            if (!PrintDialogToPdf(qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()), Pdf))
-                TProgramScript::Abort(QStringLiteral("the print dialog offers no PDF file"));
-        });
+    PrintToPdf(S, Pdf);
     S.Then(
         QStringLiteral("the cards are printed"), [Pdf] { return !QApplication::activeModalWidget() && QFile::exists(Pdf); },
         [&S, Pdf] {
@@ -292,12 +298,7 @@ void PrintCardList(TProgramScript &S)
                 }
             TProgramScript::Abort(QStringLiteral("no Print button in the preview"));
         });
-    S.Then(
-        QStringLiteral("print the list to a PDF file"), [] { return qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()); },
-        [Pdf] {
-            if (!PrintDialogToPdf(qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()), Pdf))
-                TProgramScript::Abort(QStringLiteral("the print dialog offers no PDF file"));
-        });
+    PrintToPdf(S, Pdf);
     S.Then(
         QStringLiteral("close the preview"),
         [Pdf] {
