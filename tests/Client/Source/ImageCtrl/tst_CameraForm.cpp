@@ -17,18 +17,6 @@
 
 namespace {
 
-// Mean difference per channel between two pictures of one size.
-double Difference(const QImage &A, const QImage &B)
-{
-    const QImage X = A.convertToFormat(QImage::Format_RGB32), Y = B.convertToFormat(QImage::Format_RGB32);
-    double Sum = 0;
-    for (int R = 0; R < X.height(); ++R)
-        for (int C = 0; C < X.width(); ++C) {
-            const QRgb P = X.pixel(C, R), Q = Y.pixel(C, R);
-            Sum += std::abs(qRed(P) - qRed(Q)) + std::abs(qGreen(P) - qGreen(Q)) + std::abs(qBlue(P) - qBlue(Q));
-        }
-    return Sum / (3.0 * X.width() * X.height());
-}
 
 QStringList TempFiles(const QString &Filter)
 {
@@ -122,7 +110,7 @@ void tst_CameraForm::captureThreeTimesThenOk()
     const QImage Gif(F.Result());
     QCOMPARE(Gif.size(), QSize(320, 240));
     // The third frame was converted, not the first.
-    QVERIFY(Difference(Gif, Shots[2]) < Difference(Gif, Shots[0]));
+    QVERIFY(MeanDifference(Gif, Shots[2]) < MeanDifference(Gif, Shots[0]));
     QCOMPARE(TempFiles("*.bmp").size(), 3); // earlier frames stay
 }
 

@@ -6,6 +6,7 @@
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/ImageCtrl/Edit_Image.h"
+#include "Client/Source/ImageCtrl/FormShots.h"
 #include "Client/Source/ImageCtrl/ZsiSlideShow.h"
 #include "Client/Source/ImageCtrl/ZSImage.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
@@ -167,19 +168,6 @@ QMap<int, QImage> StoredPictures(const THalveroServerProcess &Server)
     return Pictures;
 }
 
-// Mean difference per channel of two pictures of one size.
-double Difference(const QImage &A, const QImage &B)
-{
-    const QImage X = A.convertToFormat(QImage::Format_RGB32), Y = B.convertToFormat(QImage::Format_RGB32);
-    double Sum = 0;
-    for (int R = 0; R < X.height(); ++R)
-        for (int C = 0; C < X.width(); ++C) {
-            const QRgb P = X.pixel(C, R), Q = Y.pixel(C, R);
-            Sum += std::abs(qRed(P) - qRed(Q)) + std::abs(qGreen(P) - qGreen(Q)) + std::abs(qBlue(P) - qBlue(Q));
-        }
-    return Sum / (3.0 * X.width() * X.height());
-}
-
 QSize SizeOf(const QString &Text) // "320x240"
 {
     return QSize(Text.section(u'x', 0, 0).toInt(), Text.section(u'x', 1, 1).toInt());
@@ -240,7 +228,7 @@ void tst_PictureJourney::turnRecordPicture()
     const QImage Expected = Before[No].transformed(QTransform().rotate(90));
     QCOMPARE(After[No].size(), Expected.size());
     QVERIFY(After[No].size() != Before[No].size());
-    const double D = Difference(After[No], Expected);
+    const double D = MeanDifference(After[No], Expected);
     QVERIFY2(D < 3, qPrintable(QString::number(D)));
 
     // The user saw it change, and sees it so after opening the window again.
