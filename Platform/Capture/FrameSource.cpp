@@ -88,7 +88,6 @@ TFrameSourceChain::TFrameSourceChain(std::vector<std::unique_ptr<TFrameSource>> 
         connect(S, &TFrameSource::FrameReady, this, [this, S](const QImage &Frame) {
             if (S != Current())
                 return;
-            FGotFrame = true;
             FFirstFrame.stop();
             Deliver(Frame);
         });
@@ -125,7 +124,6 @@ bool TFrameSourceChain::StartFrom(int Index)
         TFrameSource *S = FCandidates[size_t(I)].get();
         if (S->Start()) {
             FCurrent = I;
-            FGotFrame = false;
             FFirstFrame.start();
             return true;
         }

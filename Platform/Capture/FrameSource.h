@@ -88,7 +88,6 @@ private:
     QStringList FFailures;
     QTimer FFirstFrame;
     int FCurrent = -1;
-    bool FGotFrame = false;
 };
 
 // Frames drawn on the fly: a moving bar over a gradient with the frame's
