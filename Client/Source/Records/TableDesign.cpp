@@ -1,4 +1,5 @@
 #include "Client/Source/Records/TableDesign.h"
+#include <QSet>
 #include <QWidget> // the bilingual texts follow widgets
 #include "Library/K11/K11_BiStrings.h"
 #include "Platform/Data/DataPacket.h"
@@ -46,9 +47,22 @@ QList<TDesignField> TTableDesign::SystemRows()
 
 int TTableDesign::AddRow()
 {
-    TDesignField F;
+    // The number follows the row count, but controls, the form's layout file
+    // and the field list all key on it: when another row holds it (as id or
+    // as design order, the hidden system fields' 1 to 8 included), the row
+    // takes the next number after the highest one held.
     const int N = int(Fields.size());
-    F.FieldId = F.DesignOrder = N < 9 ? N + 9 : N + 1;
+    QSet<int> Held;
+    for (const TDesignField &S : SystemRows())
+        Held << S.FieldId;
+    int Top = int(SystemNames().size());
+    for (const TDesignField &O : Fields) {
+        Held << O.FieldId << O.DesignOrder;
+        Top = qMax(Top, qMax(O.FieldId, O.DesignOrder));
+    }
+    const int Usual = N < 9 ? N + 9 : N + 1;
+    TDesignField F;
+    F.FieldId = F.DesignOrder = Held.contains(Usual) ? Top + 1 : Usual;
     Fields << F;
     return N;
 }

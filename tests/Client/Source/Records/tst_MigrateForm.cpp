@@ -145,12 +145,42 @@ void tst_MigrateForm::Type(TMigrateDb &F, int Row, const QString &Name, int Code
 
 void tst_MigrateForm::newRowsAndTheSystemFields()
 {
+    // Numbers follow the row count where no row holds them yet; past the
+    // ninth row that number is taken, and the row gets the next one after
+    // the highest held. The system fields keep 1 to 8 even while hidden.
+    const auto Numbers = [](const TTableDesign &D, int First) {
+        QList<int> Ids;
+        for (int I = First; I < D.Fields.size(); ++I) // a design order apart from the id shows as -1
+            Ids << (D.Fields.at(I).DesignOrder == D.Fields.at(I).FieldId ? D.Fields.at(I).FieldId : -1);
+        return Ids;
+    };
     TTableDesign D;
-    // Numbers follow the row count, as the entry form expects them.
-    QList<int> Ids;
     for (int I = 0; I < 11; ++I)
-        Ids << D.Fields.at(D.AddRow()).FieldId;
-    QCOMPARE(Ids, (QList<int>{9, 10, 11, 12, 13, 14, 15, 16, 17, 10, 11}));
+        D.AddRow();
+    QCOMPARE(Numbers(D, 0), (QList<int>{9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+    D.AddSystemRows();
+    QCOMPARE(Numbers(D, 11), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    // The system fields shown: the Part's numbers are free at first.
+    D = TTableDesign();
+    D.AddSystemRows();
+    for (int I = 0; I < 3; ++I)
+        D.AddRow();
+    QCOMPARE(Numbers(D, 8), (QList<int>{17, 10, 11}));
+    // A number held by another row is never given again.
+    QString Gone;
+    QVERIFY(D.DeleteRow(9, Gone)); // 10
+    D.AddRow();                    // 10 rows: 11 is held
+    D.AddRow();                    // 11 rows: 12 is free
+    QCOMPARE(Numbers(D, 8), (QList<int>{17, 11, 18, 12}));
+    // A stored list whose rows share numbers keeps every row as stored, and
+    // a new row still gets a number no row holds.
+    TTableDesign Dup;
+    Dup.LoadPacket(D.PacketBytes().replace("Field_id=\"18\"", "Field_id=\"17\"")
+                       .replace("Design_order=\"18\"", "Design_order=\"17\""));
+    QCOMPARE(Dup.Fields.size(), D.Fields.size());
+    QCOMPARE(Numbers(Dup, 8), (QList<int>{17, 11, 17, 12}));
+    Dup.AddRow();
+    QCOMPARE(Dup.Fields.last().FieldId, 13); // the usual number, free here
 
     D = TTableDesign();
     D.AddSystemRows();
@@ -256,6 +286,25 @@ void tst_MigrateForm::designerCreatesAndChangesATable()
     for (const TDesignField &D : F.Design.Fields)
         Orders << D.DesignOrder;
     QCOMPARE(Orders, (QList<int>{1, 2, 3, 4})); // from 9, 11, 12, 12: the column positions
+
+    // A stored list whose fields share an id (as older designers wrote them)
+    // opens with every field, and a field added to it gets an id of its own.
+    const QString Second = QString::number(F.Design.Fields.at(1).FieldId), First = QString::number(F.Design.Fields.at(0).FieldId);
+    QStringList Shown;
+    for (int R = 0; R < F.Grid->rowCount(); ++R)
+        Shown << F.Grid->item(R, 0)->text();
+    Sql(QStringLiteral("update Table_List set TableSchema=cast(replace(cast(TableSchema as text),'Field_id=\"%1\"',"
+                       "'Field_id=\"%2\"') as blob) where Table_Name='Visitors'").arg(Second, First));
+    F.LoadTable(QStringLiteral("Visitors"), QString());
+    QCOMPARE(F.Grid->rowCount(), 4);
+    QCOMPARE(F.Design.Fields.at(1).FieldId, F.Design.Fields.at(0).FieldId);
+    for (int R = 0; R < 4; ++R)
+        QCOMPARE(F.Grid->item(R, 0)->text(), Shown.at(R));
+    F.btnAddField->click();
+    QSet<int> Ids;
+    for (const TDesignField &D : F.Design.Fields)
+        Ids << D.FieldId;
+    QCOMPARE(Ids.size(), 4);
 }
 
 void tst_MigrateForm::refusedUsersLeaveNothing()
