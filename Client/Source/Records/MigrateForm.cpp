@@ -566,13 +566,34 @@ void TMigrateDb::LoadTable(const QString &Name, const QString &SchemaFile)
         }
         TTable_Operation Op;
         Op.FileName = TTable_Operation::NewTempFileName(QStringLiteral(".Xml"), true);
+        // A description that did not reach the file whole is no empty table:
+        // the user is told, and the grid keeps what it showed.
+        QString Fault;
         {
             QFile F(Op.FileName);
-            if (F.open(QIODevice::WriteOnly))
-                while (!S->atEnd())
-                    F.write(S->read(2048));
+            if (!F.open(QIODevice::WriteOnly))
+                Fault = F.errorString();
+            while (Fault.isEmpty() && !S->atEnd()) {
+                const QByteArray Block = S->read(2048);
+                if (F.write(Block) != Block.size())
+                    Fault = F.errorString();
+            }
+            if (Fault.isEmpty() && !F.flush())
+                Fault = F.errorString();
         }
-        MethodAdminClient->FreeFileList(ListId);
+        // The server keeps the description until it is released.
+        const bool Released = MethodAdminClient->FreeFileList(ListId);
+        if (!Fault.isEmpty()) {
+            QFile::remove(Op.FileName);
+            ShowErrorAbort(QStringLiteral("Cannot write %1: %2").arg(Op.FileName, Fault));
+        }
+        // The copy is whole: a description the server still holds is said,
+        // and the list loads all the same.
+        if (!Released) {
+            const QString Why = MethodAdminClient->ErrorMessage();
+            ShowError(QStringLiteral("The server did not release the description of %1 (list %2)").arg(Name).arg(ListId) +
+                      (Why.isEmpty() ? QString() : QStringLiteral(": ") + Why));
+        }
         TClientDataSet List;
         for (const TFieldDef &D : DesignPacketFields())
             List.AddField(D.Name, D.DataType, D.Size);
@@ -580,8 +601,9 @@ void TMigrateDb::LoadTable(const QString &Name, const QString &SchemaFile)
         QString ListFile;
         Op.LoadSchemaFields(&List, ListFile);
         QFile F(ListFile);
-        if (F.open(QIODevice::ReadOnly))
-            Packet = F.readAll();
+        if (!F.open(QIODevice::ReadOnly))
+            ShowErrorAbort(QStringLiteral("Cannot read %1: %2").arg(ListFile, F.errorString()));
+        Packet = F.readAll();
     }
     Design.LoadPacket(Packet);
     if (!ClientSetup.ShowallTableField)
@@ -631,11 +653,10 @@ void TMigrateDb::ResetOrderClick()
     TakeTableName();
     if (TableName.isEmpty())
         ShowErrorAbort(TableNameMsg());
-    RequireRight();
+    // No question and no right check here: the server decides, and its
+    // refusal (raised by the call) is what the user sees.
     MethodAdminClient->Update_TableList_Schema(TableName, QString(), QString(), QString());
-    const QString Error = MethodAdminClient->ErrorMessage();
     LoadTable(TableName, QString());
-    Q_UNUSED(Error);
 }
 
 void TMigrateDb::FixAutoClick()

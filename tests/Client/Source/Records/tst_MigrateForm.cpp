@@ -44,6 +44,7 @@ private slots:
     void newRowsAndTheSystemFields();
     void designerCreatesAndChangesATable();
     void refusedUsersLeaveNothing();
+    void failedLoadingIsShown();
     void migratesFromAnSqliteFile();
     void largeTablesAreTypedFromTheirFirstRows();
     void migratesFromPostgreSQL();
@@ -307,6 +308,48 @@ void tst_MigrateForm::designerCreatesAndChangesATable()
     QCOMPARE(Ids.size(), 4);
 }
 
+void tst_MigrateForm::failedLoadingIsShown()
+{
+    // A table the server describes from its columns (no stored field list).
+    TMsgRecorder Rec;
+    TMigrateDb F;
+    F.rbNewTable->click();
+    F.btnAddField->click();
+    Type(F, 0, QStringLiteral("Colour"));
+    F.xTableName->setText(QStringLiteral("Paints"));
+    F.btnNewTable->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully"));
+    Sql(QStringLiteral("update Table_List set TableSchema=null where Table_Name='Paints'"));
+    // The server's description cannot be written to Temp: the user is told
+    // so, and the grid keeps what it showed instead of turning empty.
+    const QString Temp = TempPath().chopped(1);
+    QVERIFY(QDir().rename(Temp, Temp + QStringLiteral(".away")));
+    QFile Blocker(Temp);
+    QVERIFY(Blocker.open(QIODevice::WriteOnly));
+    Blocker.close();
+    Rec.Clear();
+    // As the Select Table button runs it: a refusal ends the command.
+    QString Raised;
+    try {
+        F.LoadTable(QStringLiteral("Paints"), QString());
+    } catch (const EAbort &) {
+    } catch (const Exception &E) {
+        Raised = E.Message();
+    }
+    QFile::remove(Temp);
+    QVERIFY(QDir().rename(Temp + QStringLiteral(".away"), Temp));
+    QCOMPARE(Raised, QString());
+    QCOMPARE(Rec.Count(), 1);
+    QVERIFY2(Rec.LastText().startsWith(QStringLiteral("Cannot write")) && Rec.LastText().contains(Temp), qPrintable(Rec.LastText()));
+    QCOMPARE(F.Grid->rowCount(), 1);
+    QCOMPARE(F.Grid->item(0, 0)->text(), QStringLiteral("Colour"));
+    // With Temp back the same table loads from the server's description.
+    Rec.Clear();
+    F.LoadTable(QStringLiteral("Paints"), QString());
+    QCOMPARE(Rec.Count(), 0);
+    QCOMPARE(F.Grid->rowCount(), 1);
+}
+
 void tst_MigrateForm::refusedUsersLeaveNothing()
 {
     TMsgRecorder Rec;
@@ -343,6 +386,21 @@ void tst_MigrateForm::refusedUsersLeaveNothing()
     QCOMPARE(TryCreate(), QStringLiteral("You have no premission to do this task"));
     // Neither the table nor its field list appeared.
     QCOMPARE(Sql(QStringLiteral("select group_concat(name) from sqlite_master; select count(*) from Table_List")), Before);
+    // "Reset Order" asks nothing of the user first; the server's refusal is
+    // shown, whatever the program believes of the right, and the stored
+    // order stays.
+    const QString Orders = Sql(QStringLiteral("select cast(TableSchema as text) from Table_List where Table_Name='Visitors'"));
+    for (bool Claimed : {true, false}) {
+        CurrentUserInfo.TCreateEditTable = Claimed;
+        TMigrateDb F;
+        Rec.Clear();
+        F.rbNewTable->click();
+        F.xTableName->setText(QStringLiteral("Visitors"));
+        F.btnResetOrder->click();
+        QCOMPARE(Rec.Count(), 1);
+        QCOMPARE(Rec.LastText(), QStringLiteral("You have no premission to do this task"));
+    }
+    QCOMPARE(Sql(QStringLiteral("select cast(TableSchema as text) from Table_List where Table_Name='Visitors'")), Orders);
     QVERIFY(LogIn(QStringLiteral("admin"), FServer->AdminPassword()));
     QVERIFY(CurrentUserInfo.TCreateEditTable);
 }
