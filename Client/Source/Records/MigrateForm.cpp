@@ -1,4 +1,5 @@
 #include "Client/Source/Records/MigrateForm.h"
+#include "Client/Source/Records/FieldNameDelegate.h"
 #include "Client/Source/Core/ClientSettings.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
@@ -155,6 +156,9 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
     Grid->horizontalHeader()->setSectionResizeMode(colName, QHeaderView::Stretch);
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto *NameDelegate = new TFieldNameDelegate(colName, Grid);
+    Grid->setItemDelegateForColumn(colName, NameDelegate);
+    Grid->installEventFilter(NameDelegate);
     DL->addWidget(Grid, 1);
     auto *Rows = new QHBoxLayout;
     btnAddField = Button(Des, "btnAddField", QStringLiteral("اضافة حقل"), QStringLiteral("Add Field"));
@@ -265,7 +269,12 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
     MigrateDataClick();
 }
 
-TMigrateDb::~TMigrateDb() = default;
+TMigrateDb::~TMigrateDb()
+{
+    // A name still being edited is committed when the window goes; this
+    // form is no longer there to take it.
+    disconnect(Grid, nullptr, this, nullptr);
+}
 
 void TMigrateDb::LoadValueLists()
 {

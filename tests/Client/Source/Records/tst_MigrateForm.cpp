@@ -9,12 +9,14 @@
 #include "Client/Source/Records/MigrationSource.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "Library/K11/K11_Keyboard.h"
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Base/IniFile.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Remote/WireEncoding.h"
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
+#include "Support/TypeText.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -43,6 +45,7 @@ private slots:
     void cleanupTestCase();
     void newRowsAndTheSystemFields();
     void designerCreatesAndChangesATable();
+    void nameColumnTakesWhatTheLayoutTypes();
     void refusedUsersLeaveNothing();
     void failedLoadingIsShown();
     void migratesFromAnSqliteFile();
@@ -306,6 +309,52 @@ void tst_MigrateForm::designerCreatesAndChangesATable()
     for (const TDesignField &D : F.Design.Fields)
         Ids << D.FieldId;
     QCOMPARE(Ids.size(), 4);
+}
+
+void tst_MigrateForm::nameColumnTakesWhatTheLayoutTypes()
+{
+    TMsgRecorder Rec;
+    TMigrateDb F;
+    F.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&F));
+    F.rbNewTable->click();
+    F.btnAddField->click(); // opens the new row's Name for typing
+    const auto Editor = [&F] { return F.Grid->findChild<QLineEdit *>(QStringLiteral("FieldNameEditor")); };
+    QTRY_VERIFY(Editor() && Editor()->hasFocus());
+    SetActiveKeyboardLayout(K11EnglishKeyboardLayout);
+    // Blanks, punctuation and symbols never reach the name; a second "_" to
+    // begin it neither (the server keeps "__" names for itself).
+    TypeText(Editor(), QStringLiteral("_#_Sal a-r.y?[1]"));
+    QCOMPARE(Editor()->text(), QStringLiteral("_Salary1"));
+    Editor()->clear();
+    TypeText(Editor(), QStringLiteral("Gehalt_Ωراتب"));
+    QCOMPARE(Editor()->text(), QStringLiteral("Gehalt_Ωراتب"));
+    // Alt alone moves to the next layout; with the Arabic one the Arabic
+    // letters of its code page and the Latin ones go through, other scripts not.
+    QTest::keyClick(Editor(), Qt::Key_Alt);
+    QCOMPARE(ActiveKeyboardLayout(), K11ArabicKeyboardLayout);
+    Editor()->clear();
+    TypeText(Editor(), QStringLiteral("راتبΩ_2×ـA"));
+    QCOMPARE(Editor()->text(), QStringLiteral("راتب_2ـA"));
+    // A name longer than the column holds stops at its end.
+    Editor()->clear();
+    TypeText(Editor(), QString(40, u'x'));
+    QCOMPARE(Editor()->text().size(), 32);
+    Editor()->setText(QStringLiteral("راتب_2"));
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    QTRY_VERIFY(!Editor());
+    QCOMPARE(F.Design.Fields.at(0).Name, QStringLiteral("راتب_2"));
+    QCOMPARE(Rec.Count(), 0);
+    // Alt on the Name column of the grid, no editor open, switches too.
+    F.Grid->setFocus();
+    F.Grid->setCurrentCell(0, 0);
+    QTest::keyClick(F.Grid, Qt::Key_Alt);
+    QCOMPARE(ActiveKeyboardLayout(), K11EnglishKeyboardLayout);
+    // A name that reaches the cell another way is refused when it is posted.
+    F.Grid->item(0, 0)->setText(QStringLiteral("Bad name"));
+    QCOMPARE(Rec.LastText(), QStringLiteral("Invalid field name \"Bad name\": use letters, digits and \"_\" only"));
+    QCOMPARE(F.Grid->item(0, 0)->text(), QStringLiteral("راتب_2"));
+    QCOMPARE(F.Design.Fields.at(0).Name, QStringLiteral("راتب_2"));
 }
 
 void tst_MigrateForm::failedLoadingIsShown()
