@@ -38,6 +38,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -119,6 +120,11 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
                                        BiText(QStringLiteral("الاسم المحول"), QStringLiteral("Converted Name"))});
     DBAuto->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     DBAuto->setVisible(false);
+    DBGrid1 = new QTableWidget(0, 0, Mig);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DBGrid1->setMinimumHeight(110);
     auto *Buttons = new QHBoxLayout;
     for (QWidget *W : {static_cast<QWidget *>(btnOpenDB), static_cast<QWidget *>(btnExcel), static_cast<QWidget *>(btnServerDB),
                        static_cast<QWidget *>(btnClearSelec)})
@@ -131,11 +137,14 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
     ML->addWidget(cbFieldName2, 2, 1);
     ML->addWidget(DBAuto, 2, 2);
     ML->addWidget(cbCheckAll, 3, 1);
+    ML->addWidget(DBGrid1, 4, 0, 1, 3);
+    ML->setRowStretch(2, 1);
+    ML->setRowStretch(4, 1);
     auto *Go = new QHBoxLayout;
     Go->addWidget(chCopyData);
     Go->addStretch();
     Go->addWidget(btnGenSelectedField);
-    ML->addLayout(Go, 4, 0, 1, 3);
+    ML->addLayout(Go, 5, 0, 1, 3);
     Pages->addWidget(Mig);
 
     // Designer page
@@ -224,6 +233,11 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
         }
     });
     connect(cbTabName2, &QListWidget::currentRowChanged, this, [this] { SourceTableClicked(); });
+    FPreviewTimer = new QTimer(this);
+    FPreviewTimer->setSingleShot(true);
+    FPreviewTimer->setInterval(0);
+    connect(FPreviewTimer, &QTimer::timeout, this, [this] { RefreshSourcePreview(); });
+    connect(cbFieldName2, &QListWidget::itemChanged, FPreviewTimer, qOverload<>(&QTimer::start));
     connect(cbCheckAll, &QCheckBox::clicked, this, [this](bool On) {
         for (int I = 0; I < cbFieldName2->count(); ++I)
             cbFieldName2->item(I)->setCheckState(On ? Qt::Checked : Qt::Unchecked);
@@ -696,6 +710,8 @@ bool TMigrateDb::OpenSource(const QString &File)
     cbTabName2->clear();
     cbFieldName2->clear();
     DBAuto->setRowCount(0);
+    DBGrid1->setRowCount(0);
+    DBGrid1->setColumnCount(0);
     FTables.clear();
     FSourceFile.clear();
     FWorkbook = IsWorkbookFile(File);
@@ -740,6 +756,53 @@ void TMigrateDb::SourceTableClicked()
         Orig->setFlags(Orig->flags() & ~Qt::ItemIsEditable);
         DBAuto->setItem(I, 0, Orig);
         DBAuto->setItem(I, 1, new QTableWidgetItem(C.Target));
+    }
+    FPreviewTimer->start();
+}
+
+void TMigrateDb::RefreshSourcePreview()
+{
+    DBGrid1->clear();
+    DBGrid1->setRowCount(0);
+    DBGrid1->setColumnCount(0);
+    const int R = cbTabName2->currentRow();
+    if (!FWorkbook || R < 0 || R >= FTables.size())
+        return;
+    const TSourceTable Table = FTables.at(R);
+    QList<TSourceColumn> Columns = ChosenColumns();
+    if (Columns.isEmpty())
+        Columns = Table.Columns;
+    if (Columns.isEmpty())
+        return;
+    QList<QVariantList> Rows;
+    const QString File = FSourceFile;
+    try {
+        RunOffThread([&] { Rows = ReadSourcePreview(File, Table.Name, Columns, PreviewRows); });
+    } catch (...) {
+        ShowMsg(QStringLiteral("Unable to read data from Excel, make sure the query ") + File + QStringLiteral(" is meaningful!"));
+        return;
+    }
+    QStringList Titles;
+    for (const TSourceColumn &C : Columns)
+        Titles << C.Name;
+    DBGrid1->setColumnCount(int(Columns.size()));
+    DBGrid1->setHorizontalHeaderLabels(Titles);
+    DBGrid1->setRowCount(int(Rows.size()));
+    for (int Row = 0; Row < Rows.size(); ++Row)
+        for (int C = 0; C < Rows.at(Row).size() && C < Columns.size(); ++C) {
+            const QVariant &V = Rows.at(Row).at(C);
+            DBGrid1->setItem(Row, C, new QTableWidgetItem(V.typeId() == QMetaType::QByteArray ? QStringLiteral("(BLOB)") : V.toString()));
+        }
+    // Each column gets an equal share of the grid, less 5; never narrower
+    // than 20, and one that would take nearly the whole grid gets 150.
+    const int Width = DBGrid1->width(), Count = int(Columns.size());
+    for (int C = 0; C < Count; ++C) {
+        int W = qRound(double(Width) / Count) - 5;
+        if (W < 20)
+            W = 20;
+        if (W > Width - 100)
+            W = 150;
+        DBGrid1->horizontalHeader()->resizeSection(C, W);
     }
 }
 
@@ -796,6 +859,8 @@ void TMigrateDb::GenSelectedFieldClick()
     cbFieldName2->clear();
     DBAuto->setRowCount(0);
     DBAuto->setVisible(false);
+    DBGrid1->setRowCount(0);
+    DBGrid1->setColumnCount(0);
     FTables.clear();
     FSourceFile.clear();
     SetEditMode(true);

@@ -19,6 +19,7 @@
 #include "Support/TypeText.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QComboBox>
@@ -54,6 +55,7 @@ private slots:
     void migratesFromWorkbooks_data();
     void migratesFromWorkbooks();
     void workbookDatesStayDates();
+    void previewShowsTheSheetsFirstRows();
     void unusableSheetsAreNamed_data();
     void unusableSheetsAreNamed();
     void definitionNamesTheBadColumn_data();
@@ -653,6 +655,57 @@ void tst_MigrateForm::migratesFromWorkbooks()
                                 "ifnull(nullif(replace(\"ملاحظة\",char(13),''),''),'-'), ' | ') from %1").arg(Table)),
              QStringLiteral("1:قهوة:real12.5:1:line one\nline two | 2:Tea:null:0:- | 3:بيان:real3.0:-:-"));
     QCOMPARE(Sql(QStringLiteral("select length(Item) from %1 where AutoNo=3").arg(Table)), QString::number(LongText));
+}
+
+void tst_MigrateForm::previewShowsTheSheetsFirstRows()
+{
+    TMsgRecorder Rec;
+    QTemporaryDir Dir;
+    const QString Book = Dir.filePath(QStringLiteral("sales.xlsx"));
+    QVERIFY(QFile::copy(Fixture("libreoffice.xlsx"), Book));
+    TMigrateDb F;
+    F.resize(1000, 640);
+    F.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&F));
+    QVERIFY(F.OpenSource(Book));
+    F.cbTabName2->setCurrentItem(F.cbTabName2->findItems(QStringLiteral("Sales.2024"), Qt::MatchStartsWith).value(0));
+    const auto Shown = [&F] {
+        QStringList Rows;
+        for (int R = 0; R < F.DBGrid1->rowCount(); ++R) {
+            QStringList Cells;
+            for (int C = 0; C < F.DBGrid1->columnCount(); ++C)
+                Cells << (F.DBGrid1->item(R, C) ? F.DBGrid1->item(R, C)->text().left(4) : QString());
+            Rows << Cells.join(u'/');
+        }
+        return Rows;
+    };
+    // Nothing ticked: every column of the sheet.
+    QTRY_COMPARE(F.DBGrid1->columnCount(), F.cbFieldName2->count());
+    QCOMPARE(F.DBGrid1->horizontalHeaderItem(1)->text(), QStringLiteral("Price [SAR]"));
+    QCOMPARE(Shown().size(), 3);
+    QVERIFY2(Shown().at(0).startsWith(QStringLiteral("قهوة/12.5")), qPrintable(Shown().join(u'|')));
+    // Ticked columns only, each an equal share of the grid less 5.
+    F.cbFieldName2->item(0)->setCheckState(Qt::Checked);
+    F.cbFieldName2->item(2)->setCheckState(Qt::Checked);
+    QTRY_COMPARE(F.DBGrid1->columnCount(), 2);
+    QCOMPARE(Shown(), (QStringList{"قهوة/1", "Tea/0", "بيان/"}));
+    const int Width = F.DBGrid1->width();
+    QVERIFY(Width > 200);
+    QCOMPARE(F.DBGrid1->horizontalHeader()->sectionSize(1), qRound(Width / 2.0) - 5);
+    // A single column would take nearly the whole grid: it gets 150.
+    F.cbFieldName2->item(0)->setCheckState(Qt::Unchecked);
+    QTRY_COMPARE(F.DBGrid1->columnCount(), 1);
+    QCOMPARE(F.DBGrid1->horizontalHeader()->sectionSize(0), 150);
+    QCOMPARE(Rec.Count(), 0);
+    // The workbook changed under the form and cannot be read: said once, no rows.
+    QFile Broken(Book);
+    QVERIFY(Broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    Broken.write("not a workbook any more");
+    Broken.close();
+    F.cbFieldName2->item(3)->setCheckState(Qt::Checked);
+    QTRY_COMPARE(Rec.Count(), 1);
+    QCOMPARE(Rec.LastText(), QStringLiteral("Unable to read data from Excel, make sure the query %1 is meaningful!").arg(Book));
+    QCOMPARE(F.DBGrid1->rowCount(), 0);
 }
 
 void tst_MigrateForm::workbookDatesStayDates()
