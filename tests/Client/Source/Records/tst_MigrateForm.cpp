@@ -166,7 +166,7 @@ void tst_MigrateForm::newRowsAndTheSystemFields()
     QCOMPARE(Numbers(D, 0), (QList<int>{9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
     D.AddSystemRows();
     QCOMPARE(Numbers(D, 11), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
-    // The system fields shown: the Part's numbers are free at first.
+    // The system fields shown: the usual numbers are free at first.
     D = TTableDesign();
     D.AddSystemRows();
     for (int I = 0; I < 3; ++I)
