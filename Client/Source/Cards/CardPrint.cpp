@@ -52,8 +52,6 @@ void TraceLog(const QString &Text)
     }
 }
 
-bool Same(const QString &A, const char *B) { return A.compare(QLatin1String(B), Qt::CaseInsensitive) == 0; }
-
 } // namespace
 
 QString CardReportFileName(int TableId, int RepId)
