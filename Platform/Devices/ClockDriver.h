@@ -23,6 +23,7 @@ struct TConvertResult {
     bool Ok = false;
     qint64 Written = 0;
     qint64 Skipped = 0; // lines that held no transaction the layout allows
+    QString RejectsFile; // where those lines are kept; empty when there were none
     QString Error;
 };
 

@@ -92,6 +92,8 @@ TConvertResult WriteRead(const TDeviceRead &R, int ClockId, const QString &DestF
     Out.Ok = W.Close();
     if (!Out.Ok)
         Out.Error = QStringLiteral("%1: %2").arg(DestFile, W.Error());
+    else
+        Out.Ok = KeepRejectedLines(DestFile, R.Rejected, Out.RejectsFile, Out.Error);
     return Out;
 }
 

@@ -1,4 +1,5 @@
 #include "Platform/Devices/ZkClient.h"
+#include "Platform/Devices/ClockTrans.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -389,10 +390,10 @@ std::optional<TDevicePunch> ParseZkLogLine(const QString &Line, int BadgeDigits)
   if (DateText.size() < 8)
     return std::nullopt;
   TDevicePunch P;
-  P.Badge = F[0].rightJustified(BadgeDigits, QLatin1Char('0'));
-  for (QChar C : P.Badge)
-    if (!C.isDigit())
-      return std::nullopt;
+  // Enrolment numbers may be text ("E456"): kept as they are, only numbers padded.
+  P.Badge = F[0].left(MaxBadgeLength);
+  if (IsNumericBadge(P.Badge.toLatin1()))
+    P.Badge = P.Badge.rightJustified(BadgeDigits, QLatin1Char('0'));
   if (DateText.contains(QLatin1Char('/'))) {
     bool A, B, C;
     P.Date = QDate(DateText.mid(0, 4).toInt(&A), DateText.mid(5, 2).toInt(&B), DateText.mid(8, 2).toInt(&C));

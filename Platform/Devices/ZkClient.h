@@ -81,6 +81,7 @@ TDeviceRead ZkPunches(const TZkAttendance &Attendance);
 
 // A line of a text export of the log: TAB-separated "badge, date (yyyy/mm/dd
 // or yyyymmdd), time (hhmm), -, state", or the comma form "date, badge,
-// minutes, state, clock". A date shorter than 8 characters, a badge that is
-// not all digits or a time that is no time: nothing.
+// minutes, state, clock". A badge of digits is padded to BadgeDigits, any
+// other is kept as text. A date shorter than 8 characters or a time that is
+// no time: nothing.
 std::optional<TDevicePunch> ParseZkLogLine(const QString &Line, int BadgeDigits);

@@ -257,6 +257,7 @@ TClockOutcome TClockPoller::ReadClock(const TPollClock &C)
             return;
         }
         Out->Skipped = R.ErrorsCount;
+        Out->RejectsFile = R.RejectsFile;
         Out->ConvertedFile = Converted;
         Out->Ok = true;
     });

@@ -94,6 +94,7 @@ struct TClockOutcome {
     bool Ok = false, TimedOut = false;
     QString ConvertedFile, Error;
     qint64 Skipped = 0;
+    QString RejectsFile; // the conversion's unreadable lines, when it had any
 };
 
 // Polls the clocks on a timer: the first pass FirstMs after switching on,

@@ -36,6 +36,7 @@ void TClockTransReadClient::ResetStatus(bool ClearCounters)
         ProcessedRecords = ErrorsCount = 0;
     }
     LastError.clear();
+    RejectsFile.clear();
 }
 
 void TClockTransReadClient::ReadClockSettings(const QString &SettingsText, const QString &TerminalIds, int ConnectionType,
@@ -110,6 +111,7 @@ bool TClockTransReadClient::ReadTransactions(QString &FileName, const QString &S
     const TConvertResult R = FDriver->Convert(Clock, SourceFile, FileName);
     ProcessedRecords += R.Written;
     ErrorsCount += R.Skipped;
+    RejectsFile = R.RejectsFile;
     Processed = R.Ok;
     LastError = R.Error;
     return R.Ok;

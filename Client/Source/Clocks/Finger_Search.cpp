@@ -162,6 +162,11 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     lblStatus = new QLabel(QStringLiteral("0"), this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     Main->addWidget(lblStatus);
+    lblRejects = new QLabel(this);
+    lblRejects->setObjectName(QStringLiteral("lblRejects"));
+    lblRejects->setWordWrap(true);
+    lblRejects->hide();
+    Main->addWidget(lblRejects);
 
     List.NewEmployeeText = BiText(QStringLiteral("موظف جديد"), QStringLiteral("New Employee"));
     List.IgnoreEnabled = ClientSetup.IgnoreTransbef;
@@ -329,6 +334,17 @@ void TFullAutoPullForm::ClockDone(const TClockOutcome &O)
     if (O.Ok) {
         List.ProcessFile(O.ConvertedFile, ClientSetup.BadgeDigits, [this](const QByteArray &B) { return FindEmployee(B); },
                          FCounters);
+        // What the clock gave but could not be read counts as errors, and
+        // the user is told where those lines are kept.
+        FCounters.Skipped += O.Skipped;
+        if (!O.RejectsFile.isEmpty()) {
+            lblRejects->setText(BiText(QStringLiteral("سطور لم تقرأ من الساعة %1 محفوظة في: %2"),
+                                       QStringLiteral("Lines of clock %1 that could not be read are kept in: %2"))
+                                    .arg(O.ClockId)
+                                    .arg(QDir::toNativeSeparators(O.RejectsFile)));
+            lblRejects->show();
+            AppendLogLine(QStringLiteral("Clock %1: %2 unreadable lines kept in %3").arg(O.ClockId).arg(O.Skipped).arg(O.RejectsFile));
+        }
     }
     lblDays->setText(QString::number(FCounters.Days));
     lblProcessed->setText(QString::number(FCounters.Processed));

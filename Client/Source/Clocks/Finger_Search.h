@@ -27,6 +27,7 @@ public:
     QTabWidget *Pages;
     QTableWidget *grdTrans, *grdResult;
     QLabel *imgEmployee, *imgClockPhoto, *lblDays, *lblProcessed, *lblErrors, *lblStatus;
+    QLabel *lblRejects; // names the file keeping lines a conversion could not read
     TClockPoller *Poller;
     TAttendanceList List;
 

@@ -211,7 +211,8 @@ private slots:
     QTest::newRow("date and time together") << "45\t2025/03/15 08:30:00\t830\t0\t0" << "000045|2025-03-15|08:30|0";
     QTest::newRow("converted layout again") << "20250315,000045,510,1,3" << "000045|2025-03-15|08:30|1";
     QTest::newRow("seven-character date") << "45\t2025315\t830\t0\t1" << "";
-    QTest::newRow("badge not digits") << "4A\t20250315\t830\t0\t1" << "";
+    QTest::newRow("text badge kept as it is") << "E456\t20250315\t830\t0\t1" << "E456|2025-03-15|08:30|1";
+    QTest::newRow("text badge, converted layout") << "20250315,AB-7,510,0,3" << "AB-7|2025-03-15|08:30|0";
     QTest::newRow("no such day") << "45\t20250231\t830\t0\t1" << "";
     QTest::newRow("no such time") << "45\t20250315\t2561\t0\t1" << "";
     QTest::newRow("garbage") << "\x01\x02zz" << "";

@@ -31,6 +31,7 @@ private slots:
     void failures_data();
     void failures();
     void zkEndToEnd();
+    void zkTextBadgesSurviveTheClear();
     void zkFaults_data();
     void zkFaults();
     void garbageIsSkippedAndKept();
@@ -259,6 +260,32 @@ void tst_DeviceClockReader::zkEndToEnd()
     }
 }
 
+void tst_DeviceClockReader::zkTextBadgesSurviveTheClear()
+{
+    // Enrolment numbers that are not all digits: once the clock is cleared,
+    // the converted lines are the only copy and must hold every record.
+    TZkClockFixture F = ZkFixture();
+    F.Records.clear();
+    for (int I = 0; I < 12; ++I)
+        F.Records << Att(I == 4 ? QStringLiteral("E456") : I == 9 ? QStringLiteral("AB-7") : QString::number(100 + I),
+                         QDateTime(QDate(2024, 3, 9), QTime(8, I)), I % 2);
+    TZkSimulatedClock Clock(F);
+    const quint16 Port = Clock.Start();
+    ClientSetup.ClockReset = true;
+    ClientSetup.BadgeDigits = 5;
+    TClockTransReadClient R;
+    QString Raw;
+    QVERIFY2(Download(R, 6, ZkSettings(Port), 2, Raw), qPrintable(R.LastError));
+    QCOMPARE(Clock.State().ClearCount(), 1);
+    const QByteArray Lines = Convert(R, Raw);
+    QCOMPARE(Lines.count("\r\n"), 12);
+    QVERIFY2(Lines.contains("20240309,E456,484,0,3,\r\n"), Lines.constData());
+    QVERIFY2(Lines.contains("20240309,AB-7,489,1,3,\r\n"), Lines.constData());
+    QVERIFY(Lines.contains("20240309,00100,480,0,3,\r\n"));
+    QCOMPARE(R.ErrorsCount, 0);
+    QVERIFY(R.RejectsFile.isEmpty());
+}
+
 void tst_DeviceClockReader::zkFaults_data()
 {
     QTest::addColumn<int>("Fault");
@@ -331,8 +358,19 @@ void tst_DeviceClockReader::garbageIsSkippedAndKept()
         R.ReadClockSettings(QString(), QString(), 2, 3);
         const QString Src = FTmp->filePath(QStringLiteral("app/export.txt"));
         WriteAll(Src, "2024039,00457,485,0,3,\r\n\x01\x02garbage\r\n00457\t2024/03/09\t805\t1\t0\r\n");
-        QCOMPARE(Convert(R, Src), QByteArray("20240309,00457,485,0,3,\r\n"));
+        QString Conv = R.NewConvertedFileName();
+        QVERIFY(R.ReadTransactions(Conv, Src));
+        QCOMPARE(ReadAll(Conv), QByteArray("20240309,00457,485,0,3,\r\n"));
         QCOMPARE(R.ErrorsCount, 2);
+        // The lines that could not be read are kept beside the conversion, as they were.
+        QCOMPARE(R.RejectsFile, QFileInfo(Conv).absolutePath() + u'/' + QFileInfo(Conv).completeBaseName() + QStringLiteral(".rejects"));
+        QCOMPARE(ReadAll(R.RejectsFile), QByteArray("2024039,00457,485,0,3,\r\n\x01\x02garbage\r\n"));
+        // A conversion without such lines leaves no rejects file.
+        WriteAll(Src, "00457\t2024/03/09\t805\t1\t0\r\n");
+        Conv = R.NewConvertedFileName();
+        QVERIFY(R.ReadTransactions(Conv, Src));
+        QVERIFY(R.RejectsFile.isEmpty());
+        QVERIFY(!QFile::exists(QFileInfo(Conv).absolutePath() + u'/' + QFileInfo(Conv).completeBaseName() + QStringLiteral(".rejects")));
     }
     // iGuard: an export holding garbage and a record with a bad date; the
     // good record is read, the others counted, and the terminal not purged.

@@ -57,6 +57,7 @@ private slots:
     void filterAndTableSearch();
     void closing();
     void tablePicker();
+    void unreadableLinesReported();
     void pictures();
 
 private:
@@ -313,6 +314,26 @@ void tst_Finger_Search::tablePicker()
         F->close();
         QTRY_VERIFY(!F);
     }
+}
+
+void tst_Finger_Search::unreadableLinesReported()
+{
+    const QString Memory = FServer.Tmp.filePath(QStringLiteral("memory.txt"));
+    const QByteArray Before = ReadAll(Memory);
+    // The clock gives a line with a 13th month: counted, kept and named to the user.
+    WriteAll(Memory, "20240309 805 45 0\n20241399 805 47 0\n");
+    auto F = Open(QStringLiteral("Pic"));
+    QVERIFY(F);
+    QVERIFY(F->lblRejects->isHidden());
+    QVERIFY(F->Poller->PollPass());
+    WriteAll(Memory, Before);
+    const TClockOutcome O = F->Poller->LastPass.value(0);
+    QVERIFY2(O.Ok, qPrintable(O.Error));
+    QCOMPARE(F->lblErrors->text(), QStringLiteral("1"));
+    QVERIFY(!O.RejectsFile.isEmpty());
+    QVERIFY2(ReadAll(O.RejectsFile).contains("2024/13/99"), ReadAll(O.RejectsFile).constData());
+    QVERIFY(F->lblRejects->isVisible());
+    QVERIFY2(F->lblRejects->text().contains(O.RejectsFile), qPrintable(F->lblRejects->text()));
 }
 
 void tst_Finger_Search::pictures()
