@@ -1,15 +1,17 @@
 #include "Platform/Devices/ZkSimulatedClock.h"
 
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 #include <functional>
 
 using namespace ZkProtocol;
 
-TZkClockState::TZkClockState(TZkClockFixture Fixture) : F(std::move(Fixture)) {}
+TZkClockState::TZkClockState(TZkClockFixture Fixture, bool Tcp) : F(std::move(Fixture)), FTcp(Tcp) {}
 
 QList<uint16_t> TZkClockState::Requests() const { QMutexLocker L(&FMutex); return FRequests; }
 int TZkClockState::ClearCount() const { QMutexLocker L(&FMutex); return FClears; }
@@ -47,8 +49,11 @@ QList<QByteArray> TZkClockState::Burst(uint16_t ReplyId, const QByteArray &Data,
     PutU32(P, 4, uint32_t(F.FrameSize));
     Out << BuildPacket(CMD_PREPARE_DATA, F.SessionId, ReplyId, P);
   }
-  for (int Off = 0; Off < Data.size(); Off += F.FrameSize)
-    Out << BuildPacket(CMD_DATA, F.SessionId, ReplyId, Data.mid(Off, F.FrameSize));
+  // A device sends a chunk in one frame over TCP (clients read it so), in
+  // datagrams that fit their 1024-byte receive over UDP.
+  const int Frame = FTcp ? qMax(1, int(Data.size())) : F.FrameSize;
+  for (int Off = 0; Off < Data.size(); Off += Frame)
+    Out << BuildPacket(CMD_DATA, F.SessionId, ReplyId, Data.mid(Off, Frame));
   Out << BuildPacket(CMD_ACK_OK, F.SessionId, ReplyId);
   return Out;
 }
@@ -169,7 +174,7 @@ TZkClockState::TAnswer TZkClockState::Handle(const QByteArray &Request)
 }
 
 TZkSimulatedClock::TZkSimulatedClock(TZkClockFixture Fixture, TTransport Transport)
-    : FState(std::move(Fixture)), FTransport(Transport) {}
+    : FState(std::move(Fixture), Transport == Tcp), FTransport(Transport) {}
 
 TZkSimulatedClock::~TZkSimulatedClock()
 {
@@ -226,40 +231,65 @@ void TZkSimulatedClock::RunTcp(quint16 Port)
   }
   FPort = Server.serverPort();
   FReady = 1;
-  while (!FStop) {
-    if (!Server.waitForNewConnection(50))
-      continue;
-    std::unique_ptr<QTcpSocket> Sock(Server.nextPendingConnection());
-    QByteArray Buffer;
-    bool Closed = false;
-    auto Write = [&](const QByteArray &B) {
-      Sock->write(B);
-      return Sock->waitForBytesWritten(1000);
-    };
-    while (!FStop && !Closed && Sock->state() == QAbstractSocket::ConnectedState) {
-      if (!Sock->waitForReadyRead(50))
-        continue;
-      Buffer += Sock->readAll();
-      for (;;) {
-        QByteArray Packet;
-        const TFrameResult Got = TakeTcpFrame(Buffer, Packet);
-        if (Got == TFrameResult::NeedMore)
-          break;
-        if (Got == TFrameResult::Garbage) {
-          Closed = true;
-          break;
+  // Every connection is served as it talks, so one held open (or a probe
+  // that never sends) keeps no other waiting.
+  QEventLoop Loop;
+  QTimer StopCheck;
+  QObject::connect(&StopCheck, &QTimer::timeout, &Loop, [&] {
+    if (FStop)
+      Loop.quit();
+  });
+  StopCheck.start(20);
+  QObject::connect(&Server, &QTcpServer::newConnection, &Loop, [&] {
+    while (QTcpSocket *Sock = Server.nextPendingConnection()) {
+      auto Buffer = std::make_shared<QByteArray>();
+      auto Busy = std::make_shared<bool>(false);
+      QObject::connect(Sock, &QTcpSocket::disconnected, Sock, &QObject::deleteLater);
+      auto Serve = [this, Sock, Buffer, Busy] {
+        if (*Busy)   // a blocking write below may report more input; the loop takes it
+          return;
+        *Busy = true;
+        bool Open = true;
+        while (Open && Sock->bytesAvailable() > 0 && !FStop)
+          Open = ServeTcp(Sock, *Buffer);
+        *Busy = false;
+        if (!Open) {
+          Sock->flush();
+          Sock->disconnectFromHost();
         }
-        Deliver(FState.Handle(Packet), Write, true, Closed);
-        if (Closed)
-          break;
-      }
+      };
+      QObject::connect(Sock, &QTcpSocket::readyRead, Sock, Serve);
+      if (Sock->bytesAvailable() > 0)
+        Serve();
     }
-    if (Sock->state() == QAbstractSocket::ConnectedState) {
-      Sock->flush();
-      Sock->disconnectFromHost();
-      if (Sock->state() != QAbstractSocket::UnconnectedState)
-        Sock->waitForDisconnected(200);
-    }
+  });
+  Loop.exec();
+  for (QTcpSocket *Sock : Server.findChildren<QTcpSocket *>())
+    Sock->abort();
+}
+
+bool TZkSimulatedClock::ServeTcp(QTcpSocket *Sock, QByteArray &Buffer)
+{
+  Buffer += Sock->readAll();
+  bool Closed = false;
+  auto Write = [&](const QByteArray &B) {
+    Sock->write(B);
+    const bool Ok = Sock->waitForBytesWritten(1000);
+    // Frames leave one by one, as from a device on a network: clients that
+    // take one frame per receive must not find several in one.
+    QThread::msleep(2);
+    return Ok;
+  };
+  for (;;) {
+    QByteArray Packet;
+    const TFrameResult Got = TakeTcpFrame(Buffer, Packet);
+    if (Got == TFrameResult::NeedMore)
+      return true;
+    if (Got == TFrameResult::Garbage)
+      return false;
+    Deliver(FState.Handle(Packet), Write, true, Closed);
+    if (Closed || Sock->state() != QAbstractSocket::ConnectedState)
+      return false;
   }
 }
 

@@ -2,7 +2,9 @@
 
 // A simulated ZKTeco-family clock: answers the protocol on 127.0.0.1 (TCP or
 // UDP) from fixture punches, with injected faults. Runs on its own thread so a
-// blocking client on the caller's thread can talk to it.
+// blocking client on the caller's thread can talk to it. Like a device it
+// answers every TCP connection, also one that arrives while another is open
+// (some clients open a probe connection first).
 
 #include "Platform/Devices/ZkProtocol.h"
 
@@ -19,7 +21,8 @@ struct TZkClockFixture {
   QList<ZkProtocol::TAttRecord> Records;
   QList<ZkProtocol::TUserRecord> Users;   // for the 8-byte layout
   QByteArray ExtraRecordBytes;            // appended as stored (e.g. a record with a bad time)
-  int FrameSize = 1008;                   // data bytes per CMD_DATA frame (UDP at most 1024)
+  int FrameSize = 1008;                   // data bytes per CMD_DATA frame over UDP (at most 1024);
+                                          // over TCP a chunk goes in one frame
   bool LegacyOnly = false;                // firmware without the buffered read
   bool SmallInOneReply = false;           // answer the buffered read with the dataset itself
   // Faults, each tied to the command that triggers it (0: none).
@@ -34,7 +37,7 @@ struct TZkClockFixture {
 // The protocol half, free of sockets: one request in, the packets to send back.
 class TZkClockState {
 public:
-  explicit TZkClockState(TZkClockFixture Fixture);
+  explicit TZkClockState(TZkClockFixture Fixture, bool Tcp = true);
 
   struct TAnswer {
     QList<QByteArray> Packets;            // without the TCP wrapper
@@ -57,6 +60,7 @@ private:
 
   mutable QMutex FMutex;
   TZkClockFixture F;
+  bool FTcp = true;
   bool FConnected = false;
   bool FAuthed = false;
   QList<uint16_t> FRequests;
@@ -78,6 +82,8 @@ public:
 
 private:
   void RunTcp(quint16 Port);
+  // Answers what one TCP connection has sent so far; false once it is to be closed.
+  bool ServeTcp(class QTcpSocket *Socket, QByteArray &Buffer);
   void RunUdp(quint16 Port);
   void Deliver(const TZkClockState::TAnswer &A, const std::function<bool(const QByteArray &)> &Write,
                bool Tcp, bool &Closed);

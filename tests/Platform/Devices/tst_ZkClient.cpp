@@ -3,6 +3,7 @@
 
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -151,7 +152,7 @@ private slots:
     } else if (Fault == QLatin1String("garbage")) {
       F.GarbageAt = CMD_READ_BUFFER;
     } else if (Fault == QLatin1String("drop")) {
-      F.DropAfterFrames = 3;
+      F.DropAfterFrames = Transport == TZkSimulatedClock::Tcp ? 0 : 3;   // TCP: a chunk is one frame
     } else if (Fault == QLatin1String("silent")) {
       F.SilentAt = CMD_PREPARE_BUFFER;
     } else if (Fault == QLatin1String("slow")) {
@@ -262,6 +263,66 @@ private slots:
     QCOMPARE(R.Punches[0], (TDevicePunch{"17", QDate(2025, 3, 15), QTime(8, 30, 5), 0, {}}));
     QCOMPARE(R.Punches[1].State, 1);
     QCOMPARE(R.Punches[2].State, 2);   // overtime-in and the like are "other"
+  }
+
+  // A client that opens a probe connection first (and one that keeps it open
+  // while it talks on a second) is answered on the second.
+  void simulatorAnswersASecondConnection()
+  {
+    TZkSimulatedClock Clock(Fixture(40, 5));
+    const quint16 Port = Clock.Start();
+    for (bool CloseProbe : {false, true}) {
+      QTcpSocket Probe;
+      Probe.connectToHost(QHostAddress::LocalHost, Port);
+      QVERIFY(Probe.waitForConnected(2000));
+      if (CloseProbe)
+        Probe.disconnectFromHost();
+      TZkClient Client;
+      QVERIFY2(Client.Connect(Conn(Port, TZkSimulatedClock::Tcp, 1500)), qPrintable(Client.LastError()));
+      TZkAttendance Att;
+      QVERIFY2(Client.ReadAttendance(Att), qPrintable(Client.LastError()));
+      QCOMPARE(Att.Records.size(), 5);
+      Client.Disconnect();
+    }
+  }
+
+  // Over TCP a buffered-read chunk comes as one data frame, as devices send it.
+  void simulatorSendsAChunkInOneTcpFrame()
+  {
+    TZkSimulatedClock Clock(Fixture(40, 2000));   // 80,004 bytes: two chunks
+    const quint16 Port = Clock.Start();
+    QTcpSocket S;
+    S.connectToHost(QHostAddress::LocalHost, Port);
+    QVERIFY(S.waitForConnected(2000));
+    QByteArray In;
+    uint16_t Reply = 0;
+    auto Ask = [&](uint16_t Command, const QByteArray &Payload, int Frames) {
+      S.write(WrapTcp(BuildPacket(Command, 0x1234, Reply++, Payload)));
+      QList<TPacket> Got;
+      QElapsedTimer T;
+      T.start();
+      while (Got.size() < Frames && T.elapsed() < 5000) {
+        QByteArray Frame;
+        if (TakeTcpFrame(In, Frame) == TFrameResult::Frame)
+          Got << *ParsePacket(Frame);
+        else if (S.waitForReadyRead(100))
+          In += S.readAll();
+      }
+      return Got;
+    };
+    QCOMPARE(Ask(CMD_CONNECT, {}, 1).value(0).Command, uint16_t(CMD_ACK_OK));
+    const TPacket Ready = Ask(CMD_PREPARE_BUFFER, QByteArray("\x01\x0D\x00\x00\x00\x00\x00\x00\x00\x00\x00", 11), 1).value(0);
+    QCOMPARE(Ready.Command, uint16_t(CMD_ACK_OK));
+    QCOMPARE(GetU32(Ready.Payload, 1), 80004u);
+    QByteArray Req(8, '\0');
+    PutU32(Req, 0, 0);
+    PutU32(Req, 4, TcpChunkSize);
+    const QList<TPacket> Chunk = Ask(CMD_READ_BUFFER, Req, 3);
+    QCOMPARE(Chunk.size(), 3);
+    QCOMPARE(Chunk[0].Command, uint16_t(CMD_PREPARE_DATA));
+    QCOMPARE(Chunk[1].Command, uint16_t(CMD_DATA));
+    QCOMPARE(Chunk[1].Payload.size(), TcpChunkSize);
+    QCOMPARE(Chunk[2].Command, uint16_t(CMD_ACK_OK));
   }
 
   void badRecordsSkippedAndCounted()
