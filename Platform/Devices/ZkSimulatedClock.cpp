@@ -242,6 +242,9 @@ void TZkSimulatedClock::RunTcp(quint16 Port)
   StopCheck.start(20);
   QObject::connect(&Server, &QTcpServer::newConnection, &Loop, [&] {
     while (QTcpSocket *Sock = Server.nextPendingConnection()) {
+      // Small frames go out at once rather than wait for the peer's
+      // acknowledgement of the last one and leave together with the next.
+      Sock->setSocketOption(QAbstractSocket::LowDelayOption, 1);
       auto Buffer = std::make_shared<QByteArray>();
       auto Busy = std::make_shared<bool>(false);
       QObject::connect(Sock, &QTcpSocket::disconnected, Sock, &QObject::deleteLater);
@@ -274,10 +277,12 @@ bool TZkSimulatedClock::ServeTcp(QTcpSocket *Sock, QByteArray &Buffer)
   bool Closed = false;
   auto Write = [&](const QByteArray &B) {
     Sock->write(B);
-    const bool Ok = Sock->waitForBytesWritten(1000);
+    bool Ok = true;
+    while (Ok && Sock->bytesToWrite() > 0)
+      Ok = Sock->waitForBytesWritten(1000);
     // Frames leave one by one, as from a device on a network: clients that
     // take one frame per receive must not find several in one.
-    QThread::msleep(2);
+    QThread::msleep(5);
     return Ok;
   };
   for (;;) {
