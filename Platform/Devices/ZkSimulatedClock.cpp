@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <functional>
+#include <poll.h>
+#include <unistd.h>
 
 using namespace ZkProtocol;
 
@@ -317,6 +319,88 @@ void TZkSimulatedClock::RunUdp(quint16 Port)
         return Sock.writeDatagram(B, D.senderAddress(), quint16(D.senderPort())) == B.size();
       };
       Deliver(FState.Handle(D.data()), Write, false, Closed);
+    }
+  }
+}
+
+bool TZkSimulatedClock::StartSerial(int Fd, bool Modem)
+{
+  Stop();
+  FStop = false;
+  FReady = 1;
+  FThread = QThread::create([this, Fd, Modem] { RunSerial(Fd, Modem); });
+  FThread->start();
+  return Fd >= 0;
+}
+
+QString TZkSimulatedClock::Dialled() const
+{
+  QMutexLocker L(&FDialMutex);
+  return FDialled;
+}
+
+void TZkSimulatedClock::RunSerial(int Fd, bool Modem)
+{
+  auto WriteAll = [Fd](const QByteArray &B) {
+    for (qsizetype Done = 0; Done < B.size();) {
+      const ssize_t N = ::write(Fd, B.constData() + Done, size_t(B.size() - Done));
+      if (N <= 0)
+        return false;
+      Done += N;
+    }
+    return true;
+  };
+  bool Online = !Modem;
+  QByteArray Buffer;
+  while (!FStop) {
+    pollfd P{Fd, POLLIN, 0};
+    if (::poll(&P, 1, 50) <= 0)
+      continue;
+    if (!(P.revents & POLLIN)) {   // nobody has the line open
+      QThread::msleep(20);
+      continue;
+    }
+    char Bytes[4096];
+    const ssize_t N = ::read(Fd, Bytes, sizeof Bytes);
+    if (N <= 0) {
+      QThread::msleep(20);
+      continue;
+    }
+    Buffer.append(Bytes, N);
+    while (!Online) {
+      const int End = Buffer.indexOf('\r');
+      if (End < 0)
+        break;
+      const QByteArray Line = Buffer.left(End).trimmed().toUpper();
+      Buffer.remove(0, End + 1);
+      if (Line.startsWith("ATD")) {
+        const QByteArray Number = Line.mid(Line.startsWith("ATDT") || Line.startsWith("ATDP") ? 4 : 3);
+        {
+          QMutexLocker L(&FDialMutex);
+          FDialled = QString::fromLatin1(Number);
+        }
+        const QByteArray Answer = FState.Fixture().ModemAnswer;
+        WriteAll("\r\n" + Answer + "\r\n");
+        Online = Answer.startsWith("CONNECT");
+      } else if (!Line.isEmpty()) {
+        WriteAll("\r\nOK\r\n");
+      }
+    }
+    while (Online) {
+      QByteArray Packet;
+      const TFrameResult Got = TakeTcpFrame(Buffer, Packet);
+      if (Got == TFrameResult::NeedMore)
+        break;
+      if (Got == TFrameResult::Garbage) {   // line noise: start afresh
+        Buffer.clear();
+        break;
+      }
+      bool Closed = false;
+      Deliver(FState.Handle(Packet), WriteAll, true, Closed);
+      if (Closed && Modem) {   // the call ends with the session
+        Online = false;
+        Buffer.clear();
+      }
     }
   }
 }

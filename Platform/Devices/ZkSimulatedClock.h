@@ -32,6 +32,7 @@ struct TZkClockFixture {
   uint16_t SilentAt = 0;                  // never answer
   uint16_t RefuseAt = 0;                  // answer CMD_ACK_ERROR
   int ReplyDelayMs = 0;                   // before every reply
+  QByteArray ModemAnswer = "CONNECT 115200";   // a modem line's answer to the dial command (e.g. "BUSY")
 };
 
 // The protocol half, free of sockets: one request in, the packets to send back.
@@ -76,6 +77,13 @@ public:
 
   // Listens on 127.0.0.1; Port 0 takes a free one. Returns the port, 0 on failure.
   quint16 Start(quint16 Port = 0);
+  // Serves a serial line instead: Fd is its open file descriptor (in tests
+  // the master side of a pseudo-terminal; the caller closes it after Stop).
+  // With Modem the line first plays a modem: a dial command ("ATDT…" or
+  // "ATDP…") is answered with the fixture's ModemAnswer, any other command
+  // with "OK"; the clock's goodbye hangs up.
+  bool StartSerial(int Fd, bool Modem);
+  QString Dialled() const;                // the number of the last dial command
   void Stop();
   quint16 Port() const { return FPort; }
   TZkClockState &State() { return FState; }
@@ -85,6 +93,7 @@ private:
   // Answers what one TCP connection has sent so far; false once it is to be closed.
   bool ServeTcp(class QTcpSocket *Socket, QByteArray &Buffer);
   void RunUdp(quint16 Port);
+  void RunSerial(int Fd, bool Modem);
   void Deliver(const TZkClockState::TAnswer &A, const std::function<bool(const QByteArray &)> &Write,
                bool Tcp, bool &Closed);
 
@@ -94,4 +103,6 @@ private:
   std::atomic<bool> FStop{false};
   std::atomic<int> FReady{0};
   quint16 FPort = 0;
+  mutable QMutex FDialMutex;
+  QString FDialled;
 };

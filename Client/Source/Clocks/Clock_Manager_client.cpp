@@ -82,6 +82,11 @@ TClockRunContext TClockTransReadClient::RunContext() const
     // Device settings, employee lists and fingerprint templates pass through it.
     QFile::setPermissions(C.WorkDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     C.ClockReset = ClientSetup.ClockReset;
+    // COM n is /dev/ttyS<n-1> unless the INI names its device ("COM3=/dev/ttyUSB0").
+    C.SerialDevice = ReadIniValue(QStringLiteral("Clocks"), QStringLiteral("COM%1").arg(Clock.ComPort),
+                                  QStringLiteral("/dev/ttyS%1").arg(Clock.ComPort - 1))
+                         .toString()
+                         .trimmed();
     return C;
 }
 

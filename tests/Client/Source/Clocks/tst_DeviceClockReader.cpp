@@ -18,6 +18,9 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace ZkProtocol;
 
@@ -32,6 +35,8 @@ private slots:
     void failures();
     void zkEndToEnd();
     void zkTextBadgesSurviveTheClear();
+    void zkOverSerialLineAndModem();
+    void zkSessionGivenUpAtTheDeadline();
     void zkFaults_data();
     void zkFaults();
     void garbageIsSkippedAndKept();
@@ -284,6 +289,74 @@ void tst_DeviceClockReader::zkTextBadgesSurviveTheClear()
     QVERIFY(Lines.contains("20240309,00100,480,0,3,\r\n"));
     QCOMPARE(R.ErrorsCount, 0);
     QVERIFY(R.RejectsFile.isEmpty());
+}
+
+void tst_DeviceClockReader::zkOverSerialLineAndModem()
+{
+    // The clock on the far side of a pseudo-terminal pair: the reader opens
+    // the device the INI gives for the clock's COM port.
+    for (const int Conn : {0, 1}) {
+        for (const QByteArray Answer : {QByteArray("CONNECT 9600"), QByteArray("BUSY")}) {
+            if (Conn == 0 && Answer != "CONNECT 9600")
+                continue;
+            int Master = -1, Slave = -1;
+            char Name[256] = {};
+            termios Line{};
+            ::cfmakeraw(&Line);
+            QVERIFY(::openpty(&Master, &Slave, Name, &Line, nullptr) == 0);
+            ::close(Slave);
+            WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("COM7"), QString::fromLatin1(Name));
+            TZkClockFixture F = ZkFixture();
+            F.CommKey.reset();
+            F.ModemAnswer = Answer;
+            TZkSimulatedClock Clock(F);
+            QVERIFY(Clock.StartSerial(Master, Conn == 1));
+            ClientSetup.ClockReset = true;
+            ClientSetup.BadgeDigits = 0;
+            TClockTransReadClient R;
+            QString Raw;
+            const bool Ok = Download(R, 6, QStringLiteral("COM=7\nBaude=9600\nPhone No=555 0101\nDial Mode=1"), Conn, Raw);
+            Clock.Stop();
+            ::close(Master);
+            if (Answer == "BUSY") {
+                QVERIFY(!Ok);
+                QVERIFY2(R.LastError.contains(QStringLiteral("BUSY")), qPrintable(R.LastError));
+                QCOMPARE(Clock.State().ClearCount(), 0);
+                continue;
+            }
+            QVERIFY2(Ok, qPrintable(R.LastError));
+            QCOMPARE(Clock.Dialled(), Conn == 1 ? QStringLiteral("555 0101") : QString());
+            QVERIFY(R.ResetDone);
+            QCOMPARE(Clock.State().ClearCount(), 1);
+            QCOMPARE(Convert(R, Raw), QByteArray("20240309,457,485,0,3,\r\n20240310,1234,1050,1,3,\r\n"
+                                                 "20240310,88,1439,2,3,\r\n"));
+        }
+    }
+}
+
+void tst_DeviceClockReader::zkSessionGivenUpAtTheDeadline()
+{
+    // Every answer comes just inside the one-second limit of an exchange, so
+    // the whole session outlasts the download's deadline (eight limits).
+    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 1);
+    ClientSetup.ClockReset = true;
+    TZkClockFixture F = ZkFixture();
+    for (int I = 0; I < 5000; ++I) // four chunks to read: eleven exchanges before the clear
+        F.Records << Att(QString::number(1000 + I), QDateTime(QDate(2024, 3, 11), QTime(9, 0)), 0);
+    F.ReplyDelayMs = 900;
+    TZkSimulatedClock Clock(F);
+    const quint16 Port = Clock.Start();
+    TClockTransReadClient R;
+    QString Raw;
+    QElapsedTimer T;
+    T.start();
+    QVERIFY(!Download(R, 6, ZkSettings(Port), 2, Raw));
+    QVERIFY2(T.elapsed() < 9800, qPrintable(QString::number(T.elapsed())));
+    QVERIFY2(R.LastError.contains(QStringLiteral("did not finish")), qPrintable(R.LastError));
+    QVERIFY(!R.ResetDone);
+    // The session ends by itself afterwards and leaves the log where it is.
+    QTRY_VERIFY_WITH_TIMEOUT(Clock.State().Requests().contains(CMD_EXIT), 10000);
+    QCOMPARE(Clock.State().ClearCount(), 0);
 }
 
 void tst_DeviceClockReader::zkFaults_data()

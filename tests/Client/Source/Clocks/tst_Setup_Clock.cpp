@@ -229,6 +229,29 @@ void tst_Setup_Clock::checksBeforeSaving()
     F->btn_Save->Click();
     QCOMPARE(F->db->State(), dsBrowse);
     QCOMPARE(Stored(1, "Clock_Type"), QStringLiteral("9"));
+
+    // A ZKTeco clock on a COM port, and one behind a modem, are taken; a
+    // phone number that is no phone number is not.
+    F->btn_Add->Click();
+    Choose(F->cmbType, 6);
+    Choose(F->cmbConnType, 0);
+    SetCell(F->SettingsVal, QStringLiteral("COM"), QStringLiteral("3"));
+    F->btn_Save->Click();
+    QVERIFY2(F->db->State() == dsBrowse, qPrintable(FMsgs->LastText()));
+    QCOMPARE(Stored(2, "Connection_Type"), QStringLiteral("0"));
+    QCOMPARE(Stored(2, "Settings"), QStringLiteral("COM=3\r\nBaude="));
+    F->btn_Add->Click();
+    Choose(F->cmbType, 6);
+    Choose(F->cmbConnType, 1);
+    SetCell(F->SettingsVal, QStringLiteral("COM"), QStringLiteral("2"));
+    SetCell(F->SettingsVal, QStringLiteral("Phone No"), QStringLiteral("555; reboot"));
+    F->btn_Save->Click();
+    QVERIFY2(FMsgs->LastText().contains(QStringLiteral("Invalid phone number")), qPrintable(FMsgs->LastText()));
+    QCOMPARE(F->db->State(), dsInsert);
+    SetCell(F->SettingsVal, QStringLiteral("Phone No"), QStringLiteral("555 0101"));
+    F->btn_Save->Click();
+    QVERIFY2(F->db->State() == dsBrowse, qPrintable(FMsgs->LastText()));
+    QCOMPARE(Stored(3, "Connection_Type"), QStringLiteral("1"));
 }
 
 void tst_Setup_Clock::serverRefusesWithoutTheRight()
