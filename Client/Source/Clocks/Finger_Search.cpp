@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <limits>
 
 namespace {
 
@@ -456,8 +457,14 @@ bool TFullAutoPullForm::ShowArchived(const QVariant &EmpId, const QString &Ref)
             }
             C.Ref.clear(); // the local copy went away: fetch it again
         }
+    // The archive finds the picture by its reference; the record number
+    // travels as 32 bits, so an id that does not fit (or is text) is sent as
+    // 0 rather than cut to some other record's number.
+    bool IsNumber = false;
+    const qlonglong Id = EmpId.toLongLong(&IsNumber);
+    const int AutoNo = IsNumber && Id >= std::numeric_limits<int>::min() && Id <= std::numeric_limits<int>::max() ? int(Id) : 0;
     int ListId = 0;
-    QIODevice *S = MethodAdminClient->DocCopyOutForPreview(EmpId.toInt(), CurrentUserInfo.UserId, FTable,
+    QIODevice *S = MethodAdminClient->DocCopyOutForPreview(AutoNo, CurrentUserInfo.UserId, FTable,
                                                            Column(cmbPhotoField), Ref, ListId);
     if (!S)
         return false;

@@ -221,6 +221,15 @@ void tst_Finger_Search::archivedPictureFetchedOnce()
     F->grdTrans->setCurrentCell(1, 0);
     QCOMPARE(F->imgEmployee->pixmap().toImage().pixelColor(1, 1), QColor(Qt::blue));
     QCOMPARE(Temp.entryList(QDir::Files).size(), 1);
+
+    // An employee id that is no 32-bit number (here a text column) keeps its photo.
+    auto G = Open(QStringLiteral("PicRef"));
+    Pick(G->cmbIdField, QStringLiteral("Emp_Name"));
+    QVERIFY(G->Poller->PollPass());
+    QCOMPARE(G->grdTrans->item(1, 0)->text(), QStringLiteral("Bob"));
+    G->grdTrans->setCurrentCell(1, 0);
+    QVERIFY(!G->imgEmployee->pixmap().isNull());
+    QCOMPARE(G->imgEmployee->pixmap().toImage().pixelColor(1, 1), QColor(Qt::blue));
 }
 
 void tst_Finger_Search::filterAndTableSearch()
