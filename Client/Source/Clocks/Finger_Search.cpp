@@ -251,21 +251,10 @@ bool TFullAutoPullForm::ChooseTable(const QString &Table)
 
 void TFullAutoPullForm::FillFieldNames()
 {
-    FColumns.clear();
     FColumnTypesBlob.clear();
-    if (FTable.isEmpty())
+    FColumns = TableColumnNames(FTable, &FColumnTypesBlob);
+    if (FColumns.isEmpty())
         return;
-    TClientDataSet D;
-    OpenProviderDataSet(&D, QStringLiteral("FillFieldsNames"), QStringLiteral("Select * From ") + Bracket(FTable) +
-                                                                   QStringLiteral(" Where 1=0"),
-                        QString(), true);
-    if (!D.Active())
-        return;
-    for (TField *F : D.Fields()) {
-        FColumns << F->FieldName();
-        if (F->IsBlob())
-            FColumnTypesBlob << F->FieldName();
-    }
     for (QComboBox *C : {cmbIdField, cmbNameField, cmbPhotoField, cmbBadgeField}) {
         const QString Was = C->currentText();
         C->clear();
@@ -274,6 +263,24 @@ void TFullAutoPullForm::FillFieldNames()
     }
     cmbPhotoField->insertItem(0, QString());
     cmbPhotoField->setCurrentIndex(0);
+}
+
+QStringList TableColumnNames(const QString &Table, QStringList *BlobColumns)
+{
+    QStringList Names;
+    if (Table.isEmpty() || Table.contains(u']'))
+        return Names;
+    TClientDataSet D;
+    OpenProviderDataSet(&D, QStringLiteral("FillFieldsNames"),
+                        QStringLiteral("Select * From ") + Bracket(Table) + QStringLiteral(" Where 1=0"), QString(), true);
+    if (!D.Active())
+        return Names;
+    for (TField *F : D.Fields()) {
+        Names << F->FieldName();
+        if (BlobColumns && F->IsBlob())
+            *BlobColumns << F->FieldName();
+    }
+    return Names;
 }
 
 QString TFullAutoPullForm::Column(QComboBox *Box) const

@@ -69,6 +69,10 @@ private:
     bool FCloseWanted = false;
 };
 
+// The columns of Table through the provider "FillFieldsNames"; BlobColumns
+// gets those holding BLOB data. Empty when the table cannot be read.
+QStringList TableColumnNames(const QString &Table, QStringList *BlobColumns = nullptr);
+
 // Opens a new attendance search window.
 void ShowFingerSearch();
 void RegisterFingerSearchOpener();
