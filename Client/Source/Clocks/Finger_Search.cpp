@@ -29,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -67,12 +68,18 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
 
     auto *Top = new QHBoxLayout;
     Top->addWidget(Label(this, QStringLiteral("الجدول :"), QStringLiteral("Table:")));
+    edtTableId = new QLineEdit(QStringLiteral("0"), this);
+    edtTableId->setObjectName(QStringLiteral("edtTableId"));
+    edtTableId->setReadOnly(true);
+    edtTableId->setMaximumWidth(60);
+    Top->addWidget(edtTableId);
     edtTableName = new QLineEdit(this);
     edtTableName->setObjectName(QStringLiteral("edtTableName"));
     edtTableName->setReadOnly(true);
-    Top->addWidget(edtTableName, 1);
+    edtTableName->installEventFilter(this);
     xbtntable = Button(this, "xbtntable", QStringLiteral("..."), QStringLiteral("..."));
     Top->addWidget(xbtntable);
+    Top->addWidget(edtTableName, 1);
     Top->addStretch(1);
     btnOn = Button(this, "btnOn", QStringLiteral("تشغيل"), QStringLiteral("On"));
     btn_Cancel = Button(this, "btn_Cancel", QStringLiteral("إغلاق"), QStringLiteral("Close"));
@@ -160,6 +167,28 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     lblErrors = Counter(6, "lblErrors", QStringLiteral("عدد الأخطاء"), QStringLiteral("Errors count"));
     Body->addLayout(Side);
     Main->addLayout(Body, 1);
+    auto *Progress = new QHBoxLayout;
+    lblProcessing = Label(this, QStringLiteral("معالجة بيانات الحضور والإنصراف"), QStringLiteral("Processing transactions"));
+    lblProcessing->setObjectName(QStringLiteral("lblProcessing"));
+    lblProcessing->setEnabled(false);
+    Progress->addWidget(lblProcessing);
+    imgDone = new QLabel(QStringLiteral("\u2714"), this);
+    imgDone->setObjectName(QStringLiteral("imgDone"));
+    imgDone->hide();
+    Progress->addWidget(imgDone);
+    pnlConnecting = Label(this, QStringLiteral("جارى الاتصال بالالة "), QStringLiteral("Connecting Clock"));
+    pnlConnecting->setObjectName(QStringLiteral("pnlConnecting"));
+    pnlConnecting->setFrameShape(QFrame::Panel);
+    pnlConnecting->setFrameShadow(QFrame::Raised);
+    pnlConnecting->hide();
+    Progress->addWidget(pnlConnecting);
+    pbProgress = new QProgressBar(this);
+    pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    pbProgress->setRange(0, 0);
+    pbProgress->setValue(0);
+    pbProgress->setTextVisible(false);
+    Progress->addWidget(pbProgress, 1);
+    Main->addLayout(Progress);
     lblStatus = new QLabel(QStringLiteral("0"), this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     Main->addWidget(lblStatus);
@@ -191,7 +220,7 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
         int Id = 0;
         QString Name, Sql, Schema, Lists, Parent;
         if (SelectTable(Id, Name, Sql, Schema, Lists, Parent, false))
-            ChooseTable(Name);
+            ChooseTable(Name, Id);
     });
     connect(btnOn, &QPushButton::clicked, this, [this] { SetPolling(!Poller->PollingOn()); });
     connect(btn_Cancel, &QPushButton::clicked, this, [this] {
@@ -229,6 +258,25 @@ void TFullAutoPullForm::closeEvent(QCloseEvent *E)
     E->accept();
 }
 
+void TFullAutoPullForm::ClearTable()
+{
+    FTable.clear();
+    edtTableId->setText(QStringLiteral("0"));
+    edtTableName->clear();
+}
+
+bool TFullAutoPullForm::eventFilter(QObject *Watched, QEvent *E)
+{
+    // The table name takes no typing; Backspace lets go of the table.
+    if (Watched == edtTableName && E->type() == QEvent::KeyPress) {
+        if (static_cast<QKeyEvent *>(E)->key() == Qt::Key_Backspace)
+            ClearTable();
+        return static_cast<QKeyEvent *>(E)->key() != Qt::Key_Escape && static_cast<QKeyEvent *>(E)->key() != Qt::Key_Tab
+               && static_cast<QKeyEvent *>(E)->key() != Qt::Key_Backtab;
+    }
+    return QWidget::eventFilter(Watched, E);
+}
+
 void TFullAutoPullForm::keyPressEvent(QKeyEvent *E)
 {
     if (E->key() == Qt::Key_Escape && E->modifiers() == Qt::NoModifier) {
@@ -238,12 +286,13 @@ void TFullAutoPullForm::keyPressEvent(QKeyEvent *E)
     QWidget::keyPressEvent(E);
 }
 
-bool TFullAutoPullForm::ChooseTable(const QString &Table)
+bool TFullAutoPullForm::ChooseTable(const QString &Table, int TableId)
 {
     // Only a table the server has, so its name can stand in a statement.
     if (Table.isEmpty() || Table.contains(u']') || !MethodAdminClient->CheckIfTableExist(Table))
         return false;
     FTable = Table;
+    edtTableId->setText(QString::number(TableId));
     edtTableName->setText(Table);
     FillFieldNames();
     return true;
@@ -340,8 +389,24 @@ QList<TPollClock> TFullAutoPullForm::LoadClocks()
 void TFullAutoPullForm::ClockDone(const TClockOutcome &O)
 {
     if (O.Ok) {
-        List.ProcessFile(O.ConvertedFile, ClientSetup.BadgeDigits, [this](const QByteArray &B) { return FindEmployee(B); },
-                         FCounters);
+        pnlConnecting->show();
+        imgDone->hide();
+        lblProcessing->setEnabled(true);
+        // The bar runs through this file's lines (each file from the start).
+        pbProgress->setRange(0, int(qMax<qint64>(1, CountFileLines(O.ConvertedFile))));
+        pbProgress->setValue(0);
+        repaint();
+        int Lines = 0;
+        List.ProcessFile(
+            O.ConvertedFile, ClientSetup.BadgeDigits, [this](const QByteArray &B) { return FindEmployee(B); }, FCounters,
+            [this, &Lines] {
+                pbProgress->setValue(qMin(pbProgress->maximum(), ++Lines));
+                if (Lines % 64 == 0)   // repaint now and then, without taking the user's input meanwhile
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
+        pbProgress->setValue(pbProgress->maximum());
+        pnlConnecting->hide();
+        imgDone->show();
         // What the clock gave but could not be read counts as errors, and
         // the user is told where those lines are kept.
         FCounters.Skipped += O.Skipped;
