@@ -277,6 +277,7 @@ bool TZkSimulatedClock::ServeTcp(QTcpSocket *Sock, QByteArray &Buffer)
 {
   Buffer += Sock->readAll();
   bool Closed = false;
+  const int Pause = qMax(0, FState.Fixture().FramePauseMs);
   auto Write = [&](const QByteArray &B) {
     Sock->write(B);
     bool Ok = true;
@@ -284,7 +285,7 @@ bool TZkSimulatedClock::ServeTcp(QTcpSocket *Sock, QByteArray &Buffer)
       Ok = Sock->waitForBytesWritten(1000);
     // Frames leave one by one, as from a device on a network: clients that
     // take one frame per receive must not find several in one.
-    QThread::msleep(5);
+    QThread::msleep(ulong(Pause));
     return Ok;
   };
   for (;;) {

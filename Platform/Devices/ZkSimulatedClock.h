@@ -32,6 +32,7 @@ struct TZkClockFixture {
   uint16_t SilentAt = 0;                  // never answer
   uint16_t RefuseAt = 0;                  // answer CMD_ACK_ERROR
   int ReplyDelayMs = 0;                   // before every reply
+  int FramePauseMs = 5;                   // TCP: after each frame, so each reaches the client on its own
   QByteArray ModemAnswer = "CONNECT 115200";   // a modem line's answer to the dial command (e.g. "BUSY")
 };
 

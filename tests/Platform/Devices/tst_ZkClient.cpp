@@ -6,6 +6,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace ZkProtocol;
 
@@ -323,6 +327,54 @@ private slots:
     QCOMPARE(Chunk[1].Command, uint16_t(CMD_DATA));
     QCOMPARE(Chunk[1].Payload.size(), TcpChunkSize);
     QCOMPARE(Chunk[2].Command, uint16_t(CMD_ACK_OK));
+  }
+
+  // The program on a serial line behind a modem: the far end of a
+  // pseudo-terminal dials, then speaks the protocol.
+  void standaloneSimulatorOnASerialLine()
+  {
+    int Master = -1, Slave = -1;
+    char Name[256] = {};
+    QVERIFY(::openpty(&Master, &Slave, Name, nullptr, nullptr) == 0);
+    ::close(Slave);
+    QProcess Sim;
+    Sim.start(qEnvironmentVariable("HV_BIN_DIR") + QStringLiteral("/zk-clock-sim"),
+              {QStringLiteral("--serial"), QString::fromLatin1(Name), QStringLiteral("--modem")});
+    QVERIFY(Sim.waitForStarted(5000));
+    QVERIFY(Sim.waitForReadyRead(5000));
+    QVERIFY2(Sim.readLine().startsWith("serving "), "no banner");
+    auto Exchange = [&](const QByteArray &Out, const QByteArray &Until) {
+      QByteArray In;
+      if (::write(Master, Out.constData(), size_t(Out.size())) != Out.size())
+        return In;
+      QElapsedTimer T;
+      T.start();
+      while (!In.contains(Until) && T.elapsed() < 5000) {
+        pollfd P{Master, POLLIN, 0};
+        if (::poll(&P, 1, 100) > 0 && (P.revents & POLLIN)) {
+          char B[512];
+          const ssize_t N = ::read(Master, B, sizeof B);
+          if (N > 0)
+            In.append(B, N);
+        }
+      }
+      return In;
+    };
+    termios Line{};
+    ::tcgetattr(Master, &Line);
+    ::cfmakeraw(&Line);
+    ::tcsetattr(Master, TCSANOW, &Line);
+    QVERIFY(Exchange("ATDT 555\r", "CONNECT").contains("CONNECT"));
+    QByteArray Reply = Exchange(WrapTcp(BuildPacket(CMD_CONNECT, 0, 0)), QByteArray("\xD0\x07", 2));
+    const int At = int(Reply.indexOf("\x50\x50\x82\x7D"));
+    QVERIFY2(At >= 0, Reply.toHex().constData());
+    Reply.remove(0, At);
+    QByteArray Packet;
+    QCOMPARE(TakeTcpFrame(Reply, Packet), TFrameResult::Frame);
+    QCOMPARE(ParsePacket(Packet)->Command, uint16_t(CMD_ACK_OK));
+    Sim.kill();
+    Sim.waitForFinished(3000);
+    ::close(Master);
   }
 
   void badRecordsSkippedAndCounted()

@@ -93,6 +93,7 @@ private slots:
     QFETCH(int, Count);
     TZkClockFixture F;
     F.RecordSize = Transport == TZkSimulatedClock::Tcp ? 40 : 16;
+    F.FramePauseMs = 25;   // room for a busy machine: the client takes one frame per receive
     QStringList Expected;
     for (int I = 0; I < Count; ++I) {
       TAttRecord R;
