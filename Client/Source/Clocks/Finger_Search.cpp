@@ -184,7 +184,7 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     Progress->addWidget(pnlConnecting);
     pbProgress = new QProgressBar(this);
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
-    pbProgress->setRange(0, 0);
+    pbProgress->setRange(0, 1);   // empty until a file is processed (0..0 would show a busy bar)
     pbProgress->setValue(0);
     pbProgress->setTextVisible(false);
     Progress->addWidget(pbProgress, 1);
