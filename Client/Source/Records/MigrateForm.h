@@ -88,6 +88,7 @@ private:
     bool FFilling = false;
 };
 
-void ShowMigrateDb();
+// Shows the table designer modally; true when it was closed with OK.
+bool ShowMigrateDb();
 // Hands the "Tables" menu entry its opener.
 void RegisterTableDesignerOpener();
