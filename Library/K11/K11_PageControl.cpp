@@ -91,6 +91,13 @@ void Tk11TabSheet::SetHighlighted(bool Value)
   FPageControl->RebuildTabs();
 }
 
+void Tk11TabSheet::SetImageIndex(int Value)
+{
+  FImageIndex = Value;
+  if (FPageControl && FTabVisible)
+    FPageControl->RebuildTabs();
+}
+
 void Tk11TabSheet::showEvent(QShowEvent* Event)
 {
   QWidget::showEvent(Event);
@@ -170,9 +177,35 @@ void Tk11PageControl::RebuildTabs()
     if (s->FHighlighted)
       FTabBar->setTabTextColor(i, palette().color(QPalette::Highlight));
   }
+  for (int i = 0; i < FTabBar->count(); ++i)
+    FTabBar->setTabIcon(i, FImages ? FImages->Icon(GetImageIndex(i)) : QIcon());
   FTabBar->setCurrentIndex(FActivePage ? FActivePage->TabIndex() : -1);
   FRebuilding = false;
   LayoutPages();
+}
+
+void Tk11PageControl::SetImages(TkImageList* Value)
+{
+  if (FImages)
+    disconnect(FImages, nullptr, this, nullptr);
+  FImages = Value;
+  if (Value) {
+    FTabBar->setIconSize(QSize(Value->Width(), Value->Height()));
+    connect(Value, &TkImageList::OnChange, this, &Tk11PageControl::RebuildTabs);
+  }
+  RebuildTabs();
+}
+
+int Tk11PageControl::GetImageIndex(int TabIndex) const
+{
+  // The event starts from the tab's own index, as the tab control's does.
+  if (OnGetImageIndex) {
+    int index = TabIndex;
+    OnGetImageIndex(const_cast<Tk11PageControl*>(this), TabIndex, index);
+    return index;
+  }
+  auto* sheet = qobject_cast<Tk11TabSheet*>(FTabBar->tabData(TabIndex).value<QObject*>());
+  return sheet ? sheet->FImageIndex : -1;
 }
 
 int Tk11PageControl::TabCount() const

@@ -5,6 +5,7 @@
 // can differ.
 
 #include "Library/K11/K11_BiProps.h"
+#include "Library/K11/K11_ImageList.h"
 
 #include <QList>
 #include <QPointer>
@@ -33,7 +34,7 @@ public:
   bool Highlighted() const { return FHighlighted; }
   void SetHighlighted(bool Value);
   int ImageIndex() const { return FImageIndex; }
-  void SetImageIndex(int Value) { FImageIndex = Value; }
+  void SetImageIndex(int Value);
 
 signals:
   void OnShow();
@@ -72,6 +73,13 @@ public:
   void UpdateActivePage();
   QTabBar* TabBar() const { return FTabBar; }
 
+  // Pictures of the tabs: OnGetImageIndex when assigned, else each sheet's
+  // ImageIndex.
+  TkImageList* Images() const { return FImages; }
+  void SetImages(TkImageList* Value);
+  std::function<void(QObject* Sender, int TabIndex, int& ImageIndex)> OnGetImageIndex;
+  int GetImageIndex(int TabIndex) const;
+
   // OnChanging may refuse a change by setting Allow to false.
   std::function<void(QObject* Sender, bool& Allow)> OnChanging;
 
@@ -93,6 +101,7 @@ private:
   QList<Tk11TabSheet*> FPages;
   QPointer<Tk11TabSheet> FActivePage;
   QTabBar* FTabBar;
+  QPointer<TkImageList> FImages;
   bool FInSetActivePage = false;
   bool FRebuilding = false;
 };

@@ -18,6 +18,7 @@ private slots:
   void changingRefusedAndKeys();
   void editRefusingToLeaveKeepsPage_data();
   void editRefusingToLeaveKeepsPage();
+  void tabImages();
 
 private:
   static Tk11TabSheet* Sheet(Tk11PageControl* Pc, const QString& Ar, const QString& En)
@@ -183,6 +184,65 @@ void tst_K11PageControl::editRefusingToLeaveKeepsPage()
   QCOMPARE(pc->ActivePage(), b);
   QVERIFY(!a->isVisible());
   QVERIFY(!number->hasFocus());
+}
+
+// The picture colours (red, green, blue) drawn inside tab Tab.
+static QList<QColor> TabColours(Tk11PageControl* Pc, int Tab)
+{
+  const QImage shot = Pc->TabBar()->grab().toImage();
+  const QRect r = Pc->TabBar()->tabRect(Tab);
+  QList<QColor> found;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if ((c == Qt::red || c == Qt::green || c == Qt::blue) && !found.contains(c))
+        found.append(c);
+    }
+  return found;
+}
+
+void tst_K11PageControl::tabImages()
+{
+  QWidget form;
+  form.resize(400, 200);
+  auto* pc = new Tk11PageControl(&form);
+  pc->resize(400, 200);
+  auto* a = Sheet(pc, "أ", "Alpha");
+  auto* b = Sheet(pc, "ب", "Beta");
+  auto* c = Sheet(pc, "ج", "Gamma");
+  a->SetImageIndex(2);
+  b->SetImageIndex(0);
+  c->SetImageIndex(1);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QVERIFY(TabColours(pc, 0).isEmpty());  // no list: no pictures
+  TkImageList images;
+  for (Qt::GlobalColor colour : {Qt::red, Qt::green, Qt::blue}) {
+    QPixmap p(16, 16);
+    p.fill(colour);
+    images.Add(p);
+  }
+  pc->SetImages(&images);
+  using L = QList<QColor>;
+  QCOMPARE(TabColours(pc, 0), L{QColor(Qt::blue)});
+  QCOMPARE(TabColours(pc, 1), L{QColor(Qt::red)});
+  QCOMPARE(TabColours(pc, 2), L{QColor(Qt::green)});
+  // A hidden tab's sheet is skipped; changing a sheet's index redraws its tab.
+  b->SetTabVisible(false);
+  c->SetImageIndex(0);
+  QCOMPARE(TabColours(pc, 1), L{QColor(Qt::red)});
+  // The event decides alone, starting from the tab index.
+  QList<int> asked;
+  pc->OnGetImageIndex = [&](QObject* Sender, int TabIndex, int& ImageIndex) {
+    QCOMPARE(Sender, pc);
+    QCOMPARE(ImageIndex, TabIndex);
+    asked.append(TabIndex);
+    ImageIndex = TabIndex == 0 ? 1 : -1;
+  };
+  pc->SetImages(&images);
+  QCOMPARE(asked, (QList<int>{0, 1}));
+  QCOMPARE(TabColours(pc, 0), L{QColor(Qt::green)});
+  QVERIFY(TabColours(pc, 1).isEmpty());
 }
 
 QTEST_MAIN(tst_K11PageControl)
