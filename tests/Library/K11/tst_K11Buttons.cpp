@@ -22,6 +22,7 @@ private slots:
   void iconButtonLayout();
   void iconButtonTransparentAndDisabled();
   void iconButtonDoubleClick();
+  void bitButtonGlyphOnReadingSide();
   void popupInsteadOfClick_data();
   void popupInsteadOfClick();
 };
@@ -368,6 +369,36 @@ void tst_K11Buttons::iconButtonDoubleClick()
   QVERIFY(grouped->Down());
   QTest::mouseDClick(grouped, Qt::LeftButton);
   QCOMPARE(groupedDbl, 1);
+}
+
+// The bit button's glyph is on the reading side, however often the
+// direction is set.
+void tst_K11Buttons::bitButtonGlyphOnReadingSide()
+{
+  QWidget form;
+  auto* b = new Tk11BitBtn(&form);
+  b->resize(120, 30);
+  b->Set_Caption_e("Camera");
+  b->Set_Caption_a("Camera");
+  QPixmap pm(16, 16);
+  pm.fill(Qt::red);
+  b->setIcon(QIcon(pm));
+  auto iconX = [&] {
+    const QImage img = b->grab().toImage();
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixelColor(x, 15) == QColor(Qt::red))
+        return x;
+    return -1;
+  };
+  for (Qt::LayoutDirection dir : {Qt::RightToLeft, Qt::RightToLeft, Qt::LeftToRight, Qt::LeftToRight, Qt::RightToLeft}) {
+    form.setLayoutDirection(dir);
+    const int x = iconX();
+    QVERIFY(x >= 0);
+    if (dir == Qt::RightToLeft)
+      QVERIFY2(x > 60, qPrintable(QString::number(x)));
+    else
+      QVERIFY2(x < 60, qPrintable(QString::number(x)));
+  }
 }
 
 void tst_K11Buttons::popupInsteadOfClick_data()
