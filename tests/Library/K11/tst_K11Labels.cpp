@@ -2,6 +2,8 @@
 // gradient directions, checked on the painted pixels.
 #include "Library/K11/K11_Controls.h"
 
+#include "../PanelChecks.h"
+
 #include <QtTest>
 
 namespace {
@@ -33,6 +35,9 @@ private slots:
   void gradients_data();
   void gradients();
   void panelRules();
+  void panelBorder() { PanelChecks::Border<Tk11Panel>(); }
+  void panelRepaintsOnlyEdgesWithoutFullRepaint();
+  void panelDocking() { PanelChecks::DockingAutoSize<Tk11Panel>(); }
 };
 
 void tst_K11Labels::textStyles_data()
@@ -197,6 +202,23 @@ void tst_K11Labels::panelRules()
   QCOMPARE(p->CaptionLabel()->font().family(), big.family());
   QCOMPARE(p->CaptionLabel()->geometry(), p->ClientRect());
   QCOMPARE(p->CaptionLabel()->GetLabelText(), QStringLiteral("عنوان"));
+}
+
+// The caption label sits over the client area and repaints itself (and what
+// shows through it), so the partial repaint shows on a panel without caption.
+void tst_K11Labels::panelRepaintsOnlyEdgesWithoutFullRepaint()
+{
+  QWidget form;
+  form.resize(300, 100);
+  auto* p = new Tk11Panel(&form);
+  p->setGeometry(0, 0, 100, 40);
+  p->SetShowCaption(false);
+  p->SetBorderWidth(2);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QCOMPARE(PanelChecks::RepaintAfterWidening(p), qMakePair(true, true));
+  p->SetFullRepaint(false);
+  QCOMPARE(PanelChecks::RepaintAfterWidening(p), qMakePair(false, true));
 }
 
 QTEST_MAIN(tst_K11Labels)
