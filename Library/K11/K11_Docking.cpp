@@ -1,5 +1,6 @@
 #include "Library/K11/K11_Docking.h"
 
+#include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -83,7 +84,12 @@ void TkStartDockDrag(QWidget* Control, QWidget* Source)
   auto* drag = new QDrag(Source);
   drag->setMimeData(TkDockMimeData(Control));
   drag->setPixmap(Control->grab().scaled(Control->size() / 2));
-  drag->exec(Qt::MoveAction);
+  // Released where no site takes it: the control floats there.
+  QPointer<QWidget> control = Control;
+  if (drag->exec(Qt::MoveAction) == Qt::IgnoreAction && control) {
+    TkFloat(control);
+    control->move(QCursor::pos());
+  }
 }
 
 void TkFloat(QWidget* Control)

@@ -39,6 +39,7 @@ bool TkDockDragEnter(TkDockSite* Site, QDragEnterEvent* Event);
 bool TkDockDragMove(TkDockSite* Site, QDragMoveEvent* Event);
 bool TkDockDrop(TkDockSite* Site, QDropEvent* Event);
 // Starts dragging Control from Source for docking; returns when it ends.
+// Released where no site takes it, the control floats there.
 void TkStartDockDrag(QWidget* Control, QWidget* Source);
 // Takes Control out of its site into a window of its own at its place on screen.
 void TkFloat(QWidget* Control);

@@ -5,6 +5,7 @@
 // can differ.
 
 #include "Library/K11/K11_BiProps.h"
+#include "Library/K11/K11_Docking.h"
 #include "Library/K11/K11_ImageList.h"
 
 #include <QList>
@@ -35,6 +36,8 @@ public:
   void SetHighlighted(bool Value);
   int ImageIndex() const { return FImageIndex; }
   void SetImageIndex(int Value);
+  // The control docked onto this sheet, if any.
+  QWidget* DockedControl() const { return FDocked; }
 
 signals:
   void OnShow();
@@ -51,9 +54,11 @@ private:
   bool FTabVisible = true;
   bool FHighlighted = false;
   int FImageIndex = 0;
+  QPointer<QWidget> FDocked;
+  bool FHasDocked = false; // stays set while a docked control is being destroyed
 };
 
-class Tk11PageControl : public QWidget
+class Tk11PageControl : public QWidget, public TkDockSite
 {
   Q_OBJECT
 public:
@@ -73,6 +78,15 @@ public:
   void UpdateActivePage();
   QTabBar* TabBar() const { return FTabBar; }
 
+  // Docking: a control dropped here gets a sheet of its own, whose tab
+  // follows the control's title and visibility; the sheet goes when the
+  // control leaves. A tab of a docked control drags it away, a double click
+  // floats it.
+  bool DockSite() const override { return FDockSite; }
+  void SetDockSite(bool Value);
+  bool CanDock(QWidget* Control) const override;
+  void DockDrop(QWidget* Control, const QRect& DockRect) override;
+
   // Pictures of the tabs: OnGetImageIndex when assigned, else each sheet's
   // ImageIndex.
   TkImageList* Images() const { return FImages; }
@@ -89,6 +103,10 @@ signals:
 protected:
   void resizeEvent(QResizeEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dragMoveEvent(QDragMoveEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
 
 private:
   friend class Tk11TabSheet;
@@ -97,6 +115,8 @@ private:
   void RebuildTabs();
   void ChangeActivePage(Tk11TabSheet* Page);
   void LayoutPages();
+  Tk11TabSheet* SheetOf(QWidget* Docked) const;
+  void Undocked(Tk11TabSheet* Sheet);
   Tk11TabSheet* FindNextPage(Tk11TabSheet* From, bool GoForward, bool CheckTabVisible) const;
   QList<Tk11TabSheet*> FPages;
   QPointer<Tk11TabSheet> FActivePage;
@@ -104,4 +124,10 @@ private:
   QPointer<TkImageList> FImages;
   bool FInSetActivePage = false;
   bool FRebuilding = false;
+  bool FDockSite = false;
+  bool FDestroying = false;
+  QPointer<Tk11TabSheet> FNewDockSheet;
+  QPointer<Tk11TabSheet> FUndockingPage;
+  QPoint FTabPressAt;
+  int FTabPressed = -1;
 };
