@@ -2,7 +2,6 @@
 
 #include <QCursor>
 #include <QDrag>
-#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHash>
 #include <QMimeData>
@@ -48,34 +47,18 @@ QWidget* TkDockedControlOf(const QMimeData* Data)
   return Dragged().value(Data->data(QString::fromLatin1(KDockMime)).toULongLong()).data();
 }
 
-bool TkDockDragEnter(TkDockSite* Site, QDragEnterEvent* Event)
+bool TkDockDragEvent(TkDockSite* Site, QEvent* Event)
 {
-  QWidget* control = TkDockedControlOf(Event->mimeData());
+  if (Event->type() != QEvent::DragEnter && Event->type() != QEvent::DragMove && Event->type() != QEvent::Drop)
+    return false;
+  auto* drop = static_cast<QDropEvent*>(Event);
+  QWidget* control = TkDockedControlOf(drop->mimeData());
   if (!control || !Site->DockSite() || !Site->CanDock(control))
     return false;
-  Event->setDropAction(Qt::MoveAction);
-  Event->accept();
-  return true;
-}
-
-bool TkDockDragMove(TkDockSite* Site, QDragMoveEvent* Event)
-{
-  QWidget* control = TkDockedControlOf(Event->mimeData());
-  if (!control || !Site->DockSite() || !Site->CanDock(control))
-    return false;
-  Event->setDropAction(Qt::MoveAction);
-  Event->accept();
-  return true;
-}
-
-bool TkDockDrop(TkDockSite* Site, QDropEvent* Event)
-{
-  QWidget* control = TkDockedControlOf(Event->mimeData());
-  if (!control || !Site->DockSite() || !Site->CanDock(control))
-    return false;
-  Event->setDropAction(Qt::MoveAction);
-  Event->accept();
-  Site->DockDrop(control, QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
+  drop->setDropAction(Qt::MoveAction);
+  drop->accept();
+  if (Event->type() == QEvent::Drop)
+    Site->DockDrop(control, QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
   return true;
 }
 

@@ -7,9 +7,7 @@
 #include <QRect>
 #include <QWidget>
 
-class QDragEnterEvent;
-class QDragMoveEvent;
-class QDropEvent;
+class QEvent;
 class QMimeData;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
@@ -33,11 +31,10 @@ bool TkManualDock(QWidget* Control, QWidget* Site);
 QMimeData* TkDockMimeData(QWidget* Control);
 // The control a drag carries, or nullptr for drags of anything else.
 QWidget* TkDockedControlOf(const QMimeData* Data);
-// Drag-event glue for a site: accepts drags of controls it can dock, and
-// docks the control on a drop. Each returns true when it handled the event.
-bool TkDockDragEnter(TkDockSite* Site, QDragEnterEvent* Event);
-bool TkDockDragMove(TkDockSite* Site, QDragMoveEvent* Event);
-bool TkDockDrop(TkDockSite* Site, QDropEvent* Event);
+// Drag-event glue for a site's event(): accepts drags of controls it can
+// dock (the whole site is the dock area) and docks the control on a drop.
+// True when it handled the event.
+bool TkDockDragEvent(TkDockSite* Site, QEvent* Event);
 // Starts dragging Control from Source for docking; returns when it ends.
 // Released where no site takes it, the control floats there.
 void TkStartDockDrag(QWidget* Control, QWidget* Source);

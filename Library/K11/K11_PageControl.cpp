@@ -4,8 +4,6 @@
 #include "Platform/Base/Exceptions.h"
 
 #include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -486,20 +484,9 @@ bool Tk11PageControl::eventFilter(QObject* Watched, QEvent* Event)
   return QWidget::eventFilter(Watched, Event);
 }
 
-void Tk11PageControl::dragEnterEvent(QDragEnterEvent* Event)
+bool Tk11PageControl::event(QEvent* Event)
 {
-  if (!TkDockDragEnter(this, Event))
-    QWidget::dragEnterEvent(Event);
-}
-
-void Tk11PageControl::dragMoveEvent(QDragMoveEvent* Event)
-{
-  if (!TkDockDragMove(this, Event))
-    QWidget::dragMoveEvent(Event);
-}
-
-void Tk11PageControl::dropEvent(QDropEvent* Event)
-{
-  if (!TkDockDrop(this, Event))
-    QWidget::dropEvent(Event);
+  if (TkDockDragEvent(this, Event))
+    return true;
+  return QWidget::event(Event);
 }

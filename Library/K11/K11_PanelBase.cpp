@@ -1,7 +1,5 @@
 #include "Library/K11/K11_PanelBase.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <qdrawutil.h>
@@ -142,20 +140,9 @@ void TkPanelBase::DockDrop(QWidget* Control, const QRect& DockRect)
   Control->show();
 }
 
-void TkPanelBase::dragEnterEvent(QDragEnterEvent* Event)
+bool TkPanelBase::event(QEvent* Event)
 {
-  if (!TkDockDragEnter(this, Event))
-    QWidget::dragEnterEvent(Event);
-}
-
-void TkPanelBase::dragMoveEvent(QDragMoveEvent* Event)
-{
-  if (!TkDockDragMove(this, Event))
-    QWidget::dragMoveEvent(Event);
-}
-
-void TkPanelBase::dropEvent(QDropEvent* Event)
-{
-  if (!TkDockDrop(this, Event))
-    QWidget::dropEvent(Event);
+  if (TkDockDragEvent(this, Event))
+    return true;
+  return QWidget::event(Event);
 }

@@ -59,9 +59,7 @@ protected:
   virtual void Realign();
   void PaintFrame(QPainter& P) const;
   void resizeEvent(QResizeEvent* Event) override;
-  void dragEnterEvent(QDragEnterEvent* Event) override;
-  void dragMoveEvent(QDragMoveEvent* Event) override;
-  void dropEvent(QDropEvent* Event) override;
+  bool event(QEvent* Event) override;
 
 private:
   TBorderStyle FBorderStyle = bsNone;

@@ -73,6 +73,24 @@ inline QPair<bool, bool> RepaintAfterWidening(QWidget* Panel)
   return {spy.Painted.contains(QPoint(5, 5)), spy.Painted.contains(QPoint(oldWidth - 2, 5))};
 }
 
+// Widening a shown panel repaints it whole with FullRepaint, only its old
+// right edge strip without; NoCaption takes the panel's caption away first.
+template <class TPanel>
+void PartialRepaint(void (*NoCaption)(TPanel*))
+{
+  QWidget form;
+  form.resize(300, 100);
+  auto* p = new TPanel(&form);
+  p->setGeometry(0, 0, 100, 40);
+  NoCaption(p);
+  p->SetBorderWidth(2);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QCOMPARE(RepaintAfterWidening(p), qMakePair(true, true));
+  p->SetFullRepaint(false);
+  QCOMPARE(RepaintAfterWidening(p), qMakePair(false, true));
+}
+
 // A bottom-aligned panel of no height grows upwards to a docked control's
 // height; a left-aligned one of no width takes its width; a panel that has
 // an extent, or does not auto-size, keeps its size. The control fills the

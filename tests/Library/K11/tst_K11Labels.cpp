@@ -36,7 +36,12 @@ private slots:
   void gradients();
   void panelRules();
   void panelBorder() { PanelChecks::Border<Tk11Panel>(); }
-  void panelRepaintsOnlyEdgesWithoutFullRepaint();
+  // The caption label sits over the client area and repaints itself (and
+  // what shows through it), so the partial repaint shows without a caption.
+  void panelRepaintsOnlyEdgesWithoutFullRepaint()
+  {
+    PanelChecks::PartialRepaint<Tk11Panel>([](Tk11Panel* P) { P->SetShowCaption(false); });
+  }
   void panelDocking() { PanelChecks::DockingAutoSize<Tk11Panel>(); }
 };
 
@@ -202,23 +207,6 @@ void tst_K11Labels::panelRules()
   QCOMPARE(p->CaptionLabel()->font().family(), big.family());
   QCOMPARE(p->CaptionLabel()->geometry(), p->ClientRect());
   QCOMPARE(p->CaptionLabel()->GetLabelText(), QStringLiteral("عنوان"));
-}
-
-// The caption label sits over the client area and repaints itself (and what
-// shows through it), so the partial repaint shows on a panel without caption.
-void tst_K11Labels::panelRepaintsOnlyEdgesWithoutFullRepaint()
-{
-  QWidget form;
-  form.resize(300, 100);
-  auto* p = new Tk11Panel(&form);
-  p->setGeometry(0, 0, 100, 40);
-  p->SetShowCaption(false);
-  p->SetBorderWidth(2);
-  form.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&form));
-  QCOMPARE(PanelChecks::RepaintAfterWidening(p), qMakePair(true, true));
-  p->SetFullRepaint(false);
-  QCOMPARE(PanelChecks::RepaintAfterWidening(p), qMakePair(false, true));
 }
 
 QTEST_MAIN(tst_K11Labels)

@@ -486,18 +486,25 @@ static void FillTree(TClientDataSet* Cds)
   Cds->AppendRecord({40, 99, "orphan", "يتيم"});
 }
 
+// A tree on Src keyed by User_ID under Parent_id, named in both languages.
+static Tk11dbTreeView* NewTree(QWidget* Form, TDataSource* Src)
+{
+  auto* tv = new Tk11dbTreeView(Form);
+  tv->Set_Node_id("User_ID");
+  tv->Set_Parent_id("Parent_id");
+  tv->Set_NodeText_e("User_Name");
+  tv->Set_NodeText_a("User_Name_a");
+  tv->Set_DataSource(Src);
+  return tv;
+}
+
 void tst_K11dbControls::tree()
 {
   QWidget form;
   auto* cds = new TClientDataSet(&form);
   auto* src = new TDataSource(&form);
-  auto* tv = new Tk11dbTreeView(&form);
-  tv->Set_Node_id("User_ID");
-  tv->Set_Parent_id("Parent_id");
-  tv->Set_NodeText_e("User_Name");
-  tv->Set_NodeText_a("User_Name_a");
+  auto* tv = NewTree(&form, src);
   tv->Set_ShowKey(true);
-  tv->Set_DataSource(src);
   QCOMPARE(tv->topLevelItemCount(), 0);  // no data set: empty
   FillTree(cds);
   src->SetDataSet(cds);  // the tree is built when the link becomes active
@@ -532,12 +539,7 @@ void tst_K11dbControls::treeFollowsAndRenames()
   form.setLayoutDirection(Qt::RightToLeft);
   auto* cds = new TClientDataSet(&form);
   auto* src = new TDataSource(&form);
-  auto* tv = new Tk11dbTreeView(&form);
-  tv->Set_Node_id("User_ID");
-  tv->Set_Parent_id("Parent_id");
-  tv->Set_NodeText_e("User_Name");
-  tv->Set_NodeText_a("User_Name_a");
-  tv->Set_DataSource(src);
+  auto* tv = NewTree(&form, src);
   FillTree(cds);
   src->SetDataSet(cds);
   QCOMPARE(tv->topLevelItem(0)->text(0), QStringLiteral("المبيعات"));
@@ -576,13 +578,8 @@ void tst_K11dbControls::treeNodeImages()
   form.resize(300, 300);
   auto* cds = new TClientDataSet(&form);
   auto* src = new TDataSource(&form);
-  auto* tv = new Tk11dbTreeView(&form);
+  auto* tv = NewTree(&form, src);
   tv->resize(300, 300);
-  tv->Set_Node_id("User_ID");
-  tv->Set_Parent_id("Parent_id");
-  tv->Set_NodeText_e("User_Name");
-  tv->Set_NodeText_a("User_Name_a");
-  tv->Set_DataSource(src);
   FillTree(cds);
   src->SetDataSet(cds);
   form.show();

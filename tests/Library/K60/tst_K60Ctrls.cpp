@@ -481,20 +481,19 @@ private slots:
     // the panel shows a caption.
     void panelPartialRepaint()
     {
+        PanelChecks::PartialRepaint<Tk60Panel>([](Tk60Panel *P) {
+            P->Set_Caption_e(QString());
+            P->Set_Caption_a(QString());
+        });
         QWidget form;
         form.resize(300, 100);
         auto *p = new Tk60Panel(&form);
         p->setGeometry(0, 0, 100, 40);
-        p->Set_Caption_e(QString());
-        p->Set_Caption_a(QString());
-        p->SetBorderWidth(2);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(PanelChecks::RepaintAfterWidening(p), qMakePair(true, true));
         p->SetFullRepaint(false);
-        QCOMPARE(PanelChecks::RepaintAfterWidening(p), qMakePair(false, true));
         p->Set_Caption_e("Connecting");
         p->Set_Caption_a("Connecting");
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(PanelChecks::RepaintAfterWidening(p), qMakePair(true, true));
     }
 

@@ -54,6 +54,18 @@ Tk60Column *AddColumn(Tk60DBGrid &g, const QString &a, const QString &e, const Q
     return c;
 }
 
+// Drags the title of section From onto section To, as a user does.
+void DragTitle(QHeaderView *h, int from, int to)
+{
+    const int y = h->height() / 2;
+    const QPoint start(h->sectionViewportPosition(from) + 5, y);
+    const QPoint end(h->sectionViewportPosition(to) + h->sectionSize(to) - 3, y);
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(h->viewport(), start + QPoint(10, 0));
+    QTest::mouseMove(h->viewport(), end);
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, end);
+}
+
 } // namespace
 
 class tst_K60DBGrid : public QObject
@@ -488,22 +500,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&g));
         g.setCurrentIndex(g.model()->index(1, 0));
         QHeaderView *h = g.horizontalHeader();
-        auto drag = [&](int fromSection, int toSection) {
-            const int y = h->height() / 2;
-            const QPoint start(h->sectionViewportPosition(fromSection) + h->sectionSize(fromSection) / 2, y);
-            const QPoint end(h->sectionViewportPosition(toSection) + h->sectionSize(toSection) - 3, y);
-            QTest::mousePress(h->viewport(), Qt::LeftButton, {}, start);
-            QTest::mouseMove(h->viewport(), start + QPoint(10, 0));
-            QTest::mouseMove(h->viewport(), end);
-            QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, end);
-        };
         auto titles = [&] {
             QStringList out;
             for (int v = 0; v < h->count(); ++v)
                 out << g.model()->headerData(h->logicalIndex(v), Qt::Horizontal).toString();
             return out;
         };
-        drag(0, 2);
+        DragTitle(h, 0, 2);
         QCOMPARE(moved, (QList<QPair<int, int>>{{0, 2}}));
         QCOMPARE(titles(), QStringList({"Name", "Kind", "No."}));
         QCOMPARE(g.Columns()->GetColumn(2)->Title()->Caption(), QString("No."));
@@ -513,7 +516,7 @@ private slots:
         // Without column sizing, titles stay put.
         g.SetOptions(g.Options() & ~Tk60DBGridOptions(dgColumnResize));
         moved.clear();
-        drag(0, 2);
+        DragTitle(h, 0, 2);
         QVERIFY(moved.isEmpty());
         QCOMPARE(titles(), QStringList({"Name", "Kind", "No."}));
 
@@ -523,20 +526,10 @@ private slots:
         d.SetDataSource(&f.src);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
-        h = d.horizontalHeader();
         d.OnColumnMoved = [&](QObject *, int from, int to) { moved.append({from, to}); };
         moved.clear();
         const QString first = d.model()->headerData(0, Qt::Horizontal).toString();
-        auto dragD = [&] {
-            const int y = h->height() / 2;
-            const QPoint start(h->sectionViewportPosition(0) + 5, y);
-            const QPoint end(h->sectionViewportPosition(1) + h->sectionSize(1) - 3, y);
-            QTest::mousePress(h->viewport(), Qt::LeftButton, {}, start);
-            QTest::mouseMove(h->viewport(), start + QPoint(10, 0));
-            QTest::mouseMove(h->viewport(), end);
-            QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, end);
-        };
-        dragD();
+        DragTitle(d.horizontalHeader(), 0, 1);
         QCOMPARE(moved, (QList<QPair<int, int>>{{0, 1}}));
         QCOMPARE(d.Columns()->State(), Tk60DBGridColumns::csDefault);
         d.LayoutChanged();
