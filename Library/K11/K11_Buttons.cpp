@@ -253,6 +253,7 @@ Tk11IconButton::Tk11IconButton(QWidget* Parent) : QToolButton(Parent)
   setGeometry(0, 0, 22, 23);
   setFocusPolicy(Qt::NoFocus);
   FColor = palette().color(QPalette::Button);
+  UpdateStyle();
   connect(this, &QAbstractButton::clicked, this, [this] { GuardSlot([this] { Click(); }); });
 }
 
@@ -317,7 +318,15 @@ void Tk11IconButton::nextCheckState()
 void Tk11IconButton::SetLayout(TButtonLayout Value)
 {
   FLayout = Value;
+  UpdateStyle();
   update();
+}
+
+void Tk11IconButton::UpdateStyle()
+{
+  // The button draws itself; the tool-button style only sizes it for layouts.
+  setToolButtonStyle(FLayout == blGlyphTop || FLayout == blGlyphBottom ? Qt::ToolButtonTextUnderIcon
+                                                                        : Qt::ToolButtonTextBesideIcon);
 }
 
 void Tk11IconButton::SetTransparent(bool Value)

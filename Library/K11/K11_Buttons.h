@@ -201,6 +201,7 @@ protected:
 
 private:
   void UpdateIcon();
+  void UpdateStyle();
   int FGroupIndex = 0;
   bool FDown = false;
   bool FAllowAllUp = false;
