@@ -893,11 +893,12 @@ void TMigrateDb::SendSourceRows(const QString &Import, const TSourceTable &Table
     }
 }
 
-void ShowMigrateDb()
+bool ShowMigrateDb()
 {
     QPointer<TMigrateDb> Form = new TMigrateDb(nullptr);
-    Form->exec();
+    const bool Ok = Form->exec() == QDialog::Accepted;
     delete Form.data();
+    return Ok;
 }
 
 void RegisterTableDesignerOpener()
