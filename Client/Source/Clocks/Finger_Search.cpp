@@ -47,13 +47,6 @@ QPushButton *Button(QWidget *P, const char *Name, const QString &A, const QStrin
 
 QLabel *Label(QWidget *P, const QString &A, const QString &E) { return new QLabel(BiText(A, E), P); }
 
-// Room for the longer of a control's two captions, each at its own font.
-template <class TBiControl> QSize CaptionSize(const TBiControl *W)
-{
-    const QFontMetrics A(W->_Font_a()), E(W->_Font_e());
-    return {qMax(A.horizontalAdvance(W->_Caption_a()), E.horizontalAdvance(W->_Caption_e())) + 4,
-            qMax(A.height(), E.height()) + 2};
-}
 
 QString Bracket(const QString &Name) { return u'[' + Name + u']'; }
 
@@ -185,7 +178,7 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     lblProcessing->Set_Caption_a(QStringLiteral("معالجة بيانات الحضور والإنصراف"));
     lblProcessing->Set_Caption_e(QStringLiteral("Processing transactions"));
     lblProcessing->Set_TextStyle(Tk3D);
-    lblProcessing->setMinimumSize(CaptionSize(lblProcessing));
+    lblProcessing->setMinimumSize(lblProcessing->BiProps()->CaptionRoom());
     lblProcessing->setEnabled(false);
     Progress->addWidget(lblProcessing);
     imgDone = new QLabel(QStringLiteral("\u2714"), this);
@@ -196,7 +189,7 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     pnlConnecting->setObjectName(QStringLiteral("pnlConnecting"));
     pnlConnecting->Set_Caption_a(QStringLiteral("جارى الاتصال بالالة "));
     pnlConnecting->Set_Caption_e(QStringLiteral("Connecting Clock"));
-    pnlConnecting->setMinimumSize(CaptionSize(pnlConnecting) +
+    pnlConnecting->setMinimumSize(pnlConnecting->BiProps()->CaptionRoom() +
                                   QSize(16, 8));
     pnlConnecting->hide();
     Progress->addWidget(pnlConnecting);
