@@ -1,16 +1,42 @@
 #include "Client/Source/Records/TableControls.h"
 
+#include <algorithm>
+
 TColumnX ColumnPosition(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth)
 {
     const int S = ScrollWidth;
     switch (Column) {
     case 0: return RightToLeft ? TColumnX{S - W1 - 20, S - W1 - W2 - 30} : TColumnX{5, W1 + 10};
     case 1: return RightToLeft ? TColumnX{S - 4 * W1 - 5, S - 5 * W1 - 20} : TColumnX{3 * W1 + 10, 4 * W1 + 20};
-    default: return RightToLeft ? TColumnX{S - 6 * W1 - 25, S - 7 * W1 - 30} : TColumnX{6 * W1 - 25, 7 * W1 - 20};
+    // Right to left, the third column mirrors the left-to-right one: nearer,
+    // its label would lie on the other-calendar date of the second column.
+    default: return RightToLeft ? TColumnX{S - 7 * W1 + 25, S - 7 * W1 + 20 - W2} : TColumnX{6 * W1 - 25, 7 * W1 - 20};
     }
 }
 
 int RowTop(int Row) { return Row == 0 ? 5 : 30 * Row; }
+
+// From the date box to the next column's label in reading order (or the
+// area's edge), at most W1 wide.
+QRect OtherCalendarRect(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth, const QRect &DateBox)
+{
+    const int NextLabel = Column < 2 ? ColumnPosition(Column + 1, RightToLeft, W1, W2, ScrollWidth).Label : -1;
+    if (RightToLeft) {
+        const int Right = DateBox.left() - 4;
+        const int Bound = Column < 2 ? NextLabel + W1 + 5 : 5;
+        const int W = std::max(0, std::min(W1, Right - Bound));
+        return QRect(Right - W, DateBox.top(), W, DateBox.height());
+    }
+    const int Left = DateBox.right() + 1 + 4;
+    const int Bound = Column < 2 ? NextLabel - 5 : ScrollWidth - 5;
+    return QRect(Left, DateBox.top(), std::max(0, std::min(W1, Bound - Left)), DateBox.height());
+}
+
+int ScrollWidthNeeded(int W1, int W2, int DateWidth)
+{
+    // The third column's date box and its other-calendar date fit whole.
+    return std::max(7 * W1 + W2 + 40, 8 * W1 + DateWidth + 9 - 20);
+}
 
 QString SafeControlName(const QString &FieldName)
 {

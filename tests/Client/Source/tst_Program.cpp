@@ -23,7 +23,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QWindow>
 #include <QTcpServer>
 #include <QtTest>
@@ -166,6 +173,53 @@ const QHash<QString, TScenario> Scenarios = {
          S.ExpectEnd();
      }},
     {QStringLiteral("cancelLogin"), [](TProgramScript &S) { CancelIn<TSecLogin>(S); }},
+    // A form with texts that fit and texts that do not, checked as the walk
+    // checks windows; the names of what is found are reported.
+    {QStringLiteral("clipCheck"),
+     [](TProgramScript &S) {
+         S.Do(QStringLiteral("check a form"), [] {
+             auto *F = new QWidget;
+             F->setObjectName(QStringLiteral("ClipForm"));
+             F->resize(600, 400);
+             auto Put = [F](QWidget *W, const char *Name, int X, int Y, int Width, int Height) {
+                 W->setParent(F);
+                 W->setObjectName(QLatin1String(Name));
+                 W->setGeometry(X, Y, Width, Height);
+             };
+             Put(new QLabel(QStringLiteral("Print_Card_Before_Expire")), "LongLabel", 5, 5, 60, 20);
+             Put(new QLabel(QStringLiteral("Name")), "ShortLabel", 5, 30, 60, 20);
+             auto *Date = new QLineEdit(QStringLiteral("17/12/2026"));
+             Put(Date, "NarrowDate", 100, 5, 50, 24);
+             Put(new QLineEdit(QStringLiteral("17/12/2026")), "WideDate", 100, 35, 140, 24);
+             auto *Spin = new QDateEdit(QDate(2026, 12, 17));
+             Spin->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+             Put(Spin, "NarrowDateBox", 100, 65, 60, 24);
+             Put(new QCheckBox(QStringLiteral("Print_Card_Before_Expire")), "LongCheck", 300, 5, 80, 22);
+             Put(new QCheckBox(QStringLiteral("Active")), "ShortCheck", 300, 35, 120, 22);
+             Put(new QLabel(QStringLiteral("Hijri date")), "OverLabel", 300, 60, 100, 20);
+             Put(new QLabel(QStringLiteral("Age")), "UnderLabel", 380, 65, 100, 20);
+             auto *Holder = new QFrame;
+             Put(Holder, "Holder", 5, 100, 80, 30);
+             auto *Held = new QLabel(QStringLiteral("Employee"), Holder);
+             Held->setObjectName(QStringLiteral("HeldLabel"));
+             Held->setGeometry(40, 5, 100, 20);
+             for (const char *Name : {"CutTitles", "EndTitles"}) {
+                 auto *Model = new QStandardItemModel(1, 2, F);
+                 Model->setHorizontalHeaderLabels({QStringLiteral("AutoNumber"), QStringLiteral("No")});
+                 auto *Grid = new QTableView;
+                 Grid->setModel(Model);
+                 Put(Grid, Name, 200, Name[0] == 'C' ? 150 : 270, 300, 100);
+                 Grid->horizontalHeader()->setTextElideMode(Name[0] == 'C' ? Qt::ElideNone : Qt::ElideRight);
+                 Grid->setColumnWidth(0, 40);
+             }
+             F->show();
+             QTest::qWait(50);
+             for (const QString &Fault : ClipFaults(F))
+                 TProgramScript::Report(QStringLiteral("CLIP ") + Fault);
+             delete F;
+         });
+         CancelIn<TSecLogin>(S);
+     }},
     {QStringLiteral("cancelConnection"), [](TProgramScript &S) { CancelIn<TSetupConnection>(S); }},
     // Logs in, puts a file into Temp and stays open until the parent makes
     // the file "release" in the data folder.
@@ -390,6 +444,7 @@ class tst_Program : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void clippingCheck();
     void walk_data();
     void walk();
     void endings_data();
@@ -416,6 +471,24 @@ void tst_Program::walk_data()
     QTest::addColumn<QString>("Language");
     QTest::newRow("English") << QStringLiteral("en");
     QTest::newRow("Arabic") << QStringLiteral("ar");
+}
+
+// The clipping check finds a text cut by its own box or by what holds it,
+// in labels, edits, date boxes, check boxes and grid titles that are not
+// shortened at their end, and widgets lying on each other; nothing else.
+void tst_Program::clippingCheck()
+{
+    TProgramLauncher L(*FServer);
+    const TProgramResult R = L.Run(QStringLiteral("clipCheck"));
+    QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
+    const QStringList Clips = R.Starting(QStringLiteral("CLIP "));
+    const QString All = Clips.join(u'\n');
+    for (const char *Cut : {"LongLabel \"", "NarrowDate \"", "LongCheck \"", "CutTitles title \"AutoNumber\"",
+                            "HeldLabel \"Employee\" needs", "NarrowDateBox \"", "OverLabel (300,60"})
+        QVERIFY2(All.contains(QLatin1String(Cut)), qPrintable(QLatin1String(Cut) + QStringLiteral(" not found in:\n") + All));
+    for (const char *Fits : {"ShortLabel", "WideDate", "ShortCheck", "EndTitles", "\"No\""})
+        QVERIFY2(!All.contains(QLatin1String(Fits)), qPrintable(QLatin1String(Fits) + QStringLiteral(" reported:\n") + All));
+    QCOMPARE(Clips.size(), 7);
 }
 
 void tst_Program::walk()
