@@ -116,6 +116,7 @@ void TGeneralTableForm::RefreshCardPreview()
     FCardFiller->Attach(*Rep);
     FCardRep = Rep;
     Rep->SetPreview(frxPreview1);
+    Rep->ExportName = TableName;
     if (Rep->PrepareReport())
         Rep->ShowPreparedReport();
 }

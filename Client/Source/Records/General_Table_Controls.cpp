@@ -114,7 +114,7 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
         const Qt::LayoutDirection FieldDir =
             Dir == fdArabic ? Qt::RightToLeft : Dir == fdEnglish ? Qt::LeftToRight : QApplication::layoutDirection();
         const int T = RowTop(RowOf[Column]);
-        const TColumnX X = ColumnPosition(Column, Rtl, W1, W2, SBW);
+        const TColumnX X = EntryColumnPosition(Column, Rtl, W1, W2, SBW);
         const QString Base = SafeControlName(R.Name);
         QWidget *Made = nullptr;
         if (R.Type == 6 || R.IsImage) {
@@ -201,7 +201,7 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             C->Set_Caption_e(R.Name);
             if (Rtl) {
                 // Its left end stops before the next column's label.
-                const int Left = Column < 2 ? ColumnPosition(Column + 1, true, W1, W2, SBW).Label + W1 + 5 : 5;
+                const int Left = Column < 2 ? EntryColumnPosition(Column + 1, true, W1, W2, SBW).Label + W1 + 5 : 5;
                 const int L = std::max(X.Control - 100, Left);
                 C->setGeometry(L, T, X.Control - 100 + 2 * W1 - L, 25);
             } else {

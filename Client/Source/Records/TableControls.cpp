@@ -8,19 +8,26 @@ TColumnX ColumnPosition(int Column, bool RightToLeft, int W1, int W2, int Scroll
     switch (Column) {
     case 0: return RightToLeft ? TColumnX{S - W1 - 20, S - W1 - W2 - 30} : TColumnX{5, W1 + 10};
     case 1: return RightToLeft ? TColumnX{S - 4 * W1 - 5, S - 5 * W1 - 20} : TColumnX{3 * W1 + 10, 4 * W1 + 20};
-    // Right to left, the third column mirrors the left-to-right one: nearer,
-    // its label would lie on the other-calendar date of the second column.
-    default: return RightToLeft ? TColumnX{S - 7 * W1 + 25, S - 7 * W1 + 20 - W2} : TColumnX{6 * W1 - 25, 7 * W1 - 20};
+    default: return RightToLeft ? TColumnX{S - 6 * W1 - 25, S - 7 * W1 - 30} : TColumnX{6 * W1 - 25, 7 * W1 - 20};
     }
 }
 
 int RowTop(int Row) { return Row == 0 ? 5 : 30 * Row; }
 
+TColumnX EntryColumnPosition(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth)
+{
+    // Right to left, the third column mirrors the left-to-right one: nearer,
+    // its label would lie on the other-calendar date of the second column.
+    if (RightToLeft && Column == 2)
+        return TColumnX{ScrollWidth - 7 * W1 + 25, ScrollWidth - 7 * W1 + 20 - W2};
+    return ColumnPosition(Column, RightToLeft, W1, W2, ScrollWidth);
+}
+
 // From the date box to the next column's label in reading order (or the
 // area's edge), at most W1 wide.
 QRect OtherCalendarRect(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth, const QRect &DateBox)
 {
-    const int NextLabel = Column < 2 ? ColumnPosition(Column + 1, RightToLeft, W1, W2, ScrollWidth).Label : -1;
+    const int NextLabel = Column < 2 ? EntryColumnPosition(Column + 1, RightToLeft, W1, W2, ScrollWidth).Label : -1;
     if (RightToLeft) {
         const int Right = DateBox.left() - 4;
         const int Bound = Column < 2 ? NextLabel + W1 + 5 : 5;

@@ -359,6 +359,9 @@ QStringList WindowFaults(QWidget *Window)
         if (!Inside(S->availableGeometry(), Frame->frameGeometry()))
             Faults << QStringLiteral("%1 lies outside the screen").arg(Name);
     }
+    // The frame shows the program's icon, not the platform's default.
+    if (Frame->windowIcon().isNull() || Window->windowIcon().isNull())
+        Faults << Name + QStringLiteral(" carries no icon of the program");
     return Faults + ClipFaults(Window);
 }
 

@@ -125,7 +125,8 @@ int RunScriptedProgram(int &argc, char **argv, const QHash<QString, TScenario> &
 // What is wrong with a window that should be open: not visible, smaller
 // than its minimum size or empty, a control reaching out of it, or not
 // inside the main window's child area (child windows) or the screen (top
-// level windows), or what ClipFaults finds in it. Empty when it is fine.
+// level windows), without the program's icon, or what ClipFaults finds in
+// it. Empty when it is fine.
 QStringList WindowFaults(QWidget *Window);
 // What a reader of Window would misread: a label, button, check box, edit
 // (date boxes and spin boxes included) or grid title whose text does not fit

@@ -36,8 +36,7 @@ void tst_TableControls::columnPositions_data()
     QTest::newRow("rtl 0") << 0 << true << 120 << 120 << 860 << 730;
     QTest::newRow("rtl 0 wide controls") << 0 << true << 120 << 200 << 860 << 650;
     QTest::newRow("rtl 1") << 1 << true << 120 << 120 << 515 << 380;
-    // The third column mirrors the left-to-right one: 1000 - 695 - 120, 1000 - 820 - 120.
-    QTest::newRow("rtl 2") << 2 << true << 120 << 120 << 185 << 60;
+    QTest::newRow("rtl 2") << 2 << true << 120 << 120 << 255 << 130;
 }
 
 void tst_TableControls::columnPositions()
@@ -60,14 +59,18 @@ void tst_TableControls::rowTops()
 }
 
 // The other-calendar date of every column, in both directions, lies beside
-// its date box and before the next column's label, with room for a date.
+// its date box and before the next column's label, with room for a date
+// (right to left, the form's third column mirrors the left-to-right one:
+// 1000 - 695 - 120, 1000 - 820 - 120).
 void tst_TableControls::otherCalendarBesideItsBox()
 {
     const int W1 = 120, W2 = 120, Box = 94;
     const int S = ScrollWidthNeeded(W1, W2, Box);
+    QCOMPARE(EntryColumnPosition(2, true, W1, W2, 1000).Label, 185);
+    QCOMPARE(EntryColumnPosition(2, true, W1, W2, 1000).Control, 60);
     for (bool Rtl : {false, true})
         for (int Column = 0; Column < 3; ++Column) {
-            const TColumnX X = ColumnPosition(Column, Rtl, W1, W2, S);
+            const TColumnX X = EntryColumnPosition(Column, Rtl, W1, W2, S);
             const QRect Date(Rtl ? X.Control + W2 - Box : X.Control, 30, Box, 25);
             const QRect Other = OtherCalendarRect(Column, Rtl, W1, W2, S, Date);
             const QString Where = QStringLiteral("column %1 rtl %2").arg(Column).arg(Rtl);
@@ -75,7 +78,7 @@ void tst_TableControls::otherCalendarBesideItsBox()
             QVERIFY2(!Other.intersects(Date), qPrintable(Where));
             QVERIFY2(Other.left() >= 0 && Other.right() < S, qPrintable(Where));
             if (Column < 2) {
-                const TColumnX Next = ColumnPosition(Column + 1, Rtl, W1, W2, S);
+                const TColumnX Next = EntryColumnPosition(Column + 1, Rtl, W1, W2, S);
                 QVERIFY2(!Other.intersects(QRect(Next.Label, 30, W1, 25)), qPrintable(Where));
             }
         }
