@@ -90,14 +90,19 @@ QString DatedFileName(const QString &Base, const QString &Suffix)
     return Name + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + u'.' + Suffix;
 }
 
-QString AskFileName(QWidget *Parent, const TFileAsk &Ask)
+namespace {
+
+QStringList Run(QWidget *Parent, const TFileAsk &Ask, bool Many)
 {
     TCheckedFileDialog D(Parent, Ask.Title, Ask.Acceptable);
     D.setOption(QFileDialog::DontUseNativeDialog);
     if (!Ask.ObjectName.isEmpty())
         D.setObjectName(Ask.ObjectName);
     D.setAcceptMode(Ask.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    D.setFileMode(Ask.PickFolder ? QFileDialog::Directory : Ask.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    D.setFileMode(Ask.PickFolder ? QFileDialog::Directory
+                  : Ask.Save     ? QFileDialog::AnyFile
+                  : Many         ? QFileDialog::ExistingFiles
+                                 : QFileDialog::ExistingFile);
     if (Ask.PickFolder)
         D.setOption(QFileDialog::ShowDirsOnly);
     if (!Ask.Filter.isEmpty())
@@ -111,7 +116,13 @@ QString AskFileName(QWidget *Parent, const TFileAsk &Ask)
         Ask.Setup(D);
     if (D.exec() != QDialog::Accepted || D.selectedFiles().isEmpty())
         return {};
-    const QString Chosen = D.selectedFiles().first();
-    RememberFolder(Ask.Kind, Chosen);
+    const QStringList Chosen = D.selectedFiles();
+    RememberFolder(Ask.Kind, Chosen.first());
     return Chosen;
 }
+
+} // namespace
+
+QString AskFileName(QWidget *Parent, const TFileAsk &A) { return Run(Parent, A, false).value(0); }
+
+QStringList AskFileNames(QWidget *Parent, const TFileAsk &A) { return Run(Parent, A, true); }

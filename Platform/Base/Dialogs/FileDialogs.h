@@ -7,6 +7,7 @@
 // folder chosen is remembered in the INI file, section "FileFolders", one key
 // per kind.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QFileDialog;
@@ -43,6 +44,8 @@ struct TFileAsk {
 
 // The chosen file (or folder), or an empty text when the user cancelled.
 QString AskFileName(QWidget *Parent, const TFileAsk &Ask);
+// Existing files, as many as the user picks; empty when cancelled.
+QStringList AskFileNames(QWidget *Parent, const TFileAsk &Ask);
 
 // The folder the next dialog of Kind starts in.
 QString StartFolder(TFileKind Kind);
