@@ -409,6 +409,9 @@ Tk60GridView::Tk60GridView(QWidget *parent)
     verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     verticalHeader()->setFixedWidth(16);
     horizontalHeader()->setHighlightSections(false);
+    // A title wider than its column ends in "..."; Qt's header would cut it
+    // at whichever side its alignment leaves, its start in Arabic.
+    horizontalHeader()->setTextElideMode(Qt::ElideRight);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     FFixedColor = palette().color(QPalette::Button);
     FColor = palette().color(QPalette::Base);

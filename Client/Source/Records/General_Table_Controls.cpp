@@ -23,6 +23,7 @@
 #include "Platform/Data/Field.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -83,7 +84,9 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
     const int FontSize = IniWidth("FontSize", "fontSize", 10);
     const bool Rtl = QApplication::layoutDirection() == Qt::RightToLeft;
     ScrollBox1->setLayoutDirection(QApplication::layoutDirection());
-    const int SBW = std::max(ScrollBox1->viewport()->width(), 7 * W1 + W2 + 40);
+    // A date box holds a whole date and its "..." button at the interface's font.
+    const int DateW = std::max(86, QFontMetrics(ScrollArea->font()).horizontalAdvance(QStringLiteral("00/00/0000")) + 31);
+    const int SBW = std::max(ScrollBox1->viewport()->width(), ScrollWidthNeeded(W1, W2, DateW));
     ScrollArea->resize(SBW, ScrollArea->height());
     int Column = 0;
     int RowOf[3] = {0, 0, 0};
@@ -111,7 +114,7 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
         const Qt::LayoutDirection FieldDir =
             Dir == fdArabic ? Qt::RightToLeft : Dir == fdEnglish ? Qt::LeftToRight : QApplication::layoutDirection();
         const int T = RowTop(RowOf[Column]);
-        const TColumnX X = ColumnPosition(Column, Rtl, W1, W2, SBW);
+        const TColumnX X = EntryColumnPosition(Column, Rtl, W1, W2, SBW);
         const QString Base = SafeControlName(R.Name);
         QWidget *Made = nullptr;
         if (R.Type == 6 || R.IsImage) {
@@ -127,7 +130,6 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             Img->setGeometry(Frame->contentsRect());
             Img->setAlignment(Qt::AlignCenter);
             Img->setProperty("FieldName", R.Name);
-            const int R0 = RowOf[Column];
             const struct { const char *Suffix; const char *A; const char *E; int Row; int H; } Buttons[] = {
                 {"_btn1", "كاميرا", "Camera", 1, 25}, {"_btn2", "ملف", "Browse", 2, 25},
                 {"_btn3", "مسح ضوئى", "Scanner", 3, 25}, {"_btn4", "مسح", "Clear", 4, 22}};
@@ -136,7 +138,8 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
                 Btn->setObjectName(Base + QLatin1String(B.Suffix));
                 Btn->Set_Caption_a(QString::fromUtf8(B.A));
                 Btn->Set_Caption_e(QLatin1String(B.E));
-                Btn->setGeometry(X.Label, 30 * (R0 + B.Row) - 10, W1, B.H);
+                // Below the block's label, not on its lower edge.
+                Btn->setGeometry(X.Label, T + 25 + 30 * (B.Row - 1), W1, B.H);
                 Btn->setProperty("FieldName", R.Name);
             }
             Bottom = std::max(Bottom, T + 130);
@@ -162,8 +165,8 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             E->setObjectName(Base + QStringLiteral("_Date"));
             E->Set_FixedSize(0);
             E->setLayoutDirection(Qt::LeftToRight);
-            const int DW = Rtl ? W2 : 86;
-            E->setGeometry(X.Control, T, DW, 25);
+            const int DW = DateW;
+            E->setGeometry(Rtl ? X.Control + W2 - DW : X.Control, T, DW, 25);
             E->setAlignment(Rtl ? Qt::AlignCenter : Qt::AlignLeft);
             E->SetDataSource(DataSource1);
             E->SetDataField(R.Name);
@@ -177,7 +180,7 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             P->setText(QStringLiteral("_"));
             P->setFont(SizedFont(P, FontSize));
             P->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-            P->setGeometry(Rtl ? X.Control - DW : X.Control + 90, T, W1, 25);
+            P->setGeometry(OtherCalendarRect(Column, Rtl, W1, W2, SBW, E->geometry()));
             P->setProperty("FieldName", R.Name);
             Made = E;
         } else if (R.Type == 3) {
@@ -196,7 +199,14 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             C->setObjectName(Base + QStringLiteral("_check"));
             C->Set_Caption_a(R.Name);
             C->Set_Caption_e(R.Name);
-            C->setGeometry(Rtl ? X.Control - 100 : X.Label, T, 2 * W1, 25);
+            if (Rtl) {
+                // Its left end stops before the next column's label.
+                const int Left = Column < 2 ? EntryColumnPosition(Column + 1, true, W1, W2, SBW).Label + W1 + 5 : 5;
+                const int L = std::max(X.Control - 100, Left);
+                C->setGeometry(L, T, X.Control - 100 + 2 * W1 - L, 25);
+            } else {
+                C->setGeometry(X.Label, T, 2 * W1, 25);
+            }
             C->SetDataSource(DataSource1);
             C->SetDataField(R.Name);
             Made = C;
