@@ -1,4 +1,5 @@
 #include "Client/Source/Cards/Card_Design_Form.h"
+#include "Client/Source/Cards/CardDocument.h"
 #include "Platform/Base/Dialogs/FileDialogs.h"
 #include "Platform/Imaging/PictureCodec.h"
 
@@ -308,7 +309,7 @@ TCardDesignForm::TCardDesignForm() : QWidget(nullptr)
         G->addWidget(rbHorizontal, 5, 0, 1, 2);
         cb1 = new QComboBox(tsReport);
         cb1->setObjectName(QStringLiteral("cb1"));
-        cb1->addItems({QStringLiteral("None"), QStringLiteral("Vertical"), QStringLiteral("Horizontal"), QStringLiteral("Simplex")});
+        cb1->addItems(DuplexModeNames());
         G->addWidget(Label(tsReport, "مزدوج", "Duplex"), 6, 0);
         G->addWidget(cb1, 6, 1);
         cbQrFields = CheckList(tsReport, "cbQrFields");
