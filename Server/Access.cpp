@@ -1,4 +1,5 @@
 #include "Server/Access.h"
+#include "Server/CardPrinting.h"
 #include "Server/Schema.h"
 #include "Server/SqliteDb.h"
 #include "Server/TableImport.h"
@@ -17,6 +18,34 @@ void RequireOp(const TAccess &A, int Bit)
 {
     if (!A.Op(Bit))
         throw TServerError(NoRightText);
+}
+
+bool MayReadClockPasswords(const TAccess &A) { return A.Op(Rights::EditTable) || A.Op(Rights::AddData); }
+
+QString WithoutClockPassword(const QString &Settings)
+{
+    QStringList Kept;
+    for (const QString &Line : Settings.split(u'\n')) {
+        const qsizetype Eq = Line.indexOf(u'=');
+        if (Eq >= 0 && Line.left(Eq).trimmed().compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
+            continue;
+        Kept << Line;
+    }
+    return Kept.join(u'\n');
+}
+
+QString ShadowedColumn(const QString &Table, const QString &Name, QString *Decl)
+{
+    struct TShadow { const char *Table, *Column, *Decl; };
+    static const TShadow Shadows[] = {{"Settings", "Setting_value", "VARCHAR(255)"}, {"Clocks", "Settings", "MEMO"}};
+    for (const TShadow &S : Shadows)
+        if (Table.compare(QLatin1String(S.Table), Qt::CaseInsensitive) == 0 &&
+            Name.compare(QLatin1String(S.Column), Qt::CaseInsensitive) == 0) {
+            if (Decl)
+                *Decl = QLatin1String(S.Decl);
+            return QLatin1String(S.Column);
+        }
+    return QString();
 }
 
 namespace {
@@ -57,6 +86,18 @@ int Authorize(void *Data, int Action, const char *A3, const char *A4, const char
         if (Same(A3, "secLog") && !Same(Db, "temp") && !A->Feature(Rights::ViewLog) &&
             (!Same(View, "secLog") || DefinesCommonTable(SqlBeingPrepared())))
             return SQLITE_DENY;
+        // The reprint password's hash and the clocks' device passwords are
+        // read through the views that hold them back; elsewhere (a
+        // qualified name, a WITH table, a statement on the writer) the
+        // column reads as NULL. A change of Settings rows on the writer
+        // (its own rules) compares the stored value.
+        if (Same(A3, "Settings") && Same(A4, "Setting_value") && !Same(Db, "temp") &&
+            (!Same(View, "Settings") || DefinesCommonTable(SqlBeingPrepared())) &&
+            A->Target.compare(QLatin1String("Settings"), Qt::CaseInsensitive) != 0)
+            return A->OriginsOnly ? SQLITE_OK : SQLITE_IGNORE;
+        if (Same(A3, "Clocks") && Same(A4, "Settings") && !Same(Db, "temp") && !MayReadClockPasswords(*A) &&
+            (!Same(View, "Clocks") || DefinesCommonTable(SqlBeingPrepared())))
+            return A->OriginsOnly ? SQLITE_OK : SQLITE_IGNORE;
         return SQLITE_OK;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
@@ -91,21 +132,48 @@ void LogVisible(sqlite3_context *Ctx, int, sqlite3_value **Args)
     sqlite3_result_int(Ctx, Visible ? 1 : 0);
 }
 
+// hv_clock_settings(Settings): the text as the calling session may see it.
+void ClockSettings(sqlite3_context *Ctx, int, sqlite3_value **Args)
+{
+    const TAccess *A = static_cast<TSqliteDb *>(sqlite3_user_data(Ctx))->Access;
+    if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(Ctx);
+        return;
+    }
+    if (!A || MayReadClockPasswords(*A)) {
+        sqlite3_result_value(Ctx, Args[0]);
+        return;
+    }
+    const QByteArray Out = WithoutClockPassword(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(Args[0])),
+                                                                  sqlite3_value_bytes(Args[0])))
+                               .toUtf8();
+    sqlite3_result_text(Ctx, Out.constData(), int(Out.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 void InstallGuards(TSqliteDb &Db)
 {
     sqlite3 *H = Db.Handle();
     sqlite3_create_function_v2(H, "hv_log_visible", 2, SQLITE_UTF8, &Db, &LogVisible, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(H, "hv_clock_settings", 1, SQLITE_UTF8, &Db, &ClockSettings, nullptr, nullptr, nullptr);
     // The view lives in the connection's temporary schema and shadows the
     // table for every unqualified name; the server's own statements name
     // main.secLog. Only the read connections have it: on the writer a view
     // would stand in the way of the schema methods (SQLite re-reads every
     // index and view when a table is renamed), and there a client statement
-    // that reads the log without the right is refused instead.
+    // that reads the log without the right is refused instead. The views of
+    // Settings and Clocks keep the reprint password's hash and the clocks'
+    // device passwords back in the same way.
     if (sqlite3_db_readonly(H, "main") == 1)
-        Db.ExecScript(QStringLiteral("PRAGMA query_only=0; CREATE TEMP VIEW IF NOT EXISTS secLog AS SELECT * FROM main.secLog"
-                                     " WHERE hv_log_visible(User_id, Table_ID); PRAGMA query_only=1;"));
+        Db.ExecScript(QStringLiteral(
+            "PRAGMA query_only=0; CREATE TEMP VIEW IF NOT EXISTS secLog AS SELECT * FROM main.secLog"
+            " WHERE hv_log_visible(User_id, Table_ID);"
+            " CREATE TEMP VIEW IF NOT EXISTS Settings AS SELECT Setting_id, User_ID, Dept_ID, Setting_name,"
+            " CASE WHEN Setting_id = %1 THEN NULL ELSE Setting_value END AS Setting_value FROM main.Settings;"
+            " CREATE TEMP VIEW IF NOT EXISTS Clocks AS SELECT Clock_ID, Clock_Type, Connection_Type, Config_ID,"
+            " hv_clock_settings(Settings) AS Settings, Autopoll, Terminal_ID, Clock_Name FROM main.Clocks;"
+            " PRAGMA query_only=1;").arg(PrintPasswordSettingId));
     sqlite3_set_authorizer(H, &Authorize, &Db);
     sqlite3_progress_handler(H, 1000, &TimeLimit, &Db);
 }

@@ -47,6 +47,9 @@ public:
     // The writer, held to the end of the call; waits for another call's
     // change at most the busy time-out.
     TSqliteDb &Wr();
+    // The writer when it comes free within Wait; null otherwise (for work
+    // that may wait for a later call or be dropped).
+    TSqliteDb *TryWr(std::chrono::milliseconds Wait);
     bool HoldsWriter() const { return FWriter; }
     // Rolls back what is unfinished and gives the connections back.
     void Release();

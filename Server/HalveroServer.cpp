@@ -9,7 +9,16 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sys/stat.h>
+
+void ServerTrace(const QString &Line)
+{
+    const QByteArray L = (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + QStringLiteral(" halvero-server: ") + Line +
+                          u'\n').toUtf8();
+    std::fwrite(L.constData(), 1, size_t(L.size()), stderr);
+    std::fflush(stderr);
+}
 
 THalveroServer::THalveroServer(const QString &DataDir)
     : FDataDir(QDir(DataDir).absolutePath()), FDb(std::make_unique<TDatabase>(FDataDir + QStringLiteral("/halvero.db"))),
@@ -236,15 +245,22 @@ TSqliteDb &TCall::Rd()
 
 TSqliteDb &TCall::Wr()
 {
+    if (TSqliteDb *W = TryWr(std::chrono::milliseconds(FServer.Limits().BusyMs)))
+        return *W;
+    throw TServerError(QStringLiteral("The database is busy with another change; try again"));
+}
+
+TSqliteDb *TCall::TryWr(std::chrono::milliseconds Wait)
+{
     TDatabase &Db = FServer.Db();
     if (!FWriter) {
-        if (!Db.LockWriter(std::chrono::milliseconds(FServer.Limits().BusyMs)))
-            throw TServerError(QStringLiteral("The database is busy with another change; try again"));
+        if (!Db.LockWriter(Wait))
+            return nullptr;
         FWriter = true;
         FServer.Imports().DropAbandoned(Db.Writer());
         Db.Writer().Access = &FAccess;
     }
-    return Db.Writer();
+    return &Db.Writer();
 }
 
 void TCall::Release()

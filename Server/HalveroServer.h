@@ -32,6 +32,10 @@ struct TServerLimits {
     int MaxLoginDelayMs = 60000;               // longest wait a throttled name or address gets
 };
 
+// One line on the server's standard error, with the time (what the server
+// leaves out or refuses without a client to tell).
+void ServerTrace(const QString &Line);
+
 // Where a line comes from, as the transport knows it.
 struct TCallOrigin {
     QString PeerAddress;               // for login throttling and the log; empty: unknown

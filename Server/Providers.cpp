@@ -120,7 +120,7 @@ struct TTableInfo {
 TTableInfo TableInfo(sqlite3 *Db, const QString &Table)
 {
     TTableInfo I;
-    TSqlStatement S(Db, QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1) ORDER BY pk"));
+    TSqlStatement S(Db, QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1, 'main') ORDER BY pk"));
     S.Bind(1, Table);
     while (S.Next()) {
         const QString N = S.Text(0);
@@ -492,7 +492,7 @@ void SetProviderCardList(THalveroServer &, TCall &C)
     QHash<QString, QString> Decl;
     {
         TServerScope Own(C.A());
-        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?1)"));
+        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?1, 'main')"));
         S.Bind(1, Table);
         while (S.Next())
             Decl.insert(S.Text(0).toLower(), S.Text(1));
@@ -601,6 +601,12 @@ void GetRecords(THalveroServer &Srv, TCall &C)
     }
     const int N = S.ColumnCount();
     bool HasRow = S.Next();
+    // A column a read connection's view computes (a secret held back) takes
+    // the type and key of the table column it stands for.
+    QStringList Read;
+    for (int I = 0; I < N; ++I)
+        if (!S.OriginTable(I).isEmpty() && !Read.contains(S.OriginTable(I)))
+            Read << S.OriginTable(I);
     // Field descriptions: declared type, origin table and key.
     QHash<QString, TTableInfo> Infos;
     QList<TColType> Types;
@@ -608,9 +614,17 @@ void GetRecords(THalveroServer &Srv, TCall &C)
     Out.reserve(1 << 16);
     Out += "{\"fields\":[";
     for (int I = 0; I < N; ++I) {
-        const QString Table = S.OriginTable(I);
-        const QString Origin = S.OriginColumn(I);
-        TColType T = TypeOfDecl(S.DeclType(I), HasRow ? S.ColumnKind(I) : SQLITE_NULL);
+        QString Table = S.OriginTable(I);
+        QString Origin = S.OriginColumn(I);
+        QString Decl = S.DeclType(I);
+        if (Table.isEmpty() && Decl.isEmpty())
+            for (const QString &R : std::as_const(Read))
+                if (const QString Col = ShadowedColumn(R, S.ColumnName(I), &Decl); !Col.isEmpty()) {
+                    Table = R;
+                    Origin = Col;
+                    break;
+                }
+        TColType T = TypeOfDecl(Decl, HasRow ? S.ColumnKind(I) : SQLITE_NULL);
         bool Key = false, Required = false;
         if (!Table.isEmpty()) {
             if (!Infos.contains(Table)) {
@@ -715,6 +729,8 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
         for (int I = 0; I < S.ColumnCount(); ++I)
             if (S.OriginTable(I) == Table)
                 Origin.insert(S.ColumnName(I).toLower(), S.OriginColumn(I));
+            else if (const QString Col = ShadowedColumn(Table, S.ColumnName(I)); S.OriginTable(I).isEmpty() && !Col.isEmpty())
+                Origin.insert(S.ColumnName(I).toLower(), Col);
     }
     if (Table.compare(QLatin1String("secLog"), Qt::CaseInsensitive) == 0 ||
         Table.compare(QLatin1String("Doc_Archive"), Qt::CaseInsensitive) == 0)
@@ -745,6 +761,12 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
         QJsonObject Old, New;
     };
     QList<TChange> Changes;
+    // The reprint password reads as NULL, so its row is matched without it,
+    // and an empty value in an edit keeps it (as an account's password).
+    auto IsPrintPassword = [&](const TChange &Ch, const QString &Col) {
+        return IsSettings && Col.compare(QLatin1String("Setting_value"), Qt::CaseInsensitive) == 0 &&
+               ChangeValue(Ch.New, Ch.Old, "Setting_id").toInt() == PrintPasswordSettingId;
+    };
     for (const QJsonValue &RV : Rows) {
         if (!RV.isObject())
             throw TServerError(QStringLiteral("A change is not an object"));
@@ -772,6 +794,8 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
                     V = HashPassword(Plain);
                 }
             }
+            if (Ch.Op == u'm' && IsPrintPassword(Ch, Col) && V.toString().isEmpty())
+                continue;
             Ch.Cols << Col;
             Ch.Vals << BindValue(V, Info.Decl.value(Col.toLower()));
         }
@@ -780,7 +804,8 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
             // column it sent, so a row someone else changed meanwhile is not matched.
             for (auto It = Ch.Old.begin(); It != Ch.Old.end(); ++It) {
                 const QString Col = Origin.value(It.key().toLower());
-                if (Col.isEmpty() || (IsUsers && Col.compare(QLatin1String("User_pass"), Qt::CaseInsensitive) == 0))
+                if (Col.isEmpty() || (IsUsers && Col.compare(QLatin1String("User_pass"), Qt::CaseInsensitive) == 0) ||
+                    IsPrintPassword(Ch, Col))
                     continue;
                 // Dates and times compare by value: "2024-01-05" and
                 // "2024-01-05T00:00:00" are the same moment.

@@ -175,6 +175,9 @@ void Login_User(THalveroServer &Srv, TCall &C)
         throw TServerError(QStringLiteral("Incorrect user name or password."));
     }
     Srv.Throttle().Succeeded(UserKey);
+    // A hash weaker than the server makes now is replaced while the
+    // password is at hand (when the writer is free; else at a later login).
+    const QString Rehashed = NeedsRehash(Acc.PassHash) ? HashPassword(Pass) : QString();
     if (Acc.Expired) {
         C.Wr().Exec(QStringLiteral("UPDATE secUsers SET Expired=1 WHERE User_ID=?1 AND Expired<>1"), {Acc.Id});
         C.Release();
@@ -190,8 +193,23 @@ void Login_User(THalveroServer &Srv, TCall &C)
     Sess->Token = QString::fromLatin1(Raw.toHex());
     Sess->UserId = Acc.Id;
     Sess->UserName = Acc.Name;
+    // A correct password is never answered "no" because another call holds
+    // the writer: the log row and the new hash are then left out (with a
+    // trace line for the log row).
+    if (TSqliteDb *W = C.TryWr(std::chrono::milliseconds(Lim.BusyMs))) {
+        try {
+            if (!Rehashed.isEmpty() && W->Exec(QStringLiteral("UPDATE secUsers SET User_pass=?1 WHERE User_ID=?2 AND User_pass=?3"),
+                                                {Rehashed, Acc.Id, Acc.PassHash}) == 1)
+                Acc.PassHash = Rehashed;
+            WriteLog(*W, Acc.Id, 32, 0, QStringLiteral("Log in"));
+        } catch (const TServerError &E) {
+            ServerTrace(QStringLiteral("log in of %1 not logged: %2").arg(Acc.Name, E.Text()));
+        }
+        C.Release();
+    } else {
+        ServerTrace(QStringLiteral("log in of %1 not logged: the database was busy").arg(Acc.Name));
+    }
     TakeAccount(*Sess, Acc);
-    WriteLog(C.Wr(), Acc.Id, 32, 0, QStringLiteral("Log in"));
     Srv.Sessions().Add(Sess);
     C.NewSession = Sess->Token;
     C.Result = true;

@@ -221,7 +221,7 @@ bool TSqliteDb::TableExists(const QString &Name) const { return !TableName(Name)
 QStringList TSqliteDb::Columns(const QString &Table) const
 {
     QStringList Result;
-    TSqlStatement S(FDb, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+    TSqlStatement S(FDb, QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main')"));
     S.Bind(1, Table);
     while (S.Next())
         Result << S.Text(0);

@@ -92,7 +92,22 @@ int main(int argc, char **argv)
                  QStringLiteral("SECONDS")});
     P.addOption({QStringLiteral("max-reply"), QStringLiteral("Largest provider reply in bytes (default 256 MiB)."), QStringLiteral("BYTES")});
     P.addOption({QStringLiteral("max-upload"), QStringLiteral("Largest stored document in bytes (default 32 MiB)."), QStringLiteral("BYTES")});
+    P.addOption({QStringLiteral("hash-iterations"),
+                 QStringLiteral("PBKDF2-SHA256 iterations of new password hashes (at least %1; weaker stored hashes are"
+                                " replaced at the next correct password). Default %2.")
+                     .arg(MinHashIterations)
+                     .arg(DefaultHashIterations),
+                 QStringLiteral("N")});
     P.process(App);
+    if (P.isSet(QStringLiteral("hash-iterations"))) {
+        bool Ok = false;
+        const qint64 V = P.value(QStringLiteral("hash-iterations")).toLongLong(&Ok);
+        if (!Ok || V < MinHashIterations || V > 10000000) {
+            std::fprintf(stderr, "halvero-server: --hash-iterations takes a whole number from %d to 10000000\n", MinHashIterations);
+            return 2;
+        }
+        SetHashIterations(int(V));
+    }
     for (const TLimitOption &O : LimitOptions) {
         if (!P.isSet(QString::fromLatin1(O.Name)))
             continue;
