@@ -20,6 +20,46 @@ void RequireOp(const TAccess &A, int Bit)
         throw TServerError(NoRightText);
 }
 
+bool MayReadAllRows(const TAccess &A)
+{
+    return A.Op(Rights::EditData) || A.Op(Rights::DeleteData) || A.Feature(Rights::ViewLog);
+}
+
+void SyncRowViews(TSqliteDb &Db, quint64 Generation)
+{
+    if (Db.ScopedGeneration == Generation)
+        return;
+    QSet<QByteArray> Tables;
+    QStringList Names;
+    {
+        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table'"));
+        while (S.Next()) {
+            const QString N = S.Text(0);
+            if (IsSystemTable(N) || IsStagingTable(N.toUtf8().constData()))
+                continue;
+            Names << N;
+            Tables.insert(N.toLower().toUtf8());
+        }
+    }
+    if (sqlite3_db_readonly(Db.Handle(), "main") == 1) {
+        // Each view keeps the table's name, so a client statement reads
+        // through it without knowing; a table without User_ID shows its rows
+        // to who may read them all only.
+        QString Script = QStringLiteral("PRAGMA query_only=0;");
+        for (const QByteArray &Old : std::as_const(Db.RowScoped))
+            Script += QStringLiteral(" DROP VIEW IF EXISTS temp.%1;").arg(QuoteIdent(QString::fromUtf8(Old)));
+        for (const QString &N : std::as_const(Names)) {
+            const bool HasUser = Db.Columns(N).contains(QStringLiteral("User_ID"), Qt::CaseInsensitive);
+            Script += QStringLiteral(" DROP VIEW IF EXISTS temp.%1; CREATE TEMP VIEW %1 AS SELECT * FROM main.%1 WHERE hv_row_visible(%2);")
+                          .arg(QuoteIdent(N), HasUser ? QStringLiteral("User_ID") : QStringLiteral("NULL"));
+        }
+        Script += QStringLiteral(" PRAGMA query_only=1;");
+        Db.ExecScript(Script);
+    }
+    Db.RowScoped = Tables;
+    Db.ScopedGeneration = Generation;
+}
+
 bool MayReadClockPasswords(const TAccess &A) { return A.Op(Rights::EditTable) || A.Op(Rights::AddData); }
 
 QString WithoutClockPassword(const QString &Settings)
@@ -95,6 +135,11 @@ int Authorize(void *Data, int Action, const char *A3, const char *A4, const char
             (!Same(View, "Settings") || DefinesCommonTable(SqlBeingPrepared())) &&
             A->Target.compare(QLatin1String("Settings"), Qt::CaseInsensitive) != 0)
             return A->OriginsOnly ? SQLITE_OK : SQLITE_IGNORE;
+        // A user table's rows go through the view that keeps the caller's own.
+        if (A3 && !Same(Db, "temp") && !MayReadAllRows(*A) &&
+            static_cast<TSqliteDb *>(Data)->RowScoped.contains(QByteArray(A3).toLower()) &&
+            (!Same(View, A3) || DefinesCommonTable(SqlBeingPrepared())))
+            return SQLITE_DENY;
         if (Same(A3, "Clocks") && Same(A4, "Settings") && !Same(Db, "temp") && !MayReadClockPasswords(*A) &&
             (!Same(View, "Clocks") || DefinesCommonTable(SqlBeingPrepared())))
             return A->OriginsOnly ? SQLITE_OK : SQLITE_IGNORE;
@@ -132,6 +177,15 @@ void LogVisible(sqlite3_context *Ctx, int, sqlite3_value **Args)
     sqlite3_result_int(Ctx, Visible ? 1 : 0);
 }
 
+// hv_row_visible(User_ID): whether the calling session reads a user table's row.
+void RowVisible(sqlite3_context *Ctx, int, sqlite3_value **Args)
+{
+    const TAccess *A = static_cast<TSqliteDb *>(sqlite3_user_data(Ctx))->Access;
+    const bool Visible = !A || A->ClientDepth == 0 || MayReadAllRows(*A) ||
+                         (sqlite3_value_type(Args[0]) != SQLITE_NULL && sqlite3_value_int64(Args[0]) == A->UserId);
+    sqlite3_result_int(Ctx, Visible ? 1 : 0);
+}
+
 // hv_clock_settings(Settings): the text as the calling session may see it.
 void ClockSettings(sqlite3_context *Ctx, int, sqlite3_value **Args)
 {
@@ -140,7 +194,7 @@ void ClockSettings(sqlite3_context *Ctx, int, sqlite3_value **Args)
         sqlite3_result_null(Ctx);
         return;
     }
-    if (!A || MayReadClockPasswords(*A)) {
+    if (!A || A->ClientDepth == 0 || MayReadClockPasswords(*A)) {
         sqlite3_result_value(Ctx, Args[0]);
         return;
     }
@@ -156,6 +210,7 @@ void InstallGuards(TSqliteDb &Db)
 {
     sqlite3 *H = Db.Handle();
     sqlite3_create_function_v2(H, "hv_log_visible", 2, SQLITE_UTF8, &Db, &LogVisible, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(H, "hv_row_visible", 1, SQLITE_UTF8, &Db, &RowVisible, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(H, "hv_clock_settings", 1, SQLITE_UTF8, &Db, &ClockSettings, nullptr, nullptr, nullptr);
     // The view lives in the connection's temporary schema and shadows the
     // table for every unqualified name; the server's own statements name

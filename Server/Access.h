@@ -11,6 +11,10 @@
 //   a clock's Settings text comes without its device password unless the
 //   caller may set up or poll clocks: both through views of the read
 //   connections; outside them the column reads as NULL;
+// - a user table's rows are read all only by who may read every record
+//   (MayReadAllRows); others read the rows they entered (User_ID), through
+//   the read connections' views, and a user table's rows not at all on the
+//   writer;
 // - a write reaches only the call's target table, with the matching operation;
 // - no ATTACH, PRAGMA, transaction control or schema change.
 // The server's own statements (schema methods, log rows, lookups by key) run
@@ -48,6 +52,16 @@ struct TAccess {
     std::chrono::milliseconds Limit{30000};
     std::chrono::steady_clock::time_point Deadline{};
 };
+
+// Who reads every row of a user table: who may edit or delete any record
+// (and so must find it) or view other users' work ("View user log", as the
+// card report lists another user's cards). Everyone else reads the records
+// it entered itself, as "Card Print" lists them.
+bool MayReadAllRows(const TAccess &A);
+
+// Brings the connection's row views (and, on the writer, its list of user
+// tables) up to the schema generation Generation.
+void SyncRowViews(TSqliteDb &Db, quint64 Generation);
 
 // Who reads a clock's device password: who sets clocks up ("Create Edit
 // Table") or polls them ("Add date": a polling pass brings the clocks'

@@ -70,4 +70,5 @@ private:
     TAccess FAccess;
     std::unique_ptr<TSqliteDb> FReader;
     bool FWriter = false;
+    qint64 FSchemaVersion = 0; // the writer's when the call took it
 };

@@ -3,6 +3,7 @@
 // a time, and a pool of read-only connections so reads of different clients
 // run side by side (WAL lets them read while the writer writes).
 #include "Server/SqliteDb.h"
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -20,6 +21,10 @@ public:
     bool LockWriter(std::chrono::milliseconds Wait);
     void UnlockWriter();
     TSqliteDb &Writer() { return FWriter; }
+    // Counts changes of the schema (tables made, dropped, renamed, altered),
+    // so connections know when to bring their row views up to date.
+    quint64 SchemaGeneration() const { return FSchemaGen.load(); }
+    void SchemaChanged() { ++FSchemaGen; }
 
 private:
     QString FPath;
@@ -29,4 +34,5 @@ private:
     bool FWriterTaken = false;
     std::mutex FPoolLock;
     std::vector<std::unique_ptr<TSqliteDb>> FIdle;
+    std::atomic<quint64> FSchemaGen{1};
 };

@@ -239,6 +239,7 @@ TSqliteDb &TCall::Rd()
     if (!FReader) {
         FReader = FServer.Db().TakeReader();
         FReader->Access = &FAccess;
+        SyncRowViews(*FReader, FServer.Db().SchemaGeneration());
     }
     return *FReader;
 }
@@ -259,6 +260,8 @@ TSqliteDb *TCall::TryWr(std::chrono::milliseconds Wait)
         FWriter = true;
         FServer.Imports().DropAbandoned(Db.Writer());
         Db.Writer().Access = &FAccess;
+        FSchemaVersion = Db.Writer().Scalar(QStringLiteral("PRAGMA main.schema_version")).toLongLong();
+        SyncRowViews(Db.Writer(), Db.SchemaGeneration());
     }
     return &Db.Writer();
 }
@@ -269,6 +272,8 @@ void TCall::Release()
     if (FWriter) {
         Db.Writer().Rollback(); // what a failed call left unfinished
         Db.Writer().Access = nullptr;
+        if (Db.Writer().Scalar(QStringLiteral("PRAGMA main.schema_version")).toLongLong() != FSchemaVersion)
+            Db.SchemaChanged();
         FWriter = false;
         Db.UnlockWriter();
     }

@@ -302,8 +302,8 @@ void GetTableSchema(THalveroServer &, TCall &C)
     QStringList Unique;
     {
         TSqlStatement S(Db.Handle(), QStringLiteral(
-            "SELECT ii.name FROM pragma_index_list(?1) il, pragma_index_info(il.name) ii WHERE il.\"unique\"=1 "
-            "AND (SELECT COUNT(*) FROM pragma_index_info(il.name))=1"));
+            "SELECT ii.name FROM pragma_index_list(?1, 'main') il, pragma_index_info(il.name, 'main') ii WHERE il.\"unique\"=1 "
+            "AND (SELECT COUNT(*) FROM pragma_index_info(il.name, 'main'))=1"));
         S.Bind(1, Table);
         while (S.Next())
             Unique << S.Text(0);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <QByteArray>
+#include <QSet>
 #include <stdexcept>
 
 struct sqlite3;
@@ -84,6 +85,10 @@ public:
     // The rights of the call using this connection (see Access.h); none
     // while the connection is idle or does the server's own work.
     TAccess *Access = nullptr;
+    // The user tables whose rows are read through the connection's views
+    // (lower-case names), as of the schema generation ScopedGeneration.
+    QSet<QByteArray> RowScoped;
+    quint64 ScopedGeneration = 0;
 
 private:
     sqlite3 *FDb = nullptr;

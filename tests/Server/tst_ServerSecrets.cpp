@@ -4,6 +4,7 @@
 // records; and the password hashes' strength.
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
+#include "Server/DataPacket.h"
 #include "Server/Passwords.h"
 #include <QJsonDocument>
 #include <QProcess>
@@ -16,6 +17,18 @@ const QString NoRight = QStringLiteral("You have no premission to do this task")
 const QString ClockText = QStringLiteral("IP Address=10.1.2.3\r\nTCP Port=4370\r\nPassword=s3cret-key\r\nUser Name=op");
 
 QString Err(const QJsonObject &R) { return R.value(QLatin1String("error")).toString(); }
+
+QJsonObject Stream(const QByteArray &Data) { return {{QStringLiteral("base64"), QString::fromLatin1(Data.toBase64())}}; }
+
+// The field list of a user table with one text column, Name.
+QByteArray NameFieldList()
+{
+    const QList<TPacketField> Defs = {{"Field_id", "i4", 0}, {"Data_type", "i2", 0}, {"Duplicate", "i2", 0},
+                                      {"Field_name", "string.uni", 32}, {"FSize", "i4", 0}, {"ISIMAge", "boolean", 0},
+                                      {"Design_order", "i4", 0}, {"AllowNull", "boolean", 0}, {"ISList", "boolean", 0},
+                                      {"List_ID", "i2", 0}, {"IsParentF", "boolean", 0}, {"ISColor", "boolean", 0}};
+    return WritePacket(Defs, {{1, 0, 1, QStringLiteral("Name"), 50, false, 1, true, false, 0, false, false}});
+}
 
 } // namespace
 
@@ -32,6 +45,8 @@ private slots:
     void reprintHashNeverLeaves();
     void reprintPasswordKeptWhenTheOptionsSaveNone();
     void hashesAreStrongAndOldOnesReplaced();
+    void otherUsersRecordsNeedTheRight_data();
+    void otherUsersRecordsNeedTheRight();
 
 private:
     std::unique_ptr<TRawClient> Login(const QString &User, const QString &Pass = QStringLiteral("pw"));
@@ -343,6 +358,74 @@ void tst_ServerSecrets::hashesAreStrongAndOldOnesReplaced()
     const QString NewReprint = Db(QStringLiteral("select Setting_value from Settings where Setting_id=138"));
     QVERIFY2(NewReprint.startsWith(QLatin1String("pbkdf2-sha256$600000$")), qPrintable(NewReprint));
     QCOMPARE(U.Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {5, 1.0, QStringLiteral("secret"), false}).value(QLatin1String("result")).toInt(-1), 0);
+}
+
+// Every row of a user table is read by who may edit or delete any record or
+// view other users' work; everyone else reads the records it entered, on
+// every read path.
+void tst_ServerSecrets::otherUsersRecordsNeedTheRight_data()
+{
+    QTest::addColumn<QString>("User");
+    QTest::addColumn<QString>("Sees"); // the names it reads, in record order
+    QTest::newRow("print right") << "printer" << "mine";
+    QTest::newRow("adds records") << "poller" << "";
+    QTest::newRow("no rights") << "plain" << "";
+    QTest::newRow("edits records") << "editor" << "mine,theirs";
+    QTest::newRow("views the log") << "viewer" << "mine,theirs";
+}
+
+void tst_ServerSecrets::otherUsersRecordsNeedTheRight()
+{
+    QFETCH(QString, User);
+    QFETCH(QString, Sees);
+    static bool Made = false;
+    if (!Made) {
+        // Readers open before the tables exist: they learn of them.
+        auto Early = Login(QStringLiteral("printer"));
+        QVERIFY(Early);
+        QCOMPARE(Early->Call(QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Lists"), QString()}).contains(QLatin1String("error")), false);
+        for (const char *T : {"Badges", "Passes"})
+            QVERIFY(FAdmin->Call(QStringLiteral("TMethodAdmin.CreateTableSchema"),
+                                 {QString::fromLatin1(T), Stream(NameFieldList()), QJsonValue::Null, 0})
+                        .value(QLatin1String("result")).toBool());
+        Sql(QStringLiteral("INSERT INTO Badges (AutoNo, Name, User_ID) VALUES (1, 'mine', 14), (2, 'theirs', 2);"
+                           "INSERT INTO Passes (AutoNo, Name, User_ID) VALUES (1, 'mine', 14), (2, 'theirs', 2);"));
+        Made = true;
+    }
+    auto U = Login(User);
+    QVERIFY(U);
+    auto Names = [](const QJsonValue &Rows) {
+        QStringList L;
+        for (const QJsonValue &R : Rows.toArray())
+            L << R.toArray().at(0).toString();
+        return L.join(u',');
+    };
+    for (const char *T : {"Badges", "Passes"}) {
+        const QString Table = QString::fromLatin1(T);
+        QCOMPARE(Names(Rows(*U, QStringLiteral("select Name from %1 order by AutoNo").arg(Table))), Sees);
+        QCOMPARE(U->Call(QStringLiteral("TMethodAdmin.DCount"), {Table, QString()}).value(QLatin1String("result")).toInt(),
+                 int(Sees.split(u',', Qt::SkipEmptyParts).size()));
+    }
+    QCOMPARE(U->Call(QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("Badges"), QStringLiteral("Name"), QStringLiteral("AutoNo=2")})
+                 .value(QLatin1String("result")).toString(),
+             Sees.contains(QLatin1String("theirs")) ? QStringLiteral("theirs") : QString());
+    QCOMPARE(U->Call(QStringLiteral("TMethodAdmin.SetProviderPick"), {QStringLiteral("P"), QStringLiteral("Badges"), QStringLiteral("Name"), QJsonObject()})
+                 .value(QLatin1String("result")), QJsonValue(true));
+    QCOMPARE(Names(U->Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("P"), QJsonObject()})
+                       .value(QLatin1String("result")).toObject().value(QLatin1String("rows"))),
+             Sees);
+    // Names that try to get past the view read nothing of another's.
+    for (const char *Q : {"select Name from main.Badges", "with Badges as (select * from main.Badges) select Name from Badges",
+                          "select (select group_concat(Name) from main.Badges) as N"}) {
+        const QJsonValue Got = Rows(*U, QString::fromLatin1(Q));
+        QVERIFY2(!QJsonDocument(QJsonArray{Got}).toJson().contains("theirs") || Sees.contains(QLatin1String("theirs")), Q);
+    }
+    // Nor does a statement on the writer copy them.
+    U->Call(QStringLiteral("TMethodAdmin.Exec"),
+            {UrlLetterEnc(QStringLiteral("INSERT INTO Lists (List_Id, Item_Id, Name_e) SELECT 81, AutoNo, Name FROM Badges"))});
+    QCOMPARE(Sql(QStringLiteral("select count(*) from Lists where List_Id=81 and Name_e='theirs'")),
+             User == QLatin1String("editor") ? QStringLiteral("1") : QStringLiteral("0"));
+    Sql(QStringLiteral("DELETE FROM Lists WHERE List_Id=81"));
 }
 
 QTEST_GUILESS_MAIN(tst_ServerSecrets)
