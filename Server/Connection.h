@@ -73,7 +73,7 @@ private:
     void OnWake();
     void Touch();
     // worker
-    void RunCalls(TItem Item);
+    void RunCalls(TItem Item, bool Quick);
 
     mutable std::mutex FLock; // guards everything below it up to FPeerText
     int FFd;
@@ -88,6 +88,7 @@ private:
     bool FReadPaused = false;  // reading waits for the queue or the output to shrink
     QHostAddress FPeer;
     QString FPeerText;
+    quint64 FId;               // the connection's number (never reused)
     std::atomic<qint64> FLastActive{0};
     bool FReadStopped = false;
     bool FReading = false;
@@ -98,6 +99,7 @@ private:
     // ErrorMessage of calls made here without a session; only the call in
     // flight touches it.
     mutable QString FAnonymousError;
+    bool FQuickLane = false; // the lane of the call in flight
 };
 
 // Newline-delimited JSON: one request per line, one reply line each.

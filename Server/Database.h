@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 class TDatabase {
@@ -18,6 +19,8 @@ public:
     std::unique_ptr<TSqliteDb> TakeReader();
     void GiveBack(std::unique_ptr<TSqliteDb> Db);
     // The writer, for Wait at most; false when another call kept it that long.
+    // Calls get it in the order they asked, so one that gives it back and
+    // asks again at once (an import between its slices) lets the others in.
     bool LockWriter(std::chrono::milliseconds Wait);
     void UnlockWriter();
     TSqliteDb &Writer() { return FWriter; }
@@ -32,6 +35,8 @@ private:
     std::mutex FWriteLock;
     std::condition_variable FWriterFree;
     bool FWriterTaken = false;
+    quint64 FNextTicket = 0;
+    std::set<quint64> FWaiting; // tickets of the calls waiting for the writer
     std::mutex FPoolLock;
     std::vector<std::unique_ptr<TSqliteDb>> FIdle;
     std::atomic<quint64> FSchemaGen{1};

@@ -17,6 +17,7 @@ TDispatcher::TDispatcher(THalveroServer *Server, const TServeLimits &Limits) : F
     }
     // Workers stay for the server's life: each may keep database connections of its own.
     FWorkers = std::make_unique<TWorkerPool>(FLimits.Workers > 0 ? FLimits.Workers : qMax(4, Cores));
+    FQuick = std::make_unique<TWorkerPool>(FLimits.QuickWorkers > 0 ? FLimits.QuickWorkers : qMax(2, Cores / 4));
 }
 
 TDispatcher::~TDispatcher()
@@ -24,6 +25,7 @@ TDispatcher::~TDispatcher()
     // Calls finish first (their replies still find their connections), then
     // the connections go with the threads that own them.
     FWorkers.reset();
+    FQuick.reset();
     for (size_t I = 0; I < FIoThreads.size(); ++I) {
         QObject *Ctx = FIoContexts[I];
         QMetaObject::invokeMethod(Ctx, [Ctx] { delete Ctx; }, Qt::BlockingQueuedConnection);
@@ -49,8 +51,9 @@ QString TDispatcher::Admit(const QHostAddress &Address)
     return QString();
 }
 
-void TDispatcher::Leave(const QHostAddress &Address)
+void TDispatcher::Leave(const QHostAddress &Address, quint64 Id)
 {
+    FServer->ConnectionClosed(Id);
     QMutexLocker Lock(&FCountLock);
     --FConnections;
     const auto It = FPerAddress.find(Address);
@@ -72,7 +75,9 @@ void TDispatcher::Release(qint64 Bytes) { FPending -= Bytes; }
 
 QObject *TDispatcher::NextIoContext() { return FIoContexts[FNextIo++ % FIoContexts.size()]; }
 
-void TDispatcher::Run(std::function<void()> Job) { FWorkers->Run(std::move(Job)); }
+void TDispatcher::Run(std::function<void()> Job, bool Quick) { (Quick ? FQuick : FWorkers)->Run(std::move(Job)); }
+
+bool TDispatcher::IsQuick(const QByteArray &Request) const { return FServer->IsQuick(Request); }
 
 QByteArray TDispatcher::Call(const QByteArray &Line, const std::function<void(const QByteArray &)> &Emit, const TCallOrigin &Origin)
 {

@@ -24,7 +24,8 @@ public:
 
     // Takes a place for a connection from Address; the reason when none is left.
     QString Admit(const QHostAddress &Address);
-    void Leave(const QHostAddress &Address);
+    // The connection Id from Address ended.
+    void Leave(const QHostAddress &Address, quint64 Id);
 
     // Bytes of unfinished requests: false (nothing taken) when the budget
     // would be passed.
@@ -34,8 +35,11 @@ public:
 
     // The thread the next connection's bytes are moved on (round robin).
     QObject *NextIoContext();
-    // Runs Job on a worker thread.
-    void Run(std::function<void()> Job);
+    // Runs Job on a worker thread: of the quick lane (cheap calls, which so
+    // never wait behind statements) or of the statement lane.
+    void Run(std::function<void()> Job, bool Quick);
+    // Whether the request is one cheap call (see THalveroServer::IsQuick).
+    bool IsQuick(const QByteArray &Request) const;
     // One request line through the server; Emit gets the interim lines.
     QByteArray Call(const QByteArray &Line, const std::function<void(const QByteArray &)> &Emit, const TCallOrigin &Origin);
 
@@ -50,4 +54,5 @@ private:
     std::vector<QObject *> FIoContexts;
     std::atomic<unsigned> FNextIo{0};
     std::unique_ptr<TWorkerPool> FWorkers;
+    std::unique_ptr<TWorkerPool> FQuick;
 };

@@ -35,6 +35,24 @@ THalveroServer::THalveroServer(const QString &DataDir)
     RegisterSecurityMethods(FMethods);
     RegisterCardPrintMethods(FMethods);
     RegisterCardDesignMethods(FMethods);
+    // The cheap calls: none runs a client's statement, takes the writer for
+    // long or waits for a busy session.
+    for (const char *Name : {"TMethodAdmin.GetVersion", "TMethodAdmin.GetConnectionType", "TMethodAdmin.ErrorMessage",
+                             "TUserSecurity.Login_User", "TUserSecurity.GetAccountInfo", "TMethodAdmin.CheckIfTableExist",
+                             "TMethodAdmin.SetProviderSQLEncr", "TMethodAdmin.SetProviderParams", "TMethodAdmin.RefreshProvider",
+                             "TMethodAdmin.CloseProvider", "TMethodAdmin.SetProviderPick", "TMethodAdmin.FreeFileList"})
+        FMethods[QString::fromLatin1(Name)].Quick = true;
+}
+
+bool THalveroServer::IsQuick(const QByteArray &Request) const
+{
+    // A cheap call is a short line; anything longer or unreadable goes to
+    // the statement lane, where it is answered as ever.
+    if (Request.size() > 16384 || Request.trimmed().contains('\n'))
+        return false;
+    const QJsonDocument D = QJsonDocument::fromJson(Request);
+    const auto It = FMethods.constFind(D.object().value(QLatin1String("method")).toString());
+    return It != FMethods.constEnd() && It->Quick;
 }
 
 THalveroServer::~THalveroServer() = default;
@@ -53,6 +71,8 @@ bool THalveroServer::Open(const QString &AdminPassword)
     FDummyHash = HashPassword(QStringLiteral("no such user"));
     return Created;
 }
+
+void THalveroServer::ConnectionClosed(quint64 Connection) { FImports->EndConnection(Connection); }
 
 void THalveroServer::ProtectDataFiles()
 {
@@ -110,6 +130,8 @@ QByteArray THalveroServer::HandleLine(const QByteArray &Line, const TEmit &Emit,
     if (It == FMethods.constEnd())
         return ErrorReply(Id, QStringLiteral("Unknown method: %1").arg(Name));
     const TMethod &M = *It;
+    if (Origin.QuickLane && !M.Quick)
+        return ErrorReply(Id, QStringLiteral("Malformed request: %1 is not a quick call").arg(Name));
     const QJsonValue PV = Req.value(QLatin1String("params"));
     const QJsonArray Params = PV.isUndefined() ? QJsonArray() : PV.toArray();
     if (!PV.isUndefined() && !PV.isArray())
@@ -124,9 +146,41 @@ QByteArray THalveroServer::HandleLine(const QByteArray &Line, const TEmit &Emit,
     const std::shared_ptr<TSession> Session = Token.isEmpty() ? nullptr : FSessions->Find(Token);
     if (M.NeedsSession && !Session)
         return ErrorReply(Id, QStringLiteral("Not logged in: this call needs a session"));
-    std::unique_lock<std::mutex> SessionBusy;
-    if (Session)
-        SessionBusy = std::unique_lock<std::mutex>(Session->Busy);
+    // Calls that run statements: only so many of one account at once, so
+    // one account never holds every worker.
+    struct TGate {
+        THalveroServer *Srv = nullptr;
+        int Account = 0;
+        ~TGate()
+        {
+            if (Srv) {
+                std::lock_guard<std::mutex> L(Srv->FGateLock);
+                if (--Srv->FRunning[Account] <= 0)
+                    Srv->FRunning.remove(Account);
+            }
+        }
+    } Gate;
+    if (Session && !M.Quick) {
+        std::lock_guard<std::mutex> L(FGateLock);
+        int &Running = FRunning[Session->UserId];
+        if (Running >= FLimits.MaxAccountStatements) {
+            if (Running == 0)
+                FRunning.remove(Session->UserId);
+            return ErrorReply(Id, QStringLiteral("Too many calls of this account are running at once (at most %1); try again when"
+                                                 " one has ended")
+                                      .arg(FLimits.MaxAccountStatements));
+        }
+        ++Running;
+        Gate.Srv = this;
+        Gate.Account = Session->UserId;
+    }
+    // One call of a session at a time; a cheap call does not wait long for it.
+    std::unique_lock<std::timed_mutex> SessionBusy;
+    if (Session) {
+        SessionBusy = std::unique_lock<std::timed_mutex>(Session->Busy, std::defer_lock);
+        if (M.Quick ? !SessionBusy.try_lock_for(std::chrono::seconds(1)) : (SessionBusy.lock(), false))
+            return ErrorReply(Id, QStringLiteral("This session is busy with another call; try again when it has ended"));
+    }
     // Calls without a session keep their last error per connection when the
     // transport gives a place for it.
     TSession Anon;

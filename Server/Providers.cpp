@@ -177,9 +177,40 @@ QString ResolveTable(TSqliteDb &Db, const QString &Name)
     return Real;
 }
 
+// A client's statement or condition longer than the server takes is refused.
+void CheckStatementSize(TCall &C, const QString &Text)
+{
+    const int Max = C.Srv().Limits().MaxStatementChars;
+    if (Text.size() > Max)
+        throw TServerError(QStringLiteral("The statement is too long: %1 characters, at most %2").arg(Text.size()).arg(Max));
+}
+
 // A statement made of the server's frame and a client's condition: prepared
 // and run as the client's, reading only.
-QString Condition(const QString &Where) { return TranslateSql(Where).trimmed(); }
+QString Condition(TCall &C, const QString &Where)
+{
+    CheckStatementSize(C, Where);
+    return TranslateSql(Where).trimmed();
+}
+
+// The session's provider Name, made when it has none (within the bound of
+// providers a session keeps).
+TProvider &SessionProvider(TCall &C, const QString &Name)
+{
+    auto &All = C.S().Providers;
+    const QString Key = Name.trimmed().toUpper();
+    if (!All.contains(Key) && All.size() >= C.Srv().Limits().MaxProviders)
+        throw TServerError(QStringLiteral("Too many providers in this session (at most %1): close some first")
+                               .arg(C.Srv().Limits().MaxProviders));
+    return All[Key];
+}
+
+// After a provider was stored: the account keeps no more than its bound.
+void KeepProvider(TCall &C, const QString &Name)
+{
+    const QString Key = Name.trimmed().toUpper();
+    KeepWithinAccount(C, [&] { C.S().Providers.remove(Key); });
+}
 
 bool IsRecordNumber(const QString &Column) { return Column.compare(QLatin1String("AutoNo"), Qt::CaseInsensitive) == 0; }
 
@@ -210,7 +241,7 @@ void Get_Next_ID(THalveroServer &Srv, TCall &C)
     }
     QString Sql = QStringLiteral("SELECT IFNULL(MAX(%1),0)+1 FROM %2").arg(QuoteIdent(Key), QuoteIdent(Table));
     if (!C.Str(2).trimmed().isEmpty())
-        Sql += QStringLiteral(" WHERE ") + Condition(C.Str(2));
+        Sql += QStringLiteral(" WHERE ") + Condition(C, C.Str(2));
     TClientScope Client(C.A());
     TSqlStatement S(Db.Handle(), Sql);
     if (S.HasTail() || !S.IsReadOnly())
@@ -229,7 +260,7 @@ void DLookup(THalveroServer &, TCall &C)
         throw TServerError(QStringLiteral("Field not found: %1").arg(Field));
     QString Sql = QStringLiteral("SELECT %1 FROM %2").arg(QuoteIdent(Field), QuoteIdent(Table));
     if (!C.Str(2).trimmed().isEmpty())
-        Sql += QStringLiteral(" WHERE ") + Condition(C.Str(2));
+        Sql += QStringLiteral(" WHERE ") + Condition(C, C.Str(2));
     Sql += QStringLiteral(" LIMIT 1");
     TClientScope Client(C.A());
     TSqlStatement S(Db.Handle(), Sql);
@@ -256,7 +287,7 @@ void DCount(THalveroServer &, TCall &C)
     }
     QString Sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QuoteIdent(Real));
     if (!Where.trimmed().isEmpty())
-        Sql += QStringLiteral(" WHERE ") + Condition(Where);
+        Sql += QStringLiteral(" WHERE ") + Condition(C, Where);
     TClientScope Client(C.A());
     TSqlStatement S(Db.Handle(), Sql);
     if (S.HasTail() || !S.IsReadOnly())
@@ -291,7 +322,7 @@ void DeleteRecord(THalveroServer &, TCall &C)
     Db.Begin();
     {
         TClientScope Client(C.A(), Table, woDelete);
-        TSqlStatement S(Db.Handle(), QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteIdent(Table), Condition(Where)));
+        TSqlStatement S(Db.Handle(), QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteIdent(Table), Condition(C, Where)));
         if (S.HasTail())
             throw TServerError(QStringLiteral("Invalid condition"));
         S.Run();
@@ -302,7 +333,9 @@ void DeleteRecord(THalveroServer &, TCall &C)
 
 void Exec(THalveroServer &, TCall &C)
 {
-    const QString Sql = TranslateSql(UrlAndLetterDecode(C.Str(0))).trimmed();
+    const QString Text = UrlAndLetterDecode(C.Str(0));
+    CheckStatementSize(C, Text);
+    const QString Sql = TranslateSql(Text).trimmed();
     const QString Kw = FirstKeyword(Sql);
     QChar Op;
     int Ops = 0;
@@ -377,23 +410,27 @@ void SetProviderSQLEncr(THalveroServer &, TCall &C)
 {
     const QString Name = ReplaceProvider(C, DecodeLetters(C.Str(0)));
     const QString Sql = UrlAndLetterDecode(C.Str(1));
+    CheckStatementSize(C, Sql);
     TranslateSql(Sql);
-    TProvider &P = C.S().Providers[Upper(Name)];
+    TProvider &P = SessionProvider(C, Name);
     P.BaseSql = Sql;
     P.Tail.clear();
+    KeepProvider(C, Name);
     C.Result = true;
 }
 
 void SetProviderParams(THalveroServer &, TCall &C)
 {
     const QString N = Upper(C.Str(0));
-    auto It = C.S().Providers.find(N);
-    if (It == C.S().Providers.end())
-        It = C.S().Providers.insert(N, TProvider{ServerBase(C.Str(0)), QString(), {}});
+    CheckStatementSize(C, C.Str(1));
+    if (!C.S().Providers.contains(N))
+        SessionProvider(C, C.Str(0)) = TProvider{ServerBase(C.Str(0)), QString(), {}};
+    TProvider &P = C.S().Providers[N];
     // A statement the server built and scoped takes nothing from the client.
-    if (It->Sealed)
+    if (P.Sealed)
         throw TServerError(QStringLiteral("The provider %1 takes no filter").arg(C.Str(0)));
-    It->Tail = C.Str(1);
+    P.Tail = C.Str(1);
+    KeepProvider(C, C.Str(0));
     C.Result = true;
 }
 
@@ -406,6 +443,7 @@ void RefreshProvider(THalveroServer &, TCall &C)
 void CloseProvider(THalveroServer &, TCall &C)
 {
     C.S().Providers.remove(Upper(C.Str(0)));
+    CountHeld(C);
     C.Result = true;
 }
 
@@ -455,9 +493,10 @@ void SetProviderPick(THalveroServer &, TCall &C)
     QString Sql = QStringLiteral("SELECT %1 FROM %2").arg(Cols.join(QStringLiteral(", ")), QuoteIdent(Table));
     if (!Where.isEmpty())
         Sql += QStringLiteral(" WHERE ") + Where.join(QStringLiteral(" AND "));
-    TProvider &P = C.S().Providers[Upper(Name)];
+    TProvider &P = SessionProvider(C, Name);
     P.BaseSql = Sql;
     P.Bound = Values;
+    KeepProvider(C, Name);
     C.Result = true;
 }
 
@@ -552,10 +591,11 @@ void SetProviderCardList(THalveroServer &, TCall &C)
 
     const QString Sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                             .arg(Cols.join(QStringLiteral(", ")), QuoteIdent(Table), Where.join(QStringLiteral(" AND ")));
-    TProvider &P = C.S().Providers[Upper(Name)];
+    TProvider &P = SessionProvider(C, Name);
     P.BaseSql = Sql;
     P.Bound = Values;
     P.Sealed = true;
+    KeepProvider(C, Name);
     QJsonArray Params;
     for (const QVariant &V : Values)
         Params << QJsonValue::fromVariant(V);

@@ -52,6 +52,47 @@ void TSessionTable::Prune(qint64 IdleMs)
             OnEnd(T);
 }
 
+int TSessionTable::CountOf(int UserId)
+{
+    std::lock_guard<std::mutex> L(FLock);
+    int N = 0;
+    for (const auto &S : std::as_const(FSessions))
+        N += S->UserId == UserId;
+    return N;
+}
+
+qint64 TSessionTable::BytesOf(int UserId)
+{
+    std::lock_guard<std::mutex> L(FLock);
+    qint64 N = 0;
+    for (const auto &S : std::as_const(FSessions))
+        if (S->UserId == UserId)
+            N += S->Held.load();
+    return N;
+}
+
+void CountHeld(TCall &C)
+{
+    TSession &S = C.S();
+    qint64 N = S.FileListBytes;
+    for (const TProvider &P : std::as_const(S.Providers))
+        N += 2 * (P.BaseSql.size() + P.Tail.size()) + 64 * P.Bound.size() + 256;
+    S.Held = N;
+}
+
+void KeepWithinAccount(TCall &C, const std::function<void()> &Undo)
+{
+    CountHeld(C);
+    const qint64 Max = C.Srv().Limits().MaxAccountBytes;
+    const qint64 Now = C.Srv().Sessions().BytesOf(C.S().UserId);
+    if (Now <= Max)
+        return;
+    Undo();
+    CountHeld(C);
+    throw TServerError(QStringLiteral("This account keeps too much on the server (%1 MiB, at most %2 MiB): close windows or log in again")
+                           .arg(Now >> 20).arg(Max >> 20));
+}
+
 static const qint64 ThrottleWindowMs = 15 * 60 * 1000;
 
 qint64 TLoginThrottle::Wait(const QString &Key, int Limit, int MaxDelayMs)
@@ -186,6 +227,10 @@ void Login_User(THalveroServer &Srv, TCall &C)
     // Sessions left idle for a day are forgotten (a client that comes back
     // logs in again); this keeps abandoned logins from piling up.
     Srv.Sessions().Prune(24LL * 3600 * 1000);
+    if (const int Open = Srv.Sessions().CountOf(Acc.Id); Open >= Lim.MaxSessionsPerAccount)
+        throw TServerError(QStringLiteral("Too many sessions of this account are open (at most %1); close the program on another"
+                                          " workstation, or wait until an unused session ends")
+                               .arg(Lim.MaxSessionsPerAccount));
     auto Sess = std::make_shared<TSession>();
     Sess->LastUsed = QDateTime::currentMSecsSinceEpoch();
     QByteArray Raw(24, Qt::Uninitialized);
