@@ -239,9 +239,9 @@ void Login_User(THalveroServer &Srv, TCall &C)
     Sess->UserId = Acc.Id;
     Sess->UserName = Acc.Name;
     // A correct password is never answered "no" because another call holds
-    // the writer: the log row and the new hash are then left out (with a
-    // trace line for the log row).
-    if (TSqliteDb *W = C.TryWr(std::chrono::milliseconds(Lim.BusyMs))) {
+    // the writer: after a short wait (a login is a cheap call) the log row
+    // and the new hash are left out, with a trace line.
+    if (TSqliteDb *W = C.TryWr(std::chrono::milliseconds(std::min(Lim.BusyMs, 1000)))) {
         try {
             if (!Rehashed.isEmpty() && W->Exec(QStringLiteral("UPDATE secUsers SET User_pass=?1 WHERE User_ID=?2 AND User_pass=?3"),
                                                 {Rehashed, Acc.Id, Acc.PassHash}) == 1)

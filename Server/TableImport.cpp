@@ -649,11 +649,11 @@ void TImportTable::Remove(const QString &Id, bool Drop)
     FImports.erase(It);
 }
 
-void TImportTable::EndSession(const QString &Session)
+void TImportTable::EndWhere(const std::function<bool(const TEntry &)> &Ends)
 {
     std::lock_guard<std::mutex> L(FLock);
     for (auto It = FImports.begin(); It != FImports.end();) {
-        if (It->Session == Session) {
+        if (Ends(*It)) {
             FAbandoned << It->Import->Staging;
             It = FImports.erase(It);
         } else {
@@ -662,19 +662,15 @@ void TImportTable::EndSession(const QString &Session)
     }
 }
 
+void TImportTable::EndSession(const QString &Session)
+{
+    EndWhere([&](const TEntry &E) { return E.Session == Session; });
+}
+
 void TImportTable::EndConnection(quint64 Connection)
 {
-    if (Connection == 0)
-        return;
-    std::lock_guard<std::mutex> L(FLock);
-    for (auto It = FImports.begin(); It != FImports.end();) {
-        if (It->Connection == Connection) {
-            FAbandoned << It->Import->Staging;
-            It = FImports.erase(It);
-        } else {
-            ++It;
-        }
-    }
+    if (Connection != 0)
+        EndWhere([&](const TEntry &E) { return E.Connection == Connection; });
 }
 
 void TImportTable::Abandon(const QString &Staging)

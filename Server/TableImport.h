@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -48,6 +49,8 @@ private:
         quint64 Connection = 0;
         std::shared_ptr<TTableImport> Import;
     };
+    // Forgets (and drops later) every import Ends is true for.
+    void EndWhere(const std::function<bool(const TEntry &)> &Ends);
     std::mutex FLock;
     QHash<QString, TEntry> FImports;
     QStringList FAbandoned;

@@ -7,7 +7,6 @@
 #include "Server/DataPacket.h"
 #include "Server/Passwords.h"
 #include <QJsonDocument>
-#include <QProcess>
 #include <QtTest>
 #include <memory>
 
@@ -54,7 +53,8 @@ private:
     // The rows of a provider statement, or the error text as a string.
     QJsonValue Rows(TRawClient &C, const QString &Sql);
     int AddAccount(int Id, int Parent, const QString &Name, int Features, int OpTable);
-    QString Sql(const QString &Query);
+    // What the database file holds, read past the server.
+    QString Sql(const QString &Query) { return FServer->Query(Query); }
 
     std::unique_ptr<THalveroServerProcess> FServer;
     std::unique_ptr<TRawClient> FAdmin;
@@ -110,15 +110,6 @@ int tst_ServerSecrets::AddAccount(int Id, int Parent, const QString &Name, int F
     return R.value(QLatin1String("result")) == QJsonValue(0) ? Id : 0;
 }
 
-// What the database file holds, read past the server.
-QString tst_ServerSecrets::Sql(const QString &Query)
-{
-    QProcess P;
-    P.start(QStringLiteral("sqlite3"), {FServer->DataDir() + QStringLiteral("/halvero.db"), Query});
-    if (!P.waitForFinished(10000))
-        return QStringLiteral("<sqlite3 failed>");
-    return QString::fromUtf8(P.readAllStandardOutput()).trimmed();
-}
 
 void tst_ServerSecrets::clockPasswordsStayWithTheirRights_data()
 {
@@ -318,12 +309,7 @@ void tst_ServerSecrets::hashesAreStrongAndOldOnesReplaced()
 {
     THalveroServerProcess Strong(QString(), {QStringLiteral("--hash-iterations"), QString::number(DefaultHashIterations)});
     QVERIFY2(Strong.Started(), qPrintable(Strong.Error()));
-    auto Db = [&](const QString &Query) {
-        QProcess P;
-        P.start(QStringLiteral("sqlite3"), {Strong.DataDir() + QStringLiteral("/halvero.db"), Query});
-        P.waitForFinished(10000);
-        return QString::fromUtf8(P.readAllStandardOutput()).trimmed();
-    };
+    auto Db = [&](const QString &Query) { return Strong.Query(Query); };
     QVERIFY(Db(QStringLiteral("select User_pass from secUsers where User_name='admin'")).startsWith(QLatin1String("pbkdf2-sha256$600000$")));
     // Hashes as an older server made them.
     SetHashIterations(20000);
