@@ -146,13 +146,13 @@ void TConnection::Pump()
         }
         FInFlight = true;
         L.unlock();
-        const bool Quick = FHub->IsQuick(Item.Data);
-        FHub->Run([this, Quick, Item = std::move(Item)]() mutable { RunCalls(std::move(Item), Quick); }, Quick);
+        const TDispatcher::TLane Lane = FHub->LaneOf(Item.Data);
+        FHub->Run([this, Lane, Item = std::move(Item)]() mutable { RunCalls(std::move(Item), Lane); }, Lane);
         return;
     }
 }
 
-void TConnection::RunCalls(TItem Item, bool Quick)
+void TConnection::RunCalls(TItem Item, TDispatcher::TLane Lane)
 {
     // On a worker, owning the connection's queue until it hands it back.
     const TSink Out = [this](const QByteArray &Piece) {
@@ -161,7 +161,7 @@ void TConnection::RunCalls(TItem Item, bool Quick)
     };
     for (;;) {
         QByteArray Tail;
-        FQuickLane = Quick;
+        FQuickLane = Lane.Quick;
         try {
             Tail = Serve(Item.Data, Item.CloseAfter, Out);
         } catch (const std::exception &E) {
@@ -189,10 +189,10 @@ void TConnection::RunCalls(TItem Item, bool Quick)
         }
         if (Next) {
             // The next call stays on this worker when it belongs to its lane.
-            const bool NextQuick = FHub->IsQuick(Item.Data);
-            if (NextQuick == Quick)
+            const TDispatcher::TLane NextLane = FHub->LaneOf(Item.Data);
+            if (NextLane == Lane)
                 continue;
-            FHub->Run([this, NextQuick, Item = std::move(Item)]() mutable { RunCalls(std::move(Item), NextQuick); }, NextQuick);
+            FHub->Run([this, NextLane, Item = std::move(Item)]() mutable { RunCalls(std::move(Item), NextLane); }, NextLane);
             return;
         }
         FInFlight = false;

@@ -4,6 +4,7 @@
 // order of its requests while the I/O thread never waits for a call. The
 // worker that ends a call sends its reply itself and goes on with the
 // connection's next request, so a call costs one hand-over between threads.
+#include "Server/Dispatcher.h"
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <mutex>
 
-class TDispatcher;
 class QSocketNotifier;
 struct TCallOrigin;
 
@@ -73,7 +73,7 @@ private:
     void OnWake();
     void Touch();
     // worker
-    void RunCalls(TItem Item, bool Quick);
+    void RunCalls(TItem Item, TDispatcher::TLane Lane);
 
     mutable std::mutex FLock; // guards everything below it up to FPeerText
     int FFd;

@@ -16,7 +16,8 @@ TDispatcher::TDispatcher(THalveroServer *Server, const TServeLimits &Limits) : F
         FIoContexts.push_back(Ctx);
     }
     // Workers stay for the server's life: each may keep database connections of its own.
-    FWorkers = std::make_unique<TWorkerPool>(FLimits.Workers > 0 ? FLimits.Workers : qMax(4, Cores));
+    FWorkers = std::make_unique<TWorkerPool>(FLimits.Workers > 0 ? FLimits.Workers : qMax(4, Cores),
+                                             Server->Limits().MaxAccountStatements);
     FQuick = std::make_unique<TWorkerPool>(FLimits.QuickWorkers > 0 ? FLimits.QuickWorkers : qMax(2, Cores / 4));
 }
 
@@ -75,9 +76,20 @@ void TDispatcher::Release(qint64 Bytes) { FPending -= Bytes; }
 
 QObject *TDispatcher::NextIoContext() { return FIoContexts[FNextIo++ % FIoContexts.size()]; }
 
-void TDispatcher::Run(std::function<void()> Job, bool Quick) { (Quick ? FQuick : FWorkers)->Run(std::move(Job)); }
+void TDispatcher::Run(std::function<void()> Job, const TLane &Lane)
+{
+    if (Lane.Quick)
+        FQuick->Run(std::move(Job));
+    else
+        FWorkers->Run(std::move(Job), Lane.Account);
+}
 
-bool TDispatcher::IsQuick(const QByteArray &Request) const { return FServer->IsQuick(Request); }
+TDispatcher::TLane TDispatcher::LaneOf(const QByteArray &Request) const
+{
+    TLane L;
+    FServer->Classify(Request, L.Quick, L.Account);
+    return L;
+}
 
 QByteArray TDispatcher::Call(const QByteArray &Line, const std::function<void(const QByteArray &)> &Emit, const TCallOrigin &Origin)
 {

@@ -35,11 +35,18 @@ public:
 
     // The thread the next connection's bytes are moved on (round robin).
     QObject *NextIoContext();
-    // Runs Job on a worker thread: of the quick lane (cheap calls, which so
-    // never wait behind statements) or of the statement lane.
-    void Run(std::function<void()> Job, bool Quick);
-    // Whether the request is one cheap call (see THalveroServer::IsQuick).
-    bool IsQuick(const QByteArray &Request) const;
+    // Where a request runs: the quick lane (cheap calls, which so never
+    // wait behind statements) or the statement lane, where at most
+    // --max-account-calls calls of one account run at once and the others
+    // wait their turn without holding a worker.
+    struct TLane {
+        bool Quick = false;
+        int Account = 0; // 0: none known
+        bool operator==(const TLane &) const = default;
+    };
+    TLane LaneOf(const QByteArray &Request) const;
+    // Runs Job on a worker thread of its lane.
+    void Run(std::function<void()> Job, const TLane &Lane);
     // One request line through the server; Emit gets the interim lines.
     QByteArray Call(const QByteArray &Line, const std::function<void(const QByteArray &)> &Emit, const TCallOrigin &Origin);
 

@@ -44,15 +44,22 @@ THalveroServer::THalveroServer(const QString &DataDir)
         FMethods[QString::fromLatin1(Name)].Quick = true;
 }
 
-bool THalveroServer::IsQuick(const QByteArray &Request) const
+void THalveroServer::Classify(const QByteArray &Request, bool &Quick, int &Account) const
 {
-    // A cheap call is a short line; anything longer or unreadable goes to
-    // the statement lane, where it is answered as ever.
+    // A cheap call is a short line. Longer requests (uploads, blocks of
+    // rows) and several lines of one HTTP body go to the statement lane
+    // unread, under no account; there HandleLine still holds each account
+    // to its share.
+    Quick = false;
+    Account = 0;
     if (Request.size() > 16384 || Request.trimmed().contains('\n'))
-        return false;
-    const QJsonDocument D = QJsonDocument::fromJson(Request);
-    const auto It = FMethods.constFind(D.object().value(QLatin1String("method")).toString());
-    return It != FMethods.constEnd() && It->Quick;
+        return;
+    const QJsonObject O = QJsonDocument::fromJson(Request).object();
+    const auto It = FMethods.constFind(O.value(QLatin1String("method")).toString());
+    Quick = It != FMethods.constEnd() && It->Quick;
+    if (!Quick)
+        if (const auto S = FSessions->Find(O.value(QLatin1String("session")).toString()))
+            Account = S->UserId;
 }
 
 THalveroServer::~THalveroServer() = default;

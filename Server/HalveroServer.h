@@ -74,10 +74,11 @@ public:
     QByteArray HandleLine(const QByteArray &Line, const TEmit &Emit);
     QByteArray HandleLine(const QByteArray &Line, const TEmit &Emit, const TCallOrigin &Origin);
     static QByteArray ErrorReply(const QJsonValue &Id, const QString &Text);
-    // True for a request of one cheap call: one that runs no client
+    // Quick: the request is one cheap call, one that runs no client
     // statement, takes no writer for long and never waits for a busy
     // session, so it may run where statements never hold the workers.
-    bool IsQuick(const QByteArray &Request) const;
+    // Account: the account of its session (0: none known).
+    void Classify(const QByteArray &Request, bool &Quick, int &Account) const;
 
     QString DataDir() const { return FDataDir; }
     // For the method units.

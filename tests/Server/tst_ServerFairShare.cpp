@@ -158,11 +158,12 @@ void tst_ServerFairShare::boundsOfWhatAnAccountKeeps()
 }
 
 // An account that starts more never-ending statements than there are
-// workers: cheap calls of everyone are answered at once, its calls past its
-// share are refused at once, and another account's statements still run.
+// workers: cheap calls of everyone are answered at once, another account's
+// statements still run at once, and the account's own run two at a time
+// (its share of four workers), the others waiting their turn.
 void tst_ServerFairShare::cheapCallsNeverWaitBehindStatements()
 {
-    QVERIFY(Start({"--workers", "4", "--quick-workers", "2", "--statement-timeout", "4"}));
+    QVERIFY(Start({"--workers", "4", "--quick-workers", "2", "--statement-timeout", "2"}));
     const QString Endless = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c");
     std::vector<std::unique_ptr<TRawClient>> Hogs;
     for (int I = 0; I < 8; ++I) {
@@ -173,6 +174,8 @@ void tst_ServerFairShare::cheapCallsNeverWaitBehindStatements()
     }
     auto O = Login(QStringLiteral("other"));
     QVERIFY(O);
+    QElapsedTimer Since;
+    Since.start();
     for (auto &H : Hogs)
         Send(*H, QStringLiteral("Provider.GetRecords"), {QStringLiteral("E"), QJsonObject()});
     QTest::qWait(300);
@@ -186,22 +189,17 @@ void tst_ServerFairShare::cheapCallsNeverWaitBehindStatements()
     T.restart();
     QCOMPARE(O->Call(QStringLiteral("TMethodAdmin.CheckIfTableExist"), {QStringLiteral("Lists")}).value(QLatin1String("result")), QJsonValue(true));
     QVERIFY(Login(QStringLiteral("other")));
-    // The other account's statement finds a worker.
     QCOMPARE(O->Call(QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Lists"), QString()}).contains(QLatin1String("error")), false);
-    QVERIFY2(T.elapsed() < 1500, qPrintable(QString::number(T.elapsed())));
+    QVERIFY2(T.elapsed() < 1000, qPrintable(QString::number(T.elapsed())));
 
-    // Of the account's eight statements two ran (to the time limit); the
-    // others were refused at once, saying why.
-    int Refused = 0, TimedOut = 0;
+    // Every one of the eight ran to the time limit, two at a time: four
+    // rounds of two seconds.
     for (auto &H : Hogs) {
-        const QJsonObject R = H->NextReply(15000);
-        if (Err(R).contains(QLatin1String("Too many calls of this account")))
-            ++Refused;
-        else if (R.contains(QLatin1String("error")))
-            ++TimedOut;
+        const QJsonObject R = H->NextReply(30000);
+        QVERIFY2(R.contains(QLatin1String("error")), qPrintable(QJsonDocument(R).toJson()));
+        QVERIFY2(!Err(R).contains(QLatin1String("Too many")), qPrintable(Err(R)));
     }
-    QCOMPARE(Refused, 6);
-    QCOMPARE(TimedOut, 2);
+    QVERIFY2(Since.elapsed() >= 7500, qPrintable(QString::number(Since.elapsed())));
 }
 
 // A block of three million rows is imported in slices: meanwhile another
@@ -209,7 +207,7 @@ void tst_ServerFairShare::cheapCallsNeverWaitBehindStatements()
 // over the bound of rows is refused.
 void tst_ServerFairShare::importBlocksLetOtherWritersIn()
 {
-    QVERIFY(Start({"--max-import-rows", "3000000", "--busy-timeout", "1"}));
+    QVERIFY(Start({"--max-import-rows", "3000000", "--busy-timeout", "1", "--max-sessions-per-account", "100000"}));
     auto D = Login(QStringLiteral("designer"));
     QVERIFY(D);
     const QString Id2 = D->Call(QStringLiteral("TMethodAdmin.BeginTableImport"), {QStringLiteral("Big2"), Def}).value(QLatin1String("result")).toString();
