@@ -18,7 +18,7 @@ TDispatcher::TDispatcher(THalveroServer *Server, const TServeLimits &Limits) : F
     // Workers stay for the server's life: each may keep database connections of its own.
     FWorkers = std::make_unique<TWorkerPool>(FLimits.Workers > 0 ? FLimits.Workers : qMax(4, Cores),
                                              Server->Limits().MaxAccountStatements);
-    FQuick = std::make_unique<TWorkerPool>(FLimits.QuickWorkers > 0 ? FLimits.QuickWorkers : qMax(2, Cores / 4));
+    FQuick = std::make_unique<TWorkerPool>(FLimits.QuickWorkers > 0 ? FLimits.QuickWorkers : qMax(4, Cores));
 }
 
 TDispatcher::~TDispatcher()

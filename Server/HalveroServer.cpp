@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 void ServerTrace(const QString &Line)
@@ -66,6 +67,11 @@ THalveroServer::~THalveroServer() = default;
 
 bool THalveroServer::Open(const QString &AdminPassword)
 {
+    // SQLite counts its memory under one process-wide mutex, which every
+    // allocation of every connection would queue on: the count is not used.
+    // (It can only be switched off before SQLite's first use.)
+    static const int MemoryCount = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(MemoryCount);
     // Files the server makes are its user's alone: the database and its
     // -wal/-shm files hold password hashes, the archive the documents.
     ::umask(077);

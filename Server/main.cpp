@@ -92,7 +92,7 @@ int main(int argc, char **argv)
         {"workers", "Threads that run calls with statements (0: one per processor, at least 4).", 1,
          [&](qint64 V) { Limits.Workers = int(qMin<qint64>(V, 256)); }, Limits.Workers},
         {"quick-workers", "Threads that run only the cheap calls (version, login, provider settings), so these never wait"
-                          " behind statements (0: a quarter of the processors, at least 2).", 1,
+                          " behind statements (0: one per processor, at least 4).", 1,
          [&](qint64 V) { Limits.QuickWorkers = int(qMin<qint64>(V, 256)); }, Limits.QuickWorkers},
         {"max-statement", "Longest client statement or condition, in characters.", 1,
          [&](qint64 V) { Own.MaxStatementChars = int(qMin<qint64>(V, 1 << 30)); }, Own.MaxStatementChars},
