@@ -144,8 +144,8 @@ int Today()
 
 TAccount ReadAccount(TSqliteDb &Db, const QString &Where, const QVariant &Key)
 {
-    TSqlStatement S(Db.Handle(), QStringLiteral("SELECT User_ID, Parent_id, User_name, User_pass, Features, Op_Table, Expires,"
-                                                " Expire_date, Expired FROM secUsers WHERE ") + Where);
+    TSqlStatement S(Db, QStringLiteral("SELECT User_ID, Parent_id, User_name, User_pass, Features, Op_Table, Expires,"
+                                       " Expire_date, Expired FROM main.secUsers WHERE ") + Where);
     S.Bind(1, Key);
     TAccount A;
     if (!S.Next())

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <stdexcept>
 
@@ -22,9 +23,14 @@ private:
     QString FText;
 };
 
+class TSqliteDb;
+
 class TSqlStatement {
 public:
     TSqlStatement(sqlite3 *Db, const QString &Sql);
+    // A statement of the server's own that Db keeps prepared between uses
+    // (the calls every request makes); given back reset when this ends.
+    TSqlStatement(const TSqliteDb &Db, const QString &Sql);
     ~TSqlStatement();
     TSqlStatement(const TSqlStatement &) = delete;
     TSqlStatement &operator=(const TSqlStatement &) = delete;
@@ -53,9 +59,12 @@ public:
     sqlite3_stmt *Handle() const { return FStmt; }
 
 private:
+    void Prepare(const QString &Sql);
     sqlite3 *FDb = nullptr;
     sqlite3_stmt *FStmt = nullptr;
     bool FHasTail = false;
+    const TSqliteDb *FKeeper = nullptr;
+    QString FKey;
 };
 
 class TSqliteDb {
@@ -82,6 +91,11 @@ public:
     QStringList Columns(const QString &Table) const;
     bool InTransaction() const;
 
+    // Statements kept prepared (TSqlStatement's second constructor): one
+    // taken out is not handed out again until it is given back.
+    sqlite3_stmt *TakeKept(const QString &Sql) const;
+    void GiveKept(const QString &Sql, sqlite3_stmt *S) const;
+
     // The rights of the call using this connection (see Access.h); none
     // while the connection is idle or does the server's own work.
     TAccess *Access = nullptr;
@@ -92,6 +106,7 @@ public:
 
 private:
     sqlite3 *FDb = nullptr;
+    mutable QHash<QString, sqlite3_stmt *> FKept;
 };
 
 // The text a TSqlStatement of this thread is preparing (null otherwise),
