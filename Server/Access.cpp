@@ -22,7 +22,7 @@ void RequireOp(const TAccess &A, int Bit)
 
 bool MayReadAllRows(const TAccess &A)
 {
-    return A.Op(Rights::EditData) || A.Op(Rights::DeleteData) || A.Feature(Rights::ViewLog);
+    return A.Op(Rights::AddData) || A.Op(Rights::EditData) || A.Op(Rights::DeleteData) || A.Feature(Rights::ViewLog);
 }
 
 void SyncRowViews(TSqliteDb &Db, quint64 Generation)

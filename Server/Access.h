@@ -53,10 +53,12 @@ struct TAccess {
     std::chrono::steady_clock::time_point Deadline{};
 };
 
-// Who reads every row of a user table: who may edit or delete any record
-// (and so must find it) or view other users' work ("View user log", as the
-// card report lists another user's cards). Everyone else reads the records
-// it entered itself, as "Card Print" lists them.
+// Who reads every row of a user table: who works on the records (adds,
+// edits or deletes them: the data-entry form searches them all, the
+// attendance search matches badges among them) or views other users' work
+// ("View user log", as the card report lists another user's cards). Everyone
+// else (printing cards, no table right) reads the records it entered itself,
+// as "Card Print" lists them.
 bool MayReadAllRows(const TAccess &A);
 
 // Brings the connection's row views (and, on the writer, its list of user

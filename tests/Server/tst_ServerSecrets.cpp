@@ -346,16 +346,16 @@ void tst_ServerSecrets::hashesAreStrongAndOldOnesReplaced()
     QCOMPARE(U.Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {5, 1.0, QStringLiteral("secret"), false}).value(QLatin1String("result")).toInt(-1), 0);
 }
 
-// Every row of a user table is read by who may edit or delete any record or
-// view other users' work; everyone else reads the records it entered, on
+// Every row of a user table is read by who may add, edit or delete records
+// or view other users' work; everyone else reads the records it entered, on
 // every read path.
 void tst_ServerSecrets::otherUsersRecordsNeedTheRight_data()
 {
     QTest::addColumn<QString>("User");
     QTest::addColumn<QString>("Sees"); // the names it reads, in record order
     QTest::newRow("print right") << "printer" << "mine";
-    QTest::newRow("adds records") << "poller" << "";
     QTest::newRow("no rights") << "plain" << "";
+    QTest::newRow("adds records") << "poller" << "mine,theirs";
     QTest::newRow("edits records") << "editor" << "mine,theirs";
     QTest::newRow("views the log") << "viewer" << "mine,theirs";
 }
@@ -410,7 +410,7 @@ void tst_ServerSecrets::otherUsersRecordsNeedTheRight()
     U->Call(QStringLiteral("TMethodAdmin.Exec"),
             {UrlLetterEnc(QStringLiteral("INSERT INTO Lists (List_Id, Item_Id, Name_e) SELECT 81, AutoNo, Name FROM Badges"))});
     QCOMPARE(Sql(QStringLiteral("select count(*) from Lists where List_Id=81 and Name_e='theirs'")),
-             User == QLatin1String("editor") ? QStringLiteral("1") : QStringLiteral("0"));
+             Sees.contains(QLatin1String("theirs")) && User != QLatin1String("viewer") ? QStringLiteral("1") : QStringLiteral("0"));
     Sql(QStringLiteral("DELETE FROM Lists WHERE List_Id=81"));
 }
 
