@@ -30,7 +30,7 @@ namespace {
 
 constexpr int MaxImports = 64;
 // Rows of a block go in in slices, each its own transaction, so other
-// writers get in between: a slice ends after this long ...
+// writers get in between; a slice ends after about this long.
 constexpr auto SliceTime = std::chrono::milliseconds(20);
 const QLatin1String StagingPrefix("__import_");
 
@@ -525,7 +525,7 @@ void AppendImportRows(THalveroServer &Srv, TCall &C)
 {
     RequireOp(C.A(), Rights::EditTable);
     const std::shared_ptr<TTableImport> Imp = OpenImport(C);
-    EndOnFault(C, *Imp, [&](TSqliteDb &Db) {
+    EndOnFault(C, *Imp, [&](TSqliteDb &) {
         // Measured before it is decoded: base64 holds three bytes in four.
         const qint64 Max = Srv.Limits().MaxUploadBytes;
         const QString Encoded = C.HasStream(1) ? C.Obj(1).value(QLatin1String("base64")).toString() : QString();
@@ -563,7 +563,6 @@ void AppendImportRows(THalveroServer &Srv, TCall &C)
             if (Row < R.Rows())
                 C.Release();
         }
-        (void)Db;
         if (!R.AtEnd())
             throw TServerError(QStringLiteral("The block of rows holds more values than its rows"));
         C.Progress(2, R.Rows());
