@@ -348,6 +348,95 @@ void TCall::Release()
         Db.GiveBack(std::move(FReader));
 }
 
+void TCall::LendWriter(bool On)
+{
+    FWriter = On;
+    if (On)
+        FServer.Db().Writer().Access = &FAccess;
+}
+
+struct THalveroServer::TGroupJob {
+    TCall *Call;
+    const std::function<void(TSqliteDb &)> *Work;
+    std::exception_ptr Error;
+    bool Done = false;
+};
+
+void RunGrouped(TCall &C, const std::function<void(TSqliteDb &)> &Work)
+{
+    THalveroServer &S = C.Srv();
+    THalveroServer::TGroupJob Mine{&C, &Work, nullptr, false};
+    std::unique_lock<std::mutex> L(S.FGroupLock);
+    S.FGroupQueue.push_back(&Mine);
+    // Wait until a leader ran this part, or lead the next group.
+    S.FGroupDone.wait(L, [&] { return Mine.Done || !S.FGroupRunning; });
+    if (!Mine.Done) {
+        S.FGroupRunning = true;
+        L.unlock();
+        std::exception_ptr LockError;
+        TSqliteDb *Db = nullptr;
+        try {
+            Db = &C.Wr();
+        } catch (...) {
+            LockError = std::current_exception();
+        }
+        L.lock();
+        std::vector<THalveroServer::TGroupJob *> Group;
+        Group.swap(S.FGroupQueue);
+        L.unlock();
+        if (Db) {
+            try {
+                Db->Begin();
+                for (THalveroServer::TGroupJob *J : Group) {
+                    // The part runs with its own call's rights and writer.
+                    struct TLend {
+                        TCall *Call, *Leader;
+                        TSqliteDb *Db;
+                        TLend(TCall *P, TCall *L, TSqliteDb *D) : Call(P), Leader(L), Db(D)
+                        {
+                            if (Call != Leader)
+                                Call->LendWriter(true);
+                        }
+                        ~TLend()
+                        {
+                            if (Call != Leader)
+                                Call->LendWriter(false);
+                            Db->Access = &Leader->A();
+                        }
+                    } Lend(J->Call, &C, Db);
+                    Db->ExecScript(QStringLiteral("SAVEPOINT hv_part"));
+                    try {
+                        (*J->Work)(*Db);
+                        Db->ExecScript(QStringLiteral("RELEASE hv_part"));
+                    } catch (...) {
+                        J->Error = std::current_exception();
+                        Db->ExecScript(QStringLiteral("ROLLBACK TO hv_part; RELEASE hv_part"));
+                    }
+                }
+                Db->Commit();
+            } catch (...) {
+                // Nothing of the group is kept: every part gets the error.
+                const std::exception_ptr E = std::current_exception();
+                for (THalveroServer::TGroupJob *J : Group)
+                    if (!J->Error)
+                        J->Error = E;
+            }
+        } else {
+            for (THalveroServer::TGroupJob *J : Group)
+                J->Error = LockError;
+        }
+        C.Release();
+        L.lock();
+        for (THalveroServer::TGroupJob *J : Group)
+            J->Done = true;
+        S.FGroupRunning = false;
+        S.FGroupDone.notify_all();
+    }
+    L.unlock();
+    if (Mine.Error)
+        std::rethrow_exception(Mine.Error);
+}
+
 qint64 THalveroServer::ReserveNumber(const QString &Table, const QString &Column, qint64 Floor)
 {
     std::lock_guard<std::mutex> L(FNumberLock);

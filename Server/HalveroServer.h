@@ -12,12 +12,16 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
+#include <vector>
 
 class TDatabase;
 class TSessionTable;
 class TLoginThrottle;
 class TImportTable;
+class TCall;
+class TSqliteDb;
 
 // Limits of one server; set before serving.
 struct TServerLimits {
@@ -109,6 +113,14 @@ private:
     std::unique_ptr<TSessionTable> FSessions;
     std::unique_ptr<TLoginThrottle> FThrottle;
     std::unique_ptr<TImportTable> FImports;
+    // The group commit of changes (RunGrouped): calls waiting to be run by
+    // the group's leader.
+    friend void RunGrouped(TCall &C, const std::function<void(TSqliteDb &)> &Work);
+    struct TGroupJob;
+    std::mutex FGroupLock;
+    std::condition_variable FGroupDone;
+    bool FGroupRunning = false;
+    std::vector<TGroupJob *> FGroupQueue;
     std::mutex FAnonLock;
     std::mutex FGateLock;
     QHash<int, int> FRunning; // calls of each account that run statements now

@@ -878,120 +878,122 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
         int Code;
         QString Text;
     };
-    QList<TLogEntry> Logs;
-    TSqliteDb &Db = C.Wr();
-    // Rows of one kind share their statement: prepared once per apply.
-    QHash<QString, std::shared_ptr<TSqlStatement>> Prepared;
-    auto Run = [&](const QString &Sql, const QVariantList &Values, int Ops) {
-        TClientScope Client(C.A(), Table, Ops);
-        std::shared_ptr<TSqlStatement> &S = Prepared[Sql];
-        if (!S)
-            S = std::make_shared<TSqlStatement>(Db.Handle(), Sql);
-        else
-            S->Reset();
-        S->BindAll(Values);
-        S->Run();
-        return sqlite3_changes(Db.Handle());
-    };
-    QStringList KeyWhere;
-    for (const QString &K : Keys)
-        KeyWhere << QuoteIdent(K) + QStringLiteral(" IS ?");
     bool OwnAccount = false;
-    Db.Begin();
-    for (TChange &Ch : Changes) {
-        // The row as stored decides, whatever the old values claim.
-        TRowValues Stored, New;
-        if (Ch.Op != u'i' && (IsUsers || IsSettings || IsClocks)) {
-            if (Keys.isEmpty())
-                throw TServerError(QStringLiteral("The change names no row"));
-            TSqlStatement S(Db.Handle(), QStringLiteral("SELECT * FROM %1 WHERE %2").arg(QuoteIdent(Table), KeyWhere.join(QStringLiteral(" AND "))));
-            S.BindAll(Ch.KeyVals);
-            if (!S.Next())
-                throw TServerError(QStringLiteral("Record not found or changed by another user."));
-            for (int I = 0; I < S.ColumnCount(); ++I)
-                Stored.insert(S.ColumnName(I).toLower(), S.Value(I));
-        }
-        for (int I = 0; I < Ch.Cols.size(); ++I)
-            New.insert(Ch.Cols[I].toLower(), Ch.Vals[I]);
-        CheckTableWrite(C.A(), Table, Ch.Op, Ch.Cols);
-        if (IsUsers)
-            CheckUsersChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
-        if (IsSettings) {
-            CheckSettingsChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
-            // The reprint password is kept as a hash (see CardPrinting.h).
-            qsizetype ValueAt = -1;
-            for (qsizetype I = 0; I < Ch.Cols.size(); ++I)
-                if (Ch.Cols[I].compare(QLatin1String("Setting_value"), Qt::CaseInsensitive) == 0)
-                    ValueAt = I;
-            if (ValueAt >= 0) {
-                const QVariant Id = New.contains(QStringLiteral("setting_id")) ? New.value(QStringLiteral("setting_id"))
-                                                                              : Stored.value(QStringLiteral("setting_id"));
-                Ch.Vals[ValueAt] = StoredSettingValue(Id.toInt(), Ch.Vals[ValueAt].toString());
+    // The writer's part commits together with the applies of other calls
+    // that wait for the writer meanwhile (see RunGrouped); its statements
+    // end with it.
+    RunGrouped(C, [&](TSqliteDb &Db) {
+        QList<TLogEntry> Logs;
+        // Rows of one kind share their statement: prepared once per apply.
+        QHash<QString, std::shared_ptr<TSqlStatement>> Prepared;
+        auto Run = [&](const QString &Sql, const QVariantList &Values, int Ops) {
+            TClientScope Client(C.A(), Table, Ops);
+            std::shared_ptr<TSqlStatement> &S = Prepared[Sql];
+            if (!S)
+                S = std::make_shared<TSqlStatement>(Db.Handle(), Sql);
+            else
+                S->Reset();
+            S->BindAll(Values);
+            S->Run();
+            return sqlite3_changes(Db.Handle());
+        };
+        QStringList KeyWhere;
+        for (const QString &K : Keys)
+            KeyWhere << QuoteIdent(K) + QStringLiteral(" IS ?");
+        for (TChange &Ch : Changes) {
+            // The row as stored decides, whatever the old values claim.
+            TRowValues Stored, New;
+            if (Ch.Op != u'i' && (IsUsers || IsSettings || IsClocks)) {
+                if (Keys.isEmpty())
+                    throw TServerError(QStringLiteral("The change names no row"));
+                TSqlStatement S(Db.Handle(), QStringLiteral("SELECT * FROM %1 WHERE %2").arg(QuoteIdent(Table), KeyWhere.join(QStringLiteral(" AND "))));
+                S.BindAll(Ch.KeyVals);
+                if (!S.Next())
+                    throw TServerError(QStringLiteral("Record not found or changed by another user."));
+                for (int I = 0; I < S.ColumnCount(); ++I)
+                    Stored.insert(S.ColumnName(I).toLower(), S.Value(I));
             }
-        }
-        if (IsClocks)
-            CheckClocksChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
-
-        int Changed = 0;
-        if (Ch.Op == u'i') {
-            if (Ch.Cols.isEmpty())
-                throw TServerError(QStringLiteral("An inserted row has no values"));
-            QStringList Q, Names;
-            QVariantList Vals = Ch.Vals;
-            QStringList Cols = Ch.Cols;
-            if (HasRecordNumber) {
-                // A new record without its number gets one here, under the writer.
-                int At = -1;
-                for (int I = 0; I < Cols.size(); ++I)
-                    if (IsRecordNumber(Cols[I]))
-                        At = I;
-                if (At < 0 || !Vals[At].isValid() || Vals[At].isNull() || Vals[At].toLongLong() <= 0) {
-                    const qint64 No = NextRecordNumber(Srv, C, Db, Table);
-                    if (At < 0) {
-                        Cols << QStringLiteral("AutoNo");
-                        Vals << No;
-                    } else {
-                        Vals[At] = No;
-                    }
+            for (int I = 0; I < Ch.Cols.size(); ++I)
+                New.insert(Ch.Cols[I].toLower(), Ch.Vals[I]);
+            CheckTableWrite(C.A(), Table, Ch.Op, Ch.Cols);
+            if (IsUsers)
+                CheckUsersChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
+            if (IsSettings) {
+                CheckSettingsChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
+                // The reprint password is kept as a hash (see CardPrinting.h).
+                qsizetype ValueAt = -1;
+                for (qsizetype I = 0; I < Ch.Cols.size(); ++I)
+                    if (Ch.Cols[I].compare(QLatin1String("Setting_value"), Qt::CaseInsensitive) == 0)
+                        ValueAt = I;
+                if (ValueAt >= 0) {
+                    const QVariant Id = New.contains(QStringLiteral("setting_id")) ? New.value(QStringLiteral("setting_id"))
+                                                                                  : Stored.value(QStringLiteral("setting_id"));
+                    Ch.Vals[ValueAt] = StoredSettingValue(Id.toInt(), Ch.Vals[ValueAt].toString());
                 }
             }
-            for (const QString &Col : Cols) {
-                Names << QuoteIdent(Col);
-                Q << QStringLiteral("?");
+            if (IsClocks)
+                CheckClocksChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
+
+            int Changed = 0;
+            if (Ch.Op == u'i') {
+                if (Ch.Cols.isEmpty())
+                    throw TServerError(QStringLiteral("An inserted row has no values"));
+                QStringList Q, Names;
+                QVariantList Vals = Ch.Vals;
+                QStringList Cols = Ch.Cols;
+                if (HasRecordNumber) {
+                    // A new record without its number gets one here, under the writer.
+                    int At = -1;
+                    for (int I = 0; I < Cols.size(); ++I)
+                        if (IsRecordNumber(Cols[I]))
+                            At = I;
+                    if (At < 0 || !Vals[At].isValid() || Vals[At].isNull() || Vals[At].toLongLong() <= 0) {
+                        const qint64 No = NextRecordNumber(Srv, C, Db, Table);
+                        if (At < 0) {
+                            Cols << QStringLiteral("AutoNo");
+                            Vals << No;
+                        } else {
+                            Vals[At] = No;
+                        }
+                    }
+                }
+                for (const QString &Col : Cols) {
+                    Names << QuoteIdent(Col);
+                    Q << QStringLiteral("?");
+                }
+                Changed = Run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdent(Table), Names.join(u','), Q.join(u',')),
+                              Vals, woInsert);
+            } else if (Ch.Op == u'm') {
+                if (Ch.Cols.isEmpty())
+                    continue;
+                QStringList Sets;
+                for (const QString &Col : Ch.Cols)
+                    Sets << QuoteIdent(Col) + QStringLiteral("=?");
+                Changed = Run(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                  .arg(QuoteIdent(Table), Sets.join(u','), Ch.Where.join(QStringLiteral(" AND "))),
+                              Ch.Vals + Ch.WhereVals, woUpdate);
+            } else {
+                Changed = Run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteIdent(Table), Ch.Where.join(QStringLiteral(" AND "))),
+                              Ch.WhereVals, woDelete);
             }
-            Changed = Run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdent(Table), Names.join(u','), Q.join(u',')),
-                          Vals, woInsert);
-        } else if (Ch.Op == u'm') {
-            if (Ch.Cols.isEmpty())
-                continue;
-            QStringList Sets;
-            for (const QString &Col : Ch.Cols)
-                Sets << QuoteIdent(Col) + QStringLiteral("=?");
-            Changed = Run(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                              .arg(QuoteIdent(Table), Sets.join(u','), Ch.Where.join(QStringLiteral(" AND "))),
-                          Ch.Vals + Ch.WhereVals, woUpdate);
-        } else {
-            Changed = Run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteIdent(Table), Ch.Where.join(QStringLiteral(" AND "))),
-                          Ch.WhereVals, woDelete);
+            if (Changed == 0)
+                throw TServerError(QStringLiteral("Record not found or changed by another user."));
+            if (IsUsers) {
+                const bool Group = (Ch.Op == u'i' ? New.value(QStringLiteral("parent_id")) : Stored.value(QStringLiteral("parent_id"))).toInt() == 0;
+                const QString Name = ChangeValue(Ch.New, Ch.Old, "User_name").toString();
+                OwnAccount = OwnAccount || (Ch.Op != u'i' && Stored.value(QStringLiteral("user_id")).toInt() == C.S().UserId);
+                if (Ch.Op == u'd')
+                    Logs.append({Group ? 2 : 8, (Group ? QStringLiteral("Delete group ") : QStringLiteral("Delete user ")) + Name});
+                else
+                    Logs.append({Group ? 1 : 4, (Group ? QStringLiteral("Add/edit group ") : QStringLiteral("Add/edit user ")) + Name});
+                if (Ch.Op == u'm' && (Ch.Cols.contains(QStringLiteral("Features"), Qt::CaseInsensitive) ||
+                                      Ch.Cols.contains(QStringLiteral("Op_Table"), Qt::CaseInsensitive)))
+                    Logs.append({16, QStringLiteral("Edit permissions ") + Name});
+            }
         }
-        if (Changed == 0)
-            throw TServerError(QStringLiteral("Record not found or changed by another user."));
-        if (IsUsers) {
-            const bool Group = (Ch.Op == u'i' ? New.value(QStringLiteral("parent_id")) : Stored.value(QStringLiteral("parent_id"))).toInt() == 0;
-            const QString Name = ChangeValue(Ch.New, Ch.Old, "User_name").toString();
-            OwnAccount = OwnAccount || (Ch.Op != u'i' && Stored.value(QStringLiteral("user_id")).toInt() == C.S().UserId);
-            if (Ch.Op == u'd')
-                Logs.append({Group ? 2 : 8, (Group ? QStringLiteral("Delete group ") : QStringLiteral("Delete user ")) + Name});
-            else
-                Logs.append({Group ? 1 : 4, (Group ? QStringLiteral("Add/edit group ") : QStringLiteral("Add/edit user ")) + Name});
-            if (Ch.Op == u'm' && (Ch.Cols.contains(QStringLiteral("Features"), Qt::CaseInsensitive) ||
-                                  Ch.Cols.contains(QStringLiteral("Op_Table"), Qt::CaseInsensitive)))
-                Logs.append({16, QStringLiteral("Edit permissions ") + Name});
-        }
-    }
-    for (const TLogEntry &L : Logs)
-        WriteLog(Db, C.S().UserId, L.Code, 0, L.Text);
-    Db.Commit();
+        for (const TLogEntry &L : Logs)
+            WriteLog(Db, C.S().UserId, L.Code, 0, L.Text);
+    });
     if (OwnAccount)
         RefreshSession(C); // the caller's own change does not end its session
     C.Result = 0;

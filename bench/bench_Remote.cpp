@@ -299,7 +299,10 @@ int main(int argc, char **argv)
     const QString Db = Dir.path() + QStringLiteral("/halvero.db");
     Fill(Db);
     // The long query below needs more than the default statement time limit.
-    THalveroServerProcess S(Dir.path(), {QStringLiteral("--statement-timeout"), QStringLiteral("60")});
+    // Every client logs in as "admin" but stands for a user of its own, so
+    // one account's share of the workers does not hold them back.
+    THalveroServerProcess S(Dir.path(), {QStringLiteral("--statement-timeout"), QStringLiteral("60"), QStringLiteral("--max-account-calls"),
+                                         QStringLiteral("64")});
     if (!S.Started()) {
         std::fprintf(stderr, "%s\n", qPrintable(S.Error()));
         return 1;

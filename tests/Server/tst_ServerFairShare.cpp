@@ -47,6 +47,7 @@ private slots:
     void cheapCallsNeverWaitBehindStatements();
     void importBlocksLetOtherWritersIn();
     void importSlotsEndWithTheirConnection();
+    void concurrentChangesFailAlone();
 
 private:
     bool Start(const QStringList &Args);
@@ -283,6 +284,48 @@ void tst_ServerFairShare::importSlotsEndWithTheirConnection()
     QCOMPARE(FAdmin->Call(QStringLiteral("TMethodAdmin.Exec"), {UrlLetterEnc(QStringLiteral("DELETE FROM Lists WHERE List_Id=999"))})
                  .value(QLatin1String("result")), QJsonValue(true));
     QCOMPARE(FServer->Query(QStringLiteral("select count(*) from sqlite_master where name like '\\_\\_import%' escape '\\'")), QStringLiteral("2"));
+}
+
+// Changes that reach the writer together commit together; one of them that
+// fails is undone alone and answered with its own error, the others are kept.
+void tst_ServerFairShare::concurrentChangesFailAlone()
+{
+    QVERIFY(Start({"--max-account-calls", "64"}));
+    constexpr int Clients = 12, Rounds = 40;
+    std::vector<std::unique_ptr<TRawClient>> All;
+    for (int I = 0; I < Clients; ++I) {
+        All.push_back(Login(QStringLiteral("admin"), FServer->AdminPassword()));
+        QVERIFY(All.back());
+        All.back()->Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+                         {LetterEnc(QStringLiteral("V")), UrlLetterEnc(QStringLiteral("Select * from ValueListsD")), QString()});
+    }
+    // Every round each client adds a row of its own list; the odd clients
+    // add, in the same change, a row that is already there (a key
+    // violation), so their whole change fails.
+    int Failed = 0, Kept = 0;
+    for (int R = 0; R < Rounds; ++R) {
+        for (int I = 0; I < Clients; ++I) {
+            QJsonArray Rows{QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"List_id", 500 + I}, {"Row_ID", R + 1}, {"Row_data", "x"}}}}};
+            if (I % 2)
+                Rows << QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"List_id", 500 + I}, {"Row_ID", R + 1}, {"Row_data", "again"}}}};
+            Send(*All[I], QStringLiteral("Provider.ApplyUpdates"), {QStringLiteral("V"), QJsonObject{{"rows", Rows}}});
+        }
+        for (int I = 0; I < Clients; ++I) {
+            const QJsonObject Reply = All[I]->NextReply(30000);
+            if (I % 2) {
+                QVERIFY2(Reply.contains(QLatin1String("error")), qPrintable(QJsonDocument(Reply).toJson()));
+                ++Failed;
+            } else {
+                QVERIFY2(Reply.value(QLatin1String("result")) == QJsonValue(0), qPrintable(QJsonDocument(Reply).toJson()));
+                ++Kept;
+            }
+        }
+    }
+    QCOMPARE(Failed, Clients / 2 * Rounds);
+    QCOMPARE(FServer->Query(QStringLiteral("select count(*) from ValueListsD where List_id between 500 and 599 and List_id % 2 = 0")),
+             QString::number(Kept));
+    QCOMPARE(FServer->Query(QStringLiteral("select count(*) from ValueListsD where List_id between 500 and 599 and List_id % 2 = 1")),
+             QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(tst_ServerFairShare)
