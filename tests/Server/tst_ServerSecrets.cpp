@@ -4,7 +4,7 @@
 // records; and the password hashes' strength.
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
-#include "Server/DataPacket.h"
+#include "FieldListPackets.h"
 #include "Server/Passwords.h"
 #include <QJsonDocument>
 #include <QtTest>
@@ -17,16 +17,10 @@ const QString ClockText = QStringLiteral("IP Address=10.1.2.3\r\nTCP Port=4370\r
 
 QString Err(const QJsonObject &R) { return R.value(QLatin1String("error")).toString(); }
 
-QJsonObject Stream(const QByteArray &Data) { return {{QStringLiteral("base64"), QString::fromLatin1(Data.toBase64())}}; }
-
 // The field list of a user table with one text column, Name.
 QByteArray NameFieldList()
 {
-    const QList<TPacketField> Defs = {{"Field_id", "i4", 0}, {"Data_type", "i2", 0}, {"Duplicate", "i2", 0},
-                                      {"Field_name", "string.uni", 32}, {"FSize", "i4", 0}, {"ISIMAge", "boolean", 0},
-                                      {"Design_order", "i4", 0}, {"AllowNull", "boolean", 0}, {"ISList", "boolean", 0},
-                                      {"List_ID", "i2", 0}, {"IsParentF", "boolean", 0}, {"ISColor", "boolean", 0}};
-    return WritePacket(Defs, {{1, 0, 1, QStringLiteral("Name"), 50, false, 1, true, false, 0, false, false}});
+    return FieldList({Fd(1, QStringLiteral("Name"), 0, 50)});
 }
 
 } // namespace
