@@ -1,4 +1,5 @@
 #include "Server/Access.h"
+#include "Server/CardPrinting.h"
 #include "Server/Schema.h"
 #include "Server/SqliteDb.h"
 #include "Server/TableImport.h"
@@ -17,6 +18,74 @@ void RequireOp(const TAccess &A, int Bit)
 {
     if (!A.Op(Bit))
         throw TServerError(NoRightText);
+}
+
+bool MayReadAllRows(const TAccess &A)
+{
+    return A.Op(Rights::AddData) || A.Op(Rights::EditData) || A.Op(Rights::DeleteData) || A.Feature(Rights::ViewLog);
+}
+
+void SyncRowViews(TSqliteDb &Db, quint64 Generation)
+{
+    if (Db.ScopedGeneration == Generation)
+        return;
+    QSet<QByteArray> Tables;
+    QStringList Names;
+    {
+        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table'"));
+        while (S.Next()) {
+            const QString N = S.Text(0);
+            if (IsSystemTable(N) || IsStagingTable(N.toUtf8().constData()))
+                continue;
+            Names << N;
+            Tables.insert(N.toLower().toUtf8());
+        }
+    }
+    if (sqlite3_db_readonly(Db.Handle(), "main") == 1) {
+        // Each view keeps the table's name, so a client statement reads
+        // through it without knowing; a table without User_ID shows its rows
+        // to who may read them all only.
+        QString Script = QStringLiteral("PRAGMA query_only=0;");
+        for (const QByteArray &Old : std::as_const(Db.RowScoped))
+            Script += QStringLiteral(" DROP VIEW IF EXISTS temp.%1;").arg(QuoteIdent(QString::fromUtf8(Old)));
+        for (const QString &N : std::as_const(Names)) {
+            const bool HasUser = Db.Columns(N).contains(QStringLiteral("User_ID"), Qt::CaseInsensitive);
+            Script += QStringLiteral(" DROP VIEW IF EXISTS temp.%1; CREATE TEMP VIEW %1 AS SELECT * FROM main.%1 WHERE hv_row_visible(%2);")
+                          .arg(QuoteIdent(N), HasUser ? QStringLiteral("User_ID") : QStringLiteral("NULL"));
+        }
+        Script += QStringLiteral(" PRAGMA query_only=1;");
+        Db.ExecScript(Script);
+    }
+    Db.RowScoped = Tables;
+    Db.ScopedGeneration = Generation;
+}
+
+bool MayReadClockPasswords(const TAccess &A) { return A.Op(Rights::EditTable) || A.Op(Rights::AddData); }
+
+QString WithoutClockPassword(const QString &Settings)
+{
+    QStringList Kept;
+    for (const QString &Line : Settings.split(u'\n')) {
+        const qsizetype Eq = Line.indexOf(u'=');
+        if (Eq >= 0 && Line.left(Eq).trimmed().compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
+            continue;
+        Kept << Line;
+    }
+    return Kept.join(u'\n');
+}
+
+QString ShadowedColumn(const QString &Table, const QString &Name, QString *Decl)
+{
+    struct TShadow { const char *Table, *Column, *Decl; };
+    static const TShadow Shadows[] = {{"Settings", "Setting_value", "VARCHAR(255)"}, {"Clocks", "Settings", "MEMO"}};
+    for (const TShadow &S : Shadows)
+        if (Table.compare(QLatin1String(S.Table), Qt::CaseInsensitive) == 0 &&
+            Name.compare(QLatin1String(S.Column), Qt::CaseInsensitive) == 0) {
+            if (Decl)
+                *Decl = QLatin1String(S.Decl);
+            return QLatin1String(S.Column);
+        }
+    return QString();
 }
 
 namespace {
@@ -57,6 +126,23 @@ int Authorize(void *Data, int Action, const char *A3, const char *A4, const char
         if (Same(A3, "secLog") && !Same(Db, "temp") && !A->Feature(Rights::ViewLog) &&
             (!Same(View, "secLog") || DefinesCommonTable(SqlBeingPrepared())))
             return SQLITE_DENY;
+        // The reprint password's hash and the clocks' device passwords are
+        // read through the views that hold them back; elsewhere (a
+        // qualified name, a WITH table, a statement on the writer) the
+        // column reads as NULL. A change of Settings rows on the writer
+        // (its own rules) compares the stored value.
+        if (Same(A3, "Settings") && Same(A4, "Setting_value") && !Same(Db, "temp") &&
+            (!Same(View, "Settings") || DefinesCommonTable(SqlBeingPrepared())) &&
+            A->Target.compare(QLatin1String("Settings"), Qt::CaseInsensitive) != 0)
+            return A->OriginsOnly ? SQLITE_OK : SQLITE_IGNORE;
+        // A user table's rows go through the view that keeps the caller's own.
+        if (A3 && !Same(Db, "temp") && !MayReadAllRows(*A) &&
+            static_cast<TSqliteDb *>(Data)->RowScoped.contains(QByteArray(A3).toLower()) &&
+            (!Same(View, A3) || DefinesCommonTable(SqlBeingPrepared())))
+            return SQLITE_DENY;
+        if (Same(A3, "Clocks") && Same(A4, "Settings") && !Same(Db, "temp") && !MayReadClockPasswords(*A) &&
+            (!Same(View, "Clocks") || DefinesCommonTable(SqlBeingPrepared())))
+            return A->OriginsOnly ? SQLITE_OK : SQLITE_IGNORE;
         return SQLITE_OK;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
@@ -91,21 +177,58 @@ void LogVisible(sqlite3_context *Ctx, int, sqlite3_value **Args)
     sqlite3_result_int(Ctx, Visible ? 1 : 0);
 }
 
+// hv_row_visible(User_ID): whether the calling session reads a user table's row.
+void RowVisible(sqlite3_context *Ctx, int, sqlite3_value **Args)
+{
+    const TAccess *A = static_cast<TSqliteDb *>(sqlite3_user_data(Ctx))->Access;
+    const bool Visible = !A || A->ClientDepth == 0 || MayReadAllRows(*A) ||
+                         (sqlite3_value_type(Args[0]) != SQLITE_NULL && sqlite3_value_int64(Args[0]) == A->UserId);
+    sqlite3_result_int(Ctx, Visible ? 1 : 0);
+}
+
+// hv_clock_settings(Settings): the text as the calling session may see it.
+void ClockSettings(sqlite3_context *Ctx, int, sqlite3_value **Args)
+{
+    const TAccess *A = static_cast<TSqliteDb *>(sqlite3_user_data(Ctx))->Access;
+    if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(Ctx);
+        return;
+    }
+    if (!A || A->ClientDepth == 0 || MayReadClockPasswords(*A)) {
+        sqlite3_result_value(Ctx, Args[0]);
+        return;
+    }
+    const QByteArray Out = WithoutClockPassword(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(Args[0])),
+                                                                  sqlite3_value_bytes(Args[0])))
+                               .toUtf8();
+    sqlite3_result_text(Ctx, Out.constData(), int(Out.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 void InstallGuards(TSqliteDb &Db)
 {
     sqlite3 *H = Db.Handle();
     sqlite3_create_function_v2(H, "hv_log_visible", 2, SQLITE_UTF8, &Db, &LogVisible, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(H, "hv_row_visible", 1, SQLITE_UTF8, &Db, &RowVisible, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(H, "hv_clock_settings", 1, SQLITE_UTF8, &Db, &ClockSettings, nullptr, nullptr, nullptr);
     // The view lives in the connection's temporary schema and shadows the
     // table for every unqualified name; the server's own statements name
     // main.secLog. Only the read connections have it: on the writer a view
     // would stand in the way of the schema methods (SQLite re-reads every
     // index and view when a table is renamed), and there a client statement
-    // that reads the log without the right is refused instead.
+    // that reads the log without the right is refused instead. The views of
+    // Settings and Clocks keep the reprint password's hash and the clocks'
+    // device passwords back in the same way.
     if (sqlite3_db_readonly(H, "main") == 1)
-        Db.ExecScript(QStringLiteral("PRAGMA query_only=0; CREATE TEMP VIEW IF NOT EXISTS secLog AS SELECT * FROM main.secLog"
-                                     " WHERE hv_log_visible(User_id, Table_ID); PRAGMA query_only=1;"));
+        Db.ExecScript(QStringLiteral(
+            "PRAGMA query_only=0; CREATE TEMP VIEW IF NOT EXISTS secLog AS SELECT * FROM main.secLog"
+            " WHERE hv_log_visible(User_id, Table_ID);"
+            " CREATE TEMP VIEW IF NOT EXISTS Settings AS SELECT Setting_id, User_ID, Dept_ID, Setting_name,"
+            " CASE WHEN Setting_id = %1 THEN NULL ELSE Setting_value END AS Setting_value FROM main.Settings;"
+            " CREATE TEMP VIEW IF NOT EXISTS Clocks AS SELECT Clock_ID, Clock_Type, Connection_Type, Config_ID,"
+            " hv_clock_settings(Settings) AS Settings, Autopoll, Terminal_ID, Clock_Name FROM main.Clocks;"
+            " PRAGMA query_only=1;").arg(PrintPasswordSettingId));
     sqlite3_set_authorizer(H, &Authorize, &Db);
     sqlite3_progress_handler(H, 1000, &TimeLimit, &Db);
 }

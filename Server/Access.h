@@ -7,6 +7,14 @@
 // - secUsers.User_pass reads as NULL, whatever expression names it;
 // - secLog is read only through the scoped view of the read connections
 //   unless the caller may view the log;
+// - Settings.Setting_value of the reprint password (138) reads as NULL, and
+//   a clock's Settings text comes without its device password unless the
+//   caller may set up or poll clocks: both through views of the read
+//   connections; outside them the column reads as NULL;
+// - a user table's rows are read all only by who may read every record
+//   (MayReadAllRows); others read the rows they entered (User_ID), through
+//   the read connections' views, and a user table's rows not at all on the
+//   writer;
 // - a write reaches only the call's target table, with the matching operation;
 // - no ATTACH, PRAGMA, transaction control or schema change.
 // The server's own statements (schema methods, log rows, lookups by key) run
@@ -44,6 +52,31 @@ struct TAccess {
     std::chrono::milliseconds Limit{30000};
     std::chrono::steady_clock::time_point Deadline{};
 };
+
+// Who reads every row of a user table: who works on the records (adds,
+// edits or deletes them: the data-entry form searches them all, the
+// attendance search matches badges among them) or views other users' work
+// ("View user log", as the card report lists another user's cards). Everyone
+// else (printing cards, no table right) reads the records it entered itself,
+// as "Card Print" lists them.
+bool MayReadAllRows(const TAccess &A);
+
+// Brings the connection's row views (and, on the writer, its list of user
+// tables) up to the schema generation Generation.
+void SyncRowViews(TSqliteDb &Db, quint64 Generation);
+
+// Who reads a clock's device password: who sets clocks up ("Create Edit
+// Table") or polls them ("Add date": a polling pass brings the clocks'
+// transactions into the program).
+bool MayReadClockPasswords(const TAccess &A);
+// A clock's settings text without its "Password=" line.
+QString WithoutClockPassword(const QString &Settings);
+
+// Columns the read connections' views compute to hold a secret back: they
+// have no origin column of their own. For a result column named Name of a
+// statement that reads Table: the table's column it stands for (empty when
+// none) and its declared type.
+QString ShadowedColumn(const QString &Table, const QString &Name, QString *Decl = nullptr);
 
 // Throws TServerError(NoRightText) when the bit is missing.
 void RequireFeature(const TAccess &A, int Bit);

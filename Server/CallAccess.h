@@ -9,8 +9,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+
+// Runs Work, the writer's part of a change, in a group commit: the first
+// call that finds no group running takes the writer, begins one transaction
+// and runs its own part and those of the calls that queued meanwhile, each
+// in a savepoint of its own (a part that fails is rolled back alone and its
+// call gets its error), then commits once; every call returns only after
+// that commit. Work must not begin, commit or give back the writer.
+class TCall;
+class TSqliteDb;
+void RunGrouped(TCall &C, const std::function<void(TSqliteDb &)> &Work);
 
 // A fault of the request itself: always an error reply, never a soft failure.
 class TProtocolError : public std::runtime_error {
@@ -47,7 +58,13 @@ public:
     // The writer, held to the end of the call; waits for another call's
     // change at most the busy time-out.
     TSqliteDb &Wr();
+    // The writer when it comes free within Wait; null otherwise (for work
+    // that may wait for a later call or be dropped).
+    TSqliteDb *TryWr(std::chrono::milliseconds Wait);
     bool HoldsWriter() const { return FWriter; }
+    // While another call's group commit runs this call's part (RunGrouped),
+    // the writer that call holds counts as this call's own.
+    void LendWriter(bool On);
     // Rolls back what is unfinished and gives the connections back.
     void Release();
 
@@ -67,4 +84,5 @@ private:
     TAccess FAccess;
     std::unique_ptr<TSqliteDb> FReader;
     bool FWriter = false;
+    qint64 FSchemaVersion = 0; // the writer's when the call took it
 };

@@ -38,9 +38,26 @@ namespace {
 
 constexpr int CardPrintedCode = 64;
 
+bool SettingTrue(const QVariant &V);
+
+} // namespace
+
+bool IsPrintPolicyDefault(int Id, const QVariant &Value)
+{
+    const QString T = Value.isNull() ? QString() : Value.toString().trimmed();
+    switch (Id) {
+    case PrintNeedsPasswordSettingId: return !SettingTrue(Value);
+    case MaxPrintCountSettingId: return T.isEmpty() || T == QLatin1String("0");
+    case PrintPasswordSettingId: return T.isEmpty();
+    default: return true;
+    }
+}
+
+namespace {
+
 QVariant SharedSetting(TSqliteDb &Db, int Id)
 {
-    return Db.Scalar(QStringLiteral("SELECT Setting_value FROM Settings WHERE Setting_id=?1 AND User_ID=0 AND Dept_ID=0"), {Id});
+    return Db.Scalar(QStringLiteral("SELECT Setting_value FROM main.Settings WHERE Setting_id=?1 AND User_ID=0 AND Dept_ID=0"), {Id});
 }
 
 bool SettingTrue(const QVariant &V)
@@ -91,6 +108,23 @@ void CountCardPrint(THalveroServer &Srv, TCall &C)
     const double Key = C.Dbl(1);
     const QString Password = C.Str(2);
     const bool Count = C.Bool(3);
+    // A given password is checked against the stored hash before the writer
+    // is taken (the check is slow on purpose); the writer's transaction uses
+    // the result while the stored hash is still the one checked.
+    QString Checked, Rehashed;
+    bool CheckedGood = false;
+    auto Check = [&](const QString &Stored) {
+        const bool Good = !Stored.isEmpty() && (IsPasswordHash(Stored) ? VerifyPassword(Password, Stored) : Password == Stored);
+        // A hash made weaker than the server makes now (or a password
+        // stored before hashing came in) is replaced once it matched.
+        Rehashed = Good && NeedsRehash(Stored) ? HashPassword(Password) : QString();
+        return Good;
+    };
+    if (!Password.isEmpty()) {
+        Checked = SharedSetting(C.Rd(), PrintPasswordSettingId).toString();
+        CheckedGood = Check(Checked);
+        C.Release();
+    }
     // Everything is read and written on the writer, so two workstations
     // printing the same card count twice and see each other's count.
     TSqliteDb &Db = C.Wr();
@@ -136,10 +170,13 @@ void CountCardPrint(THalveroServer &Srv, TCall &C)
             const TServerLimits &Lim = Srv.Limits();
             if (const qint64 Wait = Srv.Throttle().Wait(Key, Lim.UserFailures, Lim.MaxLoginDelayMs); Wait > 0)
                 throw TServerError(QStringLiteral("Too many wrong reprint passwords; try again in %1 s").arg((Wait + 999) / 1000));
-            // A password stored before hashing came in is compared as it is.
-            const bool Good = IsPasswordHash(Stored) ? VerifyPassword(Password, Stored) : Password == Stored;
+            const bool Good = !Password.isEmpty() && (Stored == Checked ? CheckedGood : Check(Stored));
             if (Good) {
                 Srv.Throttle().Succeeded(Key);
+                if (!Rehashed.isEmpty())
+                    Db.Exec(QStringLiteral("UPDATE main.Settings SET Setting_value=?1 WHERE Setting_id=?2 AND User_ID=0 AND"
+                                           " Dept_ID=0 AND Setting_value=?3"),
+                            {Rehashed, PrintPasswordSettingId, Stored});
             } else {
                 Srv.Throttle().Failed(Key);
                 Verdict = cpNeedPassword;

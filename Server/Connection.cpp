@@ -28,6 +28,8 @@ qint64 NowMs()
 TConnection::TConnection(TDispatcher *Hub, int Fd, const QHostAddress &Peer, QObject *Parent)
     : QObject(Parent), FHub(Hub), FFd(Fd), FPeer(Peer), FPeerText(Peer.toString())
 {
+    static std::atomic<quint64> Next{0};
+    FId = ++Next;
     ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) | O_NONBLOCK);
     const int One = 1;
     ::setsockopt(FFd, IPPROTO_TCP, TCP_NODELAY, &One, sizeof One);
@@ -47,10 +49,10 @@ TConnection::~TConnection()
     ClearQueueLocked(); // no other thread is left to share it
     if (!FClosed)
         ::close(FFd);
-    FHub->Leave(FPeer);
+    FHub->Leave(FPeer, FId);
 }
 
-TCallOrigin TConnection::Origin() const { return TCallOrigin{FPeerText, &FAnonymousError}; }
+TCallOrigin TConnection::Origin() const { return TCallOrigin{FPeerText, FId, FQuickLane, &FAnonymousError}; }
 
 void TConnection::Touch() { FLastActive.store(NowMs()); }
 
@@ -144,12 +146,13 @@ void TConnection::Pump()
         }
         FInFlight = true;
         L.unlock();
-        FHub->Run([this, Item = std::move(Item)]() mutable { RunCalls(std::move(Item)); });
+        const TDispatcher::TLane Lane = FHub->LaneOf(Item.Data);
+        FHub->Run([this, Lane, Item = std::move(Item)]() mutable { RunCalls(std::move(Item), Lane); }, Lane);
         return;
     }
 }
 
-void TConnection::RunCalls(TItem Item)
+void TConnection::RunCalls(TItem Item, TDispatcher::TLane Lane)
 {
     // On a worker, owning the connection's queue until it hands it back.
     const TSink Out = [this](const QByteArray &Piece) {
@@ -158,6 +161,7 @@ void TConnection::RunCalls(TItem Item)
     };
     for (;;) {
         QByteArray Tail;
+        FQuickLane = Lane.Quick;
         try {
             Tail = Serve(Item.Data, Item.CloseAfter, Out);
         } catch (const std::exception &E) {
@@ -183,8 +187,14 @@ void TConnection::RunCalls(TItem Item)
             if (Item.CloseAfter)
                 BeginCloseLocked();
         }
-        if (Next)
-            continue;
+        if (Next) {
+            // The next call stays on this worker when it belongs to its lane.
+            const TDispatcher::TLane NextLane = FHub->LaneOf(Item.Data);
+            if (NextLane == Lane)
+                continue;
+            FHub->Run([this, NextLane, Item = std::move(Item)]() mutable { RunCalls(std::move(Item), NextLane); }, NextLane);
+            return;
+        }
         FInFlight = false;
         FinishLocked();
         return; // nothing of this object is touched after the lock goes

@@ -4,6 +4,7 @@
 // order of its requests while the I/O thread never waits for a call. The
 // worker that ends a call sends its reply itself and goes on with the
 // connection's next request, so a call costs one hand-over between threads.
+#include "Server/Dispatcher.h"
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <mutex>
 
-class TDispatcher;
 class QSocketNotifier;
 struct TCallOrigin;
 
@@ -73,7 +73,7 @@ private:
     void OnWake();
     void Touch();
     // worker
-    void RunCalls(TItem Item);
+    void RunCalls(TItem Item, TDispatcher::TLane Lane);
 
     mutable std::mutex FLock; // guards everything below it up to FPeerText
     int FFd;
@@ -88,6 +88,7 @@ private:
     bool FReadPaused = false;  // reading waits for the queue or the output to shrink
     QHostAddress FPeer;
     QString FPeerText;
+    quint64 FId;               // the connection's number (never reused)
     std::atomic<qint64> FLastActive{0};
     bool FReadStopped = false;
     bool FReading = false;
@@ -98,6 +99,7 @@ private:
     // ErrorMessage of calls made here without a session; only the call in
     // flight touches it.
     mutable QString FAnonymousError;
+    bool FQuickLane = false; // the lane of the call in flight
 };
 
 // Newline-delimited JSON: one request per line, one reply line each.

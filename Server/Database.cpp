@@ -40,10 +40,15 @@ void TDatabase::GiveBack(std::unique_ptr<TSqliteDb> Db)
 bool TDatabase::LockWriter(std::chrono::milliseconds Wait)
 {
     std::unique_lock<std::mutex> L(FWriteLock);
-    if (!FWriterFree.wait_for(L, Wait, [this] { return !FWriterTaken; }))
-        return false;
-    FWriterTaken = true;
-    return true;
+    const quint64 Ticket = FNextTicket++;
+    FWaiting.insert(Ticket);
+    const bool Got = FWriterFree.wait_for(L, Wait, [&] { return !FWriterTaken && *FWaiting.begin() == Ticket; });
+    FWaiting.erase(Ticket);
+    if (Got)
+        FWriterTaken = true;
+    else
+        FWriterFree.notify_all(); // the next in line may be this one's follower
+    return Got;
 }
 
 void TDatabase::UnlockWriter()
@@ -52,5 +57,5 @@ void TDatabase::UnlockWriter()
         std::lock_guard<std::mutex> L(FWriteLock);
         FWriterTaken = false;
     }
-    FWriterFree.notify_one();
+    FWriterFree.notify_all();
 }

@@ -16,7 +16,9 @@ TDispatcher::TDispatcher(THalveroServer *Server, const TServeLimits &Limits) : F
         FIoContexts.push_back(Ctx);
     }
     // Workers stay for the server's life: each may keep database connections of its own.
-    FWorkers = std::make_unique<TWorkerPool>(FLimits.Workers > 0 ? FLimits.Workers : qMax(4, Cores));
+    FWorkers = std::make_unique<TWorkerPool>(FLimits.Workers > 0 ? FLimits.Workers : qMax(4, Cores),
+                                             Server->Limits().MaxAccountStatements);
+    FQuick = std::make_unique<TWorkerPool>(FLimits.QuickWorkers > 0 ? FLimits.QuickWorkers : qMax(4, Cores));
 }
 
 TDispatcher::~TDispatcher()
@@ -24,6 +26,7 @@ TDispatcher::~TDispatcher()
     // Calls finish first (their replies still find their connections), then
     // the connections go with the threads that own them.
     FWorkers.reset();
+    FQuick.reset();
     for (size_t I = 0; I < FIoThreads.size(); ++I) {
         QObject *Ctx = FIoContexts[I];
         QMetaObject::invokeMethod(Ctx, [Ctx] { delete Ctx; }, Qt::BlockingQueuedConnection);
@@ -49,8 +52,9 @@ QString TDispatcher::Admit(const QHostAddress &Address)
     return QString();
 }
 
-void TDispatcher::Leave(const QHostAddress &Address)
+void TDispatcher::Leave(const QHostAddress &Address, quint64 Id)
 {
+    FServer->ConnectionClosed(Id);
     QMutexLocker Lock(&FCountLock);
     --FConnections;
     const auto It = FPerAddress.find(Address);
@@ -72,7 +76,20 @@ void TDispatcher::Release(qint64 Bytes) { FPending -= Bytes; }
 
 QObject *TDispatcher::NextIoContext() { return FIoContexts[FNextIo++ % FIoContexts.size()]; }
 
-void TDispatcher::Run(std::function<void()> Job) { FWorkers->Run(std::move(Job)); }
+void TDispatcher::Run(std::function<void()> Job, const TLane &Lane)
+{
+    if (Lane.Quick)
+        FQuick->Run(std::move(Job));
+    else
+        FWorkers->Run(std::move(Job), Lane.Account);
+}
+
+TDispatcher::TLane TDispatcher::LaneOf(const QByteArray &Request) const
+{
+    TLane L;
+    FServer->Classify(Request, L.Quick, L.Account);
+    return L;
+}
 
 QByteArray TDispatcher::Call(const QByteArray &Line, const std::function<void(const QByteArray &)> &Emit, const TCallOrigin &Origin)
 {

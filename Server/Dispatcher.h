@@ -24,7 +24,8 @@ public:
 
     // Takes a place for a connection from Address; the reason when none is left.
     QString Admit(const QHostAddress &Address);
-    void Leave(const QHostAddress &Address);
+    // The connection Id from Address ended.
+    void Leave(const QHostAddress &Address, quint64 Id);
 
     // Bytes of unfinished requests: false (nothing taken) when the budget
     // would be passed.
@@ -34,8 +35,18 @@ public:
 
     // The thread the next connection's bytes are moved on (round robin).
     QObject *NextIoContext();
-    // Runs Job on a worker thread.
-    void Run(std::function<void()> Job);
+    // Where a request runs: the quick lane (cheap calls, which so never
+    // wait behind statements) or the statement lane, where at most
+    // --max-account-calls calls of one account run at once and the others
+    // wait their turn without holding a worker.
+    struct TLane {
+        bool Quick = false;
+        int Account = 0; // 0: none known
+        bool operator==(const TLane &) const = default;
+    };
+    TLane LaneOf(const QByteArray &Request) const;
+    // Runs Job on a worker thread of its lane.
+    void Run(std::function<void()> Job, const TLane &Lane);
     // One request line through the server; Emit gets the interim lines.
     QByteArray Call(const QByteArray &Line, const std::function<void(const QByteArray &)> &Emit, const TCallOrigin &Origin);
 
@@ -50,4 +61,5 @@ private:
     std::vector<QObject *> FIoContexts;
     std::atomic<unsigned> FNextIo{0};
     std::unique_ptr<TWorkerPool> FWorkers;
+    std::unique_ptr<TWorkerPool> FQuick;
 };

@@ -66,6 +66,7 @@ void FreeFileList(THalveroServer &, TCall &C)
     }
     S.FileListBytes -= It->size();
     S.FileLists.erase(It);
+    CountHeld(C);
     C.Result = true;
 }
 
@@ -144,6 +145,11 @@ int AddFileList(TCall &C, const QByteArray &Data)
         S.FileListBytes -= S.FileLists.first().size();
         S.FileLists.erase(S.FileLists.begin());
     }
+    // Nor do the lists of all its sessions take more than the account's share.
+    KeepWithinAccount(C, [&] {
+        S.FileListBytes -= S.FileLists.value(Id).size();
+        S.FileLists.remove(Id);
+    });
     return Id;
 }
 

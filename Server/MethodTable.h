@@ -17,6 +17,7 @@ struct TMethod {
     QJsonValue FailValue;
     QJsonArray FailOut;
     TMethodFn Fn;
+    bool Quick = false;   // a cheap call (THalveroServer::IsQuick)
 };
 
 using TMethodTable = QHash<QString, TMethod>;

@@ -120,7 +120,7 @@ struct TTableInfo {
 TTableInfo TableInfo(sqlite3 *Db, const QString &Table)
 {
     TTableInfo I;
-    TSqlStatement S(Db, QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1) ORDER BY pk"));
+    TSqlStatement S(Db, QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1, 'main') ORDER BY pk"));
     S.Bind(1, Table);
     while (S.Next()) {
         const QString N = S.Text(0);
@@ -177,9 +177,40 @@ QString ResolveTable(TSqliteDb &Db, const QString &Name)
     return Real;
 }
 
+// A client's statement or condition longer than the server takes is refused.
+void CheckStatementSize(TCall &C, const QString &Text)
+{
+    const int Max = C.Srv().Limits().MaxStatementChars;
+    if (Text.size() > Max)
+        throw TServerError(QStringLiteral("The statement is too long: %1 characters, at most %2").arg(Text.size()).arg(Max));
+}
+
 // A statement made of the server's frame and a client's condition: prepared
 // and run as the client's, reading only.
-QString Condition(const QString &Where) { return TranslateSql(Where).trimmed(); }
+QString Condition(TCall &C, const QString &Where)
+{
+    CheckStatementSize(C, Where);
+    return TranslateSql(Where).trimmed();
+}
+
+// The session's provider Name, made when it has none (within the bound of
+// providers a session keeps).
+TProvider &SessionProvider(TCall &C, const QString &Name)
+{
+    auto &All = C.S().Providers;
+    const QString Key = Name.trimmed().toUpper();
+    if (!All.contains(Key) && All.size() >= C.Srv().Limits().MaxProviders)
+        throw TServerError(QStringLiteral("Too many providers in this session (at most %1): close some first")
+                               .arg(C.Srv().Limits().MaxProviders));
+    return All[Key];
+}
+
+// After a provider was stored: the account keeps no more than its bound.
+void KeepProvider(TCall &C, const QString &Name)
+{
+    const QString Key = Name.trimmed().toUpper();
+    KeepWithinAccount(C, [&] { C.S().Providers.remove(Key); });
+}
 
 bool IsRecordNumber(const QString &Column) { return Column.compare(QLatin1String("AutoNo"), Qt::CaseInsensitive) == 0; }
 
@@ -210,7 +241,7 @@ void Get_Next_ID(THalveroServer &Srv, TCall &C)
     }
     QString Sql = QStringLiteral("SELECT IFNULL(MAX(%1),0)+1 FROM %2").arg(QuoteIdent(Key), QuoteIdent(Table));
     if (!C.Str(2).trimmed().isEmpty())
-        Sql += QStringLiteral(" WHERE ") + Condition(C.Str(2));
+        Sql += QStringLiteral(" WHERE ") + Condition(C, C.Str(2));
     TClientScope Client(C.A());
     TSqlStatement S(Db.Handle(), Sql);
     if (S.HasTail() || !S.IsReadOnly())
@@ -229,7 +260,7 @@ void DLookup(THalveroServer &, TCall &C)
         throw TServerError(QStringLiteral("Field not found: %1").arg(Field));
     QString Sql = QStringLiteral("SELECT %1 FROM %2").arg(QuoteIdent(Field), QuoteIdent(Table));
     if (!C.Str(2).trimmed().isEmpty())
-        Sql += QStringLiteral(" WHERE ") + Condition(C.Str(2));
+        Sql += QStringLiteral(" WHERE ") + Condition(C, C.Str(2));
     Sql += QStringLiteral(" LIMIT 1");
     TClientScope Client(C.A());
     TSqlStatement S(Db.Handle(), Sql);
@@ -256,7 +287,7 @@ void DCount(THalveroServer &, TCall &C)
     }
     QString Sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QuoteIdent(Real));
     if (!Where.trimmed().isEmpty())
-        Sql += QStringLiteral(" WHERE ") + Condition(Where);
+        Sql += QStringLiteral(" WHERE ") + Condition(C, Where);
     TClientScope Client(C.A());
     TSqlStatement S(Db.Handle(), Sql);
     if (S.HasTail() || !S.IsReadOnly())
@@ -291,7 +322,7 @@ void DeleteRecord(THalveroServer &, TCall &C)
     Db.Begin();
     {
         TClientScope Client(C.A(), Table, woDelete);
-        TSqlStatement S(Db.Handle(), QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteIdent(Table), Condition(Where)));
+        TSqlStatement S(Db.Handle(), QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteIdent(Table), Condition(C, Where)));
         if (S.HasTail())
             throw TServerError(QStringLiteral("Invalid condition"));
         S.Run();
@@ -302,7 +333,9 @@ void DeleteRecord(THalveroServer &, TCall &C)
 
 void Exec(THalveroServer &, TCall &C)
 {
-    const QString Sql = TranslateSql(UrlAndLetterDecode(C.Str(0))).trimmed();
+    const QString Text = UrlAndLetterDecode(C.Str(0));
+    CheckStatementSize(C, Text);
+    const QString Sql = TranslateSql(Text).trimmed();
     const QString Kw = FirstKeyword(Sql);
     QChar Op;
     int Ops = 0;
@@ -377,23 +410,27 @@ void SetProviderSQLEncr(THalveroServer &, TCall &C)
 {
     const QString Name = ReplaceProvider(C, DecodeLetters(C.Str(0)));
     const QString Sql = UrlAndLetterDecode(C.Str(1));
+    CheckStatementSize(C, Sql);
     TranslateSql(Sql);
-    TProvider &P = C.S().Providers[Upper(Name)];
+    TProvider &P = SessionProvider(C, Name);
     P.BaseSql = Sql;
     P.Tail.clear();
+    KeepProvider(C, Name);
     C.Result = true;
 }
 
 void SetProviderParams(THalveroServer &, TCall &C)
 {
     const QString N = Upper(C.Str(0));
-    auto It = C.S().Providers.find(N);
-    if (It == C.S().Providers.end())
-        It = C.S().Providers.insert(N, TProvider{ServerBase(C.Str(0)), QString(), {}});
+    CheckStatementSize(C, C.Str(1));
+    if (!C.S().Providers.contains(N))
+        SessionProvider(C, C.Str(0)) = TProvider{ServerBase(C.Str(0)), QString(), {}};
+    TProvider &P = C.S().Providers[N];
     // A statement the server built and scoped takes nothing from the client.
-    if (It->Sealed)
+    if (P.Sealed)
         throw TServerError(QStringLiteral("The provider %1 takes no filter").arg(C.Str(0)));
-    It->Tail = C.Str(1);
+    P.Tail = C.Str(1);
+    KeepProvider(C, C.Str(0));
     C.Result = true;
 }
 
@@ -406,6 +443,7 @@ void RefreshProvider(THalveroServer &, TCall &C)
 void CloseProvider(THalveroServer &, TCall &C)
 {
     C.S().Providers.remove(Upper(C.Str(0)));
+    CountHeld(C);
     C.Result = true;
 }
 
@@ -455,9 +493,10 @@ void SetProviderPick(THalveroServer &, TCall &C)
     QString Sql = QStringLiteral("SELECT %1 FROM %2").arg(Cols.join(QStringLiteral(", ")), QuoteIdent(Table));
     if (!Where.isEmpty())
         Sql += QStringLiteral(" WHERE ") + Where.join(QStringLiteral(" AND "));
-    TProvider &P = C.S().Providers[Upper(Name)];
+    TProvider &P = SessionProvider(C, Name);
     P.BaseSql = Sql;
     P.Bound = Values;
+    KeepProvider(C, Name);
     C.Result = true;
 }
 
@@ -492,7 +531,7 @@ void SetProviderCardList(THalveroServer &, TCall &C)
     QHash<QString, QString> Decl;
     {
         TServerScope Own(C.A());
-        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?1)"));
+        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?1, 'main')"));
         S.Bind(1, Table);
         while (S.Next())
             Decl.insert(S.Text(0).toLower(), S.Text(1));
@@ -552,10 +591,11 @@ void SetProviderCardList(THalveroServer &, TCall &C)
 
     const QString Sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                             .arg(Cols.join(QStringLiteral(", ")), QuoteIdent(Table), Where.join(QStringLiteral(" AND ")));
-    TProvider &P = C.S().Providers[Upper(Name)];
+    TProvider &P = SessionProvider(C, Name);
     P.BaseSql = Sql;
     P.Bound = Values;
     P.Sealed = true;
+    KeepProvider(C, Name);
     QJsonArray Params;
     for (const QVariant &V : Values)
         Params << QJsonValue::fromVariant(V);
@@ -601,6 +641,12 @@ void GetRecords(THalveroServer &Srv, TCall &C)
     }
     const int N = S.ColumnCount();
     bool HasRow = S.Next();
+    // A column a read connection's view computes (a secret held back) takes
+    // the type and key of the table column it stands for.
+    QStringList Read;
+    for (int I = 0; I < N; ++I)
+        if (!S.OriginTable(I).isEmpty() && !Read.contains(S.OriginTable(I)))
+            Read << S.OriginTable(I);
     // Field descriptions: declared type, origin table and key.
     QHash<QString, TTableInfo> Infos;
     QList<TColType> Types;
@@ -608,9 +654,17 @@ void GetRecords(THalveroServer &Srv, TCall &C)
     Out.reserve(1 << 16);
     Out += "{\"fields\":[";
     for (int I = 0; I < N; ++I) {
-        const QString Table = S.OriginTable(I);
-        const QString Origin = S.OriginColumn(I);
-        TColType T = TypeOfDecl(S.DeclType(I), HasRow ? S.ColumnKind(I) : SQLITE_NULL);
+        QString Table = S.OriginTable(I);
+        QString Origin = S.OriginColumn(I);
+        QString Decl = S.DeclType(I);
+        if (Table.isEmpty() && Decl.isEmpty())
+            for (const QString &R : std::as_const(Read))
+                if (const QString Col = ShadowedColumn(R, S.ColumnName(I), &Decl); !Col.isEmpty()) {
+                    Table = R;
+                    Origin = Col;
+                    break;
+                }
+        TColType T = TypeOfDecl(Decl, HasRow ? S.ColumnKind(I) : SQLITE_NULL);
         bool Key = false, Required = false;
         if (!Table.isEmpty()) {
             if (!Infos.contains(Table)) {
@@ -715,6 +769,8 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
         for (int I = 0; I < S.ColumnCount(); ++I)
             if (S.OriginTable(I) == Table)
                 Origin.insert(S.ColumnName(I).toLower(), S.OriginColumn(I));
+            else if (const QString Col = ShadowedColumn(Table, S.ColumnName(I)); S.OriginTable(I).isEmpty() && !Col.isEmpty())
+                Origin.insert(S.ColumnName(I).toLower(), Col);
     }
     if (Table.compare(QLatin1String("secLog"), Qt::CaseInsensitive) == 0 ||
         Table.compare(QLatin1String("Doc_Archive"), Qt::CaseInsensitive) == 0)
@@ -745,6 +801,12 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
         QJsonObject Old, New;
     };
     QList<TChange> Changes;
+    // The reprint password reads as NULL, so its row is matched without it,
+    // and an empty value in an edit keeps it (as an account's password).
+    auto IsPrintPassword = [&](const TChange &Ch, const QString &Col) {
+        return IsSettings && Col.compare(QLatin1String("Setting_value"), Qt::CaseInsensitive) == 0 &&
+               ChangeValue(Ch.New, Ch.Old, "Setting_id").toInt() == PrintPasswordSettingId;
+    };
     for (const QJsonValue &RV : Rows) {
         if (!RV.isObject())
             throw TServerError(QStringLiteral("A change is not an object"));
@@ -772,6 +834,8 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
                     V = HashPassword(Plain);
                 }
             }
+            if (Ch.Op == u'm' && IsPrintPassword(Ch, Col) && V.toString().isEmpty())
+                continue;
             Ch.Cols << Col;
             Ch.Vals << BindValue(V, Info.Decl.value(Col.toLower()));
         }
@@ -780,7 +844,8 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
             // column it sent, so a row someone else changed meanwhile is not matched.
             for (auto It = Ch.Old.begin(); It != Ch.Old.end(); ++It) {
                 const QString Col = Origin.value(It.key().toLower());
-                if (Col.isEmpty() || (IsUsers && Col.compare(QLatin1String("User_pass"), Qt::CaseInsensitive) == 0))
+                if (Col.isEmpty() || (IsUsers && Col.compare(QLatin1String("User_pass"), Qt::CaseInsensitive) == 0) ||
+                    IsPrintPassword(Ch, Col))
                     continue;
                 // Dates and times compare by value: "2024-01-05" and
                 // "2024-01-05T00:00:00" are the same moment.
@@ -813,120 +878,122 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
         int Code;
         QString Text;
     };
-    QList<TLogEntry> Logs;
-    TSqliteDb &Db = C.Wr();
-    // Rows of one kind share their statement: prepared once per apply.
-    QHash<QString, std::shared_ptr<TSqlStatement>> Prepared;
-    auto Run = [&](const QString &Sql, const QVariantList &Values, int Ops) {
-        TClientScope Client(C.A(), Table, Ops);
-        std::shared_ptr<TSqlStatement> &S = Prepared[Sql];
-        if (!S)
-            S = std::make_shared<TSqlStatement>(Db.Handle(), Sql);
-        else
-            S->Reset();
-        S->BindAll(Values);
-        S->Run();
-        return sqlite3_changes(Db.Handle());
-    };
-    QStringList KeyWhere;
-    for (const QString &K : Keys)
-        KeyWhere << QuoteIdent(K) + QStringLiteral(" IS ?");
     bool OwnAccount = false;
-    Db.Begin();
-    for (TChange &Ch : Changes) {
-        // The row as stored decides, whatever the old values claim.
-        TRowValues Stored, New;
-        if (Ch.Op != u'i' && (IsUsers || IsSettings || IsClocks)) {
-            if (Keys.isEmpty())
-                throw TServerError(QStringLiteral("The change names no row"));
-            TSqlStatement S(Db.Handle(), QStringLiteral("SELECT * FROM %1 WHERE %2").arg(QuoteIdent(Table), KeyWhere.join(QStringLiteral(" AND "))));
-            S.BindAll(Ch.KeyVals);
-            if (!S.Next())
-                throw TServerError(QStringLiteral("Record not found or changed by another user."));
-            for (int I = 0; I < S.ColumnCount(); ++I)
-                Stored.insert(S.ColumnName(I).toLower(), S.Value(I));
-        }
-        for (int I = 0; I < Ch.Cols.size(); ++I)
-            New.insert(Ch.Cols[I].toLower(), Ch.Vals[I]);
-        CheckTableWrite(C.A(), Table, Ch.Op, Ch.Cols);
-        if (IsUsers)
-            CheckUsersChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
-        if (IsSettings) {
-            CheckSettingsChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
-            // The reprint password is kept as a hash (see CardPrinting.h).
-            qsizetype ValueAt = -1;
-            for (qsizetype I = 0; I < Ch.Cols.size(); ++I)
-                if (Ch.Cols[I].compare(QLatin1String("Setting_value"), Qt::CaseInsensitive) == 0)
-                    ValueAt = I;
-            if (ValueAt >= 0) {
-                const QVariant Id = New.contains(QStringLiteral("setting_id")) ? New.value(QStringLiteral("setting_id"))
-                                                                              : Stored.value(QStringLiteral("setting_id"));
-                Ch.Vals[ValueAt] = StoredSettingValue(Id.toInt(), Ch.Vals[ValueAt].toString());
+    // The writer's part commits together with the applies of other calls
+    // that wait for the writer meanwhile (see RunGrouped); its statements
+    // end with it.
+    RunGrouped(C, [&](TSqliteDb &Db) {
+        QList<TLogEntry> Logs;
+        // Rows of one kind share their statement: prepared once per apply.
+        QHash<QString, std::shared_ptr<TSqlStatement>> Prepared;
+        auto Run = [&](const QString &Sql, const QVariantList &Values, int Ops) {
+            TClientScope Client(C.A(), Table, Ops);
+            std::shared_ptr<TSqlStatement> &S = Prepared[Sql];
+            if (!S)
+                S = std::make_shared<TSqlStatement>(Db.Handle(), Sql);
+            else
+                S->Reset();
+            S->BindAll(Values);
+            S->Run();
+            return sqlite3_changes(Db.Handle());
+        };
+        QStringList KeyWhere;
+        for (const QString &K : Keys)
+            KeyWhere << QuoteIdent(K) + QStringLiteral(" IS ?");
+        for (TChange &Ch : Changes) {
+            // The row as stored decides, whatever the old values claim.
+            TRowValues Stored, New;
+            if (Ch.Op != u'i' && (IsUsers || IsSettings || IsClocks)) {
+                if (Keys.isEmpty())
+                    throw TServerError(QStringLiteral("The change names no row"));
+                TSqlStatement S(Db.Handle(), QStringLiteral("SELECT * FROM %1 WHERE %2").arg(QuoteIdent(Table), KeyWhere.join(QStringLiteral(" AND "))));
+                S.BindAll(Ch.KeyVals);
+                if (!S.Next())
+                    throw TServerError(QStringLiteral("Record not found or changed by another user."));
+                for (int I = 0; I < S.ColumnCount(); ++I)
+                    Stored.insert(S.ColumnName(I).toLower(), S.Value(I));
             }
-        }
-        if (IsClocks)
-            CheckClocksChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
-
-        int Changed = 0;
-        if (Ch.Op == u'i') {
-            if (Ch.Cols.isEmpty())
-                throw TServerError(QStringLiteral("An inserted row has no values"));
-            QStringList Q, Names;
-            QVariantList Vals = Ch.Vals;
-            QStringList Cols = Ch.Cols;
-            if (HasRecordNumber) {
-                // A new record without its number gets one here, under the writer.
-                int At = -1;
-                for (int I = 0; I < Cols.size(); ++I)
-                    if (IsRecordNumber(Cols[I]))
-                        At = I;
-                if (At < 0 || !Vals[At].isValid() || Vals[At].isNull() || Vals[At].toLongLong() <= 0) {
-                    const qint64 No = NextRecordNumber(Srv, C, Db, Table);
-                    if (At < 0) {
-                        Cols << QStringLiteral("AutoNo");
-                        Vals << No;
-                    } else {
-                        Vals[At] = No;
-                    }
+            for (int I = 0; I < Ch.Cols.size(); ++I)
+                New.insert(Ch.Cols[I].toLower(), Ch.Vals[I]);
+            CheckTableWrite(C.A(), Table, Ch.Op, Ch.Cols);
+            if (IsUsers)
+                CheckUsersChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
+            if (IsSettings) {
+                CheckSettingsChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
+                // The reprint password is kept as a hash (see CardPrinting.h).
+                qsizetype ValueAt = -1;
+                for (qsizetype I = 0; I < Ch.Cols.size(); ++I)
+                    if (Ch.Cols[I].compare(QLatin1String("Setting_value"), Qt::CaseInsensitive) == 0)
+                        ValueAt = I;
+                if (ValueAt >= 0) {
+                    const QVariant Id = New.contains(QStringLiteral("setting_id")) ? New.value(QStringLiteral("setting_id"))
+                                                                                  : Stored.value(QStringLiteral("setting_id"));
+                    Ch.Vals[ValueAt] = StoredSettingValue(Id.toInt(), Ch.Vals[ValueAt].toString());
                 }
             }
-            for (const QString &Col : Cols) {
-                Names << QuoteIdent(Col);
-                Q << QStringLiteral("?");
+            if (IsClocks)
+                CheckClocksChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
+
+            int Changed = 0;
+            if (Ch.Op == u'i') {
+                if (Ch.Cols.isEmpty())
+                    throw TServerError(QStringLiteral("An inserted row has no values"));
+                QStringList Q, Names;
+                QVariantList Vals = Ch.Vals;
+                QStringList Cols = Ch.Cols;
+                if (HasRecordNumber) {
+                    // A new record without its number gets one here, under the writer.
+                    int At = -1;
+                    for (int I = 0; I < Cols.size(); ++I)
+                        if (IsRecordNumber(Cols[I]))
+                            At = I;
+                    if (At < 0 || !Vals[At].isValid() || Vals[At].isNull() || Vals[At].toLongLong() <= 0) {
+                        const qint64 No = NextRecordNumber(Srv, C, Db, Table);
+                        if (At < 0) {
+                            Cols << QStringLiteral("AutoNo");
+                            Vals << No;
+                        } else {
+                            Vals[At] = No;
+                        }
+                    }
+                }
+                for (const QString &Col : Cols) {
+                    Names << QuoteIdent(Col);
+                    Q << QStringLiteral("?");
+                }
+                Changed = Run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdent(Table), Names.join(u','), Q.join(u',')),
+                              Vals, woInsert);
+            } else if (Ch.Op == u'm') {
+                if (Ch.Cols.isEmpty())
+                    continue;
+                QStringList Sets;
+                for (const QString &Col : Ch.Cols)
+                    Sets << QuoteIdent(Col) + QStringLiteral("=?");
+                Changed = Run(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                  .arg(QuoteIdent(Table), Sets.join(u','), Ch.Where.join(QStringLiteral(" AND "))),
+                              Ch.Vals + Ch.WhereVals, woUpdate);
+            } else {
+                Changed = Run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteIdent(Table), Ch.Where.join(QStringLiteral(" AND "))),
+                              Ch.WhereVals, woDelete);
             }
-            Changed = Run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdent(Table), Names.join(u','), Q.join(u',')),
-                          Vals, woInsert);
-        } else if (Ch.Op == u'm') {
-            if (Ch.Cols.isEmpty())
-                continue;
-            QStringList Sets;
-            for (const QString &Col : Ch.Cols)
-                Sets << QuoteIdent(Col) + QStringLiteral("=?");
-            Changed = Run(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                              .arg(QuoteIdent(Table), Sets.join(u','), Ch.Where.join(QStringLiteral(" AND "))),
-                          Ch.Vals + Ch.WhereVals, woUpdate);
-        } else {
-            Changed = Run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteIdent(Table), Ch.Where.join(QStringLiteral(" AND "))),
-                          Ch.WhereVals, woDelete);
+            if (Changed == 0)
+                throw TServerError(QStringLiteral("Record not found or changed by another user."));
+            if (IsUsers) {
+                const bool Group = (Ch.Op == u'i' ? New.value(QStringLiteral("parent_id")) : Stored.value(QStringLiteral("parent_id"))).toInt() == 0;
+                const QString Name = ChangeValue(Ch.New, Ch.Old, "User_name").toString();
+                OwnAccount = OwnAccount || (Ch.Op != u'i' && Stored.value(QStringLiteral("user_id")).toInt() == C.S().UserId);
+                if (Ch.Op == u'd')
+                    Logs.append({Group ? 2 : 8, (Group ? QStringLiteral("Delete group ") : QStringLiteral("Delete user ")) + Name});
+                else
+                    Logs.append({Group ? 1 : 4, (Group ? QStringLiteral("Add/edit group ") : QStringLiteral("Add/edit user ")) + Name});
+                if (Ch.Op == u'm' && (Ch.Cols.contains(QStringLiteral("Features"), Qt::CaseInsensitive) ||
+                                      Ch.Cols.contains(QStringLiteral("Op_Table"), Qt::CaseInsensitive)))
+                    Logs.append({16, QStringLiteral("Edit permissions ") + Name});
+            }
         }
-        if (Changed == 0)
-            throw TServerError(QStringLiteral("Record not found or changed by another user."));
-        if (IsUsers) {
-            const bool Group = (Ch.Op == u'i' ? New.value(QStringLiteral("parent_id")) : Stored.value(QStringLiteral("parent_id"))).toInt() == 0;
-            const QString Name = ChangeValue(Ch.New, Ch.Old, "User_name").toString();
-            OwnAccount = OwnAccount || (Ch.Op != u'i' && Stored.value(QStringLiteral("user_id")).toInt() == C.S().UserId);
-            if (Ch.Op == u'd')
-                Logs.append({Group ? 2 : 8, (Group ? QStringLiteral("Delete group ") : QStringLiteral("Delete user ")) + Name});
-            else
-                Logs.append({Group ? 1 : 4, (Group ? QStringLiteral("Add/edit group ") : QStringLiteral("Add/edit user ")) + Name});
-            if (Ch.Op == u'm' && (Ch.Cols.contains(QStringLiteral("Features"), Qt::CaseInsensitive) ||
-                                  Ch.Cols.contains(QStringLiteral("Op_Table"), Qt::CaseInsensitive)))
-                Logs.append({16, QStringLiteral("Edit permissions ") + Name});
-        }
-    }
-    for (const TLogEntry &L : Logs)
-        WriteLog(Db, C.S().UserId, L.Code, 0, L.Text);
-    Db.Commit();
+        for (const TLogEntry &L : Logs)
+            WriteLog(Db, C.S().UserId, L.Code, 0, L.Text);
+    });
     if (OwnAccount)
         RefreshSession(C); // the caller's own change does not end its session
     C.Result = 0;

@@ -302,14 +302,14 @@ void GetTableSchema(THalveroServer &, TCall &C)
     QStringList Unique;
     {
         TSqlStatement S(Db.Handle(), QStringLiteral(
-            "SELECT ii.name FROM pragma_index_list(?1) il, pragma_index_info(il.name) ii WHERE il.\"unique\"=1 "
-            "AND (SELECT COUNT(*) FROM pragma_index_info(il.name))=1"));
+            "SELECT ii.name FROM pragma_index_list(?1, 'main') il, pragma_index_info(il.name, 'main') ii WHERE il.\"unique\"=1 "
+            "AND (SELECT COUNT(*) FROM pragma_index_info(il.name, 'main'))=1"));
         S.Bind(1, Table);
         while (S.Next())
             Unique << S.Text(0);
     }
     QList<TSchemaColumn> Columns;
-    TSqlStatement S(Db.Handle(), QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1)"));
+    TSqlStatement S(Db.Handle(), QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1, 'main')"));
     S.Bind(1, Table);
     while (S.Next()) {
         const QString Name = S.Text(0), Decl = S.Text(1).toUpper();
@@ -412,7 +412,7 @@ void UpgradeImageToArchive(THalveroServer &, TCall &C)
     // Picture columns held as bytes.
     QStringList Blobs;
     {
-        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
+        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT name, type FROM pragma_table_info(?1, 'main')"));
         S.Bind(1, Table);
         QList<TUserFieldDef> FromTable;
         int N = 0;

@@ -3,6 +3,7 @@
 // (or takes over an account holding) a right they do not hold themselves.
 #include "Server/SecurityTables.h"
 #include "Server/CallAccess.h"
+#include "Server/CardPrinting.h"
 #include <QDateTime>
 
 namespace {
@@ -169,12 +170,16 @@ void CheckSettingsChange(TCall &C, QChar Op, const TRowValues *Stored, const TRo
     // A user keeps its own rows. The shared rows (user 0) hold what every
     // workstation obeys (print password and limits, theme): changing or
     // deleting them is for "Edit permissions", as the program options are.
-    // Creating a missing shared row with its default is what every login does.
+    // Creating a missing shared row with its default is what every login
+    // does; the rows the server itself obeys (the print policy) are created
+    // by others only with a value that means the default.
     const TAccess &A = C.A();
     auto Mine = [&](int User) { return User == A.UserId || A.Feature(Rights::EditPermissions); };
     if (Op == u'i') {
         const int User = IntOf(New, "User_ID");
         Need(User == 0 || Mine(User));
+        if (User == 0 && !A.Feature(Rights::EditPermissions))
+            Need(IsPrintPolicyDefault(IntOf(New, "Setting_id"), New.value(QStringLiteral("setting_value"))));
         return;
     }
     Need(Mine(IntOf(*Stored, "User_ID")));

@@ -11,6 +11,7 @@ struct TServeLimits {
     int MaxConnections = 1000;
     int MaxPerAddress = 100;
     int IdleTimeoutMs = 3600 * 1000;       // no call in progress and nothing moving
-    int Workers = 0;                       // 0: one per processor, at least 4
+    int Workers = 0;                       // threads for calls that run statements; 0: one per processor, at least 4
+    int QuickWorkers = 0;                  // threads for the cheap calls only; 0: one per processor, at least 4
     int IoThreads = 0;                     // 0: a quarter of the processors, 1 to 4
 };

@@ -52,6 +52,47 @@ void TSessionTable::Prune(qint64 IdleMs)
             OnEnd(T);
 }
 
+int TSessionTable::CountOf(int UserId)
+{
+    std::lock_guard<std::mutex> L(FLock);
+    int N = 0;
+    for (const auto &S : std::as_const(FSessions))
+        N += S->UserId == UserId;
+    return N;
+}
+
+qint64 TSessionTable::BytesOf(int UserId)
+{
+    std::lock_guard<std::mutex> L(FLock);
+    qint64 N = 0;
+    for (const auto &S : std::as_const(FSessions))
+        if (S->UserId == UserId)
+            N += S->Held.load();
+    return N;
+}
+
+void CountHeld(TCall &C)
+{
+    TSession &S = C.S();
+    qint64 N = S.FileListBytes;
+    for (const TProvider &P : std::as_const(S.Providers))
+        N += 2 * (P.BaseSql.size() + P.Tail.size()) + 64 * P.Bound.size() + 256;
+    S.Held = N;
+}
+
+void KeepWithinAccount(TCall &C, const std::function<void()> &Undo)
+{
+    CountHeld(C);
+    const qint64 Max = C.Srv().Limits().MaxAccountBytes;
+    const qint64 Now = C.Srv().Sessions().BytesOf(C.S().UserId);
+    if (Now <= Max)
+        return;
+    Undo();
+    CountHeld(C);
+    throw TServerError(QStringLiteral("This account keeps too much on the server (%1 MiB, at most %2 MiB): close windows or log in again")
+                           .arg(Now >> 20).arg(Max >> 20));
+}
+
 static const qint64 ThrottleWindowMs = 15 * 60 * 1000;
 
 qint64 TLoginThrottle::Wait(const QString &Key, int Limit, int MaxDelayMs)
@@ -103,8 +144,8 @@ int Today()
 
 TAccount ReadAccount(TSqliteDb &Db, const QString &Where, const QVariant &Key)
 {
-    TSqlStatement S(Db.Handle(), QStringLiteral("SELECT User_ID, Parent_id, User_name, User_pass, Features, Op_Table, Expires,"
-                                                " Expire_date, Expired FROM secUsers WHERE ") + Where);
+    TSqlStatement S(Db, QStringLiteral("SELECT User_ID, Parent_id, User_name, User_pass, Features, Op_Table, Expires,"
+                                       " Expire_date, Expired FROM main.secUsers WHERE ") + Where);
     S.Bind(1, Key);
     TAccount A;
     if (!S.Next())
@@ -175,6 +216,9 @@ void Login_User(THalveroServer &Srv, TCall &C)
         throw TServerError(QStringLiteral("Incorrect user name or password."));
     }
     Srv.Throttle().Succeeded(UserKey);
+    // A hash weaker than the server makes now is replaced while the
+    // password is at hand (when the writer is free; else at a later login).
+    const QString Rehashed = NeedsRehash(Acc.PassHash) ? HashPassword(Pass) : QString();
     if (Acc.Expired) {
         C.Wr().Exec(QStringLiteral("UPDATE secUsers SET Expired=1 WHERE User_ID=?1 AND Expired<>1"), {Acc.Id});
         C.Release();
@@ -183,6 +227,10 @@ void Login_User(THalveroServer &Srv, TCall &C)
     // Sessions left idle for a day are forgotten (a client that comes back
     // logs in again); this keeps abandoned logins from piling up.
     Srv.Sessions().Prune(24LL * 3600 * 1000);
+    if (const int Open = Srv.Sessions().CountOf(Acc.Id); Open >= Lim.MaxSessionsPerAccount)
+        throw TServerError(QStringLiteral("Too many sessions of this account are open (at most %1); close the program on another"
+                                          " workstation, or wait until an unused session ends")
+                               .arg(Lim.MaxSessionsPerAccount));
     auto Sess = std::make_shared<TSession>();
     Sess->LastUsed = QDateTime::currentMSecsSinceEpoch();
     QByteArray Raw(24, Qt::Uninitialized);
@@ -190,8 +238,23 @@ void Login_User(THalveroServer &Srv, TCall &C)
     Sess->Token = QString::fromLatin1(Raw.toHex());
     Sess->UserId = Acc.Id;
     Sess->UserName = Acc.Name;
+    // A correct password is never answered "no" because another call holds
+    // the writer: after a short wait (a login is a cheap call) the log row
+    // and the new hash are left out, with a trace line.
+    if (TSqliteDb *W = C.TryWr(std::chrono::milliseconds(std::min(Lim.BusyMs, 1000)))) {
+        try {
+            if (!Rehashed.isEmpty() && W->Exec(QStringLiteral("UPDATE secUsers SET User_pass=?1 WHERE User_ID=?2 AND User_pass=?3"),
+                                                {Rehashed, Acc.Id, Acc.PassHash}) == 1)
+                Acc.PassHash = Rehashed;
+            WriteLog(*W, Acc.Id, 32, 0, QStringLiteral("Log in"));
+        } catch (const TServerError &E) {
+            ServerTrace(QStringLiteral("log in of %1 not logged: %2").arg(Acc.Name, E.Text()));
+        }
+        C.Release();
+    } else {
+        ServerTrace(QStringLiteral("log in of %1 not logged: the database was busy").arg(Acc.Name));
+    }
     TakeAccount(*Sess, Acc);
-    WriteLog(C.Wr(), Acc.Id, 32, 0, QStringLiteral("Log in"));
     Srv.Sessions().Add(Sess);
     C.NewSession = Sess->Token;
     C.Result = true;

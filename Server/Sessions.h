@@ -39,7 +39,10 @@ struct TSession {
     int Features = 0;
     int OpTable = 0;
     // One call of a session at a time.
-    std::mutex Busy;
+    std::timed_mutex Busy;
+    // Bytes the session keeps between calls (providers' statements, file
+    // lists), counted against its account's bound.
+    std::atomic<qint64> Held{0};
 };
 
 class TSessionTable {
@@ -49,6 +52,9 @@ public:
     void Remove(const QString &Token);
     // Forgets sessions idle longer than IdleMs.
     void Prune(qint64 IdleMs);
+    // The sessions of an account, and the bytes they keep together.
+    int CountOf(int UserId);
+    qint64 BytesOf(int UserId);
     // Told the token of every session that ends (outside the table's lock).
     std::function<void(const QString &)> OnEnd;
 
@@ -83,3 +89,8 @@ void CheckSession(TCall &C);
 // Takes the account's present state into the session (after the session
 // changed its own account).
 void RefreshSession(TCall &C);
+// Counts again what the call's session keeps (after it let something go).
+void CountHeld(TCall &C);
+// After the session took something more to keep: when its account now
+// keeps more than the bound, Undo runs and the call fails with a clear error.
+void KeepWithinAccount(TCall &C, const std::function<void()> &Undo);

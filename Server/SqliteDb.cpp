@@ -9,8 +9,20 @@ thread_local const char *GPreparing = nullptr;
 
 const char *SqlBeingPrepared() { return GPreparing; }
 
-TSqlStatement::TSqlStatement(sqlite3 *Db, const QString &Sql) : FDb(Db)
+TSqlStatement::TSqlStatement(sqlite3 *Db, const QString &Sql) : FDb(Db) { Prepare(Sql); }
+
+TSqlStatement::TSqlStatement(const TSqliteDb &Db, const QString &Sql) : FDb(Db.Handle())
 {
+    FStmt = Db.TakeKept(Sql);
+    if (!FStmt)
+        Prepare(Sql);
+    FKeeper = &Db;
+    FKey = Sql;
+}
+
+void TSqlStatement::Prepare(const QString &Sql)
+{
+    sqlite3 *Db = FDb;
     const QByteArray Utf8 = Sql.toUtf8();
     const char *Tail = nullptr;
     const char *Outer = GPreparing;
@@ -31,7 +43,27 @@ TSqlStatement::TSqlStatement(sqlite3 *Db, const QString &Sql) : FDb(Db)
     }
 }
 
-TSqlStatement::~TSqlStatement() { sqlite3_finalize(FStmt); }
+TSqlStatement::~TSqlStatement()
+{
+    if (FKeeper && FStmt) {
+        sqlite3_reset(FStmt);
+        sqlite3_clear_bindings(FStmt);
+        FKeeper->GiveKept(FKey, FStmt);
+    } else {
+        sqlite3_finalize(FStmt);
+    }
+}
+
+sqlite3_stmt *TSqliteDb::TakeKept(const QString &Sql) const { return FKept.take(Sql); }
+
+void TSqliteDb::GiveKept(const QString &Sql, sqlite3_stmt *S) const
+{
+    // A second statement of the same text (one used inside another) goes.
+    if (FKept.contains(Sql) || !FDb)
+        sqlite3_finalize(S);
+    else
+        FKept.insert(Sql, S);
+}
 
 bool TSqlStatement::IsReadOnly() const { return sqlite3_stmt_readonly(FStmt) != 0; }
 
@@ -168,6 +200,9 @@ void TSqliteDb::Open(const QString &Path, bool ReadOnly)
 
 void TSqliteDb::Close()
 {
+    for (sqlite3_stmt *S : std::as_const(FKept))
+        sqlite3_finalize(S);
+    FKept.clear();
     if (FDb)
         sqlite3_close_v2(FDb);
     FDb = nullptr;
@@ -211,7 +246,7 @@ bool TSqliteDb::InTransaction() const { return FDb && sqlite3_get_autocommit(FDb
 
 QString TSqliteDb::TableName(const QString &Name) const
 {
-    TSqlStatement S(FDb, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"));
+    TSqlStatement S(*this, QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"));
     S.Bind(1, Name);
     return S.Next() ? S.Text(0) : QString();
 }
@@ -221,7 +256,7 @@ bool TSqliteDb::TableExists(const QString &Name) const { return !TableName(Name)
 QStringList TSqliteDb::Columns(const QString &Table) const
 {
     QStringList Result;
-    TSqlStatement S(FDb, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+    TSqlStatement S(FDb, QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main')"));
     S.Bind(1, Table);
     while (S.Next())
         Result << S.Text(0);

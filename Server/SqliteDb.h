@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <stdexcept>
 
 struct sqlite3;
@@ -21,9 +23,14 @@ private:
     QString FText;
 };
 
+class TSqliteDb;
+
 class TSqlStatement {
 public:
     TSqlStatement(sqlite3 *Db, const QString &Sql);
+    // A statement of the server's own that Db keeps prepared between uses
+    // (the calls every request makes); given back reset when this ends.
+    TSqlStatement(const TSqliteDb &Db, const QString &Sql);
     ~TSqlStatement();
     TSqlStatement(const TSqlStatement &) = delete;
     TSqlStatement &operator=(const TSqlStatement &) = delete;
@@ -52,9 +59,12 @@ public:
     sqlite3_stmt *Handle() const { return FStmt; }
 
 private:
+    void Prepare(const QString &Sql);
     sqlite3 *FDb = nullptr;
     sqlite3_stmt *FStmt = nullptr;
     bool FHasTail = false;
+    const TSqliteDb *FKeeper = nullptr;
+    QString FKey;
 };
 
 class TSqliteDb {
@@ -81,12 +91,22 @@ public:
     QStringList Columns(const QString &Table) const;
     bool InTransaction() const;
 
+    // Statements kept prepared (TSqlStatement's second constructor): one
+    // taken out is not handed out again until it is given back.
+    sqlite3_stmt *TakeKept(const QString &Sql) const;
+    void GiveKept(const QString &Sql, sqlite3_stmt *S) const;
+
     // The rights of the call using this connection (see Access.h); none
     // while the connection is idle or does the server's own work.
     TAccess *Access = nullptr;
+    // The user tables whose rows are read through the connection's views
+    // (lower-case names), as of the schema generation ScopedGeneration.
+    QSet<QByteArray> RowScoped;
+    quint64 ScopedGeneration = 0;
 
 private:
     sqlite3 *FDb = nullptr;
+    mutable QHash<QString, sqlite3_stmt *> FKept;
 };
 
 // The text a TSqlStatement of this thread is preparing (null otherwise),

@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 #include <sqlite3.h>
 #include <cmath>
+#include <chrono>
 #include <cstring>
 
 // What an import that runs over several calls keeps between them.
@@ -27,8 +28,10 @@ struct TTableImport {
 
 namespace {
 
-constexpr int MaxImportsPerSession = 4;
 constexpr int MaxImports = 64;
+// Rows of a block go in in slices, each its own transaction, so other
+// writers get in between; a slice ends after about this long.
+constexpr auto SliceTime = std::chrono::milliseconds(20);
 const QLatin1String StagingPrefix("__import_");
 
 [[noreturn]] void RefuseValue(const TUserFieldDef &F, const QString &Text, qint64 Row)
@@ -367,6 +370,14 @@ void CompleteImport(TSqliteDb &Db, const QString &Built, const QString &Table, Q
     WriteLog(Db, UserId, 0, 1, QStringLiteral("Migrate table ") + Table);
 }
 
+// One call brings at most --max-import-rows rows.
+void CheckBlockRows(THalveroServer &Srv, qint64 Rows)
+{
+    if (Rows > Srv.Limits().MaxImportRows)
+        throw TServerError(QStringLiteral("Too many rows in one block: at most %1; send them in smaller blocks")
+                               .arg(Srv.Limits().MaxImportRows));
+}
+
 void DropTable(TSqliteDb &Db, const QString &Name)
 {
     try {
@@ -414,6 +425,7 @@ void MigrateTableData(THalveroServer &, TCall &C)
                 if (!Attr.isEmpty())
                     Names.insert(Attr, Real.isEmpty() ? Attr : Real);
             } else if (R.name() == QLatin1String("row")) {
+                CheckBlockRows(C.Srv(), Row + 1);
                 W.Begin(++Row);
                 for (const QXmlStreamAttribute &A : R.attributes()) {
                     // Each attribute's field is looked up once per name, not per row.
@@ -466,9 +478,14 @@ void EndOnFault(TCall &C, const TTableImport &Imp, TWork Work)
 {
     TSqliteDb &Db = C.Wr();
     auto Drop = [&] {
-        Db.Rollback();
         C.Srv().Imports().Remove(C.Str(0), false);
-        DropTable(Db, Imp.Staging);
+        // The work may have given the writer back between slices.
+        if (TSqliteDb *W = C.TryWr(std::chrono::milliseconds(C.Srv().Limits().BusyMs))) {
+            W->Rollback();
+            DropTable(*W, Imp.Staging);
+        } else {
+            C.Srv().Imports().Abandon(Imp.Staging);
+        }
     };
     try {
         Work(Db);
@@ -494,7 +511,7 @@ void BeginTableImport(THalveroServer &Srv, TCall &C)
     Imp->Longest.fill(0, Imp->Fields.size());
     Imp->UserId = C.S().UserId;
     Imp->Staging = Srv.Imports().NewStagingName();
-    const QString Id = Srv.Imports().Add(Imp, C.S().Token);
+    const QString Id = Srv.Imports().Add(Imp, C.S().Token, C.S().UserId, C.Origin().Connection, Srv.Limits().MaxImportsPerAccount);
     try {
         BuildUserTable(Db, Imp->Staging, Imp->Fields, QString(), {});
     } catch (...) {
@@ -508,7 +525,7 @@ void AppendImportRows(THalveroServer &Srv, TCall &C)
 {
     RequireOp(C.A(), Rights::EditTable);
     const std::shared_ptr<TTableImport> Imp = OpenImport(C);
-    EndOnFault(C, *Imp, [&](TSqliteDb &Db) {
+    EndOnFault(C, *Imp, [&](TSqliteDb &) {
         // Measured before it is decoded: base64 holds three bytes in four.
         const qint64 Max = Srv.Limits().MaxUploadBytes;
         const QString Encoded = C.HasStream(1) ? C.Obj(1).value(QLatin1String("base64")).toString() : QString();
@@ -522,17 +539,32 @@ void AppendImportRows(THalveroServer &Srv, TCall &C)
         if (R.Columns() != Imp->Columns.size())
             throw TServerError(QStringLiteral("The block of rows has %1 columns; the import of %2 takes %3")
                                    .arg(R.Columns()).arg(Imp->Table).arg(Imp->Columns.size()));
-        Db.Begin();
-        TRowWriter W(Db, Imp->Staging, Imp->Fields, Imp->UserId, Imp->Longest);
-        for (int Row = 0; Row < R.Rows(); ++Row) {
-            W.Begin(++Imp->Rows);
-            for (int Col : std::as_const(Imp->Columns))
-                W.Set(Col, R.Next());
-            W.End();
+        CheckBlockRows(Srv, R.Rows());
+        // The staging table is the session's own and a fault drops it whole,
+        // so its rows are committed in slices and the writer is given back
+        // between them: other users' changes never wait for a whole block.
+        int Row = 0;
+        while (Row < R.Rows()) {
+            TSqliteDb &Slice = C.Wr();
+            const auto Until = std::chrono::steady_clock::now() + SliceTime;
+            Slice.Begin();
+            {
+                TRowWriter W(Slice, Imp->Staging, Imp->Fields, Imp->UserId, Imp->Longest);
+                for (; Row < R.Rows(); ++Row) {
+                    if ((Row & 255) == 255 && std::chrono::steady_clock::now() > Until)
+                        break;
+                    W.Begin(++Imp->Rows);
+                    for (int Col : std::as_const(Imp->Columns))
+                        W.Set(Col, R.Next());
+                    W.End();
+                }
+            }
+            Slice.Commit();
+            if (Row < R.Rows())
+                C.Release();
         }
         if (!R.AtEnd())
             throw TServerError(QStringLiteral("The block of rows holds more values than its rows"));
-        Db.Commit();
         C.Progress(2, R.Rows());
     });
     C.Result = true;
@@ -576,23 +608,25 @@ QString TImportTable::NewStagingName()
     return StagingPrefix + QString::number(++FNext);
 }
 
-QString TImportTable::Add(const std::shared_ptr<TTableImport> &Import, const QString &Session)
+QString TImportTable::Add(const std::shared_ptr<TTableImport> &Import, const QString &Session, int Account,
+                          quint64 Connection, int PerAccount)
 {
     std::lock_guard<std::mutex> L(FLock);
     int Mine = 0;
     for (const TEntry &E : std::as_const(FImports)) {
         if (E.Import->Table.compare(Import->Table, Qt::CaseInsensitive) == 0)
             throw TServerError(QStringLiteral("Another import is making the table %1").arg(Import->Table));
-        Mine += E.Session == Session;
+        Mine += E.Account == Account;
     }
-    if (Mine >= MaxImportsPerSession)
-        throw TServerError(QStringLiteral("Too many unfinished imports: finish or cancel one first"));
+    if (Mine >= PerAccount)
+        throw TServerError(QStringLiteral("Too many unfinished imports of this account (at most %1): finish or cancel one first")
+                               .arg(PerAccount));
     if (FImports.size() >= MaxImports)
         throw TServerError(QStringLiteral("The server is busy with too many imports; try again later"));
     QByteArray Raw(16, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(Raw.data()), Raw.size() / 4);
     const QString Id = QString::fromLatin1(Raw.toHex());
-    FImports.insert(Id, TEntry{Session, Import});
+    FImports.insert(Id, TEntry{Session, Account, Connection, Import});
     return Id;
 }
 
@@ -614,17 +648,34 @@ void TImportTable::Remove(const QString &Id, bool Drop)
     FImports.erase(It);
 }
 
-void TImportTable::EndSession(const QString &Session)
+void TImportTable::EndWhere(const std::function<bool(const TEntry &)> &Ends)
 {
     std::lock_guard<std::mutex> L(FLock);
     for (auto It = FImports.begin(); It != FImports.end();) {
-        if (It->Session == Session) {
+        if (Ends(*It)) {
             FAbandoned << It->Import->Staging;
             It = FImports.erase(It);
         } else {
             ++It;
         }
     }
+}
+
+void TImportTable::EndSession(const QString &Session)
+{
+    EndWhere([&](const TEntry &E) { return E.Session == Session; });
+}
+
+void TImportTable::EndConnection(quint64 Connection)
+{
+    if (Connection != 0)
+        EndWhere([&](const TEntry &E) { return E.Connection == Connection; });
+}
+
+void TImportTable::Abandon(const QString &Staging)
+{
+    std::lock_guard<std::mutex> L(FLock);
+    FAbandoned << Staging;
 }
 
 void TImportTable::DropAbandoned(TSqliteDb &Writer)

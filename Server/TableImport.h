@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -18,15 +19,23 @@ class TImportTable {
 public:
     TImportTable();
     ~TImportTable();
-    // Keeps Import for the session; returns its id. Refuses a session's
-    // fifth unfinished import and a table another import is making.
-    QString Add(const std::shared_ptr<TTableImport> &Import, const QString &Session);
+    // Keeps Import for the session, made on the connection Connection by
+    // the account Account; returns its id. Refuses an account's import past
+    // PerAccount, any past the server's 64 and a table another import is
+    // making.
+    QString Add(const std::shared_ptr<TTableImport> &Import, const QString &Session, int Account, quint64 Connection,
+                int PerAccount);
     // The session's import Id; none for an unknown id or another session's.
     std::shared_ptr<TTableImport> Find(const QString &Id, const QString &Session);
     // Forgets the import; with Drop its staging table goes too.
     void Remove(const QString &Id, bool Drop);
     // Every import of an ended session is dropped.
     void EndSession(const QString &Session);
+    // Every import made on a connection that closed is dropped (its slot is
+    // free at once, not when the session ends).
+    void EndConnection(quint64 Connection);
+    // A staging table to drop when the writer is next taken.
+    void Abandon(const QString &Staging);
     // A name for a new staging table.
     QString NewStagingName();
     // Drops the staging tables of abandoned imports (on the writer, outside
@@ -36,8 +45,12 @@ public:
 private:
     struct TEntry {
         QString Session;
+        int Account = 0;
+        quint64 Connection = 0;
         std::shared_ptr<TTableImport> Import;
     };
+    // Forgets (and drops later) every import Ends is true for.
+    void EndWhere(const std::function<bool(const TEntry &)> &Ends);
     std::mutex FLock;
     QHash<QString, TEntry> FImports;
     QStringList FAbandoned;

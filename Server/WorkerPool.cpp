@@ -7,7 +7,7 @@ namespace {
 constexpr auto WatchTime = std::chrono::microseconds(100);
 }
 
-TWorkerPool::TWorkerPool(int Threads)
+TWorkerPool::TWorkerPool(int Threads, int PerKey) : FPerKey(PerKey)
 {
     for (int I = 0; I < Threads; ++I)
         FThreads.emplace_back([this] { Work(); });
@@ -24,12 +24,12 @@ TWorkerPool::~TWorkerPool()
         T.join();
 }
 
-void TWorkerPool::Run(std::function<void()> Job)
+void TWorkerPool::Run(std::function<void()> Job, int Key)
 {
     bool Wake;
     {
         const std::lock_guard<std::mutex> L(FLock);
-        FJobs.push_back(std::move(Job));
+        FJobs.push_back(TJob{std::move(Job), FPerKey > 0 ? Key : 0});
         ++FQueued;
         // A watching worker takes it; otherwise one is woken.
         Wake = FWatching < int(FJobs.size()) && FSleeping > 0;
@@ -38,22 +38,39 @@ void TWorkerPool::Run(std::function<void()> Job)
         FWake.notify_one();
 }
 
-bool TWorkerPool::TakeLocked(std::function<void()> &Job)
+bool TWorkerPool::TakeLocked(TJob &Job)
 {
-    if (FJobs.empty())
-        return false;
-    Job = std::move(FJobs.front());
-    FJobs.pop_front();
-    --FQueued;
-    return true;
+    // The oldest job whose key has a place left.
+    for (auto It = FJobs.begin(); It != FJobs.end(); ++It) {
+        if (It->Key != 0) {
+            const auto R = FRunning.find(It->Key);
+            if (R != FRunning.end() && R->second >= FPerKey)
+                continue;
+        }
+        Job = std::move(*It);
+        FJobs.erase(It);
+        --FQueued;
+        if (Job.Key != 0)
+            ++FRunning[Job.Key];
+        return true;
+    }
+    return false;
 }
 
 void TWorkerPool::Work()
 {
-    std::function<void()> Job;
+    TJob Job;
     for (;;) {
         {
             std::unique_lock<std::mutex> L(FLock);
+            if (Job.Key != 0) {
+                // The finished job's place goes to a job of its key waiting.
+                if (--FRunning[Job.Key] <= 0)
+                    FRunning.erase(Job.Key);
+                Job.Key = 0;
+                if (FQueued.load() > 0)
+                    FWake.notify_one();
+            }
             if (!TakeLocked(Job)) {
                 if (FStop)
                     return;
@@ -73,7 +90,7 @@ void TWorkerPool::Work()
                 }
             }
         }
-        Job();
-        Job = nullptr;
+        Job.Fn();
+        Job.Fn = nullptr;
     }
 }

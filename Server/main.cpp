@@ -1,6 +1,6 @@
 // halvero-server --data DIR [--tcp PORT] [--http PORT] [--listen ADDRESS]
 //                [--admin-password TEXT] [--upload-passphrase TEXT] [limits, see --help]
-//                [--statement-timeout SECONDS] [--busy-timeout SECONDS] [--max-reply BYTES] [--max-upload BYTES]
+//                [--hash-iterations N] [--statement-timeout SECONDS] [--busy-timeout SECONDS] [--max-reply BYTES] [--max-upload BYTES]
 #include "Server/HalveroServer.h"
 #include "Server/Passwords.h"
 #include "Server/Dispatcher.h"
@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <cstdio>
 #include <csignal>
 #include <functional>
@@ -40,6 +41,14 @@ static void RaiseDescriptorLimit(TServeLimits &Limits)
     }
 }
 
+// Statement calls one account runs at once unless told: half the workers
+// that run them, so the others always find some.
+static int AccountCalls(int Workers)
+{
+    const int W = Workers > 0 ? Workers : std::max(4, QThread::idealThreadCount());
+    return std::max(2, W / 2);
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication App(argc, argv);
@@ -57,6 +66,7 @@ int main(int argc, char **argv)
     P.addOption({QStringLiteral("upload-passphrase"), QStringLiteral("Pass phrase application-picture uploads must carry."),
                  QStringLiteral("TEXT")});
     TServeLimits Limits;
+    TServerLimits Own; // what one account may hold (the rest of it is set below)
     // name, help, current value (the default); each takes a positive whole number
     struct TLimitOption {
         const char *Name, *Help;
@@ -79,8 +89,24 @@ int main(int argc, char **argv)
          [&](qint64 V) { Limits.MaxPerAddress = int(qMin<qint64>(V, 1 << 20)); }, Limits.MaxPerAddress},
         {"idle-timeout", "Seconds after which a connection without a call in progress is closed.", 1000,
          [&](qint64 V) { Limits.IdleTimeoutMs = int(qMin<qint64>(V, 1 << 30)); }, Limits.IdleTimeoutMs},
-        {"workers", "Threads that run calls (0: one per processor).", 1, [&](qint64 V) { Limits.Workers = int(qMin<qint64>(V, 256)); },
-         Limits.Workers},
+        {"workers", "Threads that run calls with statements (0: one per processor, at least 4).", 1,
+         [&](qint64 V) { Limits.Workers = int(qMin<qint64>(V, 256)); }, Limits.Workers},
+        {"quick-workers", "Threads that run only the cheap calls (version, login, provider settings), so these never wait"
+                          " behind statements (0: one per processor, at least 4).", 1,
+         [&](qint64 V) { Limits.QuickWorkers = int(qMin<qint64>(V, 256)); }, Limits.QuickWorkers},
+        {"max-statement", "Longest client statement or condition, in characters.", 1,
+         [&](qint64 V) { Own.MaxStatementChars = int(qMin<qint64>(V, 1 << 30)); }, Own.MaxStatementChars},
+        {"max-providers", "Providers one session keeps.", 1, [&](qint64 V) { Own.MaxProviders = int(qMin<qint64>(V, 1 << 20)); },
+         Own.MaxProviders},
+        {"max-sessions-per-account", "Sessions one account has open at once.", 1,
+         [&](qint64 V) { Own.MaxSessionsPerAccount = int(qMin<qint64>(V, 1 << 20)); }, Own.MaxSessionsPerAccount},
+        {"max-account-memory", "Bytes the sessions of one account keep on the server (statements of providers, file lists).", 1,
+         [&](qint64 V) { Own.MaxAccountBytes = V; }, Own.MaxAccountBytes},
+        {"max-account-calls", "Calls of one account that run statements at once; unless given, half the statement workers (at least 2).", 1,
+         [&](qint64 V) { Own.MaxAccountStatements = int(qMin<qint64>(V, 1 << 20)); }, AccountCalls(Limits.Workers)},
+        {"max-imports-per-account", "Unfinished imports of one account.", 1,
+         [&](qint64 V) { Own.MaxImportsPerAccount = int(qMin<qint64>(V, 64)); }, Own.MaxImportsPerAccount},
+        {"max-import-rows", "Rows one import call brings.", 1, [&](qint64 V) { Own.MaxImportRows = V; }, Own.MaxImportRows},
     };
     for (const TLimitOption &O : LimitOptions)
         P.addOption({QString::fromLatin1(O.Name),
@@ -92,13 +118,28 @@ int main(int argc, char **argv)
                  QStringLiteral("SECONDS")});
     P.addOption({QStringLiteral("max-reply"), QStringLiteral("Largest provider reply in bytes (default 256 MiB)."), QStringLiteral("BYTES")});
     P.addOption({QStringLiteral("max-upload"), QStringLiteral("Largest stored document in bytes (default 32 MiB)."), QStringLiteral("BYTES")});
+    P.addOption({QStringLiteral("hash-iterations"),
+                 QStringLiteral("PBKDF2-SHA256 iterations of new password hashes (at least %1; weaker stored hashes are"
+                                " replaced at the next correct password). Default %2.")
+                     .arg(MinHashIterations)
+                     .arg(DefaultHashIterations),
+                 QStringLiteral("N")});
     P.process(App);
+    if (P.isSet(QStringLiteral("hash-iterations"))) {
+        bool Ok = false;
+        const qint64 V = P.value(QStringLiteral("hash-iterations")).toLongLong(&Ok);
+        if (!Ok || V < MinHashIterations || V > 10000000) {
+            std::fprintf(stderr, "halvero-server: --hash-iterations takes a whole number from %d to 10000000\n", MinHashIterations);
+            return 2;
+        }
+        SetHashIterations(int(V));
+    }
     for (const TLimitOption &O : LimitOptions) {
         if (!P.isSet(QString::fromLatin1(O.Name)))
             continue;
         bool Ok = false;
         const qint64 V = P.value(QString::fromLatin1(O.Name)).toLongLong(&Ok);
-        if (!Ok || V < (QByteArray(O.Name) == "workers" ? 0 : 1) || V > (qint64(1) << 40) / O.Scale) {
+        if (!Ok || V < (QByteArray(O.Name).endsWith("workers") ? 0 : 1) || V > (qint64(1) << 40) / O.Scale) {
             std::fprintf(stderr, "halvero-server: --%s takes a positive whole number\n", O.Name);
             return 2;
         }
@@ -128,8 +169,11 @@ int main(int argc, char **argv)
         AdminPass = GeneratePassword();
         Generated = true;
     }
+    if (!P.isSet(QStringLiteral("max-account-calls")))
+        Own.MaxAccountStatements = AccountCalls(Limits.Workers);
     THalveroServer Server(Dir);
     TServerLimits &Lim = Server.Limits();
+    Lim = Own;
     auto Positive = [&P](const char *Name, double Scale, auto &Into) {
         const double V = P.value(QString::fromLatin1(Name)).toDouble();
         if (P.isSet(QString::fromLatin1(Name)) && V > 0)

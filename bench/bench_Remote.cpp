@@ -178,6 +178,32 @@ static void Scaling(const THalveroServerProcess &S)
     std::printf("GetVersion over TCP: 1 client %8.0f calls/s, 16 clients %8.0f calls/s (%.1fx); server CPU per call %.0f / %.0f us\n",
                 One, Sixteen, Sixteen / One, CpuOne, CpuSixteen);
 
+    // A cheap call with a session: every call checks the session against
+    // the stored account, so this is the path every call of a logged-in
+    // client takes. Each client has its own session.
+    struct TSessionClient {
+        std::unique_ptr<TLineClient> C;
+        QByteArray Line;
+    };
+    auto WithSession = [&S, Port](int) {
+        auto A = std::make_unique<TSessionClient>();
+        A->C = std::make_unique<TLineClient>(Port);
+        A->Line = R"({"id":6,"session":")" + A->C->Login(S.AdminPassword()) +
+                  R"(","method":"TMethodAdmin.CheckIfTableExist","params":["Lists"]})";
+        return A;
+    };
+    auto Exists = [](TSessionClient &A, int, long) { return A.C->Call(A.Line).contains("\"result\":true"); };
+    double Base = 0;
+    for (int Clients : {1, 4, 16}) {
+        Cpu = CpuSeconds(S.Pid());
+        const double Rate = CallsPerSecond(Clients, 3, WithSession, Exists);
+        const double PerCall = (CpuSeconds(S.Pid()) - Cpu) / (Rate * 3) * 1e6;
+        if (Clients == 1)
+            Base = Rate;
+        std::printf("CheckIfTableExist (session): %2d clients %8.0f calls/s (%.1fx); server CPU per call %.0f us\n", Clients, Rate,
+                    Rate / Base, PerCall);
+    }
+
     // Each client inserts rows of a list of its own: nothing is contended
     // but the database's one writer.
     struct TApplier {
@@ -204,9 +230,11 @@ static void Scaling(const THalveroServerProcess &S)
     };
     const double ApplyOne = CallsPerSecond(1, 3, Applier, Apply);
     ++Round;
+    const double ApplyFour = CallsPerSecond(4, 3, Applier, Apply);
+    ++Round;
     const double ApplySixteen = CallsPerSecond(16, 3, Applier, Apply);
-    std::printf("One-row applies:     1 client %8.0f applies/s, 16 clients %8.0f applies/s (%.1fx)\n", ApplyOne, ApplySixteen,
-                ApplySixteen / ApplyOne);
+    std::printf("One-row applies:     1 client %8.0f applies/s, 4 clients %8.0f (%.1fx), 16 clients %8.0f applies/s (%.1fx)\n",
+                ApplyOne, ApplyFour, ApplyFour / ApplyOne, ApplySixteen, ApplySixteen / ApplyOne);
 
     // A query of about 20 seconds on one connection (its length measured
     // first on a short run), GetVersion timed on another meanwhile.
@@ -271,7 +299,10 @@ int main(int argc, char **argv)
     const QString Db = Dir.path() + QStringLiteral("/halvero.db");
     Fill(Db);
     // The long query below needs more than the default statement time limit.
-    THalveroServerProcess S(Dir.path(), {QStringLiteral("--statement-timeout"), QStringLiteral("60")});
+    // Every client logs in as "admin" but stands for a user of its own, so
+    // one account's share of the workers does not hold them back.
+    THalveroServerProcess S(Dir.path(), {QStringLiteral("--statement-timeout"), QStringLiteral("60"), QStringLiteral("--max-account-calls"),
+                                         QStringLiteral("64")});
     if (!S.Started()) {
         std::fprintf(stderr, "%s\n", qPrintable(S.Error()));
         return 1;

@@ -21,9 +21,12 @@ THalveroServerProcess::THalveroServerProcess(const QString &DataDir, const QStri
         FDataDir = DataDir;
     }
     FProcess.setProcessChannelMode(QProcess::SeparateChannels);
+    QStringList Args = ExtraArgs;
+    if (!Args.contains(QStringLiteral("--hash-iterations")))
+        Args << QStringLiteral("--hash-iterations") << QStringLiteral("1000");
     FProcess.start(ServerPath(), QStringList{QStringLiteral("--data"), FDataDir, QStringLiteral("--tcp"), QStringLiteral("0"),
                                   QStringLiteral("--http"), QStringLiteral("0"), QStringLiteral("--admin-password"),
-                                  AdminPassword()} + ExtraArgs);
+                                  AdminPassword()} + Args);
     if (!FProcess.waitForStarted(10000)) {
         FError = QStringLiteral("cannot start %1: %2").arg(ServerPath(), FProcess.errorString());
         return;
@@ -46,6 +49,15 @@ THalveroServerProcess::THalveroServerProcess(const QString &DataDir, const QStri
 }
 
 THalveroServerProcess::~THalveroServerProcess() { Stop(); }
+
+QString THalveroServerProcess::Query(const QString &Sql) const
+{
+    QProcess P;
+    P.start(QStringLiteral("sqlite3"), {FDataDir + QStringLiteral("/halvero.db"), Sql});
+    if (!P.waitForFinished(10000))
+        return QStringLiteral("<sqlite3 failed>");
+    return QString::fromUtf8(P.readAllStandardOutput()).trimmed();
+}
 
 qint64 THalveroServerProcess::ResidentKb() const
 {

@@ -1,7 +1,8 @@
 #pragma once
 // A real halvero-server for tests: started on a fresh temporary data folder
 // with free ports (it picks them and prints them), stopped when the fixture
-// goes away. The admin password is known to the test.
+// goes away. The admin password is known to the test. Password hashes are
+// made cheap (--hash-iterations 1000) unless the test names the iterations.
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -24,6 +25,8 @@ public:
     qint64 Pid() const { return FProcess.processId(); }
     // Resident memory of the process in KiB (0 when it is not running).
     qint64 ResidentKb() const;
+    // What the database file holds, read past the server (the sqlite3 tool's output, trimmed).
+    QString Query(const QString &Sql) const;
     // Kills the process at once (no clean shutdown).
     void Kill();
     void Stop();

@@ -222,6 +222,8 @@ void tst_CardPrint::init()
     }
     SetSetting(136, "False");
     SetSetting(137, "0");
+    // No reprint password: an empty value in an edit keeps the stored one.
+    FS.Server->Query(QStringLiteral("DELETE FROM Settings WHERE Setting_id=138 AND User_ID=0"));
     SetSetting(138, "");
     FMsgs->Clear();
 }
@@ -364,11 +366,14 @@ void tst_CardPrint::badInputSkipsTheRecordAndCountsNothing()
 void tst_CardPrint::reprintPasswordIsStoredHashed()
 {
     SetSetting(138, "s3cret");
-    const QString Stored = MethodAdminClient->DLookup("Settings", "Setting_value", "Setting_id=138 and User_ID=0");
+    const QString Read = QStringLiteral("select Setting_value from Settings where Setting_id=138 and User_ID=0");
+    const QString Stored = FS.Server->Query(Read);
     QVERIFY2(Stored.startsWith("pbkdf2-sha256$") && !Stored.contains("s3cret"), qPrintable(Stored));
-    // Saving the options again with the hash they read keeps it.
-    SetSetting(138, Stored);
-    QCOMPARE(MethodAdminClient->DLookup("Settings", "Setting_value", "Setting_id=138 and User_ID=0"), Stored);
+    // No client reads it back; saving the options again, which show no
+    // password, keeps it.
+    QCOMPARE(MethodAdminClient->DLookup("Settings", "Setting_value", "Setting_id=138 and User_ID=0"), QString());
+    SetSetting(138, "");
+    QCOMPARE(FS.Server->Query(Read), Stored);
 }
 
 void tst_CardPrint::runAsksForThePasswordWhenTheServerWantsIt()

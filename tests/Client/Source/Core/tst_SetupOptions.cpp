@@ -198,7 +198,9 @@ void tst_SetupOptions::okStoresEachValueWhereItBelongs()
     QCOMPARE(Value(119), QString("."));
     QCOMPARE(Value(137), QString("3"));
     // The reprint password reaches the server, which keeps only its hash.
-    QVERIFY(Value(138).startsWith("pbkdf2-sha256$") && !Value(138).contains("p@ss"));
+    const QString Stored = FServer.Server->Query(QStringLiteral("select Setting_value from Settings where Setting_id=138 and Dept_ID=0"));
+    QVERIFY2(Stored.startsWith("pbkdf2-sha256$") && !Stored.contains("p@ss"), qPrintable(Stored));
+    QCOMPARE(Value(138), QString());
     QCOMPARE(Value(121), QString("40"));
     QCOMPARE(Value(517), QString("255"));
     // The theme also reaches the workstation's mirror.
