@@ -115,8 +115,9 @@ Tk11Edit *Edit(QWidget *Parent, const char *Name, const QString &Text, int MaxLe
     E->setText(Text);
     if (MaxLength > 0)
         E->setMaxLength(MaxLength);
-    // Short values: the column may give room to the captions beside it.
-    E->setMinimumWidth(60);
+    // Short values: the column may give room to the captions beside it, but
+    // never so much that the value it starts with is cut.
+    E->setMinimumWidth(qMax(60, E->fontMetrics().horizontalAdvance(Text) + 16));
     return E;
 }
 
