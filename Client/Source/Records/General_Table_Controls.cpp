@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QStyle>
 #include <algorithm>
 
 namespace {
@@ -46,6 +47,15 @@ QFont SizedFont(QWidget *W, int Size)
     QFont F = W->font();
     F.setPointSize(Size);
     return F;
+}
+
+// The width a date edit needs to show "dd/mm/yyyy" whole beside its button.
+int DateBoxWidth(QLineEdit *E)
+{
+    const QMargins M = E->textMargins();
+    const int Frame = E->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, E);
+    // The edit keeps 2 pixels on each side of its text.
+    return E->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + M.left() + M.right() + 2 * Frame + 4 + 2;
 }
 
 } // namespace
@@ -111,16 +121,22 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
         const Qt::LayoutDirection FieldDir =
             Dir == fdArabic ? Qt::RightToLeft : Dir == fdEnglish ? Qt::LeftToRight : QApplication::layoutDirection();
         const int T = RowTop(RowOf[Column]);
-        const TColumnX X = ColumnPosition(Column, Rtl, W1, W2, SBW);
+        // Placed as in a left-to-right form; an Arabic form is its mirror
+        // image, so each control keeps the room it has in English.
+        const TColumnX X = ColumnPosition(Column, false, W1, W2, SBW);
+        const auto Put = [Rtl, SBW](QWidget *W, int Left, int Top, int Width, int Height) {
+            W->setGeometry(Rtl ? SBW - Left - Width : Left, Top, Width, Height);
+        };
         const QString Base = SafeControlName(R.Name);
         QWidget *Made = nullptr;
         if (R.Type == 6 || R.IsImage) {
-            NewLabelPanel(Base + QStringLiteral("_Lbl"), R.Name, X.Label, T, W1, FontSize);
+            // Its Camera button starts 20 pixels below the row's top.
+            Put(NewLabelPanel(Base + QStringLiteral("_Lbl"), R.Name, FontSize), X.Label, T, W1, 20);
             auto *Frame = new QFrame(ScrollArea);
             Frame->setObjectName(Base + QStringLiteral("_Lbl1"));
             Frame->setFrameShape(QFrame::Panel);
             Frame->setLineWidth(3);
-            Frame->setGeometry(X.Control, T + 25, W2, 105);
+            Put(Frame, X.Control, T + 25, W2, 105);
             Frame->setProperty("FieldName", R.Name);
             auto *Img = new QLabel(Frame);
             Img->setObjectName(Base + QStringLiteral("_pnl"));
@@ -136,17 +152,17 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
                 Btn->setObjectName(Base + QLatin1String(B.Suffix));
                 Btn->Set_Caption_a(QString::fromUtf8(B.A));
                 Btn->Set_Caption_e(QLatin1String(B.E));
-                Btn->setGeometry(X.Label, 30 * (R0 + B.Row) - 10, W1, B.H);
+                Put(Btn, X.Label, 30 * (R0 + B.Row) - 10, W1, B.H);
                 Btn->setProperty("FieldName", R.Name);
             }
             Bottom = std::max(Bottom, T + 130);
             RowOf[Column] += 5;
         } else if (R.Type == 1 || R.Type == 11) {
-            NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, X.Label, T, W1, FontSize);
+            Put(NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, FontSize), X.Label, T, W1, 25);
             auto *E = new Tk11dbEdit(ScrollArea);
             E->setObjectName(Base + QStringLiteral("_text"));
             E->Set_FixedSize(0);
-            E->setGeometry(X.Control, T, W2, 25);
+            Put(E, X.Control, T, W2, 25);
             E->setFont(SizedFont(E, FontSize));
             E->SetDataSource(DataSource1);
             E->SetDataField(R.Name);
@@ -157,13 +173,15 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
                 E->SetReadonly(true);
             Made = E;
         } else if (R.Type == 2) {
-            NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, X.Label, T, W1, FontSize);
+            Put(NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, FontSize), X.Label, T, W1, 25);
             auto *E = new Tk11dbEditButton(ScrollArea);
             E->setObjectName(Base + QStringLiteral("_Date"));
             E->Set_FixedSize(0);
             E->setLayoutDirection(Qt::LeftToRight);
-            const int DW = Rtl ? W2 : 86;
-            E->setGeometry(X.Control, T, DW, 25);
+            // Never narrower than a whole date at the edit's font: a date
+            // shown without its first digit reads as another date.
+            const int DW = std::max(86, DateBoxWidth(E));
+            Put(E, X.Control, T, DW, 25);
             E->setAlignment(Rtl ? Qt::AlignCenter : Qt::AlignLeft);
             E->SetDataSource(DataSource1);
             E->SetDataField(R.Name);
@@ -177,15 +195,17 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             P->setText(QStringLiteral("_"));
             P->setFont(SizedFont(P, FontSize));
             P->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-            P->setGeometry(Rtl ? X.Control - DW : X.Control + 90, T, W1, 25);
+            // Beside the box on the side away from its label, as wide as its
+            // text, so it never reaches the next column's label.
+            Put(P, X.Control + DW + 4, T, std::min(W1, P->fontMetrics().horizontalAdvance(QStringLiteral("00-00-0000")) + 8), 25);
             P->setProperty("FieldName", R.Name);
             Made = E;
         } else if (R.Type == 3) {
-            NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, X.Label, T, W1, FontSize);
+            Put(NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, FontSize), X.Label, T, W1, 25);
             auto *E = new Tk11dbEdit(ScrollArea);
             E->setObjectName(Base + QStringLiteral("_Time"));
             E->Set_FixedSize(0);
-            E->setGeometry(X.Control, T, W2, 25);
+            Put(E, X.Control, T, W2, 25);
             E->SetDataSource(DataSource1);
             E->SetDataField(R.Name);
             E->setProperty("KeyFilter", int(kfTime));
@@ -196,7 +216,7 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             C->setObjectName(Base + QStringLiteral("_check"));
             C->Set_Caption_a(R.Name);
             C->Set_Caption_e(R.Name);
-            C->setGeometry(Rtl ? X.Control - 100 : X.Label, T, 2 * W1, 25);
+            Put(C, X.Label, T, 2 * W1, 25);
             C->SetDataSource(DataSource1);
             C->SetDataField(R.Name);
             Made = C;
@@ -204,7 +224,7 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             auto *P = new QFrame(ScrollArea);
             P->setObjectName(Base + QStringLiteral("P_lbl"));
             P->setFrameShape(QFrame::StyledPanel);
-            P->setGeometry(Rtl ? X.Control : X.Label, T, W1 + W2 + 10, 25);
+            Put(P, X.Label, T, W1 + W2 + 10, 25);
             P->setFont(SizedFont(P, FontSize));
             auto *L = new QLabel(R.Name, P);
             L->setObjectName(Base + QStringLiteral("_lbl"));
@@ -234,10 +254,10 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             Combo->Set_DataField(R.Name);
             P->setProperty("FieldName", R.Name);
         } else if (R.Type == 0) {
-            NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, X.Label, T, W1, FontSize);
+            Put(NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, FontSize), X.Label, T, W1, 25);
             auto *M = new TRecordMemo(ScrollArea);
             M->setObjectName(Base + QStringLiteral("_Memo"));
-            M->setGeometry(X.Control, T, W2, 25);
+            Put(M, X.Control, T, W2, 25);
             M->setFont(SizedFont(M, FontSize));
             M->setLayoutDirection(FieldDir);
             M->Bind(DataSource1, R.Name);
@@ -268,11 +288,10 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
                                QStringLiteral("These fields are not in the table: ")) + Missing.join(QStringLiteral(", ")));
 }
 
-QWidget *TGeneralTableForm::NewLabelPanel(const QString &Name, const QString &Caption, int X, int Y, int W1, int FontSize)
+QWidget *TGeneralTableForm::NewLabelPanel(const QString &Name, const QString &Caption, int FontSize)
 {
     auto *L = new QLabel(Caption, ScrollArea);
     L->setObjectName(Name);
-    L->setGeometry(X, Y, W1, 25);
     L->setFont(SizedFont(L, FontSize));
     L->setLayoutDirection(QApplication::layoutDirection());
     L->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -32,6 +32,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QStyleOptionHeader>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
@@ -411,9 +413,12 @@ void TGeneralTableForm::AfterOpen()
             if (T == ftSmallint || T == ftInteger || T == ftWord || T == ftLargeint || T == ftAutoInc || T == ftFloat ||
                 T == ftCurrency || T == ftBCD)
                 FNumericColumns << F->FieldName();
+            else if (T == ftDate || T == ftDateTime)
+                FDateColumns << F->FieldName();
         }
     FSearch.SetColumns(FColumns);
     FSearch.SetNumericColumns(FNumericColumns);
+    FSearch.SetDateColumns(FDateColumns);
     for (const QString &U : UniqueFields)
         SetUniqueIndex(dbTable, U);
     for (int I = 0; I < dbTable->FieldCount(); ++I) {
@@ -524,9 +529,17 @@ void TGeneralTableForm::ApplyGridColumns()
         dbgrd1->LayoutChanged();
         const int N = GridColumns.isEmpty() ? std::max(1, Shown) : int(GridColumns.size());
         const int W = qRound(double(dbgrd1->viewport()->width()) / N);
+        // Equal widths, but never narrower than a column's title: a title
+        // cut at its start reads as another name.
+        QHeaderView *H = dbgrd1->horizontalHeader();
         const QList<Tk60Column *> Items = dbgrd1->Columns()->Items();
-        for (Tk60Column *C : Items)
-            C->SetWidth(std::max(W, 40));
+        for (Tk60Column *C : Items) {
+            QStyleOptionHeader Opt;
+            Opt.initFrom(H);
+            Opt.text = C->Title()->Caption().isEmpty() ? C->FieldName() : C->Title()->Caption();
+            const int Title = H->style()->sizeFromContents(QStyle::CT_HeaderSection, &Opt, QSize(), H).width();
+            C->SetWidth(std::max({W, 40, Title}));
+        }
     } catch (const std::exception &E) {
         AppendLogLine(QStringLiteral("FXOpen:") + QString::fromUtf8(E.what()));
     }
@@ -823,7 +836,8 @@ bool TGeneralTableForm::btn1Click()
     const QString Value = xSearchField->text();
     if (Value.trimmed().isEmpty())
         return false;
-    if (!FSearch.Add(cbFieldName2->currentItem()->text(), cmbOperator->currentText(), Value))
+    // The operator by its place in the list: its caption is for reading.
+    if (!FSearch.Add(cbFieldName2->currentItem()->text(), cmbOperator->currentIndex(), Value))
         ShowErrorAbort(Msg(8), xSearchField);
     lblSQLCria->setText(FSearch.Display());
     return true;

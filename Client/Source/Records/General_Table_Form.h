@@ -186,7 +186,7 @@ private:
     // Puts a refused change back as the user left it and says why, once.
     void RestoreRefusedPost();
     QString ServerReason() const;
-    QWidget *NewLabelPanel(const QString &Name, const QString &Caption, int X, int Y, int W1, int FontSize);
+    QWidget *NewLabelPanel(const QString &Name, const QString &Caption, int FontSize);
     void DateButtonClick(const QString &FieldName);
     void DateChanged(QLineEdit *Edit, const QString &FieldName);
     int NextRecordNumber();
@@ -195,7 +195,7 @@ private:
     QString PictureFileOf(const QString &FieldName);
 
     QString FProvider, FTempDir;
-    QStringList FColumns, FNumericColumns;
+    QStringList FColumns, FNumericColumns, FDateColumns;
     TRecordSearch FSearch;
     bool FOpened = false;
     bool FBulk = false;

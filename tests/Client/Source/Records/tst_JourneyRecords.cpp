@@ -24,6 +24,11 @@
 #include <QFileDialog>
 #include <QAbstractItemView>
 #include <QHeaderView>
+#include <QAbstractTextDocumentLayout>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <QTextBlock>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
@@ -139,12 +144,51 @@ bool Fits(QWidget *W)
         const QMargins M = E->textMargins();
         // The frame and the edit's own side margins (2 px each).
         Room = E->width() - M.left() - M.right() - 2 * E->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
-        if (auto *Chooser = qobject_cast<Tk11dbEditButton *>(E))
-            Q_UNUSED(Chooser);
+        if (E->fontMetrics().height() > E->contentsRect().height())
+            return false;
     } else if (auto *M = qobject_cast<QPlainTextEdit *>(W)) {
         Room = M->viewport()->width() - 2 * int(M->document()->documentMargin());
+        // The first line must lie inside the box, not above or below it.
+        const QRectF Line = M->document()->documentLayout()->blockBoundingRect(M->document()->firstBlock());
+        const int Top = int(M->document()->documentMargin());
+        if (Top + Line.height() > M->viewport()->height() + 1 || M->verticalScrollBar()->value() != 0)
+            return false;
+    } else if (auto *L = qobject_cast<QLabel *>(W)) {
+        return L->fontMetrics().horizontalAdvance(L->text()) <= L->contentsRect().width() &&
+               L->fontMetrics().height() <= L->contentsRect().height();
     }
     return Need <= Room;
+}
+
+// Pieces of the entry area that lie on each other, labels that do not fit,
+// and grid titles cut.
+void CheckLayout(TGeneralTableForm *F, const QString &When)
+{
+    QList<QWidget *> Kids;
+    for (QWidget *W : F->ScrollArea->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (W->isVisible() && !F->Nodes.contains(W))
+            Kids << W;
+    for (int I = 0; I < Kids.size(); ++I) {
+        if (auto *L = qobject_cast<QLabel *>(Kids[I]); L && !L->text().isEmpty() && !Fits(L))
+            TProgramScript::Fail(QStringLiteral("%1: label %2 cuts \"%3\"").arg(When, L->objectName(), L->text()));
+        for (int J = I + 1; J < Kids.size(); ++J)
+            if (Kids[I]->geometry().intersects(Kids[J]->geometry()))
+                TProgramScript::Fail(QStringLiteral("%1: %2 lies on %3").arg(When, Kids[I]->objectName(), Kids[J]->objectName()));
+    }
+    QHeaderView *H = F->dbgrd1->horizontalHeader();
+    for (int I = 0; I < H->count(); ++I) {
+        const QString Title = F->dbgrd1->model()->headerData(I, Qt::Horizontal).toString();
+        if (H->isSectionHidden(I) || Title.isEmpty())
+            continue;
+        QStyleOptionHeader Opt;
+        Opt.initFrom(H);
+        Opt.text = Title;
+        const int Need = H->style()->sizeFromContents(QStyle::CT_HeaderSection, &Opt, QSize(), H).width();
+        if (H->sectionSize(I) < Need && H->textElideMode() != Qt::ElideRight)
+            TProgramScript::Fail(QStringLiteral("%1: grid title %2 cut").arg(When, Title));
+        else if (H->sectionSize(I) < Need)
+            TProgramScript::Fail(QStringLiteral("%1: grid title %2 does not fit (%3 < %4)").arg(When, Title).arg(H->sectionSize(I)).arg(Need));
+    }
 }
 
 // The controls of the current record, checked against what was typed.
@@ -168,6 +212,10 @@ void CheckShown(TGeneralTableForm *F, const TPerson &P, const QString &When)
         TProgramScript::Fail(When + QStringLiteral(": Active check box"));
     if (Child<QLabel>(F, QStringLiteral("Photo_pnl"))->pixmap().isNull())
         TProgramScript::Fail(When + QStringLiteral(": no photo shown"));
+    const QString Other = Child<QLabel>(F, QStringLiteral("Born_lbl2"))->text();
+    if (!QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d{4}$")).match(Other).hasMatch())
+        TProgramScript::Fail(QStringLiteral("%1: other calendar shows \"%2\"").arg(When, Other));
+    CheckLayout(F, When);
 }
 
 // Opens "General Data Entry" on the table through the picker.
@@ -285,8 +333,14 @@ void Journey(TProgramScript &S)
             TypeInto(Dept->isEditable() ? static_cast<QWidget *>(Dept->lineEdit()) : Dept, P.Dept);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         });
-        S.Then(QStringLiteral("browse photo %1").arg(I + 1), [&S] { return EntryForm(S) != nullptr; },
-               [&S] { Click(Child<QWidget>(EntryForm(S), QStringLiteral("Photo_btn2"))); });
+        // Choosing the photo stores it (server calls that run their own
+        // loops): the next steps wait until the button's work is done.
+        auto Stored = std::make_shared<bool>(false);
+        S.Then(QStringLiteral("browse photo %1").arg(I + 1), [&S] { return EntryForm(S) != nullptr; }, [&S, Stored] {
+            *Stored = false;
+            Click(Child<QWidget>(EntryForm(S), QStringLiteral("Photo_btn2")));
+            *Stored = true;
+        });
         S.Then(
             QStringLiteral("choose photo %1").arg(I + 1),
             [] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()) != nullptr; },
@@ -296,9 +350,8 @@ void Journey(TProgramScript &S)
                 TypeInto(Name, Pictures + QStringLiteral("/photo%1.png").arg(I + 1));
                 QTest::keyClick(Name, Qt::Key_Return);
             });
-        S.ThenFinish(QStringLiteral("save person %1").arg(I + 1), [&S] { return EntryForm(S) != nullptr; }, [&S, P, I] {
+        S.ThenFinish(QStringLiteral("save person %1").arg(I + 1), [&S, Stored] { return *Stored && EntryForm(S) != nullptr; }, [&S, P, I] {
             TGeneralTableForm *F = EntryForm(S);
-            Click(F->btnSave);
             S.Settle(100);
             CheckShown(F, P, QStringLiteral("typed person %1").arg(I + 1));
         });
