@@ -623,8 +623,11 @@ void TGeneralTableForm::dbTableAfterPost()
     FApplyError.clear();
     if (ApplyProviderUpdates(dbTable, FProvider, false)) {
         UpdateCount();
-        if (!FBulk)
+        if (!FBulk) {
+            // The grid lays its columns out afresh after a change.
+            ApplyGridColumns();
             RefreshCardPreview();
+        }
         return;
     }
     FApplyError = ServerReason();
