@@ -555,6 +555,8 @@ int TGeneralTableForm::NextRecordNumber()
 void TGeneralTableForm::dbTableNewRecord()
 {
     ClearImages();
+    // A refused insert comes back as a new record holding the same typing:
+    // its waiting pictures stay (they follow its number).
     try {
         if (TField *F = dbTable->FindField(QStringLiteral("User_ID")))
             F->SetAsInteger(CurrentUserInfo.UserId);
@@ -734,11 +736,15 @@ bool TGeneralTableForm::SaveClick()
             ShowErrorAbort(PickLangText(QStringLiteral("الحقل الرئيسى مكرر "), QStringLiteral("Main Key value is repeated")));
         ShowErrorAbort(Text);
     }
-    return FApplyError.isEmpty() && dbTable->State() == dsBrowse;
+    const bool Saved = FApplyError.isEmpty() && dbTable->State() == dsBrowse;
+    if (Saved && !FPendingPictures.isEmpty())
+        StorePendingPictures();
+    return Saved;
 }
 
 void TGeneralTableForm::CancelClick()
 {
+    FPendingPictures.clear();
     if (dbTable->Active())
         dbTable->Cancel();
     LoadImages();

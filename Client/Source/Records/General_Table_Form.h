@@ -9,7 +9,9 @@
 
 #include <QPointer>
 #include <functional>
+#include <QMap>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 
 class QAction;
@@ -192,6 +194,13 @@ private:
     int NextRecordNumber();
     void WirePictureControls();
     QString PictureTempFile(const QString &Ext) const;
+    // Puts Bytes into the archive field FieldName of the saved current record.
+    bool StoreInArchive(const QString &FieldName, const QByteArray &Bytes);
+    // Stores the pictures picked while the record could not be saved, once
+    // a save of that record goes through.
+    void StorePendingPictures();
+    QMap<QString, QByteArray> FPendingPictures;
+    QVariant FPendingNo;
     QString PictureFileOf(const QString &FieldName);
 
     QString FProvider, FTempDir;
