@@ -4,7 +4,11 @@
 #include "Platform/Data/Field.h"
 
 #include <QApplication>
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <algorithm>
 
 TRecordMemo::TRecordMemo(QWidget *Parent) : QPlainTextEdit(Parent)
 {
@@ -55,7 +59,39 @@ void TRecordMemo::ShowField()
     } catch (...) {
         setPlainText(QString());
     }
+    FitMargin();
     FShowing = false;
+}
+
+void TRecordMemo::FitMargin()
+{
+    QTextDocument *D = document();
+    const qreal Line = D->documentLayout()->blockBoundingRect(D->firstBlock()).height();
+    const qreal Spare = viewport()->height() - (Line > 0 ? Line : fontMetrics().height());
+    const qreal Margin = std::clamp(Spare / 2, qreal(0), qreal(4));
+    if (!qFuzzyCompare(D->documentMargin() + 1, Margin + 1)) {
+        // Laying the text out again is no typing.
+        const bool Was = FShowing;
+        FShowing = true;
+        D->setDocumentMargin(Margin);
+        FShowing = Was;
+    }
+    // A line taller than the box starts at its top, not scrolled away.
+    if (verticalScrollBar()->value() != 0 && D->lineCount() <= 1)
+        verticalScrollBar()->setValue(0);
+}
+
+void TRecordMemo::resizeEvent(QResizeEvent *Event)
+{
+    QPlainTextEdit::resizeEvent(Event);
+    FitMargin();
+}
+
+void TRecordMemo::changeEvent(QEvent *Event)
+{
+    QPlainTextEdit::changeEvent(Event);
+    if (Event->type() == QEvent::FontChange || Event->type() == QEvent::StyleChange)
+        FitMargin();
 }
 
 void TRecordMemo::keyPressEvent(QKeyEvent *Event)

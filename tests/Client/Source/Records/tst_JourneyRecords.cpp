@@ -203,8 +203,15 @@ void CheckShown(TGeneralTableForm *F, const TPerson &P, const QString &When)
         QWidget *W = Child<QWidget>(F, E.first);
         if (Shown(W) != E.second)
             TProgramScript::Fail(QStringLiteral("%1: %2 shows \"%3\", not \"%4\"").arg(When, E.first, Shown(W), E.second));
-        else if (!Fits(W))
+        else if (!Fits(W)) {
             TProgramScript::Fail(QStringLiteral("%1: %2 cuts \"%3\"").arg(When, E.first, Shown(W)));
+            if (auto *M = qobject_cast<QPlainTextEdit *>(W))
+                TProgramScript::Report(QStringLiteral("DEBUG memo %1x%2 viewport %3x%4 scroll %5 margin %6 line %7 font %8 ss=%9")
+                                           .arg(M->width()).arg(M->height()).arg(M->viewport()->width()).arg(M->viewport()->height())
+                                           .arg(M->verticalScrollBar()->value()).arg(M->document()->documentMargin())
+                                           .arg(M->document()->documentLayout()->blockBoundingRect(M->document()->firstBlock()).height())
+                                           .arg(M->font().toString(), qApp->styleSheet().left(300)));
+        }
     }
     if (!Shown(Child<QWidget>(F, QStringLiteral("Shift_Time"))).startsWith(P.Shift))
         TProgramScript::Fail(QStringLiteral("%1: Shift shows \"%2\"").arg(When, Shown(Child<QWidget>(F, QStringLiteral("Shift_Time")))));
@@ -319,6 +326,8 @@ void Journey(TProgramScript &S)
         const TPerson P = People()[I];
         S.ThenFinish(QStringLiteral("type person %1").arg(I + 1), [&S] { return EntryForm(S) != nullptr; }, [&S, P] {
             TGeneralTableForm *F = EntryForm(S);
+            if (F->dbTable->State() != dsBrowse)
+                TProgramScript::Fail(QStringLiteral("a record is being typed before Add"));
             Click(F->btnAdd);
             TypeInto(Child<QWidget>(F, QStringLiteral("FullName_Memo")), P.Name);
             TypeInto(Child<QWidget>(F, QStringLiteral("Salary_text")), P.Salary);
@@ -481,10 +490,11 @@ void tst_JourneyRecords::journey()
     if (!R.Fails().isEmpty() || R.ExitCode != 0)
         qWarning().noquote() << R.Lines.join(u'\n');
     QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
+    const QList<QVariantMap> Rows = ServerRows(C, QStringLiteral("Select * from Staff order by AutoNo"));
     QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Describe()));
 
     // What the server holds: two people, Salary 3000 each, their photos.
-    const QList<QVariantMap> Rows = ServerRows(C, QStringLiteral("Select * from Staff order by AutoNo"));
+
     QCOMPARE(Rows.size(), 2);
     for (int I = 0; I < 2; ++I) {
         const TPerson &Pp = People()[I];
