@@ -29,8 +29,25 @@ TRecordMemo::TRecordMemo(QWidget *Parent) : QPlainTextEdit(Parent)
         GuardSlot([this] {
             if (!FLink.Field())
                 return;
-            const QString Typed = toPlainText();
-            const int Cursor = textCursor().position();
+            QString Typed = toPlainText();
+            int Cursor = textCursor().position();
+            // A text field holds so many characters: the keys beyond them
+            // are refused (they never appear), what was typed before stays.
+            const TField *F = FLink.Field();
+            const int Max = F && (F->DataType() == ftString || F->DataType() == ftWideString) ? F->Size() : 0;
+            if (Max > 0 && Typed.size() > Max) {
+                const int Over = int(Typed.size()) - Max;
+                const int From = std::max(0, Cursor - Over);
+                Typed.remove(From, Over);
+                Cursor = From;
+                FShowing = true;
+                setPlainText(Typed);
+                QTextCursor C = textCursor();
+                C.setPosition(std::min(Cursor, int(Typed.size())));
+                setTextCursor(C);
+                FShowing = false;
+                QApplication::beep();
+            }
             if (!TkEditKeepingTyping(FLink, FShowing, [&] {
                     setPlainText(Typed);
                     QTextCursor C = textCursor();

@@ -114,11 +114,17 @@ void TypeInto(QWidget *W, const QString &Text)
     QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(W, Qt::Key_Delete);
     // Letters beyond ASCII arrive as the text of a key, as an Arabic layout gives them.
-    for (const QChar C : Text)
-        if (C.unicode() < 128)
+    for (int I = 0; I < Text.size(); ++I) {
+        const QChar C = Text.at(I);
+        if (C.unicode() < 128) {
             QTest::keyClick(W, char(C.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, W, Qt::Key_unknown, QString(C), Qt::NoModifier);
+        } else {
+            // A character beyond the first plane (an emoji) is one key.
+            const int N = C.isHighSurrogate() && I + 1 < Text.size() ? 2 : 1;
+            QTest::sendKeyEvent(QTest::Click, W, Qt::Key_unknown, Text.mid(I, N), Qt::NoModifier);
+            I += N - 1;
+        }
+    }
 }
 
 QString Shown(QWidget *W)
@@ -192,7 +198,7 @@ void CheckLayout(TGeneralTableForm *F, const QString &When)
 }
 
 // The controls of the current record, checked against what was typed.
-void CheckShown(TGeneralTableForm *F, const TPerson &P, const QString &When)
+void CheckShown(TGeneralTableForm *F, const TPerson &P, const QString &When, bool Photo = true)
 {
     const QList<QPair<QString, QString>> Expect = {
         {QStringLiteral("FullName_Memo"), P.Name}, {QStringLiteral("Salary_text"), P.Salary},
@@ -217,7 +223,7 @@ void CheckShown(TGeneralTableForm *F, const TPerson &P, const QString &When)
         TProgramScript::Fail(QStringLiteral("%1: Shift shows \"%2\"").arg(When, Shown(Child<QWidget>(F, QStringLiteral("Shift_Time")))));
     if (Child<Tk11dbCheckBox>(F, QStringLiteral("Active_check"))->Checked() != P.Active)
         TProgramScript::Fail(When + QStringLiteral(": Active check box"));
-    if (Child<QLabel>(F, QStringLiteral("Photo_pnl"))->pixmap().isNull())
+    if (Photo && Child<QLabel>(F, QStringLiteral("Photo_pnl"))->pixmap().isNull())
         TProgramScript::Fail(When + QStringLiteral(": no photo shown"));
     const QString Other = Child<QLabel>(F, QStringLiteral("Born_lbl2"))->text();
     if (!QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d{4}$")).match(Other).hasMatch())
@@ -304,6 +310,8 @@ void Journey(TProgramScript &S)
                 const int I = Type->findData(N.Type);
                 Type->setCurrentIndex(I);
                 emit Type->activated(I);
+                if (N.Name == QLatin1String("FullName"))
+                    D->Grid->item(Row, 6)->setCheckState(Qt::Unchecked); // "Allow Null" unticked
                 if (N.Type == 8) {
                     auto *List = qobject_cast<QComboBox *>(D->Grid->cellWidget(Row, 7));
                     List->setCurrentIndex(List->count() - 1);
@@ -406,6 +414,37 @@ void Journey(TProgramScript &S)
         S.Answers = {true};
         Click(F->btnDelete);
     });
+    // ---- what a user gets wrong: each is refused visibly, the rest stays
+    S.ThenFinish(QStringLiteral("bad input"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        TGeneralTableForm *F = EntryForm(S);
+        Click(F->btnAdd);
+        QWidget *Salary = Child<QWidget>(F, QStringLiteral("Salary_text"));
+        TypeInto(Salary, QStringLiteral("12ab3"));
+        if (Shown(Salary) != QLatin1String("123"))
+            TProgramScript::Fail(QStringLiteral("letters in a number box: ") + Shown(Salary));
+        // Saved with the required name empty: refused, the number stays.
+        S.Answers = {};
+        Click(F->btnSave);
+        if (F->dbTable->State() != dsInsert || Shown(Salary) != QLatin1String("123"))
+            TProgramScript::Fail(QStringLiteral("an empty required field lost the typing"));
+        QWidget *Name = Child<QWidget>(F, QStringLiteral("FullName_Memo"));
+        TypeInto(Name, QString(300, u'x'));
+        if (Shown(Name).size() != 250)
+            TProgramScript::Fail(QStringLiteral("300 characters in a 250-character field: %1 kept").arg(Shown(Name).size()));
+        QWidget *Born = Child<QWidget>(F, QStringLiteral("Born_Date"));
+        TypeInto(Born, QStringLiteral("31/02/2026"));
+        Click(F->btnSave);
+        if (F->dbTable->State() != dsInsert || Shown(Born) != QLatin1String("31/02/2026") || Shown(Name).size() != 250)
+            TProgramScript::Fail(QStringLiteral("an impossible date: \"%1\" state %2").arg(Shown(Born)).arg(F->dbTable->State()));
+        TypeInto(Born, QStringLiteral("28/02/2026"));
+        TypeInto(Name, QStringLiteral("Zoë 😀 Emoji"));
+        Click(F->btnSave);
+        if (F->dbTable->State() != dsBrowse)
+            TProgramScript::Fail(QStringLiteral("the mended record is not saved"));
+        else
+            CheckShown(F, {QStringLiteral("Zoë 😀 Emoji"), QStringLiteral("123"), QString(), QStringLiteral("28/02/2026"), QStringLiteral("00:00"), false, QString()},
+                       QStringLiteral("emoji"), false);
+    });
     S.ThenFinish(QStringLiteral("exit"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
         Click(EntryForm(S)->btnClose);
         S.Answers = {true};
@@ -493,9 +532,18 @@ void tst_JourneyRecords::journey()
     const QList<QVariantMap> Rows = ServerRows(C, QStringLiteral("Select * from Staff order by AutoNo"));
     QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Describe()));
 
+    // The bad input was answered with clear messages.
+    const QStringList Boxes = R.Boxes();
+    const auto Shown = [&Boxes](const QString &Part) {
+        return std::any_of(Boxes.begin(), Boxes.end(), [&](const QString &B) { return B.contains(Part); });
+    };
+    QVERIFY2(Shown(QStringLiteral(":FullName")), qPrintable(Boxes.join(u'\n')));
+    QVERIFY2(Shown(QStringLiteral("31/02/2026")), qPrintable(Boxes.join(u'\n')));
     // What the server holds: two people, Salary 3000 each, their photos.
 
-    QCOMPARE(Rows.size(), 2);
+    QCOMPARE(Rows.size(), 3);
+    QCOMPARE(Rows[2].value(QStringLiteral("FullName")).toString(), QStringLiteral("Zoë 😀 Emoji"));
+    QCOMPARE(Rows[2].value(QStringLiteral("Salary")).toInt(), 123);
     for (int I = 0; I < 2; ++I) {
         const TPerson &Pp = People()[I];
         QCOMPARE(Rows[I].value(QStringLiteral("FullName")).toString(), Pp.Name);
