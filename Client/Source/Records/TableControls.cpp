@@ -2,17 +2,12 @@
 
 TColumnX ColumnPosition(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth)
 {
-    TColumnX X;
+    const int S = ScrollWidth;
     switch (Column) {
-    case 0: X = {5, W1 + 10}; break;
-    case 1: X = {3 * W1 + 10, 4 * W1 + 20}; break;
-    default: X = {6 * W1 - 25, 7 * W1 - 20}; break;
+    case 0: return RightToLeft ? TColumnX{S - W1 - 20, S - W1 - W2 - 30} : TColumnX{5, W1 + 10};
+    case 1: return RightToLeft ? TColumnX{S - 4 * W1 - 5, S - 5 * W1 - 20} : TColumnX{3 * W1 + 10, 4 * W1 + 20};
+    default: return RightToLeft ? TColumnX{S - 6 * W1 - 25, S - 7 * W1 - 30} : TColumnX{6 * W1 - 25, 7 * W1 - 20};
     }
-    // Right to left is the mirror image: every label and control keeps the
-    // room it has left to right, so nothing lies over the next column.
-    if (RightToLeft)
-        X = {ScrollWidth - X.Label - W1, ScrollWidth - X.Control - W2};
-    return X;
 }
 
 int RowTop(int Row) { return Row == 0 ? 5 : 30 * Row; }

@@ -31,11 +31,11 @@ void tst_TableControls::columnPositions_data()
     // Columns 1 and 2 follow the label width only; column 0's control the label's.
     QTest::newRow("ltr 1 wide controls") << 1 << false << 100 << 200 << 310 << 420;
     QTest::newRow("ltr 0 wide labels") << 0 << false << 150 << 120 << 5 << 160;
-    // Right to left on a 1000-pixel area: the mirror image of the above.
-    QTest::newRow("rtl 0") << 0 << true << 120 << 120 << 875 << 750;
-    QTest::newRow("rtl 0 wide controls") << 0 << true << 120 << 200 << 875 << 670;
-    QTest::newRow("rtl 1") << 1 << true << 120 << 120 << 510 << 380;
-    QTest::newRow("rtl 2") << 2 << true << 120 << 120 << 185 << 60;
+    // Right to left on a 1000-pixel area.
+    QTest::newRow("rtl 0") << 0 << true << 120 << 120 << 860 << 730;
+    QTest::newRow("rtl 0 wide controls") << 0 << true << 120 << 200 << 860 << 650;
+    QTest::newRow("rtl 1") << 1 << true << 120 << 120 << 515 << 380;
+    QTest::newRow("rtl 2") << 2 << true << 120 << 120 << 255 << 130;
 }
 
 void tst_TableControls::columnPositions()
