@@ -10,6 +10,7 @@
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Records/Customize_Columns.h"
 #include "Client/Source/Records/General_Table_Form.h"
+#include "Client/Source/Records/TableDesign.h"
 #include "Library/K11/K11_Choices.h"
 #include "Library/K11/K11_Dates.h"
 #include "Library/K11/K11_Form_Msg.h"
@@ -119,6 +120,7 @@ private slots:
     void otherCalendarPanels();
     void dateButtonsOpenTheFieldsCalendar();
     void damagedFieldListStillGivesAForm();
+    void fieldsSharingAnIdAreAllShown();
     void screenshots_data();
     void screenshots();
 
@@ -841,6 +843,41 @@ void tst_GeneralTableForm::dateButtonsOpenTheFieldsCalendar()
             QCOMPARE(Stored, QDate::currentDate());
     }
     F->dbTable->Cancel();
+}
+
+// Stored lists from an older table designer give the first and the ninth
+// added field one id and one design order (17): such a list still shows
+// every field, each with controls of its own.
+void tst_GeneralTableForm::fieldsSharingAnIdAreAllShown()
+{
+    TTableDesign D;
+    D.Fields = TTableDesign::SystemRows();
+    for (int I = 1; I <= 9; ++I) {
+        TDesignField Fd;
+        Fd.Name = QStringLiteral("Twin%1").arg(I);
+        Fd.DataType = 0;
+        Fd.FieldId = Fd.DesignOrder = I == 1 || I == 9 ? 17 : I + 8;
+        D.Fields << Fd;
+    }
+    const QByteArray List = D.PacketBytes();
+    auto *Stream = new QBuffer;
+    Stream->setData(List);
+    Stream->open(QIODevice::ReadOnly);
+    QVERIFY2(MethodAdminClient->CreateTableSchema(QStringLiteral("Twins"), Stream, nullptr, 0), qPrintable(MethodAdminClient->ErrorMessage()));
+    const QString Schema = WriteSchemaFile(QStringLiteral("twins-schema.Xml"), List);
+    FBoxes->Clear();
+    F = OpenGeneralTableForm(2, QStringLiteral("Twins"), QString(), Schema);
+    QVERIFY(F);
+    QCOMPARE(FBoxes->Count(), 0);
+    QList<QRect> Places;
+    for (int I = 1; I <= 9; ++I) {
+        const QString Name = QStringLiteral("Twin%1").arg(I);
+        auto *M = F->ScrollArea->findChild<QWidget *>(Name + QStringLiteral("_Memo"));
+        QVERIFY2(M && M->isVisible(), qPrintable(Name));
+        QVERIFY2(!Places.contains(M->geometry()), qPrintable(Name));
+        Places << M->geometry();
+        QCOMPARE(F->cbFieldName2->findItems(Name, Qt::MatchExactly).size(), 1);
+    }
 }
 
 void tst_GeneralTableForm::damagedFieldListStillGivesAForm()
