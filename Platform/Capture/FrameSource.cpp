@@ -16,13 +16,20 @@ void TFrameSource::Deliver(const QImage &Frame)
     emit FrameReady(Frame);
 }
 
+void TFrameSource::Fail(const QString &Text)
+{
+    FErrorText = Text;
+    emit ErrorOccurred(Text);
+}
+
 struct TCameraFrameSource::TPrivate {
     std::unique_ptr<QCamera> Camera;
     QMediaCaptureSession Session;
     QVideoSink Sink;
 };
 
-TCameraFrameSource::TCameraFrameSource(QObject *Parent) : TFrameSource(Parent), D(std::make_unique<TPrivate>())
+TCameraFrameSource::TCameraFrameSource(const QCameraDevice &Device, QObject *Parent)
+    : TFrameSource(Parent), D(std::make_unique<TPrivate>()), FDevice(Device), FDescription(Device.description())
 {
     D->Session.setVideoSink(&D->Sink);
     connect(&D->Sink, &QVideoSink::videoFrameChanged, this,
@@ -36,16 +43,21 @@ TCameraFrameSource::~TCameraFrameSource()
 
 bool TCameraFrameSource::Start()
 {
-    const QCameraDevice Device = QMediaDevices::defaultVideoInput();
-    if (Device.isNull()) {
+    if (FDevice.isNull()) {
         FErrorText = QStringLiteral("No camera is attached to this computer");
         return false;
     }
-    FDescription = Device.description();
-    D->Camera = std::make_unique<QCamera>(Device);
+    D->Camera = std::make_unique<QCamera>(FDevice);
+    if (D->Camera->error() != QCamera::NoError) {
+        FErrorText = D->Camera->errorString();
+        D->Camera.reset();
+        return false;
+    }
     D->Session.setCamera(D->Camera.get());
-    connect(D->Camera.get(), &QCamera::errorOccurred, this,
-            [this](QCamera::Error, const QString &Text) { FErrorText = Text; });
+    connect(D->Camera.get(), &QCamera::errorOccurred, this, [this](QCamera::Error E, const QString &Text) {
+        if (E != QCamera::NoError)
+            Fail(Text.isEmpty() ? QStringLiteral("Camera error %1").arg(int(E)) : Text);
+    });
     D->Camera->start();
     return true;
 }
@@ -59,15 +71,120 @@ void TCameraFrameSource::Stop()
     }
 }
 
+// ---------------------------------------------------------------------------
+
+TFrameSourceChain::TFrameSourceChain(std::vector<std::unique_ptr<TFrameSource>> Candidates, int FirstFrameMs,
+                                     QObject *Parent)
+    : TFrameSource(Parent), FCandidates(std::move(Candidates))
+{
+    FFirstFrame.setSingleShot(true);
+    FFirstFrame.setInterval(FirstFrameMs);
+    connect(&FFirstFrame, &QTimer::timeout, this, [this] {
+        if (TFrameSource *S = Current())
+            CandidateFailed(S, QStringLiteral("No picture arrived from the camera"));
+    });
+    for (const auto &C : FCandidates) {
+        TFrameSource *S = C.get();
+        connect(S, &TFrameSource::FrameReady, this, [this, S](const QImage &Frame) {
+            if (S != Current())
+                return;
+            FFirstFrame.stop();
+            Deliver(Frame);
+        });
+        connect(S, &TFrameSource::ErrorOccurred, this, [this, S](const QString &Text) { CandidateFailed(S, Text); });
+    }
+}
+
+TFrameSourceChain::~TFrameSourceChain()
+{
+    Stop();
+}
+
+TFrameSource *TFrameSourceChain::Current() const
+{
+    return FCurrent >= 0 && FCurrent < Count() ? FCandidates[size_t(FCurrent)].get() : nullptr;
+}
+
+QString TFrameSourceChain::Description() const
+{
+    const TFrameSource *S = Current();
+    return S ? S->Description() : QString();
+}
+
+bool TFrameSourceChain::Start()
+{
+    FFailures.clear();
+    FErrorText.clear();
+    return StartFrom(0);
+}
+
+bool TFrameSourceChain::StartFrom(int Index)
+{
+    for (int I = Index; I < Count(); ++I) {
+        TFrameSource *S = FCandidates[size_t(I)].get();
+        if (S->Start()) {
+            FCurrent = I;
+            FFirstFrame.start();
+            return true;
+        }
+        FFailures << S->Description() + QStringLiteral(": ") + S->ErrorText();
+    }
+    FCurrent = -1;
+    FErrorText = FFailures.join(QLatin1Char('\n'));
+    return false;
+}
+
+void TFrameSourceChain::CandidateFailed(TFrameSource *Source, const QString &Text)
+{
+    if (Source != Current())
+        return;
+    FFirstFrame.stop();
+    Source->Stop();
+    FFailures << Source->Description() + QStringLiteral(": ") + Text;
+    if (StartFrom(FCurrent + 1))
+        emit Switched(FCurrent);
+    else
+        Fail(FErrorText);
+}
+
+void TFrameSourceChain::Stop()
+{
+    FFirstFrame.stop();
+    if (TFrameSource *S = Current())
+        S->Stop();
+}
+
+// ---------------------------------------------------------------------------
+
 TPatternFrameSource::TPatternFrameSource(QSize Size, int FramesPerSecond, QObject *Parent)
     : TFrameSource(Parent), FSize(Size)
 {
     FTimer.setInterval(1000 / std::max(FramesPerSecond, 1));
-    connect(&FTimer, &QTimer::timeout, this, [this] { Deliver(PatternFrame(FSize, ++FNumber)); });
+    connect(&FTimer, &QTimer::timeout, this, [this] {
+        if (FFailure == pfSilent)
+            return;
+        if (FFailure == pfErrorAfter && FNumber >= FFailAfter) {
+            FTimer.stop();
+            Fail(FFailureText);
+            return;
+        }
+        Deliver(PatternFrame(FSize, ++FNumber));
+    });
+}
+
+void TPatternFrameSource::SetFailure(TFailure F, const QString &Text, int FailAfterFrames)
+{
+    FFailure = F;
+    FFailureText = Text;
+    FFailAfter = FailAfterFrames;
 }
 
 bool TPatternFrameSource::Start()
 {
+    if (FFailure == pfRefuseStart) {
+        FErrorText = FFailureText;
+        return false;
+    }
     FTimer.start();
     return true;
 }
@@ -99,6 +216,12 @@ TFrameSourceFactory &Factory()
     static TFrameSourceFactory F;
     return F;
 }
+
+TFrameSourceListFactory &ListFactory()
+{
+    static TFrameSourceListFactory F;
+    return F;
+}
 } // namespace
 
 TFrameSourceFactory SetFrameSourceFactory(TFrameSourceFactory F)
@@ -107,9 +230,29 @@ TFrameSourceFactory SetFrameSourceFactory(TFrameSourceFactory F)
     return F;
 }
 
-std::unique_ptr<TFrameSource> CreateFrameSource()
+TFrameSourceListFactory SetFrameSourceListFactory(TFrameSourceListFactory F)
 {
-    if (Factory())
-        return Factory()();
-    return std::make_unique<TCameraFrameSource>();
+    std::swap(F, ListFactory());
+    return F;
+}
+
+std::unique_ptr<TFrameSourceChain> CreateFrameSource(int FirstFrameMs)
+{
+    std::vector<std::unique_ptr<TFrameSource>> Candidates;
+    if (ListFactory()) {
+        Candidates = ListFactory()();
+    } else if (Factory()) {
+        Candidates.push_back(Factory()());
+    } else {
+        // The default camera first, then the others, as capture drivers 0 to 9.
+        const QCameraDevice Default = QMediaDevices::defaultVideoInput();
+        QList<QCameraDevice> Devices = QMediaDevices::videoInputs();
+        if (!Default.isNull()) {
+            Devices.removeAll(Default);
+            Devices.prepend(Default);
+        }
+        for (const QCameraDevice &D : Devices.mid(0, 10))
+            Candidates.push_back(std::make_unique<TCameraFrameSource>(D));
+    }
+    return std::make_unique<TFrameSourceChain>(std::move(Candidates), FirstFrameMs);
 }

@@ -10,6 +10,7 @@
 #include "Library/K11/K11_BiStrings.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/ProgramPaths.h"
+#include "Platform/Base/RunOffThread.h"
 #include "Platform/Imaging/PictureCodec.h"
 
 #include <QApplication>
@@ -260,10 +261,13 @@ void TFormEditImage::RotateFlipCurrent(TRotateFlip Kind)
     if (View->SlideShow()->Current() < 0 || View->Picture().isNull())
         return;
     QImage B = View->Picture();
-    RotateFlipBitmap(B, Kind);
     const QString Name = NewTempBmp();
     try {
-        SavePicture(B, Name, pfBmp, -1);
+        // On a worker: a large picture takes long enough to freeze the window.
+        RunOffThread([&] {
+            RotateFlipBitmap(B, Kind);
+            SavePicture(B, Name, pfBmp, -1);
+        });
     } catch (const std::exception &E) {
         ShowError(QString::fromUtf8(E.what()));
         return;

@@ -30,13 +30,14 @@ public:
         FMessage = M;
         update();
     }
+    QString Message() const { return FMessage; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter P(this);
         P.fillRect(rect(), Qt::black);
-        if (!FFrame.isNull())
+        if (!FFrame.isNull() && FMessage.isEmpty())
             P.drawImage(rect(), FFrame);
         if (!FMessage.isEmpty()) {
             P.setPen(Qt::white);
@@ -73,15 +74,22 @@ TCamCaptureForm::TCamCaptureForm(QWidget *Parent) : QDialog(Parent)
     Main->addLayout(Bar);
     Main->setSizeConstraint(QLayout::SetFixedSize); // a fixed border, as a capture window has
 
-    FSource = CreateFrameSource();
+    FSource = CreateFrameSource(FirstFrameMs);
     connect(FSource.get(), &TFrameSource::FrameReady, FPreview, &TCameraPreview::SetFrame);
+    // A camera that fails gives way to the next; the last one's failure
+    // ends the preview with the reasons.
+    connect(FSource.get(), &TFrameSourceChain::Switched, this, [this] { MyLabel->setText(FSource->Description()); });
+    connect(FSource.get(), &TFrameSource::ErrorOccurred, this, &TCamCaptureForm::CameraFailed);
     FHasCamera = FSource->Start();
     if (FHasCamera) {
         MyLabel->setText(FSource->Description());
-    } else {
+    } else if (FSource->Count() == 0) {
         const QString NoCamera = BiText(QStringLiteral("لا توجد كاميرا"), QStringLiteral("No camera"));
+        FCameraError = NoCamera;
         MyLabel->setText(NoCamera);
         FPreview->SetMessage(NoCamera);
+    } else {
+        CameraFailed(FSource->ErrorText());
     }
     btnCapture->setEnabled(FHasCamera);
     connect(btnCapture, &QPushButton::clicked, this, [this] { CaptureFrame(); });
@@ -91,9 +99,26 @@ TCamCaptureForm::TCamCaptureForm(QWidget *Parent) : QDialog(Parent)
 
 TCamCaptureForm::~TCamCaptureForm() = default;
 
+QString TCamCaptureForm::PreviewMessage() const
+{
+    return FPreview->Message();
+}
+
+void TCamCaptureForm::CameraFailed(const QString &Details)
+{
+    FHasCamera = false;
+    btnCapture->setEnabled(false);
+    const QString Short = BiText(QStringLiteral("الكاميرا لا تعمل"), QStringLiteral("The camera does not work"));
+    FCameraError = Details.isEmpty() ? Short : Short + QStringLiteral(":\n") + Details;
+    MyLabel->setText(Short);
+    MyLabel->setToolTip(Details);
+    FPreview->SetMessage(FCameraError);
+}
+
 bool TCamCaptureForm::CaptureFrame()
 {
-    const QImage Frame = FSource->LastFrame();
+    // A frame left from a camera that has failed since is no picture to take.
+    const QImage Frame = FHasCamera ? FSource->LastFrame() : QImage();
     if (Frame.isNull())
         return false;
     QDir().mkpath(TempPath());
@@ -114,7 +139,7 @@ void TCamCaptureForm::OkClick()
     if (FResult.isEmpty() && !CaptureFrame()) {
         ShowError(FHasCamera ? BiText(QStringLiteral("لم تصل صورة من الكاميرا بعد"),
                                       QStringLiteral("The camera has not delivered a picture yet"))
-                             : BiText(QStringLiteral("لا توجد كاميرا"), QStringLiteral("No camera")));
+                             : FCameraError);
         return;
     }
     QString Gif;

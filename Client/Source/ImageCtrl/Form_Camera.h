@@ -7,7 +7,7 @@
 
 class QLabel;
 class QPushButton;
-class TFrameSource;
+class TFrameSourceChain;
 class TCameraPreview;
 
 class TCamCaptureForm : public QDialog {
@@ -20,7 +20,13 @@ public:
     bool CaptureFrame();
     QString Result() const { return FResult; }
     bool HasCamera() const { return FHasCamera; }
-    TFrameSource *Source() const { return FSource.get(); }
+    TFrameSourceChain *Source() const { return FSource.get(); }
+    // Why no picture can be taken (empty while a camera works).
+    QString CameraError() const { return FCameraError; }
+    QString PreviewMessage() const;
+
+    // How long a camera may stay silent before the next one is tried.
+    static inline int FirstFrameMs = 8000;
 
     QPushButton *btnCapture, *btnOk, *btnCancel;
     QLabel *MyLabel; // the camera's state: its name, or that there is none
@@ -30,9 +36,11 @@ protected:
 
 private:
     void OkClick();
+    void CameraFailed(const QString &Details);
 
-    std::unique_ptr<TFrameSource> FSource;
+    std::unique_ptr<TFrameSourceChain> FSource;
     bool FHasCamera = false;
+    QString FCameraError;
     QString FResult;
     TCameraPreview *FPreview;
 };

@@ -6,6 +6,7 @@
 #include "Library/K11/K11_BiStrings.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/ProgramPaths.h"
+#include "Platform/Base/RunOffThread.h"
 #include "Platform/Imaging/PictureCodec.h"
 
 #include <QApplication>
@@ -146,23 +147,39 @@ void TScanForm::StopScan()
 
 void TScanForm::PageScanned(const QImage &Page)
 {
-    const int N = int(FPages.size());
-    const QString Name = FFolder + QStringLiteral("picture%1.bmp").arg(N);
-    try {
-        SavePicture(Page, Name, pfBmp, -1);
-    } catch (const std::exception &E) {
-        StopScan();
-        ShowError(QString::fromUtf8(E.what()));
-        return;
+    FWaiting.append(Page);
+    if (!FBusy)
+        WriteWaitingPages();
+}
+
+void TScanForm::WriteWaitingPages()
+{
+    // Pages are written on a worker so the window keeps painting; the
+    // scanner's next pages wait their turn meanwhile, in order.
+    FBusy = true;
+    while (!FWaiting.isEmpty()) {
+        const QImage Page = FWaiting.takeFirst();
+        const int N = int(FPages.size());
+        const QString Name = FFolder + QStringLiteral("picture%1.bmp").arg(N);
+        try {
+            RunOffThread([&] { SavePicture(Page, Name, pfBmp, -1); });
+        } catch (const std::exception &E) {
+            FWaiting.clear();
+            FBusy = false;
+            StopScan();
+            ShowError(QString::fromUtf8(E.what()));
+            return;
+        }
+        FPages.append(Name);
+        Current->setText(QString::number(N));
+        // Each arriving page brings the first page back on screen.
+        FCurrent = -1;
+        FView->SetPage(QImage());
+        FShown = QImage();
+        ShowPage(0);
+        Current->setText(QString::number(N));
     }
-    FPages.append(Name);
-    Current->setText(QString::number(N));
-    // Each arriving page brings the first page back on screen.
-    FCurrent = -1;
-    FView->SetPage(QImage());
-    FShown = QImage();
-    ShowPage(0);
-    Current->setText(QString::number(N));
+    FBusy = false;
 }
 
 void TScanForm::ShowPage(int Index)
@@ -180,18 +197,31 @@ void TScanForm::ShowPage(int Index)
 
 void TScanForm::RotateFlipPage(TRotateFlip Kind)
 {
-    if (FCurrent < 0 || FShown.isNull())
+    if (FBusy || FCurrent < 0 || FShown.isNull())
         return;
+    const int Index = FCurrent;
+    const QString Name = FPages[Index];
     QImage B = FShown;
-    RotateFlipBitmap(B, Kind);
+    FBusy = true;
     try {
-        SavePicture(B, FPages[FCurrent], pfBmp, -1);
+        RunOffThread([&] {
+            RotateFlipBitmap(B, Kind);
+            SavePicture(B, Name, pfBmp, -1);
+        });
     } catch (const std::exception &E) {
+        FBusy = false;
         ShowError(QString::fromUtf8(E.what()));
+        WriteWaitingPages();
         return;
     }
-    FShown = B;
-    FView->SetPage(B);
+    FBusy = false;
+    if (FCurrent == Index) {
+        FShown = B;
+        FView->SetPage(B);
+    }
+    // Pages the scanner sent meanwhile.
+    if (!FWaiting.isEmpty())
+        WriteWaitingPages();
 }
 
 void TScanForm::done(int R)

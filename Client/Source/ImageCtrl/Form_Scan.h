@@ -30,6 +30,9 @@ public:
     int CurrentPage() const { return FCurrent; }
     const QImage &ShownPage() const { return FShown; }
     bool Scanning() const { return FScanner.Busy(); }
+    // A page from the scanner: written to the next page file, then the
+    // first page is shown.
+    void PageScanned(const QImage &Page);
 
     // Device options added to every scan (the feeder box adds its own).
     TScanOptionList ExtraOptions;
@@ -46,9 +49,11 @@ protected:
     void done(int R) override; // every way of closing stops a running scan
 
 private:
-    void PageScanned(const QImage &Page);
+    void WriteWaitingPages();
 
     int FScannerIndex;
+    QList<QImage> FWaiting; // pages come in while another is written or turned
+    bool FBusy = false;
     TSaneScanner FScanner;
     QString FFolder;
     QStringList FPages;

@@ -1,4 +1,5 @@
 #include "Client/Source/Records/MigrateForm.h"
+#include "Client/Source/Records/FieldNameDelegate.h"
 #include "Client/Source/Core/ClientSettings.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
@@ -37,6 +38,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -118,6 +120,11 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
                                        BiText(QStringLiteral("الاسم المحول"), QStringLiteral("Converted Name"))});
     DBAuto->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     DBAuto->setVisible(false);
+    DBGrid1 = new QTableWidget(0, 0, Mig);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DBGrid1->setMinimumHeight(110);
     auto *Buttons = new QHBoxLayout;
     for (QWidget *W : {static_cast<QWidget *>(btnOpenDB), static_cast<QWidget *>(btnExcel), static_cast<QWidget *>(btnServerDB),
                        static_cast<QWidget *>(btnClearSelec)})
@@ -130,11 +137,14 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
     ML->addWidget(cbFieldName2, 2, 1);
     ML->addWidget(DBAuto, 2, 2);
     ML->addWidget(cbCheckAll, 3, 1);
+    ML->addWidget(DBGrid1, 4, 0, 1, 3);
+    ML->setRowStretch(2, 1);
+    ML->setRowStretch(4, 1);
     auto *Go = new QHBoxLayout;
     Go->addWidget(chCopyData);
     Go->addStretch();
     Go->addWidget(btnGenSelectedField);
-    ML->addLayout(Go, 4, 0, 1, 3);
+    ML->addLayout(Go, 5, 0, 1, 3);
     Pages->addWidget(Mig);
 
     // Designer page
@@ -155,6 +165,9 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
     Grid->horizontalHeader()->setSectionResizeMode(colName, QHeaderView::Stretch);
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto *NameDelegate = new TFieldNameDelegate(colName, Grid);
+    Grid->setItemDelegateForColumn(colName, NameDelegate);
+    Grid->installEventFilter(NameDelegate);
     DL->addWidget(Grid, 1);
     auto *Rows = new QHBoxLayout;
     btnAddField = Button(Des, "btnAddField", QStringLiteral("اضافة حقل"), QStringLiteral("Add Field"));
@@ -220,6 +233,11 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
         }
     });
     connect(cbTabName2, &QListWidget::currentRowChanged, this, [this] { SourceTableClicked(); });
+    FPreviewTimer = new QTimer(this);
+    FPreviewTimer->setSingleShot(true);
+    FPreviewTimer->setInterval(0);
+    connect(FPreviewTimer, &QTimer::timeout, this, [this] { RefreshSourcePreview(); });
+    connect(cbFieldName2, &QListWidget::itemChanged, FPreviewTimer, qOverload<>(&QTimer::start));
     connect(cbCheckAll, &QCheckBox::clicked, this, [this](bool On) {
         for (int I = 0; I < cbFieldName2->count(); ++I)
             cbFieldName2->item(I)->setCheckState(On ? Qt::Checked : Qt::Unchecked);
@@ -265,7 +283,12 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
     MigrateDataClick();
 }
 
-TMigrateDb::~TMigrateDb() = default;
+TMigrateDb::~TMigrateDb()
+{
+    // A name still being edited is committed when the window goes; this
+    // form is no longer there to take it.
+    disconnect(Grid, nullptr, this, nullptr);
+}
 
 void TMigrateDb::LoadValueLists()
 {
@@ -566,13 +589,34 @@ void TMigrateDb::LoadTable(const QString &Name, const QString &SchemaFile)
         }
         TTable_Operation Op;
         Op.FileName = TTable_Operation::NewTempFileName(QStringLiteral(".Xml"), true);
+        // A description that did not reach the file whole is no empty table:
+        // the user is told, and the grid keeps what it showed.
+        QString Fault;
         {
             QFile F(Op.FileName);
-            if (F.open(QIODevice::WriteOnly))
-                while (!S->atEnd())
-                    F.write(S->read(2048));
+            if (!F.open(QIODevice::WriteOnly))
+                Fault = F.errorString();
+            while (Fault.isEmpty() && !S->atEnd()) {
+                const QByteArray Block = S->read(2048);
+                if (F.write(Block) != Block.size())
+                    Fault = F.errorString();
+            }
+            if (Fault.isEmpty() && !F.flush())
+                Fault = F.errorString();
         }
-        MethodAdminClient->FreeFileList(ListId);
+        // The server keeps the description until it is released.
+        const bool Released = MethodAdminClient->FreeFileList(ListId);
+        if (!Fault.isEmpty()) {
+            QFile::remove(Op.FileName);
+            ShowErrorAbort(QStringLiteral("Cannot write %1: %2").arg(Op.FileName, Fault));
+        }
+        // The copy is whole: a description the server still holds is said,
+        // and the list loads all the same.
+        if (!Released) {
+            const QString Why = MethodAdminClient->ErrorMessage();
+            ShowError(QStringLiteral("The server did not release the description of %1 (list %2)").arg(Name).arg(ListId) +
+                      (Why.isEmpty() ? QString() : QStringLiteral(": ") + Why));
+        }
         TClientDataSet List;
         for (const TFieldDef &D : DesignPacketFields())
             List.AddField(D.Name, D.DataType, D.Size);
@@ -580,8 +624,9 @@ void TMigrateDb::LoadTable(const QString &Name, const QString &SchemaFile)
         QString ListFile;
         Op.LoadSchemaFields(&List, ListFile);
         QFile F(ListFile);
-        if (F.open(QIODevice::ReadOnly))
-            Packet = F.readAll();
+        if (!F.open(QIODevice::ReadOnly))
+            ShowErrorAbort(QStringLiteral("Cannot read %1: %2").arg(ListFile, F.errorString()));
+        Packet = F.readAll();
     }
     Design.LoadPacket(Packet);
     if (!ClientSetup.ShowallTableField)
@@ -631,11 +676,10 @@ void TMigrateDb::ResetOrderClick()
     TakeTableName();
     if (TableName.isEmpty())
         ShowErrorAbort(TableNameMsg());
-    RequireRight();
+    // No question and no right check here: the server decides, and its
+    // refusal (raised by the call) is what the user sees.
     MethodAdminClient->Update_TableList_Schema(TableName, QString(), QString(), QString());
-    const QString Error = MethodAdminClient->ErrorMessage();
     LoadTable(TableName, QString());
-    Q_UNUSED(Error);
 }
 
 void TMigrateDb::FixAutoClick()
@@ -666,6 +710,8 @@ bool TMigrateDb::OpenSource(const QString &File)
     cbTabName2->clear();
     cbFieldName2->clear();
     DBAuto->setRowCount(0);
+    DBGrid1->setRowCount(0);
+    DBGrid1->setColumnCount(0);
     FTables.clear();
     FSourceFile.clear();
     FWorkbook = IsWorkbookFile(File);
@@ -710,6 +756,53 @@ void TMigrateDb::SourceTableClicked()
         Orig->setFlags(Orig->flags() & ~Qt::ItemIsEditable);
         DBAuto->setItem(I, 0, Orig);
         DBAuto->setItem(I, 1, new QTableWidgetItem(C.Target));
+    }
+    FPreviewTimer->start();
+}
+
+void TMigrateDb::RefreshSourcePreview()
+{
+    DBGrid1->clear();
+    DBGrid1->setRowCount(0);
+    DBGrid1->setColumnCount(0);
+    const int R = cbTabName2->currentRow();
+    if (!FWorkbook || R < 0 || R >= FTables.size())
+        return;
+    const TSourceTable Table = FTables.at(R);
+    QList<TSourceColumn> Columns = ChosenColumns();
+    if (Columns.isEmpty())
+        Columns = Table.Columns;
+    if (Columns.isEmpty())
+        return;
+    QList<QVariantList> Rows;
+    const QString File = FSourceFile;
+    try {
+        RunOffThread([&] { Rows = ReadSourcePreview(File, Table.Name, Columns, PreviewRows); });
+    } catch (...) {
+        ShowMsg(QStringLiteral("Unable to read data from Excel, make sure the query ") + File + QStringLiteral(" is meaningful!"));
+        return;
+    }
+    QStringList Titles;
+    for (const TSourceColumn &C : Columns)
+        Titles << C.Name;
+    DBGrid1->setColumnCount(int(Columns.size()));
+    DBGrid1->setHorizontalHeaderLabels(Titles);
+    DBGrid1->setRowCount(int(Rows.size()));
+    for (int Row = 0; Row < Rows.size(); ++Row)
+        for (int C = 0; C < Rows.at(Row).size() && C < Columns.size(); ++C) {
+            const QVariant &V = Rows.at(Row).at(C);
+            DBGrid1->setItem(Row, C, new QTableWidgetItem(V.typeId() == QMetaType::QByteArray ? QStringLiteral("(BLOB)") : V.toString()));
+        }
+    // Each column gets an equal share of the grid, less 5; never narrower
+    // than 20, and one that would take nearly the whole grid gets 150.
+    const int Width = DBGrid1->width(), Count = int(Columns.size());
+    for (int C = 0; C < Count; ++C) {
+        int W = qRound(double(Width) / Count) - 5;
+        if (W < 20)
+            W = 20;
+        if (W > Width - 100)
+            W = 150;
+        DBGrid1->horizontalHeader()->resizeSection(C, W);
     }
 }
 
@@ -766,6 +859,8 @@ void TMigrateDb::GenSelectedFieldClick()
     cbFieldName2->clear();
     DBAuto->setRowCount(0);
     DBAuto->setVisible(false);
+    DBGrid1->setRowCount(0);
+    DBGrid1->setColumnCount(0);
     FTables.clear();
     FSourceFile.clear();
     SetEditMode(true);

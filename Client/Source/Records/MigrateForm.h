@@ -16,6 +16,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QTableWidget;
+class QTimer;
 
 class TMigrateDb : public QDialog {
     Q_OBJECT
@@ -36,6 +37,7 @@ public:
     QListWidget *cbTabName2, *cbFieldName2;
     QCheckBox *cbCheckAll, *chCopyData;
     QTableWidget *DBAuto; // original and converted column names (workbooks)
+    QTableWidget *DBGrid1; // the first rows of the chosen sheet (workbooks)
     QProgressBar *Bar;
     QPushButton *btnClose;
 
@@ -60,6 +62,10 @@ public:
     void SourceTableClicked();
     void GenSelectedFieldClick();
     void ClearSelection();
+    // Shows the first rows of the chosen sheet's ticked columns (all of them
+    // while none is ticked), read off the interface thread.
+    void RefreshSourcePreview();
+    static constexpr int PreviewRows = 100;
     QString SourceFile() const { return FSourceFile; }
     const QList<TSourceTable> &SourceTables() const { return FTables; }
 
@@ -86,6 +92,7 @@ private:
     QList<TSourceTable> FTables;
     QList<QPair<int, QString>> FValueLists;
     bool FFilling = false;
+    QTimer *FPreviewTimer = nullptr; // one preview for a burst of ticks
 };
 
 void ShowMigrateDb();

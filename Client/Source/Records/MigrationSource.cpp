@@ -363,6 +363,34 @@ qint64 ReadSourceBlocks(const QString &File, const QString &Table, const QList<T
     return N;
 }
 
+QList<QVariantList> ReadSourcePreview(const QString &File, const QString &Table, const QList<TSourceColumn> &Columns,
+                                      int MaxRows)
+{
+    QList<QVariantList> Rows;
+    ReadSourceBlocks(
+        File, Table, Columns,
+        [&](QByteArray Block, qint64) {
+            TImportBlockReader R(Block);
+            for (int Row = 0; Row < R.Rows(); ++Row) {
+                QVariantList Values;
+                for (int C = 0; C < R.Columns(); ++C) {
+                    const TImportValue V = R.Next();
+                    switch (V.Tag) {
+                    case 'i': Values << QVariant(V.Int); break;
+                    case 'd': Values << QVariant(V.Real); break;
+                    case 's': Values << QVariant(V.Text()); break;
+                    case 'b': Values << QVariant(V.Bytes()); break;
+                    default: Values << QVariant(); break;
+                    }
+                }
+                Rows << Values;
+            }
+            return false; // the first block holds them all
+        },
+        MaxRows);
+    return Rows;
+}
+
 TSourceBlockPipe::TSourceBlockPipe(const QString &File, const QString &Table, const QList<TSourceColumn> &Columns,
                                    std::function<void(qint64)> OnRead)
     : FOnRead(std::move(OnRead))

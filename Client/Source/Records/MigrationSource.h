@@ -13,6 +13,7 @@
 #include <QQueue>
 #include <QString>
 #include <QThread>
+#include <QVariant>
 #include <QWaitCondition>
 #include <functional>
 #include <memory>
@@ -58,6 +59,11 @@ using TSourceBlockSink = std::function<bool(QByteArray Block, qint64 RowsRead)>;
 // Returns the number of rows read.
 qint64 ReadSourceBlocks(const QString &File, const QString &Table, const QList<TSourceColumn> &Columns,
                         const TSourceBlockSink &Sink, int BlockRows = 5000);
+
+// The first MaxRows rows of Columns of Table, one value per column (null,
+// number, text or bytes), for a look at the source before it is migrated.
+QList<QVariantList> ReadSourcePreview(const QString &File, const QString &Table, const QList<TSourceColumn> &Columns,
+                                      int MaxRows);
 
 // Reads a source table on a thread of its own, a block at a time, for a
 // sender on the interface thread. The reader stays at most four blocks ahead,

@@ -1,7 +1,55 @@
 #include "Client/Source/Records/TableDesign.h"
+#include <QSet>
+#include <QStringDecoder>
 #include <QWidget> // the bilingual texts follow widgets
 #include "Library/K11/K11_BiStrings.h"
 #include "Platform/Data/DataPacket.h"
+
+namespace {
+
+// The Arabic letters of code page 1256 (codes 193 to 237), as Unicode.
+const QString &ArabicPageLetters()
+{
+    static const QString Letters = [] {
+        QByteArray Codes;
+        for (int C = 193; C <= 237; ++C)
+            Codes += char(C);
+        QStringDecoder Decode("windows-1256");
+        QString All = Decode(Codes), Out;
+        // The page mixes in a few signs (the multiplication sign): letters only.
+        for (QChar C : All)
+            if (C.isLetter())
+                Out += C;
+        return Out;
+    }();
+    return Letters;
+}
+
+bool IsAsciiNameChar(QChar C)
+{
+    return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z') || C == u'_';
+}
+
+} // namespace
+
+bool FieldNameCharAllowed(QChar C, bool ArabicLayout)
+{
+    if (IsAsciiNameChar(C))
+        return true;
+    if (ArabicLayout)
+        return ArabicPageLetters().contains(C);
+    return C.isLetter();
+}
+
+bool IsUsableFieldName(const QString &Name)
+{
+    if (Name.isEmpty() || Name.size() > MaxFieldNameLength || Name.startsWith(QLatin1String("__")))
+        return false;
+    for (QChar C : Name)
+        if (!IsAsciiNameChar(C) && !C.isLetter())
+            return false;
+    return true;
+}
 
 QList<TDesignType> DesignTypes()
 {
@@ -46,9 +94,22 @@ QList<TDesignField> TTableDesign::SystemRows()
 
 int TTableDesign::AddRow()
 {
-    TDesignField F;
+    // The number follows the row count, but controls, the form's layout file
+    // and the field list all key on it: when another row holds it (as id or
+    // as design order, the hidden system fields' 1 to 8 included), the row
+    // takes the next number after the highest one held.
     const int N = int(Fields.size());
-    F.FieldId = F.DesignOrder = N < 9 ? N + 9 : N + 1;
+    QSet<int> Held;
+    for (const TDesignField &S : SystemRows())
+        Held << S.FieldId;
+    int Top = int(SystemNames().size());
+    for (const TDesignField &O : Fields) {
+        Held << O.FieldId << O.DesignOrder;
+        Top = qMax(Top, qMax(O.FieldId, O.DesignOrder));
+    }
+    const int Usual = N < 9 ? N + 9 : N + 1;
+    TDesignField F;
+    F.FieldId = F.DesignOrder = Held.contains(Usual) ? Top + 1 : Usual;
     Fields << F;
     return N;
 }
@@ -63,6 +124,14 @@ bool TTableDesign::SetName(int Row, const QString &Name, QString &Error)
     if (F.DataType == 100)
         F.DataType = 0;
     const QString Old = F.Name;
+    // A system field's name comes back below whatever was typed; any other
+    // name must be one the server takes (a pasted one, say).
+    if ((Old.isEmpty() || !IsSystemName(Old)) && !IsUsableFieldName(Name.trimmed())) {
+        Error = BiText(QStringLiteral("اسم الحقل \"%1\" غير صالح: استخدم الحروف والارقام و \"_\" فقط"),
+                       QStringLiteral("Invalid field name \"%1\": use letters, digits and \"_\" only"))
+                    .arg(Name.trimmed());
+        return false;
+    }
     // A system field keeps its name whatever is typed over it.
     if (!Old.isEmpty() && IsSystemName(Old)) {
         F.Name = Old;

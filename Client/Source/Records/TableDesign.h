@@ -8,6 +8,16 @@
 #include <QString>
 #include <QStringList>
 
+// A character the Name column takes with the Arabic layout active, or with
+// another layout. Blanks, punctuation and symbols are never taken: every
+// name the column accepts is a column name in every database kind and a
+// control name on the entry form.
+bool FieldNameCharAllowed(QChar C, bool ArabicLayout);
+// A whole name as the server takes it: letters, digits and "_", at most
+// MaxFieldNameLength characters, not starting with "__".
+bool IsUsableFieldName(const QString &Name);
+constexpr int MaxFieldNameLength = 32;
+
 struct TFieldDef;
 // The columns of the stored field list.
 QList<TFieldDef> DesignPacketFields();

@@ -370,6 +370,15 @@ TRotateCtrlForm::TRotateCtrlForm(TTImageEdit_ *Editor)
     }
     connect(Group, &QButtonGroup::idClicked, this, &TRotateCtrlForm::ChooseFixed);
     AddRow(TTImageEdit_::Tr("قيم ثابتة", "Fixed values"), Fixed);
+    Antialiasing = new QCheckBox(TTImageEdit_::Tr("تنعيم الحواف", "Antialiasing"), this);
+    Antialiasing->setObjectName(QStringLiteral("AntialiasingCheck"));
+    connect(Antialiasing, &QCheckBox::clicked, this, &TPreviewDialog::ParamsChanged);
+    AddRow(QString(), Antialiasing);
+}
+
+void TRotateCtrlForm::Opening() {
+    const QSignalBlocker Quiet(Antialiasing);
+    Antialiasing->setChecked(false);
 }
 
 void TRotateCtrlForm::ChooseFixed(int Index) {

@@ -171,17 +171,20 @@ private:
 };
 
 // Rotation by an angle (-360..360) and flips; the flips stay pressed across
-// angle changes and apply after the rotation.
+// angle changes and apply after the rotation. "Antialiasing" is unchecked at
+// every opening; a click on it previews again, and the turn is the same
+// either way.
 class TRotateCtrlForm : public TPreviewDialog {
     Q_OBJECT
 public:
     explicit TRotateCtrlForm(TTImageEdit_ *Editor);
     QSpinBox *Angle;
-    QCheckBox *FlipH, *FlipV;
+    QCheckBox *FlipH, *FlipV, *Antialiasing;
     // Fixed values 0, 90, 180 and 270 degrees.
     void ChooseFixed(int Index);
 
 protected:
+    void Opening() override;
     std::function<void(QImage &)> Adjustment() const override;
 };
 

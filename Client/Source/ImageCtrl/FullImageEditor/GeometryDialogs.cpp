@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTimer>
 #include <QTransform>
 #include <QVBoxLayout>
 #include <cmath>
@@ -242,11 +243,20 @@ protected:
             MinY = std::min(MinY, Shown[I].y());
         }
         P.drawImage(Origin() + QPointF(std::floor(MinX), std::floor(MinY)), SkewPicture(Small_, Shown));
-        P.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        // The outline P3, P0, P1, P2 in dashes of four black and four white
+        // pixels that start at the moving offset, so they crawl.
         QPolygonF Poly;
         for (const QPointF &Q : C)
             Poly << Origin() + Q * S;
-        P.drawPolygon(Poly);
+        const QPolygonF Outline({Poly[3], Poly[0], Poly[1], Poly[2]});
+        P.setPen(QPen(Qt::white, 1));
+        P.drawPolygon(Outline);
+        QPen Dashes(Qt::black, 1, Qt::CustomDashLine, Qt::FlatCap);
+        Dashes.setDashPattern({4, 4});
+        Dashes.setDashOffset(-2 * Form_->DashOffset());
+        P.setPen(Dashes);
+        P.drawPolygon(Outline);
+        P.setPen(QPen(Qt::black, 1));
         for (const QPointF &Q : Poly) {
             P.fillRect(QRectF(Q - QPointF(2, 2), QSizeF(5, 5)), Qt::white);
             P.drawRect(QRectF(Q - QPointF(3, 3), QSizeF(6, 6)));
@@ -288,6 +298,26 @@ TSkewCtrlForm::TSkewCtrlForm(QWidget *Parent) : QDialog(Parent) {
     Canvas_ = new TSkewCanvas(this);
     L->addWidget(Canvas_, 1);
     L->addWidget(NewOkCancelButtons(this));
+    // While the dialog is up the offset keeps moving back and the outline is
+    // drawn again.
+    Crawl_ = new QTimer(this);
+    Crawl_->setInterval(10);
+    connect(Crawl_, &QTimer::timeout, this, [this] {
+        DashOffset_ -= 0.05;
+        if (DashOffset_ < -1e6)
+            DashOffset_ = 0;
+        Canvas_->update();
+    });
+}
+
+void TSkewCtrlForm::showEvent(QShowEvent *E) {
+    QDialog::showEvent(E);
+    Crawl_->start();
+}
+
+void TSkewCtrlForm::hideEvent(QHideEvent *E) {
+    Crawl_->stop();
+    QDialog::hideEvent(E);
 }
 
 void TSkewCtrlForm::SetSource(const QImage &Source) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QCheckBox;
+class QTimer;
 class QComboBox;
 class QLineEdit;
 
@@ -75,10 +76,18 @@ public:
     double CanvasScale() const;
     QPointF CanvasOrigin() const;
     QPointF CornerOnCanvas(int I) const;
+    // Where the outline's dash pattern starts.
+    double DashOffset() const { return DashOffset_; }
+
+protected:
+    void showEvent(QShowEvent *E) override;
+    void hideEvent(QHideEvent *E) override;
 
 private:
     QImage Source_;
     QWidget *Canvas_;
+    double DashOffset_ = 0;
+    QTimer *Crawl_;
 };
 
 class TTImageEdit_;

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -236,7 +237,9 @@ void TEditorView::mouseMoveEvent(QMouseEvent *E) {
 TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("TImageEdit_"));
     setWindowTitle(Tr("تحرير صورة", "Edit Picture"));
-    resize(694, 490);
+    // A fixed window without title-bar buttons: OK or Cancel close it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(694, 490);
     auto *L = new QVBoxLayout(this);
     L->setContentsMargins(0, 0, 0, 0);
     L->setSpacing(0);
@@ -279,10 +282,18 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
     Scroll_->setWidgetResizable(false);
     Scroll_->setAlignment(Qt::AlignCenter);
     L->addWidget(Scroll_, 1);
-    Status_ = new QLabel(this);
-    Status_->setObjectName(QStringLiteral("StatusBar"));
-    Status_->setMinimumHeight(20);
-    L->addWidget(Status_);
+    auto *StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    // Three panels; only the first is written (the mouse position).
+    for (const int W : {180, 50, 50}) {
+        auto *Panel = new QLabel(StatusBar);
+        Panel->setFixedWidth(W);
+        StatusBar->addWidget(Panel);
+        if (!Status_)
+            Status_ = Panel;
+    }
+    L->addWidget(StatusBar);
 
     auto Add = [this](QMenu *M, const char *A, const char *E, std::function<void()> Fn,
                       const QKeySequence &Key = QKeySequence()) {
@@ -314,10 +325,13 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
     QMenu *File = Menu->addMenu(Tr("ملف", "&File"));
     File->menuAction()->setVisible(false);
     QAction *OpenAct = AddHidden(File, "Open1", "فتح", "Open...", [this] {
-        const QString N = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                       QStringLiteral("*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff"));
-        if (!N.isEmpty())
-            LoadImageFile(N);
+        const QStringList Names = QFileDialog::getOpenFileNames(
+            this, QString(), QString(), QStringLiteral("*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff"));
+        // Each chosen file in turn; the caption shows its bare name, while
+        // saving keeps its full path.
+        for (const QString &N : Names)
+            if (QFileInfo(N).isFile() && LoadImageFile(N))
+                setWindowTitle(QFileInfo(N).fileName());
         RunCommand(QStringLiteral("HISTOGRAM"));
     });
     QAction *SaveAct = AddHidden(File, "Save1", "حفظ", "Save", [this] { Save(); });
@@ -426,9 +440,12 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
     EffectsForm_ = new TEffectsCtrlForm(this);
     PropertiesForm_ = new TPropertiesCtrlForm(this);
 
-    ShowMessage = [this](const QString &T) { AskPlatformBox(this, QMessageBox::Warning, windowTitle(), T, QMessageBox::Ok); };
+    // The boxes carry the window's name, not the file's path the caption shows.
+    ShowMessage = [this](const QString &T) {
+        AskPlatformBox(this, QMessageBox::Warning, Tr("تحرير صورة", "Edit Picture"), T, QMessageBox::Ok);
+    };
     AskSaveChanges = [this](const QString &T) {
-        return int(AskPlatformBox(this, QMessageBox::Question, windowTitle(), T,
+        return int(AskPlatformBox(this, QMessageBox::Question, Tr("تحرير صورة", "Edit Picture"), T,
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
     };
     AskSaveName = [this] {
@@ -466,6 +483,7 @@ bool TTImageEdit_::LoadImageFile(const QString &FileName) {
         return false;
     }
     FileName_ = FileName;
+    setWindowTitle(FileName);
     Deselect();
     SetPicture(Img);
     HasUndo_ = false;
@@ -762,6 +780,7 @@ bool TTImageEdit_::SaveAs() {
         FileName_ = Old;
         return false;
     }
+    setWindowTitle(N);
     return true;
 }
 

@@ -17,22 +17,35 @@
 
 namespace {
 
-// Mean difference per channel between two pictures of one size.
-double Difference(const QImage &A, const QImage &B)
-{
-    const QImage X = A.convertToFormat(QImage::Format_RGB32), Y = B.convertToFormat(QImage::Format_RGB32);
-    double Sum = 0;
-    for (int R = 0; R < X.height(); ++R)
-        for (int C = 0; C < X.width(); ++C) {
-            const QRgb P = X.pixel(C, R), Q = Y.pixel(C, R);
-            Sum += std::abs(qRed(P) - qRed(Q)) + std::abs(qGreen(P) - qGreen(Q)) + std::abs(qBlue(P) - qBlue(Q));
-        }
-    return Sum / (3.0 * X.width() * X.height());
-}
 
 QStringList TempFiles(const QString &Filter)
 {
     return QDir(TempPath()).entryList({Filter}, QDir::Files);
+}
+
+// The test camera the window is using.
+TPatternFrameSource *Pattern(const TCamCaptureForm &F)
+{
+    return static_cast<TPatternFrameSource *>(F.Source()->Current());
+}
+
+// Two test cameras tried in turn: "Camera A" failing as Failure says, then
+// "Camera B", working unless it fails too.
+TFrameSourceListFactory TwoCameras(int Failure, const QString &Text, bool SecondFails = false)
+{
+    return [=] {
+        std::vector<std::unique_ptr<TFrameSource>> L;
+        auto A = std::make_unique<TPatternFrameSource>(QSize(320, 240), 50);
+        A->SetName(QStringLiteral("Camera A"));
+        A->SetFailure(TPatternFrameSource::TFailure(Failure), Text, 3);
+        auto B = std::make_unique<TPatternFrameSource>(QSize(160, 120), 50);
+        B->SetName(QStringLiteral("Camera B"));
+        if (SecondFails)
+            B->SetFailure(TPatternFrameSource::pfErrorAfter, QStringLiteral("Device unplugged"), 2);
+        L.push_back(std::move(A));
+        L.push_back(std::move(B));
+        return L;
+    };
 }
 
 } // namespace
@@ -46,11 +59,15 @@ private slots:
     void okWithoutCaptureTakesOne();
     void cancelStopsTheSource();
     void noCamera();
+    void nextCameraWhenOneFails_data();
+    void nextCameraWhenOneFails();
+    void everyCameraFails();
     void screenshots();
 
 private:
     std::unique_ptr<QTemporaryDir> FHome;
     TFrameSourceFactory FOld;
+    TFrameSourceListFactory FOldList;
 };
 
 void tst_CameraForm::init()
@@ -58,10 +75,13 @@ void tst_CameraForm::init()
     FHome = std::make_unique<QTemporaryDir>();
     SetProgramFileName(FHome->filePath("halvero"));
     FOld = SetFrameSourceFactory([] { return std::make_unique<TPatternFrameSource>(QSize(320, 240), 50); });
+    FOldList = SetFrameSourceListFactory(nullptr);
+    TCamCaptureForm::FirstFrameMs = 300;
 }
 
 void tst_CameraForm::cleanup()
 {
+    SetFrameSourceListFactory(FOldList);
     SetFrameSourceFactory(FOld);
     SetProgramFileName(QString());
     QApplication::setLayoutDirection(Qt::LeftToRight);
@@ -71,7 +91,7 @@ void tst_CameraForm::captureThreeTimesThenOk()
 {
     TCamCaptureForm F;
     QVERIFY(F.HasCamera());
-    auto *Src = static_cast<TPatternFrameSource *>(F.Source());
+    auto *Src = Pattern(F);
     QList<QImage> Shots;
     for (int I = 0; I < 3; ++I) {
         const int Before = Src->FrameNumber();
@@ -90,14 +110,14 @@ void tst_CameraForm::captureThreeTimesThenOk()
     const QImage Gif(F.Result());
     QCOMPARE(Gif.size(), QSize(320, 240));
     // The third frame was converted, not the first.
-    QVERIFY(Difference(Gif, Shots[2]) < Difference(Gif, Shots[0]));
+    QVERIFY(MeanDifference(Gif, Shots[2]) < MeanDifference(Gif, Shots[0]));
     QCOMPARE(TempFiles("*.bmp").size(), 3); // earlier frames stay
 }
 
 void tst_CameraForm::okWithoutCaptureTakesOne()
 {
     TCamCaptureForm F;
-    auto *Src = static_cast<TPatternFrameSource *>(F.Source());
+    auto *Src = Pattern(F);
     TMsgRecorder Msgs;
     F.btnOk->click(); // no frame has arrived yet: refused, the window stays
     QCOMPARE(F.result(), 0);
@@ -115,7 +135,7 @@ void tst_CameraForm::cancelStopsTheSource()
     QTimer::singleShot(100, [] {
         auto *F = qobject_cast<TCamCaptureForm *>(QApplication::activeModalWidget());
         QVERIFY(F);
-        QVERIFY(static_cast<TPatternFrameSource *>(F->Source())->FrameNumber() > 0);
+        QVERIFY(Pattern(*F)->FrameNumber() > 0);
         QTest::keyClick(F, Qt::Key_Escape);
     });
     QString Name = "x";
@@ -123,7 +143,7 @@ void tst_CameraForm::cancelStopsTheSource()
     QVERIFY(Name.isEmpty());
 
     TCamCaptureForm F;
-    auto *Src = static_cast<TPatternFrameSource *>(F.Source());
+    auto *Src = Pattern(F);
     QTRY_VERIFY(Src->FrameNumber() > 0);
     F.btnCancel->click();
     const int N = Src->FrameNumber();
@@ -148,6 +168,54 @@ void tst_CameraForm::noCamera()
     QCOMPARE(F.result(), int(QDialog::Rejected));
 }
 
+void tst_CameraForm::nextCameraWhenOneFails_data()
+{
+    QTest::addColumn<int>("Failure");
+    QTest::newRow("refuses to start") << int(TPatternFrameSource::pfRefuseStart);
+    QTest::newRow("error after some frames") << int(TPatternFrameSource::pfErrorAfter);
+    QTest::newRow("never delivers a frame") << int(TPatternFrameSource::pfSilent);
+}
+
+// The default camera fails: the next one takes over, its name shows and
+// its frame is what OK hands back.
+void tst_CameraForm::nextCameraWhenOneFails()
+{
+    QFETCH(int, Failure);
+    SetFrameSourceListFactory(TwoCameras(Failure, QStringLiteral("Device busy")));
+    TMsgRecorder Msgs;
+    TCamCaptureForm F;
+    QTRY_COMPARE(F.Source()->CurrentIndex(), 1);
+    QCOMPARE(F.MyLabel->text(), QString("Camera B"));
+    QTRY_VERIFY(Pattern(F)->FrameNumber() > 0);
+    QVERIFY(F.HasCamera());
+    QVERIFY(F.btnCapture->isEnabled());
+    F.btnOk->click();
+    QCOMPARE(F.result(), int(QDialog::Accepted));
+    QCOMPARE(QImage(F.Result()).size(), QSize(160, 120));
+    QCOMPARE(Msgs.Count(), 0);
+    QVERIFY(F.CameraError().isEmpty());
+}
+
+// No camera works: the user reads why, in the preview and when pressing OK,
+// instead of a black picture; Cancel still closes.
+void tst_CameraForm::everyCameraFails()
+{
+    SetFrameSourceListFactory(TwoCameras(TPatternFrameSource::pfRefuseStart, QStringLiteral("Device busy"), true));
+    TMsgRecorder Msgs;
+    TCamCaptureForm F;
+    QTRY_VERIFY(!F.HasCamera());
+    QCOMPARE(F.MyLabel->text(), QString("The camera does not work"));
+    QVERIFY(!F.btnCapture->isEnabled());
+    for (const char *Why : {"Camera A: Device busy", "Camera B: Device unplugged"})
+        QVERIFY2(F.PreviewMessage().contains(QLatin1String(Why)), qPrintable(F.PreviewMessage()));
+    F.btnOk->click();
+    QCOMPARE(F.result(), 0);
+    QCOMPARE(Msgs.LastText(), F.CameraError());
+    QVERIFY(Msgs.LastText().contains("Device unplugged"));
+    F.btnCancel->click();
+    QCOMPARE(F.result(), int(QDialog::Rejected));
+}
+
 void tst_CameraForm::screenshots()
 {
     for (const auto Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
@@ -155,7 +223,7 @@ void tst_CameraForm::screenshots()
         TCamCaptureForm F;
         F.show();
         QVERIFY(QTest::qWaitForWindowExposed(&F));
-        QTRY_VERIFY(static_cast<TPatternFrameSource *>(F.Source())->FrameNumber() > 2);
+        QTRY_VERIFY(Pattern(F)->FrameNumber() > 2);
         QVERIFY(LiesInside(&F, {F.btnOk, F.btnCapture, F.btnCancel}));
         QCOMPARE(F.btnCapture->text(), Dir == Qt::RightToLeft ? QString("التقاط") : QString("Capture"));
         SaveScreenshot(&F, "CameraForm");

@@ -37,6 +37,18 @@ void Mouse(QWidget *W, QEvent::Type T, Qt::MouseButton B, Qt::MouseButtons Held,
     QApplication::sendEvent(W, &E);
 }
 
+// A large picture, made row by row (quick), every corner different.
+QImage BigPattern(int W, int H)
+{
+    QImage B(W, H, QImage::Format_RGB32);
+    for (int Y = 0; Y < H; ++Y) {
+        auto *Row = reinterpret_cast<QRgb *>(B.scanLine(Y));
+        for (int X = 0; X < W; ++X)
+            Row[X] = qRgb(X * 255 / W, Y * 255 / H, (X + Y) & 255);
+    }
+    return B;
+}
+
 int RedPixels(const QImage &B)
 {
     int N = 0;
@@ -54,6 +66,7 @@ private slots:
     void init();
     void cleanup();
     void historyRotateTwiceBackTwice();
+    void turningKeepsTheWindowAlive();
     void zoomBar_data();
     void zoomBar();
     void toolsAndResizeButton();
@@ -112,6 +125,33 @@ void tst_EditImage::historyRotateTwiceBackTwice()
     F.btnOk->click();
     QCOMPARE(F.result(), int(QDialog::Accepted));
     QCOMPARE(F.Result(), FStart);
+}
+
+// Turning a large picture runs on a worker: timers and paints go on
+// meanwhile, and the turned picture arrives as the new slide.
+void tst_EditImage::turningKeepsTheWindowAlive()
+{
+    const QImage Big = BigPattern(3000, 2000);
+    const QString File = FHome->filePath("big.bmp");
+    QVERIFY(Big.save(File, "BMP"));
+    TFormEditImage F(false, QString(), QString());
+    QVERIFY(F.AddAndShow(File));
+    int Ticks = 0;
+    QTimer Tick;
+    Tick.setInterval(0);
+    connect(&Tick, &QTimer::timeout, this, [&Ticks] { ++Ticks; });
+    Tick.start();
+    F.btnRotateRight->click();
+    Tick.stop();
+    QVERIFY(Ticks > 0);
+    const TzsiSlideShow *SS = F.View->SlideShow();
+    QCOMPARE(SS->Count(), 2);
+    QCOMPARE(SS->Current(), 1);
+    const QImage Turned(SS->Name(1));
+    QCOMPARE(Turned.size(), QSize(2000, 3000));
+    QCOMPARE(QColor(Turned.pixel(0, 0)), QColor(Big.pixel(0, 1999)));
+    QCOMPARE(QColor(Turned.pixel(1999, 2999)), QColor(Big.pixel(2999, 0)));
+    QCOMPARE(F.View->Picture().size(), QSize(2000, 3000));
 }
 
 void tst_EditImage::zoomBar_data()

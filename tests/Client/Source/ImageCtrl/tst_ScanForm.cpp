@@ -23,6 +23,7 @@ private slots:
     void init();
     void cleanup();
     void feederPagesBrowseTurnAndRescan();
+    void savingAndTurningKeepTheWindowAlive();
     void scannerFailsMidPage();
     void missingScannerAndEmptyOk();
     void scanImageReturnsPage();
@@ -132,6 +133,42 @@ void tst_ScanForm::feederPagesBrowseTurnAndRescan()
     QVERIFY(Scan(F));
     QCOMPARE(F.Pages().size(), 11);
     QCOMPARE(F.Pages()[10], F.PageFolder() + "picture10.bmp");
+}
+
+// Pages are written and turned on a worker: timers and paints go on
+// meanwhile. A page that arrives while the one before is being written
+// waits its turn and gets the next file.
+void tst_ScanForm::savingAndTurningKeepTheWindowAlive()
+{
+    QImage First(3000, 2000, QImage::Format_RGB32);
+    First.fill(qRgb(10, 20, 30));
+    First.setPixel(0, 1999, qRgb(250, 0, 0));
+    QImage Second(200, 100, QImage::Format_RGB32);
+    Second.fill(qRgb(0, 200, 0));
+    TScanForm F(0);
+    int Ticks = 0;
+    QTimer Tick;
+    Tick.setInterval(0);
+    connect(&Tick, &QTimer::timeout, this, [&] {
+        if (Ticks++ == 0)
+            F.PageScanned(Second); // the scanner's next page, while the first is written
+    });
+    Tick.start();
+    F.PageScanned(First);
+    QVERIFY(Ticks > 0);
+    QTRY_COMPARE(F.Pages().size(), 2);
+    QCOMPARE(QImage(F.Pages()[0]).size(), QSize(3000, 2000));
+    QCOMPARE(QImage(F.Pages()[1]).size(), QSize(200, 100));
+    QCOMPARE(F.CurrentPage(), 0);
+
+    Ticks = 0;
+    F.btnRotateRight->click();
+    Tick.stop();
+    QVERIFY(Ticks > 0);
+    const QImage Turned(F.Pages()[0]);
+    QCOMPARE(Turned.size(), QSize(2000, 3000));
+    QCOMPARE(QColor(Turned.pixel(0, 0)), QColor(qRgb(250, 0, 0)));
+    QCOMPARE(F.ShownPage().size(), QSize(2000, 3000));
 }
 
 void tst_ScanForm::scannerFailsMidPage()

@@ -17,6 +17,7 @@
 #include "Support/Program/ProgramScript.h"
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
+#include "Support/TypeText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -113,18 +114,7 @@ void TypeInto(QWidget *W, const QString &Text)
     W->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(W, Qt::Key_Delete);
-    // Letters beyond ASCII arrive as the text of a key, as an Arabic layout gives them.
-    for (int I = 0; I < Text.size(); ++I) {
-        const QChar C = Text.at(I);
-        if (C.unicode() < 128) {
-            QTest::keyClick(W, char(C.unicode()));
-        } else {
-            // A character beyond the first plane (an emoji) is one key.
-            const int N = C.isHighSurrogate() && I + 1 < Text.size() ? 2 : 1;
-            QTest::sendKeyEvent(QTest::Click, W, Qt::Key_unknown, Text.mid(I, N), Qt::NoModifier);
-            I += N - 1;
-        }
-    }
+    TypeText(W, Text);
 }
 
 QString Shown(QWidget *W)

@@ -9,14 +9,17 @@
 #include "Client/Source/Records/MigrationSource.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "Library/K11/K11_Keyboard.h"
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Base/IniFile.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Remote/WireEncoding.h"
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
+#include "Support/TypeText.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QComboBox>
@@ -43,13 +46,16 @@ private slots:
     void cleanupTestCase();
     void newRowsAndTheSystemFields();
     void designerCreatesAndChangesATable();
+    void nameColumnTakesWhatTheLayoutTypes();
     void refusedUsersLeaveNothing();
+    void failedLoadingIsShown();
     void migratesFromAnSqliteFile();
     void largeTablesAreTypedFromTheirFirstRows();
     void migratesFromPostgreSQL();
     void migratesFromWorkbooks_data();
     void migratesFromWorkbooks();
     void workbookDatesStayDates();
+    void previewShowsTheSheetsFirstRows();
     void unusableSheetsAreNamed_data();
     void unusableSheetsAreNamed();
     void definitionNamesTheBadColumn_data();
@@ -145,12 +151,42 @@ void tst_MigrateForm::Type(TMigrateDb &F, int Row, const QString &Name, int Code
 
 void tst_MigrateForm::newRowsAndTheSystemFields()
 {
+    // Numbers follow the row count where no row holds them yet; past the
+    // ninth row that number is taken, and the row gets the next one after
+    // the highest held. The system fields keep 1 to 8 even while hidden.
+    const auto Numbers = [](const TTableDesign &D, int First) {
+        QList<int> Ids;
+        for (int I = First; I < D.Fields.size(); ++I) // a design order apart from the id shows as -1
+            Ids << (D.Fields.at(I).DesignOrder == D.Fields.at(I).FieldId ? D.Fields.at(I).FieldId : -1);
+        return Ids;
+    };
     TTableDesign D;
-    // Numbers follow the row count, as the entry form expects them.
-    QList<int> Ids;
     for (int I = 0; I < 11; ++I)
-        Ids << D.Fields.at(D.AddRow()).FieldId;
-    QCOMPARE(Ids, (QList<int>{9, 10, 11, 12, 13, 14, 15, 16, 17, 10, 11}));
+        D.AddRow();
+    QCOMPARE(Numbers(D, 0), (QList<int>{9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+    D.AddSystemRows();
+    QCOMPARE(Numbers(D, 11), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    // The system fields shown: the usual numbers are free at first.
+    D = TTableDesign();
+    D.AddSystemRows();
+    for (int I = 0; I < 3; ++I)
+        D.AddRow();
+    QCOMPARE(Numbers(D, 8), (QList<int>{17, 10, 11}));
+    // A number held by another row is never given again.
+    QString Gone;
+    QVERIFY(D.DeleteRow(9, Gone)); // 10
+    D.AddRow();                    // 10 rows: 11 is held
+    D.AddRow();                    // 11 rows: 12 is free
+    QCOMPARE(Numbers(D, 8), (QList<int>{17, 11, 18, 12}));
+    // A stored list whose rows share numbers keeps every row as stored, and
+    // a new row still gets a number no row holds.
+    TTableDesign Dup;
+    Dup.LoadPacket(D.PacketBytes().replace("Field_id=\"18\"", "Field_id=\"17\"")
+                       .replace("Design_order=\"18\"", "Design_order=\"17\""));
+    QCOMPARE(Dup.Fields.size(), D.Fields.size());
+    QCOMPARE(Numbers(Dup, 8), (QList<int>{17, 11, 17, 12}));
+    Dup.AddRow();
+    QCOMPARE(Dup.Fields.last().FieldId, 13); // the usual number, free here
 
     D = TTableDesign();
     D.AddSystemRows();
@@ -256,6 +292,113 @@ void tst_MigrateForm::designerCreatesAndChangesATable()
     for (const TDesignField &D : F.Design.Fields)
         Orders << D.DesignOrder;
     QCOMPARE(Orders, (QList<int>{1, 2, 3, 4})); // from 9, 11, 12, 12: the column positions
+
+    // A stored list whose fields share an id (as older designers wrote them)
+    // opens with every field, and a field added to it gets an id of its own.
+    const QString Second = QString::number(F.Design.Fields.at(1).FieldId), First = QString::number(F.Design.Fields.at(0).FieldId);
+    QStringList Shown;
+    for (int R = 0; R < F.Grid->rowCount(); ++R)
+        Shown << F.Grid->item(R, 0)->text();
+    Sql(QStringLiteral("update Table_List set TableSchema=cast(replace(cast(TableSchema as text),'Field_id=\"%1\"',"
+                       "'Field_id=\"%2\"') as blob) where Table_Name='Visitors'").arg(Second, First));
+    F.LoadTable(QStringLiteral("Visitors"), QString());
+    QCOMPARE(F.Grid->rowCount(), 4);
+    QCOMPARE(F.Design.Fields.at(1).FieldId, F.Design.Fields.at(0).FieldId);
+    for (int R = 0; R < 4; ++R)
+        QCOMPARE(F.Grid->item(R, 0)->text(), Shown.at(R));
+    F.btnAddField->click();
+    QSet<int> Ids;
+    for (const TDesignField &D : F.Design.Fields)
+        Ids << D.FieldId;
+    QCOMPARE(Ids.size(), 4);
+}
+
+void tst_MigrateForm::nameColumnTakesWhatTheLayoutTypes()
+{
+    TMsgRecorder Rec;
+    TMigrateDb F;
+    F.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&F));
+    F.rbNewTable->click();
+    F.btnAddField->click(); // opens the new row's Name for typing
+    const auto Editor = [&F] { return F.Grid->findChild<QLineEdit *>(QStringLiteral("FieldNameEditor")); };
+    QTRY_VERIFY(Editor() && Editor()->hasFocus());
+    SetActiveKeyboardLayout(K11EnglishKeyboardLayout);
+    // Blanks, punctuation and symbols never reach the name; a second "_" to
+    // begin it neither (the server keeps "__" names for itself).
+    TypeText(Editor(), QStringLiteral("_#_Sal a-r.y?[1]"));
+    QCOMPARE(Editor()->text(), QStringLiteral("_Salary1"));
+    Editor()->clear();
+    TypeText(Editor(), QStringLiteral("Gehalt_Ωراتب"));
+    QCOMPARE(Editor()->text(), QStringLiteral("Gehalt_Ωراتب"));
+    // Alt alone moves to the next layout; with the Arabic one the Arabic
+    // letters of its code page and the Latin ones go through, other scripts not.
+    QTest::keyClick(Editor(), Qt::Key_Alt);
+    QCOMPARE(ActiveKeyboardLayout(), K11ArabicKeyboardLayout);
+    Editor()->clear();
+    TypeText(Editor(), QStringLiteral("راتبΩ_2×ـA"));
+    QCOMPARE(Editor()->text(), QStringLiteral("راتب_2ـA"));
+    // A name longer than the column holds stops at its end.
+    Editor()->clear();
+    TypeText(Editor(), QString(40, u'x'));
+    QCOMPARE(Editor()->text().size(), 32);
+    Editor()->setText(QStringLiteral("راتب_2"));
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    QTRY_VERIFY(!Editor());
+    QCOMPARE(F.Design.Fields.at(0).Name, QStringLiteral("راتب_2"));
+    QCOMPARE(Rec.Count(), 0);
+    // Alt on the Name column of the grid, no editor open, switches too.
+    F.Grid->setFocus();
+    F.Grid->setCurrentCell(0, 0);
+    QTest::keyClick(F.Grid, Qt::Key_Alt);
+    QCOMPARE(ActiveKeyboardLayout(), K11EnglishKeyboardLayout);
+    // A name that reaches the cell another way is refused when it is posted.
+    F.Grid->item(0, 0)->setText(QStringLiteral("Bad name"));
+    QCOMPARE(Rec.LastText(), QStringLiteral("Invalid field name \"Bad name\": use letters, digits and \"_\" only"));
+    QCOMPARE(F.Grid->item(0, 0)->text(), QStringLiteral("راتب_2"));
+    QCOMPARE(F.Design.Fields.at(0).Name, QStringLiteral("راتب_2"));
+}
+
+void tst_MigrateForm::failedLoadingIsShown()
+{
+    // A table the server describes from its columns (no stored field list).
+    TMsgRecorder Rec;
+    TMigrateDb F;
+    F.rbNewTable->click();
+    F.btnAddField->click();
+    Type(F, 0, QStringLiteral("Colour"));
+    F.xTableName->setText(QStringLiteral("Paints"));
+    F.btnNewTable->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully"));
+    Sql(QStringLiteral("update Table_List set TableSchema=null where Table_Name='Paints'"));
+    // The server's description cannot be written to Temp: the user is told
+    // so, and the grid keeps what it showed instead of turning empty.
+    const QString Temp = TempPath().chopped(1);
+    QVERIFY(QDir().rename(Temp, Temp + QStringLiteral(".away")));
+    QFile Blocker(Temp);
+    QVERIFY(Blocker.open(QIODevice::WriteOnly));
+    Blocker.close();
+    Rec.Clear();
+    // As the Select Table button runs it: a refusal ends the command.
+    QString Raised;
+    try {
+        F.LoadTable(QStringLiteral("Paints"), QString());
+    } catch (const EAbort &) {
+    } catch (const Exception &E) {
+        Raised = E.Message();
+    }
+    QFile::remove(Temp);
+    QVERIFY(QDir().rename(Temp + QStringLiteral(".away"), Temp));
+    QCOMPARE(Raised, QString());
+    QCOMPARE(Rec.Count(), 1);
+    QVERIFY2(Rec.LastText().startsWith(QStringLiteral("Cannot write")) && Rec.LastText().contains(Temp), qPrintable(Rec.LastText()));
+    QCOMPARE(F.Grid->rowCount(), 1);
+    QCOMPARE(F.Grid->item(0, 0)->text(), QStringLiteral("Colour"));
+    // With Temp back the same table loads from the server's description.
+    Rec.Clear();
+    F.LoadTable(QStringLiteral("Paints"), QString());
+    QCOMPARE(Rec.Count(), 0);
+    QCOMPARE(F.Grid->rowCount(), 1);
 }
 
 void tst_MigrateForm::refusedUsersLeaveNothing()
@@ -294,6 +437,21 @@ void tst_MigrateForm::refusedUsersLeaveNothing()
     QCOMPARE(TryCreate(), QStringLiteral("You have no premission to do this task"));
     // Neither the table nor its field list appeared.
     QCOMPARE(Sql(QStringLiteral("select group_concat(name) from sqlite_master; select count(*) from Table_List")), Before);
+    // "Reset Order" asks nothing of the user first; the server's refusal is
+    // shown, whatever the program believes of the right, and the stored
+    // order stays.
+    const QString Orders = Sql(QStringLiteral("select cast(TableSchema as text) from Table_List where Table_Name='Visitors'"));
+    for (bool Claimed : {true, false}) {
+        CurrentUserInfo.TCreateEditTable = Claimed;
+        TMigrateDb F;
+        Rec.Clear();
+        F.rbNewTable->click();
+        F.xTableName->setText(QStringLiteral("Visitors"));
+        F.btnResetOrder->click();
+        QCOMPARE(Rec.Count(), 1);
+        QCOMPARE(Rec.LastText(), QStringLiteral("You have no premission to do this task"));
+    }
+    QCOMPARE(Sql(QStringLiteral("select cast(TableSchema as text) from Table_List where Table_Name='Visitors'")), Orders);
     QVERIFY(LogIn(QStringLiteral("admin"), FServer->AdminPassword()));
     QVERIFY(CurrentUserInfo.TCreateEditTable);
 }
@@ -497,6 +655,57 @@ void tst_MigrateForm::migratesFromWorkbooks()
                                 "ifnull(nullif(replace(\"ملاحظة\",char(13),''),''),'-'), ' | ') from %1").arg(Table)),
              QStringLiteral("1:قهوة:real12.5:1:line one\nline two | 2:Tea:null:0:- | 3:بيان:real3.0:-:-"));
     QCOMPARE(Sql(QStringLiteral("select length(Item) from %1 where AutoNo=3").arg(Table)), QString::number(LongText));
+}
+
+void tst_MigrateForm::previewShowsTheSheetsFirstRows()
+{
+    TMsgRecorder Rec;
+    QTemporaryDir Dir;
+    const QString Book = Dir.filePath(QStringLiteral("sales.xlsx"));
+    QVERIFY(QFile::copy(Fixture("libreoffice.xlsx"), Book));
+    TMigrateDb F;
+    F.resize(1000, 640);
+    F.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&F));
+    QVERIFY(F.OpenSource(Book));
+    F.cbTabName2->setCurrentItem(F.cbTabName2->findItems(QStringLiteral("Sales.2024"), Qt::MatchStartsWith).value(0));
+    const auto Shown = [&F] {
+        QStringList Rows;
+        for (int R = 0; R < F.DBGrid1->rowCount(); ++R) {
+            QStringList Cells;
+            for (int C = 0; C < F.DBGrid1->columnCount(); ++C)
+                Cells << (F.DBGrid1->item(R, C) ? F.DBGrid1->item(R, C)->text().left(4) : QString());
+            Rows << Cells.join(u'/');
+        }
+        return Rows;
+    };
+    // Nothing ticked: every column of the sheet.
+    QTRY_COMPARE(F.DBGrid1->columnCount(), F.cbFieldName2->count());
+    QCOMPARE(F.DBGrid1->horizontalHeaderItem(1)->text(), QStringLiteral("Price [SAR]"));
+    QCOMPARE(Shown().size(), 3);
+    QVERIFY2(Shown().at(0).startsWith(QStringLiteral("قهوة/12.5")), qPrintable(Shown().join(u'|')));
+    // Ticked columns only, each an equal share of the grid less 5.
+    F.cbFieldName2->item(0)->setCheckState(Qt::Checked);
+    F.cbFieldName2->item(2)->setCheckState(Qt::Checked);
+    QTRY_COMPARE(F.DBGrid1->columnCount(), 2);
+    QCOMPARE(Shown(), (QStringList{"قهوة/1", "Tea/0", "بيان/"}));
+    const int Width = F.DBGrid1->width();
+    QVERIFY(Width > 200);
+    QCOMPARE(F.DBGrid1->horizontalHeader()->sectionSize(1), qRound(Width / 2.0) - 5);
+    // A single column would take nearly the whole grid: it gets 150.
+    F.cbFieldName2->item(0)->setCheckState(Qt::Unchecked);
+    QTRY_COMPARE(F.DBGrid1->columnCount(), 1);
+    QCOMPARE(F.DBGrid1->horizontalHeader()->sectionSize(0), 150);
+    QCOMPARE(Rec.Count(), 0);
+    // The workbook changed under the form and cannot be read: said once, no rows.
+    QFile Broken(Book);
+    QVERIFY(Broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    Broken.write("not a workbook any more");
+    Broken.close();
+    F.cbFieldName2->item(3)->setCheckState(Qt::Checked);
+    QTRY_COMPARE(Rec.Count(), 1);
+    QCOMPARE(Rec.LastText(), QStringLiteral("Unable to read data from Excel, make sure the query %1 is meaningful!").arg(Book));
+    QCOMPARE(F.DBGrid1->rowCount(), 0);
 }
 
 void tst_MigrateForm::workbookDatesStayDates()

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -506,6 +508,64 @@ private slots:
         QCOMPARE(D.Corners[0], QPointF(5, -5));
         QCOMPARE(D.Corners[1], QPointF(55, 15));
         QCOMPARE(D.Corners[3], QPointF(5, 25));
+    }
+
+    // Image > Rotate... from the menu bar: the "Antialiasing" box is
+    // unchecked at every opening, a click on it previews again, and it
+    // changes nothing in the result.
+    void rotateAntialiasingBox() {
+        Editor Ed;
+        Ed.E.show();
+        QAction *Rotate = nullptr;
+        for (QAction *Top : Ed.E.findChild<QMenuBar *>()->actions())
+            if (Top->isVisible() && Top->text() == QStringLiteral("&Image"))
+                for (QAction *A : Top->menu()->actions())
+                    if (A->isVisible() && A->text() == QStringLiteral("Rotate..."))
+                        Rotate = A;
+        QVERIFY(Rotate);
+        TRotateCtrlForm *D = Ed.E.RotateForm();
+        auto *Box = D->findChild<QCheckBox *>(QStringLiteral("AntialiasingCheck"));
+        QVERIFY(Box);
+        QCOMPARE(Box->text(), QStringLiteral("Antialiasing"));
+        QImage Expected = Pattern();
+        RotateBitmap(Expected, 30);
+        for (int Round = 0; Round < 2; ++Round) {
+            bool Worked = false;
+            QTimer::singleShot(0, [&] {
+                QVERIFY(D->isVisible());
+                QVERIFY(!Box->isChecked());
+                D->Angle->setValue(30);
+                QTRY_COMPARE(Ed.E.View()->Preview(), Expected);
+                const int Before = D->PreviewsShown();
+                QTest::mouseClick(Box, Qt::LeftButton, {}, QPoint(8, Box->height() / 2)); // on its box
+                QVERIFY(Box->isChecked());
+                QTRY_VERIFY(D->PreviewsShown() > Before);
+                QCOMPARE(Ed.E.View()->Preview(), Expected);
+                Worked = true;
+                D->accept();
+            });
+            Ed.E.Undo();
+            Rotate->trigger();
+            QVERIFY(Worked);
+            QCOMPARE(Ed.E.Picture(), Expected);
+        }
+    }
+
+    // The skew outline's dashes crawl while the dialog is up, and stop with it.
+    void skewOutlineCrawls() {
+        TSkewCtrlForm D(nullptr);
+        D.resize(465, 451);
+        D.SetSource(Pattern(200, 150));
+        D.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&D));
+        const double Start = D.DashOffset();
+        const QImage First = D.Canvas()->grab().toImage();
+        QTRY_VERIFY(D.DashOffset() <= Start - 1.0);
+        QTRY_VERIFY(D.Canvas()->grab().toImage() != First);
+        D.hide();
+        const double Stopped = D.DashOffset();
+        QTest::qWait(100);
+        QCOMPARE(D.DashOffset(), Stopped);
     }
 
     void skewThroughTheEditor() {

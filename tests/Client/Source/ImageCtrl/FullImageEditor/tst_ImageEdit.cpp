@@ -30,6 +30,8 @@
 #include <QWidgetAction>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QRegularExpression>
+#include <QStatusBar>
 
 namespace {
 
@@ -384,6 +386,72 @@ private slots:
             Ed.E.reject();
             QVERIFY(Ed.Questions.isEmpty()); // nothing changed: no question
         }
+    }
+
+    // The caption names the file: its path when loaded, its bare name after
+    // Open. Open takes several files and loads each in turn; the last stays.
+    void captionAndOpenOfSeveralFiles() {
+        QTemporaryDir Dir;
+        const QString A = Dir.filePath(QStringLiteral("a.bmp")), B = Dir.filePath(QStringLiteral("b.png"));
+        QVERIFY(Pattern(30, 20).save(A, "BMP"));
+        QVERIFY(Pattern(40, 10).save(B, "PNG"));
+        Editor Ed;
+        QCOMPARE(Ed.E.windowTitle(), QStringLiteral("Edit Picture"));
+        QVERIFY(Ed.E.LoadImageFile(A));
+        QCOMPARE(Ed.E.windowTitle(), A);
+        QStringList Captions;
+        QList<QSize> Sizes;
+        connect(&Ed.E, &QWidget::windowTitleChanged, this, [&](const QString &T) {
+            Captions << T;
+            Sizes << Ed.E.Picture().size();
+        });
+        OnModal<QFileDialog>([&](QFileDialog *D) {
+            D->setDirectory(Dir.path());
+            D->selectFile(QStringLiteral("\"b.png\" \"a.bmp\""));
+            QCOMPARE(D->selectedFiles().size(), 2);
+            static_cast<QDialog *>(D)->accept();
+        });
+        Ed.WindowAction("Open1")->trigger();
+        QCOMPARE(Captions.filter(QRegularExpression(QStringLiteral("^[ab]\\."))),
+                 (QStringList{QStringLiteral("b.png"), QStringLiteral("a.bmp")}));
+        QCOMPARE(Sizes.last(), QSize(30, 20));
+        QCOMPARE(Ed.E.windowTitle(), QStringLiteral("a.bmp"));
+        QCOMPARE(Ed.E.CurrentFile(), A); // saving still goes to the file opened
+        QVERIFY(Ed.Messages.isEmpty());
+    }
+
+    // A fixed window of 694 x 490 without title-bar buttons; the status bar
+    // has three panels of 180, 50 and 50 pixels and the first follows the
+    // mouse in picture coordinates.
+    void windowSizeAndStatusPanels() {
+        for (const auto Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+            QApplication::setLayoutDirection(Dir);
+            Editor Ed;
+            Ed.E.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&Ed.E));
+            QCOMPARE(Ed.E.size(), QSize(694, 490));
+            QCOMPARE(Ed.E.minimumSize(), QSize(694, 490));
+            QCOMPARE(Ed.E.maximumSize(), QSize(694, 490));
+            const Qt::WindowFlags F = Ed.E.windowFlags();
+            QVERIFY(!(F & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint)));
+            auto *Bar = Ed.E.findChild<QStatusBar *>(QStringLiteral("StatusBar"));
+            QVERIFY(Bar);
+            QList<QLabel *> Panels;
+            for (QLabel *L : Bar->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+                Panels << L;
+            QCOMPARE(Panels.size(), 3);
+            std::sort(Panels.begin(), Panels.end(), [Dir](QLabel *X, QLabel *Y) {
+                return Dir == Qt::RightToLeft ? X->x() > Y->x() : X->x() < Y->x();
+            });
+            QCOMPARE(Panels[0]->width(), 180);
+            QCOMPARE(Panels[1]->width(), 50);
+            QCOMPARE(Panels[2]->width(), 50);
+            QVERIFY(Ed.E.rect().contains(QRect(Bar->mapTo(&Ed.E, QPoint(0, 0)), Bar->size())));
+            Ed.Mouse(QEvent::MouseMove, QPoint(7, 9), Qt::NoButton);
+            QCOMPARE(Panels[0]->text(), QStringLiteral("x:7 - y:9"));
+            QVERIFY(Panels[1]->text().isEmpty() && Panels[2]->text().isEmpty());
+        }
+        QApplication::setLayoutDirection(Qt::LeftToRight);
     }
 
     void commandOnSelectionTouchesOnlyIt_data() {

@@ -1,0 +1,248 @@
+// A record's picture turned through the quick editor in the real program, in
+// English and in Arabic: the user opens General Data Entry, searches, double-
+// clicks the picture, turns it right and presses OK; the record is saved with
+// the new picture. The test reads the stored picture from the server before
+// and after, as another client would, and finds it turned.
+#include "Client/Source/Core/ClientMainForm.h"
+#include "Client/Source/Core/DataModule.h"
+#include "Client/Source/ImageCtrl/Edit_Image.h"
+#include "Client/Source/ImageCtrl/FormShots.h"
+#include "Client/Source/ImageCtrl/ZsiSlideShow.h"
+#include "Client/Source/ImageCtrl/ZSImage.h"
+#include "Library/PackMods/AlphaComponentMineDB.h"
+#include "Platform/Base/ProgramPaths.h"
+#include "Support/Program/MenuWalk.h"
+#include "Support/Program/ProgramScript.h"
+#include "Support/RawClient.h"
+#include "Support/ServerFixture.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTransform>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+QWidget *DataEntryForm()
+{
+    if (!ClientMainForm)
+        return nullptr;
+    for (QMdiSubWindow *W : ClientMainForm->MdiArea->subWindowList())
+        if (W->widget() && W->widget()->objectName() == QLatin1String("GeneralTableForm") && W->isVisible())
+            return W->widget();
+    return nullptr;
+}
+
+QLabel *PicturePanel()
+{
+    QWidget *F = DataEntryForm();
+    return F ? F->findChild<QLabel *>(QStringLiteral("PImage_pnl")) : nullptr;
+}
+
+bool PictureShown()
+{
+    QLabel *P = PicturePanel();
+    return P && P->isVisible() && !P->pixmap().isNull();
+}
+
+void ReportShown(const QString &What)
+{
+    const QPixmap P = PicturePanel()->pixmap();
+    TProgramScript::Report(QStringLiteral("SHOWN %1 %2x%3").arg(What).arg(P.width()).arg(P.height()));
+}
+
+QString Language() { return QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("en"); }
+
+// General Data Entry from its menu entry, the user table taken in the table
+// picker, and a search without conditions, until the record's picture shows.
+void OpenAndSearch(TProgramScript &S)
+{
+    S.Do(QStringLiteral("choose General Data Entry"),
+         [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
+    S.Then(
+        QStringLiteral("the table picker shows"),
+        [] {
+            QWidget *W = QApplication::activeModalWidget();
+            return W && W->objectName() == QLatin1String("TableSearch") && W->isVisible();
+        },
+        [] {
+            QWidget *W = QApplication::activeModalWidget();
+            QTest::mouseClick(W->findChild<QAbstractButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+        });
+    S.ThenFinish(
+        QStringLiteral("search every record"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); },
+        [] {
+            QWidget *F = DataEntryForm();
+            F->window()->activateWindow();
+            QTest::mouseClick(F->findChild<QAbstractButton *>(QStringLiteral("btnSearch")), Qt::LeftButton);
+            QTest::mouseClick(F->findChild<QAbstractButton *>(QStringLiteral("btn3")), Qt::LeftButton);
+        });
+    S.Then(QStringLiteral("the picture shows"), [] { return PictureShown(); }, [] {});
+}
+
+const QHash<QString, TScenario> Scenarios = {
+    {QStringLiteral("turnRecordPicture"),
+     [](TProgramScript &S) {
+         S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+         S.WaitReady();
+         S.Do(QStringLiteral("a user table with a picture"), [] {
+             EnsureUserTable();
+             TProgramScript::Report(QStringLiteral("TABLE READY"));
+         });
+         // The test reads the stored picture before the user changes it.
+         S.Then(
+             QStringLiteral("the test has read the picture"),
+             [] { return QFile::exists(AppPath() + QStringLiteral("go")); }, [] {}, 60000);
+         OpenAndSearch(S);
+         S.Do(QStringLiteral("double-click the picture"), [] {
+             QLabel *P = PicturePanel();
+             for (QWidget *W = P->parentWidget(); W; W = W->parentWidget())
+                 if (auto *Area = qobject_cast<QScrollArea *>(W)) {
+                     Area->ensureWidgetVisible(P);
+                     break;
+                 }
+             ReportShown(QStringLiteral("before"));
+             QTest::mouseDClick(P, Qt::LeftButton, {}, P->rect().center());
+         });
+         const auto Editor = [] { return qobject_cast<TFormEditImage *>(QApplication::activeModalWidget()); };
+         S.Then(
+             QStringLiteral("the quick editor shows"), [=] { return Editor() && Editor()->isVisible(); },
+             [=] {
+                 TFormEditImage *E = Editor();
+                 QTest::mouseClick(E->btnRotateRight, Qt::LeftButton);
+             });
+         S.Then(
+             QStringLiteral("the turned picture shows"),
+             [=] { return Editor() && Editor()->View->SlideShow()->Count() == 2; },
+             [=] {
+                 TFormEditImage *E = Editor();
+                 for (const QString &F : WindowFaults(E))
+                     TProgramScript::Fail(F);
+                 for (const QString &F : SaveShot(E, Language() + QStringLiteral("/journey-FormEditImage-turned")))
+                     TProgramScript::Fail(F);
+                 QTest::mouseClick(E->btnOk, Qt::LeftButton);
+             });
+         S.Then(
+             QStringLiteral("the record is saved"),
+             [=] { return !QApplication::activeModalWidget() && PictureShown(); },
+             [] { ReportShown(QStringLiteral("after")); });
+         // Closed and opened again: the picture comes from the server.
+         S.Do(QStringLiteral("close the data entry window"), [] { DataEntryForm()->parentWidget()->close(); });
+         S.Then(QStringLiteral("it has closed"), [] { return !DataEntryForm(); }, [] {});
+         OpenAndSearch(S);
+         S.Do(QStringLiteral("the picture again"), [] { ReportShown(QStringLiteral("again")); });
+         S.Do(QStringLiteral("click Exit"), [&S] {
+             S.Answers.clear();
+             QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
+         });
+         S.ExpectEnd();
+     }},
+};
+
+// The pictures of the user table as the server holds them, by record number.
+QMap<int, QImage> StoredPictures(const THalveroServerProcess &Server)
+{
+    TRawClient C;
+    if (!C.Connect(Server.TcpPort()) || !C.Login(QStringLiteral("admin"), Server.AdminPassword()))
+        return {};
+    C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+           {LetterEnc(QStringLiteral("P")), UrlLetterEnc(QStringLiteral("Select AutoNo, PImage from WalkPeople")), QString()});
+    const QJsonObject R = C.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("P"), QJsonObject()});
+    QMap<int, QImage> Pictures;
+    for (const QJsonValue &Row : R.value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray()) {
+        const QJsonArray Cells = Row.toArray();
+        const QJsonValue Blob = Cells.at(1);
+        const QByteArray Bytes = QByteArray::fromBase64(
+            (Blob.isObject() ? Blob.toObject().value(QLatin1String("base64")).toString() : Blob.toString()).toLatin1());
+        Pictures.insert(Cells.at(0).toInt(), QImage::fromData(Bytes));
+    }
+    return Pictures;
+}
+
+QSize SizeOf(const QString &Text) // "320x240"
+{
+    return QSize(Text.section(u'x', 0, 0).toInt(), Text.section(u'x', 1, 1).toInt());
+}
+
+} // namespace
+
+class tst_PictureJourney : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void turnRecordPicture_data();
+    void turnRecordPicture();
+
+private:
+    std::unique_ptr<THalveroServerProcess> FServer;
+};
+
+void tst_PictureJourney::initTestCase()
+{
+    FServer = std::make_unique<THalveroServerProcess>();
+    QVERIFY2(FServer->Started(), qPrintable(FServer->Error()));
+}
+
+void tst_PictureJourney::turnRecordPicture_data()
+{
+    QTest::addColumn<QString>("Gui");
+    QTest::newRow("English") << QStringLiteral("0");
+    QTest::newRow("Arabic") << QStringLiteral("1");
+}
+
+void tst_PictureJourney::turnRecordPicture()
+{
+    QFETCH(QString, Gui);
+    TProgramLauncher L(*FServer);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
+    std::unique_ptr<QProcess> P(L.Start(QStringLiteral("turnRecordPicture")));
+    QByteArray Out;
+    QTRY_VERIFY2_WITH_TIMEOUT((Out += P->readAllStandardOutput()).contains("TABLE READY") || P->state() == QProcess::NotRunning,
+                              Out.constData(), 60000);
+    QVERIFY2(Out.contains("TABLE READY"), Out.constData());
+    const QMap<int, QImage> Before = StoredPictures(*FServer);
+    QCOMPARE(Before.size(), 1);
+    const int No = Before.firstKey();
+    QVERIFY(!Before[No].isNull());
+    QFile Go(L.Home() + QStringLiteral("/go"));
+    QVERIFY(Go.open(QIODevice::WriteOnly));
+    Go.close();
+
+    TProgramResult R = TProgramLauncher::Collect(*P, 120000);
+    R.Lines = QString::fromUtf8(Out).split(u'\n', Qt::SkipEmptyParts) + R.Lines;
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    QVERIFY2(R.Boxes().isEmpty(), qPrintable(R.Boxes().join(u'\n')));
+
+    // The server holds the picture turned a quarter clockwise.
+    const QMap<int, QImage> After = StoredPictures(*FServer);
+    QCOMPARE(After.keys(), QList<int>{No});
+    const QImage Expected = Before[No].transformed(QTransform().rotate(90));
+    QCOMPARE(After[No].size(), Expected.size());
+    QVERIFY(After[No].size() != Before[No].size());
+    const double D = MeanDifference(After[No], Expected);
+    QVERIFY2(D < 3, qPrintable(QString::number(D)));
+
+    // The user saw it change, and sees it so after opening the window again.
+    const QStringList Shown = R.Starting(QStringLiteral("SHOWN "));
+    QCOMPARE(Shown.size(), 3);
+    const auto Portrait = [&](int I) {
+        const QSize S = SizeOf(Shown[I].section(u' ', 1));
+        return S.width() < S.height();
+    };
+    const bool WasPortrait = Before[No].width() < Before[No].height();
+    QCOMPARE(Portrait(0), WasPortrait);
+    QCOMPARE(Portrait(1), !WasPortrait);
+    QCOMPARE(Portrait(2), !WasPortrait);
+}
+
+HV_PROGRAM_TEST_MAIN(tst_PictureJourney, Scenarios)
+#include "tst_PictureJourney.moc"

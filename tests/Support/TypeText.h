@@ -1,0 +1,22 @@
+#pragma once
+// Types Text into a widget key by key, as a keyboard would: characters a
+// US keyboard has go as their keys (QTest's own table), any other character
+// (Arabic letters, say) as a key press carrying that text.
+#include <QString>
+#include <QWidget>
+#include <QtTest>
+
+inline void TypeText(QWidget *Target, const QString &Text)
+{
+    for (int I = 0; I < Text.size(); ++I) {
+        const QChar C = Text.at(I);
+        if (C.unicode() >= 0x20 && C.unicode() < 0x7f) {
+            QTest::keyClick(Target, char(C.unicode()));
+        } else {
+            // A character beyond the first plane (an emoji) is one key.
+            const int N = C.isHighSurrogate() && I + 1 < Text.size() ? 2 : 1;
+            QTest::sendKeyEvent(QTest::Click, Target, Qt::Key_unknown, Text.mid(I, N), Qt::NoModifier);
+            I += N - 1;
+        }
+    }
+}
