@@ -381,6 +381,9 @@ void Journey(TProgramScript &S)
     Search(S, QStringLiteral("FullName"), QStringLiteral("Like"), QStringLiteral("سارة"), {People()[1].Name});
     Search(S, QStringLiteral("Salary"), QStringLiteral("="), QStringLiteral("900"), {People()[2].Name});
     Search(S, QStringLiteral("Born"), QStringLiteral("="), QStringLiteral("17/12/2026"), {People()[1].Name});
+    // Typed with an Arabic keyboard's digits.
+    Search(S, QStringLiteral("Born"), QStringLiteral("="), QStringLiteral("١٥/٠٣/١٩٩٠"), {People()[0].Name});
+    Search(S, QStringLiteral("Salary"), QStringLiteral(">"), QStringLiteral("٢٠٠٠"), {People()[1].Name});
     Search(S, QStringLiteral("FullName"), QStringLiteral("Like"), QStringLiteral("*"),
            {People()[0].Name, People()[1].Name, People()[2].Name});
 
