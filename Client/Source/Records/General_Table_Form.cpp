@@ -555,8 +555,6 @@ int TGeneralTableForm::NextRecordNumber()
 void TGeneralTableForm::dbTableNewRecord()
 {
     ClearImages();
-    // A refused insert comes back as a new record holding the same typing:
-    // its waiting pictures stay (they follow its number).
     try {
         if (TField *F = dbTable->FindField(QStringLiteral("User_ID")))
             F->SetAsInteger(CurrentUserInfo.UserId);

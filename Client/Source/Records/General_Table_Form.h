@@ -199,12 +199,13 @@ private:
     // Stores the pictures picked while the record could not be saved, once
     // a save of that record goes through.
     void StorePendingPictures();
-    QMap<QString, QByteArray> FPendingPictures;
-    QVariant FPendingNo;
     QString PictureFileOf(const QString &FieldName);
 
     QString FProvider, FTempDir;
     QStringList FColumns, FNumericColumns, FDateColumns;
+    // Archive pictures picked while record FPendingNo could not be saved.
+    QMap<QString, QByteArray> FPendingPictures;
+    QVariant FPendingNo;
     TRecordSearch FSearch;
     bool FOpened = false;
     bool FBulk = false;
