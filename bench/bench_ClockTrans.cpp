@@ -80,6 +80,9 @@ int RunOurs(const QString &Raw, const QString &EmpFile, const QString &Conv, con
     }
     TClockSettings S;
     S.ClockId = ClockId;
+    // A conversion appends: each run starts from an empty output.
+    QFile::remove(Conv);
+    QFile::remove(RejectsFileName(Conv));
     QString Dest = Conv;
     const TConvertResult C = CreateClockDriver(8)->Convert(S, Raw, Dest);
     if (!C.Ok)

@@ -33,7 +33,8 @@ public:
 
     QString CheckSettings(const TClockSettings &S) const override
     {
-        QString E = CheckTerminalIds(S.TerminalIds, 99);
+        // An empty list reads every terminal on the line.
+        QString E = S.TerminalIds.trimmed().isEmpty() ? QString() : CheckTerminalIds(S.TerminalIds, 99);
         if (E.isEmpty())
             E = CheckConnection(S);
         return E;

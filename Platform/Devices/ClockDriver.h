@@ -16,6 +16,7 @@ struct TClockRunContext {
     QString WorkDir;           // the program's own folder: settings and exchange files
     int TimeLimitMs = 120000;  // a program still running then is killed
     bool ClockReset = false;   // clear the clock's memory after reading
+    QString SerialDevice;      // the device of the clock's COM port (e.g. /dev/ttyS0)
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
 };
 
@@ -23,6 +24,7 @@ struct TConvertResult {
     bool Ok = false;
     qint64 Written = 0;
     qint64 Skipped = 0; // lines that held no transaction the layout allows
+    QString RejectsFile; // where those lines are kept; empty when there were none
     QString Error;
 };
 

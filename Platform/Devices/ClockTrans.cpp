@@ -184,6 +184,29 @@ qint64 CountFileLines(const QString &FileName)
     return Last == '\n' ? Lines : Lines + 1;
 }
 
+QString RejectsFileName(const QString &ConvertedFile)
+{
+    const QFileInfo Info(ConvertedFile);
+    return Info.absolutePath() + u'/' + Info.completeBaseName() + QStringLiteral(".rejects");
+}
+
+bool KeepRejectedLines(const QString &ConvertedFile, const QList<QByteArray> &Lines, QString &RejectsFile,
+                       QString &Error)
+{
+    if (Lines.isEmpty())
+        return true;
+    RejectsFile = RejectsFileName(ConvertedFile);
+    QFile F(RejectsFile);
+    QByteArray Bytes;
+    for (const QByteArray &L : Lines)
+        Bytes += L + "\r\n";
+    if (!F.open(QIODevice::WriteOnly | QIODevice::Append) || F.write(Bytes) != Bytes.size() || !F.flush()) {
+        Error = QStringLiteral("%1: %2").arg(RejectsFile, F.errorString());
+        return false;
+    }
+    return true;
+}
+
 bool IsNumericBadge(const QByteArray &Badge)
 {
     if (Badge.trimmed().isEmpty())

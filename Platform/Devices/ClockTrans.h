@@ -88,6 +88,14 @@ int TimeInt(const QTime &T);
 QString NewTransFileName(const QString &Folder, const QString &Proposed = QString(),
                          const QDateTime &Now = QDateTime::currentDateTime());
 
+// The file beside a conversion that keeps the lines it could not read:
+// "<folder>/<name>.rejects" for "<folder>/<name>.Tmp".
+QString RejectsFileName(const QString &ConvertedFile);
+// Appends Lines (each ended by CR LF) to the rejects file of ConvertedFile.
+// False with Error when they cannot be kept.
+bool KeepRejectedLines(const QString &ConvertedFile, const QList<QByteArray> &Lines, QString &RejectsFile,
+                       QString &Error);
+
 // Lines of a text file; -1 when it cannot be opened.
 qint64 CountFileLines(const QString &FileName);
 

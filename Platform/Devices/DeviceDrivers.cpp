@@ -92,6 +92,8 @@ TConvertResult WriteRead(const TDeviceRead &R, int ClockId, const QString &DestF
     Out.Ok = W.Close();
     if (!Out.Ok)
         Out.Error = QStringLiteral("%1: %2").arg(DestFile, W.Error());
+    else
+        Out.Ok = KeepRejectedLines(DestFile, R.Rejected, Out.RejectsFile, Out.Error);
     return Out;
 }
 
@@ -258,39 +260,49 @@ public:
 class TZkDriver : public TDeviceDriver {
 public:
     QString Name() const override { return QStringLiteral("ZKTeco"); }
-    QString CheckSettings(const TClockSettings &S) const override
-    {
-        if (S.ConnectionType != 2)
-            return QStringLiteral("these clocks are read over the network (TCP/IP)");
-        QString E = CheckIpAddress(S.IpAddress.trimmed());
-        return E.isEmpty() ? CheckTcpPort(S.TcpPort) : E;
-    }
+    // The network, a serial line, or a modem on a serial line.
+    QString CheckSettings(const TClockSettings &S) const override { return CheckConnection(S); }
 
     bool Download(const TClockSettings &S, const TClockRunContext &Ctx, QString &FileName, QString &Error) override
     {
         if (!Start(S, Error))
             return false;
         TZkConnection C;
-        C.Host = S.IpAddress.trimmed();
-        C.Port = quint16(S.TcpPort);
-        C.Transport = S.Udp ? TZkTransport::Udp : TZkTransport::Tcp;
+        if (S.ConnectionType == 2) {
+            C.Host = S.IpAddress.trimmed();
+            C.Port = quint16(S.TcpPort);
+            C.Transport = S.Udp ? TZkTransport::Udp : TZkTransport::Tcp;
+        } else {
+            C.Transport = TZkTransport::Serial;
+            C.SerialDevice = Ctx.SerialDevice;
+            C.BaudRate = S.BaudRate;
+            C.DialMode = S.DialMode;
+            if (S.ConnectionType == 1)
+                C.PhoneNumber = S.PhoneNumber.trimmed();
+        }
         C.HasCommKey = !S.Password.isEmpty();
         C.CommKey = S.Password.toUInt();
         C.TimeoutMs = Ctx.TimeLimitMs;
-        // The client blocks on its socket: it runs on a thread of its own while
-        // this one keeps the program's windows answering.
-        std::atomic<bool> Done = false;
-        QString E;
-        bool Ok = false;
-        std::thread Worker([&] {
-            Ok = Session(S, C, Ctx.ClockReset, FileName, E);
-            Done = true;
-        });
-        PumpUntil([&] { return Done.load(); }, TDeadline(Ctx.TimeLimitMs * 8));
+        // The client blocks on its connection: it runs on a thread of its own
+        // while this one keeps the program's windows answering. The job owns
+        // what the thread touches, so a session given up on may end later.
+        auto Job = std::make_shared<TZkJob>();
+        std::thread Worker([Job, S, C, Reset = Ctx.ClockReset, FileName] { Session(*Job, S, C, Reset, FileName); });
+        if (!PumpUntil([&] { return Job->Done.load(); }, TDeadline(Ctx.TimeLimitMs * 8))
+            && !PumpUntil([&] { return Job->Done.load(); }, TDeadline(1000))) {
+            // Each exchange has its own limit, so the session ends on its own;
+            // it must then leave the clock's log alone.
+            Job->Abandoned = true;
+            Worker.detach();
+            Error = ClockError(S, QStringLiteral("the clock did not finish within %1 s").arg(Ctx.TimeLimitMs * 8 / 1000));
+            return false;
+        }
         Worker.join();
-        if (!Ok)
-            Error = ClockError(S, E);
-        return Ok;
+        FSkipped = Job->Skipped;
+        FReset = Job->Reset;
+        if (!Job->Ok)
+            Error = ClockError(S, Job->Error);
+        return Job->Ok;
     }
 
     TConvertResult Convert(const TClockSettings &S, const QString &SourceFile, QString &DestFile) override
@@ -299,28 +311,43 @@ public:
     }
 
 private:
-    bool Session(const TClockSettings &S, const TZkConnection &C, bool Reset, const QString &FileName, QString &Error)
+    struct TZkJob {
+        std::atomic<bool> Done = false, Abandoned = false;
+        bool Ok = false, Reset = false;
+        int Skipped = 0;
+        QString Error;
+    };
+
+    static void Session(TZkJob &Job, const TClockSettings &S, const TZkConnection &C, bool Reset, const QString &FileName)
+    {
+        Job.Ok = ReadAndStore(Job, S, C, Reset, FileName);
+        Job.Done = true;
+    }
+
+    static bool ReadAndStore(TZkJob &Job, const TClockSettings &S, const TZkConnection &C, bool Reset,
+                             const QString &FileName)
     {
         TZkClient Z;
         if (!Z.Connect(C)) {
-            Error = Z.LastError();
+            Job.Error = Z.LastError();
             return false;
         }
         TZkAttendance A;
         if (!Z.ReadAttendance(A)) {
-            Error = Z.LastError();
+            Job.Error = Z.LastError();
             Z.Disconnect();
             return false;
         }
         const TDeviceRead R = ZkPunches(A);
-        FSkipped = R.Skipped;
-        if (!WritePunchesDurably(FileName, R.Punches, S.ClockId, Error)) {
+        Job.Skipped = R.Skipped;
+        if (!WritePunchesDurably(FileName, R.Punches, S.ClockId, Job.Error)) {
             Z.Disconnect();
             return false;
         }
-        // Cleared only once the copy is on the disk and held every record.
-        if (Reset && R.Skipped == 0)
-            FReset = Z.ClearAttendance();
+        // Cleared only once the copy is on the disk and held every record,
+        // and only while the reader still waits for this download.
+        if (Reset && R.Skipped == 0 && !Job.Abandoned)
+            Job.Reset = Z.ClearAttendance();
         Z.Disconnect();
         return true;
     }

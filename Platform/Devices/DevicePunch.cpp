@@ -141,13 +141,18 @@ TDeviceRead ReadPunchLines(const QString &FileName, const std::function<std::opt
     return Out;
   }
   while (!File.atEnd()) {
-    const QString Line = QString::fromUtf8(File.readLine()).trimmed();
+    QByteArray Raw = File.readLine();
+    while (Raw.endsWith('\n') || Raw.endsWith('\r'))
+      Raw.chop(1);
+    const QString Line = QString::fromUtf8(Raw).trimmed();
     if (Line.isEmpty())
       continue;
-    if (const auto P = Parse(Line))
+    if (const auto P = Parse(Line)) {
       Out.Punches << *P;
-    else
+    } else {
       ++Out.Skipped;
+      Out.Rejected << Raw;
+    }
   }
   return Out;
 }

@@ -28,6 +28,7 @@ struct TDevicePunch {
 struct TDeviceRead {
   QList<TDevicePunch> Punches;
   int Skipped = 0;     // records that could not be read (bad date, bad fields)
+  QList<QByteArray> Rejected;   // the lines of a text file among them, as they stood
   QString Error;       // empty: the device was read to its end
   bool Ok() const { return Error.isEmpty(); }
 };
@@ -60,7 +61,7 @@ struct TSimulatorScript {
 };
 
 // Reads a text file of one punch a line: blank lines passed over, lines Parse
-// rejects skipped and counted.
+// rejects skipped, counted and kept in Rejected.
 TDeviceRead ReadPunchLines(const QString &FileName, const std::function<std::optional<TDevicePunch>(const QString &)> &Parse);
 
 // The simulated device a clock setting names (a script file or its folder).

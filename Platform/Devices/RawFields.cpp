@@ -98,6 +98,7 @@ TConvertResult ConvertLines(const QString &SourceFile, const QString &DestFile,
     }
     TEmp_Trans_Rec Rec;
     QByteArray Line;
+    QList<QByteArray> Rejected;
     while (!In.atEnd()) {
         Line = In.readLine();
         while (Line.endsWith('\n') || Line.endsWith('\r'))
@@ -113,6 +114,7 @@ TConvertResult ConvertLines(const QString &SourceFile, const QString &DestFile,
             break;
         case tlBad:
             ++R.Skipped;
+            Rejected << Line;
             break;
         case tlIgnore:
             break;
@@ -122,6 +124,6 @@ TConvertResult ConvertLines(const QString &SourceFile, const QString &DestFile,
         R.Error = QStringLiteral("Cannot write %1: %2").arg(DestFile, Out.Error());
         return R;
     }
-    R.Ok = true;
+    R.Ok = KeepRejectedLines(DestFile, Rejected, R.RejectsFile, R.Error);
     return R;
 }

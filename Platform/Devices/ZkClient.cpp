@@ -1,7 +1,9 @@
 #include "Platform/Devices/ZkClient.h"
+#include "Platform/Devices/ClockTrans.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QSerialPort>
 #include <QTcpSocket>
 #include <QUdpSocket>
 
@@ -46,12 +48,87 @@ bool TZkClient::Fail(const QString &Text)
 
 void TZkClient::Close()
 {
-  if (FSocket) {
-    FSocket->abort();
-    FSocket.reset();
+  if (auto *Port = qobject_cast<QSerialPort *>(FSocket.get())) {
+    // Dropping the terminal-ready line makes a modem hang up.
+    Port->setDataTerminalReady(false);
+    Port->close();
+  } else if (auto *Sock = qobject_cast<QAbstractSocket *>(FSocket.get())) {
+    Sock->abort();
   }
+  FSocket.reset();
   FConnected = false;
   FBuffer.clear();
+}
+
+bool TZkClient::LineUp() const
+{
+  if (auto *Port = qobject_cast<QSerialPort *>(FSocket.get()))
+    return Port->isOpen() && Port->error() != QSerialPort::ResourceError;
+  return static_cast<QAbstractSocket *>(FSocket.get())->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TZkClient::WaitForInput(int Ms)
+{
+  return FSocket->waitForReadyRead(Ms);
+}
+
+QString TZkClient::DeviceError() const
+{
+  return FSocket ? FSocket->errorString() : QString();
+}
+
+bool TZkClient::OpenLine()
+{
+  auto Port = std::make_unique<QSerialPort>(FConn.SerialDevice);
+  Port->setBaudRate(FConn.BaudRate);
+  Port->setDataBits(QSerialPort::Data8);
+  Port->setParity(QSerialPort::NoParity);
+  Port->setStopBits(QSerialPort::OneStop);
+  Port->setFlowControl(QSerialPort::NoFlowControl);
+  if (!Port->open(QIODevice::ReadWrite))
+    return Fail(QStringLiteral("The clock's port %1 cannot be opened: %2").arg(FConn.SerialDevice, Port->errorString()));
+  Port->setDataTerminalReady(true);
+  FSocket = std::move(Port);
+  return FConn.PhoneNumber.isEmpty() || Dial();
+}
+
+bool TZkClient::Dial()
+{
+  // The modem answers the dial command with a result line: CONNECT once the
+  // clock's modem has answered, or the reason it did not.
+  const QByteArray Command = (FConn.DialMode == 2 ? "ATDP" : "ATDT") + FConn.PhoneNumber.toLatin1() + '\r';
+  FSocket->write(Command);
+  FSocket->waitForBytesWritten(FConn.TimeoutMs);
+  FDeadline.start();
+  QByteArray Lines;
+  for (;;) {
+    if (FSocket->bytesAvailable() > 0 || WaitForInput(int(qBound(qint64(1), FConn.TimeoutMs - FDeadline.elapsed(), qint64(200))))) {
+      Lines += FSocket->readAll();
+      for (;;) {
+        const int End = Lines.indexOf('\r');
+        const int Nl = Lines.indexOf('\n');
+        const int Cut = End < 0 ? Nl : (Nl < 0 ? End : qMin(End, Nl));
+        if (Cut < 0)
+          break;
+        const QByteArray Line = Lines.left(Cut).trimmed();
+        Lines.remove(0, Cut + 1);
+        if (Line.isEmpty() || Line == Command.trimmed() || Line == "OK")
+          continue;   // the modem's echo of the command, or a blank line
+        if (Line.startsWith("CONNECT")) {
+          // The rest of the result line's ending; after it the clock may already be talking.
+          while (Lines.startsWith('\r') || Lines.startsWith('\n'))
+            Lines.remove(0, 1);
+          FBuffer = Lines;
+          return true;
+        }
+        return Fail(QStringLiteral("The modem did not reach the clock: %1").arg(QString::fromLatin1(Line)));
+      }
+    }
+    if (FDeadline.elapsed() >= FConn.TimeoutMs)
+      return Fail(QStringLiteral("The modem did not connect within %1 ms.").arg(FConn.TimeoutMs));
+    if (!LineUp())
+      return Fail(QStringLiteral("The clock's port was closed: %1").arg(DeviceError()));
+  }
 }
 
 bool TZkClient::Connect(const TZkConnection &Connection)
@@ -61,15 +138,25 @@ bool TZkClient::Connect(const TZkConnection &Connection)
   FError.clear();
   FSession = 0;
   FReplyId = 0;
-  if (FConn.Transport == TZkTransport::Tcp)
-    FSocket = std::make_unique<QTcpSocket>();
-  else
-    FSocket = std::make_unique<QUdpSocket>();
-  FSocket->connectToHost(FConn.Host, FConn.Port);
-  if (!FSocket->waitForConnected(FConn.TimeoutMs)) {
-    const QString Why = FSocket->errorString();
-    Close();
-    return Fail(QStringLiteral("The clock at %1:%2 cannot be reached: %3").arg(FConn.Host).arg(FConn.Port).arg(Why));
+  if (FConn.Transport == TZkTransport::Serial) {
+    if (!OpenLine()) {
+      Close();
+      return false;
+    }
+  } else {
+    std::unique_ptr<QAbstractSocket> Sock;
+    if (FConn.Transport == TZkTransport::Tcp)
+      Sock = std::make_unique<QTcpSocket>();
+    else
+      Sock = std::make_unique<QUdpSocket>();
+    Sock->connectToHost(FConn.Host, FConn.Port);
+    const bool Up = Sock->waitForConnected(FConn.TimeoutMs);
+    const QString Why = Sock->errorString();
+    FSocket = std::move(Sock);
+    if (!Up) {
+      Close();
+      return Fail(QStringLiteral("The clock at %1:%2 cannot be reached: %3").arg(FConn.Host).arg(FConn.Port).arg(Why));
+    }
   }
   TPacket Reply;
   if (!Exchange(CMD_CONNECT, {}, Reply)) {
@@ -113,14 +200,15 @@ bool TZkClient::Send(uint16_t Command, const QByteArray &Payload)
   FLastReplyId = FReplyId;
   FReplyId = FReplyId >= 65534 ? 0 : FReplyId + 1;
   QByteArray Packet = BuildPacket(Command, FSession, FLastReplyId, Payload);
-  if (FConn.Transport == TZkTransport::Tcp)
+  if (Stream())
     Packet = WrapTcp(Packet);
   FDeadline.start();
   if (FSocket->write(Packet) != Packet.size())
-    return Fail(QStringLiteral("Sending to the clock failed: %1").arg(FSocket->errorString()));
-  if (FConn.Transport == TZkTransport::Tcp && !FSocket->waitForBytesWritten(FConn.TimeoutMs)
-      && FSocket->bytesToWrite() > 0)
-    return Fail(QStringLiteral("Sending to the clock failed: %1").arg(FSocket->errorString()));
+    return Fail(QStringLiteral("Sending to the clock failed: %1").arg(DeviceError()));
+  while (Stream() && FSocket->bytesToWrite() > 0)
+    if (!FSocket->waitForBytesWritten(int(qMax<qint64>(1, FConn.TimeoutMs - FDeadline.elapsed())))
+        && (FSocket->bytesToWrite() > 0 || FDeadline.elapsed() >= FConn.TimeoutMs))
+      return Fail(QStringLiteral("Sending to the clock failed: %1").arg(DeviceError()));
   return true;
 }
 
@@ -129,11 +217,18 @@ bool TZkClient::Receive(TPacket &Packet)
   for (;;) {
     QByteArray Bytes;
     bool Have = false;
-    if (FConn.Transport == TZkTransport::Tcp) {
+    if (Stream()) {
       switch (TakeTcpFrame(FBuffer, Bytes)) {
       case TFrameResult::Frame: Have = true; break;
-      case TFrameResult::Garbage:
-        return Fail(QStringLiteral("The clock answered with data that is not a protocol frame."));
+      case TFrameResult::Garbage: {
+        if (FConn.Transport != TZkTransport::Serial)
+          return Fail(QStringLiteral("The clock answered with data that is not a protocol frame."));
+        // Line noise (or the end of a modem's result line) before a frame
+        // is passed over up to the next frame's start.
+        const int Next = int(FBuffer.indexOf(QByteArrayView("\x50\x50\x82\x7D", 4), 1));
+        FBuffer.remove(0, Next > 0 ? Next : qMax<qsizetype>(1, FBuffer.size() - 3));
+        continue;
+      }
       case TFrameResult::NeedMore: break;
       }
     } else {
@@ -157,20 +252,20 @@ bool TZkClient::Receive(TPacket &Packet)
     const qint64 Left = FConn.TimeoutMs - FDeadline.elapsed();
     if (Left <= 0)
       return Fail(QStringLiteral("The clock did not answer within %1 ms.").arg(FConn.TimeoutMs));
-    if (FConn.Transport == TZkTransport::Tcp && FSocket->bytesAvailable() > 0) {
+    if (Stream() && FSocket->bytesAvailable() > 0) {
       FBuffer += FSocket->readAll();   // what came before a close is still the clock's answer
       continue;
     }
-    if (FSocket->state() != QAbstractSocket::ConnectedState)
+    if (!LineUp())
       return Fail(QStringLiteral("The clock closed the connection."));
-    if (!FSocket->waitForReadyRead(int(qMin<qint64>(Left, 200)))) {
-      if (FSocket->error() == QAbstractSocket::RemoteHostClosedError
-          || FSocket->error() == QAbstractSocket::ConnectionRefusedError
-          || FSocket->state() != QAbstractSocket::ConnectedState)
+    if (!WaitForInput(int(qMin<qint64>(Left, 200)))) {
+      auto *Sock = qobject_cast<QAbstractSocket *>(FSocket.get());
+      if (!LineUp() || (Sock && (Sock->error() == QAbstractSocket::RemoteHostClosedError
+                                 || Sock->error() == QAbstractSocket::ConnectionRefusedError)))
         return Fail(QStringLiteral("The clock closed the connection."));
       continue;
     }
-    if (FConn.Transport == TZkTransport::Tcp)
+    if (Stream())
       FBuffer += FSocket->readAll();
   }
 }
@@ -260,7 +355,7 @@ bool TZkClient::ReadDataset(const QByteArray &PreparePayload, uint16_t LegacyCom
       return Fail(QStringLiteral("The clock announced its data without a size."));
     if (Size > MaxDatasetSize)
       return Fail(QStringLiteral("The clock announced %1 bytes, more than any clock holds.").arg(Size));
-    const uint32_t Chunk = FConn.Transport == TZkTransport::Tcp ? TcpChunkSize : UdpChunkSize;
+    const uint32_t Chunk = Stream() ? TcpChunkSize : UdpChunkSize;
     for (uint32_t Start = 0; Start < Size; Start += Chunk)
       if (!ReadChunk(Start, qMin(Chunk, Size - Start), Dataset))
         return false;
@@ -389,10 +484,10 @@ std::optional<TDevicePunch> ParseZkLogLine(const QString &Line, int BadgeDigits)
   if (DateText.size() < 8)
     return std::nullopt;
   TDevicePunch P;
-  P.Badge = F[0].rightJustified(BadgeDigits, QLatin1Char('0'));
-  for (QChar C : P.Badge)
-    if (!C.isDigit())
-      return std::nullopt;
+  // Enrolment numbers may be text ("E456"): kept as they are, only numbers padded.
+  P.Badge = F[0].left(MaxBadgeLength);
+  if (IsNumericBadge(P.Badge.toLatin1()))
+    P.Badge = P.Badge.rightJustified(BadgeDigits, QLatin1Char('0'));
   if (DateText.contains(QLatin1Char('/'))) {
     bool A, B, C;
     P.Date = QDate(DateText.mid(0, 4).toInt(&A), DateText.mid(5, 2).toInt(&B), DateText.mid(8, 2).toInt(&C));

@@ -1,6 +1,9 @@
 #pragma once
 
-// A client of the ZKTeco-family clocks' own network protocol (TCP or UDP).
+// A client of the ZKTeco-family clocks' own protocol, over the network (TCP
+// or UDP), a serial line, or a modem dialled on a serial line. On a serial
+// line the packets travel in the same wrapper as over TCP (magic and length),
+// which gives the byte stream its frame bounds.
 // Every call blocks for at most the connection's time limit per exchange, so
 // it belongs on a worker thread. A failed call leaves LastError() set and the
 // clock's log untouched: clearing is a separate call the caller makes only
@@ -12,9 +15,9 @@
 #include <QString>
 #include <memory>
 
-class QAbstractSocket;
+class QIODevice;
 
-enum class TZkTransport { Tcp, Udp };
+enum class TZkTransport { Tcp, Udp, Serial };
 
 struct TZkConnection {
   QString Host;
@@ -23,6 +26,12 @@ struct TZkConnection {
   bool HasCommKey = false;   // the clock's comm key is set (an empty password: none)
   uint32_t CommKey = 0;
   int TimeoutMs = 5000;      // per exchange: one request until its last reply packet
+  // Serial line: the device (e.g. /dev/ttyS0) and its speed; with a phone
+  // number the line is a modem that is dialled first (DialMode 1 tone, 2 pulse).
+  QString SerialDevice;
+  int BaudRate = 115200;
+  QString PhoneNumber;
+  int DialMode = 1;
 };
 
 struct TZkAttendance {
@@ -62,9 +71,15 @@ private:
   bool ReadChunk(uint32_t Start, uint32_t Size, QByteArray &Into);
   int RecordCount();
   void Close();
+  bool OpenLine();           // the serial device, and the modem's call
+  bool Dial();
+  bool Stream() const { return FConn.Transport != TZkTransport::Udp; }
+  bool LineUp() const;       // the connection is still there to read from
+  bool WaitForInput(int Ms);
+  QString DeviceError() const;
 
   TZkConnection FConn;
-  std::unique_ptr<QAbstractSocket> FSocket;
+  std::unique_ptr<QIODevice> FSocket;
   QByteArray FBuffer;
   QElapsedTimer FDeadline;
   uint16_t FSession = 0;
@@ -81,6 +96,7 @@ TDeviceRead ZkPunches(const TZkAttendance &Attendance);
 
 // A line of a text export of the log: TAB-separated "badge, date (yyyy/mm/dd
 // or yyyymmdd), time (hhmm), -, state", or the comma form "date, badge,
-// minutes, state, clock". A date shorter than 8 characters, a badge that is
-// not all digits or a time that is no time: nothing.
+// minutes, state, clock". A badge of digits is padded to BadgeDigits, any
+// other is kept as text. A date shorter than 8 characters or a time that is
+// no time: nothing.
 std::optional<TDevicePunch> ParseZkLogLine(const QString &Line, int BadgeDigits);

@@ -212,13 +212,11 @@ TDecodedLog DecodeAttendance(const QByteArray &Dataset, int Count)
       A.UserId = QString::number(GetU32(R, 0));
       A.NumericId = true;
       T = GetU32(R, 4);
-      // Sources disagree on which of bytes 8 and 9 is the in/out state. Take
-      // byte 8, unless it holds a value only a verify type has (face = 15)
-      // while byte 9 fits a state.
-      A.State = uint8_t(R[8]);
-      A.VerifyType = uint8_t(R[9]);
-      if (A.State > 5 && A.VerifyType <= 5)
-        std::swap(A.State, A.VerifyType);
+      // Byte 8 is how the user proved who they are (1 finger, 3 password,
+      // 4 card, 15 face), byte 9 the punch (0 in, 1 out, 2/3 break out/in,
+      // 4/5 overtime in/out): the order devices in the field send.
+      A.VerifyType = uint8_t(R[8]);
+      A.State = uint8_t(R[9]);
       A.WorkCode = GetU32(R, 12);
     } else {
       A.SerialNumber = GetU16(R, 0);
@@ -252,8 +250,8 @@ QByteArray EncodeRecord(const TAttRecord &A, int Size)
   } else if (Size == 16) {
     PutU32(R, 0, A.UserId.toUInt());
     PutU32(R, 4, T);
-    R[8] = char(A.State);
-    R[9] = char(A.VerifyType);
+    R[8] = char(A.VerifyType);
+    R[9] = char(A.State);
     PutU32(R, 12, A.WorkCode);
   } else {
     PutU16(R, 0, A.SerialNumber);

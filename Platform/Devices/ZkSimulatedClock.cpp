@@ -1,15 +1,19 @@
 #include "Platform/Devices/ZkSimulatedClock.h"
 
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 #include <functional>
+#include <poll.h>
+#include <unistd.h>
 
 using namespace ZkProtocol;
 
-TZkClockState::TZkClockState(TZkClockFixture Fixture) : F(std::move(Fixture)) {}
+TZkClockState::TZkClockState(TZkClockFixture Fixture, bool Tcp) : F(std::move(Fixture)), FTcp(Tcp) {}
 
 QList<uint16_t> TZkClockState::Requests() const { QMutexLocker L(&FMutex); return FRequests; }
 int TZkClockState::ClearCount() const { QMutexLocker L(&FMutex); return FClears; }
@@ -47,8 +51,11 @@ QList<QByteArray> TZkClockState::Burst(uint16_t ReplyId, const QByteArray &Data,
     PutU32(P, 4, uint32_t(F.FrameSize));
     Out << BuildPacket(CMD_PREPARE_DATA, F.SessionId, ReplyId, P);
   }
-  for (int Off = 0; Off < Data.size(); Off += F.FrameSize)
-    Out << BuildPacket(CMD_DATA, F.SessionId, ReplyId, Data.mid(Off, F.FrameSize));
+  // A device sends a chunk in one frame over TCP (clients read it so), in
+  // datagrams that fit their 1024-byte receive over UDP.
+  const int Frame = FTcp ? qMax(1, int(Data.size())) : F.FrameSize;
+  for (int Off = 0; Off < Data.size(); Off += Frame)
+    Out << BuildPacket(CMD_DATA, F.SessionId, ReplyId, Data.mid(Off, Frame));
   Out << BuildPacket(CMD_ACK_OK, F.SessionId, ReplyId);
   return Out;
 }
@@ -169,7 +176,7 @@ TZkClockState::TAnswer TZkClockState::Handle(const QByteArray &Request)
 }
 
 TZkSimulatedClock::TZkSimulatedClock(TZkClockFixture Fixture, TTransport Transport)
-    : FState(std::move(Fixture)), FTransport(Transport) {}
+    : FState(std::move(Fixture), Transport == Tcp), FTransport(Transport) {}
 
 TZkSimulatedClock::~TZkSimulatedClock()
 {
@@ -226,40 +233,71 @@ void TZkSimulatedClock::RunTcp(quint16 Port)
   }
   FPort = Server.serverPort();
   FReady = 1;
-  while (!FStop) {
-    if (!Server.waitForNewConnection(50))
-      continue;
-    std::unique_ptr<QTcpSocket> Sock(Server.nextPendingConnection());
-    QByteArray Buffer;
-    bool Closed = false;
-    auto Write = [&](const QByteArray &B) {
-      Sock->write(B);
-      return Sock->waitForBytesWritten(1000);
-    };
-    while (!FStop && !Closed && Sock->state() == QAbstractSocket::ConnectedState) {
-      if (!Sock->waitForReadyRead(50))
-        continue;
-      Buffer += Sock->readAll();
-      for (;;) {
-        QByteArray Packet;
-        const TFrameResult Got = TakeTcpFrame(Buffer, Packet);
-        if (Got == TFrameResult::NeedMore)
-          break;
-        if (Got == TFrameResult::Garbage) {
-          Closed = true;
-          break;
+  // Every connection is served as it talks, so one held open (or a probe
+  // that never sends) keeps no other waiting.
+  QEventLoop Loop;
+  QTimer StopCheck;
+  QObject::connect(&StopCheck, &QTimer::timeout, &Loop, [&] {
+    if (FStop)
+      Loop.quit();
+  });
+  StopCheck.start(20);
+  QObject::connect(&Server, &QTcpServer::newConnection, &Loop, [&] {
+    while (QTcpSocket *Sock = Server.nextPendingConnection()) {
+      // Small frames go out at once rather than wait for the peer's
+      // acknowledgement of the last one and leave together with the next.
+      Sock->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+      auto Buffer = std::make_shared<QByteArray>();
+      auto Busy = std::make_shared<bool>(false);
+      QObject::connect(Sock, &QTcpSocket::disconnected, Sock, &QObject::deleteLater);
+      auto Serve = [this, Sock, Buffer, Busy] {
+        if (*Busy)   // a blocking write below may report more input; the loop takes it
+          return;
+        *Busy = true;
+        bool Open = true;
+        while (Open && Sock->bytesAvailable() > 0 && !FStop)
+          Open = ServeTcp(Sock, *Buffer);
+        *Busy = false;
+        if (!Open) {
+          Sock->flush();
+          Sock->disconnectFromHost();
         }
-        Deliver(FState.Handle(Packet), Write, true, Closed);
-        if (Closed)
-          break;
-      }
+      };
+      QObject::connect(Sock, &QTcpSocket::readyRead, Sock, Serve);
+      if (Sock->bytesAvailable() > 0)
+        Serve();
     }
-    if (Sock->state() == QAbstractSocket::ConnectedState) {
-      Sock->flush();
-      Sock->disconnectFromHost();
-      if (Sock->state() != QAbstractSocket::UnconnectedState)
-        Sock->waitForDisconnected(200);
-    }
+  });
+  Loop.exec();
+  for (QTcpSocket *Sock : Server.findChildren<QTcpSocket *>())
+    Sock->abort();
+}
+
+bool TZkSimulatedClock::ServeTcp(QTcpSocket *Sock, QByteArray &Buffer)
+{
+  Buffer += Sock->readAll();
+  bool Closed = false;
+  const int Pause = qMax(0, FState.Fixture().FramePauseMs);
+  auto Write = [&](const QByteArray &B) {
+    Sock->write(B);
+    bool Ok = true;
+    while (Ok && Sock->bytesToWrite() > 0)
+      Ok = Sock->waitForBytesWritten(1000);
+    // Frames leave one by one, as from a device on a network: clients that
+    // take one frame per receive must not find several in one.
+    QThread::msleep(ulong(Pause));
+    return Ok;
+  };
+  for (;;) {
+    QByteArray Packet;
+    const TFrameResult Got = TakeTcpFrame(Buffer, Packet);
+    if (Got == TFrameResult::NeedMore)
+      return true;
+    if (Got == TFrameResult::Garbage)
+      return false;
+    Deliver(FState.Handle(Packet), Write, true, Closed);
+    if (Closed || Sock->state() != QAbstractSocket::ConnectedState)
+      return false;
   }
 }
 
@@ -282,6 +320,88 @@ void TZkSimulatedClock::RunUdp(quint16 Port)
         return Sock.writeDatagram(B, D.senderAddress(), quint16(D.senderPort())) == B.size();
       };
       Deliver(FState.Handle(D.data()), Write, false, Closed);
+    }
+  }
+}
+
+bool TZkSimulatedClock::StartSerial(int Fd, bool Modem)
+{
+  Stop();
+  FStop = false;
+  FReady = 1;
+  FThread = QThread::create([this, Fd, Modem] { RunSerial(Fd, Modem); });
+  FThread->start();
+  return Fd >= 0;
+}
+
+QString TZkSimulatedClock::Dialled() const
+{
+  QMutexLocker L(&FDialMutex);
+  return FDialled;
+}
+
+void TZkSimulatedClock::RunSerial(int Fd, bool Modem)
+{
+  auto WriteAll = [Fd](const QByteArray &B) {
+    for (qsizetype Done = 0; Done < B.size();) {
+      const ssize_t N = ::write(Fd, B.constData() + Done, size_t(B.size() - Done));
+      if (N <= 0)
+        return false;
+      Done += N;
+    }
+    return true;
+  };
+  bool Online = !Modem;
+  QByteArray Buffer;
+  while (!FStop) {
+    pollfd P{Fd, POLLIN, 0};
+    if (::poll(&P, 1, 50) <= 0)
+      continue;
+    if (!(P.revents & POLLIN)) {   // nobody has the line open
+      QThread::msleep(20);
+      continue;
+    }
+    char Bytes[4096];
+    const ssize_t N = ::read(Fd, Bytes, sizeof Bytes);
+    if (N <= 0) {
+      QThread::msleep(20);
+      continue;
+    }
+    Buffer.append(Bytes, N);
+    while (!Online) {
+      const int End = Buffer.indexOf('\r');
+      if (End < 0)
+        break;
+      const QByteArray Line = Buffer.left(End).trimmed().toUpper();
+      Buffer.remove(0, End + 1);
+      if (Line.startsWith("ATD")) {
+        const QByteArray Number = Line.mid(Line.startsWith("ATDT") || Line.startsWith("ATDP") ? 4 : 3);
+        {
+          QMutexLocker L(&FDialMutex);
+          FDialled = QString::fromLatin1(Number);
+        }
+        const QByteArray Answer = FState.Fixture().ModemAnswer;
+        WriteAll("\r\n" + Answer + "\r\n");
+        Online = Answer.startsWith("CONNECT");
+      } else if (!Line.isEmpty()) {
+        WriteAll("\r\nOK\r\n");
+      }
+    }
+    while (Online) {
+      QByteArray Packet;
+      const TFrameResult Got = TakeTcpFrame(Buffer, Packet);
+      if (Got == TFrameResult::NeedMore)
+        break;
+      if (Got == TFrameResult::Garbage) {   // line noise: start afresh
+        Buffer.clear();
+        break;
+      }
+      bool Closed = false;
+      Deliver(FState.Handle(Packet), WriteAll, true, Closed);
+      if (Closed && Modem) {   // the call ends with the session
+        Online = false;
+        Buffer.clear();
+      }
     }
   }
 }

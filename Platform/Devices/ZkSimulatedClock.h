@@ -2,7 +2,9 @@
 
 // A simulated ZKTeco-family clock: answers the protocol on 127.0.0.1 (TCP or
 // UDP) from fixture punches, with injected faults. Runs on its own thread so a
-// blocking client on the caller's thread can talk to it.
+// blocking client on the caller's thread can talk to it. Like a device it
+// answers every TCP connection, also one that arrives while another is open
+// (some clients open a probe connection first).
 
 #include "Platform/Devices/ZkProtocol.h"
 
@@ -19,7 +21,8 @@ struct TZkClockFixture {
   QList<ZkProtocol::TAttRecord> Records;
   QList<ZkProtocol::TUserRecord> Users;   // for the 8-byte layout
   QByteArray ExtraRecordBytes;            // appended as stored (e.g. a record with a bad time)
-  int FrameSize = 1008;                   // data bytes per CMD_DATA frame (UDP at most 1024)
+  int FrameSize = 1008;                   // data bytes per CMD_DATA frame over UDP (at most 1024);
+                                          // over TCP a chunk goes in one frame
   bool LegacyOnly = false;                // firmware without the buffered read
   bool SmallInOneReply = false;           // answer the buffered read with the dataset itself
   // Faults, each tied to the command that triggers it (0: none).
@@ -29,12 +32,14 @@ struct TZkClockFixture {
   uint16_t SilentAt = 0;                  // never answer
   uint16_t RefuseAt = 0;                  // answer CMD_ACK_ERROR
   int ReplyDelayMs = 0;                   // before every reply
+  int FramePauseMs = 5;                   // TCP: after each frame, so each reaches the client on its own
+  QByteArray ModemAnswer = "CONNECT 115200";   // a modem line's answer to the dial command (e.g. "BUSY")
 };
 
 // The protocol half, free of sockets: one request in, the packets to send back.
 class TZkClockState {
 public:
-  explicit TZkClockState(TZkClockFixture Fixture);
+  explicit TZkClockState(TZkClockFixture Fixture, bool Tcp = true);
 
   struct TAnswer {
     QList<QByteArray> Packets;            // without the TCP wrapper
@@ -57,6 +62,7 @@ private:
 
   mutable QMutex FMutex;
   TZkClockFixture F;
+  bool FTcp = true;
   bool FConnected = false;
   bool FAuthed = false;
   QList<uint16_t> FRequests;
@@ -72,13 +78,23 @@ public:
 
   // Listens on 127.0.0.1; Port 0 takes a free one. Returns the port, 0 on failure.
   quint16 Start(quint16 Port = 0);
+  // Serves a serial line instead: Fd is its open file descriptor (in tests
+  // the master side of a pseudo-terminal; the caller closes it after Stop).
+  // With Modem the line first plays a modem: a dial command ("ATDT…" or
+  // "ATDP…") is answered with the fixture's ModemAnswer, any other command
+  // with "OK"; the clock's goodbye hangs up.
+  bool StartSerial(int Fd, bool Modem);
+  QString Dialled() const;                // the number of the last dial command
   void Stop();
   quint16 Port() const { return FPort; }
   TZkClockState &State() { return FState; }
 
 private:
   void RunTcp(quint16 Port);
+  // Answers what one TCP connection has sent so far; false once it is to be closed.
+  bool ServeTcp(class QTcpSocket *Socket, QByteArray &Buffer);
   void RunUdp(quint16 Port);
+  void RunSerial(int Fd, bool Modem);
   void Deliver(const TZkClockState::TAnswer &A, const std::function<bool(const QByteArray &)> &Write,
                bool Tcp, bool &Closed);
 
@@ -88,4 +104,6 @@ private:
   std::atomic<bool> FStop{false};
   std::atomic<int> FReady{0};
   quint16 FPort = 0;
+  mutable QMutex FDialMutex;
+  QString FDialled;
 };

@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QPainterPath>
 #include <QTextOption>
 #include <cmath>
@@ -401,6 +402,39 @@ void TfrxMemoView::CalcSize()
         else
             Height = std::max(Height, H);
     }
+}
+
+void TfrxMemoView::ShrinkToFit(double OneLineShare, double MinSize)
+{
+    const double Room = Width - 2 * GapX;
+    if (PrintText.trimmed().isEmpty() || Room <= 0)
+        return;
+    QPainter P(MeasureDevice());
+    // The widest of Pieces at the current font.
+    auto Widest = [&](const QStringList &Pieces) {
+        const QFontMetricsF FM(FrxFontToQFont(Font, &P), MeasureDevice());
+        double W = 0;
+        for (const QString &S : Pieces)
+            W = std::max(W, FM.horizontalAdvance(S));
+        return W;
+    };
+    // Shrinks until Pieces fit, not below Floor; false when they do not.
+    auto Fit = [&](const QStringList &Pieces, double Floor) {
+        for (int Step = 0; Step < 20; ++Step) {
+            const double W = Widest(Pieces);
+            if (W <= Room)
+                return true;
+            if (Font.Size <= Floor)
+                break;
+            Font.Size = std::max(Floor, std::min(Font.Size - 0.25, std::floor(Font.Size * Room / W * 4) / 4));
+        }
+        return false;
+    };
+    const double Size = Font.Size;
+    if (Fit(PrintText.split(QLatin1Char('\n')), std::max(MinSize, Size * OneLineShare)))
+        return;
+    Font.Size = Size;
+    Fit(PrintText.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts), std::min(Size, MinSize));
 }
 
 void TfrxMemoView::Draw(QPainter &P) const

@@ -302,6 +302,10 @@ class TfrxMemoView : public TfrxView {
 
     // The text as it prints (expressions expanded); filled by GetData.
     QString PrintText;
+    // Makes the font smaller so that PrintText fits the width: on one line
+    // when that keeps at least OneLineShare of the size, else until every
+    // word fits (down to MinSize) and the words wrap. A word is never broken.
+    void ShrinkToFit(double OneLineShare = 0.7, double MinSize = 5);
 };
 
 class TfrxPictureView : public TfrxView {

@@ -4,6 +4,8 @@
 #include "Platform/Report/QRcode.h"
 #include "Platform/Report/Report.h"
 
+#include <cmath>
+
 namespace {
 
 const QString CardDataSet = QStringLiteral("dbTable");
@@ -140,4 +142,23 @@ void BuildCardReport(TfrxReport &R, const TCardSides &S, const QList<TObject_Dat
             else if (!D.BackSide)
                 AddObject(R, *Front, D, S.Separator, false);
         }
+}
+
+void FitOldCardPages(TfrxReport &R)
+{
+    for (TfrxReportPage *Page : R.ReportPages()) {
+        if (Page->PaperSize != DMPAPER_USER)
+            continue;
+        for (TfrxBand *B : Page->Bands()) {
+            auto *Band = dynamic_cast<TfrxMasterData *>(B);
+            if (!Band || Band->DataSetName != CardDataSet)
+                continue;
+            auto Old = [](double MM, double Px) { return Px > 0 && std::abs(MM - Px * OldCardMMPerPixel) < 0.01; };
+            if (Old(Page->PaperWidth, Band->Width) && Old(Page->PaperHeight, Band->Height)) {
+                Page->PaperWidth = Band->Width * CardMMPerPixel;
+                Page->PaperHeight = Band->Height * CardMMPerPixel;
+            }
+            break;
+        }
+    }
 }

@@ -22,8 +22,19 @@ struct TCardSides {
     TColor FrontColor = clNone, BackColor = clNone;  // clNone: the page keeps no colour
 };
 
-// Millimetres per screen pixel of a card side.
-constexpr double CardMMPerPixel = 0.284;
+// Screen pixels per millimetre of a card side, as the designer shows its
+// sizes: a card prints the size the designer tells the user (324 x 205 px is
+// 85.7 x 54.2 mm, the ID-1 card). Designs are stored in pixels.
+constexpr double CardPixelsPerMM = 3.77953;
+constexpr double CardMMPerPixel = 1.0 / CardPixelsPerMM;
+// Millimetres per pixel of the card pages the older writer made; documents
+// from it are read back to pixels with this.
+constexpr double OldCardMMPerPixel = 0.284;
+
+// Card documents saved by the older writer have pages OldCardMMPerPixel
+// per pixel of their side; their pages are set to the side's size here,
+// before they print or preview. Other pages stay as they are.
+void FitOldCardPages(TfrxReport &Report);
 
 // Replaces Report's content with the card document of Objects. Each side's
 // objects print in the order given (the first at the bottom), except that

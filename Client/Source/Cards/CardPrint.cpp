@@ -2,8 +2,10 @@
 #include "Platform/Imaging/PictureCodec.h"
 
 #include "Client/Source/Cards/AskForPassword.h"
+#include "Client/Source/Cards/CardDocument.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/ReportRoutines.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Library/K11/K11_BiStrings.h"
 #include "Library/K11/K11_Form_Msg.h"
@@ -17,11 +19,13 @@
 #include "Platform/Report/Report.h"
 #include "Platform/Report/ReportDBDataset.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
 #include <memory>
@@ -47,8 +51,6 @@ void TraceLog(const QString &Text)
         // A log that cannot be written loses its line, nothing else.
     }
 }
-
-bool Same(const QString &A, const char *B) { return A.compare(QLatin1String(B), Qt::CaseInsensitive) == 0; }
 
 } // namespace
 
@@ -284,14 +286,18 @@ QPageLayout CardPageLayout(const TfrxPreparedPage &P)
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-// One print job for the whole run: a card printer or a PDF file.
+// The run's output. A PDF file named by the options, or one chosen in the
+// print dialog, holds every card of the run; a printer gets one job per card,
+// so each record's card is a job of its own in the printer's queue.
 class TCardOutput {
 public:
     explicit TCardOutput(const TCardPrintOptions &O) : FOptions(O) {}
-    // Opens the job on the first card; false (Error set) when it cannot.
-    bool Ensure(const TfrxPreparedPage &First, QString &Error)
+    // Opens the output for the run on its first card (the print dialog is
+    // shown when no printer is named); false with Error set when it cannot,
+    // or with Cancelled set when the user cancelled the dialog.
+    bool Open(const TfrxPreparedPage &First, QString &Error, bool &Cancelled)
     {
-        if (FPainter.isActive())
+        if (FDevice)
             return true;
         if (!FOptions.PdfFile.isEmpty()) {
             auto *W = new QPdfWriter(FOptions.PdfFile);
@@ -300,30 +306,60 @@ public:
             W->setPageLayout(CardPageLayout(First));
             FDevice.reset(W);
             FDpi = 300;
-        } else {
-            auto *P = new QPrinter(QPrinter::HighResolution);
-            if (!FOptions.PrinterName.isEmpty())
-                P->setPrinterName(FOptions.PrinterName);
-            P->setFullPage(true);
-            P->setDocName(QStringLiteral("Halvero cards"));
-            P->setPageLayout(CardPageLayout(First));
-            switch (First.Duplex) {
-            case dmVertical: P->setDuplex(QPrinter::DuplexLongSide); break;
-            case dmHorizontal: P->setDuplex(QPrinter::DuplexShortSide); break;
-            case dmSimplex: P->setDuplex(QPrinter::DuplexNone); break;
-            default: break;
-            }
-            FDevice.reset(P);
-            if (!P->isValid()) {
-                Error = QStringLiteral("The printer \"%1\" is not available").arg(FOptions.PrinterName);
+            FOneDocument = true;
+            return true;
+        }
+        auto *P = new QPrinter(QPrinter::HighResolution);
+        FDevice.reset(P);
+        P->setFullPage(true);
+        P->setDocName(QStringLiteral("Halvero cards"));
+        P->setCopyCount(1);
+        P->setCollateCopies(false);
+        P->setPageLayout(CardPageLayout(First));
+        switch (First.Duplex) {
+        case dmVertical: P->setDuplex(QPrinter::DuplexLongSide); break;
+        case dmHorizontal: P->setDuplex(QPrinter::DuplexShortSide); break;
+        case dmSimplex: P->setDuplex(QPrinter::DuplexNone); break;
+        default: break;
+        }
+        FPrinterName = FOptions.PrinterName;
+        if (FOptions.PrinterName.isEmpty()) {
+            // The dialog starts on the configured entry of the printer list.
+            const QStringList Names = ReportPrinterNames();
+            if (FOptions.PrinterIndex >= 0 && FOptions.PrinterIndex < Names.size())
+                P->setPrinterName(Names[FOptions.PrinterIndex]);
+            // Qt's print dialog: the system's printers and printing to a PDF file.
+            QPrintDialog Dlg(P, QApplication::activeWindow());
+            Dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
+            Dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
+            Dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+            if (Dlg.exec() != QDialog::Accepted) {
+                Cancelled = true;
+                FDevice.reset();
                 return false;
             }
-            FDpi = P->resolution();
+            FPrinterName = P->outputFormat() == QPrinter::PdfFormat ? P->outputFileName() : P->printerName();
+        } else {
+            P->setPrinterName(FOptions.PrinterName);
         }
+        if (!P->isValid()) {
+            Error = QStringLiteral("The printer \"%1\" is not available").arg(FPrinterName);
+            return false;
+        }
+        FOneDocument = P->outputFormat() == QPrinter::PdfFormat;
+        FDpi = P->resolution();
+        return true;
+    }
+    // Starts the card's job (or, into one document, its next page).
+    bool BeginCard(const TfrxPreparedPage &First, QString &Error)
+    {
+        if (FPainter.isActive())
+            return true;
+        auto *Paged = dynamic_cast<QPagedPaintDevice *>(FDevice.get());
+        Paged->setPageLayout(CardPageLayout(First));
         if (!FPainter.begin(FDevice.get())) {
-            Error = FOptions.PdfFile.isEmpty()
-                        ? QStringLiteral("The printer \"%1\" cannot be opened").arg(FOptions.PrinterName)
-                        : QStringLiteral("The file %1 cannot be written").arg(FOptions.PdfFile);
+            Error = FOptions.PdfFile.isEmpty() ? QStringLiteral("The printer \"%1\" cannot be opened").arg(FPrinterName)
+                                               : QStringLiteral("The file %1 cannot be written").arg(FOptions.PdfFile);
             return false;
         }
         FFirstPage = true;
@@ -346,14 +382,18 @@ public:
         }
         return true;
     }
+    // Ends the card's job; into one document the job goes on.
+    bool EndCard() { return FOneDocument || Finish(); }
     bool Finish() { return !FPainter.isActive() || FPainter.end(); }
 
 private:
     const TCardPrintOptions &FOptions;
     std::unique_ptr<QPaintDevice> FDevice;
     QPainter FPainter;
+    QString FPrinterName;
     double FDpi = 300;
     bool FFirstPage = true;
+    bool FOneDocument = true;
 };
 
 } // namespace
@@ -373,6 +413,7 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
         Result.Error = QStringLiteral("The card design cannot be loaded: %1").arg(Error);
         return Result;
     }
+    FitOldCardPages(Rep);
     TfrxDBDataset DS(QStringLiteral("dbTable"), &Records);
     DS.RangeBegin = TfrxDataSet::rbCurrent;
     DS.RangeEnd = TfrxDataSet::reCurrent;
@@ -403,9 +444,12 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
             Result.Skipped << QStringLiteral("%1: %2").arg(Which, Filler.RecordErrors.join(QStringLiteral("; ")));
             continue;
         }
-        // The job is open before the card is counted: a printer that is gone
-        // counts nothing.
-        if (!O.Preview && !Out.Ensure(Rep.PreparedPage(0), Error)) {
+        // The job is open before the card is counted: a printer that is gone,
+        // or a print dialog cancelled, counts nothing.
+        if (!O.Preview && !(Out.Open(Rep.PreparedPage(0), Error, Result.Cancelled) &&
+                            Out.BeginCard(Rep.PreparedPage(0), Error))) {
+            if (Result.Cancelled)
+                break;
             Result.Error = Error;
             Result.Skipped << QStringLiteral("%1: %2").arg(Which, Error);
             break;
@@ -428,8 +472,8 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
         } else {
             if (O.OnCounted)
                 O.OnCounted(AutoNo, Count);
-            if (!Out.Draw(Rep, Error)) {
-                Result.Error = Error;
+            if (!Out.Draw(Rep, Error) || !Out.EndCard()) {
+                Result.Error = Error.isEmpty() ? QStringLiteral("The print job could not be finished") : Error;
                 break;
             }
         }

@@ -80,7 +80,10 @@ struct TCardPrintOptions {
     QString TableName;
     bool Preview = false;         // show the cards instead of printing; nothing is counted
     QString PdfFile;              // print into this PDF file instead of a printer
-    QString PrinterName;          // empty: the default printer
+    // The card printer; empty: the print dialog is shown once for the run,
+    // on the entry PrinterIndex of the printer list (-1: the default printer).
+    QString PrinterName;
+    int PrinterIndex = -1;
     QStringList ColorFields;
     // Asks for the reprint password; false when cancelled. Default: the
     // password dialog.
@@ -95,6 +98,7 @@ struct TCardPrintResult {
     int Printed = 0;           // cards sent to the printer (or shown)
     QStringList Skipped;       // one line per record left out, naming it
     bool Refused = false;      // the run ended on a refusal
+    bool Cancelled = false;    // the print dialog was cancelled: nothing printed or counted
     QString Error;             // why the run could not start or ended early
 };
 

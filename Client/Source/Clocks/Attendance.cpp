@@ -89,13 +89,15 @@ TAttendanceFilter MakeAttendanceFilter(const QString &IdEntry, const QString &Na
 }
 
 bool TAttendanceList::ProcessFile(const QString &FileName, int BadgeDigits, const TEmployeeLookup &Lookup,
-                                  TProcessCounters &Counters)
+                                  TProcessCounters &Counters, const std::function<void()> &LineRead)
 {
     QFile F(FileName);
     if (!F.open(QIODevice::ReadOnly))
         return false;
     while (!F.atEnd()) {
         const QByteArray Raw = F.readLine();
+        if (LineRead)
+            LineRead();
         if (Raw.trimmed().isEmpty())
             continue;
         const TTransLine T = ParseTransLine(Raw);
@@ -257,6 +259,7 @@ TClockOutcome TClockPoller::ReadClock(const TPollClock &C)
             return;
         }
         Out->Skipped = R.ErrorsCount;
+        Out->RejectsFile = R.RejectsFile;
         Out->ConvertedFile = Converted;
         Out->Ok = true;
     });

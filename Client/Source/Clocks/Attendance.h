@@ -61,7 +61,9 @@ public:
     // Adds the transactions of a converted file; employees are looked up
     // once per badge through Lookup until ClearLookupCache. A line that holds
     // no transaction is skipped and counted.
-    bool ProcessFile(const QString &FileName, int BadgeDigits, const TEmployeeLookup &Lookup, TProcessCounters &Counters);
+    // LineRead runs after each line (a progress bar steps with it).
+    bool ProcessFile(const QString &FileName, int BadgeDigits, const TEmployeeLookup &Lookup, TProcessCounters &Counters,
+                     const std::function<void()> &LineRead = {});
     void ClearLookupCache() { FCache.clear(); }
 
     const QList<TAttendanceRow> &Rows() const { return FRows; }
@@ -94,6 +96,7 @@ struct TClockOutcome {
     bool Ok = false, TimedOut = false;
     QString ConvertedFile, Error;
     qint64 Skipped = 0;
+    QString RejectsFile; // the conversion's unreadable lines, when it had any
 };
 
 // Polls the clocks on a timer: the first pass FirstMs after switching on,

@@ -36,6 +36,7 @@ void TClockTransReadClient::ResetStatus(bool ClearCounters)
         ProcessedRecords = ErrorsCount = 0;
     }
     LastError.clear();
+    RejectsFile.clear();
 }
 
 void TClockTransReadClient::ReadClockSettings(const QString &SettingsText, const QString &TerminalIds, int ConnectionType,
@@ -81,6 +82,11 @@ TClockRunContext TClockTransReadClient::RunContext() const
     // Device settings, employee lists and fingerprint templates pass through it.
     QFile::setPermissions(C.WorkDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     C.ClockReset = ClientSetup.ClockReset;
+    // COM n is /dev/ttyS<n-1> unless the INI names its device ("COM3=/dev/ttyUSB0").
+    C.SerialDevice = ReadIniValue(QStringLiteral("Clocks"), QStringLiteral("COM%1").arg(Clock.ComPort),
+                                  QStringLiteral("/dev/ttyS%1").arg(Clock.ComPort - 1))
+                         .toString()
+                         .trimmed();
     return C;
 }
 
@@ -110,6 +116,7 @@ bool TClockTransReadClient::ReadTransactions(QString &FileName, const QString &S
     const TConvertResult R = FDriver->Convert(Clock, SourceFile, FileName);
     ProcessedRecords += R.Written;
     ErrorsCount += R.Skipped;
+    RejectsFile = R.RejectsFile;
     Processed = R.Ok;
     LastError = R.Error;
     return R.Ok;

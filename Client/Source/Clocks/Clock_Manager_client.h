@@ -48,6 +48,7 @@ public:
     bool Connected = false, ResetDone = false, Processed = false;
     int DaysCount = 0;
     qint64 ProcessedRecords = 0, ErrorsCount = 0; // lines converted; lines skipped
+    QString RejectsFile; // where the last conversion kept the lines it could not read
     QString LastError;
 
 private:

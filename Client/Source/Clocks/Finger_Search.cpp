@@ -29,9 +29,11 @@
 #include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <limits>
 
 namespace {
 
@@ -66,12 +68,18 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
 
     auto *Top = new QHBoxLayout;
     Top->addWidget(Label(this, QStringLiteral("الجدول :"), QStringLiteral("Table:")));
+    edtTableId = new QLineEdit(QStringLiteral("0"), this);
+    edtTableId->setObjectName(QStringLiteral("edtTableId"));
+    edtTableId->setReadOnly(true);
+    edtTableId->setMaximumWidth(60);
+    Top->addWidget(edtTableId);
     edtTableName = new QLineEdit(this);
     edtTableName->setObjectName(QStringLiteral("edtTableName"));
     edtTableName->setReadOnly(true);
-    Top->addWidget(edtTableName, 1);
+    edtTableName->installEventFilter(this);
     xbtntable = Button(this, "xbtntable", QStringLiteral("..."), QStringLiteral("..."));
     Top->addWidget(xbtntable);
+    Top->addWidget(edtTableName, 1);
     Top->addStretch(1);
     btnOn = Button(this, "btnOn", QStringLiteral("تشغيل"), QStringLiteral("On"));
     btn_Cancel = Button(this, "btn_Cancel", QStringLiteral("إغلاق"), QStringLiteral("Close"));
@@ -159,9 +167,36 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     lblErrors = Counter(6, "lblErrors", QStringLiteral("عدد الأخطاء"), QStringLiteral("Errors count"));
     Body->addLayout(Side);
     Main->addLayout(Body, 1);
+    auto *Progress = new QHBoxLayout;
+    lblProcessing = Label(this, QStringLiteral("معالجة بيانات الحضور والإنصراف"), QStringLiteral("Processing transactions"));
+    lblProcessing->setObjectName(QStringLiteral("lblProcessing"));
+    lblProcessing->setEnabled(false);
+    Progress->addWidget(lblProcessing);
+    imgDone = new QLabel(QStringLiteral("\u2714"), this);
+    imgDone->setObjectName(QStringLiteral("imgDone"));
+    imgDone->hide();
+    Progress->addWidget(imgDone);
+    pnlConnecting = Label(this, QStringLiteral("جارى الاتصال بالالة "), QStringLiteral("Connecting Clock"));
+    pnlConnecting->setObjectName(QStringLiteral("pnlConnecting"));
+    pnlConnecting->setFrameShape(QFrame::Panel);
+    pnlConnecting->setFrameShadow(QFrame::Raised);
+    pnlConnecting->hide();
+    Progress->addWidget(pnlConnecting);
+    pbProgress = new QProgressBar(this);
+    pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    pbProgress->setRange(0, 1);   // empty until a file is processed (0..0 would show a busy bar)
+    pbProgress->setValue(0);
+    pbProgress->setTextVisible(false);
+    Progress->addWidget(pbProgress, 1);
+    Main->addLayout(Progress);
     lblStatus = new QLabel(QStringLiteral("0"), this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     Main->addWidget(lblStatus);
+    lblRejects = new QLabel(this);
+    lblRejects->setObjectName(QStringLiteral("lblRejects"));
+    lblRejects->setWordWrap(true);
+    lblRejects->hide();
+    Main->addWidget(lblRejects);
 
     List.NewEmployeeText = BiText(QStringLiteral("موظف جديد"), QStringLiteral("New Employee"));
     List.IgnoreEnabled = ClientSetup.IgnoreTransbef;
@@ -185,7 +220,7 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
         int Id = 0;
         QString Name, Sql, Schema, Lists, Parent;
         if (SelectTable(Id, Name, Sql, Schema, Lists, Parent, false))
-            ChooseTable(Name);
+            ChooseTable(Name, Id);
     });
     connect(btnOn, &QPushButton::clicked, this, [this] { SetPolling(!Poller->PollingOn()); });
     connect(btn_Cancel, &QPushButton::clicked, this, [this] {
@@ -223,6 +258,25 @@ void TFullAutoPullForm::closeEvent(QCloseEvent *E)
     E->accept();
 }
 
+void TFullAutoPullForm::ClearTable()
+{
+    FTable.clear();
+    edtTableId->setText(QStringLiteral("0"));
+    edtTableName->clear();
+}
+
+bool TFullAutoPullForm::eventFilter(QObject *Watched, QEvent *E)
+{
+    // The table name takes no typing; Backspace lets go of the table.
+    if (Watched == edtTableName && E->type() == QEvent::KeyPress) {
+        if (static_cast<QKeyEvent *>(E)->key() == Qt::Key_Backspace)
+            ClearTable();
+        return static_cast<QKeyEvent *>(E)->key() != Qt::Key_Escape && static_cast<QKeyEvent *>(E)->key() != Qt::Key_Tab
+               && static_cast<QKeyEvent *>(E)->key() != Qt::Key_Backtab;
+    }
+    return QWidget::eventFilter(Watched, E);
+}
+
 void TFullAutoPullForm::keyPressEvent(QKeyEvent *E)
 {
     if (E->key() == Qt::Key_Escape && E->modifiers() == Qt::NoModifier) {
@@ -232,12 +286,13 @@ void TFullAutoPullForm::keyPressEvent(QKeyEvent *E)
     QWidget::keyPressEvent(E);
 }
 
-bool TFullAutoPullForm::ChooseTable(const QString &Table)
+bool TFullAutoPullForm::ChooseTable(const QString &Table, int TableId)
 {
     // Only a table the server has, so its name can stand in a statement.
     if (Table.isEmpty() || Table.contains(u']') || !MethodAdminClient->CheckIfTableExist(Table))
         return false;
     FTable = Table;
+    edtTableId->setText(QString::number(TableId));
     edtTableName->setText(Table);
     FillFieldNames();
     return true;
@@ -245,21 +300,10 @@ bool TFullAutoPullForm::ChooseTable(const QString &Table)
 
 void TFullAutoPullForm::FillFieldNames()
 {
-    FColumns.clear();
     FColumnTypesBlob.clear();
-    if (FTable.isEmpty())
+    FColumns = TableColumnNames(FTable, &FColumnTypesBlob);
+    if (FColumns.isEmpty())
         return;
-    TClientDataSet D;
-    OpenProviderDataSet(&D, QStringLiteral("FillFieldsNames"), QStringLiteral("Select * From ") + Bracket(FTable) +
-                                                                   QStringLiteral(" Where 1=0"),
-                        QString(), true);
-    if (!D.Active())
-        return;
-    for (TField *F : D.Fields()) {
-        FColumns << F->FieldName();
-        if (F->IsBlob())
-            FColumnTypesBlob << F->FieldName();
-    }
     for (QComboBox *C : {cmbIdField, cmbNameField, cmbPhotoField, cmbBadgeField}) {
         const QString Was = C->currentText();
         C->clear();
@@ -268,6 +312,24 @@ void TFullAutoPullForm::FillFieldNames()
     }
     cmbPhotoField->insertItem(0, QString());
     cmbPhotoField->setCurrentIndex(0);
+}
+
+QStringList TableColumnNames(const QString &Table, QStringList *BlobColumns)
+{
+    QStringList Names;
+    if (Table.isEmpty() || Table.contains(u']'))
+        return Names;
+    TClientDataSet D;
+    OpenProviderDataSet(&D, QStringLiteral("FillFieldsNames"),
+                        QStringLiteral("Select * From ") + Bracket(Table) + QStringLiteral(" Where 1=0"), QString(), true);
+    if (!D.Active())
+        return Names;
+    for (TField *F : D.Fields()) {
+        Names << F->FieldName();
+        if (BlobColumns && F->IsBlob())
+            *BlobColumns << F->FieldName();
+    }
+    return Names;
 }
 
 QString TFullAutoPullForm::Column(QComboBox *Box) const
@@ -327,8 +389,35 @@ QList<TPollClock> TFullAutoPullForm::LoadClocks()
 void TFullAutoPullForm::ClockDone(const TClockOutcome &O)
 {
     if (O.Ok) {
-        List.ProcessFile(O.ConvertedFile, ClientSetup.BadgeDigits, [this](const QByteArray &B) { return FindEmployee(B); },
-                         FCounters);
+        pnlConnecting->show();
+        imgDone->hide();
+        lblProcessing->setEnabled(true);
+        // The bar runs through this file's lines (each file from the start).
+        pbProgress->setRange(0, int(qMax<qint64>(1, CountFileLines(O.ConvertedFile))));
+        pbProgress->setValue(0);
+        repaint();
+        int Lines = 0;
+        List.ProcessFile(
+            O.ConvertedFile, ClientSetup.BadgeDigits, [this](const QByteArray &B) { return FindEmployee(B); }, FCounters,
+            [this, &Lines] {
+                pbProgress->setValue(qMin(pbProgress->maximum(), ++Lines));
+                if (Lines % 64 == 0)   // repaint now and then, without taking the user's input meanwhile
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
+        pbProgress->setValue(pbProgress->maximum());
+        pnlConnecting->hide();
+        imgDone->show();
+        // What the clock gave but could not be read counts as errors, and
+        // the user is told where those lines are kept.
+        FCounters.Skipped += O.Skipped;
+        if (!O.RejectsFile.isEmpty()) {
+            lblRejects->setText(BiText(QStringLiteral("سطور لم تقرأ من الساعة %1 محفوظة في: %2"),
+                                       QStringLiteral("Lines of clock %1 that could not be read are kept in: %2"))
+                                    .arg(O.ClockId)
+                                    .arg(QDir::toNativeSeparators(O.RejectsFile)));
+            lblRejects->show();
+            AppendLogLine(QStringLiteral("Clock %1: %2 unreadable lines kept in %3").arg(O.ClockId).arg(O.Skipped).arg(O.RejectsFile));
+        }
     }
     lblDays->setText(QString::number(FCounters.Days));
     lblProcessed->setText(QString::number(FCounters.Processed));
@@ -440,8 +529,14 @@ bool TFullAutoPullForm::ShowArchived(const QVariant &EmpId, const QString &Ref)
             }
             C.Ref.clear(); // the local copy went away: fetch it again
         }
+    // The archive finds the picture by its reference; the record number
+    // travels as 32 bits, so an id that does not fit (or is text) is sent as
+    // 0 rather than cut to some other record's number.
+    bool IsNumber = false;
+    const qlonglong Id = EmpId.toLongLong(&IsNumber);
+    const int AutoNo = IsNumber && Id >= std::numeric_limits<int>::min() && Id <= std::numeric_limits<int>::max() ? int(Id) : 0;
     int ListId = 0;
-    QIODevice *S = MethodAdminClient->DocCopyOutForPreview(EmpId.toInt(), CurrentUserInfo.UserId, FTable,
+    QIODevice *S = MethodAdminClient->DocCopyOutForPreview(AutoNo, CurrentUserInfo.UserId, FTable,
                                                            Column(cmbPhotoField), Ref, ListId);
     if (!S)
         return false;

@@ -11,6 +11,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
@@ -21,18 +22,27 @@ public:
     explicit TFullAutoPullForm(QWidget *Owner = nullptr);
     ~TFullAutoPullForm() override;
 
-    QLineEdit *edtTableName, *edtFilterId, *edtFilterName;
+    QLineEdit *edtTableId, *edtTableName, *edtFilterId, *edtFilterName;
     QPushButton *xbtntable, *btnOn, *btn_Cancel, *btnFilter, *btnSearchTable;
     QComboBox *cmbIdField, *cmbNameField, *cmbPhotoField, *cmbBadgeField;
     QTabWidget *Pages;
     QTableWidget *grdTrans, *grdResult;
     QLabel *imgEmployee, *imgClockPhoto, *lblDays, *lblProcessed, *lblErrors, *lblStatus;
+    QLabel *lblRejects; // names the file keeping lines a conversion could not read
+    // While a clock's transactions are processed: the "Connecting Clock"
+    // panel shows, the "Processing transactions" label is enabled and the bar
+    // steps through the file's lines; the done mark shows when it ends.
+    QLabel *pnlConnecting, *lblProcessing, *imgDone;
+    QProgressBar *pbProgress;
     TClockPoller *Poller;
     TAttendanceList List;
 
     // Takes Table as the employee table when the server's catalogue has it,
-    // and lists its columns in the four column lists.
-    bool ChooseTable(const QString &Table);
+    // and lists its columns in the four column lists; TableId shows in the
+    // picker's edit.
+    bool ChooseTable(const QString &Table, int TableId = 0);
+    // Backspace in the table name: no table (id "0", no name).
+    void ClearTable();
     void FillFieldNames();
     // The chosen columns, each one the table really has; empty when not.
     QString Column(QComboBox *Box) const;
@@ -48,6 +58,7 @@ public:
     static QString ClockPhotoPath(const QString &Name);
 
 protected:
+    bool eventFilter(QObject *Watched, QEvent *E) override;
     void closeEvent(QCloseEvent *E) override;
     void keyPressEvent(QKeyEvent *E) override;
 
@@ -67,6 +78,10 @@ private:
     TProcessCounters FCounters;
     bool FCloseWanted = false;
 };
+
+// The columns of Table through the provider "FillFieldsNames"; BlobColumns
+// gets those holding BLOB data. Empty when the table cannot be read.
+QStringList TableColumnNames(const QString &Table, QStringList *BlobColumns = nullptr);
 
 // Opens a new attendance search window.
 void ShowFingerSearch();

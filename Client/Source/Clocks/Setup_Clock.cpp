@@ -1,10 +1,12 @@
 #include "Client/Source/Clocks/Setup_Clock.h"
 #include "Client/Source/Clocks/Clock_Manager_client.h"
+#include "Client/Source/Clocks/Finger_Search.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/FormParts.h"
 #include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/ProviderData.h"
+#include "Client/Source/Core/SelectTable.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Core/StyleForm.h"
 #include "Library/K11/K11_App.h"
@@ -28,6 +30,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -196,14 +199,26 @@ TSetupClock::TSetupClock(QWidget *Owner) : QDialog(Owner)
         auto *E = new QLineEdit(Text, pnlAmano);
         E->setObjectName(QLatin1String(Name));
         E->setGeometry(R);
+        E->setReadOnly(true);
         return E;
     };
-    lblAmanoTable = PanelLabel("lblAmanoTable", QRect(6, 8, 90, 22), QStringLiteral("جدول الموظفين:"), QStringLiteral("Table:"));
-    edtAmanoTable = PanelEdit("edtAmanoTable", QRect(100, 8, 130, 22), QStringLiteral("Employees"));
-    lblAmanoBadge = PanelLabel("lblAmanoBadge", QRect(240, 8, 100, 22), QStringLiteral("كود الموظف"), QStringLiteral("Badge  field:"));
-    edtAmanoBadge = PanelEdit("edtAmanoBadge", QRect(344, 8, 120, 22), QStringLiteral("Badge"));
-    lblAmanoName = PanelLabel("lblAmanoName", QRect(474, 8, 90, 22), QStringLiteral("حقل الاسم:"), QStringLiteral("Name field:"));
-    edtAmanoName = PanelEdit("edtAmanoName", QRect(568, 8, 160, 22), QStringLiteral("Name_a"));
+    auto PanelList = [this](const char *Name, const QRect &R) {
+        auto *C = new QComboBox(pnlAmano);
+        C->setObjectName(QLatin1String(Name));
+        C->setGeometry(R);
+        return C;
+    };
+    lblAmanoTable = PanelLabel("lblAmanoTable", QRect(6, 8, 86, 22), QStringLiteral("جدول الموظفين:"), QStringLiteral("Table:"));
+    edtAmanoTableId = PanelEdit("edtAmanoTableId", QRect(94, 8, 38, 22), QStringLiteral("0"));
+    xbtntable = new QPushButton(QStringLiteral("..."), pnlAmano);
+    xbtntable->setObjectName(QStringLiteral("xbtntable"));
+    xbtntable->setGeometry(134, 8, 26, 22);
+    connect(xbtntable, &QPushButton::clicked, this, Guarded([this](bool) { xbtntableClick(); }));
+    edtAmanoTable = PanelEdit("edtAmanoTable", QRect(162, 8, 104, 22), QString());
+    lblAmanoBadge = PanelLabel("lblAmanoBadge", QRect(270, 8, 96, 22), QStringLiteral("كود الموظف"), QStringLiteral("Badge  field:"));
+    cmbAmanoBadge = PanelList("cmbAmanoBadge", QRect(368, 8, 116, 22));
+    lblAmanoName = PanelLabel("lblAmanoName", QRect(488, 8, 82, 22), QStringLiteral("حقل الاسم:"), QStringLiteral("Name field:"));
+    cmbAmanoName = PanelList("cmbAmanoName", QRect(572, 8, 160, 22));
     auto PanelButton = [this](const char *Name, int Left, const QString &A, const QString &E, TAmanoExchange Which) {
         auto *B = new Tk11BitBtn(pnlAmano);
         B->setObjectName(QLatin1String(Name));
@@ -412,6 +427,31 @@ void TSetupClock::cmbTypeChange()
     ShowAmanoPanel();
 }
 
+void TSetupClock::xbtntableClick()
+{
+    int Id = 0;
+    QString Name, Sql, Schema, Lists, Parent;
+    if (SelectTable(Id, Name, Sql, Schema, Lists, Parent, false))
+        ChooseAmanoTable(Id, Name);
+    else
+        FillFieldNames();
+}
+
+void TSetupClock::ChooseAmanoTable(int TableId, const QString &Table)
+{
+    edtAmanoTableId->setText(QString::number(TableId));
+    edtAmanoTable->setText(Table);
+    FillFieldNames();
+}
+
+void TSetupClock::FillFieldNames()
+{
+    for (const QString &Column : TableColumnNames(edtAmanoTable->text().trimmed()))
+        for (QComboBox *List : {cmbAmanoBadge, cmbAmanoName})
+            if (List->findText(Column) < 0)
+                List->addItem(Column);
+}
+
 void TSetupClock::ShowAmanoPanel()
 {
     pnlAmano->setVisible(db->Active() && !db->IsEmpty() && cmbType->currentData().toInt() == 7);
@@ -466,8 +506,8 @@ void TSetupClock::AmanoClick(TAmanoExchange Which)
 
     QList<TAmanoEmployee> Rows;
     if (Which == aeEmployeesTo) {
-        const QString Table = edtAmanoTable->text().trimmed(), Id = edtAmanoBadge->text().trimmed(),
-                      Name = edtAmanoName->text().trimmed();
+        const QString Table = edtAmanoTable->text().trimmed(), Id = cmbAmanoBadge->currentText().trimmed(),
+                      Name = cmbAmanoName->currentText().trimmed();
         if (!PlainName(Table) || !PlainName(Id) || !PlainName(Name))
             ShowErrorAbort(BiText(QStringLiteral("اسم الجدول أو الحقل غير صحيح."),
                                   QStringLiteral("The table or field name is not valid.")),

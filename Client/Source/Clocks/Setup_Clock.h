@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QTableWidget;
 class TClientDataSet;
 class TDataSource;
@@ -49,9 +50,14 @@ public:
     TsDBGridMod *grdClocks;
     // The Amano panel: employees and fingerprints exchanged with the current
     // Amano clock.
+    // The employee table comes from the table picker (its id in the picker
+    // edit, its name beside it); its badge and name columns from lists of
+    // the table's columns.
     Tk11Panel *pnlAmano;
     Tk11Label *lblAmanoTable, *lblAmanoBadge, *lblAmanoName;
-    QLineEdit *edtAmanoTable, *edtAmanoBadge, *edtAmanoName;
+    QLineEdit *edtAmanoTableId, *edtAmanoTable;
+    QPushButton *xbtntable;
+    QComboBox *cmbAmanoBadge, *cmbAmanoName;
     Tk11BitBtn *btnToAmano, *btnFingersFromAmano, *btnFingersToAmano;
 
     // The rows of the chosen connection type with the values stored in Settings.
@@ -62,6 +68,13 @@ public:
     // Runs one exchange with the current clock, when it is an Amano clock
     // shown (not edited); the buttons stay disabled while it runs.
     void AmanoClick(TAmanoExchange Which);
+    // The table picker's button: a table chosen there (OK) becomes the
+    // employee table; the column lists are filled in any case.
+    void xbtntableClick();
+    void ChooseAmanoTable(int TableId, const QString &Table);
+    // Adds the chosen table's columns to both column lists (names of earlier
+    // tables stay).
+    void FillFieldNames();
 
 private:
     void FxBeforeOpen();

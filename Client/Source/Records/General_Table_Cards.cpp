@@ -1,11 +1,13 @@
 // The data-entry form's cards: printing the selected records through the
 // design list, and the side card that follows the current record.
+#include "Client/Source/Cards/CardDocument.h"
 #include "Client/Source/Cards/CardPrint.h"
 #include "Client/Source/Cards/ReportList.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Records/General_Table_Form.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Controls.h"
+#include "Library/K11/K11_TextUtils.h"
 #include "Library/K60/K60_DBGrid.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/Field.h"
@@ -13,6 +15,7 @@
 #include "Platform/Report/ReportDBDataset.h"
 #include "Platform/Report/ReportPreview.h"
 
+#include <QFile>
 #include <QFrame>
 #include <QScopeGuard>
 
@@ -48,6 +51,14 @@ void StoreCountedPrint(TGeneralTableForm &F, double AutoNo, int Count)
 
 } // namespace
 
+QByteArray TGeneralTableForm::CardArchivedPicture(const QString &Field)
+{
+    // Through the form's picture cache: each archived picture is fetched from
+    // the server once per record and reference.
+    QFile File(PictureFileOf(Field));
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
 void TGeneralTableForm::btnPrintClick()
 {
     if (!dbTable->Active())
@@ -57,10 +68,11 @@ void TGeneralTableForm::btnPrintClick()
     TCardPrintOptions O;
     O.TableId = TableId;
     O.TableName = TableName;
-    O.PdfFile = CardPdfFile;
     O.PrinterName = ReadIniValue(QStringLiteral("GenSetting"), QStringLiteral("CPrinter"), QString()).toString().trimmed();
+    O.PrinterIndex = StrToIntOrZero(ReadIniValue(QStringLiteral("GenSetting"), QStringLiteral("CPrinterIndex"), -1).toString());
     O.Preview = cbPreview->Checked();
     O.ColorFields = ColorFields;
+    O.FetchArchived = [this](const QString &Field, const QString &) { return CardArchivedPicture(Field); };
     O.OnCounted = [this](double AutoNo, int Count) { StoreCountedPrint(*this, AutoNo, Count); };
     // The run walks the records: nothing follows its scrolls.
     const TBookmark Current = dbTable->GetBookmark();
@@ -107,12 +119,14 @@ void TGeneralTableForm::RefreshCardPreview()
         AppendLogLine(QStringLiteral("Card preview: ") + Error);
         return;
     }
+    FitOldCardPages(*Rep);
     FCardDS = std::make_shared<TfrxDBDataset>(QStringLiteral("dbTable"), dbTable);
     FCardDS->RangeBegin = TfrxDataSet::rbCurrent;
     FCardDS->RangeEnd = TfrxDataSet::reCurrent;
     Rep->AddDataSet(FCardDS.get());
     FCardFiller = std::make_shared<TCardFiller>(*dbReports, *dbTable, TableName);
     FCardFiller->ColorFields = ColorFields;
+    FCardFiller->FetchArchived = [this](const QString &Field, const QString &) { return CardArchivedPicture(Field); };
     FCardFiller->Attach(*Rep);
     FCardRep = Rep;
     Rep->SetPreview(frxPreview1);

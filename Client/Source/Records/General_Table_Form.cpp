@@ -973,10 +973,12 @@ void TGeneralTableForm::DBGAfterScroll()
 {
     if (!DBG->Active() || DBG->IsEmpty() || ParentField.isEmpty())
         return;
-    PreviewRefreshOn = false;
+    // A parent that is no column of the table chooses nothing; the side card
+    // keeps following the records.
     TField *Row = DBG->FindField(QStringLiteral("Row_data"));
     if (!FColumns.contains(ParentField, Qt::CaseInsensitive) || !Row)
         return;
+    PreviewRefreshOn = false;
     dbTable->Close();
     OpenProviderDataSet(dbTable, FProvider,
                         QStringLiteral("Select * from [%1] where [%2] = :item").arg(TableName, ParentField), QString(), false);

@@ -138,8 +138,6 @@ public:
     TClientDataSet *dbReports;
     TfrxPreview *frxPreview1;
     TfrxReport *CardPreviewReport() const { return FCardRep.get(); }
-    // Cards go into this PDF file instead of the card printer when set.
-    QString CardPdfFile;
 
     // Record pictures.
     QList<TImage_List> ImageList;
@@ -200,6 +198,8 @@ private:
     // a save of that record goes through.
     void StorePendingPictures();
     QString PictureFileOf(const QString &FieldName);
+    // The bytes of an archived picture of the current record, for its card.
+    QByteArray CardArchivedPicture(const QString &Field);
 
     QString FProvider, FTempDir;
     QStringList FColumns, FNumericColumns, FDateColumns;

@@ -1,5 +1,7 @@
 // A simulated attendance clock on 127.0.0.1 for trying the program without a
-// device. Fixture lines: "user id,yyyy-MM-dd HH:mm:ss,state[,verify]".
+// device, or on a serial line (e.g. one end of a socat pseudo-terminal pair),
+// optionally behind a modem that answers a dial command. Fixture lines:
+// "user id,yyyy-MM-dd HH:mm:ss,state[,verify]".
 
 #include "Platform/Devices/ZkSimulatedClock.h"
 
@@ -8,6 +10,9 @@
 #include <QFile>
 #include <QTextStream>
 #include <cstdio>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -20,6 +25,8 @@ int main(int argc, char **argv)
   P.addOption({QStringLiteral("key"), QStringLiteral("Comm key the clock asks for."), QStringLiteral("key")});
   P.addOption({QStringLiteral("layout"), QStringLiteral("Record layout: 40, 16 or 8 bytes."), QStringLiteral("bytes"), QStringLiteral("40")});
   P.addOption({QStringLiteral("fixture"), QStringLiteral("File of punches."), QStringLiteral("file")});
+  P.addOption({QStringLiteral("serial"), QStringLiteral("Serve this serial device instead of a port."), QStringLiteral("device")});
+  P.addOption({QStringLiteral("modem"), QStringLiteral("On the serial line, answer a dial command first.")});
   P.process(App);
 
   TZkClockFixture F;
@@ -56,6 +63,24 @@ int main(int argc, char **argv)
     }
   }
   TZkSimulatedClock Clock(F, P.isSet(QStringLiteral("udp")) ? TZkSimulatedClock::Udp : TZkSimulatedClock::Tcp);
+  if (P.isSet(QStringLiteral("serial"))) {
+    const QByteArray Device = QFile::encodeName(P.value(QStringLiteral("serial")));
+    const int Fd = ::open(Device.constData(), O_RDWR | O_NOCTTY);
+    if (Fd < 0) {
+      std::fprintf(stderr, "cannot open %s\n", Device.constData());
+      return 1;
+    }
+    termios Line{};
+    if (::tcgetattr(Fd, &Line) == 0) {   // a terminal: raw bytes, no echo
+      ::cfmakeraw(&Line);
+      ::tcsetattr(Fd, TCSANOW, &Line);
+    }
+    Clock.StartSerial(Fd, P.isSet(QStringLiteral("modem")));
+    std::printf("serving %s%s, %lld punches\n", Device.constData(), P.isSet(QStringLiteral("modem")) ? " (modem)" : "",
+                static_cast<long long>(F.Records.size()));
+    std::fflush(stdout);
+    return App.exec();
+  }
   const quint16 Port = Clock.Start(quint16(P.value(QStringLiteral("port")).toUInt()));
   if (!Port) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%s\n", qPrintable(P.value(QStringLiteral("port"))));

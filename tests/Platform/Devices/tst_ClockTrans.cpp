@@ -9,6 +9,7 @@
 #include "Platform/Devices/ClockTestFiles.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,6 +28,7 @@ private slots:
     void conversions();
     void unwritableLineFailsTheConversion();
     void processing();
+    void benchRunStartsFromAnEmptyOutput();
 };
 
 void tst_ClockTrans::settingsDefaults_data()
@@ -259,6 +261,33 @@ void tst_ClockTrans::processing()
     QCOMPARE(S.Unknown, 1);
     QCOMPARE(S.Bad, 1);
     QCOMPARE(ReadAll(Out), QByteArray("7,20240309,510,0,3,\r\n7,20240309,510,0,4,p\r\n7,20240309,511,0,3,\r\n"));
+}
+
+void tst_ClockTrans::benchRunStartsFromAnEmptyOutput()
+{
+    // The benchmark's own side, run twice on the same files: the second run
+    // must not add to what the first converted.
+    const QString Bench = qEnvironmentVariable("HV_BIN_DIR") + QStringLiteral("/bench_ClockTrans");
+    if (!QFile::exists(Bench))
+        QSKIP("bench_ClockTrans is not built");
+    QTemporaryDir Dir;
+    const QString Raw = Dir.filePath(QStringLiteral("raw.txt")), Emp = Dir.filePath(QStringLiteral("emp.txt")),
+                  Conv = Dir.filePath(QStringLiteral("conv.txt")), Out = Dir.filePath(QStringLiteral("out.txt"));
+    WriteAll(Raw, "1, 2024/3/9, 8:5, 45, 0, 0, 0\r\n2, 2024/3/9, 9:0, 00046, 0, 0, 0\r\n");
+    WriteAll(Emp, "00045,7\n00046,8\n");
+    QByteArray First;
+    for (int Run = 0; Run < 2; ++Run) {
+        QProcess P;
+        P.start(Bench, {QStringLiteral("--run"), Raw, Emp, Conv, Out});
+        QVERIFY(P.waitForFinished(30000));
+        QCOMPARE(P.exitCode(), 0);
+        QCOMPARE(P.readAllStandardOutput().trimmed(), QByteArray("kept 2 duplicates 0 unknown 0 bad 0"));
+        if (Run == 0)
+            First = ReadAll(Conv);
+        else
+            QCOMPARE(ReadAll(Conv), First);
+    }
+    QCOMPARE(First.count("\r\n"), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_ClockTrans)

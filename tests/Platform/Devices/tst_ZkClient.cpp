@@ -3,8 +3,13 @@
 
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace ZkProtocol;
 
@@ -151,7 +156,7 @@ private slots:
     } else if (Fault == QLatin1String("garbage")) {
       F.GarbageAt = CMD_READ_BUFFER;
     } else if (Fault == QLatin1String("drop")) {
-      F.DropAfterFrames = 3;
+      F.DropAfterFrames = Transport == TZkSimulatedClock::Tcp ? 0 : 3;   // TCP: a chunk is one frame
     } else if (Fault == QLatin1String("silent")) {
       F.SilentAt = CMD_PREPARE_BUFFER;
     } else if (Fault == QLatin1String("slow")) {
@@ -211,7 +216,8 @@ private slots:
     QTest::newRow("date and time together") << "45\t2025/03/15 08:30:00\t830\t0\t0" << "000045|2025-03-15|08:30|0";
     QTest::newRow("converted layout again") << "20250315,000045,510,1,3" << "000045|2025-03-15|08:30|1";
     QTest::newRow("seven-character date") << "45\t2025315\t830\t0\t1" << "";
-    QTest::newRow("badge not digits") << "4A\t20250315\t830\t0\t1" << "";
+    QTest::newRow("text badge kept as it is") << "E456\t20250315\t830\t0\t1" << "E456|2025-03-15|08:30|1";
+    QTest::newRow("text badge, converted layout") << "20250315,AB-7,510,0,3" << "AB-7|2025-03-15|08:30|0";
     QTest::newRow("no such day") << "45\t20250231\t830\t0\t1" << "";
     QTest::newRow("no such time") << "45\t20250315\t2561\t0\t1" << "";
     QTest::newRow("garbage") << "\x01\x02zz" << "";
@@ -261,6 +267,114 @@ private slots:
     QCOMPARE(R.Punches[0], (TDevicePunch{"17", QDate(2025, 3, 15), QTime(8, 30, 5), 0, {}}));
     QCOMPARE(R.Punches[1].State, 1);
     QCOMPARE(R.Punches[2].State, 2);   // overtime-in and the like are "other"
+  }
+
+  // A client that opens a probe connection first (and one that keeps it open
+  // while it talks on a second) is answered on the second.
+  void simulatorAnswersASecondConnection()
+  {
+    TZkSimulatedClock Clock(Fixture(40, 5));
+    const quint16 Port = Clock.Start();
+    for (bool CloseProbe : {false, true}) {
+      QTcpSocket Probe;
+      Probe.connectToHost(QHostAddress::LocalHost, Port);
+      QVERIFY(Probe.waitForConnected(2000));
+      if (CloseProbe)
+        Probe.disconnectFromHost();
+      TZkClient Client;
+      QVERIFY2(Client.Connect(Conn(Port, TZkSimulatedClock::Tcp, 1500)), qPrintable(Client.LastError()));
+      TZkAttendance Att;
+      QVERIFY2(Client.ReadAttendance(Att), qPrintable(Client.LastError()));
+      QCOMPARE(Att.Records.size(), 5);
+      Client.Disconnect();
+    }
+  }
+
+  // Over TCP a buffered-read chunk comes as one data frame, as devices send it.
+  void simulatorSendsAChunkInOneTcpFrame()
+  {
+    TZkSimulatedClock Clock(Fixture(40, 2000));   // 80,004 bytes: two chunks
+    const quint16 Port = Clock.Start();
+    QTcpSocket S;
+    S.connectToHost(QHostAddress::LocalHost, Port);
+    QVERIFY(S.waitForConnected(2000));
+    QByteArray In;
+    uint16_t Reply = 0;
+    auto Ask = [&](uint16_t Command, const QByteArray &Payload, int Frames) {
+      S.write(WrapTcp(BuildPacket(Command, 0x1234, Reply++, Payload)));
+      QList<TPacket> Got;
+      QElapsedTimer T;
+      T.start();
+      while (Got.size() < Frames && T.elapsed() < 5000) {
+        QByteArray Frame;
+        if (TakeTcpFrame(In, Frame) == TFrameResult::Frame)
+          Got << *ParsePacket(Frame);
+        else if (S.waitForReadyRead(100))
+          In += S.readAll();
+      }
+      return Got;
+    };
+    QCOMPARE(Ask(CMD_CONNECT, {}, 1).value(0).Command, uint16_t(CMD_ACK_OK));
+    const TPacket Ready = Ask(CMD_PREPARE_BUFFER, QByteArray("\x01\x0D\x00\x00\x00\x00\x00\x00\x00\x00\x00", 11), 1).value(0);
+    QCOMPARE(Ready.Command, uint16_t(CMD_ACK_OK));
+    QCOMPARE(GetU32(Ready.Payload, 1), 80004u);
+    QByteArray Req(8, '\0');
+    PutU32(Req, 0, 0);
+    PutU32(Req, 4, TcpChunkSize);
+    const QList<TPacket> Chunk = Ask(CMD_READ_BUFFER, Req, 3);
+    QCOMPARE(Chunk.size(), 3);
+    QCOMPARE(Chunk[0].Command, uint16_t(CMD_PREPARE_DATA));
+    QCOMPARE(Chunk[1].Command, uint16_t(CMD_DATA));
+    QCOMPARE(Chunk[1].Payload.size(), TcpChunkSize);
+    QCOMPARE(Chunk[2].Command, uint16_t(CMD_ACK_OK));
+  }
+
+  // The program on a serial line behind a modem: the far end of a
+  // pseudo-terminal dials, then speaks the protocol.
+  void standaloneSimulatorOnASerialLine()
+  {
+    int Master = -1, Slave = -1;
+    char Name[256] = {};
+    QVERIFY(::openpty(&Master, &Slave, Name, nullptr, nullptr) == 0);
+    ::close(Slave);
+    QProcess Sim;
+    Sim.start(qEnvironmentVariable("HV_BIN_DIR") + QStringLiteral("/zk-clock-sim"),
+              {QStringLiteral("--serial"), QString::fromLatin1(Name), QStringLiteral("--modem")});
+    QVERIFY(Sim.waitForStarted(5000));
+    QVERIFY(Sim.waitForReadyRead(5000));
+    QVERIFY2(Sim.readLine().startsWith("serving "), "no banner");
+    auto Exchange = [&](const QByteArray &Out, const QByteArray &Until) {
+      QByteArray In;
+      if (::write(Master, Out.constData(), size_t(Out.size())) != Out.size())
+        return In;
+      QElapsedTimer T;
+      T.start();
+      while (!In.contains(Until) && T.elapsed() < 5000) {
+        pollfd P{Master, POLLIN, 0};
+        if (::poll(&P, 1, 100) > 0 && (P.revents & POLLIN)) {
+          char B[512];
+          const ssize_t N = ::read(Master, B, sizeof B);
+          if (N > 0)
+            In.append(B, N);
+        }
+      }
+      return In;
+    };
+    termios Line{};
+    ::tcgetattr(Master, &Line);
+    ::cfmakeraw(&Line);
+    ::tcsetattr(Master, TCSANOW, &Line);
+    QVERIFY(Exchange("ATDT 555\r", "CONNECT").contains("CONNECT"));
+    QByteArray Reply = Exchange(WrapTcp(BuildPacket(CMD_CONNECT, 0, 0)), QByteArray("\xD0\x07", 2));
+    const int At = int(Reply.indexOf("\x50\x50\x82\x7D"));
+    QVERIFY2(At >= 0, Reply.toHex().constData());
+    Reply.remove(0, At);
+    QByteArray Packet;
+    QCOMPARE(TakeTcpFrame(Reply, Packet), TFrameResult::Frame);
+    QCOMPARE(ParsePacket(Packet)->Command, uint16_t(CMD_ACK_OK));
+    Sim.kill();
+    Sim.waitForFinished(3000);
+    ::close(Master);
   }
 
   void badRecordsSkippedAndCounted()

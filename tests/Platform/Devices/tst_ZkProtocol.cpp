@@ -147,20 +147,32 @@ private slots:
     }
   }
 
-  void sixteenByteStateAndVerifyEitherOrder()
+  // Byte 8 is the verify type, byte 9 the in/out state, as devices in the
+  // field send them: every state with every verify kind reads back as sent.
+  void sixteenByteVerifyTypeThenState()
   {
-    TAttRecord A;
-    A.UserId = QStringLiteral("5");
-    A.Time = QDateTime(QDate(2025, 5, 5), QTime(5, 5, 5));
-    QByteArray R = EncodeRecord(A, 16);
-    R[8] = char(1);    // the manual's reading: state then verify type
-    R[9] = char(15);
-    QCOMPARE(DecodeAttendance(MakeDataset(R), 1).Records[0].State, uint8_t(1));
-    R[8] = char(15);   // the other reading: face verification first
-    R[9] = char(1);
-    const TAttRecord D = DecodeAttendance(MakeDataset(R), 1).Records[0];
-    QCOMPARE(D.State, uint8_t(1));
-    QCOMPARE(D.VerifyType, uint8_t(15));
+    QByteArray Records;
+    QList<QPair<int, int>> Sent;
+    for (int Verify : {1, 3, 4, 15})
+      for (int State = 0; State <= 5; ++State) {
+        QByteArray R(16, '\0');
+        PutU32(R, 0, 100u + uint32_t(Sent.size()));
+        PutU32(R, 4, EncodeTime(QDateTime(QDate(2025, 5, 5), QTime(5, 5, 5))));
+        R[8] = char(Verify);
+        R[9] = char(State);
+        Records += R;
+        Sent << qMakePair(Verify, State);
+      }
+    const TDecodedLog Log = DecodeAttendance(MakeDataset(Records), int(Sent.size()));
+    QCOMPARE(Log.Records.size(), Sent.size());
+    for (int I = 0; I < Sent.size(); ++I) {
+      QCOMPARE(int(Log.Records[I].VerifyType), Sent[I].first);
+      QCOMPARE(int(Log.Records[I].State), Sent[I].second);
+      // and the simulated clock writes them at the same places
+      const QByteArray Back = EncodeRecord(Log.Records[I], 16);
+      QCOMPARE(int(uint8_t(Back[8])), Sent[I].first);
+      QCOMPARE(int(uint8_t(Back[9])), Sent[I].second);
+    }
   }
 
   void datasetsThatCannotBeRecords()

@@ -66,8 +66,11 @@ void BuildListLayout(TfrxReport &R, const QString &TableName, const QList<TListC
     Count->Font.Size = 10;
     Count->HAlign = haLeft;
 
+    // Rows grow for a value that wraps; every cell of a row takes its height.
     auto *Header = AddBand<TfrxHeader>(R, *Page, 80, 20);
+    Header->Stretched = true;
     auto *Data = AddBand<TfrxMasterData>(R, *Page, 100, 20);
+    Data->Stretched = true;
     Data->DataSetName = ListDataSetName;
     const int W = ListColumnWidth(int(Columns.size()));
     const int AllLines = ftLeft | ftRight | ftTop | ftBottom;
@@ -78,6 +81,7 @@ void BuildListLayout(TfrxReport &R, const QString &TableName, const QList<TListC
         H->Color = clYellow;
         H->Frame.Typ = AllLines;
         H->Font.Style = fsBold;
+        H->StretchMode = smMaxHeight;
         if (C.IsBlob) {
             auto *P = AddView<TfrxPictureView>(R, *Data, Left, 0, W, 20);
             P->DataSetName = ListDataSetName;
@@ -91,10 +95,17 @@ void BuildListLayout(TfrxReport &R, const QString &TableName, const QList<TListC
             M->DataField = C.Name;
             M->HAlign = haRight;
             M->Frame.Typ = AllLines;
+            M->StretchMode = smMaxHeight;
         }
         Left += W;
     }
 
     auto *Footer = AddBand<TfrxPageFooter>(R, *Page, 0, 20);
     AddText(R, *Footer, Generated.toString(QStringLiteral("yyyy-MM-dd  HH:mm:ss")), 0, 0, 400, 20, 8, haLeft);
+}
+
+void FitListText(TfrxView *View)
+{
+    if (auto *M = dynamic_cast<TfrxMemoView *>(View))
+        M->ShrinkToFit();
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 class TfrxReport;
+class TfrxView;
 
 struct TListColumn {
     QString Name;
@@ -24,3 +25,8 @@ int ListColumnWidth(int N);
 // title, none when empty or unreadable; Generated: the time the footer shows.
 void BuildListLayout(TfrxReport &R, const QString &TableName, const QList<TListColumn> &Columns,
                      const QString &LogoFile, const QDateTime &Generated);
+
+// The list's before-print hook: a text whose word is wider than its cell
+// prints smaller, so no value is cut (a value of several words wraps and
+// its row grows).
+void FitListText(TfrxView *View);

@@ -553,6 +553,7 @@ void TRepUserTable::PrintClick()
             if (LoadReportFile(*Rep, LayoutFile(), PrinterIndex, true)) {
                 DSRep->SetDataSet(dbTable);
                 Rep->AddDataSet(DSRep);
+                Rep->OnBeforePrint = FitListText;
                 Rep->Variables.SetValue(QStringLiteral("RecordCount"),
                                         u'\'' + QString::number(dbTable->RecordCount()) + Fx->GetBiText(2) + u'\'');
                 if (Rep->PrepareReport(true))

@@ -199,7 +199,7 @@ void ReadForeignCardDesign(const TfrxReport &R, TCardDesignContent &C)
     for (TfrxReportPage *P : R.ReportPages()) {
         // The page's paper in millimetres back to the side's screen pixels.
         auto Pixels = [&](double MM, const char *Which) {
-            const int Px = qRound(MM / CardMMPerPixel);
+            const int Px = qRound(MM / OldCardMMPerPixel);
             if (MM > 0 && Px > 0 && Px <= MaxSidePixels)
                 return Px;
             Warn(&C.Warnings, QStringLiteral("The %1 page is %2 mm %3: the side keeps its size")

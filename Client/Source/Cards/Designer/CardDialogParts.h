@@ -1,5 +1,7 @@
 #pragma once
 // Small pieces the card design dialogs share.
+#include "Client/Source/Cards/CardDocument.h"
+
 #include <QString>
 
 class QBoxLayout;
@@ -8,8 +10,6 @@ class QKeyEvent;
 class QLabel;
 class QPushButton;
 
-// Screen pixels per millimetre of the card sizes the dialogs show.
-constexpr double CardPixelsPerMM = 3.77953;
 // A side's size as the properties dialog shows it in millimetres, and back.
 int PixelsToShownMM(int Pixels);
 int ShownMMToPixels(int Millimetres);

@@ -749,6 +749,7 @@ void TCardDesignForm2::btnPreviewClick()
         return;
     if (!frxReport->LoadFromFile(File, &Error))
         ShowErrorAbort(Msg(10) + Error);
+    FitOldCardPages(*frxReport);
     FPreviewDS = std::make_unique<TfrxDBDataset>(QStringLiteral("dbTable"), dbPreview);
     FPreviewDS->RangeBegin = TfrxDataSet::rbCurrent;
     FPreviewDS->RangeEnd = TfrxDataSet::reCurrent;
@@ -758,14 +759,14 @@ void TCardDesignForm2::btnPreviewClick()
     // problem there leaves that object empty.
     FPreviewFiller = std::make_unique<TCardFiller>(*dbReports, *dbPreview, DesignTableName);
     FPreviewFiller->Attach(*frxReport);
+    // Only the side chosen is prepared and shown.
+    const auto Pages = frxReport->ReportPages();
+    for (size_t I = 0; I < Pages.size(); ++I)
+        Pages[I]->Visible = (I == 0) != rbBack->isChecked();
     frxReport->SetPreview(frxPreview1);
     if (frxReport->PrepareReport())
         frxReport->ShowPreparedReport();
-    // The side chosen is the page shown.
-    if (rbBack->isChecked() && frxPreview1->PageCount() > 1)
-        frxPreview1->SetPageNo(1);
-    else
-        frxPreview1->SetPageNo(0);
+    frxPreview1->SetPageNo(0);
 }
 
 void TCardDesignForm2::btnClearDesignerClick()

@@ -9,10 +9,12 @@
 #include "Client/Source/Cards/LabelPanel.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/ProgramPaths.h"
+#include "Platform/Imaging/PictureCodec.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
@@ -23,8 +25,26 @@ namespace {
 bool Is(const QString &A, const char *B) { return A.compare(QLatin1String(B), Qt::CaseInsensitive) == 0; }
 
 // What a picture panel shows when its object has no picture of its own:
-// an empty frame, a QR code or a barcode sketch.
+// "Empty.bmp", "QRbarcode.bmp" or "barcode.bmp" shipped beside the program
+// (an installation may replace them); drawn here when the file is missing
+// or does not read.
+QImage DrawnPlaceholder(const QString &Kind);
+
 QImage Placeholder(const QString &Kind)
+{
+    const QString File = Is(Kind, "QRBarcode") ? QStringLiteral("QRbarcode.bmp")
+                         : Is(Kind, "Barcode") ? QStringLiteral("barcode.bmp")
+                                               : QStringLiteral("Empty.bmp");
+    QFile F(ResourcePath(File));
+    if (F.open(QIODevice::ReadOnly)) {
+        const QImage Img = DecodePicture(F.readAll());
+        if (!Img.isNull())
+            return Img;
+    }
+    return DrawnPlaceholder(Kind);
+}
+
+QImage DrawnPlaceholder(const QString &Kind)
 {
     static QImage Empty, QR, Bar;
     if (Is(Kind, "QRBarcode")) {

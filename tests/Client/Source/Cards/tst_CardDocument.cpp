@@ -166,8 +166,9 @@ void tst_CardDocument::documentStructureSurvivesWriteAndRead()
     QCOMPARE(int(Pages.size()), 2);
     TfrxReportPage *Front = Pages[0], *Back = Pages[1];
     QCOMPARE(Front->PaperSize, 256);
-    QCOMPARE(Front->PaperWidth, 92.016);
-    QCOMPARE(Front->PaperHeight, 58.22);
+    // The size the designer shows: 324 x 205 px is 85.7 x 54.2 mm.
+    QVERIFY2(std::abs(Front->PaperWidth - 85.725) < 0.001 && std::abs(Front->PaperHeight - 54.239) < 0.001,
+             qPrintable(QStringLiteral("%1 x %2 mm").arg(Front->PaperWidth).arg(Front->PaperHeight)));
     QCOMPARE(Front->Orientation, poLandscape);
     QCOMPARE(Back->Orientation, poPortrait);
     QCOMPARE(Front->Duplex, dmHorizontal);

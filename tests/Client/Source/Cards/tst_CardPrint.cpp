@@ -32,12 +32,14 @@ private slots:
     void badInputSkipsTheRecordAndCountsNothing();
     void reprintPasswordIsStoredHashed();
     void runAsksForThePasswordWhenTheServerWantsIt();
+    void cardsPrintTheSizeTheDesignerShows();
 
 private:
     std::unique_ptr<TClientDataSet> Open(const QString &Provider, const QString &Sql);
     void SetRecord(int AutoNo, const QString &Column, const QVariant &Value);
     void SetSetting(int Id, const QString &Value);
-    void AddDesign(int RepId, const QList<TObject_Data> &Objects, bool Damaged = false);
+    // OldPages: the pages as the older writer sized them (0.284 mm a pixel).
+    void AddDesign(int RepId, const QList<TObject_Data> &Objects, bool Damaged = false, bool OldPages = false);
     int CountOf(int AutoNo);
     int LogRows();
     TCardPrintResult Print(int RepId, const QString &Pdf, const QString &Printer = QString(),
@@ -114,12 +116,17 @@ void tst_CardPrint::SetSetting(int Id, const QString &Value)
     QVERIFY2(ApplyProviderUpdates(D.get(), "SettingEdit", false), qPrintable(MethodAdminClient->ErrorMessage()));
 }
 
-void tst_CardPrint::AddDesign(int RepId, const QList<TObject_Data> &Objects, bool Damaged)
+void tst_CardPrint::AddDesign(int RepId, const QList<TObject_Data> &Objects, bool Damaged, bool OldPages)
 {
     TCardSides S;
     S.DuplexType = 1;
     TfrxReport R;
     BuildCardReport(R, S, Objects);
+    for (TfrxReportPage *P : R.ReportPages())
+        if (OldPages) {
+            P->PaperWidth = 324 * 0.284;
+            P->PaperHeight = 205 * 0.284;
+        }
     const QByteArray Doc = R.SaveToBytes();
     auto D = Open("Designs", QStringLiteral("Select * from [Table_Reports] where [Table_Reports].[Table_id]=%1").arg(FTableId));
     D->Append();
@@ -385,6 +392,24 @@ void tst_CardPrint::runAsksForThePasswordWhenTheServerWantsIt()
     QVERIFY(R.Refused);
     QCOMPARE(R.Printed, 0);
     QCOMPARE(CountOf(1), 1);
+}
+
+void tst_CardPrint::cardsPrintTheSizeTheDesignerShows()
+{
+    // 324 x 205 px at 3.77953 px a millimetre: 85.7 x 54.2 mm, 243 x 153.75 pt;
+    // a design saved with the older pages prints that size too.
+    AddDesign(7, StaffCard(), false, true);
+    for (int RepId : {1, 7}) {
+        const QString Pdf = FS.Tmp.filePath(QStringLiteral("size%1.pdf").arg(RepId));
+        const TCardPrintResult R = Print(RepId, Pdf);
+        QCOMPARE(R.Printed, 3);
+        QCOMPARE(ReportTest::PdfPageCount(Pdf), 6);
+        for (int Page = 1; Page <= 6; ++Page) {
+            const QSizeF Pts = ReportTest::PdfPageSize(Pdf, Page);
+            QVERIFY2(std::abs(Pts.width() - 243.0) < 0.5 && std::abs(Pts.height() - 153.75) < 0.5,
+                     qPrintable(QStringLiteral("design %1 page %2: %3 x %4 pt").arg(RepId).arg(Page).arg(Pts.width()).arg(Pts.height())));
+        }
+    }
 }
 
 QTEST_MAIN(tst_CardPrint)

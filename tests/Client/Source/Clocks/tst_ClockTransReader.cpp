@@ -26,6 +26,7 @@ private slots:
     void failureCodes();
     void hangingProgramIsKilled();
     void badSettingsRunNothing();
+    void acroprintWithoutTerminals();
     void programFolderAndPrefix();
     void unknownKind();
 
@@ -168,7 +169,7 @@ void tst_ClockTransReader::badSettingsRunNothing()
                  {9, "IP Address=10.0.0.5\nTCP Port=99999", "1", 2},
                  {9, "IP Address=10.0.0.5", "", 2},
                  {4, "COM=1\nIP Address=1.2.3.4;R", "1", 0},
-                 {1, "COM=1", "", 0},
+                 {1, "COM=1", "1;x", 0},
                  {1, "Phone No=5;touch /tmp/x", "1", 1}};
     WriteAll(FMemory, "20240309 805 00457 0\n");
     for (const auto &C : Cases) {
@@ -183,6 +184,20 @@ void tst_ClockTransReader::badSettingsRunNothing()
         QVERIFY(!QFile::exists(AppPath() + QStringLiteral("Clock-Data/DuoPass.ini")));
         QVERIFY(!QFile::exists(AppPath() + QStringLiteral("Clock-Data/Acrocomm.ini")));
     }
+}
+
+void tst_ClockTransReader::acroprintWithoutTerminals()
+{
+    // No terminal numbers: every terminal is read ("R"), none is named.
+    WriteAll(FMemory, "20240309 805 00457 0\n");
+    TClockTransReadClient R;
+    QString Raw;
+    QVERIFY2(Download(R, 1, QStringLiteral("COM=1"), QString(), 0, Raw), qPrintable(R.LastError));
+    QCOMPARE(ReadAll(AppPath() + QStringLiteral("Clock-Data/Acrocomm.ini")),
+             QByteArray("BAUDS 115200\r\nPORT 1\r\nWAIT 2\r\nR\r\n"));
+    QString Conv = R.NewConvertedFileName();
+    QVERIFY2(R.ReadTransactions(Conv, Raw), qPrintable(R.LastError));
+    QCOMPARE(ReadAll(Conv), QByteArray("20240309,00457,485,0,3,\r\n"));
 }
 
 void tst_ClockTransReader::programFolderAndPrefix()

@@ -18,6 +18,9 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace ZkProtocol;
 
@@ -31,6 +34,9 @@ private slots:
     void failures_data();
     void failures();
     void zkEndToEnd();
+    void zkTextBadgesSurviveTheClear();
+    void zkOverSerialLineAndModem();
+    void zkSessionGivenUpAtTheDeadline();
     void zkFaults_data();
     void zkFaults();
     void garbageIsSkippedAndKept();
@@ -259,6 +265,100 @@ void tst_DeviceClockReader::zkEndToEnd()
     }
 }
 
+void tst_DeviceClockReader::zkTextBadgesSurviveTheClear()
+{
+    // Enrolment numbers that are not all digits: once the clock is cleared,
+    // the converted lines are the only copy and must hold every record.
+    TZkClockFixture F = ZkFixture();
+    F.Records.clear();
+    for (int I = 0; I < 12; ++I)
+        F.Records << Att(I == 4 ? QStringLiteral("E456") : I == 9 ? QStringLiteral("AB-7") : QString::number(100 + I),
+                         QDateTime(QDate(2024, 3, 9), QTime(8, I)), I % 2);
+    TZkSimulatedClock Clock(F);
+    const quint16 Port = Clock.Start();
+    ClientSetup.ClockReset = true;
+    ClientSetup.BadgeDigits = 5;
+    TClockTransReadClient R;
+    QString Raw;
+    QVERIFY2(Download(R, 6, ZkSettings(Port), 2, Raw), qPrintable(R.LastError));
+    QCOMPARE(Clock.State().ClearCount(), 1);
+    const QByteArray Lines = Convert(R, Raw);
+    QCOMPARE(Lines.count("\r\n"), 12);
+    QVERIFY2(Lines.contains("20240309,E456,484,0,3,\r\n"), Lines.constData());
+    QVERIFY2(Lines.contains("20240309,AB-7,489,1,3,\r\n"), Lines.constData());
+    QVERIFY(Lines.contains("20240309,00100,480,0,3,\r\n"));
+    QCOMPARE(R.ErrorsCount, 0);
+    QVERIFY(R.RejectsFile.isEmpty());
+}
+
+void tst_DeviceClockReader::zkOverSerialLineAndModem()
+{
+    // The clock on the far side of a pseudo-terminal pair: the reader opens
+    // the device the INI gives for the clock's COM port.
+    for (const int Conn : {0, 1}) {
+        for (const QByteArray Answer : {QByteArray("CONNECT 9600"), QByteArray("BUSY")}) {
+            if (Conn == 0 && Answer != "CONNECT 9600")
+                continue;
+            int Master = -1, Slave = -1;
+            char Name[256] = {};
+            termios Line{};
+            ::cfmakeraw(&Line);
+            QVERIFY(::openpty(&Master, &Slave, Name, &Line, nullptr) == 0);
+            ::close(Slave);
+            WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("COM7"), QString::fromLatin1(Name));
+            TZkClockFixture F = ZkFixture();
+            F.CommKey.reset();
+            F.ModemAnswer = Answer;
+            TZkSimulatedClock Clock(F);
+            QVERIFY(Clock.StartSerial(Master, Conn == 1));
+            ClientSetup.ClockReset = true;
+            ClientSetup.BadgeDigits = 0;
+            TClockTransReadClient R;
+            QString Raw;
+            const bool Ok = Download(R, 6, QStringLiteral("COM=7\nBaude=9600\nPhone No=555 0101\nDial Mode=1"), Conn, Raw);
+            Clock.Stop();
+            ::close(Master);
+            if (Answer == "BUSY") {
+                QVERIFY(!Ok);
+                QVERIFY2(R.LastError.contains(QStringLiteral("BUSY")), qPrintable(R.LastError));
+                QCOMPARE(Clock.State().ClearCount(), 0);
+                continue;
+            }
+            QVERIFY2(Ok, qPrintable(R.LastError));
+            QCOMPARE(Clock.Dialled(), Conn == 1 ? QStringLiteral("555 0101") : QString());
+            QVERIFY(R.ResetDone);
+            QCOMPARE(Clock.State().ClearCount(), 1);
+            QCOMPARE(Convert(R, Raw), QByteArray("20240309,457,485,0,3,\r\n20240310,1234,1050,1,3,\r\n"
+                                                 "20240310,88,1439,2,3,\r\n"));
+        }
+    }
+}
+
+void tst_DeviceClockReader::zkSessionGivenUpAtTheDeadline()
+{
+    // Every answer comes just inside the one-second limit of an exchange, so
+    // the whole session outlasts the download's deadline (eight limits).
+    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 1);
+    ClientSetup.ClockReset = true;
+    TZkClockFixture F = ZkFixture();
+    for (int I = 0; I < 5000; ++I) // four chunks to read: eleven exchanges before the clear
+        F.Records << Att(QString::number(1000 + I), QDateTime(QDate(2024, 3, 11), QTime(9, 0)), 0);
+    F.ReplyDelayMs = 900;
+    TZkSimulatedClock Clock(F);
+    const quint16 Port = Clock.Start();
+    TClockTransReadClient R;
+    QString Raw;
+    QElapsedTimer T;
+    T.start();
+    QVERIFY(!Download(R, 6, ZkSettings(Port), 2, Raw));
+    QVERIFY2(T.elapsed() < 9800, qPrintable(QString::number(T.elapsed())));
+    QVERIFY2(R.LastError.contains(QStringLiteral("did not finish")), qPrintable(R.LastError));
+    QVERIFY(!R.ResetDone);
+    // The session ends by itself afterwards and leaves the log where it is.
+    QTRY_VERIFY_WITH_TIMEOUT(Clock.State().Requests().contains(CMD_EXIT), 10000);
+    QCOMPARE(Clock.State().ClearCount(), 0);
+}
+
 void tst_DeviceClockReader::zkFaults_data()
 {
     QTest::addColumn<int>("Fault");
@@ -331,8 +431,19 @@ void tst_DeviceClockReader::garbageIsSkippedAndKept()
         R.ReadClockSettings(QString(), QString(), 2, 3);
         const QString Src = FTmp->filePath(QStringLiteral("app/export.txt"));
         WriteAll(Src, "2024039,00457,485,0,3,\r\n\x01\x02garbage\r\n00457\t2024/03/09\t805\t1\t0\r\n");
-        QCOMPARE(Convert(R, Src), QByteArray("20240309,00457,485,0,3,\r\n"));
+        QString Conv = R.NewConvertedFileName();
+        QVERIFY(R.ReadTransactions(Conv, Src));
+        QCOMPARE(ReadAll(Conv), QByteArray("20240309,00457,485,0,3,\r\n"));
         QCOMPARE(R.ErrorsCount, 2);
+        // The lines that could not be read are kept beside the conversion, as they were.
+        QCOMPARE(R.RejectsFile, QFileInfo(Conv).absolutePath() + u'/' + QFileInfo(Conv).completeBaseName() + QStringLiteral(".rejects"));
+        QCOMPARE(ReadAll(R.RejectsFile), QByteArray("2024039,00457,485,0,3,\r\n\x01\x02garbage\r\n"));
+        // A conversion without such lines leaves no rejects file.
+        WriteAll(Src, "00457\t2024/03/09\t805\t1\t0\r\n");
+        Conv = R.NewConvertedFileName();
+        QVERIFY(R.ReadTransactions(Conv, Src));
+        QVERIFY(R.RejectsFile.isEmpty());
+        QVERIFY(!QFile::exists(QFileInfo(Conv).absolutePath() + u'/' + QFileInfo(Conv).completeBaseName() + QStringLiteral(".rejects")));
     }
     // iGuard: an export holding garbage and a record with a bad date; the
     // good record is read, the others counted, and the terminal not purged.

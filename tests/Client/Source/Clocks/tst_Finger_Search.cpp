@@ -11,6 +11,7 @@
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Devices/ClockTestFiles.h"
+#include "Platform/Devices/ClockTrans.h"
 #include "Platform/Report/ReportTestUtil.h"
 
 #include "Support/FieldList.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -57,6 +59,8 @@ private slots:
     void filterAndTableSearch();
     void closing();
     void tablePicker();
+    void progressWhileTransactionsAreProcessed();
+    void unreadableLinesReported();
     void pictures();
 
 private:
@@ -220,6 +224,15 @@ void tst_Finger_Search::archivedPictureFetchedOnce()
     F->grdTrans->setCurrentCell(1, 0);
     QCOMPARE(F->imgEmployee->pixmap().toImage().pixelColor(1, 1), QColor(Qt::blue));
     QCOMPARE(Temp.entryList(QDir::Files).size(), 1);
+
+    // An employee id that is no 32-bit number (here a text column) keeps its photo.
+    auto G = Open(QStringLiteral("PicRef"));
+    Pick(G->cmbIdField, QStringLiteral("Emp_Name"));
+    QVERIFY(G->Poller->PollPass());
+    QCOMPARE(G->grdTrans->item(1, 0)->text(), QStringLiteral("Bob"));
+    G->grdTrans->setCurrentCell(1, 0);
+    QVERIFY(!G->imgEmployee->pixmap().isNull());
+    QCOMPARE(G->imgEmployee->pixmap().toImage().pixelColor(1, 1), QColor(Qt::blue));
 }
 
 void tst_Finger_Search::filterAndTableSearch()
@@ -305,14 +318,78 @@ void tst_Finger_Search::tablePicker()
                     D->reject();
             }
         });
+        QCOMPARE(F->edtTableId->text(), QStringLiteral("0"));
         QTest::mouseClick(F->xbtntable, Qt::LeftButton);
         QVERIFY(F);
-        // OK takes the picked table (the first listed) and its columns.
+        // OK takes the picked table (the first listed) and its columns; the
+        // picker's edit shows the table's id.
         QCOMPARE(F->edtTableName->text().isEmpty(), !Ok);
         QCOMPARE(F->cmbIdField->count() > 0, Ok);
+        if (Ok) {
+            QCOMPARE(F->edtTableId->text(),
+                     MethodAdminClient->DLookup(QStringLiteral("Table_List"), QStringLiteral("Table_id"),
+                                                QStringLiteral("Table_Name='%1'").arg(F->edtTableName->text())));
+            QVERIFY(F->edtTableId->text().toInt() > 0);
+            // The name takes no typing; Backspace lets go of the table.
+            QTest::keyClicks(F->edtTableName, QStringLiteral("xy"));
+            QVERIFY(!F->edtTableName->text().isEmpty());
+            QVERIFY(!F->edtTableName->text().contains(QStringLiteral("xy")));
+            QTest::keyClick(F->edtTableName, Qt::Key_Backspace);
+            QCOMPARE(F->edtTableId->text(), QStringLiteral("0"));
+            QVERIFY(F->edtTableName->text().isEmpty());
+            QVERIFY(!F->FindEmployee("00045").Found);
+        }
         F->close();
         QTRY_VERIFY(!F);
     }
+}
+
+void tst_Finger_Search::progressWhileTransactionsAreProcessed()
+{
+    auto F = Open(QStringLiteral("Pic"));
+    QVERIFY(F);
+    QVERIFY(F->pnlConnecting->isHidden());
+    QVERIFY(!F->lblProcessing->isEnabled());
+    QVERIFY(F->imgDone->isHidden());
+    // What the window shows while the bar steps through the lines.
+    int Steps = 0;
+    bool PanelShown = true, LabelEnabled = true;
+    connect(F->pbProgress, &QProgressBar::valueChanged, F.get(), [&](int V) {
+        if (V == 0 || V == F->pbProgress->maximum())
+            return;
+        ++Steps;
+        PanelShown = PanelShown && F->pnlConnecting->isVisible() && F->imgDone->isHidden();
+        LabelEnabled = LabelEnabled && F->lblProcessing->isEnabled();
+    });
+    QVERIFY(F->Poller->PollPass());
+    const QString Converted = F->Poller->LastPass.value(0).ConvertedFile;
+    QCOMPARE(F->pbProgress->maximum(), int(CountFileLines(Converted)));
+    QCOMPARE(F->pbProgress->value(), F->pbProgress->maximum());
+    QVERIFY(Steps >= 2);
+    QVERIFY(PanelShown);
+    QVERIFY(LabelEnabled);
+    QVERIFY(F->pnlConnecting->isHidden());
+    QVERIFY(F->imgDone->isVisible());
+}
+
+void tst_Finger_Search::unreadableLinesReported()
+{
+    const QString Memory = FServer.Tmp.filePath(QStringLiteral("memory.txt"));
+    const QByteArray Before = ReadAll(Memory);
+    // The clock gives a line with a 13th month: counted, kept and named to the user.
+    WriteAll(Memory, "20240309 805 45 0\n20241399 805 47 0\n");
+    auto F = Open(QStringLiteral("Pic"));
+    QVERIFY(F);
+    QVERIFY(F->lblRejects->isHidden());
+    QVERIFY(F->Poller->PollPass());
+    WriteAll(Memory, Before);
+    const TClockOutcome O = F->Poller->LastPass.value(0);
+    QVERIFY2(O.Ok, qPrintable(O.Error));
+    QCOMPARE(F->lblErrors->text(), QStringLiteral("1"));
+    QVERIFY(!O.RejectsFile.isEmpty());
+    QVERIFY2(ReadAll(O.RejectsFile).contains("2024/13/99"), ReadAll(O.RejectsFile).constData());
+    QVERIFY(F->lblRejects->isVisible());
+    QVERIFY2(F->lblRejects->text().contains(O.RejectsFile), qPrintable(F->lblRejects->text()));
 }
 
 void tst_Finger_Search::pictures()

@@ -5,6 +5,7 @@
 // picture of the window in both languages.
 #include "Client/Source/Clocks/Setup_Clock.h"
 #include "Client/Source/Core/SecurityTestSupport.h"
+#include "Client/Source/Core/SelectTable.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_dbControls.h"
@@ -15,6 +16,7 @@
 #include "Library/K11/K11_Buttons.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
+#include "Support/FieldList.h"
 
 namespace {
 
@@ -229,6 +232,29 @@ void tst_Setup_Clock::checksBeforeSaving()
     F->btn_Save->Click();
     QCOMPARE(F->db->State(), dsBrowse);
     QCOMPARE(Stored(1, "Clock_Type"), QStringLiteral("9"));
+
+    // A ZKTeco clock on a COM port, and one behind a modem, are taken; a
+    // phone number that is no phone number is not.
+    F->btn_Add->Click();
+    Choose(F->cmbType, 6);
+    Choose(F->cmbConnType, 0);
+    SetCell(F->SettingsVal, QStringLiteral("COM"), QStringLiteral("3"));
+    F->btn_Save->Click();
+    QVERIFY2(F->db->State() == dsBrowse, qPrintable(FMsgs->LastText()));
+    QCOMPARE(Stored(2, "Connection_Type"), QStringLiteral("0"));
+    QCOMPARE(Stored(2, "Settings"), QStringLiteral("COM=3\r\nBaude="));
+    F->btn_Add->Click();
+    Choose(F->cmbType, 6);
+    Choose(F->cmbConnType, 1);
+    SetCell(F->SettingsVal, QStringLiteral("COM"), QStringLiteral("2"));
+    SetCell(F->SettingsVal, QStringLiteral("Phone No"), QStringLiteral("555; reboot"));
+    F->btn_Save->Click();
+    QVERIFY2(FMsgs->LastText().contains(QStringLiteral("Invalid phone number")), qPrintable(FMsgs->LastText()));
+    QCOMPARE(F->db->State(), dsInsert);
+    SetCell(F->SettingsVal, QStringLiteral("Phone No"), QStringLiteral("555 0101"));
+    F->btn_Save->Click();
+    QVERIFY2(F->db->State() == dsBrowse, qPrintable(FMsgs->LastText()));
+    QCOMPARE(Stored(3, "Connection_Type"), QStringLiteral("1"));
 }
 
 void tst_Setup_Clock::serverRefusesWithoutTheRight()
@@ -300,14 +326,19 @@ void tst_Setup_Clock::amanoPanel()
     QVERIFY(AddClock(1, 7, 2, QStringLiteral("IP Address=10.2.2.2\r\nSimulator=") + Dev).isEmpty());
     QVERIFY(AddClock(2, 7, 2, QStringLiteral("Simulator=") + Dev).isEmpty()); // no address
     QVERIFY(AddClock(3, 4, 2, QStringLiteral("IP Address=10.0.0.5")).isEmpty());
-    {
+    if (!MethodAdminClient->CheckIfTableExist(QStringLiteral("AmStaff"))) {
+        auto *Stream = new QBuffer;
+        Stream->setData(FieldListPacket({{QStringLiteral("AutoNo"), 1}, {QStringLiteral("Badge"), 0}, {QStringLiteral("Name_a"), 0}}));
+        Stream->open(QIODevice::ReadOnly);
+        QVERIFY2(MethodAdminClient->CreateTableSchema(QStringLiteral("AmStaff"), Stream, nullptr, 0),
+                 qPrintable(MethodAdminClient->ErrorMessage()));
         TClientDataSet E;
-        OpenProviderDataSet(&E, QStringLiteral("TestEmployees"), QStringLiteral("Select * From Employees Where Emp_id=0"),
+        OpenProviderDataSet(&E, QStringLiteral("TestEmployees"), QStringLiteral("Select * From AmStaff Where 1=0"),
                             QString(), true);
         int Id = 1;
         for (const auto &[Badge, Name] : {std::pair{"7", "أحمد"}, std::pair{"8", "Smith, John"}}) {
             E.Append();
-            E.FieldByName(QStringLiteral("Emp_id"))->SetAsInteger(Id++);
+            E.FieldByName(QStringLiteral("AutoNo"))->SetAsInteger(Id++);
             E.FieldByName(QStringLiteral("Badge"))->SetAsString(QString::fromUtf8(Badge));
             E.FieldByName(QStringLiteral("Name_a"))->SetAsString(QString::fromUtf8(Name));
             E.Post();
@@ -318,6 +349,28 @@ void tst_Setup_Clock::amanoPanel()
     auto F = Open();
     F->db->First();
     QVERIFY(F->pnlAmano->isVisible());
+
+    // The employee table is picked in the table picker: its id and name are
+    // shown, and the badge and name columns are chosen from its columns.
+    QCOMPARE(F->edtAmanoTableId->text(), QStringLiteral("0"));
+    QVERIFY(F->edtAmanoTable->text().isEmpty());
+    QCOMPARE(F->cmbAmanoBadge->count(), 0);
+    QTimer::singleShot(200, [] {
+        if (auto *D = qobject_cast<TTableSearch *>(QApplication::activeModalWidget())) {
+            D->db->Locate(QStringLiteral("Table_Name"), QStringLiteral("AmStaff"));
+            D->btnOk->Click();
+        }
+    });
+    QTest::mouseClick(F->xbtntable, Qt::LeftButton);
+    QCOMPARE(F->edtAmanoTable->text(), QStringLiteral("AmStaff"));
+    QCOMPARE(F->edtAmanoTableId->text(),
+             MethodAdminClient->DLookup(QStringLiteral("Table_List"), QStringLiteral("Table_id"), QStringLiteral("Table_Name='AmStaff'")));
+    QVERIFY(F->edtAmanoTableId->text().toInt() > 0);
+    for (QComboBox *List : {F->cmbAmanoBadge, F->cmbAmanoName})
+        for (const char *Column : {"AutoNo", "Badge", "Name_a"})
+            QVERIFY2(List->findText(QLatin1String(Column)) >= 0, Column);
+    F->cmbAmanoBadge->setCurrentIndex(F->cmbAmanoBadge->findText(QStringLiteral("Badge")));
+    F->cmbAmanoName->setCurrentIndex(F->cmbAmanoName->findText(QStringLiteral("Name_a")));
     QVERIFY(Keys(F->SettingsVal).contains(QStringLiteral("Simulator")));
     TSimulatedAmano *Terminal = SimulatedDevices::Amano(Dev);
     QVERIFY(Terminal);

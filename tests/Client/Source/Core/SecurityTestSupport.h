@@ -12,11 +12,16 @@
 #include "Support/ServerFixture.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 struct TSecurityServer {
     std::unique_ptr<THalveroServerProcess> Server;
     QTemporaryDir Tmp;
+
+    // When set, the client connects to the port Via gives for the server's
+    // TCP port (a counting go-between) instead of the server itself.
+    std::function<quint16(quint16)> Via;
 
     // DataDir: the server's data folder (a fresh one when empty).
     bool Start(const QString &DataDir = QString())
@@ -26,7 +31,7 @@ struct TSecurityServer {
         if (!Server->Started())
             return false;
         DM = new TDM();
-        WriteIniValue(QStringLiteral("Connection"), QStringLiteral("TCP"), Server->TcpPort());
+        WriteIniValue(QStringLiteral("Connection"), QStringLiteral("TCP"), Via ? Via(Server->TcpPort()) : Server->TcpPort());
         WriteIniValue(QStringLiteral("Connection"), QStringLiteral("Type"), 0);
         return DM->ServerConnect() && LoginAs(QStringLiteral("admin"), Server->AdminPassword());
     }

@@ -17,6 +17,7 @@
 #include "Platform/Report/ReportPreview.h"
 #include "Platform/Report/ReportTestUtil.h"
 
+#include "Support/CallCounter.h"
 #include "Support/FieldList.h"
 #include <QApplication>
 #include <QBuffer>
@@ -35,13 +36,17 @@ private slots:
     void cleanupTestCase();
     void sideCardFollowsTheCurrentRecord();
     void printsTheSelectedRecordsAndPreviewCountsNothing();
+    void sideCardFollowsWhenTheParentIsNoColumn();
+    void sideCardFetchesEachArchivedPictureOnce();
 
 private:
     TGeneralTableForm *OpenAll();
+    void SearchAll();
     int CountOf(int AutoNo)
     {
         return MethodAdminClient->DLookup("Staff", "Print_count", QStringLiteral("AutoNo=%1").arg(AutoNo)).toInt();
     }
+    TCallCounter FCalls;
     TSecurityServer FS;
     std::unique_ptr<TMsgRecorder> FMsgs;
     int FTableId = 0;
@@ -50,16 +55,17 @@ private:
 
 namespace {
 
-// Answers the design list with its first design, and closes a preview
-// window after noting the texts of its first card.
+// Answers the design list with its first design, closes a preview window
+// after noting the texts of its first card, and prints to the PDF file Pdf
+// through the print dialog.
 struct TDialogs {
-    int Lists = 0, Previews = 0;
+    int Lists = 0, Previews = 0, Prints = 0;
     QStringList PreviewTexts;
     QTimer Timer;
-    TDialogs()
+    explicit TDialogs(const QString &Pdf = QString())
     {
         Timer.setInterval(20);
-        QObject::connect(&Timer, &QTimer::timeout, [this] {
+        QObject::connect(&Timer, &QTimer::timeout, [this, Pdf] {
             QWidget *W = QApplication::activeModalWidget();
             if (auto *L = qobject_cast<TReportListF *>(W)) {
                 ++Lists;
@@ -70,6 +76,10 @@ struct TDialogs {
                 if (TfrxReport *R = P->Preview()->Report(); R && R->PreparedPageCount() > 0)
                     PreviewTexts << R->PreparedPage(0).Texts();
                 P->reject();
+            } else if (auto *D = qobject_cast<QPrintDialog *>(W)) {
+                ++Prints;
+                if (Pdf.isEmpty() || !PrintDialogToPdf(D, Pdf))
+                    D->reject();
             }
         });
         Timer.start();
@@ -87,6 +97,7 @@ QStringList SideTexts(TGeneralTableForm *F)
 void tst_FormCards::initTestCase()
 {
     FMsgs = std::make_unique<TMsgRecorder>();
+    FS.Via = [this](quint16 Port) { return FCalls.Listen(Port); };
     QVERIFY(FS.Start());
     const QByteArray Packet = FieldListPacket({{QStringLiteral("AutoNo"), 7, 250, false, true}, {QStringLiteral("Name"), 0, 50}});
     auto *Schema = new QBuffer;
@@ -120,11 +131,17 @@ TGeneralTableForm *tst_FormCards::OpenAll()
     F = OpenGeneralTableForm(FTableId, "Staff", QString(), QString());
     if (!F)
         return nullptr;
+    SearchAll();
+    return F;
+}
+
+// Finds every record of the form's table, as a search for "Name" = "*".
+void tst_FormCards::SearchAll()
+{
     F->btnSearchClick();
     F->cbFieldName2->setCurrentRow(F->cbFieldName2->row(F->cbFieldName2->findItems("Name", Qt::MatchExactly).value(0)));
     F->xSearchField->setText("*");
     F->btn3Click();
-    return F;
 }
 
 void tst_FormCards::sideCardFollowsTheCurrentRecord()
@@ -135,22 +152,10 @@ void tst_FormCards::sideCardFollowsTheCurrentRecord()
     QVERIFY(F->pnl3->isHidden());
     QVERIFY(SideTexts(F).isEmpty());
 
-    TCardSides S;
-    TfrxReport R;
-    BuildCardReport(R, S, {CardObject("Text", "Name", false, 20, 20, 200, 30)});
-    const QByteArray Doc = R.SaveToBytes();
-    TClientDataSet D;
-    OpenProviderDataSet(&D, "Designs", QStringLiteral("Select * from [Table_Reports] where [Table_Reports].[Table_id]=%1").arg(FTableId),
-                        QString(), true);
-    D.Append();
-    D.FieldByName("Table_id")->SetAsInteger(FTableId);
-    D.FieldByName("Rep_ID")->SetAsInteger(1);
-    D.FieldByName("Report_Name")->SetAsString("Staff card");
-    D.FieldByName("Report")->SetAsBytes(Doc);
-    D.FieldByName("Report_CRC")->SetAsInteger(qint32(Crc32Of(Doc)));
-    D.FieldByName("ISDefualtRep")->SetAsInteger(1);
-    D.Post();
-    QVERIFY2(ApplyProviderUpdates(&D, "Designs", false), qPrintable(MethodAdminClient->ErrorMessage()));
+    QVERIFY2(StoreCardDesign(FTableId, 1,
+                             {CardObject("Text", "Name", false, 20, 20, 200, 30),
+                              CardObject("image", "PImage", false, 5, 60, 80, 100)}),
+             qPrintable(MethodAdminClient->ErrorMessage()));
 
     QVERIFY(OpenAll());
     QVERIFY(!F->pnl3->isHidden());
@@ -165,7 +170,8 @@ void tst_FormCards::printsTheSelectedRecordsAndPreviewCountsNothing()
 {
     QVERIFY(OpenAll());
     QVERIFY(F->btnPrint->isEnabled() && F->btnPrev->isEnabled() && F->btnDesign->isEnabled());
-    F->CardPdfFile = FS.Tmp.filePath("form.pdf");
+    // No card printer is set: the print dialog asks where the cards go.
+    const QString Pdf = FS.Tmp.filePath("form.pdf");
     F->dbTable->Locate("AutoNo", 2);
     // Ali and Omar selected in the grid; Sara is the current record.
     auto *Sel = F->dbgrd1->selectionModel();
@@ -183,20 +189,29 @@ void tst_FormCards::printsTheSelectedRecordsAndPreviewCountsNothing()
         QCOMPARE(Dlg.Previews, 2);
         QCOMPARE(Dlg.PreviewTexts, (QStringList{"Ali", "Omar"}));
     }
-    QVERIFY(!QFile::exists(F->CardPdfFile));
+    QVERIFY(!QFile::exists(Pdf));
     QCOMPARE(CountOf(1) + CountOf(2) + CountOf(3), 0);
 
     {
+        // Cancelled in the print dialog: nothing printed, counted or said.
         TDialogs Dlg;
         F->cbPreview->SetChecked(false);
         F->btnPrint->Click();
-        QCOMPARE(Dlg.Lists, 1);
-        QCOMPARE(Dlg.Previews, 0);
+        QCOMPARE(Dlg.Prints, 1);
     }
     QVERIFY2(FMsgs->Shown.isEmpty(), qPrintable(FMsgs->Shown.value(0).Text));
-    QCOMPARE(ReportTest::PdfPageCount(F->CardPdfFile), 2);
-    QVERIFY(ReportTest::PdfText(F->CardPdfFile, 1).contains("Ali"));
-    QVERIFY(ReportTest::PdfText(F->CardPdfFile, 2).contains("Omar"));
+    QCOMPARE(CountOf(1) + CountOf(2) + CountOf(3), 0);
+    {
+        TDialogs Dlg(Pdf);
+        F->btnPrint->Click();
+        QCOMPARE(Dlg.Lists, 1);
+        QCOMPARE(Dlg.Previews, 0);
+        QCOMPARE(Dlg.Prints, 1);
+    }
+    QVERIFY2(FMsgs->Shown.isEmpty(), qPrintable(FMsgs->Shown.value(0).Text));
+    QCOMPARE(ReportTest::PdfPageCount(Pdf), 2);
+    QVERIFY(ReportTest::PdfText(Pdf, 1).contains("Ali"));
+    QVERIFY(ReportTest::PdfText(Pdf, 2).contains("Omar"));
     QCOMPARE(CountOf(1), 1);
     QCOMPARE(CountOf(2), 0);
     QCOMPARE(CountOf(3), 1);
@@ -207,6 +222,66 @@ void tst_FormCards::printsTheSelectedRecordsAndPreviewCountsNothing()
     F->dbTable->Locate("AutoNo", 3);
     QCOMPARE(F->dbTable->FieldByName("Print_count")->AsInteger(), 1);
     QCOMPARE(SideTexts(F), QStringList{"Omar"});
+}
+
+void tst_FormCards::sideCardFollowsWhenTheParentIsNoColumn()
+{
+    // A table over a value list whose stored parent field is no column of
+    // the table: picking a list item chooses nothing, and the side card goes
+    // on following the records the user finds.
+    QVERIFY(MethodAdminClient->Exec(UrlAndLetterEncode("INSERT INTO ValueLists (List_id, List_name) VALUES (7, 'Depts')")));
+    for (const char *Row : {"(7, 1, 'Sales')", "(7, 2, 'Store')"})
+        QVERIFY(MethodAdminClient->Exec(
+            UrlAndLetterEncode(QStringLiteral("INSERT INTO ValueListsD (List_id, Row_ID, Row_data) VALUES ") + QLatin1String(Row))));
+    auto *Schema = new QBuffer;
+    Schema->setData(FieldListPacket({{"AutoNo", 7, 250}, {"Dept", 0, 50, false, false, 7}, {"Name", 0, 50}}));
+    Schema->open(QIODevice::ReadOnly);
+    QVERIFY2(MethodAdminClient->CreateTableSchema("Crew", Schema, nullptr, 0), qPrintable(MethodAdminClient->ErrorMessage()));
+    const int Id = MethodAdminClient->DLookup("Table_List", "Table_id", "Table_Name='Crew'").toInt();
+    for (const char *Row : {"(1, 'Sales', 'Amal')", "(2, 'Store', 'Badr')"})
+        QVERIFY(MethodAdminClient->Exec(UrlAndLetterEncode(QStringLiteral("INSERT INTO Crew (AutoNo, Dept, Name) VALUES ") + QLatin1String(Row))));
+    QVERIFY(StoreCardDesign(Id, 1, {CardObject("Text", "Name", false, 20, 20, 200, 30)}));
+
+    delete F.data();
+    F = OpenGeneralTableForm(Id, "Crew", "Section", QString());
+    QVERIFY(F && F->G1->isVisible());
+    F->DBG->Next();
+    SearchAll();
+    QCOMPARE(F->dbTable->RecordCount(), 2);
+    F->dbTable->Locate("AutoNo", 1);
+    QCOMPARE(SideTexts(F), QStringList{"Amal"});
+    F->dbTable->Locate("AutoNo", 2);
+    QCOMPARE(SideTexts(F), QStringList{"Badr"});
+}
+
+void tst_FormCards::sideCardFetchesEachArchivedPictureOnce()
+{
+    // Ali and Sara have photos in the server's archive; Omar has none.
+    for (int No : {1, 2}) {
+        auto *Photo = new QBuffer;
+        Photo->setData(ReportTest::PngOf(No == 1 ? Qt::red : Qt::green, 40, 50));
+        Photo->open(QIODevice::ReadOnly);
+        const QString Ref = MethodAdminClient->DocCheckIn(No, CurrentUserInfo.UserId, "Staff", "PImage", Photo, nullptr, "GeneralTable");
+        QVERIFY2(!Ref.isEmpty(), qPrintable(MethodAdminClient->ErrorMessage()));
+        QVERIFY(MethodAdminClient->Exec(
+            UrlAndLetterEncode(QStringLiteral("UPDATE Staff SET PImage='%1' WHERE AutoNo=%2").arg(Ref).arg(No))));
+    }
+    const QString Fetch = QStringLiteral("TMethodAdmin.DocCopyOutForPreview");
+    const int Before = FCalls.Calls(Fetch);
+    QVERIFY(OpenAll());
+    // Back and forth over the records: each photo comes from the server once,
+    // and the side card shows it every time.
+    for (int Round = 0; Round < 3; ++Round)
+        for (int No : {1, 2, 3, 2}) {
+            QVERIFY(F->dbTable->Locate("AutoNo", No));
+            TfrxReport *R = F->CardPreviewReport();
+            QVERIFY(R && R->PreparedPageCount() > 0);
+            const QImage Card = R->RenderPage(0, 96);
+            const QColor Expected = No == 1 ? QColor(Qt::red) : No == 2 ? QColor(Qt::green) : QColor(Qt::white);
+            QVERIFY2(ReportTest::ColorShare(Card, QRect(10, 65, 70, 90), Expected) > 0.9,
+                     qPrintable(QStringLiteral("record %1, round %2").arg(No).arg(Round)));
+        }
+    QCOMPARE(FCalls.Calls(Fetch) - Before, 2);
 }
 
 QTEST_MAIN(tst_FormCards)

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QBuffer>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QScrollArea>
@@ -47,6 +48,7 @@ private slots:
     void badInputShowsAMessageAndPrintsNothing();
     void eachWindowListsOnlyTheCardsItMay();
     void tabLeavesATextFilter();
+    void everyValueIsPrintedWhole();
 
 private:
     // A window on the Staff table with a side preview attached.
@@ -462,6 +464,81 @@ void tst_Rep_User_Table::tabLeavesATextFilter()
     QVERIFY(QApplication::focusWidget() != Name);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), Name);
+}
+
+// Many narrow columns: a value too wide for its cell prints smaller or
+// wraps onto more lines of a taller row, never cut.
+void tst_Rep_User_Table::everyValueIsPrintedWhole()
+{
+    auto *Schema = new QBuffer;
+    Schema->setData(FieldListPacket({{"FullName", 0, 100}, {"Salary", 1}, {"Born", 2}, {"Town", 0, 60}}));
+    QVERIFY2(MethodAdminClient->CreateTableSchema("Crew", Schema, nullptr, 0), qPrintable(MethodAdminClient->ErrorMessage()));
+    const int Id = MethodAdminClient->DLookup("Table_List", "Table_id", "Table_Name='Crew'").toInt();
+    TClientDataSet D;
+    OpenProviderDataSet(&D, "CrewEdit", "Select * from Crew where 1=2", QString(), true);
+    const QStringList Names = {"Ali Hassan", "Sara Mohammed Abdulrahman", "Omar"};
+    const QStringList Towns = {"Alexandria-Governorate", "Riyadh", "Kuala Lumpur Federal Territory"};
+    for (int I = 0; I < 3; ++I) {
+        D.Append();
+        D.FieldByName("AutoNo")->SetAsInteger(I + 1);
+        D.FieldByName("User_ID")->SetAsInteger(CurrentUserInfo.UserId);
+        D.FieldByName("FullName")->SetAsString(Names[I]);
+        D.FieldByName("Salary")->SetAsInteger(1500 + 123456 * I);
+        D.FieldByName("Born")->SetAsDateTime(QDateTime(QDate(1990, 3, 15 + I), QTime(0, 0)));
+        D.FieldByName("Town")->SetAsString(Towns[I]);
+        D.FieldByName("Card_Date")->SetAsDateTime(QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
+        D.FieldByName("Exp_date")->SetAsDateTime(QDateTime(QDate(2027, 12, 17), QTime(0, 0)));
+        D.FieldByName("Print_count")->SetAsInteger(1990 + I);
+        D.Post();
+    }
+    QVERIFY2(ApplyProviderUpdates(&D, "CrewEdit", false), qPrintable(MethodAdminClient->ErrorMessage()));
+    // Every column, the system ones too.
+    ClientSetup.ShowallTableField = true;
+    auto W = std::make_unique<TRepUserTable>(false);
+    W->Rep->SetPreview(FPreview.get());
+    W->xUser_ID->Set_Caption_e(QString::number(CurrentUserInfo.UserId));
+    W->xUser_ID->Set_Caption_a(QString::number(CurrentUserInfo.UserId));
+    W->xUserName->setText(CurrentUserInfo.UserName);
+    W->BuildFilterControls(Id, "Crew", QString());
+    QVERIFY(W->cbFieldName2->count() >= 10);
+    W->PrintClick();
+    QCOMPARE(FMsgs->Count(), 0);
+    QVERIFY(W->Rep->PreparedPageCount() > 0);
+    const QString Pdf = FS.Tmp.filePath("whole.pdf");
+    QPrinter P(QPrinter::HighResolution);
+    P.setOutputFormat(QPrinter::PdfFormat);
+    P.setOutputFileName(Pdf);
+    QVERIFY(W->Rep->PrintTo(P));
+    QFile::remove(ReportTest::OutputDir() + "/CardList-whole.pdf");
+    QFile::copy(Pdf, ReportTest::OutputDir() + "/CardList-whole.pdf");  // for a person to look at
+    // What the PDF shows, in the order drawn, holds every text the cells
+    // hold (line breaks aside).
+    QString Shown = ReportTest::Run("pdftotext", {"-raw", Pdf, "-"});
+    Shown.remove(QRegularExpression("\\s"));
+    int Texts = 0;
+    for (const auto &O : W->Rep->PreparedPage(0).Objects)
+        if (auto *M = dynamic_cast<TfrxMemoView *>(O.get()); M && !M->PrintText.isEmpty()) {
+            ++Texts;
+            QVERIFY2(Shown.contains(QString(M->PrintText).remove(QRegularExpression("\\s"))), qPrintable(M->PrintText));
+            // Drawn in its own box, the text leaves the same ink as drawn in
+            // a box without a bottom: nothing of it is cut off.
+            auto Ink = [&](double Height) {
+                std::unique_ptr<TfrxMemoView> C(static_cast<TfrxMemoView *>(M->Clone().release()));
+                C->Frame.Typ = 0;
+                C->Color = clNone;
+                C->Height = Height;
+                QImage Img(int(std::ceil(M->Width)) * 2, 2000, QImage::Format_RGB32);
+                Img.fill(Qt::white);
+                QPainter P(&Img);
+                P.scale(2, 2);
+                P.translate(-M->Left, -M->Top);
+                C->Draw(P);
+                return Img;
+            };
+            QVERIFY2(Ink(M->Height) == Ink(900), qPrintable(M->PrintText + " is cut"));
+        }
+    QVERIFY(Texts >= 40);  // the titles, the column names and the values of three rows
+    ClientSetup.ShowallTableField = false;
 }
 
 QTEST_MAIN(tst_Rep_User_Table)

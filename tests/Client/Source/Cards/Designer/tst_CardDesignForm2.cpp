@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
 
@@ -114,6 +115,7 @@ private slots:
     void userWithoutTheDesignRight();
     void keyboardReachesTheMainControls();
     void closedDesignerLeavesNothingInTemp();
+    void placeholdersComeFromBesideTheProgram();
 
 private:
     std::unique_ptr<TClientDataSet> Open(const QString &Provider, const QString &Sql);
@@ -331,13 +333,15 @@ void tst_CardDesignForm2::twoSidedCardWithEveryKindSavesLoadsAndPrints()
     QCOMPARE(FMsgs->Count(), 1);
 
     // The preview shows the first record; printing reads the codes back.
+    // Only the side chosen is shown.
+    F->rbFront->setChecked(true);
     Click(F->btnPreview);
-    QCOMPARE(F->frxPreview1->PageCount(), 2);
+    QCOMPARE(F->frxPreview1->PageCount(), 1);
     QVERIFY(F->frxReport->PreparedPage(0).Texts().contains("Ali"));
-    QCOMPARE(F->frxPreview1->PageNo(), 0);
     F->rbBack->setChecked(true);
     Click(F->btnPreview);
-    QCOMPARE(F->frxPreview1->PageNo(), 1);
+    QCOMPARE(F->frxPreview1->PageCount(), 1);
+    QCOMPARE(F->frxReport->PreparedPage(0).Texts(), QStringList{"7"});
     auto Designs = Open("General_Table_FormRep", DesignSql.arg(FTableId));
     auto Rows = Open("GeneralTable", "Select * from Staff order by AutoNo");
     TCardPrintOptions O;
@@ -347,6 +351,13 @@ void tst_CardDesignForm2::twoSidedCardWithEveryKindSavesLoadsAndPrints()
     const TCardPrintResult R = PrintCards(*Designs, *Rows, {}, O);
     QVERIFY2(R.Error.isEmpty() && R.Skipped.isEmpty(), qPrintable(R.Error + R.Skipped.join(';')));
     QCOMPARE(ReportTest::PdfPageCount(O.PdfFile), 2);
+    // The card prints the size the designer shows: 324 x 205 px at
+    // 3.77953 px per mm is 85.7 x 54.2 mm (243 x 153.75 pt).
+    for (int Page = 1; Page <= 2; ++Page) {
+        const QSizeF Pts = ReportTest::PdfPageSize(O.PdfFile, Page);
+        QVERIFY2(std::abs(Pts.width() - 243.0) < 0.5 && std::abs(Pts.height() - 153.75) < 0.5,
+                 qPrintable(QStringLiteral("%1 x %2 pt").arg(Pts.width()).arg(Pts.height())));
+    }
     const QString Dir = FS.Tmp.filePath("scan");
     QDir().mkpath(Dir);
     const QImage Front = ReportTest::PdfPageImage(O.PdfFile, 1, 300, Dir);
@@ -756,6 +767,46 @@ void tst_CardDesignForm2::closedDesignerLeavesNothingInTemp()
     F->close();
     F.reset();
     QCOMPARE(Files(), Before);
+}
+
+void tst_CardDesignForm2::placeholdersComeFromBesideTheProgram()
+{
+    // The pictures objects show before they have their own, by kind.
+    auto Shown = [this](const QString &Folder) {
+        SetResourceFolder(Folder);
+        auto F = NewForm();
+        Click(F->btnAddDesign);
+        FFields = {Field("Image", "Photo", true, 5, 60, 80, 100), Field("QR", "Name|Id", true, 190, 60, 120, 120),
+                   Field("Barcode", "Id", true, 20, 40, 280, 90)};
+        for (int I = 0; I < 3; ++I)
+            Click(F->btnAddField);
+        QHash<QString, QImage> Pictures;
+        for (QWidget *P : F->SidePanels(true))
+            if (auto *I = qobject_cast<TImagePanel *>(P))
+                Pictures.insert(I->Identity.Kind.toLower(), I->Picture());
+        F->Modified = false;
+        SetResourceFolder(QString());
+        return Pictures;
+    };
+    // The files shipped beside the program.
+    QHash<QString, QImage> P = Shown(qEnvironmentVariable("HV_BIN_DIR"));
+    QCOMPARE(P.value("image").size(), QSize(64, 64));
+    QCOMPARE(P.value("qrbarcode").size(), QSize(100, 100));
+    QCOMPARE(P.value("barcode").size(), QSize(190, 80));
+    // An installation that replaced one, damaged one and lost one: the
+    // replacement shows, the other two are drawn.
+    QTemporaryDir Install;
+    QImage Own(30, 30, QImage::Format_RGB32);
+    Own.fill(Qt::magenta);
+    QVERIFY(Own.save(Install.filePath("QRbarcode.bmp"), "BMP"));
+    QFile Damaged(Install.filePath("Empty.bmp"));
+    QVERIFY(Damaged.open(QIODevice::WriteOnly) && Damaged.write("BM this is no picture") > 0);
+    Damaged.close();
+    P = Shown(Install.path());
+    QCOMPARE(P.value("qrbarcode").size(), QSize(30, 30));
+    QCOMPARE(P.value("qrbarcode").pixelColor(15, 15), QColor(Qt::magenta));
+    QCOMPARE(P.value("image").size(), QSize(40, 40));
+    QCOMPARE(P.value("barcode").size(), QSize(95, 40));
 }
 
 QTEST_MAIN(tst_CardDesignForm2)

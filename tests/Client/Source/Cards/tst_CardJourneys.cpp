@@ -1,0 +1,424 @@
+// Cards as a user makes and prints them, in the real program against a real
+// halvero-server, in English and in Arabic: a two-sided card (photo, name,
+// QR code; barcode on the back) designed in the card designer from its menu
+// entry, two records printed from the data-entry window through the print
+// dialog into a PDF file, and the card-print list printed to a PDF file. The
+// parent reads the PDFs back: names, codes, the photo and the page size, and
+// every value of the list whole.
+#include "Client/Source/Cards/Designer/AskForField.h"
+#include "Client/Source/Cards/Designer/Card_Design_Form_2.h"
+#include "Client/Source/Core/ClientMainForm.h"
+#include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/ProviderData.h"
+#include "Client/Source/Core/ServerMethods.h"
+#include "Client/Source/Records/General_Table_Form.h"
+#include "Library/K11/K11.h"
+#include "Library/K11/K11_Buttons.h"
+#include "Library/K60/K60_DBGrid.h"
+#include "Library/PackMods/AlphaComponentMineDB.h"
+#include "CardTestSupport.h"
+#include "Platform/Base/ProgramPaths.h"
+#include "Platform/Report/ReportTestUtil.h"
+#include "Support/FieldList.h"
+#include "Support/Program/ProgramScript.h"
+#include "Support/ServerFixture.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const QStringList Names = {QStringLiteral("Ali Hassan"), QStringLiteral("سارة أحمد")};
+const QStringList Ids = {QStringLiteral("1001"), QStringLiteral("1002")};
+
+QWidget *Modal(const char *Name)
+{
+    QWidget *W = QApplication::activeModalWidget();
+    return W && W->isVisible() && W->objectName() == QLatin1String(Name) ? W : nullptr;
+}
+
+void Press(QWidget *In, const char *Button)
+{
+    auto *B = In ? In->findChild<QAbstractButton *>(QLatin1String(Button)) : nullptr;
+    if (!B)
+        TProgramScript::Abort(QStringLiteral("no button %1").arg(QLatin1String(Button)));
+    QTest::mouseClick(B, Qt::LeftButton);
+}
+
+QWidget *Child(TProgramScript &S, const char *Name)
+{
+    for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
+        if (W->widget() && W->widget()->objectName() == QLatin1String(Name))
+            return W->widget();
+    return nullptr;
+}
+
+// The table the cards are made for, with two people and their photos, as
+// the data-entry journeys leave it.
+void MakeStaff()
+{
+    auto *Schema = new QBuffer;
+    Schema->setData(FieldListPacket({{QStringLiteral("FullName"), 0, 100},
+                                     {QStringLiteral("Id"), 0, 20},
+                                     {QStringLiteral("Photo"), 6, 250, true}}));
+    Schema->open(QIODevice::ReadOnly);
+    if (!MethodAdminClient->CreateTableSchema(QStringLiteral("Staff"), Schema, nullptr, 0))
+        TProgramScript::Abort(QStringLiteral("no table: ") + MethodAdminClient->ErrorMessage());
+    TClientDataSet D;
+    OpenProviderDataSet(&D, QStringLiteral("JourneyStaff"), QStringLiteral("Select * from Staff where 1=2"), QString(), true);
+    for (int I = 0; I < 2; ++I) {
+        D.Append();
+        D.FieldByName(QStringLiteral("AutoNo"))->SetAsInteger(I + 1);
+        D.FieldByName(QStringLiteral("User_ID"))->SetAsInteger(CurrentUserInfo.UserId);
+        D.FieldByName(QStringLiteral("FullName"))->SetAsString(Names[I]);
+        D.FieldByName(QStringLiteral("Id"))->SetAsString(Ids[I]);
+        D.FieldByName(QStringLiteral("Card_Date"))->SetAsDateTime(QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
+        D.FieldByName(QStringLiteral("Photo"))->SetAsBytes(ReportTest::PngOf(I == 0 ? Qt::red : Qt::green, 60, 80));
+        D.Post();
+    }
+    if (!ApplyProviderUpdates(&D, QStringLiteral("JourneyStaff"), false))
+        TProgramScript::Abort(QStringLiteral("no records: ") + MethodAdminClient->ErrorMessage());
+}
+
+// One object through the field dialog: its type, side and columns ticked
+// as a user ticks them.
+void AddField(TProgramScript &S, int Type, bool Front, const QStringList &Columns, const QString &Barcode = QString())
+{
+    S.Do(QStringLiteral("press Add Field"), [] { Press(Modal("CardDesignForm2"), "btnAddField"); });
+    S.Then(
+        QStringLiteral("fill the field dialog"), [] { return Modal("AskForFieldF") != nullptr; },
+        [=, &S] {
+            QWidget *F = Modal("AskForFieldF");
+            F->findChild<QComboBox *>(QStringLiteral("cmbType"))->setCurrentIndex(Type);
+            QTest::mouseClick(F->findChild<QRadioButton *>(Front ? QStringLiteral("rbFront") : QStringLiteral("rbBack")),
+                              Qt::LeftButton);
+            auto *List = F->findChild<QListWidget *>(QStringLiteral("lstColumns"));
+            for (const QString &C : Columns) {
+                const QList<QListWidgetItem *> Found = List->findItems(C, Qt::MatchExactly);
+                if (Found.isEmpty())
+                    TProgramScript::Abort(QStringLiteral("no column ") + C);
+                Found[0]->setCheckState(Qt::Checked);
+            }
+            if (!Barcode.isEmpty()) {
+                auto *B = F->findChild<QComboBox *>(QStringLiteral("cmbBarcode"));
+                B->setCurrentIndex(B->findText(Barcode));
+            }
+            S.Settle(50);
+            Press(F, "btnOk");
+        });
+}
+
+// Moves the object last added to a side with the mouse, by Delta.
+void MoveLast(TProgramScript &S, bool Front, QPoint Delta)
+{
+    S.Then(
+        QStringLiteral("move the new object"), [] { return Modal("CardDesignForm2") != nullptr; },
+        [=] {
+            auto *D = qobject_cast<TCardDesignForm2 *>(Modal("CardDesignForm2"));
+            QWidget *P = D->SidePanels(Front).last();
+            const QPoint From(P->width() / 2, P->height() / 2);
+            Drag(P, From, From + Delta);
+        });
+}
+
+// Pulls the bottom right handle of the object last added to a side by Delta.
+void ResizeLast(TProgramScript &S, bool Front, QPoint Delta)
+{
+    S.Then(
+        QStringLiteral("resize the new object"), [] { return Modal("CardDesignForm2") != nullptr; },
+        [=, &S] {
+            auto *D = qobject_cast<TCardDesignForm2 *>(Modal("CardDesignForm2"));
+            QWidget *P = D->SidePanels(Front).last();
+            QTest::mouseClick(P, Qt::LeftButton, {}, QPoint(P->width() / 2, P->height() / 2));
+            S.Settle(50);
+            QWidget *Handle = D->findChild<QWidget *>(QStringLiteral("Node4"), Qt::FindDirectChildrenOnly);
+            if (!Handle || !Handle->isVisible())
+                TProgramScript::Abort(QStringLiteral("no resize handle"));
+            Drag(Handle, QPoint(2, 2), QPoint(2, 2) + Delta);
+        });
+}
+
+// The print dialog, when it shows, answered with printing to the file Pdf.
+void PrintToPdf(TProgramScript &S, const QString &Pdf)
+{
+    S.Then(
+        QStringLiteral("print to a PDF file"), [] { return qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()); },
+        [Pdf] {
+            if (!PrintDialogToPdf(qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()), Pdf))
+                TProgramScript::Abort(QStringLiteral("the print dialog offers no PDF file"));
+        });
+}
+
+void DesignCard(TProgramScript &S)
+{
+    S.Do(QStringLiteral("choose Card Design"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mCardDesign"))->trigger(); });
+    S.Then(
+        QStringLiteral("choose the designer's table"), [] { return Modal("CardDesignForm2") != nullptr; },
+        [] { Press(Modal("CardDesignForm2"), "btnTable"); });
+    S.Then(
+        QStringLiteral("take Staff"), [] { return Modal("TableSearch") != nullptr; }, [] { Press(Modal("TableSearch"), "btnOk"); });
+    S.Then(
+        QStringLiteral("add a design"), [] { return Modal("CardDesignForm2") != nullptr; },
+        [] { Press(Modal("CardDesignForm2"), "btnAddDesign"); });
+    S.Then(
+        QStringLiteral("name the design"), [] { return Modal("CardDetails") != nullptr; },
+        [] {
+            QWidget *D = Modal("CardDetails");
+            auto *Name = D->findChild<QLineEdit *>(QStringLiteral("edtName"));
+            Name->selectAll();
+            QTest::keyClicks(Name, QStringLiteral("Staff card"));
+            Press(D, "btnOk");
+        });
+    // Front: the photo where it lands, the name beside it, the QR code of
+    // name and id below right; back: the id's barcode.
+    AddField(S, TAskForFieldF::ftImage, true, {QStringLiteral("Photo")});
+    ResizeLast(S, true, QPoint(-20, 100));
+    AddField(S, TAskForFieldF::ftText, true, {QStringLiteral("FullName")});
+    MoveLast(S, true, QPoint(120, 5));
+    ResizeLast(S, true, QPoint(60, 0));
+    AddField(S, TAskForFieldF::ftQR, true, {QStringLiteral("FullName"), QStringLiteral("Id")});
+    MoveLast(S, true, QPoint(200, 60));
+    ResizeLast(S, true, QPoint(0, 80));
+    S.Then(
+        QStringLiteral("show the back"), [] { return Modal("CardDesignForm2") != nullptr; },
+        [] { QTest::mouseClick(Modal("CardDesignForm2")->findChild<QRadioButton *>(QStringLiteral("rbBack")), Qt::LeftButton); });
+    AddField(S, TAskForFieldF::ftBarcode, false, {QStringLiteral("Id")}, QStringLiteral("bcCode128B"));
+    MoveLast(S, false, QPoint(20, 60));
+    ResizeLast(S, false, QPoint(120, 40));
+    S.Then(
+        QStringLiteral("save the design"), [] { return Modal("CardDesignForm2") != nullptr; },
+        [&S] {
+            auto *D = qobject_cast<TCardDesignForm2 *>(Modal("CardDesignForm2"));
+            for (const TObject_Data &O : D->DesignObjects())
+                TProgramScript::Report(QStringLiteral("OBJECT %1 %2 %3 %4,%5 %6x%7")
+                                           .arg(O.Kind, O.DataFields, O.BackSide ? "back" : "front")
+                                           .arg(O.Left)
+                                           .arg(O.Top)
+                                           .arg(O.Width)
+                                           .arg(O.Height));
+            S.Answers.clear();
+            Press(D, "btnSaveDesign");
+        });
+    S.Then(
+        QStringLiteral("close the designer"), [] { return Modal("CardDesignForm2") != nullptr; },
+        [] { Press(Modal("CardDesignForm2"), "btnClose"); });
+    S.WaitReady();
+}
+
+void PrintTwoCards(TProgramScript &S)
+{
+    const QString Pdf = AppPath() + QStringLiteral("cards.pdf");
+    S.Do(QStringLiteral("choose Data Entry"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
+    S.Then(
+        QStringLiteral("take Staff"), [] { return Modal("TableSearch") != nullptr; }, [] { Press(Modal("TableSearch"), "btnOk"); });
+    S.Then(
+        QStringLiteral("search"), [&S] { return !QApplication::activeModalWidget() && Child(S, "GeneralTableForm"); },
+        [&S] {
+            auto *F = static_cast<TGeneralTableForm *>(Child(S, "GeneralTableForm"));
+            QTest::mouseClick(F->btnSearch, Qt::LeftButton);
+            S.Settle(50);
+            QListWidgetItem *Name = F->cbFieldName2->findItems(QStringLiteral("FullName"), Qt::MatchExactly).value(0);
+            F->cbFieldName2->setCurrentItem(Name);
+            F->xSearchField->setFocus();
+            QTest::keyClicks(F->xSearchField, QStringLiteral("*"));
+            QTest::mouseClick(F->btn3, Qt::LeftButton);
+        });
+    S.Then(
+        QStringLiteral("select both records and print"),
+        [&S] {
+            auto *F = static_cast<TGeneralTableForm *>(Child(S, "GeneralTableForm"));
+            return !QApplication::activeModalWidget() && F->dbTable->RecordCount() == 2;
+        },
+        [&S] {
+            auto *F = static_cast<TGeneralTableForm *>(Child(S, "GeneralTableForm"));
+            QAbstractItemView *G = F->dbgrd1;
+            const int Col = G->model()->columnCount() > 1 ? 1 : 0;
+            QTest::mouseClick(G->viewport(), Qt::LeftButton, {}, G->visualRect(G->model()->index(0, Col)).center());
+            QTest::mouseClick(G->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              G->visualRect(G->model()->index(1, Col)).center());
+            TProgramScript::Report(QStringLiteral("SELECTED %1").arg(F->dbgrd1->SelectedRows().size()));
+            QTest::mouseClick(F->btnPrint, Qt::LeftButton);
+        });
+    S.Then(
+        QStringLiteral("take the design"), [] { return Modal("ReportListF") != nullptr; },
+        [] { Press(Modal("ReportListF"), "btnOk"); });
+    PrintToPdf(S, Pdf);
+    S.Then(
+        QStringLiteral("the cards are printed"), [Pdf] { return !QApplication::activeModalWidget() && QFile::exists(Pdf); },
+        [&S, Pdf] {
+            S.Settle(300);
+            TProgramScript::Report(QStringLiteral("CARDS ") + Pdf);
+            // What the server holds: each card logged once and counted once.
+            TProgramScript::Report(QStringLiteral("SERVER logged=%1 counts=%2,%3")
+                                       .arg(MethodAdminClient->DCount(QStringLiteral("secLog"), QStringLiteral("Op_Table=64")))
+                                       .arg(MethodAdminClient->DLookup(QStringLiteral("Staff"), QStringLiteral("Print_count"),
+                                                                       QStringLiteral("AutoNo=1")),
+                                            MethodAdminClient->DLookup(QStringLiteral("Staff"), QStringLiteral("Print_count"),
+                                                                       QStringLiteral("AutoNo=2"))));
+            for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
+                W->close();
+        });
+}
+
+void PrintCardList(TProgramScript &S)
+{
+    const QString Pdf = AppPath() + QStringLiteral("list.pdf");
+    S.Do(QStringLiteral("choose Card Print"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mCardPrint"))->trigger(); });
+    S.Then(
+        QStringLiteral("choose the list's table"), [&S] { return !QApplication::activeModalWidget() && Child(S, "RepUserTable"); },
+        [&S] { Press(Child(S, "RepUserTable"), "btnTableName"); });
+    S.Then(
+        QStringLiteral("take Staff"), [] { return Modal("TableSearch") != nullptr; }, [] { Press(Modal("TableSearch"), "btnOk"); });
+    S.Then(
+        QStringLiteral("print the list"), [&S] { return !QApplication::activeModalWidget(); },
+        [&S] {
+            S.Settle(200);
+            Press(Child(S, "RepUserTable"), "btnPRint");
+        });
+    S.Then(
+        QStringLiteral("print from the preview"),
+        [] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->inherits("TfrxPreviewForm"); },
+        [] {
+            QWidget *P = QApplication::activeModalWidget();
+            for (QToolButton *B : P->findChildren<QToolButton *>())
+                if (B->text() == QLatin1String("Print") || B->text() == QStringLiteral("طباعة")) {
+                    QTest::mouseClick(B, Qt::LeftButton);
+                    return;
+                }
+            TProgramScript::Abort(QStringLiteral("no Print button in the preview"));
+        });
+    PrintToPdf(S, Pdf);
+    S.Then(
+        QStringLiteral("close the preview"),
+        [Pdf] {
+            QWidget *W = QApplication::activeModalWidget();
+            return QFile::exists(Pdf) && W && W->inherits("TfrxPreviewForm");
+        },
+        [Pdf] {
+            TProgramScript::Report(QStringLiteral("LIST ") + Pdf);
+            QApplication::activeModalWidget()->close();
+        });
+    S.Then(
+        QStringLiteral("close the list"), [] { return !QApplication::activeModalWidget(); },
+        [&S] {
+            for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
+                W->close();
+        });
+}
+
+const QHash<QString, TScenario> Scenarios = {
+    {QStringLiteral("cards"),
+     [](TProgramScript &S) {
+         S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+         S.WaitReady();
+         S.Do(QStringLiteral("a table with two people"), [] { MakeStaff(); });
+         DesignCard(S);
+         PrintTwoCards(S);
+         PrintCardList(S);
+         S.Then(
+             QStringLiteral("click Exit"), [] { return !QApplication::activeModalWidget(); },
+             [&S] {
+                 S.Answers.clear();
+                 QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
+             });
+         S.ExpectEnd();
+     }},
+};
+
+QString Scan(const QString &Pdf, int Page)
+{
+    const QString Dir = Pdf + QStringLiteral(".d");
+    QDir().mkpath(Dir);
+    QStringList Codes;
+    for (const QString &L : ReportTest::ZbarDecode(ReportTest::PdfPageImage(Pdf, Page, 300, Dir), Dir))
+        Codes << L;
+    return Codes.join(u' ');
+}
+
+} // namespace
+
+class tst_CardJourneys : public QObject {
+    Q_OBJECT
+private slots:
+    void designPrintAndList_data();
+    void designPrintAndList();
+};
+
+void tst_CardJourneys::designPrintAndList_data()
+{
+    QTest::addColumn<QString>("Language");
+    QTest::newRow("English") << QStringLiteral("en");
+    QTest::newRow("Arabic") << QStringLiteral("ar");
+}
+
+void tst_CardJourneys::designPrintAndList()
+{
+    QFETCH(QString, Language);
+    THalveroServerProcess Server;
+    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+    TProgramLauncher L(Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
+    const TProgramResult R = L.Run(QStringLiteral("cards"), 180000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    const bool Arabic = Language == QLatin1String("ar");
+    QCOMPARE(R.Boxes(), QStringList{(Arabic ? QStringLiteral("تم حفظ تصمبم الكارت بنجاح") : QStringLiteral("Card Design saved successfully.")) +
+                                    QStringLiteral(" -> OK")});
+    // Placed as the user dragged them, in either reading direction.
+    const QStringList Objects = R.Starting(QStringLiteral("OBJECT "));
+    QVERIFY2(Objects == (QStringList{QStringLiteral("image Photo front 10,10 80x120"), QStringLiteral("Text FullName front 130,15 160x20"),
+                                     QStringLiteral("QRBarcode FullName|Id front 210,70 100x100"),
+                                     QStringLiteral("Barcode Id back 30,70 220x60")}),
+             qPrintable(Objects.join(u'\n')));
+    QCOMPARE(R.Starting(QStringLiteral("SELECTED ")), QStringList{QStringLiteral("2")});
+    QCOMPARE(R.Starting(QStringLiteral("SERVER ")), QStringList{QStringLiteral("logged=2 counts=1,1")});
+
+    // The cards: two records, front and back, the size the designer shows.
+    const QString Cards = R.Starting(QStringLiteral("CARDS ")).value(0);
+    QVERIFY2(QFile::exists(Cards), qPrintable(R.Describe()));
+    for (const QString &F : {Cards, R.Starting(QStringLiteral("LIST ")).value(0)}) {  // for a person to look at
+        const QString Kept = ReportTest::OutputDir() + QStringLiteral("/CardJourney-%1-%2").arg(Language, QFileInfo(F).fileName());
+        QFile::remove(Kept);
+        QFile::copy(F, Kept);
+    }
+    QCOMPARE(ReportTest::PdfPageCount(Cards), 4);
+    for (int Page = 1; Page <= 4; ++Page) {
+        const QSizeF Pts = ReportTest::PdfPageSize(Cards, Page);
+        QVERIFY2(std::abs(Pts.width() - 243.0) < 0.5 && std::abs(Pts.height() - 153.75) < 0.5,
+                 qPrintable(QStringLiteral("page %1: %2 x %3 pt").arg(Page).arg(Pts.width()).arg(Pts.height())));
+    }
+    QVERIFY2(ReportTest::PdfText(Cards, 1).contains(Names[0]), qPrintable(ReportTest::PdfText(Cards, 1)));
+    QVERIFY2(ReportTest::PdfText(Cards, 3).contains(Names[1]), qPrintable(ReportTest::PdfText(Cards, 3)));
+    QCOMPARE(Scan(Cards, 1), QStringLiteral("QR-Code:Ali Hassan;1001"));
+    QCOMPARE(Scan(Cards, 2), QStringLiteral("CODE-128:1001"));
+    QVERIFY2(Scan(Cards, 3).startsWith(QStringLiteral("QR-Code:")) && Scan(Cards, 3).endsWith(QStringLiteral(";1002")),
+             qPrintable(Scan(Cards, 3)));
+    QCOMPARE(Scan(Cards, 4), QStringLiteral("CODE-128:1002"));
+    // The photo is on each front.
+    const QString Images = ReportTest::Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), Cards});
+    for (int Page : {1, 3})
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\s*%1\\s+\\d+\\s+image").arg(Page), QRegularExpression::MultilineOption)
+                     .match(Images)
+                     .hasMatch(),
+                 qPrintable(Images));
+
+    // The card-print list: every value whole.
+    const QString List = R.Starting(QStringLiteral("LIST ")).value(0);
+    QVERIFY2(QFile::exists(List), qPrintable(R.Describe()));
+    const QString Text = ReportTest::PdfText(List);
+    for (const QString &V : Names + Ids)
+        QVERIFY2(Text.contains(V), qPrintable(V + QStringLiteral(" | ") + Text));
+}
+
+HV_PROGRAM_TEST_MAIN(tst_CardJourneys, Scenarios)
+#include "tst_CardJourneys.moc"

@@ -1,0 +1,221 @@
+// The clock setup window as a user works it in the real program against a
+// real halvero-server, in English and in Arabic: a ZKTeco clock on a COM port
+// is added and saved, found again with its values after reopening; an Amano
+// clock's employee table is picked in the table picker and its columns are
+// offered. The window is checked for clipped controls and pictured.
+#include "Client/Source/Clocks/Setup_Clock.h"
+#include "Client/Source/Core/ClientMainForm.h"
+#include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/ServerMethods.h"
+#include "Library/K11/K11_Buttons.h"
+#include "Library/K11/K11_dbControls.h"
+#include "Library/PackMods/AlphaComponentMineDB.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Support/FieldList.h"
+#include "Support/Program/ProgramScript.h"
+#include "Support/ServerFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+TSetupClock *SetupWindow()
+{
+    auto *W = qobject_cast<TSetupClock *>(QApplication::activeModalWidget());
+    return W && W->isVisible() ? W : nullptr;
+}
+
+QString Lang() { return QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("en"); }
+
+// Types Text into the settings cell of Key: the cell is clicked, its editor
+// opened with F2, the text typed over what it held and Enter pressed.
+void TypeSetting(QTableWidget *T, const QString &Key, const QString &Text)
+{
+    for (int R = 0; R < T->rowCount(); ++R)
+        if (T->item(R, 0)->text() == Key) {
+            const QRect Cell = T->visualItemRect(T->item(R, 1));
+            QTest::mouseClick(T->viewport(), Qt::LeftButton, {}, Cell.center());
+            QTest::keyClick(T, Qt::Key_F2);   // the cell's editor opens and takes the keys
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), Text);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            return;
+        }
+    TProgramScript::Fail(QStringLiteral("no settings row ") + Key);
+}
+
+QString Setting(QTableWidget *T, const QString &Key)
+{
+    for (int R = 0; R < T->rowCount(); ++R)
+        if (T->item(R, 0)->text() == Key)
+            return T->item(R, 1)->text();
+    return QStringLiteral("<none>");
+}
+
+// Chooses a list entry as a user does with the keyboard: focus, first letters.
+void Pick(QComboBox *C, const QString &Letters)
+{
+    C->setFocus();
+    QTest::keyClicks(C, Letters);
+}
+
+void Check(QWidget *W, const QString &Shot)
+{
+    QStringList Faults = WindowFaults(W);
+    Faults << SaveShot(W, Lang() + u'/' + Shot);
+    for (const QString &F : Faults)
+        TProgramScript::Fail(Shot + QStringLiteral(": ") + F);
+}
+
+void OpenSetup(TProgramScript &S, const QString &What)
+{
+    S.Do(What, [&S] { S.Main()->findChild<QAction *>(QStringLiteral("Setupclocks1"))->trigger(); });
+}
+
+const QHash<QString, TScenario> Scenarios = {
+    {QStringLiteral("clockSetup"),
+     [](TProgramScript &S) {
+         S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+         S.WaitReady();
+         S.Do(QStringLiteral("an employee table"), [] {
+             const QString Name = QStringLiteral("ClockStaff");
+             if (MethodAdminClient->CheckIfTableExist(Name))
+                 return;
+             auto *Stream = new QBuffer;
+             Stream->setData(FieldListPacket({{QStringLiteral("AutoNo"), 1}, {QStringLiteral("Badge"), 0},
+                                              {QStringLiteral("Name_a"), 0}}));
+             Stream->open(QIODevice::ReadOnly);
+             if (!MethodAdminClient->CreateTableSchema(Name, Stream, nullptr, 0))
+                 TProgramScript::Fail(QStringLiteral("no table: ") + MethodAdminClient->ErrorMessage());
+         });
+         OpenSetup(S, QStringLiteral("choose Setup clocks"));
+         S.Then(QStringLiteral("add a ZKTeco clock on COM 3"), [] { return SetupWindow() != nullptr; }, [&S] {
+             S.Settle(100);
+             TSetupClock *W = SetupWindow();
+             QTest::mouseClick(W->btn_Add, Qt::LeftButton);
+             Pick(W->cmbType, QStringLiteral("ZK"));
+             Pick(W->cmbConnType, QStringLiteral("S"));
+             W->edtName->setFocus();
+             W->edtName->selectAll();
+             QTest::keyClicks(W->edtName, QStringLiteral("Door"));
+             TypeSetting(W->SettingsVal, QStringLiteral("COM"), QStringLiteral("3"));
+             TypeSetting(W->SettingsVal, QStringLiteral("Baude"), QStringLiteral("9600"));
+             QTest::mouseClick(W->btn_Save, Qt::LeftButton);
+         });
+         S.Do(QStringLiteral("what the server holds"), [] {
+             const QString Where = QStringLiteral("Clock_Name='Door'");
+             TProgramScript::Report(QStringLiteral("SAVED type=%1 conn=%2 settings=%3")
+                                        .arg(MethodAdminClient->DLookup(QStringLiteral("Clocks"), QStringLiteral("Clock_Type"), Where),
+                                             MethodAdminClient->DLookup(QStringLiteral("Clocks"), QStringLiteral("Connection_Type"), Where),
+                                             MethodAdminClient->DLookup(QStringLiteral("Clocks"), QStringLiteral("Settings"), Where)
+                                                 .replace(QStringLiteral("\r\n"), QStringLiteral(";"))));
+         });
+         S.Do(QStringLiteral("close the window"), [] { QTest::mouseClick(SetupWindow()->btn_Close, Qt::LeftButton); });
+         OpenSetup(S, QStringLiteral("choose Setup clocks again"));
+         S.Then(QStringLiteral("the clock is shown"), [] { return SetupWindow() != nullptr; }, [&S] {
+             S.Settle(100);
+             TSetupClock *W = SetupWindow();
+             W->db->Locate(QStringLiteral("Clock_Name"), QStringLiteral("Door"));
+             TProgramScript::Report(QStringLiteral("SHOWN type=%1 conn=%2 com=%3 baud=%4")
+                                        .arg(W->cmbType->currentText(), W->cmbConnType->currentText(),
+                                             Setting(W->SettingsVal, QStringLiteral("COM")),
+                                             Setting(W->SettingsVal, QStringLiteral("Baude"))));
+             Check(W, QStringLiteral("setup-zk-serial"));
+             // An Amano clock: its panel, and the employee table from the picker.
+             QTest::mouseClick(W->btn_Add, Qt::LeftButton);
+             Pick(W->cmbType, QStringLiteral("Am"));
+             Pick(W->cmbConnType, QStringLiteral("T"));
+             W->edtName->setFocus();
+             W->edtName->selectAll();
+             QTest::keyClicks(W->edtName, QStringLiteral("Gate"));
+             TypeSetting(W->SettingsVal, QStringLiteral("IP Address"), QStringLiteral("10.0.0.9"));
+             QTest::mouseClick(W->btn_Save, Qt::LeftButton);
+             TProgramScript::Report(QStringLiteral("AMANO panel=%1").arg(W->pnlAmano->isVisible() ? 1 : 0));
+         });
+         S.Then(QStringLiteral("open the table picker"), [] { return SetupWindow() != nullptr; }, [] {
+             QTest::mouseClick(SetupWindow()->xbtntable, Qt::LeftButton);
+         });
+         S.Then(
+             QStringLiteral("pick the employee table"),
+             [] {
+                 QWidget *W = QApplication::activeModalWidget();
+                 return W && W->objectName() == QLatin1String("TableSearch") && W->isVisible();
+             },
+             [] {
+                 QWidget *W = QApplication::activeModalWidget();
+                 W->findChild<TClientDataSet *>(QStringLiteral("db"))->Locate(QStringLiteral("Table_Name"),
+                                                                               QStringLiteral("ClockStaff"));
+                 QTest::mouseClick(W->findChild<QAbstractButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+             });
+         S.Then(QStringLiteral("the table's columns are offered"), [] { return SetupWindow() != nullptr; }, [&S] {
+             S.Settle(100);
+             TSetupClock *W = SetupWindow();
+             QStringList Badge;
+             for (int I = 0; I < W->cmbAmanoBadge->count(); ++I)
+                 Badge << W->cmbAmanoBadge->itemText(I);
+             TProgramScript::Report(QStringLiteral("PICKED id=%1 table=%2 badge-has=%3,%4 name-has=%5")
+                                        .arg(W->edtAmanoTableId->text(), W->edtAmanoTable->text())
+                                        .arg(Badge.contains(QStringLiteral("Badge")) ? 1 : 0)
+                                        .arg(Badge.contains(QStringLiteral("Name_a")) ? 1 : 0)
+                                        .arg(W->cmbAmanoName->findText(QStringLiteral("Name_a")) >= 0 ? 1 : 0));
+             TProgramScript::Report(QStringLiteral("TABLEID ") +
+                                    MethodAdminClient->DLookup(QStringLiteral("Table_List"), QStringLiteral("Table_id"),
+                                                               QStringLiteral("Table_Name='ClockStaff'")));
+             Check(W, QStringLiteral("setup-amano-panel"));
+             QTest::mouseClick(W->btn_Close, Qt::LeftButton);
+         });
+         S.Do(QStringLiteral("click Exit"), [&S] {
+             S.Answers.clear();
+             QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
+         });
+         S.ExpectEnd();
+     }},
+};
+
+} // namespace
+
+class tst_ClockJourney : public QObject {
+    Q_OBJECT
+    std::unique_ptr<THalveroServerProcess> FServer;
+
+private slots:
+    void initTestCase()
+    {
+        FServer = std::make_unique<THalveroServerProcess>();
+        QVERIFY2(FServer->Started(), qPrintable(FServer->Error()));
+    }
+    void clockSetup_data()
+    {
+        QTest::addColumn<QString>("Language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Arabic") << QStringLiteral("ar");
+    }
+    void clockSetup()
+    {
+        QFETCH(QString, Language);
+        TProgramLauncher L(*FServer);
+        L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
+        const TProgramResult R = L.Run(QStringLiteral("clockSetup"), 120000);
+        QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
+        QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Fails().join(u'\n')));
+        QVERIFY2(R.Boxes().isEmpty(), qPrintable(R.Boxes().join(u'\n')));
+        QCOMPARE(R.Starting(QStringLiteral("SAVED ")), QStringList{QStringLiteral("type=6 conn=0 settings=COM=3;Baude=9600")});
+        QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("type=ZKEM conn=Serial com=3 baud=9600")});
+        QCOMPARE(R.Starting(QStringLiteral("AMANO ")), QStringList{QStringLiteral("panel=1")});
+        const QString TableId = R.Starting(QStringLiteral("TABLEID ")).value(0);
+        QVERIFY(TableId.toInt() > 0);
+        QCOMPARE(R.Starting(QStringLiteral("PICKED ")),
+                 QStringList{QStringLiteral("id=%1 table=ClockStaff badge-has=1,1 name-has=1").arg(TableId)});
+    }
+};
+
+HV_PROGRAM_TEST_MAIN(tst_ClockJourney, Scenarios)
+#include "tst_ClockJourney.moc"
