@@ -253,7 +253,10 @@ void Search(TProgramScript &S, const QString &Field, const QString &Op, const QS
         F->cmbOperator->setCurrentIndex(F->cmbOperator->findText(Op));
         TypeInto(F->xSearchField, Value);
         S.Answers = {};
-        Click(F->btn3);
+        // Enter is the Search button's key.
+        QTest::keyClick(F->xSearchField, Qt::Key_Return);
+        if (F->Pform1->isVisible())
+            TProgramScript::Fail(What + QStringLiteral(": Enter did not search"));
         QStringList Found;
         TField *N = F->dbTable->FieldByName(QStringLiteral("FullName"));
         for (F->dbTable->First(); !F->dbTable->Eof(); F->dbTable->Next())
@@ -371,6 +374,14 @@ void Journey(TProgramScript &S)
             S.Settle(50);
             CheckShown(F, People()[I], QStringLiteral("row %1").arg(I + 1));
         }
+    });
+    // Searched at once, in the window the people were typed in.
+    Search(S, QStringLiteral("FullName"), QStringLiteral("Like"), QStringLiteral("Ali"), {People()[0].Name});
+    S.ThenFinish(QStringLiteral("Reset"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        TGeneralTableForm *F = EntryForm(S);
+        Click(F->btn5);
+        if (F->dbTable->RecordCount() != 1 || F->lblRecordCount->text() != QLatin1String("#(1)"))
+            TProgramScript::Fail(QStringLiteral("Reset shows ") + F->lblRecordCount->text());
     });
     S.ThenFinish(QStringLiteral("close the entry window"), [&S] { return EntryForm(S) != nullptr; },
                  [&S] { Click(EntryForm(S)->btnClose); });
