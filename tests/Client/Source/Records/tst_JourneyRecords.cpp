@@ -543,6 +543,9 @@ void tst_JourneyRecords::journey()
     };
     QVERIFY2(Shown(QStringLiteral(":FullName")), qPrintable(Boxes.join(u'\n')));
     QVERIFY2(Shown(QStringLiteral("31/02/2026")), qPrintable(Boxes.join(u'\n')));
+    // In Arabic the impossible date is told in Arabic.
+    if (Language == QLatin1String("ar"))
+        QVERIFY2(Shown(QStringLiteral("ليس تاريخا صحيحا")), qPrintable(Boxes.join(u'\n')));
     // What the server holds: two people, Salary 3000 each, their photos.
 
     QCOMPARE(Rows.size(), 3);
