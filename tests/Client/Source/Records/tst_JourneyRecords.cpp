@@ -66,7 +66,7 @@ const QList<TPerson> &People()
     return P;
 }
 
-// The fields the user adds after the template rows, with their types' captions.
+// The fields the user adds after the template rows, with their type codes.
 struct TNewField {
     QString Name;
     int Type;
@@ -180,10 +180,8 @@ void CheckLayout(TGeneralTableForm *F, const QString &When)
         Opt.initFrom(H);
         Opt.text = Title;
         const int Need = H->style()->sizeFromContents(QStyle::CT_HeaderSection, &Opt, QSize(), H).width();
-        if (H->sectionSize(I) < Need && H->textElideMode() != Qt::ElideRight)
-            TProgramScript::Fail(QStringLiteral("%1: grid title %2 cut").arg(When, Title));
-        else if (H->sectionSize(I) < Need)
-            TProgramScript::Fail(QStringLiteral("%1: grid title %2 does not fit (%3 < %4)").arg(When, Title).arg(H->sectionSize(I)).arg(Need));
+        if (H->sectionSize(I) < Need)
+            TProgramScript::Fail(QStringLiteral("%1: grid title %2 cut (%3 < %4)").arg(When, Title).arg(H->sectionSize(I)).arg(Need));
     }
 }
 
@@ -199,15 +197,8 @@ void CheckShown(TGeneralTableForm *F, const TPerson &P, const QString &When, boo
         QWidget *W = Child<QWidget>(F, E.first);
         if (Shown(W) != E.second)
             TProgramScript::Fail(QStringLiteral("%1: %2 shows \"%3\", not \"%4\"").arg(When, E.first, Shown(W), E.second));
-        else if (!Fits(W)) {
+        else if (!Fits(W))
             TProgramScript::Fail(QStringLiteral("%1: %2 cuts \"%3\"").arg(When, E.first, Shown(W)));
-            if (auto *M = qobject_cast<QPlainTextEdit *>(W))
-                TProgramScript::Report(QStringLiteral("DEBUG memo %1x%2 viewport %3x%4 scroll %5 margin %6 line %7 font %8 ss=%9")
-                                           .arg(M->width()).arg(M->height()).arg(M->viewport()->width()).arg(M->viewport()->height())
-                                           .arg(M->verticalScrollBar()->value()).arg(M->document()->documentMargin())
-                                           .arg(M->document()->documentLayout()->blockBoundingRect(M->document()->firstBlock()).height())
-                                           .arg(M->font().toString(), qApp->styleSheet().left(300)));
-        }
     }
     if (!Shown(Child<QWidget>(F, QStringLiteral("Shift_Time"))).startsWith(P.Shift))
         TProgramScript::Fail(QStringLiteral("%1: Shift shows \"%2\"").arg(When, Shown(Child<QWidget>(F, QStringLiteral("Shift_Time")))));
