@@ -47,6 +47,10 @@ function(hv_link_existing target scope)
   endforeach()
 endfunction()
 
+# The wrapper that gives one test its own data folder (HALVERO_HOME) and XDG
+# folders, so no test touches the user's own.
+set(HV_SANDBOX bash ${CMAKE_SOURCE_DIR}/scripts/sandboxed)
+
 # hv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
 # One QtTest executable run by CTest headless. Tests find the freshly built
 # server and resources through HV_BIN_DIR, and write pictures a person may
@@ -60,7 +64,8 @@ function(hv_add_test name)
   target_compile_options(${name} PRIVATE ${HV_WARNINGS})
   target_link_libraries(${name} PRIVATE Qt6::Test)
   hv_link_existing(${name} PRIVATE ${ARG_LIBS})
-  add_test(NAME ${name} COMMAND ${name})
+  # Each test runs with a data folder and XDG folders of its own.
+  add_test(NAME ${name} COMMAND ${HV_SANDBOX} $<TARGET_FILE:${name}>)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()

@@ -25,7 +25,13 @@
 #include "Library/K11/K11_TextUtils.h"
 #include "Library/K90/K90.h"
 
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QLockFile>
+#include <QPainter>
+#include <QPixmap>
 #include <memory>
 
 namespace {
@@ -46,6 +52,34 @@ void RegisterFeatureOpeners()
     RegisterCardListOpeners();
 }
 
+// The program's icon, drawn at the sizes window frames and task bars ask
+// for: an identity card on the program's blue.
+QIcon ProgramIcon()
+{
+    QIcon Icon;
+    for (int Size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap P(Size, Size);
+        P.fill(Qt::transparent);
+        QPainter G(&P);
+        G.setRenderHint(QPainter::Antialiasing);
+        const qreal U = Size / 16.0;
+        G.setPen(Qt::NoPen);
+        G.setBrush(QColor(0x1f, 0x4e, 0x8c));
+        G.drawRoundedRect(QRectF(0, 0, Size, Size), 3 * U, 3 * U);
+        G.setBrush(Qt::white);
+        G.drawRoundedRect(QRectF(2 * U, 4 * U, 12 * U, 8 * U), 1.2 * U, 1.2 * U);
+        G.setBrush(QColor(0xf0, 0xb4, 0x3c));
+        G.drawEllipse(QRectF(3.3 * U, 5.6 * U, 3.4 * U, 3.4 * U));
+        G.setBrush(QColor(0x1f, 0x4e, 0x8c));
+        G.drawRect(QRectF(8 * U, 6 * U, 4.8 * U, 1.1 * U));
+        G.drawRect(QRectF(8 * U, 8.2 * U, 3.6 * U, 1.1 * U));
+        G.drawRect(QRectF(3.3 * U, 10 * U, 9.5 * U, 0.8 * U));
+        G.end();
+        Icon.addPixmap(P);
+    }
+    return Icon;
+}
+
 } // namespace
 
 int RunProgram(int &argc, char **argv, const TProgramStarter &Starter)
@@ -62,6 +96,13 @@ int RunProgram(int &argc, char **argv, const TProgramStarter &Starter)
     App.setApplicationName(AppTitle);
     App.setApplicationDisplayName(AppTitle);
     App.setApplicationVersion(ClientVersion);
+    // Qt's own texts (file dialogs, standard buttons) in the program's language.
+    QTranslator QtTexts;
+    if (Arabic && QtTexts.load(QLocale(QLocale::Arabic), QStringLiteral("qt"), QStringLiteral("_"),
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        App.installTranslator(&QtTexts);
+    // Every window, dialogs and child windows included, shows it.
+    App.setWindowIcon(ProgramIcon());
 
     // Two copies on one data folder would empty each other's Temp folder and
     // write the same INI file: the second one says so and ends. A folder

@@ -1,4 +1,5 @@
 #include "Library/K11/K11_BiProps.h"
+#include <QFontMetrics>
 
 #include "Library/K11/K11_TextUtils.h"
 
@@ -134,4 +135,11 @@ bool TkBiProps::eventFilter(QObject* Watched, QEvent* Event)
   if (Watched == FControl && Event->type() == QEvent::LayoutDirectionChange)
     ApplyLanguage();
   return QObject::eventFilter(Watched, Event);
+}
+
+QSize TkBiProps::CaptionRoom() const
+{
+  const QFontMetrics A(FFont_a), E(FFont_e);
+  return {qMax(A.horizontalAdvance(FCaption_a), E.horizontalAdvance(FCaption_e)) + 4,
+          qMax(A.height(), E.height()) + 2};
 }

@@ -83,6 +83,9 @@ public:
   // (for controls that paint their own pair at every paint).
   QString CaptionInForce() const { return IsArabic() ? FCaption_a : FCaption_e; }
   const QFont& FontInForce() const { return IsArabic() ? FFont_a : FFont_e; }
+  // Room for the longer of the two captions, each at its own font: a
+  // control given at least this much shows either language whole.
+  QSize CaptionRoom() const;
 
   bool CaptionBlankRule = true;  // blank caption keeps the other language
   bool Enabled = true;           // false: switches are not applied

@@ -7,10 +7,10 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 class QAction;
 class QDataStream;
-class QWidget;
 
 // Arabic when the application reads right to left, else English.
 QString BiText(const QString &Arabic, const QString &English);

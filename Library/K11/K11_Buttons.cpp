@@ -7,6 +7,9 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPainter>
+#include <QStyleOption>
+#include <qdrawutil.h>
 
 QWidget* TkOwnerForm(QWidget* Control)
 {
@@ -113,6 +116,65 @@ void TkHotKeyed::HookHotKey(QWidget* Button, TkBiProps* Bi, const QKeySequence& 
   }
 }
 
+TkGlyphLayout TkCalcGlyphLayout(const QRect& Client, const QPoint& Offset, const QSize& GlyphSize,
+                                const QSize& TextSize, TButtonLayout Layout, int Margin, int Spacing,
+                                bool RightToLeft)
+{
+  if (RightToLeft) {
+    if (Layout == blGlyphLeft)
+      Layout = blGlyphRight;
+    else if (Layout == blGlyphRight)
+      Layout = blGlyphLeft;
+  }
+  const bool across = Layout == blGlyphLeft || Layout == blGlyphRight;
+  const QPoint client(Client.width(), Client.height());
+  QPoint glyph, text;
+  // Beside each other: both centred vertically; above each other: horizontally.
+  if (across) {
+    glyph.setY((client.y() - GlyphSize.height() + 1) / 2);
+    text.setY((client.y() - TextSize.height() + 1) / 2);
+  } else {
+    glyph.setX((client.x() - GlyphSize.width() + 1) / 2);
+    text.setX((client.x() - TextSize.width() + 1) / 2);
+  }
+  if (TextSize.width() == 0 || GlyphSize.width() == 0)
+    Spacing = 0;
+  const int length = across ? client.x() : client.y();
+  const int glyphLen = across ? GlyphSize.width() : GlyphSize.height();
+  const int textLen = across ? TextSize.width() : TextSize.height();
+  // C++ division truncates towards zero, as the layout wants.
+  if (Margin == -1) {
+    if (Spacing < 0) {
+      Margin = (length - glyphLen - textLen) / 3;
+      Spacing = Margin;
+    } else {
+      Margin = (length - glyphLen - Spacing - textLen + 1) / 2;
+    }
+  } else if (Spacing < 0) {
+    Spacing = (length - Margin - glyphLen - textLen) / 2;
+  }
+  switch (Layout) {
+  case blGlyphLeft:
+    glyph.setX(Margin);
+    text.setX(glyph.x() + glyphLen + Spacing);
+    break;
+  case blGlyphRight:
+    glyph.setX(length - Margin - glyphLen);
+    text.setX(glyph.x() - Spacing - textLen);
+    break;
+  case blGlyphTop:
+    glyph.setY(Margin);
+    text.setY(glyph.y() + glyphLen + Spacing);
+    break;
+  case blGlyphBottom:
+    glyph.setY(length - Margin - glyphLen);
+    text.setY(glyph.y() - Spacing - textLen);
+    break;
+  }
+  const QPoint shift = Client.topLeft() + Offset;
+  return {glyph + shift, QRect(text + shift, TextSize)};
+}
+
 // ---------------------------------------------------------------- bit button
 
 Tk11BitBtn::Tk11BitBtn(QWidget* Parent) : QPushButton(Parent)
@@ -190,6 +252,7 @@ Tk11IconButton::Tk11IconButton(QWidget* Parent) : QToolButton(Parent)
   FBi = new TkBiProps(this);
   setGeometry(0, 0, 22, 23);
   setFocusPolicy(Qt::NoFocus);
+  FColor = palette().color(QPalette::Button);
   UpdateStyle();
   connect(this, &QAbstractButton::clicked, this, [this] { GuardSlot([this] { Click(); }); });
 }
@@ -256,6 +319,93 @@ void Tk11IconButton::SetLayout(TButtonLayout Value)
 {
   FLayout = Value;
   UpdateStyle();
+  update();
+}
+
+void Tk11IconButton::UpdateStyle()
+{
+  // The button draws itself; the tool-button style only sizes it for layouts.
+  setToolButtonStyle(FLayout == blGlyphTop || FLayout == blGlyphBottom ? Qt::ToolButtonTextUnderIcon
+                                                                        : Qt::ToolButtonTextBesideIcon);
+}
+
+void Tk11IconButton::SetTransparent(bool Value)
+{
+  FTransparent = Value;
+  update();
+}
+
+void Tk11IconButton::SetColor(const QColor& Value)
+{
+  FColor = Value;
+  update();
+}
+
+void Tk11IconButton::mouseDoubleClickEvent(QMouseEvent* Event)
+{
+  QToolButton::mouseDoubleClickEvent(Event);
+  if (FDown)
+    emit OnDblClick();
+}
+
+void Tk11IconButton::paintEvent(QPaintEvent*)
+{
+  QPainter p(this);
+  const bool enabled = isEnabled();
+  const bool pressed = enabled && isDown();   // held under the mouse
+  const bool exclusive = enabled && FDown;     // stays down
+  const bool hot = enabled && underMouse();
+  QRect area = rect();
+  if (autoRaise()) {
+    // Flat: an edge only while pressed, down or under the mouse.
+    if (pressed || exclusive || hot) {
+      if (!FTransparent)
+        p.fillRect(area, FColor);
+      qDrawShadePanel(&p, area, palette(), pressed || exclusive, 1);
+    } else if (!FTransparent) {
+      p.fillRect(area, FColor);
+    }
+    area.adjust(1, 1, -1, -1);
+  } else {
+    QStyleOptionButton frame;
+    frame.initFrom(this);
+    frame.rect = area;
+    frame.palette.setColor(QPalette::Button, FColor);
+    frame.state |= (pressed || exclusive) ? QStyle::State_Sunken : QStyle::State_Raised;
+    style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &frame, &p, this);
+    area.adjust(2, 2, -2, -2);
+  }
+  // A button that stays down shows the checkered face, unless a flat one
+  // is under the mouse.
+  if (exclusive && !(autoRaise() && hot)) {
+    p.fillRect(area, FColor);
+    p.fillRect(area, QBrush(palette().color(QPalette::Light), Qt::Dense4Pattern));
+  }
+  const QPoint offset = (pressed || exclusive) ? QPoint(1, 1) : QPoint(0, 0);
+
+  // The icon's width is its size both ways; the caption is measured on one line.
+  const QList<QSize> sizes = FIconEnabled.availableSizes();
+  const int glyph = FIconEnabled.isNull() ? 0 : (sizes.isEmpty() ? iconSize().width() : sizes.first().width());
+  const QString caption = FBi->Caption();
+  p.setFont(font());
+  const QFontMetrics fm(font());
+  const QSize textSize = caption.isEmpty() ? QSize(0, 0) : fm.size(Qt::TextShowMnemonic, caption);
+  const TkGlyphLayout at = TkCalcGlyphLayout(area, offset, QSize(glyph, glyph), textSize, FLayout, FMargin,
+                                             FSpacing, layoutDirection() == Qt::RightToLeft);
+  const QIcon& icon = enabled ? FIconEnabled : FIconDisabled;
+  if (glyph > 0 && !icon.isNull())
+    icon.paint(&p, QRect(at.GlyphPos, QSize(glyph, glyph)));
+  if (caption.isEmpty())
+    return;
+  const int flags = Qt::AlignCenter | Qt::TextShowMnemonic;
+  if (!enabled) {
+    p.setPen(palette().color(QPalette::Light));
+    p.drawText(at.TextBounds.translated(1, 1), flags, caption);
+    p.setPen(palette().color(QPalette::Dark));
+  } else {
+    p.setPen(palette().color(QPalette::ButtonText));
+  }
+  p.drawText(at.TextBounds, flags, caption);
 }
 
 void Tk11IconButton::SetMargin(int Value)
@@ -288,11 +438,6 @@ void Tk11IconButton::UpdateIcon()
   setIcon(FIconEnabled);
 }
 
-void Tk11IconButton::UpdateStyle()
-{
-  setToolButtonStyle(FLayout == blGlyphTop || FLayout == blGlyphBottom ? Qt::ToolButtonTextUnderIcon
-                                                                        : Qt::ToolButtonTextBesideIcon);
-}
 
 void Tk11IconButton::changeEvent(QEvent* Event)
 {

@@ -46,6 +46,18 @@ private:
   QList<Entry> FEntries;
 };
 
+// Where a glyph (or icon) and a caption go inside Client, as the library's
+// buttons lay them out: Margin -1 centres both together, a negative Spacing
+// spreads them evenly; right-to-left swaps the left and right layouts.
+// GlyphSize is the glyph's width and height, TextSize the measured caption.
+struct TkGlyphLayout {
+  QPoint GlyphPos;
+  QRect TextBounds;
+};
+TkGlyphLayout TkCalcGlyphLayout(const QRect& Client, const QPoint& Offset, const QSize& GlyphSize,
+                                const QSize& TextSize, TButtonLayout Layout, int Margin, int Spacing,
+                                bool RightToLeft);
+
 // Shows Menu under Control: at its left edge, or aligned to its right edge
 // when the control is right-to-left.
 void PopupBelow(QWidget* Control, QMenu* Menu);
@@ -89,6 +101,10 @@ public:
   void SetPopupMenu(QMenu* Menu) { FPopupMenu = Menu; }
   bool ShowHint() const { return FShowHint; }
   void SetShowHint(bool Value);
+  // Stored only: the glyph goes on the reading side of the button's
+  // direction (left in left-to-right, right in right-to-left), as Qt mirrors a
+  // push button's icon. Left and right are not swapped on each direction
+  // change, so the side never depends on how often the direction was set.
   TButtonLayout Layout() const { return FLayout; }
   void SetLayout(TButtonLayout Value) { FLayout = Value; }
 
@@ -157,6 +173,11 @@ public:
   void SetMargin(int Value);
   int Spacing() const { return FSpacing; }
   void SetSpacing(int Value) { FSpacing = Value; update(); }
+  // Off: a flat button fills itself with Color instead of showing its parent.
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool Value);
+  QColor Color() const { return FColor; }
+  void SetColor(const QColor& Value);
   const QIcon& _IconEnabled() const { return FIconEnabled; }
   void Set_IconEnabled(const QIcon& Value);
   const QIcon& _IconDisabled() const { return FIconDisabled; }
@@ -168,10 +189,14 @@ public:
 
 signals:
   void OnClick();
+  // A double click on a button that is down.
+  void OnDblClick();
 
 protected:
   void nextCheckState() override;
   void changeEvent(QEvent* Event) override;
+  void paintEvent(QPaintEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
   TkBiProps* FBi;
 
 private:
@@ -183,6 +208,8 @@ private:
   TButtonLayout FLayout = blGlyphLeft;
   int FMargin = -1;
   int FSpacing = 4;
+  bool FTransparent = true;
+  QColor FColor;
   QIcon FIconEnabled, FIconDisabled;
   QPointer<QMenu> FPopupMenu;
 };

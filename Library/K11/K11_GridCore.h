@@ -33,6 +33,11 @@ void InitTitleLanguageFonts(const QFont& TitleFont, QFont& Font_a, QFont& Font_e
 // else the column's field name.
 QString DefaultTitleCaption(const TField* Field, const QString& FieldName);
 
+// What a cell is while it is drawn: selected (highlighted), the focused
+// current cell, a fixed (title or indicator) cell.
+enum TGridDrawStateFlag { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
+using TGridDrawState = int;
+
 class TDBGridCore : public QTableView
 {
   Q_OBJECT

@@ -266,7 +266,7 @@ bool Tk11CustomLabel::event(QEvent* Event)
 
 // ---------------------------------------------------------------- panel
 
-Tk11CustomPanel::Tk11CustomPanel(QWidget* Parent) : QWidget(Parent)
+Tk11CustomPanel::Tk11CustomPanel(QWidget* Parent) : TkPanelBase(Parent)
 {
   resize(185, 41);
   FColor = palette().color(QPalette::Button);
@@ -354,26 +354,21 @@ void Tk11CustomPanel::SetParentBackground(bool Value)
   update();
 }
 
+int Tk11CustomPanel::EdgeWidth() const
+{
+  return FBorderWidth + (FBevelOuter != bvNone ? FBevelWidth : 0) + (FBevelInner != bvNone ? FBevelWidth : 0);
+}
+
 QRect Tk11CustomPanel::ClientRect() const
 {
-  QRect r = rect();
-  int inset = FBorderWidth;
-  if (FBevelOuter != bvNone)
-    inset += FBevelWidth;
-  if (FBevelInner != bvNone)
-    inset += FBevelWidth;
-  return r.adjusted(inset, inset, -inset, -inset);
+  const int inset = EdgeWidth();
+  return FaceRect().adjusted(inset, inset, -inset, -inset);
 }
 
 void Tk11CustomPanel::Realign()
 {
   FLabel->setGeometry(ClientRect());
-  update();
-}
-
-void Tk11CustomPanel::resizeEvent(QResizeEvent*)
-{
-  Realign();
+  TkPanelBase::Realign();
 }
 
 static void DrawBevel(QPainter& P, QRect& R, int Width, bool Raised, const QPalette& Pal)
@@ -394,11 +389,16 @@ static void DrawBevel(QPainter& P, QRect& R, int Width, bool Raised, const QPale
 void Tk11CustomPanel::paintEvent(QPaintEvent*)
 {
   QPainter p(this);
-  QRect r = rect();
-  if (FGradFill)
-    PaintGradient(p, width(), height(), FColorFrom, FColorTo, FDirection);
-  else
+  QRect r = FaceRect();
+  if (FGradFill) {
+    // The gradient covers the panel inside its window border.
+    p.save();
+    p.translate(r.topLeft());
+    PaintGradient(p, r.width(), r.height(), FColorFrom, FColorTo, FDirection);
+    p.restore();
+  } else {
     p.fillRect(r, FColor);
+  }
   if (FBevelOuter != bvNone)
     DrawBevel(p, r, FBevelWidth, FBevelOuter == bvRaised, palette());
   if (FBorderWidth > 0) {
@@ -415,6 +415,7 @@ void Tk11CustomPanel::paintEvent(QPaintEvent*)
     if (FLabel->font() != f)
       FLabel->setFont(f);
   }
+  PaintFrame(p);
 }
 
 void Tk11CustomPanel::mousePressEvent(QMouseEvent* Event)

@@ -3,6 +3,7 @@
 // draws its caption through such a label.
 
 #include "Library/K11/K11_BiProps.h"
+#include "Library/K11/K11_PanelBase.h"
 #include "Library/K11/K11_Colors.h"
 
 #include <QFrame>
@@ -124,7 +125,7 @@ public:
   explicit Tk11Label(QWidget* Parent = nullptr) : Tk11CustomLabel(Parent) {}
 };
 
-class Tk11CustomPanel : public QWidget
+class Tk11CustomPanel : public TkPanelBase
 {
   Q_OBJECT
 public:
@@ -172,13 +173,13 @@ public:
   QColor Color() const { return FColor; }
   void SetColor(const QColor& Value) { FColor = Value; update(); }
   TBevelCut BevelInner() const { return FBevelInner; }
-  void SetBevelInner(TBevelCut V) { FBevelInner = V; Realign(); }
+  void SetBevelInner(TBevelCut V) { FBevelInner = V; Realign(); update(); }
   TBevelCut BevelOuter() const { return FBevelOuter; }
-  void SetBevelOuter(TBevelCut V) { FBevelOuter = V; Realign(); }
+  void SetBevelOuter(TBevelCut V) { FBevelOuter = V; Realign(); update(); }
   int BevelWidth() const { return FBevelWidth; }
-  void SetBevelWidth(int V) { FBevelWidth = V; Realign(); }
+  void SetBevelWidth(int V) { FBevelWidth = V; Realign(); update(); }
   int BorderWidth() const { return FBorderWidth; }
-  void SetBorderWidth(int V) { FBorderWidth = V; Realign(); }
+  void SetBorderWidth(int V) { FBorderWidth = V; Realign(); update(); }
   Qt::Alignment VerticalAlignment() const { return FVertical; }
   void SetVerticalAlignment(Qt::Alignment V) { FVertical = V; update(); }
   bool ParentBackground() const { return FParentBackground; }
@@ -186,16 +187,16 @@ public:
 
   std::function<void(QMouseEvent*)> OnMouseDown;
 
-  // Client area inside the border and bevels.
-  QRect ClientRect() const;
+  // Client area inside the window border, the border and the bevels.
+  QRect ClientRect() const override;
 
 protected:
   void paintEvent(QPaintEvent* Event) override;
-  void resizeEvent(QResizeEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
+  int EdgeWidth() const override;
+  void Realign() override;
 
 private:
-  void Realign();
   Tk11Label* FLabel;
   TBevelCut FBevelInner = bvNone, FBevelOuter = bvRaised;
   int FBevelWidth = 1, FBorderWidth = 0;

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTabBar>
 
 // ---------------------------------------------------------------- sheet
@@ -25,8 +27,11 @@ Tk11TabSheet::Tk11TabSheet(QWidget* Parent) : QWidget(Parent)
 
 Tk11TabSheet::~Tk11TabSheet()
 {
-  if (FPageControl)
+  if (FPageControl) {
+    if (FPageControl->FUndockingPage == this)
+      FPageControl->FUndockingPage = nullptr;
     FPageControl->RemovePage(this);
+  }
 }
 
 void Tk11TabSheet::SetPageControl(Tk11PageControl* Value)
@@ -91,6 +96,13 @@ void Tk11TabSheet::SetHighlighted(bool Value)
   FPageControl->RebuildTabs();
 }
 
+void Tk11TabSheet::SetImageIndex(int Value)
+{
+  FImageIndex = Value;
+  if (FPageControl && FTabVisible)
+    FPageControl->RebuildTabs();
+}
+
 void Tk11TabSheet::showEvent(QShowEvent* Event)
 {
   QWidget::showEvent(Event);
@@ -110,6 +122,7 @@ Tk11PageControl::Tk11PageControl(QWidget* Parent) : QWidget(Parent)
   FTabBar = new QTabBar(this);
   FTabBar->setDrawBase(true);
   FTabBar->setExpanding(false);
+  FTabBar->installEventFilter(this);
   connect(FTabBar, &QTabBar::currentChanged, this, [this](int Index) {
     if (FRebuilding || FInSetActivePage)
       return;
@@ -129,6 +142,7 @@ Tk11PageControl::Tk11PageControl(QWidget* Parent) : QWidget(Parent)
 
 Tk11PageControl::~Tk11PageControl()
 {
+  FDestroying = true;
   for (Tk11TabSheet* s : FPages)
     s->FPageControl = nullptr;
   FPages.clear();
@@ -170,9 +184,35 @@ void Tk11PageControl::RebuildTabs()
     if (s->FHighlighted)
       FTabBar->setTabTextColor(i, palette().color(QPalette::Highlight));
   }
+  for (int i = 0; i < FTabBar->count(); ++i)
+    FTabBar->setTabIcon(i, FImages ? FImages->Icon(GetImageIndex(i)) : QIcon());
   FTabBar->setCurrentIndex(FActivePage ? FActivePage->TabIndex() : -1);
   FRebuilding = false;
   LayoutPages();
+}
+
+void Tk11PageControl::SetImages(TkImageList* Value)
+{
+  if (FImages)
+    disconnect(FImages, nullptr, this, nullptr);
+  FImages = Value;
+  if (Value) {
+    FTabBar->setIconSize(QSize(Value->Width(), Value->Height()));
+    connect(Value, &TkImageList::OnChange, this, &Tk11PageControl::RebuildTabs);
+  }
+  RebuildTabs();
+}
+
+int Tk11PageControl::GetImageIndex(int TabIndex) const
+{
+  // The event starts from the tab's own index, as the tab control's does.
+  if (OnGetImageIndex) {
+    int index = TabIndex;
+    OnGetImageIndex(const_cast<Tk11PageControl*>(this), TabIndex, index);
+    return index;
+  }
+  auto* sheet = qobject_cast<Tk11TabSheet*>(FTabBar->tabData(TabIndex).value<QObject*>());
+  return sheet ? sheet->FImageIndex : -1;
 }
 
 int Tk11PageControl::TabCount() const
@@ -306,4 +346,147 @@ void Tk11PageControl::keyPressEvent(QKeyEvent* Event)
     return;
   }
   QWidget::keyPressEvent(Event);
+}
+
+// ---------------------------------------------------------------- docking
+
+void Tk11PageControl::SetDockSite(bool Value)
+{
+  FDockSite = Value;
+  setAcceptDrops(Value);
+}
+
+Tk11TabSheet* Tk11PageControl::SheetOf(QWidget* Docked) const
+{
+  for (Tk11TabSheet* s : FPages)
+    if (Docked && Docked->parentWidget() == s)
+      return s;
+  return nullptr;
+}
+
+bool Tk11PageControl::CanDock(QWidget* Control) const
+{
+  // A control that already sits on one of the sheets does not dock again.
+  return Control && Control != this && !Control->isAncestorOf(this) && !SheetOf(Control);
+}
+
+void Tk11PageControl::DockDrop(QWidget* Control, const QRect&)
+{
+  if (Tk11TabSheet* own = SheetOf(Control)) {
+    own->SetPageIndex(PageCount() - 1);
+    return;
+  }
+  const bool visible = !Control->isHidden();
+  auto* sheet = new Tk11TabSheet(this);
+  FNewDockSheet = sheet;
+  try {
+    // A window gives its sheet its title.
+    if (Control->isWindow()) {
+      const QString title = Control->windowTitle().section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0);
+      sheet->Set_Caption_a(title);
+      sheet->Set_Caption_e(title);
+    }
+    sheet->SetPageControl(this);
+    Control->setParent(sheet);
+    Control->setGeometry(sheet->rect());
+    sheet->FDocked = Control;
+    sheet->FHasDocked = true;
+    Control->installEventFilter(this);
+    sheet->installEventFilter(this);
+  } catch (...) {
+    FNewDockSheet = nullptr;
+    delete sheet;
+    throw;
+  }
+  FNewDockSheet = nullptr;
+  sheet->SetTabVisible(visible);
+  if (visible) {
+    Control->show();
+    SetActivePage(sheet);
+  }
+}
+
+void Tk11PageControl::Undocked(Tk11TabSheet* Sheet)
+{
+  // The control has left: the next page takes over and its sheet goes.
+  if (FDestroying || !FPages.contains(Sheet))
+    return;
+  FUndockingPage = Sheet;
+  if (FActivePage == Sheet) {
+    Tk11TabSheet* next = FindNextPage(Sheet, true, true);
+    SetActivePage(next == Sheet ? nullptr : next);
+  }
+  if (FUndockingPage) {
+    FUndockingPage = nullptr;
+    delete Sheet;
+  }
+}
+
+bool Tk11PageControl::eventFilter(QObject* Watched, QEvent* Event)
+{
+  // A docked control's title and visibility reach its sheet's tab.
+  if (auto* control = qobject_cast<QWidget*>(Watched); control && control != FTabBar) {
+    Tk11TabSheet* sheet = SheetOf(control);
+    if (sheet && sheet->FDocked == control) {
+      if (Event->type() == QEvent::WindowTitleChange) {
+        const QString title = control->windowTitle().section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0);
+        sheet->Set_Caption_a(title);
+        sheet->Set_Caption_e(title);
+      } else if (Event->type() == QEvent::ShowToParent || Event->type() == QEvent::HideToParent) {
+        sheet->SetTabVisible(!control->isHidden());
+      }
+    }
+    auto* asSheet = qobject_cast<Tk11TabSheet*>(Watched);
+    // (A control being destroyed is no longer reachable through its pointer.)
+    if (asSheet && Event->type() == QEvent::ChildRemoved && FPages.contains(asSheet) && asSheet->FHasDocked
+        && (asSheet->FDocked.isNull() || static_cast<QChildEvent*>(Event)->child() == asSheet->FDocked.data())) {
+      asSheet->FDocked = nullptr;
+      asSheet->FHasDocked = false;
+      // Leave the sheet alone while the control's removal is still under way.
+      QMetaObject::invokeMethod(this, [this, s = QPointer<Tk11TabSheet>(asSheet)] {
+        if (s)
+          Undocked(s);
+      }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+  // Tabs of docked controls: drag the control away, or float it.
+  if (Watched == FTabBar) {
+    auto dockedAt = [this](const QPoint& At) -> QWidget* {
+      const int tab = FTabBar->tabAt(At);
+      auto* sheet = tab >= 0 ? qobject_cast<Tk11TabSheet*>(FTabBar->tabData(tab).value<QObject*>()) : nullptr;
+      return sheet ? sheet->FDocked.data() : nullptr;
+    };
+    if (Event->type() == QEvent::MouseButtonPress) {
+      auto* me = static_cast<QMouseEvent*>(Event);
+      FTabPressed = me->button() == Qt::LeftButton ? FTabBar->tabAt(me->position().toPoint()) : -1;
+      FTabPressAt = me->position().toPoint();
+    } else if (Event->type() == QEvent::MouseMove && FTabPressed >= 0) {
+      auto* me = static_cast<QMouseEvent*>(Event);
+      if ((me->buttons() & Qt::LeftButton)
+          && (me->position().toPoint() - FTabPressAt).manhattanLength() >= QApplication::startDragDistance()) {
+        QWidget* control = dockedAt(FTabPressAt);
+        FTabPressed = -1;
+        if (control) {
+          TkStartDockDrag(control, FTabBar);
+          return true;
+        }
+      }
+    } else if (Event->type() == QEvent::MouseButtonRelease) {
+      FTabPressed = -1;
+    } else if (Event->type() == QEvent::MouseButtonDblClick) {
+      if (QWidget* control = dockedAt(static_cast<QMouseEvent*>(Event)->position().toPoint())) {
+        TkFloat(control);
+        return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+bool Tk11PageControl::event(QEvent* Event)
+{
+  if (TkDockDragEvent(this, Event))
+    return true;
+  return QWidget::event(Event);
 }

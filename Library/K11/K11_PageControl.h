@@ -5,6 +5,8 @@
 // can differ.
 
 #include "Library/K11/K11_BiProps.h"
+#include "Library/K11/K11_Docking.h"
+#include "Library/K11/K11_ImageList.h"
 
 #include <QList>
 #include <QPointer>
@@ -33,7 +35,9 @@ public:
   bool Highlighted() const { return FHighlighted; }
   void SetHighlighted(bool Value);
   int ImageIndex() const { return FImageIndex; }
-  void SetImageIndex(int Value) { FImageIndex = Value; }
+  void SetImageIndex(int Value);
+  // The control docked onto this sheet, if any.
+  QWidget* DockedControl() const { return FDocked; }
 
 signals:
   void OnShow();
@@ -50,9 +54,11 @@ private:
   bool FTabVisible = true;
   bool FHighlighted = false;
   int FImageIndex = 0;
+  QPointer<QWidget> FDocked;
+  bool FHasDocked = false; // stays set while a docked control is being destroyed
 };
 
-class Tk11PageControl : public QWidget
+class Tk11PageControl : public QWidget, public TkDockSite
 {
   Q_OBJECT
 public:
@@ -72,6 +78,22 @@ public:
   void UpdateActivePage();
   QTabBar* TabBar() const { return FTabBar; }
 
+  // Docking: a control dropped here gets a sheet of its own, whose tab
+  // follows the control's title and visibility; the sheet goes when the
+  // control leaves. A tab of a docked control drags it away, a double click
+  // floats it.
+  bool DockSite() const override { return FDockSite; }
+  void SetDockSite(bool Value);
+  bool CanDock(QWidget* Control) const override;
+  void DockDrop(QWidget* Control, const QRect& DockRect) override;
+
+  // Pictures of the tabs: OnGetImageIndex when assigned, else each sheet's
+  // ImageIndex.
+  TkImageList* Images() const { return FImages; }
+  void SetImages(TkImageList* Value);
+  std::function<void(QObject* Sender, int TabIndex, int& ImageIndex)> OnGetImageIndex;
+  int GetImageIndex(int TabIndex) const;
+
   // OnChanging may refuse a change by setting Allow to false.
   std::function<void(QObject* Sender, bool& Allow)> OnChanging;
 
@@ -81,6 +103,8 @@ signals:
 protected:
   void resizeEvent(QResizeEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  bool event(QEvent* Event) override;
 
 private:
   friend class Tk11TabSheet;
@@ -89,10 +113,19 @@ private:
   void RebuildTabs();
   void ChangeActivePage(Tk11TabSheet* Page);
   void LayoutPages();
+  Tk11TabSheet* SheetOf(QWidget* Docked) const;
+  void Undocked(Tk11TabSheet* Sheet);
   Tk11TabSheet* FindNextPage(Tk11TabSheet* From, bool GoForward, bool CheckTabVisible) const;
   QList<Tk11TabSheet*> FPages;
   QPointer<Tk11TabSheet> FActivePage;
   QTabBar* FTabBar;
+  QPointer<TkImageList> FImages;
   bool FInSetActivePage = false;
   bool FRebuilding = false;
+  bool FDockSite = false;
+  bool FDestroying = false;
+  QPointer<Tk11TabSheet> FNewDockSheet;
+  QPointer<Tk11TabSheet> FUndockingPage;
+  QPoint FTabPressAt;
+  int FTabPressed = -1;
 };

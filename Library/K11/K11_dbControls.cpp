@@ -671,6 +671,31 @@ Tk11dbTreeView::Tk11dbTreeView(QWidget* Parent) : QTreeWidget(Parent), FLink(thi
     });
     emit OnChange();
   });
+  connect(this, &QTreeWidget::itemExpanded, this, &Tk11dbTreeView::UpdateNodeImage);
+  connect(this, &QTreeWidget::itemCollapsed, this, &Tk11dbTreeView::UpdateNodeImage);
+}
+
+void Tk11dbTreeView::SetImages(TkImageList* Value)
+{
+  if (FImages)
+    disconnect(FImages, nullptr, this, nullptr);
+  FImages = Value;
+  if (Value) {
+    setIconSize(QSize(Value->Width(), Value->Height()));
+    connect(Value, &TkImageList::OnChange, this, [this] {
+      for (QTreeWidgetItemIterator it(this); *it; ++it)
+        UpdateNodeImage(*it);
+    });
+  }
+  for (QTreeWidgetItemIterator it(this); *it; ++it)
+    UpdateNodeImage(*it);
+}
+
+void Tk11dbTreeView::UpdateNodeImage(QTreeWidgetItem* Item)
+{
+  // Only a node with children can be expanded; a leaf keeps picture 0.
+  const bool expanded = Item->isExpanded() && Item->childCount() > 0;
+  Item->setIcon(0, FImages ? FImages->Icon(expanded ? 1 : 0) : QIcon());
 }
 
 void Tk11dbTreeView::Set_DataSource(TDataSource* Value)
@@ -757,6 +782,8 @@ void Tk11dbTreeView::BuildTree()
     item->setData(0, Qt::UserRole, e.Key);
   }
   expandAll();
+  for (QTreeWidgetItemIterator it(this); *it; ++it)
+    UpdateNodeImage(*it);
   FSelecting = false;
   FLink.Busy = false;
 }

@@ -8,6 +8,7 @@
 #include "Library/K11/K11_Choices.h"
 #include "Library/K11/K11_Combo.h"
 #include "Library/K11/K11_Edits.h"
+#include "Library/K11/K11_ImageList.h"
 #include "Library/K11/K11_Labels.h"
 #include "Platform/Data/DataSource.h"
 
@@ -281,6 +282,9 @@ public:
   void Set_Parent_id(const QString& V) { FLink.Parent_id = V; }
   bool _ShowKey() const { return FShowKey; }
   void Set_ShowKey(bool V) { FShowKey = V; }
+  // With a list, every node shows its picture 0, and 1 while expanded.
+  TkImageList* Images() const { return FImages; }
+  void SetImages(TkImageList* Value);
 
   bool SelectNodeById(int Id);
   QTreeWidgetItem* FindNode(int Id) const;
@@ -299,7 +303,9 @@ private:
   QString TextFieldName() const;
   void FollowDataSet();
   void RenameCurrent();
+  void UpdateNodeImage(QTreeWidgetItem* Item);
   Tk11dbTreeDataLink FLink;
+  QPointer<TkImageList> FImages;
   bool FShowKey = false;
   bool FSelecting = false;
 };

@@ -1,4 +1,5 @@
 #include "Library/K60/K60_Ado.h"
+#include "Platform/Base/Dialogs/FileDialogs.h"
 #include "Library/K11/K11.h"
 #include "Library/K60/K60.h"
 #include "Platform/Data/Field.h"
@@ -18,9 +19,10 @@
 
 std::function<QString(const QString &, const QString &)> Tk60AdoConnection::LocateDatabaseFile =
     [](const QString &startDir, const QString &fileName) {
-        return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(),
-                                            QDir(startDir).filePath(fileName),
-                                            fileName + QStringLiteral(";;*.*"));
+        TFileAsk Ask(fkWorkbook, fileName + QStringLiteral(";;*.*"));
+        Ask.ProposedName = fileName;
+        Ask.StartIn = startDir;
+        return AskFileName(QApplication::activeWindow(), Ask);
     };
 
 Tk60AdoConnection::Tk60AdoConnection(QObject *owner)

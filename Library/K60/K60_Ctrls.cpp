@@ -928,7 +928,7 @@ void Tk60CustomLabel::SetBiDiMode(Qt::LayoutDirection value) { Tk60SetDirection(
 
 // ---------------------------------------------------------------- panel
 
-Tk60CustomPanel::Tk60CustomPanel(QWidget *parent) : QWidget(parent)
+Tk60CustomPanel::Tk60CustomPanel(QWidget *parent) : TkPanelBase(parent)
 {
     FBi = new TkBiProps(this);
     FBi->ApplyCaption = [this](const QString &) { update(); };
@@ -942,12 +942,16 @@ QString Tk60CustomPanel::About() const { return AboutText(); }
 
 void Tk60CustomPanel::SetBiDiMode(Qt::LayoutDirection value) { Tk60SetDirection(this, value); }
 
+int Tk60CustomPanel::EdgeWidth() const
+{
+    return FBorderWidth + (FBevelOuter != bvNone ? FBevelWidth : 0) + (FBevelInner != bvNone ? FBevelWidth : 0);
+}
+
 void Tk60CustomPanel::Realign()
 {
-    const int inset = FBorderWidth + (FBevelOuter != bvNone ? FBevelWidth : 0)
-                      + (FBevelInner != bvNone ? FBevelWidth : 0);
+    const int inset = EdgeWidth() + FrameWidth();
     setContentsMargins(inset, inset, inset, inset);
-    update();
+    TkPanelBase::Realign();
 }
 
 QRect Tk60CustomPanel::ClientRect() const { return contentsRect(); }
@@ -957,8 +961,9 @@ QList<QPoint> Tk60CustomPanel::TileOrigins() const
     QList<QPoint> out;
     if (FPicture.isNull() || FPicture.width() <= 0 || FPicture.height() <= 0)
         return out;
-    for (int y = 0; y < height(); y += FPicture.height())
-        for (int x = 0; x < width(); x += FPicture.width())
+    const QRect face = FaceRect();
+    for (int y = face.top(); y <= face.bottom(); y += FPicture.height())
+        for (int x = face.left(); x <= face.right(); x += FPicture.width())
             out.append(QPoint(x, y));
     return out;
 }
@@ -979,10 +984,13 @@ static void Frame3D(QPainter &p, QRect &r, const QColor &topLeft, const QColor &
 void Tk60CustomPanel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    QRect r = rect();
+    QRect r = FaceRect();
     const bool hasPicture = !FPicture.isNull();
+    p.save();
+    p.setClipRect(r);
     for (const QPoint &pt : TileOrigins())
         p.drawPixmap(pt, FPicture);
+    p.restore();
     const QColor hi = palette().color(QPalette::Light), sh = palette().color(QPalette::Dark);
     if (FBevelOuter != bvNone)
         Frame3D(p, r, FBevelOuter == bvLowered ? sh : hi, FBevelOuter == bvLowered ? hi : sh, FBevelWidth);
@@ -999,6 +1007,8 @@ void Tk60CustomPanel::paintEvent(QPaintEvent *)
         Frame3D(p, r, FBevelInner == bvLowered ? sh : hi, FBevelInner == bvLowered ? hi : sh, FBevelWidth);
     if (!hasPicture)
         p.fillRect(r, FColor);
+
+    PaintFrame(p);
 
     const QString caption = FBi->Caption();
     if (caption.isEmpty())

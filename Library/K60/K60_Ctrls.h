@@ -7,6 +7,7 @@
 // switch when _ChangeAnchors is on.
 
 #include "Library/K11/K11_BiProps.h"
+#include "Library/K11/K11_PanelBase.h"
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Labels.h"
 #include "Library/K60/K60_Anchors.h"
@@ -333,7 +334,7 @@ public:
     explicit Tk60Label(QWidget *parent = nullptr) : Tk60CustomLabel(parent) {}
 };
 
-class Tk60CustomPanel : public QWidget
+class Tk60CustomPanel : public TkPanelBase
 {
     Q_OBJECT
     Q_PROPERTY(QString About READ About)
@@ -347,13 +348,13 @@ public:
     Qt::Alignment Alignment() const { return FAlignment; }
     void SetAlignment(Qt::Alignment v) { FAlignment = v; update(); }
     TBevelCut BevelInner() const { return FBevelInner; }
-    void SetBevelInner(TBevelCut v) { FBevelInner = v; Realign(); }
+    void SetBevelInner(TBevelCut v) { FBevelInner = v; Realign(); update(); }
     TBevelCut BevelOuter() const { return FBevelOuter; }
-    void SetBevelOuter(TBevelCut v) { FBevelOuter = v; Realign(); }
+    void SetBevelOuter(TBevelCut v) { FBevelOuter = v; Realign(); update(); }
     int BevelWidth() const { return FBevelWidth; }
-    void SetBevelWidth(int v) { FBevelWidth = v; Realign(); }
+    void SetBevelWidth(int v) { FBevelWidth = v; Realign(); update(); }
     int BorderWidth() const { return FBorderWidth; }
-    void SetBorderWidth(int v) { FBorderWidth = v; Realign(); }
+    void SetBorderWidth(int v) { FBorderWidth = v; Realign(); update(); }
     QColor Color() const { return FColor; }
     void SetColor(const QColor &v) { FColor = v; update(); }
     const QPixmap &_Picture() const { return FPicture; }
@@ -366,16 +367,18 @@ public:
     void Set_TextShadowPos(int v) { FTextShadowPos = v; update(); }
     void SetBiDiMode(Qt::LayoutDirection value);
 
-    // The area inside border and bevels.
-    QRect ClientRect() const;
+    // The area inside the window border, the border and the bevels.
+    QRect ClientRect() const override;
     // Where the picture tiles land (for checks of the tiling).
     QList<QPoint> TileOrigins() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    int EdgeWidth() const override;
+    bool HasText() const override { return !FBi->Caption().isEmpty(); }
+    void Realign() override;
 
 private:
-    void Realign();
     TkBiProps *FBi;
     Qt::Alignment FAlignment = Qt::AlignHCenter;
     TBevelCut FBevelInner = bvNone, FBevelOuter = bvRaised;

@@ -1,4 +1,5 @@
 #include "Library/K60/K60_DBGrid.h"
+#include "Library/K11/K11_App.h"
 #include "Library/K11/K11_Colors.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K60/K60.h"
@@ -13,6 +14,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QToolButton>
+
+#include <optional>
 
 #include <algorithm>
 
@@ -134,6 +138,11 @@ void Tk60GridDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
 {
     Tk60Column *col = FGrid->FModel->ColumnAt(index.column());
     TDataSet *ds = FGrid->GridDataSet();
+    // The data set stands on the painted record while the cell is drawn and
+    // its events run; its own record comes back afterwards.
+    std::optional<TDataSet::TRowScope> scope;
+    if (ds && index.row() != ds->DisplayCurrentRow())
+        scope.emplace(ds, index.row());
     QColor cell = col && col->Color().isValid() ? col->Color() : FGrid->Color();
     QColor text = FGrid->palette().color(QPalette::Text);
     const bool focusedOrShown = FGrid->hasFocus() || (FGrid->Options() & dgAlwaysShowSelection);
@@ -150,12 +159,7 @@ void Tk60GridDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
         text = FGrid->palette().color(QPalette::Disabled, QPalette::Text);
     else if (!highlighted && FGrid->_OnCellColor && col && ds) {
         try {
-            if (index.row() == ds->DisplayCurrentRow()) {
-                FGrid->_OnCellColor(FGrid, col->Index(), text, cell);
-            } else {
-                TDataSet::TRowScope scope(ds, index.row());
-                FGrid->_OnCellColor(FGrid, col->Index(), text, cell);
-            }
+            FGrid->_OnCellColor(FGrid, col->Index(), text, cell);
         } catch (const std::exception &) {
             // A colour handler must not break painting.
         }
@@ -172,14 +176,75 @@ void Tk60GridDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
         p->drawText(r, int(al | Qt::AlignTop | Qt::TextSingleLine),
                     QFontMetrics(col->Font()).elidedText(s, Qt::ElideRight, r.width()));
     }
+    p->restore();
+    if (col) {
+        TGridDrawState state = 0;
+        if (highlighted)
+            state |= gdSelected;
+        if (index == FGrid->currentIndex() && FGrid->hasFocus())
+            state |= gdFocused;
+        try {
+            p->save();
+            if (FGrid->OnDrawDataCell && FGrid->Columns()->State() == Tk60DBGridColumns::csDefault)
+                FGrid->OnDrawDataCell(FGrid, p, option.rect, col->Field(), state);
+            p->restore();
+            p->save();
+            if (FGrid->OnDrawColumnCell)
+                FGrid->OnDrawColumnCell(FGrid, p, option.rect, col->Index(), col, state);
+            p->restore();
+        } catch (const std::exception &) {
+            p->restore();
+            // A drawing handler must not break painting.
+        }
+    }
+    scope.reset();
     if (index == FGrid->currentIndex() && FGrid->hasFocus()) {
         QStyleOptionFocusRect fr;
         fr.rect = option.rect.adjusted(0, 0, -1, -1);
         fr.state = QStyle::State_KeyboardFocusChange;
         FGrid->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &fr, p, FGrid);
     }
-    p->restore();
 }
+
+// The editor of a column with an ellipsis button: a line edit with a small
+// "..." button at its trailing edge.
+class Tk60EllipsisEdit : public QLineEdit
+{
+public:
+    Tk60EllipsisEdit(QWidget *parent, Tk60GridView *grid) : QLineEdit(parent), FGrid(grid)
+    {
+        FButton = new QToolButton(this);
+        FButton->setText(QStringLiteral("..."));
+        FButton->setCursor(Qt::ArrowCursor);
+        FButton->setFocusPolicy(Qt::NoFocus);
+        connect(FButton, &QToolButton::clicked, this, [this] { Click(); });
+    }
+    QToolButton *Button() const { return FButton; }
+    void Click()
+    {
+        if (!FGrid->OnEditButtonClick)
+            return;
+        try {
+            FGrid->OnEditButtonClick(FGrid);
+        } catch (const std::exception &e) {
+            ShowFailure(e);
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLineEdit::resizeEvent(event);
+        const int w = qMin(width() / 2, qMax(16, height()));
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        FButton->setGeometry(rtl ? 0 : width() - w, 0, w, height());
+        setTextMargins(rtl ? w : 0, 0, rtl ? 0 : w, 0);
+    }
+
+private:
+    Tk60GridView *FGrid;
+    QToolButton *FButton;
+};
 
 QWidget *Tk60GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
                                         const QModelIndex &index) const
@@ -188,32 +253,39 @@ QWidget *Tk60GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     TField *f = col ? col->Field() : nullptr;
     if (!f)
         return nullptr;
-    if (f->Lookup() && f->LookupDataSet()) {
+    QWidget *editor = nullptr;
+    if (col->ButtonStyle() == cbsEllipsis) {
+        auto *ed = new Tk60EllipsisEdit(parent, FGrid);
+        ed->setFrame(false);
+        ed->setFont(col->Font());
+        ed->setAlignment(QtAlign(col->Alignment()));
+        editor = ed;
+    } else if (f->Lookup() && f->LookupDataSet()) {
         auto *cb = new QComboBox(parent);
         TDataSet *lk = f->LookupDataSet();
         if (TField *rf = lk->Active() ? lk->FindField(f->LookupResultField()) : nullptr) {
-            const int save = lk->DisplayCurrentRow();
             for (int r = 0; r < lk->RecordCount(); ++r) {
                 TDataSet::TRowScope scope(lk, r);
                 cb->addItem(rf->DisplayText());
             }
-            Q_UNUSED(save);
         }
         cb->setMaxVisibleItems(int(col->DropDownRows()));
-        return cb;
-    }
-    if (!col->PickList().isEmpty()) {
+        editor = cb;
+    } else if (!col->PickList().isEmpty()) {
         auto *cb = new QComboBox(parent);
         cb->setEditable(true);
         cb->addItems(col->PickList());
         cb->setMaxVisibleItems(int(col->DropDownRows()));
-        return cb;
+        editor = cb;
+    } else {
+        auto *ed = new QLineEdit(parent);
+        ed->setFrame(false);
+        ed->setFont(col->Font());
+        ed->setAlignment(QtAlign(col->Alignment()));
+        editor = ed;
     }
-    auto *ed = new QLineEdit(parent);
-    ed->setFrame(false);
-    ed->setFont(col->Font());
-    ed->setAlignment(QtAlign(col->Alignment()));
-    return ed;
+    FGrid->FEditor = editor;
+    return editor;
 }
 
 void Tk60GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
@@ -261,9 +333,39 @@ void Tk60GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
 
 bool Tk60GridDelegate::eventFilter(QObject *editor, QEvent *event)
 {
+    if (event->type() == QEvent::KeyRelease && FGrid->OnKeyUp) {
+        // The editor reports its key releases to the grid.
+        auto *ke = static_cast<QKeyEvent *>(event);
+        int key = ke->key();
+        try {
+            FGrid->OnKeyUp(FGrid, key, ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+        } catch (const std::exception &e) {
+            ShowFailure(e);
+        }
+        if (key == 0)
+            return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
         const int key = ke->key();
+        if (auto *ell = dynamic_cast<Tk60EllipsisEdit *>(editor))
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ke->modifiers() == Qt::ControlModifier) {
+                ell->Click();
+                return true;
+            }
+        // A typed character passes the grid's key-press step first.
+        if (!FGrid->FCharPassed && ke->text().size() == 1 && ke->text().at(0).isPrint()) {
+            QChar ch = ke->text().at(0);
+            if (!FGrid->KeyPress(ch))
+                return true;
+            if (ch != ke->text().at(0)) {
+                QKeyEvent changed(QEvent::KeyPress, 0, ke->modifiers(), QString(ch));
+                FGrid->FCharPassed = true;
+                QCoreApplication::sendEvent(editor, &changed);
+                FGrid->FCharPassed = false;
+                return true;
+            }
+        }
         const bool popupOpen = qobject_cast<QComboBox *>(editor)
                                && static_cast<QComboBox *>(editor)->view()->isVisible();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !popupOpen) {
@@ -307,6 +409,9 @@ Tk60GridView::Tk60GridView(QWidget *parent)
     verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     verticalHeader()->setFixedWidth(16);
     horizontalHeader()->setHighlightSections(false);
+    // A title wider than its column ends in "..."; Qt's header would cut it
+    // at whichever side its alignment leaves, its start in Arabic.
+    horizontalHeader()->setTextElideMode(Qt::ElideRight);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     FFixedColor = palette().color(QPalette::Button);
     FColor = palette().color(QPalette::Base);
@@ -320,6 +425,20 @@ Tk60GridView::Tk60GridView(QWidget *parent)
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         if (Tk60Column *c = FModel->ColumnAt(section))
             c->FWidth = size;
+    });
+    // A title dragged elsewhere moves its column in Columns; the header itself
+    // stays in model order, which follows the columns.
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int oldVisual, int newVisual) {
+        if (FMovingSection)
+            return;
+        const QList<Tk60Column *> vis = VisibleColumns();
+        Tk60Column *from = vis.value(oldVisual);
+        Tk60Column *to = vis.value(newVisual);
+        FMovingSection = true;
+        horizontalHeader()->moveSection(newVisual, oldVisual);
+        FMovingSection = false;
+        if (from && to)
+            GuardSlot([&] { MoveColumn(from->Index(), to->Index()); });
     });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &) {
         if (OnCellClick)
@@ -354,6 +473,7 @@ void Tk60GridView::SetOptions(Tk60DBGridOptions value)
     verticalHeader()->setVisible(value & dgIndicator);
     horizontalHeader()->setSectionResizeMode((value & dgColumnResize) ? QHeaderView::Interactive
                                                                       : QHeaderView::Fixed);
+    horizontalHeader()->setSectionsMovable(value & dgColumnResize);
     setShowGrid((value & dgColLines) || (value & dgRowLines));
     setTabKeyNavigation(value & dgTabs);
     if (value & dgMultiSelect) {
@@ -402,7 +522,11 @@ QList<Tk60Column *> Tk60GridView::VisibleColumns() const
     return out;
 }
 
-Tk60Column *Tk60GridView::SelectedColumn() const { return FModel->ColumnAt(currentIndex().column()); }
+Tk60Column *Tk60GridView::SelectedColumn() const
+{
+    // While OnColExit runs, the column being left is still the selected one.
+    return FModel->ColumnAt(FLeaving.isValid() ? FLeaving.column() : currentIndex().column());
+}
 
 int Tk60GridView::SelectedIndex() const
 {
@@ -581,6 +705,81 @@ void Tk60GridView::GridKeyDown(int &key, Qt::KeyboardModifiers mods)
         FSavedKeyDown(this, key, mods);
 }
 
+void Tk60GridView::MoveColumn(int fromIndex, int toIndex)
+{
+    Tk60Column *selected = SelectedColumn();
+    FMovingSection = true;
+    try {
+        FColumns->Move(fromIndex, toIndex);
+        const int section = int(VisibleColumns().indexOf(selected));
+        if (selected && section >= 0 && currentIndex().isValid())
+            setCurrentIndex(FModel->index(currentIndex().row(), section));
+    } catch (...) {
+        FMovingSection = false;
+        throw;
+    }
+    FMovingSection = false;
+    if (fromIndex != toIndex && OnColumnMoved)
+        OnColumnMoved(this, fromIndex, toIndex);
+}
+
+void Tk60GridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    const bool columnChanges = !FMovingSection && previous.isValid() && current.isValid()
+                               && previous.column() != current.column();
+    if (columnChanges) {
+        // The pending edit reaches its field before the column is left.
+        if (FEditor)
+            commitData(FEditor);
+        if (OnColExit) {
+            FLeaving = previous;
+            GuardSlot([this] { OnColExit(this); });
+            FLeaving = QPersistentModelIndex();
+        }
+    }
+    TDBGridCore::currentChanged(current, previous);
+    if (columnChanges && OnColEnter)
+        GuardSlot([this] { OnColEnter(this); });
+}
+
+void Tk60GridView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor == FEditor)
+        FEditor = nullptr;
+    TDBGridCore::closeEditor(editor, hint);
+}
+
+bool Tk60GridView::KeyPress(QChar &ch)
+{
+    if (OnKeyPress)
+        OnKeyPress(this, ch);
+    return !ch.isNull();
+}
+
+void Tk60GridView::keyReleaseEvent(QKeyEvent *event)
+{
+    int key = event->key();
+    if (OnKeyUp) {
+        try {
+            OnKeyUp(this, key, event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+        } catch (const std::exception &e) {
+            ShowFailure(e);
+        }
+    }
+    if (key == 0) {
+        event->accept();
+        return;
+    }
+    QTableView::keyReleaseEvent(event);
+}
+
+void Tk60GridView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    if (OnDblClick)
+        GuardSlot([this] { OnDblClick(this); });
+}
+
 void Tk60GridView::SendKey(int key, Qt::KeyboardModifiers mods)
 {
     QKeyEvent ev(QEvent::KeyPress, key, mods);
@@ -592,9 +791,16 @@ void Tk60GridView::keyPressEvent(QKeyEvent *event)
     int key = event->key();
     const Qt::KeyboardModifiers mods =
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    // The character a key makes reaches the key-press step after the
+    // key-down, also when the key-down was consumed.
+    const QString typed = event->text();
+    const bool isChar = typed.size() == 1 && (typed.at(0).isPrint() || typed.at(0) == QLatin1Char('\r'));
+    QChar ch = isChar ? typed.at(0) : QChar();
     try {
         if (OnKeyDown)
             OnKeyDown(this, key, mods);
+        if (isChar && !KeyPress(ch))
+            key = 0;
         if (key == 0) {
             event->accept();
             return;
@@ -620,12 +826,16 @@ void Tk60GridView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (key != event->key()) {
-        QKeyEvent changed(event->type(), key, event->modifiers(), event->text());
+    // A key that starts the editor is handed on with the character already
+    // through the key-press step.
+    FCharPassed = true;
+    if (key != event->key() || (isChar && ch != typed.at(0))) {
+        QKeyEvent changed(event->type(), key, event->modifiers(), isChar ? QString(ch) : typed);
         QTableView::keyPressEvent(&changed);
-        return;
+    } else {
+        QTableView::keyPressEvent(event);
     }
-    QTableView::keyPressEvent(event);
+    FCharPassed = false;
 }
 
 void Tk60GridView::TabNext(bool backwards)

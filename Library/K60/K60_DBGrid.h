@@ -40,6 +40,16 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(Tk60DBGridOptions)
 using Tk60GridCellColorEvent = std::function<void(QObject *, int, QColor &, QColor &)>;
 using Tk60GridKeyEvent = std::function<void(QObject *, int &, Qt::KeyboardModifiers)>;
 using Tk60GridColumnEvent = std::function<void(Tk60Column *)>;
+using Tk60GridNotifyEvent = std::function<void(QObject *)>;
+// Sender, index of the moved column in Columns before and after the move.
+using Tk60GridMovedEvent = std::function<void(QObject *, int, int)>;
+// Sender, the painter of the cell, the cell rectangle, the field, the state.
+using Tk60DrawDataCellEvent = std::function<void(QObject *, QPainter *, const QRect &, TField *, TGridDrawState)>;
+// Sender, painter, rectangle, the column's index in Columns, the column, the state.
+using Tk60DrawColumnCellEvent =
+    std::function<void(QObject *, QPainter *, const QRect &, int, Tk60Column *, TGridDrawState)>;
+// Sender, var character (a null character swallows the key).
+using Tk60GridKeyPressEvent = std::function<void(QObject *, QChar &)>;
 
 // The bookmarks of the selected rows, kept in the data set's order and
 // found by halving search (shared with the skinned grid).
@@ -84,8 +94,27 @@ public:
     void SetSelectedIndex(int columnIndex);
 
     Tk60GridCellColorEvent _OnCellColor;
-    Tk60GridKeyEvent OnKeyDown;
+    Tk60GridKeyEvent OnKeyDown, OnKeyUp;
+    Tk60GridKeyPressEvent OnKeyPress;
     Tk60GridColumnEvent OnTitleClick, OnCellClick;
+    // The selected column changes: OnColExit before (the pending edit already
+    // written to its field), OnColEnter after.
+    Tk60GridNotifyEvent OnColExit, OnColEnter;
+    // A user dragged a column title to another place.
+    Tk60GridMovedEvent OnColumnMoved;
+    // After a data cell is drawn, with the data set on the cell's record;
+    // OnDrawDataCell only while the grid shows its default columns.
+    Tk60DrawDataCellEvent OnDrawDataCell;
+    Tk60DrawColumnCellEvent OnDrawColumnCell;
+    // The ellipsis button of a column's editor (or Ctrl+Enter in it).
+    Tk60GridNotifyEvent OnEditButtonClick;
+    Tk60GridNotifyEvent OnDblClick;
+
+    // Moves the column at FromIndex of Columns to ToIndex, as dragging its
+    // title does, and fires OnColumnMoved.
+    void MoveColumn(int fromIndex, int toIndex);
+    // The open in-place editor, if any.
+    QWidget *InplaceEditor() const { return FEditor; }
 
     // Completes set-up: puts the grid's key handling in front of OnKeyDown.
     void Loaded();
@@ -106,6 +135,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    // The grid's key-press step for a typed character: OnKeyPress may change
+    // or swallow it; false when swallowed.
+    bool KeyPress(QChar &ch);
     void changeEvent(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool MultiSelecting() const override { return FOptions & dgMultiSelect; }
@@ -119,6 +155,7 @@ protected:
 
     friend class Tk60GridModel;
     friend class Tk60GridDelegate;
+    friend class Tk60EllipsisEdit;
 
     std::unique_ptr<Tk60DBGridColumns> FColumns;
     class Tk60GridModel *FModel;
@@ -134,6 +171,10 @@ protected:
     Tk60GridKeyEvent FSavedKeyDown;
     bool FKeyHandlerInstalled = false;
     bool FInSetBiDi = false;
+    bool FMovingSection = false;
+    QPersistentModelIndex FLeaving; // the cell whose column is being left
+    bool FCharPassed = false; // the key-press step has seen the character
+    QPointer<QWidget> FEditor;
 };
 
 // The shared data-set model with the grid's columns: titles and the

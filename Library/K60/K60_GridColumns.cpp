@@ -1,4 +1,6 @@
 #include "Library/K60/K60_GridColumns.h"
+
+#include <algorithm>
 #include "Library/K11/K11_GridCore.h"
 #include "Library/K60/K60.h"
 #include "Platform/Data/Field.h"
@@ -392,6 +394,16 @@ Tk60Column *Tk60DBGridColumns::GetColumn(int index) const
 
 Tk60Column *Tk60DBGridColumns::Add()
 {
+    // The first own column replaces the default ones (the next layout would
+    // otherwise rebuild the defaults and free the new column with them).
+    if (State() == csDefault) {
+        const QList<Tk60Column *> defaults = FItems;
+        FItems.clear();
+        for (Tk60Column *d : defaults) {
+            d->FCollection = nullptr;
+            delete d;
+        }
+    }
     auto *c = new Tk60Column(this, true);
     if (FGrid)
         FGrid->GridColumnChanged(nullptr);
@@ -442,17 +454,42 @@ void Tk60DBGridColumns::SetState(TColumnsState value)
         FGrid->GridColumnChanged(nullptr);
 }
 
+void Tk60DBGridColumns::Move(int fromIndex, int toIndex)
+{
+    GetColumn(fromIndex);
+    GetColumn(toIndex);
+    if (fromIndex == toIndex)
+        return;
+    FItems.move(fromIndex, toIndex);
+    if (FGrid)
+        FGrid->GridColumnChanged(nullptr);
+}
+
 void Tk60DBGridColumns::RebuildDefault()
 {
     if (State() == csCustomized)
         return;
+    TDataSet *ds = FGrid ? FGrid->GridDataSet() : nullptr;
+    QStringList wanted;
+    if (ds)
+        for (TField *f : ds->Fields())
+            if (f->Visible())
+                wanted.append(f->FieldName().toLower());
+    QStringList have;
+    for (Tk60Column *c : FItems)
+        have.append(c->FFieldName.toLower());
+    if (!wanted.isEmpty() && wanted.size() == have.size()) {
+        std::sort(wanted.begin(), wanted.end());
+        std::sort(have.begin(), have.end());
+        if (wanted == have)
+            return;
+    }
     const QList<Tk60Column *> items = FItems;
     FItems.clear();
     for (Tk60Column *c : items) {
         c->FCollection = nullptr;
         delete c;
     }
-    TDataSet *ds = FGrid ? FGrid->GridDataSet() : nullptr;
     if (!ds)
         return;
     for (TField *f : ds->Fields())

@@ -207,11 +207,14 @@ public:
     Tk60Column *Add(); // a stored column
     void Clear();
     void Remove(Tk60Column *column);
+    // Moves the column at fromIndex to toIndex; the grid lays out anew.
+    void Move(int fromIndex, int toIndex);
     TColumnsState State() const;
     // Customised: one stored column per field of the data set; default:
     // no columns (the grid then makes default ones).
     void SetState(TColumnsState value);
-    // Default columns: one per field, not stored.
+    // Default columns: one per visible field, not stored. Columns for the
+    // same fields are kept as they are (a user's order and widths).
     void RebuildDefault();
     const QList<Tk60Column *> &Items() const { return FItems; }
 

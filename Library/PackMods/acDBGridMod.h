@@ -168,9 +168,6 @@ QList<TsTitleCell> MergeTitleCells(const QStringList& Captions, QChar Delimiter,
 // cut and ends in "...".
 QString FitCellText(const QString& Text, bool Numeric, const QFontMetrics& Fm, int Width);
 
-enum TGridDrawStateFlag { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
-using TGridDrawState = int;
-
 // The skinned grid over the shared data-grid core (model, record
 // synchronisation, selected-row bookmarks).
 class TsDBGridMod : public TDBGridCore

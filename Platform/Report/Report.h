@@ -102,6 +102,9 @@ public:
     TfrxVariables Variables;
     QString ScriptText;        // kept, never run
     QString ReportName;
+    // What an export of the prepared report is named after (the table it
+    // lists); empty: the report's name.
+    QString ExportName;
     TfrxPrintOptions PrintOptions;
 
     // Empties the document (pages, variables, data set names) and the prepared

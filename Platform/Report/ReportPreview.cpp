@@ -1,10 +1,12 @@
 #include "Platform/Report/ReportPreview.h"
+#include "Platform/Base/Dialogs/FileDialogs.h"
 
 #include "Platform/Report/Report.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -285,8 +287,15 @@ void TfrxPreviewForm::ExportClick()
 {
     if (!FReport)
         return;
-    const QString File = QFileDialog::getSaveFileName(this, Txt("Export to PDF", "تصدير PDF"), QString(),
-                                                      QStringLiteral("PDF (*.pdf)"));
+    // "<table> <date>.pdf" in the user's documents (or where the last one went).
+    const QString Base = !FReport->ExportName.isEmpty() ? FReport->ExportName
+                         : !FReport->ReportName.isEmpty() ? FReport->ReportName
+                                                          : QFileInfo(FReport->FileName).completeBaseName();
+    TFileAsk Ask(fkDocument, QStringLiteral("PDF (*.pdf)"), Txt("Export to PDF", "تصدير PDF"), true);
+    Ask.ProposedName = DatedFileName(Base, QStringLiteral("pdf"));
+    Ask.DefaultSuffix = QStringLiteral("pdf");
+    Ask.ObjectName = QStringLiteral("ExportPdfDialog");
+    const QString File = AskFileName(this, Ask);
     if (!File.isEmpty())
         FReport->ExportToPDF(File);
 }

@@ -1,5 +1,6 @@
 #include "Client/Source/Cards/CardDocument.h"
 
+#include "Library/K11/K11_BiStrings.h"
 #include "Platform/Report/BarCode.h"
 #include "Platform/Report/QRcode.h"
 #include "Platform/Report/Report.h"
@@ -161,4 +162,11 @@ void FitOldCardPages(TfrxReport &R)
             break;
         }
     }
+}
+
+QStringList DuplexModeNames()
+{
+    return {BiText(QStringLiteral("بدون"), QStringLiteral("None")), BiText(QStringLiteral("رأسى"), QStringLiteral("Vertical")),
+            BiText(QStringLiteral("أفقى"), QStringLiteral("Horizontal")),
+            BiText(QStringLiteral("وجه واحد"), QStringLiteral("Simplex"))};
 }

@@ -9,6 +9,7 @@
 #include "Client/Source/Cards/Object_Data.h"
 
 #include <QList>
+#include <QStringList>
 
 class TfrxReport;
 
@@ -21,6 +22,11 @@ struct TCardSides {
     QString Separator = QStringLiteral(";");  // QR_Separator
     TColor FrontColor = clNone, BackColor = clNone;  // clNone: the page keeps no colour
 };
+
+// The duplex modes a design can ask of the printer, in the order of
+// Duplex_type (0 none, 1 vertical, 2 horizontal, 3 simplex), named in the
+// interface's language; lists store the position, never the text.
+QStringList DuplexModeNames();
 
 // Screen pixels per millimetre of a card side, as the designer shows its
 // sizes: a card prints the size the designer tells the user (324 x 205 px is

@@ -1,4 +1,6 @@
 #include "Client/Source/Cards/Card_Design_Form.h"
+#include "Client/Source/Cards/CardDocument.h"
+#include "Platform/Base/Dialogs/FileDialogs.h"
 #include "Platform/Imaging/PictureCodec.h"
 
 #include "Client/Source/Cards/CardPrint.h"
@@ -35,6 +37,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -83,7 +86,11 @@ Tk11BitBtn *Button(QWidget *Parent, const char *Name, const char *Arabic, const 
 
 Tk11Label *Label(QWidget *Parent, const char *Arabic, const char *English)
 {
-    return Bi<Tk11Label>(Parent, nullptr, Arabic, English);
+    auto *L = Bi<Tk11Label>(Parent, nullptr, Arabic, English);
+    // The layout leaves room for the caption of the program's language.
+    const QString Shown = QString::fromUtf8(QApplication::layoutDirection() == Qt::RightToLeft ? Arabic : English);
+    L->setMinimumWidth(QFontMetrics(L->font()).horizontalAdvance(Shown) + 6);
+    return L;
 }
 
 Tk11RadioButton *Radio(QWidget *Parent, QButtonGroup *Group, const char *Name, const char *Arabic, const char *English)
@@ -108,6 +115,8 @@ Tk11Edit *Edit(QWidget *Parent, const char *Name, const QString &Text, int MaxLe
     E->setText(Text);
     if (MaxLength > 0)
         E->setMaxLength(MaxLength);
+    // Short values: the column may give room to the captions beside it.
+    E->setMinimumWidth(60);
     return E;
 }
 
@@ -300,7 +309,7 @@ TCardDesignForm::TCardDesignForm() : QWidget(nullptr)
         G->addWidget(rbHorizontal, 5, 0, 1, 2);
         cb1 = new QComboBox(tsReport);
         cb1->setObjectName(QStringLiteral("cb1"));
-        cb1->addItems({QStringLiteral("None"), QStringLiteral("Vertical"), QStringLiteral("Horizontal"), QStringLiteral("Simplex")});
+        cb1->addItems(DuplexModeNames());
         G->addWidget(Label(tsReport, "مزدوج", "Duplex"), 6, 0);
         G->addWidget(cb1, 6, 1);
         cbQrFields = CheckList(tsReport, "cbQrFields");
@@ -680,9 +689,8 @@ void TCardDesignForm::Button_Img_Click(int Which)
         return;
     const QString File = ChoosePictureFile
                              ? ChoosePictureFile()
-                             : QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                            BiText(U("الصور"), QStringLiteral("Pictures")) +
-                                                                QStringLiteral(" (*.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff)"));
+                             : AskFileName(this, TFileAsk(fkPicture, BiText(U("الصور"), QStringLiteral("Pictures")) +
+                                                                         QStringLiteral(" (*.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff)")));
     if (File.isEmpty())
         return;
     QImage Img(File);
@@ -918,9 +926,8 @@ void TCardDesignForm::CopyFromFileClick()
         return;
     const QString File = ChooseReportFile
                              ? ChooseReportFile()
-                             : QFileDialog::getOpenFileName(this, QString(), QStringLiteral("ReportName"),
-                                                            BiText(U("ملفات التقارير"), QStringLiteral("Report files")) +
-                                                                QStringLiteral(" (*.Fr3 *.fr3)"));
+                             : AskFileName(this, TFileAsk(fkReport, BiText(U("ملفات التقارير"), QStringLiteral("Report files")) +
+                                                                        QStringLiteral(" (*.Fr3 *.fr3)")));
     if (File.isEmpty())
         return;
     const QString Shown = QFileInfo(File).fileName();

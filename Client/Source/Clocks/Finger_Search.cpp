@@ -10,6 +10,7 @@
 #include "Client/Source/Core/ServerMethods.h"
 #include "Library/K11/K11_BiStrings.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "Library/K60/K60_Ctrls.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/Field.h"
@@ -45,6 +46,7 @@ QPushButton *Button(QWidget *P, const char *Name, const QString &A, const QStrin
 }
 
 QLabel *Label(QWidget *P, const QString &A, const QString &E) { return new QLabel(BiText(A, E), P); }
+
 
 QString Bracket(const QString &Name) { return u'[' + Name + u']'; }
 
@@ -168,18 +170,27 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     Body->addLayout(Side);
     Main->addLayout(Body, 1);
     auto *Progress = new QHBoxLayout;
-    lblProcessing = Label(this, QStringLiteral("معالجة بيانات الحضور والإنصراف"), QStringLiteral("Processing transactions"));
+    // The library's raised label and its captioned panel, each with its pair
+    // of captions, sized to the longer caption so a switch of language
+    // never cuts them.
+    lblProcessing = new Tk60Label(this);
     lblProcessing->setObjectName(QStringLiteral("lblProcessing"));
+    lblProcessing->Set_Caption_a(QStringLiteral("معالجة بيانات الحضور والإنصراف"));
+    lblProcessing->Set_Caption_e(QStringLiteral("Processing transactions"));
+    lblProcessing->Set_TextStyle(Tk3D);
+    lblProcessing->setMinimumSize(lblProcessing->BiProps()->CaptionRoom());
     lblProcessing->setEnabled(false);
     Progress->addWidget(lblProcessing);
     imgDone = new QLabel(QStringLiteral("\u2714"), this);
     imgDone->setObjectName(QStringLiteral("imgDone"));
     imgDone->hide();
     Progress->addWidget(imgDone);
-    pnlConnecting = Label(this, QStringLiteral("جارى الاتصال بالالة "), QStringLiteral("Connecting Clock"));
+    pnlConnecting = new Tk60Panel(this);
     pnlConnecting->setObjectName(QStringLiteral("pnlConnecting"));
-    pnlConnecting->setFrameShape(QFrame::Panel);
-    pnlConnecting->setFrameShadow(QFrame::Raised);
+    pnlConnecting->Set_Caption_a(QStringLiteral("جارى الاتصال بالالة "));
+    pnlConnecting->Set_Caption_e(QStringLiteral("Connecting Clock"));
+    pnlConnecting->setMinimumSize(pnlConnecting->BiProps()->CaptionRoom() +
+                                  QSize(16, 8));
     pnlConnecting->hide();
     Progress->addWidget(pnlConnecting);
     pbProgress = new QProgressBar(this);

@@ -15,6 +15,8 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class Tk60Label;
+class Tk60Panel;
 
 class TFullAutoPullForm : public QWidget {
     Q_OBJECT
@@ -32,7 +34,9 @@ public:
     // While a clock's transactions are processed: the "Connecting Clock"
     // panel shows, the "Processing transactions" label is enabled and the bar
     // steps through the file's lines; the done mark shows when it ends.
-    QLabel *pnlConnecting, *lblProcessing, *imgDone;
+    Tk60Panel *pnlConnecting;
+    Tk60Label *lblProcessing;
+    QLabel *imgDone;
     QProgressBar *pbProgress;
     TClockPoller *Poller;
     TAttendanceList List;

@@ -33,6 +33,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QWindow>
 
 const QString ClientVersion = QStringLiteral("1.0.63");
@@ -48,6 +50,30 @@ const TGroupData GroupData[4] = {
 };
 
 namespace {
+
+// The application's style with its own hint pause: how long the mouse rests
+// on a control before its hint shows.
+class THintPauseStyle : public QProxyStyle {
+public:
+    THintPauseStyle(QStyle *Base, int PauseMs) : QProxyStyle(Base), FPause(PauseMs) {}
+    int styleHint(StyleHint Hint, const QStyleOption *Option, const QWidget *Widget, QStyleHintReturn *Return) const override
+    {
+        if (Hint == SH_ToolTip_WakeUpDelay)
+            return FPause;
+        return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+    }
+
+private:
+    int FPause;
+};
+
+void SetHintPause(int Ms)
+{
+    if (auto *S = dynamic_cast<THintPauseStyle *>(QApplication::style()); S && S->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, nullptr, nullptr) == Ms)
+        return;
+    // A fresh base: the application deletes the style it replaces.
+    QApplication::setStyle(new THintPauseStyle(QStyleFactory::create(QApplication::style()->name()), Ms));
+}
 
 bool IniSaysArabic()
 {
@@ -490,7 +516,7 @@ void TClientMainForm::BuildTitleStrip(QVBoxLayout *Outer)
     chkCustomDPI->Set_Control(seDPI);
     L->addWidget(chkCustomDPI);
     L->addWidget(seDPI);
-    auto *SkinLabel = new QLabel(QStringLiteral("Current skin:"), TitleStrip);
+    auto *SkinLabel = new QLabel(BiText(QStringLiteral("المظهر الحالي:"), QStringLiteral("Current skin:")), TitleStrip);
     SkinLabel->setObjectName(QStringLiteral("lblSkin"));
     L->addWidget(SkinLabel);
     sSkinSelector = new QComboBox(TitleStrip);
@@ -592,6 +618,10 @@ void TClientMainForm::FormCreate()
     Fx->Set_Caption_a(AppTitle);
     Fx->Set_Caption_e(AppTitle);
     Fx->Loaded();
+    // The first start fills the screen's work area (the form is laid out
+    // for a wide screen); later starts come back where the user left it.
+    if (ReadIniValue(Fx->IniSection(), QStringLiteral("Width"), QString()).toString().trimmed().isEmpty())
+        setWindowState(windowState() | Qt::WindowMaximized);
     Fx->SetLanguage(QApplication::layoutDirection());
     Fx->BiMenuItems().ApplyCaptions();
     // 3: captions, version text, side menu.
@@ -808,6 +838,7 @@ void TClientMainForm::BuildEntries()
             D.Visible = true;
             CmpsArray.append(D);
         }
+    SetHintPause(100);
 }
 
 void TClientMainForm::BuildGroupButtons()

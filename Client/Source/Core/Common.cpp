@@ -229,12 +229,20 @@ void SetMainMdiArea(QMdiArea *Area) { RegisteredArea() = Area; }
 
 QMdiSubWindow *ShowMdiChild(QMdiArea *Area, QWidget *Child, Qt::WindowFlags Flags)
 {
-    const QSize Wanted = Child->size().expandedTo(Child->minimumSize());
+    const QSize Designed = Child->size().expandedTo(Child->minimumSize());
     QMdiSubWindow *Sub = Area->addSubWindow(Child, Flags);
     Sub->setAttribute(Qt::WA_DeleteOnClose);
-    Sub->show();
     // The frame's own share (title bar, borders) comes on top of the form.
-    Sub->resize(Wanted + (Sub->size() - Child->size()));
+    const auto Framed = [Sub](QSize Form) {
+        const QMargins M = Sub->contentsMargins();
+        return Form + QSize(M.left() + M.right(), M.top() + M.bottom());
+    };
+    Sub->ensurePolished();
+    Sub->resize(Framed(Designed));
+    Sub->show();
+    // Showing lets the form's window manager put back the size the user
+    // left it at.
+    Sub->resize(Framed(Child->size().expandedTo(Child->minimumSize())));
     const QRect Room = Area->viewport()->rect();
     QPoint At = Sub->pos();
     At.setX(std::max(0, std::min(At.x(), Room.width() - Sub->width())));

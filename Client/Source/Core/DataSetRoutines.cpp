@@ -1,4 +1,5 @@
 #include "Client/Source/Core/DataSetRoutines.h"
+#include "Platform/Base/Dialogs/FileDialogs.h"
 
 #include "Library/K11/K11.h"
 
@@ -200,20 +201,12 @@ bool PromptOpenFile(QString &FileName, const QString &DefaultExt, const QString 
     QStringList Filters;
     for (int I = 0; I + 1 < Parts.size(); I += 2)
         Filters << QStringLiteral("%1 (%2)").arg(Parts[I], QString(Parts[I + 1]).replace(u';', u' '));
-    QFileDialog Dialog(QApplication::activeWindow());
-    Dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    Dialog.setFileMode(QFileDialog::ExistingFile);
-    // Qt's own dialog: the same on every desktop, and it follows the
-    // application's reading direction.
-    Dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (!Filters.isEmpty())
-        Dialog.setNameFilters(Filters);
-    if (!DefaultExt.isEmpty())
-        Dialog.setDefaultSuffix(DefaultExt.startsWith(u'.') ? DefaultExt.mid(1) : DefaultExt);
-    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
-        return false;
-    FileName = Dialog.selectedFiles().first();
-    return true;
+    TFileAsk Ask;
+    Ask.Kind = fkWorkbook;
+    Ask.Filter = Filters.join(QStringLiteral(";;"));
+    Ask.DefaultSuffix = DefaultExt.startsWith(u'.') ? DefaultExt.mid(1) : DefaultExt;
+    FileName = AskFileName(QApplication::activeWindow(), Ask);
+    return !FileName.isEmpty();
 }
 
 // True while the Arabic layout is active: the name filter of the table

@@ -87,7 +87,8 @@ TGroupsUsersSec::TGroupsUsersSec(QWidget *Parent) : QWidget(Parent)
     connect(btnClose, &Tk11BitBtn::OnClick, this, Guarded([this] { CloseClick(); }));
 
     Fx = new Tk11Form(this);
-    Fx->SetOptions(FoAutoCenter);
+    // Where and as large as the user left it (centred the first time).
+    Fx->SetOptions(FoSavePosition | FoSaveSize);
     Fx->Set_Caption_a(QStringLiteral("المجموعات والمستخدمين"));
     Fx->Set_Caption_e(QStringLiteral("Groups && Users"));
     Fx->BiStrings().Add(1, QStringLiteral("هذه المجموعة تحتوى على مجموعات أو مستخدمين"),

@@ -203,7 +203,8 @@ void TLogWindow::Finish(const QString &CaptionA, const QString &CaptionE)
     connect(btnClose, &Tk11BitBtn::OnClick, this, Guarded([this] { CloseClick(); }));
     connect(btnPrint, &Tk11BitBtn::OnClick, this, Guarded([this] { PrintClick(); }));
     Fx = new Tk11Form(this);
-    Fx->SetOptions(FoAutoCenter);
+    // Centred, at the size the user left it.
+    Fx->SetOptions(FoAutoCenter | FoSavePosition | FoSaveSize);
     Fx->Set_Caption_a(CaptionA);
     Fx->Set_Caption_e(CaptionE);
     Fx->Loaded();

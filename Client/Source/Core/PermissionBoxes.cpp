@@ -64,7 +64,7 @@ TPermissionBoxes::TPermissionBoxes(QWidget *Parent, bool WithClearLog) : QWidget
     gbAdmin = new Tk11GroupBox(this);
     gbAdmin->setObjectName(QStringLiteral("gbAdmin"));
     gbAdmin->setGeometry(4, 4, 200, 220);
-    gbAdmin->Set_Caption_a(QStringLiteral("Administration"));
+    gbAdmin->Set_Caption_a(QStringLiteral("الإدارة"));
     gbAdmin->Set_Caption_e(QStringLiteral("Administration"));
     gbTable = new Tk11GroupBox(this);
     gbTable->setObjectName(QStringLiteral("gbTable"));

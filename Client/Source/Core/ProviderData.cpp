@@ -43,11 +43,22 @@ bool ApplyProviderUpdates(TClientDataSet *DataSet, const QString &ProviderName, 
         return true;
     } catch (const EAbort &) {
         throw;
-    } catch (const std::exception &) {
-        // The server's own text tells what went wrong, not the local exception.
+    } catch (const std::exception &E) {
+        // The server's own text tells what went wrong, not the local exception;
+        // with the connection lost, asking it fails too and the local text is
+        // all there is.
+        QString Text;
+        try {
+            Text = Proxy()->ErrorMessage();
+        } catch (const std::exception &) {
+        }
+        if (Text.isEmpty()) {
+            const auto *Own = dynamic_cast<const Exception *>(&E);
+            Text = Own ? Own->Message() : QString::fromUtf8(E.what());
+        }
+        AppendLogLine(QStringLiteral("Error: ") + Text);
         if (ShowErrors)
-            ShowError(QStringLiteral("Error: ") + Proxy()->ErrorMessage());
-        AppendLogLine(QStringLiteral("Error: ") + Proxy()->ErrorMessage());
+            ShowError(QStringLiteral("Error: ") + Text);
         return false;
     }
 }

@@ -19,9 +19,9 @@ TUserLogHistory::TUserLogHistory(QWidget *Owner, int AAutoNo, int ATableId, cons
 {
     const QString CaptionA = QStringLiteral("تاريخ سجل "), CaptionE = QStringLiteral("Record  Log");
     BuildPanels(CaptionA, CaptionE);
-    const QString AutoNoText = QStringLiteral("Card AutoNo : ") + QString::number(AutoNo);
+    const QString Number = QString::number(AutoNo);
     lblTable = FilterLabel("lblTable", 8, 8, 260, TableName, TableName);
-    lblAutoNo = FilterLabel("lblAutoNo", 8, 36, 260, AutoNoText, AutoNoText);
+    lblAutoNo = FilterLabel("lblAutoNo", 8, 36, 260, QStringLiteral("رقم الكارت : ") + Number, QStringLiteral("Card AutoNo : ") + Number);
     lblFrom = FilterLabel("lblFrom", 280, 8, 50, QStringLiteral("من :"), QStringLiteral("From"));
     edtFrom = FilterButtonBox("edtFrom", 334, 8, 140);
     lblTo = FilterLabel("lblTo", 280, 36, 50, QStringLiteral("إلى"), QStringLiteral("To"));

@@ -1,4 +1,5 @@
 #include "Client/Source/Core/SetupOptions.h"
+#include "Platform/Base/Dialogs/FileDialogs.h"
 
 #include "Client/Source/Core/ClientSettings.h"
 #include "Client/Source/Core/Common.h"
@@ -63,33 +64,31 @@ const QString Gen = QStringLiteral("GenSetting");
 // The camera program is a Linux program: no extension to filter on, so the
 // dialog lists executable files (and the folders to reach them), and takes
 // only a file that exists and may be run.
-class TProgramDialog : public QFileDialog
+QString AskCameraProgram(QWidget *Parent, const QString &Current)
 {
-public:
-    TProgramDialog(QWidget *Parent, const QString &Current) : QFileDialog(Parent)
-    {
-        setObjectName(QStringLiteral("dlgCameraProgram"));
-        setOption(QFileDialog::DontUseNativeDialog); // the executable filter is Qt's own
-        setFileMode(QFileDialog::ExistingFile);
-        setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
-        setNameFilter(BiText(QStringLiteral("برامج (*)"), QStringLiteral("Programs (*)")));
-        const QFileInfo F(Current.trimmed());
-        setDirectory(F.exists() ? F.absolutePath() : QStringLiteral("/usr/bin"));
-        if (F.isFile())
-            selectFile(F.absoluteFilePath());
-    }
-    void accept() override
-    {
-        const QStringList Files = selectedFiles();
-        const QFileInfo F(Files.isEmpty() ? QString() : Files.first());
-        if (F.exists() && !F.isDir() && !(F.isFile() && F.isExecutable())) {
+    const QFileInfo F(Current.trimmed());
+    TFileAsk Ask;
+    Ask.Kind = fkProgram;
+    Ask.ObjectName = QStringLiteral("dlgCameraProgram");
+    Ask.Filter = BiText(QStringLiteral("برامج (*)"), QStringLiteral("Programs (*)"));
+    Ask.StartIn = F.exists() ? F.absolutePath() : QString();
+    Ask.Acceptable = [](const QString &File) {
+        // A folder opens, and a missing file is refused by the dialog itself.
+        const QFileInfo I(File);
+        if (I.exists() && !I.isDir() && !(I.isFile() && I.isExecutable())) {
             ShowError(BiText(QStringLiteral("الملف المختار ليس برنامجا قابلا للتشغيل."),
                              QStringLiteral("The chosen file is not a program that can be run.")));
-            return;
+            return false;
         }
-        QFileDialog::accept(); // also opens a folder, and refuses a missing file
-    }
-};
+        return true;
+    };
+    Ask.Setup = [F](QFileDialog &D) {
+        D.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+        if (F.isFile())
+            D.selectFile(F.absoluteFilePath());
+    };
+    return AskFileName(Parent, Ask);
+}
 
 QString U(const char *Utf8) { return QString::fromUtf8(Utf8); }
 
@@ -430,13 +429,14 @@ void TSetupOptions::BuildDevices()
     Caption(P, "تحويل الصورة الى :", "Convert Image To :", 10, 220, 150);
     lstImageType = List(P, "lstImageType", 165, 220, 100, {"GIF", "JPG", "BMP"});
     connect(btnCameraFile, &Tk11BitBtn::OnClick, this, Guarded([this] {
-                TProgramDialog D(this, xCamraFile->text());
-                if (D.exec() == QDialog::Accepted && !D.selectedFiles().isEmpty())
-                    xCamraFile->setText(D.selectedFiles().first());
+                if (const QString File = AskCameraProgram(this, xCamraFile->text()); !File.isEmpty())
+                    xCamraFile->setText(File);
             }));
     connect(btnCameraFolder, &Tk11BitBtn::OnClick, this, Guarded([this] {
-                QString D = QFileDialog::getExistingDirectory(this, QStringLiteral("Archive folder"),
-                                                              xCameraImageFolder->text());
+                TFileAsk Ask(fkPicture, QString(), QStringLiteral("Archive folder"));
+                Ask.PickFolder = true;
+                Ask.StartIn = xCameraImageFolder->text();
+                QString D = AskFileName(this, Ask);
                 if (D.isEmpty())
                     return;
                 if (!D.endsWith(QLatin1Char('/')))
@@ -850,8 +850,8 @@ void TSetupOptions::AddLogoFile(const QString &FileName)
 
 void TSetupOptions::AddLogoClick()
 {
-    const QString F = QFileDialog::getOpenFileName(this, QStringLiteral(" Locate picture"), QString(),
-                                                   QStringLiteral("Pictures (*.bmp *.gif *.jpg *.jpeg *.png *.tif *.tiff)"));
+    const QString F = AskFileName(this, TFileAsk(fkPicture, QStringLiteral("Pictures (*.bmp *.gif *.jpg *.jpeg *.png *.tif *.tiff)"),
+                                                 QStringLiteral(" Locate picture")));
     if (!F.isEmpty())
         AddLogoFile(F);
 }

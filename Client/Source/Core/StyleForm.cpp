@@ -274,6 +274,9 @@ void StyleComponent(QObject* O)
     SetBackground(G, C(0xE3D6C6));
     return;
   }
+  // The data-aware memo: a multi-line edit bound to a field (it names it).
+  if (auto* M = qobject_cast<QPlainTextEdit*>(O); M && M->property("DataField").isValid())
+    return SetBase(M, QColor(Qt::white));
   // The class library's plain panel.
   if (auto* F = qobject_cast<QFrame*>(O); F && qstrcmp(O->metaObject()->className(), "QFrame") == 0)
     return SetBackground(F, TkColor(std::uint32_t(SetupData.Maincolor)));

@@ -64,7 +64,7 @@ TUserLog::TUserLog(QWidget *Owner, int ALogUserId)
     edtTableName = FilterButtonBox("edtTableName", 292, 36, 170);
     edtTableId = Edit("edtTableId", 466, 36, 50);
     edtTableId->setText(QStringLiteral("0"));
-    lblAutoNo = FilterLabel("lblAutoNo", 526, 8, 70, QStringLiteral("Card AutoNo"), QStringLiteral("Card AutoNo"));
+    lblAutoNo = FilterLabel("lblAutoNo", 526, 8, 70, QStringLiteral("رقم الكارت"), QStringLiteral("Card AutoNo"));
     edtAutoNo = Edit("edtAutoNo", 600, 8, 80);
     edtAutoNo->setValidator(nullptr);
     edtAutoNo->installEventFilter(this);

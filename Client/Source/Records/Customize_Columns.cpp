@@ -57,7 +57,6 @@ void TCustomizeColumns::BuildFieldChecks()
 {
     TClientDataSet D;
     OpenProviderDataSet(&D, ProviderName, QStringLiteral("Select * from [%1] where 1=2").arg(TableName), QString(), true);
-    const bool Rtl = QApplication::layoutDirection() == Qt::RightToLeft;
     Boxes->setLayoutDirection(QApplication::layoutDirection());
     // The viewport has no size of its own before the dialog is shown: the
     // width is the area's, less its frame and the scroll bar the rows need.
@@ -66,7 +65,6 @@ void TCustomizeColumns::BuildFieldChecks()
     const int W = scrCustomColumn->width() - 2 * scrCustomColumn->frameWidth() -
                   (H > Inner ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
     Boxes->resize(W, H);
-    const int X = Rtl ? W - 141 : 5;
     for (int I = 0; I < D.FieldCount(); ++I) {
         auto *C = new Tk11CheckBox(Boxes);
         const QString Name = D.Field(I)->FieldName();
@@ -74,7 +72,8 @@ void TCustomizeColumns::BuildFieldChecks()
         C->Set_Caption_a(Name);
         C->Set_Caption_e(Name);
         C->setProperty("FieldName", Name);
-        C->setGeometry(X, 30 * I + 4, 121, 22);
+        // The whole row: field names are often longer than the design's 121 pixels.
+        C->setGeometry(5, 30 * I + 4, W - 10, 22);
         C->setLayoutDirection(QApplication::layoutDirection());
         Checks << C;
     }

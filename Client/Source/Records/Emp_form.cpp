@@ -1,4 +1,5 @@
 #include "Client/Source/Records/Emp_form.h"
+#include "Platform/Base/Dialogs/FileDialogs.h"
 #include "Client/Source/ImageCtrl/Form_Camera.h"
 #include "Client/Source/ImageCtrl/Form_Scan.h"
 #include "Client/Source/Core/Calendar.h"
@@ -325,8 +326,8 @@ void TEmpForm::BuildForm()
         Row2->addWidget(Cam);
         Pics->addLayout(Row2);
         connect(Browse, &Tk11BitBtn::OnClick, this, Guarded([this, I] {
-                    const QString File = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                                      QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.tif *.tiff *.bmp)"));
+                    const QString File = AskFileName(
+                        this, TFileAsk(fkPicture, QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.tif *.tiff *.bmp)")));
                     if (!File.isEmpty())
                         LoadPhoto(I + 1, File);
                 }));

@@ -130,6 +130,7 @@ void TGeneralTableForm::RefreshCardPreview()
     FCardFiller->Attach(*Rep);
     FCardRep = Rep;
     Rep->SetPreview(frxPreview1);
+    Rep->ExportName = TableName;
     if (Rep->PrepareReport())
         Rep->ShowPreparedReport();
 }

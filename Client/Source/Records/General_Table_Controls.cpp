@@ -23,11 +23,11 @@
 #include "Platform/Data/Field.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QStyle>
 #include <algorithm>
 
 namespace {
@@ -47,15 +47,6 @@ QFont SizedFont(QWidget *W, int Size)
     QFont F = W->font();
     F.setPointSize(Size);
     return F;
-}
-
-// The width a date edit needs to show "dd/mm/yyyy" whole beside its button.
-int DateBoxWidth(QLineEdit *E)
-{
-    const QMargins M = E->textMargins();
-    const int Frame = E->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, E);
-    // The edit keeps 2 pixels on each side of its text.
-    return E->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + M.left() + M.right() + 2 * Frame + 4 + 2;
 }
 
 } // namespace
@@ -93,7 +84,9 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
     const int FontSize = IniWidth("FontSize", "fontSize", 10);
     const bool Rtl = QApplication::layoutDirection() == Qt::RightToLeft;
     ScrollBox1->setLayoutDirection(QApplication::layoutDirection());
-    const int SBW = std::max(ScrollBox1->viewport()->width(), 7 * W1 + W2 + 40);
+    // A date box holds a whole date and its "..." button at the interface's font.
+    const int DateW = std::max(86, QFontMetrics(ScrollArea->font()).horizontalAdvance(QStringLiteral("00/00/0000")) + 31);
+    const int SBW = std::max(ScrollBox1->viewport()->width(), ScrollWidthNeeded(W1, W2, DateW));
     ScrollArea->resize(SBW, ScrollArea->height());
     int Column = 0;
     int RowOf[3] = {0, 0, 0};
@@ -121,29 +114,22 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
         const Qt::LayoutDirection FieldDir =
             Dir == fdArabic ? Qt::RightToLeft : Dir == fdEnglish ? Qt::LeftToRight : QApplication::layoutDirection();
         const int T = RowTop(RowOf[Column]);
-        // Placed as in a left-to-right form; an Arabic form is its mirror
-        // image, so each control keeps the room it has in English.
-        const TColumnX X = ColumnPosition(Column, false, W1, W2, SBW);
-        const auto Put = [Rtl, SBW](QWidget *W, int Left, int Top, int Width, int Height) {
-            W->setGeometry(Rtl ? SBW - Left - Width : Left, Top, Width, Height);
-        };
+        const TColumnX X = EntryColumnPosition(Column, Rtl, W1, W2, SBW);
         const QString Base = SafeControlName(R.Name);
         QWidget *Made = nullptr;
         if (R.Type == 6 || R.IsImage) {
-            // Its Camera button starts 20 pixels below the row's top.
-            Put(NewLabelPanel(Base + QStringLiteral("_Lbl"), R.Name, FontSize), X.Label, T, W1, 20);
+            NewLabelPanel(Base + QStringLiteral("_Lbl"), R.Name, X.Label, T, W1, FontSize);
             auto *Frame = new QFrame(ScrollArea);
             Frame->setObjectName(Base + QStringLiteral("_Lbl1"));
             Frame->setFrameShape(QFrame::Panel);
             Frame->setLineWidth(3);
-            Put(Frame, X.Control, T + 25, W2, 105);
+            Frame->setGeometry(X.Control, T + 25, W2, 105);
             Frame->setProperty("FieldName", R.Name);
             auto *Img = new QLabel(Frame);
             Img->setObjectName(Base + QStringLiteral("_pnl"));
             Img->setGeometry(Frame->contentsRect());
             Img->setAlignment(Qt::AlignCenter);
             Img->setProperty("FieldName", R.Name);
-            const int R0 = RowOf[Column];
             const struct { const char *Suffix; const char *A; const char *E; int Row; int H; } Buttons[] = {
                 {"_btn1", "كاميرا", "Camera", 1, 25}, {"_btn2", "ملف", "Browse", 2, 25},
                 {"_btn3", "مسح ضوئى", "Scanner", 3, 25}, {"_btn4", "مسح", "Clear", 4, 22}};
@@ -152,17 +138,18 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
                 Btn->setObjectName(Base + QLatin1String(B.Suffix));
                 Btn->Set_Caption_a(QString::fromUtf8(B.A));
                 Btn->Set_Caption_e(QLatin1String(B.E));
-                Put(Btn, X.Label, 30 * (R0 + B.Row) - 10, W1, B.H);
+                // Below the block's label, not on its lower edge.
+                Btn->setGeometry(X.Label, T + 25 + 30 * (B.Row - 1), W1, B.H);
                 Btn->setProperty("FieldName", R.Name);
             }
             Bottom = std::max(Bottom, T + 130);
             RowOf[Column] += 5;
         } else if (R.Type == 1 || R.Type == 11) {
-            Put(NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, FontSize), X.Label, T, W1, 25);
+            NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, X.Label, T, W1, FontSize);
             auto *E = new Tk11dbEdit(ScrollArea);
             E->setObjectName(Base + QStringLiteral("_text"));
             E->Set_FixedSize(0);
-            Put(E, X.Control, T, W2, 25);
+            E->setGeometry(X.Control, T, W2, 25);
             E->setFont(SizedFont(E, FontSize));
             E->SetDataSource(DataSource1);
             E->SetDataField(R.Name);
@@ -173,15 +160,13 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
                 E->SetReadonly(true);
             Made = E;
         } else if (R.Type == 2) {
-            Put(NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, FontSize), X.Label, T, W1, 25);
+            NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, X.Label, T, W1, FontSize);
             auto *E = new Tk11dbEditButton(ScrollArea);
             E->setObjectName(Base + QStringLiteral("_Date"));
             E->Set_FixedSize(0);
             E->setLayoutDirection(Qt::LeftToRight);
-            // Never narrower than a whole date at the edit's font: a date
-            // shown without its first digit reads as another date.
-            const int DW = std::max(86, DateBoxWidth(E));
-            Put(E, X.Control, T, DW, 25);
+            const int DW = DateW;
+            E->setGeometry(Rtl ? X.Control + W2 - DW : X.Control, T, DW, 25);
             E->setAlignment(Rtl ? Qt::AlignCenter : Qt::AlignLeft);
             E->SetDataSource(DataSource1);
             E->SetDataField(R.Name);
@@ -195,17 +180,15 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             P->setText(QStringLiteral("_"));
             P->setFont(SizedFont(P, FontSize));
             P->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-            // Beside the box on the side away from its label, as wide as its
-            // text, so it never reaches the next column's label.
-            Put(P, X.Control + DW + 4, T, std::min(W1, P->fontMetrics().horizontalAdvance(QStringLiteral("00-00-0000")) + 8), 25);
+            P->setGeometry(OtherCalendarRect(Column, Rtl, W1, W2, SBW, E->geometry()));
             P->setProperty("FieldName", R.Name);
             Made = E;
         } else if (R.Type == 3) {
-            Put(NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, FontSize), X.Label, T, W1, 25);
+            NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, X.Label, T, W1, FontSize);
             auto *E = new Tk11dbEdit(ScrollArea);
             E->setObjectName(Base + QStringLiteral("_Time"));
             E->Set_FixedSize(0);
-            Put(E, X.Control, T, W2, 25);
+            E->setGeometry(X.Control, T, W2, 25);
             E->SetDataSource(DataSource1);
             E->SetDataField(R.Name);
             E->setProperty("KeyFilter", int(kfTime));
@@ -216,7 +199,14 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             C->setObjectName(Base + QStringLiteral("_check"));
             C->Set_Caption_a(R.Name);
             C->Set_Caption_e(R.Name);
-            Put(C, X.Label, T, 2 * W1, 25);
+            if (Rtl) {
+                // Its left end stops before the next column's label.
+                const int Left = Column < 2 ? EntryColumnPosition(Column + 1, true, W1, W2, SBW).Label + W1 + 5 : 5;
+                const int L = std::max(X.Control - 100, Left);
+                C->setGeometry(L, T, X.Control - 100 + 2 * W1 - L, 25);
+            } else {
+                C->setGeometry(X.Label, T, 2 * W1, 25);
+            }
             C->SetDataSource(DataSource1);
             C->SetDataField(R.Name);
             Made = C;
@@ -224,7 +214,7 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             auto *P = new QFrame(ScrollArea);
             P->setObjectName(Base + QStringLiteral("P_lbl"));
             P->setFrameShape(QFrame::StyledPanel);
-            Put(P, X.Label, T, W1 + W2 + 10, 25);
+            P->setGeometry(Rtl ? X.Control : X.Label, T, W1 + W2 + 10, 25);
             P->setFont(SizedFont(P, FontSize));
             auto *L = new QLabel(R.Name, P);
             L->setObjectName(Base + QStringLiteral("_lbl"));
@@ -254,10 +244,10 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             Combo->Set_DataField(R.Name);
             P->setProperty("FieldName", R.Name);
         } else if (R.Type == 0) {
-            Put(NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, FontSize), X.Label, T, W1, 25);
+            NewLabelPanel(Base + QStringLiteral("_lbl"), R.Name, X.Label, T, W1, FontSize);
             auto *M = new TRecordMemo(ScrollArea);
             M->setObjectName(Base + QStringLiteral("_Memo"));
-            Put(M, X.Control, T, W2, 25);
+            M->setGeometry(X.Control, T, W2, 25);
             M->setFont(SizedFont(M, FontSize));
             M->setLayoutDirection(FieldDir);
             M->Bind(DataSource1, R.Name);
@@ -288,10 +278,11 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
                                QStringLiteral("These fields are not in the table: ")) + Missing.join(QStringLiteral(", ")));
 }
 
-QWidget *TGeneralTableForm::NewLabelPanel(const QString &Name, const QString &Caption, int FontSize)
+QWidget *TGeneralTableForm::NewLabelPanel(const QString &Name, const QString &Caption, int X, int Y, int W1, int FontSize)
 {
     auto *L = new QLabel(Caption, ScrollArea);
     L->setObjectName(Name);
+    L->setGeometry(X, Y, W1, 25);
     L->setFont(SizedFont(L, FontSize));
     L->setLayoutDirection(QApplication::layoutDirection());
     L->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

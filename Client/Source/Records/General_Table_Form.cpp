@@ -45,6 +45,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <algorithm>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -64,7 +65,9 @@ Tk11BitBtn *ToolButton(QWidget *Parent, const char *Name, const QString &Arabic,
     if (!Key.isEmpty())
         B->Set_HotKey(Key);
     B->setFixedHeight(32);
-    B->setMinimumWidth(48);
+    // Room for the caption of either language, whatever room the bar has.
+    const QFontMetrics Fm(B->font());
+    B->setMinimumWidth(std::max({48, Fm.horizontalAdvance(Arabic) + 12, Fm.horizontalAdvance(English) + 12}));
     B->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return B;
 }

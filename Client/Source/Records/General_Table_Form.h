@@ -186,7 +186,7 @@ private:
     // Puts a refused change back as the user left it and says why, once.
     void RestoreRefusedPost();
     QString ServerReason() const;
-    QWidget *NewLabelPanel(const QString &Name, const QString &Caption, int FontSize);
+    QWidget *NewLabelPanel(const QString &Name, const QString &Caption, int X, int Y, int W1, int FontSize);
     void DateButtonClick(const QString &FieldName);
     void DateChanged(QLineEdit *Edit, const QString &FieldName);
     int NextRecordNumber();

@@ -3,6 +3,7 @@
 // the scanner, the camera or the quick editor, clearing, and copy and paste
 // between picture fields.
 #include "Client/Source/Core/Common.h"
+#include "Platform/Base/Dialogs/FileDialogs.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/MyCallBack.h"
 #include "Client/Source/Core/ServerMethods.h"
@@ -422,9 +423,8 @@ void TGeneralTableForm::BrowseButtonClick(const QString &FieldName)
 {
     const QString File = ChoosePictureFile
                              ? ChoosePictureFile()
-                             : QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                            Text("الصور", "Pictures") +
-                                                                QStringLiteral(" (*.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff)"));
+                             : AskFileName(this, TFileAsk(fkPicture, Text("الصور", "Pictures") +
+                                                                         QStringLiteral(" (*.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff)")));
     if (!File.isEmpty())
         Upload_Image(File, QString(), FieldName);
 }

@@ -1,4 +1,5 @@
 #include "Client/Source/Records/MigrateForm.h"
+#include "Platform/Base/Dialogs/FileDialogs.h"
 #include "Client/Source/Records/FieldNameDelegate.h"
 #include "Client/Source/Core/ClientSettings.h"
 #include "Client/Source/Core/Common.h"
@@ -244,18 +245,20 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
     });
     // The dialogs are named so the walk through the program finds them.
     auto OpenFile = [this](bool Workbook) {
-        QFileDialog D(this);
-        D.setObjectName(Workbook ? QStringLiteral("WorkbookFileDialog") : QStringLiteral("SourceFileDialog"));
-        D.setFileMode(QFileDialog::ExistingFile);
-        D.setLabelText(QFileDialog::Accept, BiText(QStringLiteral("فتح"), QStringLiteral("Open")));
-        D.setLabelText(QFileDialog::Reject, BiText(QStringLiteral("الغاء"), QStringLiteral("Cancel")));
-        D.setLabelText(QFileDialog::LookIn, BiText(QStringLiteral("البحث فى:"), QStringLiteral("Look in:")));
-        D.setLabelText(QFileDialog::FileName, BiText(QStringLiteral("اسم الملف:"), QStringLiteral("File name:")));
-        D.setLabelText(QFileDialog::FileType, BiText(QStringLiteral("نوع الملف:"), QStringLiteral("Files of type:")));
-        D.setNameFilter(Workbook ? QStringLiteral("Excel files (*.xls *.xlsx)")
-                                 : QStringLiteral("Databases (*.db *.sqlite *.sqlite3 *.mdb *.accdb);;All files (*)"));
-        if (D.exec() == QDialog::Accepted && !D.selectedFiles().isEmpty())
-            OpenSource(D.selectedFiles().first());
+        TFileAsk Ask;
+        Ask.Kind = fkWorkbook;
+        Ask.ObjectName = Workbook ? QStringLiteral("WorkbookFileDialog") : QStringLiteral("SourceFileDialog");
+        Ask.Filter = Workbook ? QStringLiteral("Excel files (*.xls *.xlsx)")
+                              : QStringLiteral("Databases (*.db *.sqlite *.sqlite3 *.mdb *.accdb);;All files (*)");
+        Ask.Setup = [](QFileDialog &D) {
+            D.setLabelText(QFileDialog::Accept, BiText(QStringLiteral("فتح"), QStringLiteral("Open")));
+            D.setLabelText(QFileDialog::Reject, BiText(QStringLiteral("الغاء"), QStringLiteral("Cancel")));
+            D.setLabelText(QFileDialog::LookIn, BiText(QStringLiteral("البحث فى:"), QStringLiteral("Look in:")));
+            D.setLabelText(QFileDialog::FileName, BiText(QStringLiteral("اسم الملف:"), QStringLiteral("File name:")));
+            D.setLabelText(QFileDialog::FileType, BiText(QStringLiteral("نوع الملف:"), QStringLiteral("Files of type:")));
+        };
+        if (const QString File = AskFileName(this, Ask); !File.isEmpty())
+            OpenSource(File);
     };
     connect(btnOpenDB, &QPushButton::clicked, this, [OpenFile] { OpenFile(false); });
     connect(btnExcel, &QPushButton::clicked, this, [OpenFile] { OpenFile(true); });
@@ -893,11 +896,12 @@ void TMigrateDb::SendSourceRows(const QString &Import, const TSourceTable &Table
     }
 }
 
-void ShowMigrateDb()
+bool ShowMigrateDb()
 {
     QPointer<TMigrateDb> Form = new TMigrateDb(nullptr);
-    Form->exec();
+    const bool Ok = Form->exec() == QDialog::Accepted;
     delete Form.data();
+    return Ok;
 }
 
 void RegisterTableDesignerOpener()

@@ -95,6 +95,7 @@ private:
     QTimer *FPreviewTimer = nullptr; // one preview for a burst of ticks
 };
 
-void ShowMigrateDb();
+// Shows the table designer modally; true when it was closed with OK.
+bool ShowMigrateDb();
 // Hands the "Tables" menu entry its opener.
 void RegisterTableDesignerOpener();

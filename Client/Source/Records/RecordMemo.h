@@ -8,6 +8,8 @@
 
 class TRecordMemo : public QPlainTextEdit {
     Q_OBJECT
+    // Marks it as the data-aware memo for the form styling.
+    Q_PROPERTY(QString DataField READ DataField)
 public:
     explicit TRecordMemo(QWidget *Parent = nullptr);
     void Bind(TDataSource *Source, const QString &FieldName);

@@ -1,5 +1,7 @@
 #include "Client/Source/Records/TableControls.h"
 
+#include <algorithm>
+
 TColumnX ColumnPosition(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth)
 {
     const int S = ScrollWidth;
@@ -11,6 +13,37 @@ TColumnX ColumnPosition(int Column, bool RightToLeft, int W1, int W2, int Scroll
 }
 
 int RowTop(int Row) { return Row == 0 ? 5 : 30 * Row; }
+
+TColumnX EntryColumnPosition(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth)
+{
+    // Right to left, the third column mirrors the left-to-right one: nearer,
+    // its label would lie on the other-calendar date of the second column.
+    if (RightToLeft && Column == 2)
+        return TColumnX{ScrollWidth - 7 * W1 + 25, ScrollWidth - 7 * W1 + 20 - W2};
+    return ColumnPosition(Column, RightToLeft, W1, W2, ScrollWidth);
+}
+
+// From the date box to the next column's label in reading order (or the
+// area's edge), at most W1 wide.
+QRect OtherCalendarRect(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth, const QRect &DateBox)
+{
+    const int NextLabel = Column < 2 ? EntryColumnPosition(Column + 1, RightToLeft, W1, W2, ScrollWidth).Label : -1;
+    if (RightToLeft) {
+        const int Right = DateBox.left() - 4;
+        const int Bound = Column < 2 ? NextLabel + W1 + 5 : 5;
+        const int W = std::max(0, std::min(W1, Right - Bound));
+        return QRect(Right - W, DateBox.top(), W, DateBox.height());
+    }
+    const int Left = DateBox.right() + 1 + 4;
+    const int Bound = Column < 2 ? NextLabel - 5 : ScrollWidth - 5;
+    return QRect(Left, DateBox.top(), std::max(0, std::min(W1, Bound - Left)), DateBox.height());
+}
+
+int ScrollWidthNeeded(int W1, int W2, int DateWidth)
+{
+    // The third column's date box and its other-calendar date fit whole.
+    return std::max(7 * W1 + W2 + 40, 8 * W1 + DateWidth + 9 - 20);
+}
 
 QString SafeControlName(const QString &FieldName)
 {

@@ -4,6 +4,7 @@
 // made from field names, the items of a fixed list from the server's list
 // text, and the characters the number, date and time edits let through.
 #include <QChar>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,15 @@ struct TColumnX {
 TColumnX ColumnPosition(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth);
 // Top of a row of a column: 5 for the first, else 30 per row.
 int RowTop(int Row);
+// The data-entry form's columns: ColumnPosition's, except that right to left
+// the third column mirrors the left-to-right one (room for the second
+// column's other-calendar dates).
+TColumnX EntryColumnPosition(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth);
+// Where a date field's other-calendar date goes: beside DateBox, after it in
+// reading order, in the room left before the next column.
+QRect OtherCalendarRect(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth, const QRect &DateBox);
+// The least width of the area the controls sit in.
+int ScrollWidthNeeded(int W1, int W2, int DateWidth);
 
 // The field name with blanks and "#" turned into "_".
 QString SafeControlName(const QString &FieldName);

@@ -2,6 +2,7 @@
 
 #include "Platform/Report/Report.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -26,18 +27,28 @@ void Views(const TfrxComponent *Parent, std::vector<const TfrxComponent *> &Out)
             Views(C.get(), Out);
 }
 
-QString BandCaption(const TfrxComponent *B)
-{
-    QString Kind = B->ClassName();
-    if (Kind.startsWith(QLatin1String("Tfrx")))
-        Kind = Kind.mid(4);
-    QString T = B->Name.isEmpty() ? Kind : B->Name + QStringLiteral(" (") + Kind + u')';
-    if (auto *M = dynamic_cast<const TfrxMasterData *>(B); M && !M->DataSetName.isEmpty())
-        T += QStringLiteral(": ") + M->DataSetName;
-    return T;
-}
-
 } // namespace
+
+QString BandCaption(const TfrxComponent *Band)
+{
+    static const struct {
+        const char *Class, *English, *Arabic;
+    } Kinds[] = {{"TfrxReportTitle", "Report title", "عنوان التقرير"},
+                 {"TfrxReportSummary", "Report summary", "ملخص التقرير"},
+                 {"TfrxPageHeader", "Page header", "رأس الصفحة"},
+                 {"TfrxPageFooter", "Page footer", "تذييل الصفحة"},
+                 {"TfrxHeader", "Header", "رأس"},
+                 {"TfrxFooter", "Footer", "تذييل"},
+                 {"TfrxGroupHeader", "Group header", "رأس المجموعة"},
+                 {"TfrxGroupFooter", "Group footer", "تذييل المجموعة"},
+                 {"TfrxChild", "Child band", "شريط تابع"},
+                 {"TfrxMasterData", "Master data", "البيانات الرئيسية"}};
+    const bool Arabic = QApplication::layoutDirection() == Qt::RightToLeft;
+    for (const auto &K : Kinds)
+        if (Band->ClassName() == QLatin1String(K.Class))
+            return Arabic ? QString::fromUtf8(K.Arabic) : QString::fromUtf8(K.English);
+    return Arabic ? QStringLiteral("شريط") : QStringLiteral("Band");
+}
 
 TfrxDesignCanvas::TfrxDesignCanvas(TfrxDesignDocument &Document, QWidget *Parent) : QWidget(Parent), FDoc(Document)
 {

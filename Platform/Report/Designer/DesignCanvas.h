@@ -9,7 +9,12 @@
 
 #include <QWidget>
 
+class TfrxComponent;
 class TfrxReportPage;
+
+// What a band strip on the canvas is captioned with: the band's kind, in the
+// interface's language.
+QString BandCaption(const TfrxComponent *Band);
 
 class TfrxDesignCanvas : public QWidget {
     Q_OBJECT

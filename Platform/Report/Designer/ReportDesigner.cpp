@@ -1,4 +1,5 @@
 #include "Platform/Report/Designer/ReportDesigner.h"
+#include "Platform/Base/Dialogs/FileDialogs.h"
 
 #include "Platform/Report/BarCode.h"
 #include "Platform/Report/QRcode.h"
@@ -439,9 +440,12 @@ bool TfrxReportDesigner::eventFilter(QObject *Watched, QEvent *E)
 bool TfrxReportDesigner::SaveClick()
 {
     QString File = FDoc.Report().FileName;
-    if (File.isEmpty())
-        File = QFileDialog::getSaveFileName(this, Txt("Save report", "حفظ التقرير"), QString(),
-                                            Txt("Report documents", "ملفات التقارير") + QStringLiteral(" (*.fr3)"));
+    if (File.isEmpty()) {
+        TFileAsk Ask(fkReport, Txt("Report documents", "ملفات التقارير") + QStringLiteral(" (*.fr3)"),
+                     Txt("Save report", "حفظ التقرير"), true);
+        Ask.DefaultSuffix = QStringLiteral("fr3");
+        File = AskFileName(this, Ask);
+    }
     if (File.isEmpty())
         return false;
     if (!FDoc.Save(File)) {
@@ -517,9 +521,9 @@ void TfrxReportDesigner::LoadPictureClick()
         return;
     const QString File = ChoosePictureFile
                              ? ChoosePictureFile()
-                             : QFileDialog::getOpenFileName(this, Txt("Picture", "الصورة"), QString(),
-                                                            Txt("Pictures", "الصور") +
-                                                                QStringLiteral(" (*.png *.jpg *.jpeg *.bmp *.gif)"));
+                             : AskFileName(this, TFileAsk(fkPicture,
+                                                          Txt("Pictures", "الصور") + QStringLiteral(" (*.png *.jpg *.jpeg *.bmp *.gif)"),
+                                                          Txt("Picture", "الصورة")));
     if (File.isEmpty())
         return;
     if (!FDoc.LoadPicture(Pic, File))

@@ -4,6 +4,11 @@
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Core/Login.h"
 #include "Client/Source/Core/SetupConnection.h"
+#include "Client/Source/Core/PermissionBoxes.h"
+#include "Client/Source/Core/RecordLog.h"
+#include "Client/Source/Core/UserLog.h"
+#include "Library/K11/K11_Choices.h"
+#include "Library/K11/K11_Labels.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Keyboard.h"
@@ -23,7 +28,16 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QWindow>
 #include <QTcpServer>
 #include <QtTest>
@@ -166,6 +180,103 @@ const QHash<QString, TScenario> Scenarios = {
          S.ExpectEnd();
      }},
     {QStringLiteral("cancelLogin"), [](TProgramScript &S) { CancelIn<TSecLogin>(S); }},
+    // The main window on a fresh data folder, then maximised by the user;
+    // a child window's icon.
+    {QStringLiteral("mainWindowFits"),
+     [](TProgramScript &S) {
+         Ready(S);
+         S.Do(QStringLiteral("measure"), [&S] {
+             TClientMainForm *F = S.Main();
+             const QRect Area = F->screen()->availableGeometry();
+             auto Text = [](const QRect &R) { return QStringLiteral("%1,%2 %3x%4").arg(R.x()).arg(R.y()).arg(R.width()).arg(R.height()); };
+             TProgramScript::Report(QStringLiteral("AREA ") + Text(Area));
+             TProgramScript::Report(QStringLiteral("OPENS ") + Text(F->frameGeometry()));
+             TProgramScript::Report(QStringLiteral("MAXBUTTON %1").arg(bool(F->windowHandle()->flags() & Qt::WindowMaximizeButtonHint)));
+             TProgramScript::Report(QStringLiteral("HINTPAUSE %1").arg(F->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay)));
+             F->showNormal();
+             F->resize(700, 500);
+         });
+         S.Do(QStringLiteral("maximise"), [&S] {
+             S.Settle(100);
+             S.Main()->showMaximized();
+         });
+         S.Do(QStringLiteral("maximised"), [&S] {
+             S.Settle(200);
+             const QRect R = S.Main()->frameGeometry();
+             TProgramScript::Report(QStringLiteral("MAXIMISED %1,%2 %3x%4").arg(R.x()).arg(R.y()).arg(R.width()).arg(R.height()));
+             TProgramScript::Report(QStringLiteral("ICON %1").arg(!S.Main()->windowIcon().isNull()));
+         });
+         ClickExit(S);
+     }},
+    // The texts a user reads in the Arabic interface: the program's own and
+    // Qt's (standard buttons).
+    {QStringLiteral("arabicTexts"),
+     [](TProgramScript &S) {
+         Ready(S);
+         S.Do(QStringLiteral("read the texts"), [&S] {
+             auto Say = [](const char *What, const QString &Text) {
+                 TProgramScript::Report(QStringLiteral("TEXT %1=%2").arg(QLatin1String(What), Text));
+             };
+             if (auto *Skin = S.Main()->findChild<QLabel *>(QStringLiteral("lblSkin")))
+                 Say("skin", Skin->text());
+             QDialogButtonBox Box(QDialogButtonBox::Cancel);
+             Say("cancel", Box.button(QDialogButtonBox::Cancel)->text());
+             TPermissionBoxes Rights(nullptr, false);
+             Say("admin", Rights.gbAdmin->title());
+             TUserLog Log(nullptr, 1);
+             Say("autono", Log.lblAutoNo->GetLabelText());
+             TUserLogHistory History(nullptr, 7, 1, QStringLiteral("Staff"));
+             Say("recordautono", History.lblAutoNo->GetLabelText());
+         });
+         ClickExit(S);
+     }},
+    // A form with texts that fit and texts that do not, checked as the walk
+    // checks windows; the names of what is found are reported.
+    {QStringLiteral("clipCheck"),
+     [](TProgramScript &S) {
+         S.Do(QStringLiteral("check a form"), [] {
+             auto *F = new QWidget;
+             F->setObjectName(QStringLiteral("ClipForm"));
+             F->resize(600, 400);
+             auto Put = [F](QWidget *W, const char *Name, int X, int Y, int Width, int Height) {
+                 W->setParent(F);
+                 W->setObjectName(QLatin1String(Name));
+                 W->setGeometry(X, Y, Width, Height);
+             };
+             Put(new QLabel(QStringLiteral("Print_Card_Before_Expire")), "LongLabel", 5, 5, 60, 20);
+             Put(new QLabel(QStringLiteral("Name")), "ShortLabel", 5, 30, 60, 20);
+             auto *Date = new QLineEdit(QStringLiteral("17/12/2026"));
+             Put(Date, "NarrowDate", 100, 5, 50, 24);
+             Put(new QLineEdit(QStringLiteral("17/12/2026")), "WideDate", 100, 35, 140, 24);
+             auto *Spin = new QDateEdit(QDate(2026, 12, 17));
+             Spin->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+             Put(Spin, "NarrowDateBox", 100, 65, 60, 24);
+             Put(new QCheckBox(QStringLiteral("Print_Card_Before_Expire")), "LongCheck", 300, 5, 80, 22);
+             Put(new QCheckBox(QStringLiteral("Active")), "ShortCheck", 300, 35, 120, 22);
+             Put(new QLabel(QStringLiteral("Hijri date")), "OverLabel", 300, 60, 100, 20);
+             Put(new QLabel(QStringLiteral("Age")), "UnderLabel", 380, 65, 100, 20);
+             auto *Holder = new QFrame;
+             Put(Holder, "Holder", 5, 100, 80, 30);
+             auto *Held = new QLabel(QStringLiteral("Employee"), Holder);
+             Held->setObjectName(QStringLiteral("HeldLabel"));
+             Held->setGeometry(40, 5, 100, 20);
+             for (const char *Name : {"CutTitles", "EndTitles"}) {
+                 auto *Model = new QStandardItemModel(1, 2, F);
+                 Model->setHorizontalHeaderLabels({QStringLiteral("AutoNumber"), QStringLiteral("No")});
+                 auto *Grid = new QTableView;
+                 Grid->setModel(Model);
+                 Put(Grid, Name, 200, Name[0] == 'C' ? 150 : 270, 300, 100);
+                 Grid->horizontalHeader()->setTextElideMode(Name[0] == 'C' ? Qt::ElideNone : Qt::ElideRight);
+                 Grid->setColumnWidth(0, 40);
+             }
+             F->show();
+             QTest::qWait(50);
+             for (const QString &Fault : ClipFaults(F))
+                 TProgramScript::Report(QStringLiteral("CLIP ") + Fault);
+             delete F;
+         });
+         CancelIn<TSecLogin>(S);
+     }},
     {QStringLiteral("cancelConnection"), [](TProgramScript &S) { CancelIn<TSetupConnection>(S); }},
     // Logs in, puts a file into Temp and stays open until the parent makes
     // the file "release" in the data folder.
@@ -390,6 +501,9 @@ class tst_Program : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void clippingCheck();
+    void mainWindowFitsTheScreen();
+    void arabicInterfaceTexts();
     void walk_data();
     void walk();
     void endings_data();
@@ -416,6 +530,62 @@ void tst_Program::walk_data()
     QTest::addColumn<QString>("Language");
     QTest::newRow("English") << QStringLiteral("en");
     QTest::newRow("Arabic") << QStringLiteral("ar");
+}
+
+// The clipping check finds a text cut by its own box or by what holds it,
+// in labels, edits, date boxes, check boxes and grid titles that are not
+// shortened at their end, and widgets lying on each other; nothing else.
+void tst_Program::clippingCheck()
+{
+    TProgramLauncher L(*FServer);
+    const TProgramResult R = L.Run(QStringLiteral("clipCheck"));
+    QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
+    const QStringList Clips = R.Starting(QStringLiteral("CLIP "));
+    const QString All = Clips.join(u'\n');
+    for (const char *Cut : {"LongLabel \"", "NarrowDate \"", "LongCheck \"", "CutTitles title \"AutoNumber\"",
+                            "HeldLabel \"Employee\" needs", "NarrowDateBox \"", "OverLabel (300,60"})
+        QVERIFY2(All.contains(QLatin1String(Cut)), qPrintable(QLatin1String(Cut) + QStringLiteral(" not found in:\n") + All));
+    for (const char *Fits : {"ShortLabel", "WideDate", "ShortCheck", "EndTitles", "\"No\""})
+        QVERIFY2(!All.contains(QLatin1String(Fits)), qPrintable(QLatin1String(Fits) + QStringLiteral(" reported:\n") + All));
+    QCOMPARE(Clips.size(), 7);
+}
+
+// The main window opens on the whole work area of the screen, can be
+// maximised, and carries the program's icon (the walk checks the icon of
+// every other window); its hints wait 100 ms.
+void tst_Program::mainWindowFitsTheScreen()
+{
+    TProgramLauncher L(*FServer);
+    const TProgramResult R = L.Run(QStringLiteral("mainWindowFits"));
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    const QString Area = R.Starting(QStringLiteral("AREA ")).value(0);
+    QVERIFY(!Area.isEmpty());
+    QCOMPARE(R.Starting(QStringLiteral("OPENS ")).value(0), Area);
+    QCOMPARE(R.Starting(QStringLiteral("MAXBUTTON ")).value(0), QStringLiteral("1"));
+    QCOMPARE(R.Starting(QStringLiteral("MAXIMISED ")).value(0), Area);
+    QCOMPARE(R.Starting(QStringLiteral("ICON ")).value(0), QStringLiteral("1"));
+    // Hints show after 100 ms.
+    QCOMPARE(R.Starting(QStringLiteral("HINTPAUSE ")).value(0), QStringLiteral("100"));
+}
+
+// In Arabic, the program's texts that have an Arabic form show it, and Qt's
+// own texts (standard buttons, file dialogs) are Arabic too.
+void tst_Program::arabicInterfaceTexts()
+{
+    TProgramLauncher L(*FServer);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), QStringLiteral("1"));
+    const TProgramResult R = L.Run(QStringLiteral("arabicTexts"));
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    QMap<QString, QString> Text;
+    for (const QString &T : R.Starting(QStringLiteral("TEXT ")))
+        Text.insert(T.section(u'=', 0, 0), T.section(u'=', 1));
+    QCOMPARE(Text.value(QStringLiteral("skin")), QStringLiteral("المظهر الحالي:"));
+    QCOMPARE(Text.value(QStringLiteral("admin")), QStringLiteral("الإدارة"));
+    QCOMPARE(Text.value(QStringLiteral("autono")), QStringLiteral("رقم الكارت"));
+    QCOMPARE(Text.value(QStringLiteral("recordautono")), QStringLiteral("رقم الكارت : 7"));
+    // Qt's own translation of Cancel.
+    const QString Cancel = Text.value(QStringLiteral("cancel"));
+    QVERIFY2(!Cancel.isEmpty() && Cancel.front().script() == QChar::Script_Arabic, qPrintable(Cancel));
 }
 
 void tst_Program::walk()

@@ -18,6 +18,11 @@ private slots:
   void speedButtonFocusStep();
   void iconButtonGroup();
   void iconButtonMarginAndIcons();
+  void iconButtonLayout_data();
+  void iconButtonLayout();
+  void iconButtonTransparentAndDisabled();
+  void iconButtonDoubleClick();
+  void bitButtonGlyphOnReadingSide();
   void popupInsteadOfClick_data();
   void popupInsteadOfClick();
 };
@@ -184,6 +189,216 @@ void tst_K11Buttons::iconButtonMarginAndIcons()
   QVERIFY(!b.icon().isNull());
   b.setEnabled(false);
   QVERIFY(b.icon().isNull());  // no disabled icon: none drawn
+}
+
+// Where a drawn button shows its red icon, and the columns its dark caption
+// ink covers.
+struct TIconShot {
+  QRect Icon;
+  int InkLeft = INT_MAX, InkRight = -1, InkTop = INT_MAX, InkBottom = -1;
+};
+
+static TIconShot ShootIconButton(QWidget* B)
+{
+  const QImage img = B->grab().toImage();
+  TIconShot shot;
+  for (int y = 3; y < img.height() - 3; ++y)
+    for (int x = 3; x < img.width() - 3; ++x) {
+      const QColor c = img.pixelColor(x, y);
+      if (c == QColor(Qt::red) || c == QColor(Qt::blue)) {
+        shot.Icon |= QRect(x, y, 1, 1);
+      } else if (qGray(c.rgb()) < 90) {
+        shot.InkLeft = qMin(shot.InkLeft, x);
+        shot.InkRight = qMax(shot.InkRight, x);
+        shot.InkTop = qMin(shot.InkTop, y);
+        shot.InkBottom = qMax(shot.InkBottom, y);
+      }
+    }
+  return shot;
+}
+
+// A 100 x 40 button draws in (2, 2, 96, 36) inside its frame; the icon is
+// 16 pixels. Expected places follow the layout's arithmetic; W and H are the
+// caption's measured size, L the caption's expected left edge (-1: no caption).
+void tst_K11Buttons::iconButtonLayout_data()
+{
+  QTest::addColumn<int>("layout");
+  QTest::addColumn<int>("margin");
+  QTest::addColumn<int>("spacing");
+  QTest::addColumn<bool>("caption");
+  QTest::addColumn<bool>("rtl");
+  QTest::addColumn<bool>("down");
+  // Expressions in W (caption width) and H (height): x, y of the icon, left of the caption.
+  QTest::addColumn<QString>("expect");
+  QTest::newRow("centred icon") << int(blGlyphLeft) << -1 << 4 << false << false << false << "42 12 -";
+  QTest::newRow("left margin") << int(blGlyphLeft) << 5 << 4 << false << false << false << "7 12 -";
+  QTest::newRow("right margin") << int(blGlyphRight) << 5 << 4 << false << false << false << "77 12 -";
+  QTest::newRow("top margin") << int(blGlyphTop) << 5 << 4 << false << false << false << "42 7 -";
+  QTest::newRow("bottom margin") << int(blGlyphBottom) << 5 << 4 << false << false << false << "42 17 -";
+  QTest::newRow("left, right to left") << int(blGlyphLeft) << 5 << 4 << false << true << false << "77 12 -";
+  QTest::newRow("right, right to left") << int(blGlyphRight) << 5 << 4 << false << true << false << "7 12 -";
+  QTest::newRow("down shifts") << int(blGlyphLeft) << 5 << 4 << false << false << true << "8 13 -";
+  QTest::newRow("centred with caption") << int(blGlyphLeft) << -1 << 4 << true << false << false << "centre";
+  QTest::newRow("spread evenly") << int(blGlyphLeft) << -1 << -1 << true << false << false << "spread";
+  QTest::newRow("spacing after icon") << int(blGlyphLeft) << 5 << 10 << true << false << false << "7 12 33";
+  QTest::newRow("caption before right icon") << int(blGlyphRight) << 5 << 10 << true << false << false
+                                             << "77 12 67-W";
+  QTest::newRow("margin, spread spacing") << int(blGlyphLeft) << 5 << -1 << true << false << false << "margin-spread";
+  QTest::newRow("caption above bottom icon") << int(blGlyphBottom) << 3 << 2 << true << false << false << "bottom";
+}
+
+void tst_K11Buttons::iconButtonLayout()
+{
+  QFETCH(int, layout);
+  QFETCH(int, margin);
+  QFETCH(int, spacing);
+  QFETCH(bool, caption);
+  QFETCH(bool, rtl);
+  QFETCH(bool, down);
+  QFETCH(QString, expect);
+  QWidget form;
+  form.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+  auto* b = new Tk11IconButton(&form);
+  b->resize(100, 40);
+  QPixmap pm(16, 16);
+  pm.fill(Qt::red);
+  b->Set_IconEnabled(QIcon(pm));
+  b->SetLayout(TButtonLayout(layout));
+  b->SetMargin(margin);
+  b->SetSpacing(spacing);
+  const QString text = QStringLiteral("Ab");
+  if (caption) {
+    b->Set_Caption_e(text);
+    b->Set_Caption_a(text);
+  }
+  if (down) {
+    b->SetGroupIndex(1);
+    b->SetDown(true);
+  }
+  const QSize t = QFontMetrics(b->font()).size(Qt::TextShowMnemonic, text);
+  const int W = t.width(), H = t.height();
+  int x = 0, y = 0, textLeft = -1, textTop = -1;
+  if (expect == "centre") {
+    x = 2 + (96 - 16 - 4 - W + 1) / 2;
+    y = 12;
+    textLeft = x + 16 + 4;
+  } else if (expect == "spread") {
+    const int m = (96 - 16 - W) / 3;
+    x = 2 + m;
+    y = 12;
+    textLeft = x + 16 + m;
+  } else if (expect == "margin-spread") {
+    x = 7;
+    y = 12;
+    textLeft = x + 16 + (96 - 5 - 16 - W) / 2;
+  } else if (expect == "bottom") {
+    x = 42;
+    y = 2 + 36 - 3 - 16;
+    textTop = y - 2 - H;
+  } else {
+    const QStringList parts = expect.split(' ');
+    x = parts[0].toInt();
+    y = parts[1].toInt();
+    if (parts[2] == "67-W")
+      textLeft = 67 - W;
+    else if (parts[2] != "-")
+      textLeft = parts[2].toInt();
+  }
+  const TIconShot shot = ShootIconButton(b);
+  QCOMPARE(shot.Icon, QRect(x, y, 16, 16));
+  if (!caption) {
+    QCOMPARE(shot.InkRight, -1);
+    return;
+  }
+  // The caption is drawn centred in its own rectangle: its ink lies inside.
+  QVERIFY(shot.InkRight >= 0);
+  if (textLeft >= 0) {
+    QVERIFY2(shot.InkLeft >= textLeft && shot.InkRight < textLeft + W,
+             qPrintable(QString("ink %1..%2, caption %3..%4").arg(shot.InkLeft).arg(shot.InkRight).arg(textLeft).arg(textLeft + W - 1)));
+  }
+  if (textTop >= 0) {
+    QVERIFY2(shot.InkTop >= textTop && shot.InkBottom < textTop + H,
+             qPrintable(QString("ink %1..%2, caption %3..%4").arg(shot.InkTop).arg(shot.InkBottom).arg(textTop).arg(textTop + H - 1)));
+  }
+}
+
+// A flat transparent button shows its parent; opaque, its own colour. A
+// disabled one draws its disabled icon.
+void tst_K11Buttons::iconButtonTransparentAndDisabled()
+{
+  QWidget form;
+  form.setAutoFillBackground(true);
+  QPalette pal = form.palette();
+  pal.setColor(QPalette::Window, Qt::green);
+  form.setPalette(pal);
+  auto* b = new Tk11IconButton(&form);
+  b->setGeometry(10, 10, 60, 30);
+  b->SetFlat(true);
+  form.resize(100, 60);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QCOMPARE(form.grab().toImage().pixelColor(15, 15), QColor(Qt::green));
+  b->SetTransparent(false);
+  b->SetColor(Qt::yellow);
+  QCOMPARE(form.grab().toImage().pixelColor(15, 15), QColor(Qt::yellow));
+  QPixmap red(16, 16), blue(16, 16);
+  red.fill(Qt::red);
+  blue.fill(Qt::blue);
+  b->Set_IconEnabled(QIcon(red));
+  b->Set_IconDisabled(QIcon(blue));
+  b->SetMargin(2);
+  QCOMPARE(b->grab().toImage().pixelColor(10, 10), QColor(Qt::red));
+  b->setEnabled(false);
+  QCOMPARE(b->grab().toImage().pixelColor(10, 10), QColor(Qt::blue));
+}
+
+void tst_K11Buttons::iconButtonDoubleClick()
+{
+  QWidget form;
+  auto* grouped = new Tk11IconButton(&form);
+  auto* single = new Tk11IconButton(&form);
+  grouped->SetGroupIndex(1);
+  int groupedDbl = 0, singleDbl = 0;
+  connect(grouped, &Tk11IconButton::OnDblClick, [&] { ++groupedDbl; });
+  connect(single, &Tk11IconButton::OnDblClick, [&] { ++singleDbl; });
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QTest::mouseDClick(single, Qt::LeftButton);
+  QCOMPARE(singleDbl, 0);  // never down
+  QTest::mouseClick(grouped, Qt::LeftButton);
+  QVERIFY(grouped->Down());
+  QTest::mouseDClick(grouped, Qt::LeftButton);
+  QCOMPARE(groupedDbl, 1);
+}
+
+// The bit button's glyph is on the reading side, however often the
+// direction is set.
+void tst_K11Buttons::bitButtonGlyphOnReadingSide()
+{
+  QWidget form;
+  auto* b = new Tk11BitBtn(&form);
+  b->resize(120, 30);
+  b->Set_Caption_e("Camera");
+  b->Set_Caption_a("Camera");
+  QPixmap pm(16, 16);
+  pm.fill(Qt::red);
+  b->setIcon(QIcon(pm));
+  auto iconX = [&] {
+    const QImage img = b->grab().toImage();
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixelColor(x, 15) == QColor(Qt::red))
+        return x;
+    return -1;
+  };
+  for (Qt::LayoutDirection dir : {Qt::RightToLeft, Qt::RightToLeft, Qt::LeftToRight, Qt::LeftToRight, Qt::RightToLeft}) {
+    form.setLayoutDirection(dir);
+    const int x = iconX();
+    QVERIFY(x >= 0);
+    if (dir == Qt::RightToLeft)
+      QVERIFY2(x > 60, qPrintable(QString::number(x)));
+    else
+      QVERIFY2(x < 60, qPrintable(QString::number(x)));
+  }
 }
 
 void tst_K11Buttons::popupInsteadOfClick_data()

@@ -2,6 +2,8 @@
 // gradient directions, checked on the painted pixels.
 #include "Library/K11/K11_Controls.h"
 
+#include "../PanelChecks.h"
+
 #include <QtTest>
 
 namespace {
@@ -33,6 +35,14 @@ private slots:
   void gradients_data();
   void gradients();
   void panelRules();
+  void panelBorder() { PanelChecks::Border<Tk11Panel>(); }
+  // The caption label sits over the client area and repaints itself (and
+  // what shows through it), so the partial repaint shows without a caption.
+  void panelRepaintsOnlyEdgesWithoutFullRepaint()
+  {
+    PanelChecks::PartialRepaint<Tk11Panel>([](Tk11Panel* P) { P->SetShowCaption(false); });
+  }
+  void panelDocking() { PanelChecks::DockingAutoSize<Tk11Panel>(); }
 };
 
 void tst_K11Labels::textStyles_data()

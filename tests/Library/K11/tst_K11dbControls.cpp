@@ -69,6 +69,7 @@ private slots:
   void closeForm();
   void tree();
   void treeFollowsAndRenames();
+  void treeNodeImages();
 
 private:
   std::unique_ptr<TMsgRecorder> FRec;
@@ -485,18 +486,25 @@ static void FillTree(TClientDataSet* Cds)
   Cds->AppendRecord({40, 99, "orphan", "يتيم"});
 }
 
+// A tree on Src keyed by User_ID under Parent_id, named in both languages.
+static Tk11dbTreeView* NewTree(QWidget* Form, TDataSource* Src)
+{
+  auto* tv = new Tk11dbTreeView(Form);
+  tv->Set_Node_id("User_ID");
+  tv->Set_Parent_id("Parent_id");
+  tv->Set_NodeText_e("User_Name");
+  tv->Set_NodeText_a("User_Name_a");
+  tv->Set_DataSource(Src);
+  return tv;
+}
+
 void tst_K11dbControls::tree()
 {
   QWidget form;
   auto* cds = new TClientDataSet(&form);
   auto* src = new TDataSource(&form);
-  auto* tv = new Tk11dbTreeView(&form);
-  tv->Set_Node_id("User_ID");
-  tv->Set_Parent_id("Parent_id");
-  tv->Set_NodeText_e("User_Name");
-  tv->Set_NodeText_a("User_Name_a");
+  auto* tv = NewTree(&form, src);
   tv->Set_ShowKey(true);
-  tv->Set_DataSource(src);
   QCOMPARE(tv->topLevelItemCount(), 0);  // no data set: empty
   FillTree(cds);
   src->SetDataSet(cds);  // the tree is built when the link becomes active
@@ -531,12 +539,7 @@ void tst_K11dbControls::treeFollowsAndRenames()
   form.setLayoutDirection(Qt::RightToLeft);
   auto* cds = new TClientDataSet(&form);
   auto* src = new TDataSource(&form);
-  auto* tv = new Tk11dbTreeView(&form);
-  tv->Set_Node_id("User_ID");
-  tv->Set_Parent_id("Parent_id");
-  tv->Set_NodeText_e("User_Name");
-  tv->Set_NodeText_a("User_Name_a");
-  tv->Set_DataSource(src);
+  auto* tv = NewTree(&form, src);
   FillTree(cds);
   src->SetDataSet(cds);
   QCOMPARE(tv->topLevelItem(0)->text(0), QStringLiteral("المبيعات"));
@@ -553,6 +556,51 @@ void tst_K11dbControls::treeFollowsAndRenames()
   cds->FieldByName("User_Name_a")->SetAsString("سارة أحمد");
   cds->Post();
   QCOMPARE(tv->FindNode(22)->text(0), QStringLiteral("سارة أحمد"));
+}
+
+// The colour at the middle of a node's picture, as drawn on screen.
+static QColor NodeIconColour(Tk11dbTreeView* Tv, int Id)
+{
+  const QRect r = Tv->visualItemRect(Tv->FindNode(Id));
+  const QImage shot = Tv->viewport()->grab().toImage();
+  // The picture sits at the start of the row, after the branch area.
+  for (int x = r.left(); x < r.right(); ++x) {
+    const QColor c = shot.pixelColor(x, r.center().y());
+    if (c == Qt::red || c == Qt::blue)
+      return c;
+  }
+  return {};
+}
+
+void tst_K11dbControls::treeNodeImages()
+{
+  QWidget form;
+  form.resize(300, 300);
+  auto* cds = new TClientDataSet(&form);
+  auto* src = new TDataSource(&form);
+  auto* tv = NewTree(&form, src);
+  tv->resize(300, 300);
+  FillTree(cds);
+  src->SetDataSet(cds);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QVERIFY(!NodeIconColour(tv, 12).isValid());  // no list: no pictures
+  auto* images = new TkImageList(&form);
+  QPixmap red(16, 16), blue(16, 16);
+  red.fill(Qt::red);
+  blue.fill(Qt::blue);
+  images->Add(red);
+  images->Add(blue);
+  tv->SetImages(images);
+  src->SetDataSet(nullptr);
+  src->SetDataSet(cds);
+  // Groups are built expanded (picture 1), users are leaves (picture 0).
+  QCOMPARE(NodeIconColour(tv, 12), QColor(Qt::blue));
+  QCOMPARE(NodeIconColour(tv, 21), QColor(Qt::red));
+  tv->collapseItem(tv->FindNode(12));
+  QCOMPARE(NodeIconColour(tv, 12), QColor(Qt::red));
+  tv->expandItem(tv->FindNode(12));
+  QCOMPARE(NodeIconColour(tv, 12), QColor(Qt::blue));
 }
 
 QTEST_MAIN(tst_K11dbControls)

@@ -10,6 +10,8 @@
 #include <QCompleter>
 #include <QLineEdit>
 #include <QPainter>
+#include "../PanelChecks.h"
+
 #include <QtTest>
 
 using namespace K60;
@@ -470,6 +472,44 @@ private slots:
         btn->setEnabled(false);
         QTest::keyClick(&form, Qt::Key_K, Qt::AltModifier);
         QCOMPARE(clicks, 2);
+    }
+
+    void panelBorder() { PanelChecks::Border<Tk60Panel>(); }
+    void panelDocking() { PanelChecks::DockingAutoSize<Tk60Panel>(); }
+
+    // Without FullRepaint a resize repaints only the old edge strip, unless
+    // the panel shows a caption.
+    void panelPartialRepaint()
+    {
+        PanelChecks::PartialRepaint<Tk60Panel>([](Tk60Panel *P) {
+            P->Set_Caption_e(QString());
+            P->Set_Caption_a(QString());
+        });
+        QWidget form;
+        form.resize(300, 100);
+        auto *p = new Tk60Panel(&form);
+        p->setGeometry(0, 0, 100, 40);
+        p->SetFullRepaint(false);
+        p->Set_Caption_e("Connecting");
+        p->Set_Caption_a("Connecting");
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(PanelChecks::RepaintAfterWidening(p), qMakePair(true, true));
+    }
+
+    // A bordered panel tiles its picture from inside the border.
+    void panelPictureInsideBorder()
+    {
+        Tk60Panel p;
+        p.resize(40, 20);
+        p.SetBorderStyle(bsSingle);
+        QPixmap tile(16, 16);
+        tile.fill(Qt::red);
+        p.Set_Picture(tile);
+        QCOMPARE(p.TileOrigins().first(), QPoint(2, 2));
+        const QImage img = p.grab().toImage();
+        QCOMPARE(img.pixel(0, 10), p.palette().color(QPalette::Dark).rgb());
+        QCOMPARE(img.pixelColor(3, 10), QColor(Qt::red));
     }
 
     void labelAndPanel()

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -50,6 +52,18 @@ Tk60Column *AddColumn(Tk60DBGrid &g, const QString &a, const QString &e, const Q
     c->Title()->SetCaption_a(ta);
     c->Title()->SetCaption_e(te);
     return c;
+}
+
+// Drags the title of section From onto section To, as a user does.
+void DragTitle(QHeaderView *h, int from, int to)
+{
+    const int y = h->height() / 2;
+    const QPoint start(h->sectionViewportPosition(from) + 5, y);
+    const QPoint end(h->sectionViewportPosition(to) + h->sectionSize(to) - 3, y);
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(h->viewport(), start + QPoint(10, 0));
+    QTest::mouseMove(h->viewport(), end);
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, end);
 }
 
 } // namespace
@@ -325,6 +339,257 @@ private slots:
         calls.clear();
         g.grab();
         QVERIFY(calls.isEmpty());
+    }
+
+    // The Enter rule's column move, Tab and the mouse fire exit then enter,
+    // with the typed value already in its field; a row move fires neither.
+    void columnExitAndEnter()
+    {
+        Fixture f;
+        Tk60DBGrid g;
+        AddColumn(g, "Name_a", "Name_e");
+        AddColumn(g, "Id", "Id");
+        g.SetDataSource(&f.src);
+        QStringList log;
+        g.OnColExit = [&](QObject *sender) {
+            QCOMPARE(sender, &g);
+            log << QString("exit %1 %2").arg(g.SelectedIndex()).arg(f.ds.FieldByName("Name_e")->AsString());
+        };
+        g.OnColEnter = [&](QObject *) { log << QString("enter %1").arg(g.SelectedIndex()); };
+        g.Loaded();
+        g.show();
+        QVERIFY(QTest::qWaitForWindowActive(&g));
+        g.setFocus();
+        g.setCurrentIndex(g.model()->index(0, 0));
+        g.setCurrentIndex(g.model()->index(1, 0));
+        QVERIFY(log.isEmpty());
+        QTest::keyClick(&g, Qt::Key_F2);
+        auto *le = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(le);
+        le->selectAll();
+        QTest::keyClicks(le, "Sally");
+        QTest::keyClick(le, Qt::Key_Return);
+        QCOMPARE(log, QStringList({"exit 0 Sally", "enter 1"}));
+        log.clear();
+        QTest::keyClick(&g, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(log, QStringList({"exit 1 Sally", "enter 0"}));
+        log.clear();
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.model()->index(0, 1)).center());
+        QCOMPARE(log, QStringList({"exit 0 Sally", "enter 1"}));
+    }
+
+    // Characters pass OnKeyPress once each, from the grid and from its editor;
+    // a changed character is typed changed, a swallowed one not at all.
+    // Releases reach OnKeyUp.
+    void keyPressAndKeyUp()
+    {
+        Fixture f;
+        Tk60DBGrid g;
+        AddColumn(g, "Name_a", "Name_e");
+        g.SetDataSource(&f.src);
+        QString pressed;
+        QList<int> released;
+        g.OnKeyPress = [&](QObject *sender, QChar &ch) {
+            QCOMPARE(sender, &g);
+            pressed += ch;
+            if (ch == QLatin1Char('x'))
+                ch = QChar();
+            else if (ch == QLatin1Char('c'))
+                ch = QLatin1Char('C');
+        };
+        g.OnKeyUp = [&](QObject *, int &key, Qt::KeyboardModifiers) { released << key; };
+        g.Loaded();
+        g.show();
+        QVERIFY(QTest::qWaitForWindowActive(&g));
+        g.setFocus();
+        g.setCurrentIndex(g.model()->index(0, 0));
+        QTest::keyClick(&g, Qt::Key_X, {}); // swallowed: no editor opens
+        QCOMPARE(QApplication::focusWidget(), &g);
+        QTest::keyClicks(&g, "a");          // opens the editor with "a"
+        auto *le = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(le);
+        QTest::keyClicks(le, "bxc");
+        QCOMPARE(le->text(), QString("abC"));
+        QCOMPARE(pressed, QString("xabxc"));
+        QCOMPARE(released, (QList<int>{Qt::Key_X, Qt::Key_A, Qt::Key_B, Qt::Key_X, Qt::Key_C}));
+        QTest::keyClick(le, Qt::Key_Return);
+        QVERIFY(f.ds.Locate("Id", 1));
+        QCOMPARE(f.ds.FieldByName("Name_e")->AsString(), QString("abC"));
+    }
+
+    void doubleClick()
+    {
+        Fixture f;
+        Tk60DBGrid g;
+        g.SetDataSource(&f.src);
+        int clicks = 0;
+        g.OnDblClick = [&](QObject *sender) {
+            QCOMPARE(sender, &g);
+            ++clicks;
+        };
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        const QPoint at = g.visualRect(g.model()->index(1, 1)).center();
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(clicks, 0);
+        QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(clicks, 1);
+    }
+
+    // Both drawing events run after the cell is drawn, on the painted
+    // record, and what they draw shows; OnDrawDataCell only for default columns.
+    void drawCellEvents()
+    {
+        Fixture f;
+        Tk60DBGrid g;
+        g.resize(400, 150);
+        g.SetDataSource(&f.src);
+        QStringList dataCells, columnCells;
+        g.OnDrawDataCell = [&](QObject *sender, QPainter *, const QRect &, TField *field, TGridDrawState) {
+            QCOMPARE(sender, &g);
+            dataCells << QString("%1 %2").arg(field->FieldName(), f.ds.FieldByName("Name_e")->AsString());
+        };
+        g.OnDrawColumnCell = [&](QObject *, QPainter *p, const QRect &r, int column, Tk60Column *col,
+                                 TGridDrawState state) {
+            QCOMPARE(col, g.Columns()->GetColumn(column));
+            columnCells << QString("%1 %2 %3").arg(column).arg(f.ds.FieldByName("Name_e")->AsString()).arg(state);
+            if (column == 2 && f.ds.FieldByName("Id")->AsInteger() == 2)
+                p->fillRect(r.adjusted(1, 1, -1, -1), Qt::red);
+        };
+        g.show();
+        QVERIFY(QTest::qWaitForWindowActive(&g));
+        g.setFocus();
+        g.setCurrentIndex(g.model()->index(0, 0));
+        dataCells.clear();
+        columnCells.clear();
+        const QImage img = g.viewport()->grab().toImage();
+        QVERIFY(dataCells.contains("Name_e Sara"));
+        QVERIFY(dataCells.contains("Id Ahmed"));
+        QVERIFY(columnCells.contains(QString("0 Ahmed %1").arg(gdSelected | gdFocused)));
+        QVERIFY(columnCells.contains("2 Sara 0"));
+        QCOMPARE(f.ds.RecNo(), 1); // its own record again
+        QCOMPARE(img.pixelColor(g.visualRect(g.model()->index(1, 2)).topLeft() + QPoint(4, 4)), QColor(Qt::red));
+        QVERIFY(img.pixelColor(g.visualRect(g.model()->index(0, 2)).topLeft() + QPoint(4, 4)) != QColor(Qt::red));
+
+        // Own columns: only the column event.
+        AddColumn(g, "Name_a", "Name_e");
+        dataCells.clear();
+        columnCells.clear();
+        g.viewport()->grab();
+        QVERIFY(dataCells.isEmpty());
+        QVERIFY(columnCells.contains("0 Sara 0"));
+    }
+
+    // Dragging a title moves its column in Columns (default and own columns
+    // alike) and fires OnColumnMoved with the indices before and after.
+    void draggingATitleMovesTheColumn()
+    {
+        Fixture f;
+        Tk60DBGrid g;
+        g.resize(500, 150);
+        AddColumn(g, "Id", "Id", "", "No.");
+        AddColumn(g, "Name_a", "Name_e", "", "Name");
+        AddColumn(g, "Kind", "Kind", "", "Kind");
+        g.SetDataSource(&f.src);
+        QList<QPair<int, int>> moved;
+        g.OnColumnMoved = [&](QObject *sender, int from, int to) {
+            QCOMPARE(sender, &g);
+            moved.append({from, to});
+        };
+        g.show();
+        QVERIFY(QTest::qWaitForWindowActive(&g));
+        g.setCurrentIndex(g.model()->index(1, 0));
+        QHeaderView *h = g.horizontalHeader();
+        auto titles = [&] {
+            QStringList out;
+            for (int v = 0; v < h->count(); ++v)
+                out << g.model()->headerData(h->logicalIndex(v), Qt::Horizontal).toString();
+            return out;
+        };
+        DragTitle(h, 0, 2);
+        QCOMPARE(moved, (QList<QPair<int, int>>{{0, 2}}));
+        QCOMPARE(titles(), QStringList({"Name", "Kind", "No."}));
+        QCOMPARE(g.Columns()->GetColumn(2)->Title()->Caption(), QString("No."));
+        QCOMPARE(g.model()->index(1, 2).data().toString(), QString("2"));
+        QCOMPARE(g.SelectedIndex(), 2); // the selection went with its column
+
+        // Without column sizing, titles stay put.
+        g.SetOptions(g.Options() & ~Tk60DBGridOptions(dgColumnResize));
+        moved.clear();
+        DragTitle(h, 0, 2);
+        QVERIFY(moved.isEmpty());
+        QCOMPARE(titles(), QStringList({"Name", "Kind", "No."}));
+
+        // Default columns keep the order the user gave them.
+        Tk60DBGrid d;
+        d.resize(500, 150);
+        d.SetDataSource(&f.src);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.OnColumnMoved = [&](QObject *, int from, int to) { moved.append({from, to}); };
+        moved.clear();
+        const QString first = d.model()->headerData(0, Qt::Horizontal).toString();
+        DragTitle(d.horizontalHeader(), 0, 1);
+        QCOMPARE(moved, (QList<QPair<int, int>>{{0, 1}}));
+        QCOMPARE(d.Columns()->State(), Tk60DBGridColumns::csDefault);
+        d.LayoutChanged();
+        QCOMPARE(d.model()->headerData(1, Qt::Horizontal).toString(), first);
+    }
+
+    // A column with an ellipsis button shows it at the editor's trailing
+    // edge; clicking it, or Ctrl+Enter, fires OnEditButtonClick.
+    void ellipsisButton()
+    {
+        Fixture f;
+        Tk60DBGrid g;
+        g.resize(400, 150);
+        AddColumn(g, "Id", "Id");
+        Tk60Column *name = AddColumn(g, "Name_a", "Name_e");
+        name->SetWidth(150);
+        name->SetButtonStyle(cbsEllipsis);
+        g.SetDataSource(&f.src);
+        int clicks = 0;
+        g.OnEditButtonClick = [&](QObject *sender) {
+            QCOMPARE(sender, &g);
+            ++clicks;
+        };
+        g.show();
+        QVERIFY(QTest::qWaitForWindowActive(&g));
+        g.setFocus();
+        g.setCurrentIndex(g.model()->index(0, 0));
+        QTest::keyClick(&g, Qt::Key_F2);
+        QVERIFY(!g.InplaceEditor()->findChild<QToolButton *>()); // a plain column: no button
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        for (Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+            g.SetBiDiMode(dir == Qt::LeftToRight ? bdLeftToRight : bdRightToLeft);
+            g.setFocus();
+            g.setCurrentIndex(g.model()->index(0, 1));
+            QTest::keyClick(&g, Qt::Key_F2);
+            QWidget *ed = g.InplaceEditor();
+            QVERIFY(ed && ed->isVisible());
+            auto *btn = ed->findChild<QToolButton *>();
+            QVERIFY(btn && btn->isVisible());
+            // At the trailing edge, full height, and drawn: its face differs
+            // from the edit's background and shows the dots.
+            QCOMPARE(btn->geometry().top(), 0);
+            QCOMPARE(btn->height(), ed->height());
+            if (dir == Qt::LeftToRight)
+                QCOMPARE(btn->geometry().right(), ed->width() - 1);
+            else
+                QCOMPARE(btn->geometry().left(), 0);
+            const QImage shot = ed->grab().toImage();
+            QSet<QRgb> colours;
+            for (int y = 3; y < btn->height() - 3; ++y)
+                for (int x = btn->geometry().left() + 3; x < btn->geometry().right() - 2; ++x)
+                    colours.insert(shot.pixel(x, y));
+            QVERIFY2(colours.size() >= 2, "the button shows no dots");
+            const int before = clicks;
+            QTest::mouseClick(btn, Qt::LeftButton);
+            QCOMPARE(clicks, before + 1);
+            QTest::keyClick(ed, Qt::Key_Return, Qt::ControlModifier);
+            QCOMPARE(clicks, before + 2);
+            QTest::keyClick(ed, Qt::Key_Escape);
+        }
     }
 
     void multiSelectAndDelete()

@@ -4,6 +4,7 @@
 // document saved and read again. It works on a card document built here and
 // on a list report the program ships.
 #include "Platform/Report/BarCode.h"
+#include "Platform/Report/Designer/DesignCanvas.h"
 #include "Platform/Report/Designer/ReportDesigner.h"
 #include "Platform/Report/QRcode.h"
 #include "Platform/Report/Report.h"
@@ -28,6 +29,7 @@ private slots:
     void inspectorEditsDeleteUndoAndSaveReload();
     void undoGoesBackStepByStepAndCloseAsks();
     void editsAShippedListReport();
+    void bandsShowTheirKindNotInternalNames();
 
 private:
     QTemporaryDir FTmp;
@@ -362,6 +364,26 @@ void tst_ReportDesigner::editsAShippedListReport()
     Orig.FindObject(Name)->Left = Was.left() + 12;
     static_cast<TfrxMemoView *>(Orig.FindObject(Name))->Text = QStringLiteral("Staff list");
     QCOMPARE(Back.SaveToBytes(), Orig.SaveToBytes());
+}
+
+// A band on the canvas is captioned with what it is, in the interface's
+// language; the names the document gives it and its data set are the
+// program's own and stay out of sight.
+void tst_ReportDesigner::bandsShowTheirKindNotInternalNames()
+{
+    TfrxReport R;
+    auto *Page = R.Add<TfrxReportPage>();
+    auto *Data = Page->Add<TfrxMasterData>();
+    Data->Name = QStringLiteral("MasterData1");
+    Data->DataSetName = QStringLiteral("dbTable");
+    auto *Title = Page->Add<TfrxReportTitle>();
+    Title->Name = QStringLiteral("ReportTitle1");
+    QCOMPARE(BandCaption(Data), QStringLiteral("Master data"));
+    QCOMPARE(BandCaption(Title), QStringLiteral("Report title"));
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    const QString Arabic = BandCaption(Data);
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    QCOMPARE(Arabic, QStringLiteral("البيانات الرئيسية"));
 }
 
 QTEST_MAIN(tst_ReportDesigner)

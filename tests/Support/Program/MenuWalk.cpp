@@ -305,6 +305,11 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
                 });
                 AwaitInnerTree(S, In, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1).section(u':', 0, 0));
             }
+        // Once its dialogs have done their work (a search, say) the window
+        // shows values of its own: it is checked again with them.
+        if ((Via == QLatin1String("menu") || Via == QLatin1String("hidden")) && !Entry.Inner.isEmpty())
+            S.Do(QStringLiteral("check ") + Entry.Window + QStringLiteral(" again"),
+                 [=] { Check(ChildWindow(Entry.Window)->widget(), Shot + QStringLiteral("-after")); });
         S.Do(QStringLiteral("close ") + Entry.Window, [=] { ChildWindow(Entry.Window)->close(); });
         S.Then(Entry.Window + QStringLiteral(" closes"), [=] { return !ChildWindow(Entry.Window); }, [] {}, 15000);
         break;
@@ -439,6 +444,13 @@ void EnsureUserTable()
     D.Append();
     D.FieldByName(QStringLiteral("AutoNo"))->SetAsInteger(MethodAdminClient->Get_Next_ID(Name, QStringLiteral("AutoNo"), QString()));
     D.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Walk Person"));
+    // Values of every kind, so the boxes that show them are checked whole.
+    D.FieldByName(QStringLiteral("A_Name"))->SetAsString(QStringLiteral("سارة أحمد"));
+    D.FieldByName(QStringLiteral("Born"))->SetAsDate(QDate(2026, 12, 17));
+    D.FieldByName(QStringLiteral("Age"))->SetAsInteger(35);
+    D.FieldByName(QStringLiteral("Salary"))->SetAsString(QStringLiteral("1500"));
+    D.FieldByName(QStringLiteral("Shift"))->SetAsTime(QTime(8, 30));
+    D.FieldByName(QStringLiteral("Active"))->SetAsBoolean(true);
     D.FieldByName(QStringLiteral("PImage"))->SetAsBytes(Png);
     D.Post();
     if (!ApplyProviderUpdates(&D, Provider, false))

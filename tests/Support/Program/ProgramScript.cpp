@@ -5,11 +5,24 @@
 #include "Client/Source/Program.h"
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Controls.h"
+#include "Library/K11/K11_Choices.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "Library/K11/K11_Labels.h"
+#include "Library/PackMods/AlphaComponentMineDB.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "tests/Support/ServerFixture.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
+#include <QTableView>
+#include <QTextDocument>
+#include <QToolButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -345,6 +358,300 @@ QStringList WindowFaults(QWidget *Window)
     } else if (QScreen *S = Frame->screen()) {
         if (!Inside(S->availableGeometry(), Frame->frameGeometry()))
             Faults << QStringLiteral("%1 lies outside the screen").arg(Name);
+    }
+    // The frame shows the program's icon, not the platform's default.
+    if (Frame->windowIcon().isNull() || Window->windowIcon().isNull())
+        Faults << Name + QStringLiteral(" carries no icon of the program");
+    return Faults + ClipFaults(Window);
+}
+
+namespace {
+
+QString WidgetName(QWidget *W)
+{
+    // The edit inside a date, spin or list box goes by the box's name.
+    if (QWidget *P = W->parentWidget(); P && (qobject_cast<QAbstractSpinBox *>(P) || qobject_cast<QComboBox *>(P)))
+        return WidgetName(P);
+    return W->objectName().isEmpty() ? QString::fromLatin1(W->metaObject()->className()) : W->objectName();
+}
+
+// Where a text is drawn: the rectangle the widget gives it, the drawing
+// flags and the font.
+struct TTextPlace {
+    QRect Area;
+    int Flags = 0;
+    QString Text;
+    QFont Font;
+    QSize Extra;  // room a picture beside the text takes inside Area
+};
+
+// The part of W a user sees, in W's own coordinates: its rectangle cut by
+// every parent up to Window; a scrolled view shows its whole content (the
+// user scrolls to it).
+QRect SeenPart(QWidget *W, QWidget *Window)
+{
+    QRect Seen = W->rect();
+    for (QWidget *P = W; P && P != Window; P = P->parentWidget()) {
+        QWidget *Up = P->parentWidget();
+        if (!Up)
+            break;
+        if (auto *A = qobject_cast<QAbstractScrollArea *>(Up->parentWidget()); A && A->viewport() == Up)
+            break;
+        Seen &= QRect(W->mapFrom(Up, QPoint(0, 0)), Up->size());
+    }
+    return Seen;
+}
+
+QString Stripped(QString Text)
+{
+    // "&&" is one ampersand, "&x" underlines x.
+    Text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    Text.remove(u'&');
+    Text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return Text;
+}
+
+// Checks one text against the rectangle it is drawn in and the part of the
+// widget that is seen; Why is empty when it fits.
+QString TextCut(QWidget *W, QWidget *Window, const TTextPlace &T)
+{
+    if (T.Text.trimmed().isEmpty() || T.Area.isEmpty())
+        return {};
+    const QFontMetrics Fm(T.Font);
+    QRect Need;
+    if (Qt::mightBeRichText(T.Text) && !(T.Flags & Qt::TextSingleLine)) {
+        QTextDocument D;
+        D.setDocumentMargin(0);
+        D.setDefaultFont(T.Font);
+        D.setHtml(T.Text);
+        if (T.Flags & Qt::TextWordWrap)
+            D.setTextWidth(T.Area.width());
+        const QSize S(qCeil(D.idealWidth()), qCeil(D.size().height()));
+        Need = QStyle::alignedRect(W->layoutDirection(), Qt::Alignment(T.Flags) & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask),
+                                   S, T.Area);
+    } else {
+        Need = Fm.boundingRect(T.Area, T.Flags, T.Text);
+    }
+    Need.setWidth(Need.width() + T.Extra.width());
+    const QSize Room(T.Area.width(), T.Area.height());
+    const QString What = QStringLiteral("%1 \"%2\" needs %3 x %4").arg(WidgetName(W), QString(T.Text).simplified()).arg(Need.width()).arg(qMax(Need.height(), T.Extra.height()));
+    // One pixel of the font's overhang is no loss.
+    if (Need.width() > Room.width() + 1 || qMax(Need.height(), T.Extra.height()) > Room.height() + 1)
+        return QStringLiteral("%1 but has %2 x %3 at its font").arg(What).arg(Room.width()).arg(Room.height());
+    const QRect Seen = SeenPart(W, Window);
+    const QRect Drawn = Need.intersected(T.Area.adjusted(-1, -1, 1, 1));
+    if (!Seen.adjusted(-1, -1, 1, 1).contains(Drawn))
+        return QStringLiteral("%1 and is cut to %2 x %3 by what holds it").arg(What).arg(Seen.width()).arg(Seen.height());
+    return {};
+}
+
+// Where W draws its text, for the kinds of widget that show a caption or a
+// value; empty Text for others.
+TTextPlace TextPlace(QWidget *W)
+{
+    TTextPlace T;
+    T.Font = W->font();
+    const Qt::LayoutDirection Dir = W->layoutDirection();
+    if (auto *L = qobject_cast<QLabel *>(W)) {
+        if (L->text().isEmpty())
+            return T;
+        const int M = L->margin();
+        T.Area = L->contentsRect().adjusted(M, M, -M, -M);
+        T.Flags = int(QStyle::visualAlignment(Dir, L->alignment())) | (L->wordWrap() ? Qt::TextWordWrap : 0);
+        const bool Rich = L->textFormat() == Qt::RichText || (L->textFormat() == Qt::AutoText && Qt::mightBeRichText(L->text()));
+        T.Text = Rich ? L->text() : (L->buddy() ? Stripped(L->text()) : L->text());
+        return T;
+    }
+    if (auto *L = qobject_cast<Tk11CustomLabel *>(W)) {
+        T.Area = L->TextRect();
+        T.Flags = int(QStyle::visualAlignment(Dir, L->Alignment() & Qt::AlignHorizontal_Mask)) |
+                  (L->WordWrap() ? Qt::TextWordWrap : 0) | Qt::AlignVCenter | Qt::TextExpandTabs;
+        T.Text = L->ShowAccelChar() ? Stripped(L->GetLabelText()) : L->GetLabelText();
+        return T;
+    }
+    if (auto *C = qobject_cast<Tk11CheckBox *>(W)) {
+        const bool Rtl = Dir == Qt::RightToLeft;
+        T.Area = C->TextRect();
+        T.Font = Rtl ? C->_Font_a() : C->_Font_e();
+        T.Flags = Qt::TextWordWrap | Qt::AlignVCenter | (Rtl ? Qt::AlignRight : Qt::AlignLeft);
+        T.Text = Rtl ? C->_Caption_a() : C->_Caption_e();
+        return T;
+    }
+    auto Pairs = [&](QAbstractButton *B, const QPixmap &Glyph, int Glyphs, TButtonLayout Layout) {
+        // Face, glyph and caption as the skinned buttons paint them: the
+        // caption on one line, the glyph beside it or above it.
+        T.Text = B->text();
+        T.Area = B->rect().adjusted(2, 0, -2, 0);
+        T.Flags = Qt::AlignCenter | Qt::TextSingleLine;
+        if (!Glyph.isNull()) {
+            const QSize G(Glyph.width() / qMax(1, Glyphs), Glyph.height());
+            if (Layout == blGlyphTop || Layout == blGlyphBottom)
+                T.Area.adjust(0, 0, 0, -(G.height() + 4));
+            else
+                T.Extra = QSize(G.width() + 4, G.height());
+        }
+    };
+    if (auto *B = qobject_cast<TsSpeedButtonMod *>(W)) {
+        Pairs(B, B->Glyph(), B->NumGlyphs(), B->Layout());
+        return T;
+    }
+    if (auto *B = qobject_cast<TsBitBtnMod *>(W)) {
+        Pairs(B, B->Glyph(), B->NumGlyphs(), B->Layout());
+        return T;
+    }
+    auto *B = qobject_cast<QAbstractButton *>(W);
+    if (!B || B->text().isEmpty())
+        return T;
+    QStyleOptionButton O;
+    O.initFrom(B);
+    O.text = B->text();
+    O.icon = B->icon();
+    O.iconSize = B->iconSize();
+    T.Text = Stripped(B->text());
+    T.Flags = Qt::AlignCenter | Qt::TextSingleLine;
+    const QSize Icon = B->icon().isNull() ? QSize() : QSize(B->iconSize().width() + 4, B->iconSize().height());
+    if (qobject_cast<QCheckBox *>(B) || qobject_cast<QRadioButton *>(B)) {
+        const bool Check = qobject_cast<QCheckBox *>(B);
+        T.Area = B->style()->subElementRect(Check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &O, B);
+        T.Flags = int(QStyle::visualAlignment(Dir, Qt::AlignLeft)) | Qt::AlignVCenter | Qt::TextSingleLine;
+    } else if (auto *Tool = qobject_cast<QToolButton *>(B)) {
+        if (Tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return {};
+        T.Area = B->rect().adjusted(3, 3, -3, -3);
+        if (Tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon && !B->icon().isNull())
+            T.Area.adjust(0, B->iconSize().height() + 2, 0, 0);
+        else if (Tool->toolButtonStyle() != Qt::ToolButtonTextOnly && !B->icon().isNull())
+            T.Extra = Icon;
+        return T;
+    } else {
+        T.Area = B->style()->subElementRect(QStyle::SE_PushButtonContents, &O, B);
+    }
+    T.Extra = Icon;
+    return T;
+}
+
+// An edit's value against the room its frame leaves (spin and date boxes
+// draw their value in an edit of their own).
+TTextPlace EditPlace(QLineEdit *E)
+{
+    TTextPlace T;
+    if (E->echoMode() != QLineEdit::Normal)
+        return T;
+    QStyleOptionFrame O;
+    O.initFrom(E);
+    O.rect = E->rect();
+    O.lineWidth = E->hasFrame() ? E->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &O, E) : 0;
+    O.midLineWidth = 0;
+    O.state |= QStyle::State_Sunken;
+    const QMargins M = E->textMargins();
+    // Qt keeps two pixels on each side and one above and below the text.
+    T.Area = E->style()->subElementRect(QStyle::SE_LineEditContents, &O, E).adjusted(M.left() + 2, M.top(), -M.right() - 2, -M.bottom());
+    T.Text = E->displayText();
+    T.Font = E->font();
+    T.Flags = Qt::AlignVCenter | int(QStyle::visualAlignment(E->layoutDirection(), E->alignment() & Qt::AlignHorizontal_Mask)) | Qt::TextSingleLine;
+    return T;
+}
+
+// The grid titles: each seen section's title against its width; a title that
+// is too wide must be shortened at its end, never lose its start.
+QStringList TitleCuts(QHeaderView *H, QWidget *Window)
+{
+    QStringList Cuts;
+    if (H->orientation() != Qt::Horizontal || !H->model())
+        return Cuts;
+    const QFontMetrics Fm(H->font());
+    // The skinned grids shorten a long title at its end themselves.
+    const bool EndElided = (H->parentWidget() && H->parentWidget()->inherits("TsDBGridMod")) ||
+                           H->textElideMode() == Qt::ElideRight;
+    const int Margin = H->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, H);
+    for (int V = 0; V < H->count(); ++V) {
+        const int L = H->logicalIndex(V);
+        if (H->isSectionHidden(L) || H->sectionSize(L) == 0)
+            continue;
+        const QString Title = H->model()->headerData(L, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (Title.trimmed().isEmpty())
+            continue;
+        const QString Where = QStringLiteral("%1 title \"%2\"").arg(WidgetName(H->parentWidget() ? H->parentWidget() : H), Title);
+        if (Fm.height() > H->height() + 1)
+            Cuts << QStringLiteral("%1 needs %2 pixels of height but has %3").arg(Where).arg(Fm.height()).arg(H->height());
+        if (!EndElided && Fm.horizontalAdvance(Title) + 2 * Margin > H->sectionSize(L) + 1)
+            Cuts << QStringLiteral("%1 needs %2 pixels but has %3 and is not shortened at its end")
+                        .arg(Where)
+                        .arg(Fm.horizontalAdvance(Title) + 2 * Margin)
+                        .arg(H->sectionSize(L));
+        if (EndElided && H->sectionSize(L) < Fm.horizontalAdvance(Title.left(1) + QStringLiteral("...")) + 6)
+            Cuts << QStringLiteral("%1 has %2 pixels: not even its first letter shows").arg(Where).arg(H->sectionSize(L));
+    }
+    Q_UNUSED(Window);
+    return Cuts;
+}
+
+// Widgets that are drawn as one piece with what lies on them, or that only
+// hold others: they may lie under their siblings.
+bool Underlay(QWidget *W)
+{
+    const QByteArray Class = W->metaObject()->className();
+    if (Class == "QWidget" || Class == "QFrame")
+        return true;
+    return W->inherits("QRubberBand") || W->inherits("QSizeGrip") || W->inherits("QFocusFrame") || W->inherits("QMdiSubWindow");
+}
+
+} // namespace
+
+QStringList ClipFaults(QWidget *Window)
+{
+    QStringList Faults;
+    if (!Window)
+        return Faults;
+    const QString Name = Window->objectName();
+    const QList<QWidget *> All = QList<QWidget *>{Window} + Window->findChildren<QWidget *>();
+    for (QWidget *W : All) {
+        if (!W->isVisibleTo(Window) || (W != Window && W->isWindow()) || W->size().isEmpty())
+            continue;
+        if (W != Window) {
+            QString Why;
+            if (auto *H = qobject_cast<QHeaderView *>(W)) {
+                for (const QString &C : TitleCuts(H, Window))
+                    Faults << Name + QStringLiteral(": ") + C;
+                continue;
+            }
+            if (auto *E = qobject_cast<QLineEdit *>(W))
+                Why = TextCut(W, Window, EditPlace(E));
+            else
+                Why = TextCut(W, Window, TextPlace(W));
+            if (!Why.isEmpty())
+                Faults << Name + QStringLiteral(": ") + Why;
+        }
+        // Siblings lying on each other; the inner parts of Qt's compound
+        // widgets (scrolled views, spin boxes, lists) arrange themselves.
+        if (qobject_cast<QAbstractScrollArea *>(W) || qobject_cast<QAbstractSpinBox *>(W) || qobject_cast<QComboBox *>(W) ||
+            (W->parentWidget() && qobject_cast<QAbstractScrollArea *>(W->parentWidget())))
+            continue;
+        QList<QWidget *> Kids;
+        for (QObject *O : W->children())
+            if (auto *K = qobject_cast<QWidget *>(O); K && !K->isWindow() && K->isVisibleTo(Window) && !K->size().isEmpty() && !Underlay(K))
+                Kids << K;
+        // A panel's own caption is drawn under what the panel holds: only
+        // its text must stay clear of them.
+        auto Taken = [](QWidget *K) {
+            if (auto *P = qobject_cast<Tk11CustomPanel *>(K->parentWidget()); P && P->CaptionLabel() == K) {
+                const TTextPlace T = TextPlace(K);
+                if (T.Text.trimmed().isEmpty())
+                    return QRect();
+                return QFontMetrics(T.Font).boundingRect(T.Area, T.Flags, T.Text).translated(K->pos());
+            }
+            return K->geometry();
+        };
+        for (int I = 0; I < Kids.size(); ++I)
+            for (int J = I + 1; J < Kids.size(); ++J) {
+                const QRect Both = Taken(Kids[I]) & Taken(Kids[J]);
+                if (Both.width() > 1 && Both.height() > 1)
+                    Faults << QStringLiteral("%1: %2 (%3,%4 %5x%6) and %7 (%8,%9 %10x%11) lie on each other")
+                                  .arg(Name, WidgetName(Kids[I]))
+                                  .arg(Kids[I]->x()).arg(Kids[I]->y()).arg(Kids[I]->width()).arg(Kids[I]->height())
+                                  .arg(WidgetName(Kids[J]))
+                                  .arg(Kids[J]->x()).arg(Kids[J]->y()).arg(Kids[J]->width()).arg(Kids[J]->height());
+            }
     }
     return Faults;
 }

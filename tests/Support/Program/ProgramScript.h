@@ -125,8 +125,15 @@ int RunScriptedProgram(int &argc, char **argv, const QHash<QString, TScenario> &
 // What is wrong with a window that should be open: not visible, smaller
 // than its minimum size or empty, a control reaching out of it, or not
 // inside the main window's child area (child windows) or the screen (top
-// level windows). Empty when it is fine.
+// level windows), without the program's icon, or what ClipFaults finds in
+// it. Empty when it is fine.
 QStringList WindowFaults(QWidget *Window);
+// What a reader of Window would misread: a label, button, check box, edit
+// (date boxes and spin boxes included) or grid title whose text does not fit
+// the part of it that is seen at its font (grid titles may end in "...",
+// never lose their start; the values in grid cells are not checked), and
+// widgets of one form that lie on each other. Empty when it is fine.
+QStringList ClipFaults(QWidget *Window);
 // Saves a picture of Window under $HV_TEST_OUTPUT/program/<Name>.png (a
 // child window is shown in place, inside the main window) and reports
 // "SHOT <file>"; a picture of one colour only is a fault.

@@ -556,6 +556,7 @@ void TRepUserTable::PrintClick()
                 Rep->OnBeforePrint = FitListText;
                 Rep->Variables.SetValue(QStringLiteral("RecordCount"),
                                         u'\'' + QString::number(dbTable->RecordCount()) + Fx->GetBiText(2) + u'\'');
+                Rep->ExportName = FTableName;
                 if (Rep->PrepareReport(true))
                     Rep->ShowPreparedReport(this);
                 for (const QString &E : Rep->PrepareErrors)

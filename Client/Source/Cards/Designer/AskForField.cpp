@@ -17,6 +17,7 @@
 #include "Library/K11/K11_Colors.h"
 #include "Library/K11/K11_Controls.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "Library/K60/K60_Ctrls.h"
 #include "Platform/Data/ClientDataSet.h"
 
 #include <QApplication>
@@ -75,7 +76,7 @@ struct TAskForFieldF::TPrivate {
 
     QLabel *Title = nullptr;
     QLineEdit *Label = nullptr;
-    QLabel *LabelCaption = nullptr;
+    Tk60Label *LabelCaption = nullptr;
     QComboBox *Type = nullptr;
     QRadioButton *Front = nullptr, *Back = nullptr;
     QGroupBox *ColumnsBox = nullptr;
@@ -237,8 +238,11 @@ void TAskForFieldF::BuildControls()
                        Bi("لوجو", "Logo"), Bi("باركود QR", "QR barcode"), Bi("باركود", "Barcode"),
                        Bi("خلفية", "Background")});
     Left->addWidget(D->Type, Row++, 1);
-    D->LabelCaption = new QLabel(Bi("عنوان الحقل", "Field Label"), this);
+    D->LabelCaption = new Tk60Label(this);
     D->LabelCaption->setObjectName(QStringLiteral("lblFieldLabel"));
+    D->LabelCaption->Set_Caption_a(QStringLiteral("عنوان الحقل"));
+    D->LabelCaption->Set_Caption_e(QStringLiteral("Field Label"));
+    D->LabelCaption->setMinimumSize(D->LabelCaption->BiProps()->CaptionRoom());
     D->Label = new QLineEdit(this);
     D->Label->setObjectName(QStringLiteral("edtLabel"));
     Left->addWidget(D->LabelCaption, Row, 0);

@@ -1,4 +1,5 @@
 #include "Client/Source/Cards/Designer/CardDetails.h"
+#include "Client/Source/Cards/CardDocument.h"
 
 #include "Client/Source/Cards/Designer/CardDialogParts.h"
 #include "Client/Source/Core/ClientSettings.h"
@@ -161,8 +162,7 @@ TCardDetails::TCardDetails(int TableId, const QString &TableName, int RepId, QWi
     auto *DuplexCaption = new QLabel(BiText(QStringLiteral("مزدوج"), QStringLiteral("Duplex")), this);
     D->Duplex = new QComboBox(this);
     D->Duplex->setObjectName(QStringLiteral("cmbDuplex"));
-    D->Duplex->addItems({QStringLiteral("None"), QStringLiteral("Vertical"), QStringLiteral("Horizontal"),
-                         QStringLiteral("Simplex")});
+    D->Duplex->addItems(DuplexModeNames());
     Grid->addWidget(DuplexCaption, Row, 0);
     Grid->addWidget(D->Duplex, Row++, 1);
     D->FreeSizeControls << DuplexCaption << D->Duplex;

@@ -1,4 +1,5 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
+#include "Platform/Base/Dialogs/FileDialogs.h"
 
 #include "Client/Source/ImageCtrl/FullImageEditor/AdjustDialogs.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/EffectsDialog.h"
@@ -325,8 +326,7 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
     QMenu *File = Menu->addMenu(Tr("ملف", "&File"));
     File->menuAction()->setVisible(false);
     QAction *OpenAct = AddHidden(File, "Open1", "فتح", "Open...", [this] {
-        const QStringList Names = QFileDialog::getOpenFileNames(
-            this, QString(), QString(), QStringLiteral("*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff"));
+        const QStringList Names = AskFileNames(this, TFileAsk(fkPicture, QStringLiteral("*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff")));
         // Each chosen file in turn; the caption shows its bare name, while
         // saving keeps its full path.
         for (const QString &N : Names)
@@ -449,8 +449,7 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
     };
     AskSaveName = [this] {
-        return QFileDialog::getSaveFileName(this, QString(), QString(),
-                                            QStringLiteral("*.jpg *.png *.bmp *.gif *.tif"));
+        return AskFileName(this, TFileAsk(fkPicture, QStringLiteral("*.jpg *.png *.bmp *.gif *.tif"), QString(), true));
     };
     View_->Resize();
 }

@@ -372,8 +372,9 @@ void tst_CardJourneys::designPrintAndList()
     const TProgramResult R = L.Run(QStringLiteral("cards"), 180000);
     QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
     const bool Arabic = Language == QLatin1String("ar");
-    QCOMPARE(R.Boxes(), QStringList{(Arabic ? QStringLiteral("تم حفظ تصمبم الكارت بنجاح") : QStringLiteral("Card Design saved successfully.")) +
-                                    QStringLiteral(" -> OK")});
+    const QStringList Saved{(Arabic ? QStringLiteral("تم حفظ تصمبم الكارت بنجاح") : QStringLiteral("Card Design saved successfully.")) +
+                            QStringLiteral(" -> OK")};
+    QVERIFY2(R.Boxes() == Saved, qPrintable(R.Boxes().join(u'\n')));
     // Placed as the user dragged them, in either reading direction.
     const QStringList Objects = R.Starting(QStringLiteral("OBJECT "));
     QVERIFY2(Objects == (QStringList{QStringLiteral("image Photo front 10,10 80x120"), QStringLiteral("Text FullName front 130,15 160x20"),

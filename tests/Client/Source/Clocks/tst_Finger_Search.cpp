@@ -9,6 +9,7 @@
 #include "Client/Source/Core/SecurityTestSupport.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "Library/K60/K60_Ctrls.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Devices/ClockTestFiles.h"
 #include "Platform/Devices/ClockTrans.h"
@@ -354,12 +355,15 @@ void tst_Finger_Search::progressWhileTransactionsAreProcessed()
     // What the window shows while the bar steps through the lines.
     int Steps = 0;
     bool PanelShown = true, LabelEnabled = true;
+    QImage PanelPicture;
     connect(F->pbProgress, &QProgressBar::valueChanged, F.get(), [&](int V) {
         if (V == 0 || V == F->pbProgress->maximum())
             return;
         ++Steps;
         PanelShown = PanelShown && F->pnlConnecting->isVisible() && F->imgDone->isHidden();
         LabelEnabled = LabelEnabled && F->lblProcessing->isEnabled();
+        if (Steps == 1)
+            PanelPicture = F->pnlConnecting->grab().toImage();
     });
     QVERIFY(F->Poller->PollPass());
     const QString Converted = F->Poller->LastPass.value(0).ConvertedFile;
@@ -368,6 +372,15 @@ void tst_Finger_Search::progressWhileTransactionsAreProcessed()
     QVERIFY(Steps >= 2);
     QVERIFY(PanelShown);
     QVERIFY(LabelEnabled);
+    // The panel draws its caption: it is not one colour while it shows.
+    QVERIFY(!PanelPicture.isNull());
+    QCOMPARE(F->pnlConnecting->Caption(), QStringLiteral("Connecting Clock"));
+    const QRgb First = PanelPicture.pixel(PanelPicture.width() / 2, 1);
+    bool Drawn = false;
+    for (int Y = 0; Y < PanelPicture.height() && !Drawn; ++Y)
+        for (int X = 0; X < PanelPicture.width() && !Drawn; ++X)
+            Drawn = PanelPicture.pixel(X, Y) != First;
+    QVERIFY(Drawn);
     QVERIFY(F->pnlConnecting->isHidden());
     QVERIFY(F->imgDone->isVisible());
 }

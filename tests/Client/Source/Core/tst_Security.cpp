@@ -43,6 +43,7 @@ private slots:
     void serverRefusesWhatTheClientWouldHaveStopped();
     void pickerReturnsTheChosenRow();
     void mainMenuEntriesOpenTheWindows();
+    void groupsWindowKeepsItsPlaceAndSize();
     void editorsFollowTheLanguage_data();
     void editorsFollowTheLanguage();
 
@@ -515,6 +516,37 @@ void tst_Security::editorsFollowTheLanguage()
     }
     U.hide();
     QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// The groups window opens again where the user left it, at the size left.
+void tst_Security::groupsWindowKeepsItsPlaceAndSize()
+{
+    RegisterSecurityOpeners();
+    QMdiArea Area;
+    Area.resize(1000, 760);
+    Area.show();
+    SetMainMdiArea(&Area);
+    auto Open = [&Area]() -> QMdiSubWindow * {
+        MenuOpener(QStringLiteral("mSecurity"))();
+        return Area.subWindowList().size() == 1 ? Area.subWindowList().first() : nullptr;
+    };
+    QMdiSubWindow *Sub = Open();
+    QVERIFY(Sub);
+    auto *W = qobject_cast<TGroupsUsersSec *>(Sub->widget());
+    const QSize Left = W->size() + QSize(50, 30);
+    Sub->move(40, 30);
+    Sub->resize(Sub->size() + QSize(50, 30));
+    QCOMPARE(W->size(), Left);
+    W->CloseClick();
+    QTRY_VERIFY(Area.subWindowList().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // gone, as when the user opens it again
+    Sub = Open();
+    QVERIFY(Sub);
+    QCOMPARE(Sub->pos(), QPoint(40, 30));
+    QCOMPARE(Sub->widget()->size(), Left);
+    QCOMPARE(Sub->size(), Left);  // no frame of its own: the window is the form
+    qobject_cast<TGroupsUsersSec *>(Sub->widget())->CloseClick();
+    SetMainMdiArea(nullptr);
 }
 
 QTEST_MAIN(tst_Security)

@@ -31,6 +31,7 @@ private slots:
     void schemaRoundTrip();
     void providerHelpers();
     void failedApplyKeepsTheEditsAndLogs();
+    void applyAfterALostConnection();  // last: the server is gone after it
 
 private:
     QString LogText() const;
@@ -337,6 +338,32 @@ void tst_ServerConnection::failedApplyKeepsTheEditsAndLogs()
     QVERIFY(!ApplyProviderUpdates(&D, QStringLiteral("Value_Lists"), true));
     QCOMPARE(Rec.Count(), 1);
     QVERIFY(Rec.LastText().startsWith(QLatin1String("Error: ")));
+}
+
+// The server went away while the user was editing: saving says so once,
+// logs it, keeps the edit and returns False instead of raising.
+void tst_ServerConnection::applyAfterALostConnection()
+{
+    TMsgRecorder Rec;
+    TClientDataSet D;
+    OpenProviderDataSet(&D, QStringLiteral("Value_Lists"), QStringLiteral("Select * from ValueLists where List_id=70"), QString(), true);
+    QCOMPARE(D.RecordCount(), 1);
+    D.Edit();
+    D.FieldByName(QStringLiteral("List_name"))->SetAsString(QStringLiteral("Lengths"));
+    D.Post();
+    FServer->Kill();
+    const int LogLines = int(LogText().count(QStringLiteral("Error: ")));
+    bool Saved = true;
+    try {
+        Saved = ApplyProviderUpdates(&D, QStringLiteral("Value_Lists"), true);
+    } catch (const std::exception &E) {
+        QFAIL(qPrintable(QStringLiteral("raised: ") + QString::fromUtf8(E.what())));
+    }
+    QVERIFY(!Saved);
+    QCOMPARE(Rec.Count(), 1);
+    QVERIFY(Rec.LastText().startsWith(QLatin1String("Error: ")));
+    QCOMPARE(int(LogText().count(QStringLiteral("Error: "))), LogLines + 1);
+    QCOMPARE(D.ChangeCount(), 1);
 }
 
 QTEST_MAIN(tst_ServerConnection)

@@ -5,6 +5,7 @@
 #include "Client/Source/Core/FormData.h"
 #include "Client/Source/Core/StyleForm.h"
 #include "Client/Source/Core/ThemeSettings.h"
+#include "Client/Source/Records/RecordMemo.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Colors.h"
 #include "Library/K11/K11_Controls.h"
@@ -167,7 +168,13 @@ void TestStyleForm::libraryControlsTakeTheTheme()
   auto* Save = Named<Tk11SpeedButton>(&Form, "btnSave1");
   Save->SetFlat(true);
   auto* Edit = Named<Tk11dbEdit>(&Form, "edtName");
+  // The record form's memo, coloured otherwise before the form is styled.
+  auto* Memo = Named<TRecordMemo>(&Form, "Notes_Memo");
+  QPalette Yellow = Memo->palette();
+  Yellow.setColor(QPalette::Base, Qt::yellow);
+  Memo->setPalette(Yellow);
   StyleForm(&Form);
+  QCOMPARE(Memo->palette().color(QPalette::Base), QColor(Qt::white));
   QCOMPARE(P->Color(), QColor(255, 0, 0));
   QCOMPARE(P->_ColorFrom(), QColor(0, 255, 0));
   QVERIFY(P->_GradFill());

@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <QtTest>
+#include <memory>
 
 // Runs Act on the first modal dialog of class T that opens; server calls made
 // before the dialog shows run nested event loops, so the timer keeps polling.
@@ -59,6 +60,7 @@ private slots:
     void printsThroughTheReportFile_data();
     void printsThroughTheReportFile();
     void recordLogListsOneRecord();
+    void logWindowsKeepTheirSize();
 
 private:
     int Rows(TUserLog &L) const { return L.cdsLog->Active() ? L.cdsLog->RecordCount() : -1; }
@@ -391,6 +393,27 @@ void tst_UserLog::recordLogListsOneRecord()
     QVERIFY(None.cdsLog->Active());
     QCOMPARE(None.cdsLog->RecordCount(), 0);
     QCOMPARE(Rec.Count(), 0);
+}
+
+// The user log and the record log open again at the size the user left.
+void tst_UserLog::logWindowsKeepTheirSize()
+{
+    auto Reopened = [](auto Make) {
+        QSize Left;
+        {
+            auto W = Make();
+            W->show();
+            if (!QTest::qWaitForWindowExposed(W.get()))
+                return false;
+            Left = W->size() - QSize(60, 40);  // the test screen is small
+            W->resize(Left);
+        }
+        auto Again = Make();
+        Again->show();
+        return QTest::qWaitForWindowExposed(Again.get()) && Again->size() == Left;
+    };
+    QVERIFY(Reopened([this] { return std::make_unique<TUserLog>(nullptr, FBob); }));
+    QVERIFY(Reopened([] { return std::make_unique<TUserLogHistory>(nullptr, 77, 3, QStringLiteral("People")); }));
 }
 
 QTEST_MAIN(tst_UserLog)

@@ -23,6 +23,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -225,34 +227,37 @@ void tst_GeneralTableForm::buildsControlsInBothDirections()
     };
     // Fields in order: AutoNo(c0 r0) Name(c1 r0) A_Note(c2 r0) Born(c0 r1) Age(c1 r1)
     // Active(c2 r1) Colour(c0 r2) Photo(c1 r2) Serial(c2 r2, no control).
-    // Placed left to right as below; an Arabic form is the mirror image.
-    auto L = [&](int Col) { return QList<int>{5, 370, 695}[Col]; };
-    auto C = [&](int Col) { return QList<int>{130, 500, 820}[Col]; };
-    auto M = [&](QRect R) { return Rtl ? QRect(SBW - R.x() - R.width(), R.y(), R.width(), R.height()) : R; };
-    // Edits keep the height of their look; the rest is checked.
-    auto E = [&](const char *Name, QRect R) { return M(QRect(R.x(), R.y(), R.width(), At(Name).height())); };
+    // Right to left, the third column mirrors the left-to-right one.
+    auto L = [&](int Col) { return Rtl ? QList<int>{SBW - 140, SBW - 485, SBW - 815}[Col] : QList<int>{5, 370, 695}[Col]; };
+    auto C = [&](int Col) { return Rtl ? QList<int>{SBW - 270, SBW - 620, SBW - 940}[Col] : QList<int>{130, 500, 820}[Col]; };
     QVERIFY(F->isVisible());
     for (const char *Name : {"AutoNo_lbl", "AutoNo_text", "Name_Memo", "Born_Date", "Born_lbl2", "Active_check",
                              "ColourP_lbl", "Photo_Lbl1", "Photo_btn1"})
         QVERIFY2(Area->findChild<QWidget *>(QLatin1String(Name))->isVisible(), Name);
-    QCOMPARE(At("AutoNo_lbl"), M(QRect(L(0), 5, 120, 25)));
-    QCOMPARE(At("AutoNo_text"), E("AutoNo_text", QRect(C(0), 5, 120, 25)));
-    QCOMPARE(At("Name_Memo"), E("Name_Memo", QRect(C(1), 5, 120, 25)));
-    QCOMPARE(At("A_Note_Memo"), E("A_Note_Memo", QRect(C(2), 5, 120, 25)));
-    // The date box is at least as wide as the left-to-right default and as
-    // a whole date; the other calendar sits beside it, away from its label.
-    const int DW = At("Born_Date").width();
-    QVERIFY(DW >= 86);
-    QCOMPARE(At("Born_Date"), E("Born_Date", QRect(C(0), 30, DW, 25)));
-    QCOMPARE(At("Born_lbl2").topLeft(), M(QRect(C(0) + DW + 4, 30, At("Born_lbl2").width(), 25)).topLeft());
-    QCOMPARE(At("Age_text"), E("Age_text", QRect(C(1), 30, 120, 25)));
-    QCOMPARE(At("Active_check"), E("Active_check", QRect(L(2), 30, 240, 25)));
-    QCOMPARE(At("ColourP_lbl"), M(QRect(L(0), 60, 250, 25)));
-    // A picture block: label at its row, frame 25 below, buttons at 30(r+k)-10.
-    QCOMPARE(At("Photo_Lbl"), M(QRect(L(1), 60, 120, 20)));
-    QCOMPARE(At("Photo_Lbl1"), M(QRect(C(1), 85, 120, 105)));
-    QCOMPARE(At("Photo_btn1"), M(QRect(L(1), 80, 120, 25)));
-    QCOMPARE(At("Photo_btn4"), M(QRect(L(1), 170, 120, 22)));
+    QCOMPARE(At("AutoNo_lbl").topLeft(), QPoint(L(0), 5));
+    QCOMPARE(At("AutoNo_text").topLeft(), QPoint(C(0), 5));
+    QCOMPARE(At("Name_Memo").topLeft(), QPoint(C(1), 5));
+    QCOMPARE(At("A_Note_Memo").topLeft(), QPoint(C(2), 5));
+    // The date box holds a whole date at its font, at the reading side of
+    // its place; the other-calendar date beside it, clear of the next
+    // column's label.
+    const int DateW = std::max(86, QFontMetrics(Area->font()).horizontalAdvance(QStringLiteral("00/00/0000")) + 31);
+    QCOMPARE(At("Born_Date").topLeft(), QPoint(Rtl ? C(0) + 120 - DateW : C(0), 30));
+    QCOMPARE(At("Born_Date").width(), DateW);
+    QCOMPARE(At("Born_lbl2").x(), Rtl ? At("Born_Date").x() - 4 - At("Born_lbl2").width() : C(0) + DateW + 4);
+    QVERIFY(At("Born_lbl2").width() >= 90);
+    QVERIFY(!At("Born_lbl2").intersects(At("Age_lbl")));
+    QCOMPARE(At("Age_text").topLeft(), QPoint(C(1), 30));
+    // Right to left its left end stops at the area's edge.
+    QCOMPARE(At("Active_check").topLeft(), QPoint(Rtl ? std::max(5, C(2) - 100) : L(2), 30));
+    QCOMPARE(At("ColourP_lbl").topLeft(), QPoint(Rtl ? C(0) : L(0), 60));
+    QCOMPARE(At("ColourP_lbl").width(), 250);
+    // A picture block: label at its row, frame 25 below, the buttons below
+    // the label, 30 apart.
+    QCOMPARE(At("Photo_Lbl").topLeft(), QPoint(L(1), 60));
+    QCOMPARE(At("Photo_Lbl1"), QRect(C(1), 85, 120, 105));
+    QCOMPARE(At("Photo_btn1").topLeft(), QPoint(L(1), 85));
+    QCOMPARE(At("Photo_btn4"), QRect(L(1), 175, 120, 22));
     // No two of the form's pieces lie on each other.
     const QList<QWidget *> Kids = Area->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget *A : Kids)

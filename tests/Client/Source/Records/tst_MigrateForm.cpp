@@ -62,6 +62,7 @@ private slots:
     void definitionNamesTheBadColumn();
     void badSourcesSayWhatIsWrong_data();
     void badSourcesSayWhatIsWrong();
+    void showMigrateDbTellsHowItClosed();
 
 private:
     bool LogIn(const QString &User, const QString &Pass);
@@ -805,6 +806,27 @@ void tst_MigrateForm::badSourcesSayWhatIsWrong()
     QVERIFY2(Rec.LastText().startsWith(QLatin1String("Error Msg :")) && Rec.LastText().contains(Said), qPrintable(Rec.LastText()));
     QCOMPARE(F.cbTabName2->count(), 0);
     QVERIFY(F.SourceFile().isEmpty());
+}
+
+// The opener answers True only for a window that closed with OK.
+void tst_MigrateForm::showMigrateDbTellsHowItClosed()
+{
+    for (const bool Ok : {true, false}) {
+        // The form talks to the server before it shows: wait for it.
+        QTimer Closer;
+        connect(&Closer, &QTimer::timeout, [&Closer, Ok] {
+            auto *F = qobject_cast<TMigrateDb *>(QApplication::activeModalWidget());
+            if (!F || !F->isVisible())
+                return;
+            Closer.stop();
+            if (Ok)
+                F->accept();
+            else
+                F->btnClose->click();
+        });
+        Closer.start(20);
+        QCOMPARE(ShowMigrateDb(), Ok);
+    }
 }
 
 QTEST_MAIN(tst_MigrateForm)

@@ -11,6 +11,7 @@ private slots:
     void columnPositions_data();
     void columnPositions();
     void rowTops();
+    void otherCalendarBesideItsBox();
     void fixedListItems();
     void namesAndFilters();
     void shownColumns();
@@ -55,6 +56,32 @@ void tst_TableControls::rowTops()
     QCOMPARE(RowTop(1), 30);
     QCOMPARE(RowTop(2), 60);
     QCOMPARE(RowTop(6), 180); // the field after a picture block
+}
+
+// The other-calendar date of every column, in both directions, lies beside
+// its date box and before the next column's label, with room for a date
+// (right to left, the form's third column mirrors the left-to-right one:
+// 1000 - 695 - 120, 1000 - 820 - 120).
+void tst_TableControls::otherCalendarBesideItsBox()
+{
+    const int W1 = 120, W2 = 120, Box = 94;
+    const int S = ScrollWidthNeeded(W1, W2, Box);
+    QCOMPARE(EntryColumnPosition(2, true, W1, W2, 1000).Label, 185);
+    QCOMPARE(EntryColumnPosition(2, true, W1, W2, 1000).Control, 60);
+    for (bool Rtl : {false, true})
+        for (int Column = 0; Column < 3; ++Column) {
+            const TColumnX X = EntryColumnPosition(Column, Rtl, W1, W2, S);
+            const QRect Date(Rtl ? X.Control + W2 - Box : X.Control, 30, Box, 25);
+            const QRect Other = OtherCalendarRect(Column, Rtl, W1, W2, S, Date);
+            const QString Where = QStringLiteral("column %1 rtl %2").arg(Column).arg(Rtl);
+            QVERIFY2(Other.width() >= 90, qPrintable(Where));
+            QVERIFY2(!Other.intersects(Date), qPrintable(Where));
+            QVERIFY2(Other.left() >= 0 && Other.right() < S, qPrintable(Where));
+            if (Column < 2) {
+                const TColumnX Next = EntryColumnPosition(Column + 1, Rtl, W1, W2, S);
+                QVERIFY2(!Other.intersects(QRect(Next.Label, 30, W1, 25)), qPrintable(Where));
+            }
+        }
 }
 
 void tst_TableControls::fixedListItems()

@@ -411,9 +411,9 @@ void tst_CardDetails::bothLanguages()
 {
     struct {
         Qt::LayoutDirection Dir;
-        const char *Title, *Default, *Ok, *File;
-    } Langs[] = {{Qt::LeftToRight, "Card  Details", "Default design", "Ok", "CardDetails-en.png"},
-                 {Qt::RightToLeft, "بيانات الكارت ", "االتصميم الإفتراضي", "موافق", "CardDetails-ar.png"}};
+        const char *Title, *Default, *Ok, *NoDuplex, *File;
+    } Langs[] = {{Qt::LeftToRight, "Card  Details", "Default design", "Ok", "None", "CardDetails-en.png"},
+                 {Qt::RightToLeft, "بيانات الكارت ", "االتصميم الإفتراضي", "موافق", "بدون", "CardDetails-ar.png"}};
     for (const auto &L : Langs) {
         QApplication::setLayoutDirection(L.Dir);
         TCardDetails F(FTable, QStringLiteral("Staff"), 0);
@@ -421,6 +421,7 @@ void tst_CardDetails::bothLanguages()
         QCOMPARE(Child<QLabel>(&F, "lblTitle")->text(), QString::fromUtf8(L.Title));
         QCOMPARE(Child<QCheckBox>(&F, "chkDefault")->text(), QString::fromUtf8(L.Default));
         QCOMPARE(Child<QPushButton>(&F, "btnOk")->text(), QString::fromUtf8(L.Ok));
+        QCOMPARE(Child<QComboBox>(&F, "cmbDuplex")->itemText(0), QString::fromUtf8(L.NoDuplex));
         ShowWholeAndPicture(F, L.File);
         if (QTest::currentTestFailed())
             break;

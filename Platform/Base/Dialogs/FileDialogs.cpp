@@ -1,0 +1,128 @@
+#include "Platform/Base/Dialogs/FileDialogs.h"
+#include "Platform/Base/IniFile.h"
+#include "Platform/Base/ProgramPaths.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+const QString Section = QStringLiteral("FileFolders");
+
+QString KeyOf(TFileKind Kind)
+{
+    switch (Kind) {
+    case fkPicture: return QStringLiteral("Pictures");
+    case fkDocument: return QStringLiteral("Documents");
+    case fkWorkbook: return QStringLiteral("Workbooks");
+    case fkReport: return QStringLiteral("Reports");
+    case fkProgram: return QStringLiteral("Programs");
+    }
+    return QStringLiteral("Documents");
+}
+
+// The user's own folder for the kind; the home folder where it is missing.
+QString UserFolder(TFileKind Kind)
+{
+    if (Kind == fkProgram && QFileInfo(QStringLiteral("/usr/bin")).isDir())
+        return QStringLiteral("/usr/bin");
+    const QString F = QStandardPaths::writableLocation(Kind == fkPicture ? QStandardPaths::PicturesLocation
+                                                                          : QStandardPaths::DocumentsLocation);
+    if (!F.isEmpty() && QFileInfo(F).isDir())
+        return F;
+    return QDir::homePath();
+}
+
+// Qt's dialog with the caller's check on accepting.
+class TCheckedFileDialog : public QFileDialog {
+public:
+    TCheckedFileDialog(QWidget *Parent, const QString &Title, std::function<bool(const QString &)> Check)
+        : QFileDialog(Parent, Title), FCheck(std::move(Check))
+    {
+    }
+    void accept() override
+    {
+        const QStringList Files = selectedFiles();
+        if (FCheck && !Files.isEmpty() && !FCheck(Files.first()))
+            return;
+        QFileDialog::accept();
+    }
+
+private:
+    std::function<bool(const QString &)> FCheck;
+};
+
+} // namespace
+
+QString StartFolder(TFileKind Kind)
+{
+    const QString Kept = TIniFile(IniFileName()).ReadString(Section, KeyOf(Kind), QString());
+    if (!Kept.isEmpty() && QFileInfo(Kept).isDir())
+        return Kept;
+    return UserFolder(Kind);
+}
+
+void RememberFolder(TFileKind Kind, const QString &Path)
+{
+    if (Path.isEmpty())
+        return;
+    const QFileInfo I(Path);
+    const QString Folder = I.isDir() ? I.absoluteFilePath() : I.absolutePath();
+    try {
+        TIniFile(IniFileName()).WriteString(Section, KeyOf(Kind), Folder);
+    } catch (...) {
+        // An INI file that cannot be written only costs the remembered folder.
+    }
+}
+
+QString DatedFileName(const QString &Base, const QString &Suffix)
+{
+    QString Name = Base.trimmed();
+    for (QChar &C : Name)
+        if (C == u'/' || C == u'\\' || C == u':' || C == u'*' || C == u'?' || C == u'"' || C == u'<' ||
+            C == u'>' || C == u'|' || C.unicode() < 32)
+            C = u'_';
+    if (!Name.isEmpty())
+        Name += u' ';
+    return Name + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + u'.' + Suffix;
+}
+
+namespace {
+
+QStringList Run(QWidget *Parent, const TFileAsk &Ask, bool Many)
+{
+    TCheckedFileDialog D(Parent, Ask.Title, Ask.Acceptable);
+    D.setOption(QFileDialog::DontUseNativeDialog);
+    if (!Ask.ObjectName.isEmpty())
+        D.setObjectName(Ask.ObjectName);
+    D.setAcceptMode(Ask.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    D.setFileMode(Ask.PickFolder ? QFileDialog::Directory
+                  : Ask.Save     ? QFileDialog::AnyFile
+                  : Many         ? QFileDialog::ExistingFiles
+                                 : QFileDialog::ExistingFile);
+    if (Ask.PickFolder)
+        D.setOption(QFileDialog::ShowDirsOnly);
+    if (!Ask.Filter.isEmpty())
+        D.setNameFilters(Ask.Filter.split(QStringLiteral(";;")));
+    if (!Ask.DefaultSuffix.isEmpty())
+        D.setDefaultSuffix(Ask.DefaultSuffix);
+    D.setDirectory(!Ask.StartIn.isEmpty() && QFileInfo(Ask.StartIn).isDir() ? Ask.StartIn : StartFolder(Ask.Kind));
+    if (!Ask.ProposedName.isEmpty())
+        D.selectFile(Ask.ProposedName);
+    if (Ask.Setup)
+        Ask.Setup(D);
+    if (D.exec() != QDialog::Accepted || D.selectedFiles().isEmpty())
+        return {};
+    const QStringList Chosen = D.selectedFiles();
+    RememberFolder(Ask.Kind, Chosen.first());
+    return Chosen;
+}
+
+} // namespace
+
+QString AskFileName(QWidget *Parent, const TFileAsk &A) { return Run(Parent, A, false).value(0); }
+
+QStringList AskFileNames(QWidget *Parent, const TFileAsk &A) { return Run(Parent, A, true); }

@@ -1,0 +1,118 @@
+// The program's file dialogs start in the user's Pictures or Documents
+// folder, come back to the folder the user last used for the same kind of
+// file (kept in the INI file), and a PDF export proposes "<table> <date>.pdf".
+#include "Platform/Base/Dialogs/FileDialogs.h"
+#include "Platform/Base/IniFile.h"
+#include "Platform/Base/ProgramPaths.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+class tst_FileDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void startsInTheUsersFolders();
+    void remembersTheLastFolderPerKind();
+    void exportProposesTableAndDate();
+
+private:
+    // Runs Ask; when its dialog shows, notes where it starts and what its
+    // name box holds, then takes Choose (empty: cancels).
+    QString Run(const TFileAsk &Ask, const QString &Choose);
+    QTemporaryDir FUser;
+    QString FPictures, FDocuments;
+    QString FShownFolder, FShownName;
+};
+
+void tst_FileDialogs::initTestCase()
+{
+    // The user's folders, named as the desktop names them.
+    FPictures = FUser.filePath(QStringLiteral("Bilder"));
+    FDocuments = FUser.filePath(QStringLiteral("Dokumente"));
+    QVERIFY(QDir().mkpath(FPictures + QStringLiteral("/Trip")) && QDir().mkpath(FDocuments));
+    const QString Config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QVERIFY(QDir().mkpath(Config));
+    QFile Dirs(Config + QStringLiteral("/user-dirs.dirs"));
+    QVERIFY(Dirs.open(QIODevice::WriteOnly));
+    Dirs.write(QStringLiteral("XDG_PICTURES_DIR=\"%1\"\nXDG_DOCUMENTS_DIR=\"%2\"\n").arg(FPictures, FDocuments).toUtf8());
+    Dirs.close();
+    QFile::remove(IniFileName());
+    QFile Pic(FPictures + QStringLiteral("/Trip/face.png"));
+    QVERIFY(Pic.open(QIODevice::WriteOnly));
+    Pic.write("png");
+}
+
+QString tst_FileDialogs::Run(const TFileAsk &Ask, const QString &Choose)
+{
+    FShownFolder.clear();
+    FShownName.clear();
+    QTimer::singleShot(0, this, [this, Choose] {
+        auto *D = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!D)
+            return;
+        FShownFolder = D->directory().absolutePath();
+        if (auto *Name = D->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            FShownName = Name->text();
+        if (Choose.isEmpty()) {
+            D->reject();
+            return;
+        }
+        D->selectFile(Choose);
+        QMetaObject::invokeMethod(D, "accept", Qt::DirectConnection);
+    });
+    return AskFileName(nullptr, Ask);
+}
+
+void tst_FileDialogs::startsInTheUsersFolders()
+{
+    QCOMPARE(StartFolder(fkPicture), FPictures);
+    for (TFileKind K : {fkDocument, fkWorkbook, fkReport})
+        QCOMPARE(StartFolder(K), FDocuments);
+    QCOMPARE(Run(TFileAsk(fkPicture), QString()), QString());
+    QCOMPARE(FShownFolder, FPictures);
+    QCOMPARE(Run(TFileAsk(fkWorkbook), QString()), QString());
+    QCOMPARE(FShownFolder, FDocuments);
+    // Cancelling remembers nothing.
+    QCOMPARE(StartFolder(fkPicture), FPictures);
+}
+
+void tst_FileDialogs::remembersTheLastFolderPerKind()
+{
+    const QString Chosen = FPictures + QStringLiteral("/Trip/face.png");
+    QCOMPARE(Run(TFileAsk(fkPicture), Chosen), Chosen);
+    QCOMPARE(TIniFile(IniFileName()).ReadString(QStringLiteral("FileFolders"), QStringLiteral("Pictures"), QString()),
+             FPictures + QStringLiteral("/Trip"));
+    Run(TFileAsk(fkPicture), QString());
+    QCOMPARE(FShownFolder, FPictures + QStringLiteral("/Trip"));
+    // Other kinds keep their own folder.
+    Run(TFileAsk(fkDocument), QString());
+    QCOMPARE(FShownFolder, FDocuments);
+    // A remembered folder that is gone gives the user's folder back.
+    QVERIFY(QDir(FPictures + QStringLiteral("/Trip")).removeRecursively());
+    QCOMPARE(StartFolder(fkPicture), FPictures);
+}
+
+void tst_FileDialogs::exportProposesTableAndDate()
+{
+    const QString Today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(DatedFileName(QStringLiteral("Staff"), QStringLiteral("pdf")), QStringLiteral("Staff %1.pdf").arg(Today));
+    QCOMPARE(DatedFileName(QStringLiteral("a/b:c"), QStringLiteral("pdf")), QStringLiteral("a_b_c %1.pdf").arg(Today));
+    TFileAsk Ask(fkDocument, QStringLiteral("PDF (*.pdf)"), QString(), true);
+    Ask.ProposedName = DatedFileName(QStringLiteral("Staff"), QStringLiteral("pdf"));
+    const QString Chosen = FDocuments + QStringLiteral("/Staff %1.pdf").arg(Today);
+    QCOMPARE(Run(Ask, Chosen), Chosen);
+    QCOMPARE(FShownFolder, FDocuments);
+    QCOMPARE(FShownName, QStringLiteral("Staff %1.pdf").arg(Today));
+}
+
+QTEST_MAIN(tst_FileDialogs)
+#include "tst_FileDialogs.moc"
