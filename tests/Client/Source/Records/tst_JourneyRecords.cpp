@@ -557,6 +557,10 @@ void tst_JourneyRecords::journey()
     // The deletion is in the user log, once.
     const QList<QVariantMap> Log = ServerRows(C, QStringLiteral("Select * from secLog where Op_Table=16"));
     QCOMPARE(Log.size(), 1);
+    // Omar was the third record typed.
+    QCOMPARE(Log[0].value(QStringLiteral("Auto_No")).toInt(), 3);
+    QCOMPARE(Log[0].value(QStringLiteral("Table_ID")).toInt(), ServerRows(C, QStringLiteral("Select Table_id from Table_List where Table_Name='Staff'"))
+                                                                    .value(0).value(QStringLiteral("Table_id")).toInt());
 }
 
 HV_PROGRAM_TEST_MAIN(tst_JourneyRecords, Scenarios)
