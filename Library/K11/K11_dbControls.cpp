@@ -142,8 +142,23 @@ Tk11dbEdit::Tk11dbEdit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
   FLink.OnActiveChange = [this] { ShowField(); };
   FLink.OnEditingChange = [this] { setReadOnly(FLink.ReadOnly()); };
   FLink.OnUpdateData = [this] {
-    if (TField* f = FLink.Field())
+    TField* f = FLink.Field();
+    if (!f)
+      return;
+    try {
       f->SetText(text());
+    } catch (const EDatabaseError&) {
+      // What the user typed stays in the edit, which takes the focus; an
+      // Arabic interface says why in Arabic.
+      setFocus(Qt::OtherFocusReason);
+      if (!AppIsRightToLeft())
+        throw;
+      const TFieldType t = f->DataType();
+      const QString kind = t == ftDate || t == ftDateTime ? QStringLiteral("تاريخا")
+                           : t == ftTime                  ? QStringLiteral("وقتا")
+                                                          : QStringLiteral("قيمة");
+      throw EDatabaseError(QStringLiteral("'%1' ليس %2 صحيحا للحقل %3").arg(text(), kind, f->FieldName()));
+    }
   };
   FLink.OnFocusControl = [this] { setFocus(Qt::OtherFocusReason); };
   connect(this, &QLineEdit::textEdited, this, [this] {

@@ -8,10 +8,15 @@
 
 inline void TypeText(QWidget *Target, const QString &Text)
 {
-    for (QChar C : Text) {
-        if (C.unicode() >= 0x20 && C.unicode() < 0x7f)
+    for (int I = 0; I < Text.size(); ++I) {
+        const QChar C = Text.at(I);
+        if (C.unicode() >= 0x20 && C.unicode() < 0x7f) {
             QTest::keyClick(Target, char(C.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, Target, Qt::Key_unknown, QString(C), Qt::NoModifier);
+        } else {
+            // A character beyond the first plane (an emoji) is one key.
+            const int N = C.isHighSurrogate() && I + 1 < Text.size() ? 2 : 1;
+            QTest::sendKeyEvent(QTest::Click, Target, Qt::Key_unknown, Text.mid(I, N), Qt::NoModifier);
+            I += N - 1;
+        }
     }
 }

@@ -32,6 +32,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QStyleOptionHeader>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
@@ -414,9 +416,12 @@ void TGeneralTableForm::AfterOpen()
             if (T == ftSmallint || T == ftInteger || T == ftWord || T == ftLargeint || T == ftAutoInc || T == ftFloat ||
                 T == ftCurrency || T == ftBCD)
                 FNumericColumns << F->FieldName();
+            else if (T == ftDate || T == ftDateTime)
+                FDateColumns << F->FieldName();
         }
     FSearch.SetColumns(FColumns);
     FSearch.SetNumericColumns(FNumericColumns);
+    FSearch.SetDateColumns(FDateColumns);
     for (const QString &U : UniqueFields)
         SetUniqueIndex(dbTable, U);
     for (int I = 0; I < dbTable->FieldCount(); ++I) {
@@ -527,9 +532,17 @@ void TGeneralTableForm::ApplyGridColumns()
         dbgrd1->LayoutChanged();
         const int N = GridColumns.isEmpty() ? std::max(1, Shown) : int(GridColumns.size());
         const int W = qRound(double(dbgrd1->viewport()->width()) / N);
+        // Equal widths, but never narrower than a column's title: a title
+        // cut at its start reads as another name.
+        QHeaderView *H = dbgrd1->horizontalHeader();
         const QList<Tk60Column *> Items = dbgrd1->Columns()->Items();
-        for (Tk60Column *C : Items)
-            C->SetWidth(std::max(W, 40));
+        for (Tk60Column *C : Items) {
+            QStyleOptionHeader Opt;
+            Opt.initFrom(H);
+            Opt.text = C->Title()->Caption().isEmpty() ? C->FieldName() : C->Title()->Caption();
+            const int Title = H->style()->sizeFromContents(QStyle::CT_HeaderSection, &Opt, QSize(), H).width();
+            C->SetWidth(std::max({W, 40, Title}));
+        }
     } catch (const std::exception &E) {
         AppendLogLine(QStringLiteral("FXOpen:") + QString::fromUtf8(E.what()));
     }
@@ -613,8 +626,11 @@ void TGeneralTableForm::dbTableAfterPost()
     FApplyError.clear();
     if (ApplyProviderUpdates(dbTable, FProvider, false)) {
         UpdateCount();
-        if (!FBulk)
+        if (!FBulk) {
+            // The grid lays its columns out afresh after a change.
+            ApplyGridColumns();
             RefreshCardPreview();
+        }
         return;
     }
     FApplyError = ServerReason();
@@ -721,11 +737,15 @@ bool TGeneralTableForm::SaveClick()
             ShowErrorAbort(PickLangText(QStringLiteral("الحقل الرئيسى مكرر "), QStringLiteral("Main Key value is repeated")));
         ShowErrorAbort(Text);
     }
-    return FApplyError.isEmpty() && dbTable->State() == dsBrowse;
+    const bool Saved = FApplyError.isEmpty() && dbTable->State() == dsBrowse;
+    if (Saved && !FPendingPictures.isEmpty())
+        StorePendingPictures();
+    return Saved;
 }
 
 void TGeneralTableForm::CancelClick()
 {
+    FPendingPictures.clear();
     if (dbTable->Active())
         dbTable->Cancel();
     LoadImages();
@@ -826,7 +846,8 @@ bool TGeneralTableForm::btn1Click()
     const QString Value = xSearchField->text();
     if (Value.trimmed().isEmpty())
         return false;
-    if (!FSearch.Add(cbFieldName2->currentItem()->text(), cmbOperator->currentText(), Value))
+    // The operator by its place in the list: its caption is for reading.
+    if (!FSearch.Add(cbFieldName2->currentItem()->text(), cmbOperator->currentIndex(), Value))
         ShowErrorAbort(Msg(8), xSearchField);
     lblSQLCria->setText(FSearch.Display());
     return true;

@@ -9,7 +9,9 @@
 
 #include <QPointer>
 #include <functional>
+#include <QMap>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 
 class QAction;
@@ -190,12 +192,20 @@ private:
     int NextRecordNumber();
     void WirePictureControls();
     QString PictureTempFile(const QString &Ext) const;
+    // Puts Bytes into the archive field FieldName of the saved current record.
+    bool StoreInArchive(const QString &FieldName, const QByteArray &Bytes);
+    // Stores the pictures picked while the record could not be saved, once
+    // a save of that record goes through.
+    void StorePendingPictures();
     QString PictureFileOf(const QString &FieldName);
     // The bytes of an archived picture of the current record, for its card.
     QByteArray CardArchivedPicture(const QString &Field);
 
     QString FProvider, FTempDir;
-    QStringList FColumns, FNumericColumns;
+    QStringList FColumns, FNumericColumns, FDateColumns;
+    // Archive pictures picked while record FPendingNo could not be saved.
+    QMap<QString, QByteArray> FPendingPictures;
+    QVariant FPendingNo;
     TRecordSearch FSearch;
     bool FOpened = false;
     bool FBulk = false;

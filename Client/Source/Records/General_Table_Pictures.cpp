@@ -34,6 +34,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QUuid>
+#include <utility>
 
 namespace {
 
@@ -227,6 +228,9 @@ void TGeneralTableForm::LoadImages()
             if (F && F->IsBlob()) {
                 if (!F->IsNull())
                     Img = DecodePicture(F->AsBytes());
+            } else if (FPendingPictures.contains(Field)) {
+                // Picked while the record could not be saved: shown until it is stored.
+                Img = DecodePicture(FPendingPictures.value(Field));
             } else {
                 const QString File = PictureFileOf(Field);
                 if (File.isEmpty())
@@ -272,85 +276,135 @@ bool TGeneralTableForm::Upload_Image(const QString &FileName, const QString &Sou
         ShowError(Text("لا يمكن قراءة الصورة: ", "The picture cannot be read: ") + QString::fromUtf8(E.what()));
         return false;
     }
-    bool Stored = false;
-    const auto Finish = [&] {
-        QFile::remove(D);
-        LoadImages();
-        return Stored;
-    };
     QFile In(D);
-    if (!In.open(QIODevice::ReadOnly)) {
-        ShowError(Text("لا يمكن قراءة الصورة: ", "The picture cannot be read: ") + D);
-        return Finish();
-    }
-    const QByteArray Bytes = In.readAll();
+    const bool Read = In.open(QIODevice::ReadOnly);
+    const QByteArray Bytes = Read ? In.readAll() : QByteArray();
     In.close();
+    QFile::remove(D);
+    if (!Read) {
+        ShowError(Text("لا يمكن قراءة الصورة: ", "The picture cannot be read: ") + D);
+        LoadImages();
+        return false;
+    }
+    bool Stored = false;
     if (F->IsBlob()) {
         if (dbTable->State() != dsEdit && dbTable->State() != dsInsert)
             dbTable->Edit();
         F->SetAsBytes(Bytes);
-        Stored = SaveClick();
-        return Finish();
+        // A refused save keeps the picture in the record being typed: the
+        // next save that goes through stores it with the rest.
+        try {
+            Stored = SaveClick();
+        } catch (const EAbort &) {
+        }
+        LoadImages();
+        return Stored;
     }
     try {
         TField *NoField = dbTable->FieldByName(QStringLiteral("AutoNo"));
         if (NoField->IsNull() && dbTable->State() != dsEdit && dbTable->State() != dsInsert)
             dbTable->Edit();
         // The archive keeps documents by record: the record is on the server,
-        // with its number, before its picture goes up.
-        if ((dbTable->State() == dsEdit || dbTable->State() == dsInsert) && !SaveClick())
-            return Finish();
-        const int N = NoField->AsInteger();
-        if (N == 0)
-            return Finish();
-        pb1->setMaximum(int(std::min<qint64>(Bytes.size(), INT_MAX)));
-        pb1->setValue(0);
-        auto *Stream = new QBuffer;
-        Stream->setData(Bytes);
-        Stream->open(QIODevice::ReadOnly);
-        TMyCallBack Callback(pb1);
-        const QString R =
-            MethodAdminClient->DocCheckIn(N, CurrentUserInfo.UserId, TableName, FieldName, Stream, &Callback, QStringLiteral("GeneralTable"));
-        pb1->setValue(pb1->maximum());
-        if (R.isEmpty()) {
-            AppendLogLine(QStringLiteral("Upload_Image:") + MethodAdminClient->ErrorMessage());
-            return Finish();
-        }
-        try {
-            if (dbTable->Locate(QStringLiteral("AutoNo"), N)) {
-                dbTable->Edit();
-                F->SetAsString(R);
-                Stored = SaveClick();
+        // with its number, before its picture goes up. When that save is
+        // refused the picture waits for the next one that goes through.
+        if (dbTable->State() == dsEdit || dbTable->State() == dsInsert) {
+            bool Saved = false;
+            try {
+                Saved = SaveClick();
+            } catch (const EAbort &) {
             }
-        } catch (const EAbort &) {
+            if (!Saved) {
+                if (FPendingPictures.isEmpty() || FPendingNo != NoField->Value())
+                    FPendingPictures.clear();
+                FPendingNo = NoField->Value();
+                FPendingPictures.insert(FieldName, Bytes);
+                LoadImages();
+                return false;
+            }
         }
-        if (!Stored) {
-            // No record names the picture: the archive does not keep it, and
-            // the record goes back to what the server holds.
-            if (dbTable->State() != dsBrowse)
-                dbTable->Cancel();
-            if (!MethodAdminClient->DocDiscard(R))
-                AppendLogLine(QStringLiteral("Upload_Image:") + MethodAdminClient->ErrorMessage());
-            return Finish();
-        }
-        {
-            QString Bmp;
-            ConvertImageFile(D, 100, 3, Bmp);
-            const QString Local = PictureTempFile(QStringLiteral(".bmp"));
-            const QString Cached = QFile::rename(Bmp, Local) ? Local : Bmp;
-            int Index = -1;
-            QString Old;
-            if (FindImageInList(QString(), 0, Index, Old, N, R))
-                ImageList[Index].LocalFile = Cached;
-            else
-                AddImageToList(N, R, Cached, 0, QString());
-        }
+        Stored = StoreInArchive(FieldName, Bytes);
     } catch (const EAbort &) {
         // The post's own message was shown.
     } catch (const std::exception &E) {
         AppendLogLine(QStringLiteral("Upload_Image:") + QString::fromUtf8(E.what()));
     }
-    return Finish();
+    LoadImages();
+    return Stored;
+}
+
+bool TGeneralTableForm::StoreInArchive(const QString &FieldName, const QByteArray &Bytes)
+{
+    TField *F = dbTable->FieldByName(FieldName);
+    TField *NoField = dbTable->FieldByName(QStringLiteral("AutoNo"));
+    const int N = NoField->AsInteger();
+    if (N == 0)
+        return false;
+    pb1->setMaximum(int(std::min<qint64>(Bytes.size(), INT_MAX)));
+    pb1->setValue(0);
+    auto *Stream = new QBuffer;
+    Stream->setData(Bytes);
+    Stream->open(QIODevice::ReadOnly);
+    TMyCallBack Callback(pb1);
+    const QString R =
+        MethodAdminClient->DocCheckIn(N, CurrentUserInfo.UserId, TableName, FieldName, Stream, &Callback, QStringLiteral("GeneralTable"));
+    pb1->setValue(pb1->maximum());
+    if (R.isEmpty()) {
+        AppendLogLine(QStringLiteral("Upload_Image:") + MethodAdminClient->ErrorMessage());
+        return false;
+    }
+    bool Stored = false;
+    try {
+        if (dbTable->Locate(QStringLiteral("AutoNo"), N)) {
+            dbTable->Edit();
+            F->SetAsString(R);
+            Stored = SaveClick();
+        }
+    } catch (const EAbort &) {
+    }
+    if (!Stored) {
+        // No record names the picture: the archive does not keep it, and
+        // the record goes back to what the server holds.
+        if (dbTable->State() != dsBrowse)
+            dbTable->Cancel();
+        if (!MethodAdminClient->DocDiscard(R))
+            AppendLogLine(QStringLiteral("Upload_Image:") + MethodAdminClient->ErrorMessage());
+        return false;
+    }
+    // The cache gets the uploaded picture as the server keeps it.
+    const QString Picture = PictureTempFile(ExtensionOfContent(Bytes));
+    QFile Out(Picture);
+    if (Out.open(QIODevice::WriteOnly) && Out.write(Bytes) == Bytes.size()) {
+        Out.close();
+        QString Bmp;
+        ConvertImageFile(Picture, 100, 3, Bmp);
+        QFile::remove(Picture);
+        const QString Local = PictureTempFile(QStringLiteral(".bmp"));
+        const QString Cached = QFile::rename(Bmp, Local) ? Local : Bmp;
+        int Index = -1;
+        QString Old;
+        if (FindImageInList(QString(), 0, Index, Old, N, R))
+            ImageList[Index].LocalFile = Cached;
+        else
+            AddImageToList(N, R, Cached, 0, QString());
+    }
+    return true;
+}
+
+void TGeneralTableForm::StorePendingPictures()
+{
+    // Taken first: storing saves the record again.
+    const QMap<QString, QByteArray> Pending = std::exchange(FPendingPictures, {});
+    TField *NoField = dbTable->FindField(QStringLiteral("AutoNo"));
+    if (!NoField || NoField->Value() != FPendingNo)
+        return;
+    for (auto It = Pending.begin(); It != Pending.end(); ++It)
+        try {
+            StoreInArchive(It.key(), It.value());
+        } catch (const EAbort &) {
+        } catch (const std::exception &E) {
+            AppendLogLine(QStringLiteral("Upload_Image:") + QString::fromUtf8(E.what()));
+        }
+    LoadImages();
 }
 
 void TGeneralTableForm::CameraButtonClick(const QString &FieldName)

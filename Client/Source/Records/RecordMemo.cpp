@@ -4,7 +4,11 @@
 #include "Platform/Data/Field.h"
 
 #include <QApplication>
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <algorithm>
 
 TRecordMemo::TRecordMemo(QWidget *Parent) : QPlainTextEdit(Parent)
 {
@@ -25,8 +29,25 @@ TRecordMemo::TRecordMemo(QWidget *Parent) : QPlainTextEdit(Parent)
         GuardSlot([this] {
             if (!FLink.Field())
                 return;
-            const QString Typed = toPlainText();
-            const int Cursor = textCursor().position();
+            QString Typed = toPlainText();
+            int Cursor = textCursor().position();
+            // A text field holds so many characters: the keys beyond them
+            // are refused (they never appear), what was typed before stays.
+            const TField *F = FLink.Field();
+            const int Max = F && (F->DataType() == ftString || F->DataType() == ftWideString) ? F->Size() : 0;
+            if (Max > 0 && Typed.size() > Max) {
+                const int Over = int(Typed.size()) - Max;
+                const int From = std::max(0, Cursor - Over);
+                Typed.remove(From, Over);
+                Cursor = From;
+                FShowing = true;
+                setPlainText(Typed);
+                QTextCursor C = textCursor();
+                C.setPosition(std::min(Cursor, int(Typed.size())));
+                setTextCursor(C);
+                FShowing = false;
+                QApplication::beep();
+            }
             if (!TkEditKeepingTyping(FLink, FShowing, [&] {
                     setPlainText(Typed);
                     QTextCursor C = textCursor();
@@ -55,7 +76,39 @@ void TRecordMemo::ShowField()
     } catch (...) {
         setPlainText(QString());
     }
+    FitMargin();
     FShowing = false;
+}
+
+void TRecordMemo::FitMargin()
+{
+    QTextDocument *D = document();
+    const qreal Line = D->documentLayout()->blockBoundingRect(D->firstBlock()).height();
+    const qreal Spare = viewport()->height() - (Line > 0 ? Line : fontMetrics().height());
+    const qreal Margin = std::clamp(Spare / 2, qreal(0), qreal(4));
+    if (!qFuzzyCompare(D->documentMargin() + 1, Margin + 1)) {
+        // Laying the text out again is no typing.
+        const bool Was = FShowing;
+        FShowing = true;
+        D->setDocumentMargin(Margin);
+        FShowing = Was;
+    }
+    // A line taller than the box starts at its top, not scrolled away.
+    if (verticalScrollBar()->value() != 0 && D->lineCount() <= 1)
+        verticalScrollBar()->setValue(0);
+}
+
+void TRecordMemo::resizeEvent(QResizeEvent *Event)
+{
+    QPlainTextEdit::resizeEvent(Event);
+    FitMargin();
+}
+
+void TRecordMemo::changeEvent(QEvent *Event)
+{
+    QPlainTextEdit::changeEvent(Event);
+    if (Event->type() == QEvent::FontChange || Event->type() == QEvent::StyleChange)
+        FitMargin();
 }
 
 void TRecordMemo::keyPressEvent(QKeyEvent *Event)

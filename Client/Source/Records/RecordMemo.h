@@ -19,9 +19,14 @@ public:
 protected:
     void focusOutEvent(QFocusEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
 
 private:
     void ShowField();
+    // The edit is one line high: the margin round the text shrinks so that
+    // the line lies whole inside the box, whatever the font and the skin.
+    void FitMargin();
     TFieldDataLink FLink;
     bool FShowing = false;
 };

@@ -1,6 +1,8 @@
 #include "Client/Source/Records/RecordSearch.h"
 #include "Client/Source/Core/DataSetRoutines.h"
 
+#include <QDate>
+
 namespace {
 
 QString QuoteName(const QString &Name)
@@ -17,6 +19,32 @@ bool IsNumber(const QString &Value)
     return Ok;
 }
 
+// Arabic-Indic and extended Arabic-Indic digits as the ASCII ones, so a
+// number or date typed with an Arabic keyboard compares as typed.
+QString LatinDigits(const QString &Value)
+{
+    QString S = Value;
+    for (QChar &C : S) {
+        const char16_t U = C.unicode();
+        if (U >= 0x0660 && U <= 0x0669)
+            C = QChar(u'0' + (U - 0x0660));
+        else if (U >= 0x06F0 && U <= 0x06F9)
+            C = QChar(u'0' + (U - 0x06F0));
+    }
+    return S;
+}
+
+QDate UserDate(const QString &Value)
+{
+    const QString V = LatinDigits(Value).trimmed();
+    for (const char *Format : {"d/M/yyyy", "d-M-yyyy", "d.M.yyyy", "yyyy-M-d"}) {
+        const QDate D = QDate::fromString(V, QLatin1String(Format));
+        if (D.isValid())
+            return D;
+    }
+    return QDate();
+}
+
 } // namespace
 
 const QStringList &TRecordSearch::Operators()
@@ -27,24 +55,39 @@ const QStringList &TRecordSearch::Operators()
     return Ops;
 }
 
-bool TRecordSearch::Add(const QString &Field, const QString &Operator, const QString &Value)
+bool TRecordSearch::Add(const QString &Field, int Operator, const QString &Value)
+{
+    return Operator >= 0 && Operator < Operators().size() && Add(Field, Operators().at(Operator), Value);
+}
+
+bool TRecordSearch::Add(const QString &Field, const QString &Operator, const QString &AValue)
 {
     int Col = -1;
     for (int I = 0; I < FColumns.size() && Col < 0; ++I)
         if (FColumns[I].compare(Field.trimmed(), Qt::CaseInsensitive) == 0)
             Col = I;
     const int Op = Operators().indexOf(Operator);
-    if (Col < 0 || Op < 0 || Value.trimmed().isEmpty())
+    if (Col < 0 || Op < 0 || AValue.trimmed().isEmpty())
         return false;
     const QString Name = FColumns[Col];
     const bool NumberColumn = FNumeric.contains(Name, Qt::CaseInsensitive);
+    const bool DateColumn = FDates.contains(Name, Qt::CaseInsensitive);
     const bool Like = Op == 0;
+    const QString Value = NumberColumn || DateColumn ? LatinDigits(AValue) : AValue;
     if (NumberColumn && !Like && !IsNumber(Value))
+        return false;
+    const QDate Day = DateColumn && !Like ? UserDate(Value) : QDate();
+    if (DateColumn && !Like && !Day.isValid())
         return false;
     const QString Param = QStringLiteral("p%1").arg(FParams.size() + 1);
     QString Mark = u':' + Param;
     QVariant Bound;
-    if (IsInteger(Value) && !Like) {
+    QString Column = QuoteName(Name);
+    if (Day.isValid()) {
+        // The stored day, whatever time of day the column carries.
+        Column = QStringLiteral("date(%1)").arg(Column);
+        Bound = Day.toString(Qt::ISODate);
+    } else if (IsInteger(Value) && !Like) {
         Bound = Value.trimmed().toLongLong();
     } else if (NumberColumn && !Like) {
         Bound = Value.trimmed().toDouble();
@@ -63,7 +106,7 @@ bool TRecordSearch::Add(const QString &Field, const QString &Operator, const QSt
         Bound = Value;
     }
     FParams.insert(Param, Bound);
-    FCriteria << QStringLiteral("(%1 %2 %3)").arg(QuoteName(Name), Operator.toUpper(), Mark);
+    FCriteria << QStringLiteral("(%1 %2 %3)").arg(Column, Operator.toUpper(), Mark);
     QString Shown = Value;
     Shown.replace(u'\'', QStringLiteral("''"));
     FDisplay << QStringLiteral("(%1 %2 %3)").arg(Name, Operator, IsInteger(Value) ? Value.trimmed() : u'\'' + Shown + u'\'');

@@ -19,11 +19,17 @@ public:
     void SetColumns(const QStringList &Columns) { FColumns = Columns; }
     // Columns that hold numbers: a value that is no number is refused for them.
     void SetNumericColumns(const QStringList &Columns) { FNumeric = Columns; }
+    // Columns that hold dates: a value is a date as the user types it
+    // ("17/12/2026") and compares with the day stored.
+    void SetDateColumns(const QStringList &Columns) { FDates = Columns; }
 
     // Adds "(field op :pN)" after " and "; false (nothing added) for an
     // unknown field, an unknown operator, a blank value, or a value that is
     // no number for a number column.
     bool Add(const QString &Field, const QString &Operator, const QString &Value);
+    // The same with the operator by its place in Operators(), whatever
+    // caption the list shows for it.
+    bool Add(const QString &Field, int Operator, const QString &Value);
     void Clear();
     bool IsEmpty() const { return FCriteria.isEmpty(); }
 
@@ -36,6 +42,6 @@ public:
     QString Sql(const QString &Table) const;
 
 private:
-    QStringList FColumns, FNumeric, FCriteria, FDisplay;
+    QStringList FColumns, FNumeric, FDates, FCriteria, FDisplay;
     QVariantMap FParams;
 };

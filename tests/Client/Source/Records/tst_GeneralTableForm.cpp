@@ -10,6 +10,7 @@
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Records/Customize_Columns.h"
 #include "Client/Source/Records/General_Table_Form.h"
+#include "Client/Source/Records/TableDesign.h"
 #include "Library/K11/K11_Choices.h"
 #include "Library/K11/K11_Dates.h"
 #include "Library/K11/K11_Form_Msg.h"
@@ -121,6 +122,7 @@ private slots:
     void otherCalendarPanels();
     void dateButtonsOpenTheFieldsCalendar();
     void damagedFieldListStillGivesAForm();
+    void fieldsSharingAnIdAreAllShown();
     void screenshots_data();
     void screenshots();
 
@@ -256,6 +258,12 @@ void tst_GeneralTableForm::buildsControlsInBothDirections()
     QCOMPARE(At("Photo_Lbl1"), QRect(C(1), 85, 120, 105));
     QCOMPARE(At("Photo_btn1").topLeft(), QPoint(L(1), 85));
     QCOMPARE(At("Photo_btn4"), QRect(L(1), 175, 120, 22));
+    // No two of the form's pieces lie on each other.
+    const QList<QWidget *> Kids = Area->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *A : Kids)
+        for (QWidget *B : Kids)
+            if (A < B && A->isVisible() && B->isVisible() && !F->Nodes.contains(A) && !F->Nodes.contains(B))
+                QVERIFY2(!A->geometry().intersects(B->geometry()), qPrintable(A->objectName() + u' ' + B->objectName()));
     QVERIFY(Area->findChild<QWidget *>(QStringLiteral("Photo_btn1"))->isEnabled());
     // Cards print, preview and are designed from here.
     QVERIFY(F->btnPrint->isEnabled() && F->btnPrev->isEnabled() && F->btnDesign->isEnabled());
@@ -408,12 +416,18 @@ void tst_GeneralTableForm::searchBindsTheUsersWords_data()
     QTest::addColumn<QString>("Op");
     QTest::addColumn<QString>("Value");
     QTest::addColumn<QStringList>("Found");
-    QTest::newRow("quote") << "Name" << "=" << "D'Arcy" << QStringList{"D'Arcy"};
-    QTest::newRow("arabic like") << "Name" << "Like" << "علي" << QStringList{"علي حسن"};
-    QTest::newRow("star") << "Name" << "Like" << "Ma*ha" << QStringList{"Martha", "Maha"};
-    QTest::newRow("percent is literal") << "Name" << "Like" << "100%" << QStringList{"100% sure"};
-    QTest::newRow("number compares as number") << "Age" << ">" << "9" << QStringList{"Martha", "Other desk"};
-    QTest::newRow("nothing found") << "Name" << "=" << "nobody" << QStringList{};
+    QTest::addColumn<bool>("Arabic");
+    QTest::newRow("quote") << "Name" << "=" << "D'Arcy" << QStringList{"D'Arcy"} << false;
+    QTest::newRow("arabic like") << "Name" << "Like" << "علي" << QStringList{"علي حسن"} << false;
+    QTest::newRow("star") << "Name" << "Like" << "Ma*ha" << QStringList{"Martha", "Maha"} << false;
+    QTest::newRow("percent is literal") << "Name" << "Like" << "100%" << QStringList{"100% sure"} << false;
+    QTest::newRow("number compares as number") << "Age" << ">" << "9" << QStringList{"Martha", "Other desk"} << false;
+    QTest::newRow("nothing found") << "Name" << "=" << "nobody" << QStringList{} << false;
+    // The Arabic interface: operators with Arabic captions, digits typed
+    // with an Arabic keyboard.
+    QTest::newRow("arabic interface, latin") << "Name" << "Like" << "Mar" << QStringList{"Martha"} << true;
+    QTest::newRow("arabic interface, arabic") << "Name" << "Like" << "علي" << QStringList{"علي حسن"} << true;
+    QTest::newRow("arabic interface, arabic digits") << "Age" << "=" << "٣" << QStringList{"علي حسن"} << true;
 }
 
 void tst_GeneralTableForm::searchBindsTheUsersWords()
@@ -432,11 +446,18 @@ void tst_GeneralTableForm::searchBindsTheUsersWords()
     QFETCH(QString, Op);
     QFETCH(QString, Value);
     QFETCH(QStringList, Found);
+    QFETCH(bool, Arabic);
+    if (Arabic)
+        QApplication::setLayoutDirection(Qt::RightToLeft);
     QVERIFY(Open(FSchema));
     TMsgRecorder Rec;
     F->btnSearchClick();
     Pick(F->cbFieldName2, Field);
     F->cmbOperator->setCurrentText(Op);
+    if (Arabic)
+        for (int I = 0; I < F->cmbOperator->count(); ++I)
+            if (F->cmbOperator->itemText(I) == QLatin1String("Like"))
+                F->cmbOperator->setItemText(I, QStringLiteral("يشبه"));
     F->xSearchField->setText(Value);
     F->btn3Click();
     QStringList Names;
@@ -827,6 +848,41 @@ void tst_GeneralTableForm::dateButtonsOpenTheFieldsCalendar()
             QCOMPARE(Stored, QDate::currentDate());
     }
     F->dbTable->Cancel();
+}
+
+// Stored lists from an older table designer give the first and the ninth
+// added field one id and one design order (17): such a list still shows
+// every field, each with controls of its own.
+void tst_GeneralTableForm::fieldsSharingAnIdAreAllShown()
+{
+    TTableDesign D;
+    D.Fields = TTableDesign::SystemRows();
+    for (int I = 1; I <= 9; ++I) {
+        TDesignField Fd;
+        Fd.Name = QStringLiteral("Twin%1").arg(I);
+        Fd.DataType = 0;
+        Fd.FieldId = Fd.DesignOrder = I == 1 || I == 9 ? 17 : I + 8;
+        D.Fields << Fd;
+    }
+    const QByteArray List = D.PacketBytes();
+    auto *Stream = new QBuffer;
+    Stream->setData(List);
+    Stream->open(QIODevice::ReadOnly);
+    QVERIFY2(MethodAdminClient->CreateTableSchema(QStringLiteral("Twins"), Stream, nullptr, 0), qPrintable(MethodAdminClient->ErrorMessage()));
+    const QString Schema = WriteSchemaFile(QStringLiteral("twins-schema.Xml"), List);
+    FBoxes->Clear();
+    F = OpenGeneralTableForm(2, QStringLiteral("Twins"), QString(), Schema);
+    QVERIFY(F);
+    QCOMPARE(FBoxes->Count(), 0);
+    QList<QRect> Places;
+    for (int I = 1; I <= 9; ++I) {
+        const QString Name = QStringLiteral("Twin%1").arg(I);
+        auto *M = F->ScrollArea->findChild<QWidget *>(Name + QStringLiteral("_Memo"));
+        QVERIFY2(M && M->isVisible(), qPrintable(Name));
+        QVERIFY2(!Places.contains(M->geometry()), qPrintable(Name));
+        Places << M->geometry();
+        QCOMPARE(F->cbFieldName2->findItems(Name, Qt::MatchExactly).size(), 1);
+    }
 }
 
 void tst_GeneralTableForm::damagedFieldListStillGivesAForm()

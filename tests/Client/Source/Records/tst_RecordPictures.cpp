@@ -124,6 +124,8 @@ private slots:
     void filesThatAreNoPicturesAreRefused();
     void cacheFetchesARemovedFileAgain();
     void failedPostTakesTheUploadBack();
+    void refusedSaveKeepsThePickedPicture_data();
+    void refusedSaveKeepsThePickedPicture();
     void scannerButtonStoresThePageOnScreen();
     void cameraButtonStoresTheFrameTaken();
     void refusedCameraSetupChangesNothing_data();
@@ -431,6 +433,42 @@ void tst_RecordPictures::failedPostTakesTheUploadBack()
     QVERIFY(Fld(QStringLiteral("PImage"))->AsString().isEmpty());
     QVERIFY(Archived(KeptRef));
     QCOMPARE(MethodAdminClient->DLookup(Table, QStringLiteral("PImage"), QStringLiteral("AutoNo=%1").arg(Kept)), KeptRef);
+}
+
+// A picture picked for a new record whose save is refused (a required
+// field left empty) stays on screen and is stored with the save that goes
+// through, in a BLOB column and in an archived one.
+void tst_RecordPictures::refusedSaveKeepsThePickedPicture_data()
+{
+    QTest::addColumn<QString>("Field");
+    QTest::newRow("blob") << QStringLiteral("Photo");
+    QTest::newRow("archive") << QStringLiteral("PImage");
+}
+
+void tst_RecordPictures::refusedSaveKeepsThePickedPicture()
+{
+    QFETCH(QString, Field);
+    QByteArray List = FieldList(true);
+    const QByteArray Name = "Field_name=\"Name\" FSize=\"50\" ISIMAge=\"FALSE\" Design_order=\"2\" AllowNull=\"TRUE\"";
+    QVERIFY(List.contains(Name));
+    List.replace(Name, QByteArray(Name).replace("AllowNull=\"TRUE\"", "AllowNull=\"FALSE\""));
+    const QString Schema = WriteSchemaFile(QStringLiteral("pics-required.Xml"), List);
+    F = OpenGeneralTableForm(1, Table, QString(), Schema);
+    QVERIFY(F);
+    F->AddClick();
+    const int No = Fld(QStringLiteral("AutoNo"))->AsInteger();
+    FBoxes->Clear();
+    Browse(Field, MakePicture(QStringLiteral("waiting.png"), Qt::cyan));
+    QCOMPARE(FBoxes->Count(), 1);
+    QCOMPARE(FBoxes->LastText(), QStringLiteral("Field must have value  :Name"));
+    QCOMPARE(F->dbTable->State(), dsInsert);
+    QVERIFY2(NearColour(Image(Field)->pixmap().toImage(), Qt::cyan), "the picked picture is not shown");
+    // The user fills the name in and saves: the picture goes with the record.
+    Fld(QStringLiteral("Name"))->SetAsString(QStringLiteral("waited"));
+    QVERIFY(F->SaveClick());
+    QCOMPARE(FBoxes->Count(), 1);
+    QVERIFY(NearColour(Image(Field)->pixmap().toImage(), Qt::cyan));
+    QVERIFY(NearColour(Fetched(No, Field), Qt::cyan));
 }
 
 // The scanner button opens the scanner window: a scanner that fails in the

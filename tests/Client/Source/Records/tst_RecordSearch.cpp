@@ -17,8 +17,9 @@ private slots:
 static TRecordSearch Make()
 {
     TRecordSearch S;
-    S.SetColumns({QStringLiteral("Name"), QStringLiteral("Age"), QStringLiteral("Odd]Name")});
+    S.SetColumns({QStringLiteral("Name"), QStringLiteral("Age"), QStringLiteral("Odd]Name"), QStringLiteral("Born")});
     S.SetNumericColumns({QStringLiteral("Age")});
+    S.SetDateColumns({QStringLiteral("Born")});
     return S;
 }
 
@@ -39,6 +40,10 @@ void tst_RecordSearch::criteria_data()
     QTest::newRow("integer is a number") << "Age" << ">=" << "42" << "([Age] >= :p1)" << QVariant(qint64(42));
     QTest::newRow("integer with like is its text") << "Age" << "Like" << "42" << "([Age] LIKE :p1)" << QVariant("42");
     QTest::newRow("decimal in a number column") << "Age" << "<" << "4.5" << "([Age] < :p1)" << QVariant(4.5);
+    QTest::newRow("date as typed") << "Born" << "=" << "17/12/2026" << "(date([Born]) = :p1)" << QVariant("2026-12-17");
+    QTest::newRow("date, short day") << "Born" << ">=" << "1/3/1990" << "(date([Born]) >= :p1)" << QVariant("1990-03-01");
+    QTest::newRow("date in Arabic digits") << "Born" << "<" << "١٧/١٢/٢٠٢٦" << "(date([Born]) < :p1)" << QVariant("2026-12-17");
+    QTest::newRow("number in Arabic digits") << "Age" << "=" << "٤٢" << "([Age] = :p1)" << QVariant(qint64(42));
     QTest::newRow("bracket in a name") << "Odd]Name" << "<>" << "x" << "([Odd]]Name] <> :p1)" << QVariant("x");
 }
 
@@ -65,6 +70,7 @@ void tst_RecordSearch::refused_data()
     QTest::newRow("unknown operator") << "Name" << "= 1 or 1 =" << "x";
     QTest::newRow("blank value") << "Name" << "=" << "   ";
     QTest::newRow("text for a number") << "Age" << "=" << "abc";
+    QTest::newRow("impossible date") << "Born" << "=" << "31/02/2026";
 }
 
 void tst_RecordSearch::refused()
@@ -87,6 +93,11 @@ void tst_RecordSearch::joinsWithAnd()
              QStringLiteral("Select * from [People] where ([Name] LIKE :p1 ESCAPE '\\') and ([Age] > :p2)"));
     QCOMPARE(S.Display(), QStringLiteral("(Name Like 'a') and (Age > 3)"));
     QCOMPARE(S.Params().size(), 2);
+    // The operator by its place in the list, whatever its caption.
+    TRecordSearch T = Make();
+    QVERIFY(T.Add(QStringLiteral("Name"), 0, QStringLiteral("a")));
+    QVERIFY(!T.Add(QStringLiteral("Name"), 7, QStringLiteral("a")));
+    QCOMPARE(T.Condition(), QStringLiteral("([Name] LIKE :p1 ESCAPE '\\')"));
 }
 
 QTEST_GUILESS_MAIN(tst_RecordSearch)
