@@ -231,7 +231,19 @@ void TProgramScript::Tick()
     // stays inside it, and Qt does not fire the polling timer again while
     // its own handler is still running, so the polling must be free.
     FActing = true;
+    Launch(Run);
+}
+
+void TProgramScript::Launch(const TStep &Run)
+{
     QTimer::singleShot(0, this, [this, Run] {
+        // The program may have begun a server call since the step was taken
+        // (a timer of its own); this handler then runs inside that call's
+        // wait, and the step waits until the call is over.
+        if (DM && DM->Conn && DM->Conn->Busy()) {
+            QTimer::singleShot(20, this, [this, Run] { Launch(Run); });
+            return;
+        }
         FActing = Run.Finish;
         Run.Act();
         FActing = false;

@@ -98,6 +98,9 @@ private:
         bool Finish = false;
     };
     void Tick();
+    // Runs a step's action from a timer of its own once no server call is
+    // under way.
+    void Launch(const TStep &Run);
     void WatchBoxes();
     QList<TStep> FSteps;
     int FNext = 0;
