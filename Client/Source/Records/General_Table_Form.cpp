@@ -12,6 +12,7 @@
 #include "Client/Source/Core/StyleForm.h"
 #include "Client/Source/Records/Customize_Columns.h"
 #include "Client/Source/Records/TableControls.h"
+#include "Library/K11/K11_BiStrings.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_Choices.h"
@@ -317,7 +318,12 @@ void TGeneralTableForm::BuildSearchPanels()
     cbFieldName2->setGeometry(8, 8, 170, 254);
     cmbOperator = new QComboBox(Pform1);
     cmbOperator->setObjectName(QStringLiteral("cmbOperator"));
-    cmbOperator->addItems(TRecordSearch::Operators());
+    // The operators stand as they are written, but "Like" is a word: the
+    // Arabic interface names it in Arabic. The search takes the operator by
+    // its place in the list.
+    QStringList Shown = TRecordSearch::Operators();
+    Shown[0] = BiText(QStringLiteral("يشبه"), Shown[0]);
+    cmbOperator->addItems(Shown);
     cmbOperator->setGeometry(186, 8, 90, 24);
     xSearchField = new QLineEdit(Pform1);
     xSearchField->setObjectName(QStringLiteral("xSearchField"));

@@ -453,11 +453,9 @@ void tst_GeneralTableForm::searchBindsTheUsersWords()
     TMsgRecorder Rec;
     F->btnSearchClick();
     Pick(F->cbFieldName2, Field);
-    F->cmbOperator->setCurrentText(Op);
-    if (Arabic)
-        for (int I = 0; I < F->cmbOperator->count(); ++I)
-            if (F->cmbOperator->itemText(I) == QLatin1String("Like"))
-                F->cmbOperator->setItemText(I, QStringLiteral("يشبه"));
+    // The operator is picked by its place: "Like" reads "يشبه" in Arabic.
+    F->cmbOperator->setCurrentIndex(TRecordSearch::Operators().indexOf(Op));
+    QCOMPARE(F->cmbOperator->itemText(0), Arabic ? QStringLiteral("يشبه") : QStringLiteral("Like"));
     F->xSearchField->setText(Value);
     F->btn3Click();
     QStringList Names;

@@ -241,7 +241,8 @@ void Search(TProgramScript &S, const QString &Field, const QString &Op, const QS
             TProgramScript::Abort(QStringLiteral("no search field ") + Field);
         L->scrollToItem(Items.first());
         QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(Items.first()).center());
-        F->cmbOperator->setCurrentIndex(F->cmbOperator->findText(Op));
+        // Picked by its place, as the list shows "Like" in the interface's language.
+        F->cmbOperator->setCurrentIndex(TRecordSearch::Operators().indexOf(Op));
         TypeInto(F->xSearchField, Value);
         S.Answers = {};
         // Enter is the Search button's key.
