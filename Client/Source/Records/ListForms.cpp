@@ -8,6 +8,7 @@
 #include "Library/K11/K11_Controls.h"
 #include "Library/K11/K11_Labels.h"
 #include "Library/K60/K60_DBGrid.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/DataSource.h"
 #include "Platform/Data/Provider.h"
@@ -33,6 +34,18 @@ void AddGridColumn(Tk60DBGrid *Grid, const QString &Field, const QString &Captio
     C->Title()->SetCaption_e(CaptionE);
     C->Title()->ApplyLanguage();
     C->SetReadOnly(ReadOnly);
+    C->SetWidth(Width);
+}
+
+void AddGridColumn(TsDBGridMod *Grid, const QString &Field, const QString &CaptionA, const QString &CaptionE, bool ReadOnly,
+                   int Width, const QString &FieldA)
+{
+    TacDBColumnmod *C = Grid->Columns().Add();
+    C->SetFieldName_e(Field);
+    C->SetFieldName_a(FieldA.isEmpty() ? Field : FieldA);
+    C->Title()->SetCaption_a(CaptionA);
+    C->Title()->SetCaption_e(CaptionE);
+    C->ReadOnly = ReadOnly;
     C->SetWidth(Width);
 }
 
@@ -107,6 +120,21 @@ void FollowLanguage(QWidget *Form)
     Form->setLayoutDirection(QApplication::layoutDirection());
     for (Tk60DBGrid *G : Form->findChildren<Tk60DBGrid *>())
         G->SetBiDiMode(Rtl ? bdRightToLeft : bdLeftToRight);
+    // The skinned grid has no language switch of its own: its columns take
+    // the field, and its titles the caption, of the language now in force.
+    for (TsDBGridMod *G : Form->findChildren<TsDBGridMod *>())
+        for (int I = 0; I < G->Columns().Count(); ++I) {
+            TacDBColumnmod *C = G->Columns()[I];
+            if (!C->FieldName_a().isEmpty() && !C->FieldName_e().isEmpty()) {
+                C->SetFieldName_a(C->FieldName_a());
+                C->SetFieldName_e(C->FieldName_e());
+            }
+            TacColumnTitleMod *T = C->Title();
+            if (!T->Caption_a().isEmpty() && !T->Caption_e().isEmpty()) {
+                T->SetCaption_a(T->Caption_a());
+                T->SetCaption_e(T->Caption_e());
+            }
+        }
 }
 
 namespace {

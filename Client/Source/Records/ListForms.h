@@ -14,10 +14,13 @@ class Tk11BitBtn;
 class Tk11Form;
 class Tk11Panel;
 class Tk60DBGrid;
+class TsDBGridMod;
 
 // A read-only or editable grid column with its two captions; FieldA, when
 // given, is the field it shows in the right-to-left interface.
 void AddGridColumn(Tk60DBGrid *Grid, const QString &Field, const QString &CaptionA, const QString &CaptionE,
+                   bool ReadOnly, int Width = 64, const QString &FieldA = QString());
+void AddGridColumn(TsDBGridMod *Grid, const QString &Field, const QString &CaptionA, const QString &CaptionE,
                    bool ReadOnly, int Width = 64, const QString &FieldA = QString());
 // The title strip across the top of a window.
 Tk11Panel *NewTitleStrip(QWidget *Parent, const QString &CaptionA, const QString &CaptionE);
