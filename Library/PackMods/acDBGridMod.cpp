@@ -508,7 +508,12 @@ void TacDBColumnmod::Assign(const TacDBColumnmod& S)
 
 // ============================================================ collection
 
-TacDBGridColumns::~TacDBGridColumns() { Clear(); }
+TacDBGridColumns::~TacDBGridColumns()
+{
+  // The grid is being destroyed around its collection: no relayout.
+  FGrid = nullptr;
+  Clear();
+}
 
 TacDBColumnmod* TacDBGridColumns::GetColumn(int Index) const
 {
