@@ -13,13 +13,10 @@ class TDataSource;
 class Tk11BitBtn;
 class Tk11Form;
 class Tk11Panel;
-class Tk60DBGrid;
 class TsDBGridMod;
 
 // A read-only or editable grid column with its two captions; FieldA, when
 // given, is the field it shows in the right-to-left interface.
-void AddGridColumn(Tk60DBGrid *Grid, const QString &Field, const QString &CaptionA, const QString &CaptionE,
-                   bool ReadOnly, int Width = 64, const QString &FieldA = QString());
 void AddGridColumn(TsDBGridMod *Grid, const QString &Field, const QString &CaptionA, const QString &CaptionE,
                    bool ReadOnly, int Width = 64, const QString &FieldA = QString());
 // The title strip across the top of a window.
@@ -59,7 +56,7 @@ public:
     Tk11Form *Fx;
     Tk11Panel *PFFormCap;
     Tk11BitBtn *btnAdd, *btnDelete, *btnSave, *btnCancel, *btnExit;
-    Tk60DBGrid *GMaster, *GDetail;
+    TsDBGridMod *GMaster, *GDetail;
     TClientDataSet *dbMaster, *dbDetail;
     TDataSource *dsMaster, *dsDetail;
 
@@ -101,7 +98,7 @@ public:
     TPickDialog(const char *Name, const QString &TitleA, const QString &TitleE);
     Tk11Form *Fx;
     Tk11Panel *PFFormCap;
-    Tk60DBGrid *G;
+    TsDBGridMod *G;
     Tk11BitBtn *btnOk, *btnCancel;
     TClientDataSet *db;
     TDataSource *ds;
