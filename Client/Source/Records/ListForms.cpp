@@ -22,18 +22,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-void AddGridColumn(TsDBGridMod *Grid, const QString &Field, const QString &CaptionA, const QString &CaptionE, bool ReadOnly,
-                   int Width, const QString &FieldA)
-{
-    TacDBColumnmod *C = Grid->Columns().Add();
-    C->SetFieldName_e(Field);
-    C->SetFieldName_a(FieldA.isEmpty() ? Field : FieldA);
-    C->Title()->SetCaption_a(CaptionA);
-    C->Title()->SetCaption_e(CaptionE);
-    C->ReadOnly = ReadOnly;
-    C->SetWidth(Width);
-}
-
 Tk11BitBtn *NewBarButton(QWidget *Parent, const char *Name, const QString &CaptionA, const QString &CaptionE,
                          const QKeySequence &HotKey)
 {
