@@ -244,7 +244,8 @@ protected:
   void mouseReleaseEvent(QMouseEvent* E) override;
   bool MultiSelecting() const override { return FMultiSelect; }
   bool CancelingOnExit() const override { return CancelOnExit; }
-  // A record that cannot be left keeps the grid where it was.
+  // A record that cannot be left keeps the grid where it was; the failure is
+  // shown (an abort was shown by whoever raised it).
   void RecordMoveFailed(const std::exception& E, const QModelIndex& Previous) override;
   bool edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event) override;
   void scrollContentsBy(int Dx, int Dy) override;

@@ -67,6 +67,7 @@ private slots:
   void multiSelectBookmarks();
   void followsInsertedRecordAndHiddenFields();
   void freeingTheGridAfterItsFormData();
+  void refusedMoveKeepsTheRowInsideTheGrid();
   void leavingCancelsAnUntouchedInsert_data();
   void leavingCancelsAnUntouchedInsert();
 };
@@ -424,6 +425,30 @@ void TestDBGridMod::freeingTheGridAfterItsFormData()
   QPointer<TsDBGridMod> Watch(G);
   delete Form;
   QVERIFY(!Watch);
+}
+
+void TestDBGridMod::refusedMoveKeepsTheRowInsideTheGrid()
+{
+  TFixture F;
+  F.Col("Name_e");
+  F.Grid.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&F.Grid));
+  int Refused = 0;
+  F.D.BeforePost = [&](TDataSet*) {
+    ++Refused;
+    throw EAbort();
+  };
+  F.D.Edit();
+  F.D.FieldByName("Name_e")->SetAsString("Samia");
+  // The refusal ends inside the grid's own click: the grid stays on the
+  // record being edited and nothing reaches the event loop.
+  QTest::mouseClick(F.Grid.viewport(), Qt::LeftButton, {}, F.Grid.visualRect(F.Grid.model()->index(2, 0)).center());
+  QCOMPARE(Refused, 1);
+  QCOMPARE(F.D.State(), dsEdit);
+  QCOMPARE(F.D.RecNo(), 1);
+  QCOMPARE(F.Grid.currentIndex().row(), 0);
+  F.D.BeforePost = nullptr;
+  F.D.Cancel();
 }
 
 void TestDBGridMod::leavingCancelsAnUntouchedInsert_data()

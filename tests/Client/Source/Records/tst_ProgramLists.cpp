@@ -228,6 +228,16 @@ void tst_ProgramLists::itemsAreTypedIntoTheirGrid()
     const QString Where = QStringLiteral("List_Id=3 AND Item_Id=%1").arg(Id);
     QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Lists"), QStringLiteral("Name_a"), Where), Name);
     QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Lists"), QStringLiteral("Name_e"), Where), Name);
+    // Leaving a new item without a name for another row: told, and kept.
+    L->btnAdd->Click();
+    QCOMPARE(L->dbDetail->State(), dsInsert);
+    FBoxes->Clear();
+    QTest::mouseClick(D->viewport(), Qt::LeftButton, {}, D->visualRect(D->model()->index(0, NameColumn)).center());
+    QCOMPARE(FBoxes->Count(), 1);
+    QCOMPARE(FBoxes->LastText(), Rtl ? QStringLiteral("مطلوب اسم القائمة") : QStringLiteral(" Lis name  required"));
+    QCOMPARE(L->dbDetail->State(), dsInsert);
+    L->btnCancel->Click();
+    QCOMPARE(MethodAdminClient->DCount(QStringLiteral("Lists"), QStringLiteral("List_Id=3")), Before + 1);
     // Reopened, the grid shows it whole.
     delete L->window();
     L = ShowSetupList();
