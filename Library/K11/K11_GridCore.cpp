@@ -1,5 +1,7 @@
 #include "Library/K11/K11_GridCore.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
@@ -110,6 +112,21 @@ void TDBGridCore::wheelEvent(QWheelEvent* E)
     RecordMoveFailed(X, Previous);
   }
   E->accept();
+}
+
+void TDBGridCore::focusOutEvent(QFocusEvent* E)
+{
+  QTableView::focusOutEvent(E);
+  TDataSet* D = FGridModel ? FGridModel->ActiveDataSet() : nullptr;
+  if (!CancelingOnExit() || !D || D->State() != dsInsert || D->Modified()) return;
+  QWidget* To = QApplication::focusWidget();
+  if (To && isAncestorOf(To)) return;
+  if (E->reason() == Qt::PopupFocusReason || E->reason() == Qt::ActiveWindowFocusReason) return;
+  try {
+    D->Cancel();
+  } catch (const std::exception& X) {
+    ExitCancelFailed(X);
+  }
 }
 
 void TDBGridCore::RecordMoveFailed(const std::exception& E, const QModelIndex& Previous)

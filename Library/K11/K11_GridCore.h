@@ -71,6 +71,12 @@ protected:
   // the handler: an override may rethrow; otherwise the view goes back to
   // the data set's record.
   virtual void RecordMoveFailed(const std::exception& E, const QModelIndex& Previous);
+  // Leaving the grid drops a new record nobody typed into when this says so;
+  // the grid's own editor taking the focus is not leaving.
+  virtual bool CancelingOnExit() const { return false; }
+  // The data set refused that cancel.
+  virtual void ExitCancelFailed(const std::exception& E) { Q_UNUSED(E); }
+  void focusOutEvent(QFocusEvent* E) override;
 
   bool FSyncing = false;
 

@@ -622,25 +622,7 @@ void Tk60GridView::changeEvent(QEvent *event)
     }
 }
 
-void Tk60GridView::focusOutEvent(QFocusEvent *event)
-{
-    QTableView::focusOutEvent(event);
-    // Leaving the grid drops a new record nobody typed into; the grid's own
-    // editor taking the focus is not leaving.
-    TDataSet *ds = GridDataSet();
-    if (!(FOptions & dgCancelOnExit) || !ds || ds->State() != dsInsert || ds->Modified())
-        return;
-    QWidget *to = QApplication::focusWidget();
-    if (to && isAncestorOf(to))
-        return;
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
-        return;
-    try {
-        ds->Cancel();
-    } catch (const std::exception &e) {
-        ShowFailure(e);
-    }
-}
+void Tk60GridView::ExitCancelFailed(const std::exception &e) { ShowFailure(e); }
 
 void Tk60GridView::LinkActive(bool active)
 {

@@ -143,7 +143,8 @@ protected:
     // or swallow it; false when swallowed.
     bool KeyPress(QChar &ch);
     void changeEvent(QEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
+    bool CancelingOnExit() const override { return FOptions & dgCancelOnExit; }
+    void ExitCancelFailed(const std::exception &e) override;
     bool MultiSelecting() const override { return FOptions & dgMultiSelect; }
     void RecordMoveFailed(const std::exception &e, const QModelIndex &previous) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;

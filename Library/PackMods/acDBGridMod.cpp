@@ -1,6 +1,7 @@
 #include "Library/PackMods/acDBGridMod.h"
 
 #include "Library/K11/K11.h"
+#include "Library/K11/K11_App.h"
 #include "Library/PackMods/SkinManager.h"
 #include "Platform/Base/Exceptions.h"
 
@@ -508,7 +509,12 @@ void TacDBColumnmod::Assign(const TacDBColumnmod& S)
 
 // ============================================================ collection
 
-TacDBGridColumns::~TacDBGridColumns() { Clear(); }
+TacDBGridColumns::~TacDBGridColumns()
+{
+  // The grid is being destroyed around its collection: no relayout.
+  FGrid = nullptr;
+  Clear();
+}
 
 TacDBColumnmod* TacDBGridColumns::GetColumn(int Index) const
 {
@@ -734,7 +740,9 @@ void TsDBGridMod::RecordMoveFailed(const std::exception&, const QModelIndex& Pre
   FSyncing = true;
   setCurrentIndex(Previous);
   FSyncing = false;
-  throw;
+  // Handled here, inside the view's own event: a refusal that aborted was
+  // told already, any other failure is shown.
+  HandleCurrentException();
 }
 
 void TsDBGridMod::ToggleCheckBox(int Row, TacDBColumnmod* C)

@@ -192,6 +192,8 @@ public:
   void SetShowTitles(bool Value);
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value) { FReadOnly = Value; }
+  // Leaving the grid cancels a record being inserted that nobody typed into.
+  bool CancelOnExit = false;
   int DefaultRowHeight() const { return FDefaultRowHeight; }
   void SetDefaultRowHeight(int Value);
   QFont TitleFont() const { return FTitleFont; }
@@ -241,7 +243,9 @@ protected:
   void mousePressEvent(QMouseEvent* E) override;
   void mouseReleaseEvent(QMouseEvent* E) override;
   bool MultiSelecting() const override { return FMultiSelect; }
-  // A record that cannot be left keeps the grid where it was.
+  bool CancelingOnExit() const override { return CancelOnExit; }
+  // A record that cannot be left keeps the grid where it was; the failure is
+  // shown (an abort was shown by whoever raised it).
   void RecordMoveFailed(const std::exception& E, const QModelIndex& Previous) override;
   bool edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event) override;
   void scrollContentsBy(int Dx, int Dy) override;

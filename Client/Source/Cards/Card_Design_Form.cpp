@@ -6,6 +6,7 @@
 #include "Client/Source/Cards/CardPrint.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/FormParts.h"
 #include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/ProviderData.h"
 #include "Client/Source/Core/SelectTable.h"
@@ -22,8 +23,7 @@
 #include "Library/K11/K11_Labels.h"
 #include "Library/K11/K11_PageControl.h"
 #include "Library/K11/K11_TextUtils.h"
-#include "Library/K60/K60_DBGrid.h"
-#include "Library/K60/K60_GridColumns.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Base/Crc32.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Data/ClientDataSet.h"
@@ -246,28 +246,14 @@ TCardDesignForm::TCardDesignForm() : QWidget(nullptr)
     lblTableId->setObjectName(QStringLiteral("lblTableId"));
     lblTableId->hide();
     Left->addLayout(TableRow);
-    GReports = new Tk60DBGrid(this);
+    GReports = new TsDBGridMod(this);
     GReports->setObjectName(QStringLiteral("GReports"));
-    GReports->SetOptions(Tk60DBGridOptions(dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines |
-                                           dgTabs | dgAlwaysShowSelection | dgCancelOnExit));
+    // The designs are named by the dialogs, never typed over in the list.
+    GReports->SetReadOnly(true);
+    GReports->CancelOnExit = true;
     GReports->SetDataSource(dsReport);
-    GReports->Loaded();
-    const struct {
-        const char *Field, *A, *E;
-        bool ReadOnly;
-        int Width;
-    } Cols[] = {{"Rep_ID", "#", "#", true, 36}, {"Report_Name", "اسم التقرير", "Report_Name", false, 170}};
-    for (const auto &C : Cols) {
-        Tk60Column *Col = GReports->Columns()->Add();
-        Col->BiDiField()->SetFieldName_e(QLatin1String(C.Field));
-        Col->BiDiField()->SetFieldName_a(QLatin1String(C.Field));
-        Col->BiDiField()->ApplyLanguage();
-        Col->Title()->SetCaption_a(U(C.A));
-        Col->Title()->SetCaption_e(U(C.E));
-        Col->Title()->ApplyLanguage();
-        Col->SetReadOnly(C.ReadOnly);
-        Col->SetWidth(C.Width);
-    }
+    AddGridColumn(GReports, QStringLiteral("Rep_ID"), QStringLiteral("#"), QStringLiteral("#"), true, 36);
+    AddGridColumn(GReports, QStringLiteral("Report_Name"), U("اسم التقرير"), QStringLiteral("Report_Name"), false, 170);
     Left->addWidget(GReports, 1);
     btnAddReport = Button(this, "btnAddReport", "اضافة", "Add");
     Left->addWidget(btnAddReport);

@@ -34,7 +34,7 @@ class Tk11PageControl;
 class Tk11Panel;
 class Tk11RadioButton;
 class Tk11TabSheet;
-class Tk60DBGrid;
+class TsDBGridMod;
 class QComboBox;
 class TfrxReportDesigner;
 
@@ -89,7 +89,7 @@ public:
     QAction *actCopyCurrent, *actCopyFromFile;
     Tk11EditButton *xTableName;
     QLabel *lblTableId;
-    Tk60DBGrid *GReports;
+    TsDBGridMod *GReports;
     Tk11PageControl *PageControl1;
     Tk11TabSheet *tsReport, *tsPhotos;
     Tk11Edit *XLabelHeight, *XLabelWidth, *XHeaderString, *XQRseparator;

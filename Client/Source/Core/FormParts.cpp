@@ -2,6 +2,7 @@
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Controls.h"
 #include "Library/K11/K11_dbControls.h"
+#include "Library/PackMods/acDBGridMod.h"
 
 Tk11Panel *NewTitlePanel(QWidget *Parent, const char *Name, int Width, int Height, const QString &CaptionA,
                          const QString &CaptionE, bool Movable)
@@ -42,4 +43,16 @@ Tk11dbTreeView *NewUserTree(QWidget *Parent, const QRect &Geometry, TDataSource 
     T->setEditTriggers(QAbstractItemView::NoEditTriggers);
     T->Set_DataSource(Source);
     return T;
+}
+
+void AddGridColumn(TsDBGridMod *Grid, const QString &Field, const QString &CaptionA, const QString &CaptionE, bool ReadOnly,
+                   int Width, const QString &FieldA)
+{
+    TacDBColumnmod *C = Grid->Columns().Add();
+    C->SetFieldName_e(Field);
+    C->SetFieldName_a(FieldA.isEmpty() ? Field : FieldA);
+    C->Title()->SetCaption_a(CaptionA);
+    C->Title()->SetCaption_e(CaptionE);
+    C->ReadOnly = ReadOnly;
+    C->SetWidth(Width);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // Parts the program's small windows build alike: the title panel across the
-// top, the dialog buttons, and the tree of groups and users.
+// top, the dialog buttons, the columns of their grids, and the tree of
+// groups and users.
 #include <QKeySequence>
 #include <QRect>
 #include <QString>
 
 class QWidget;
 class TDataSource;
+class TsDBGridMod;
 class Tk11BitBtn;
 class Tk11Panel;
 class Tk11dbTreeView;
@@ -20,3 +22,8 @@ Tk11BitBtn *NewDialogButton(QWidget *Parent, const char *Name, const QRect &Geom
                             const QString &CaptionE, const QKeySequence &HotKey = QKeySequence());
 // The secUsers rows of Source as a tree: groups at the top, users below.
 Tk11dbTreeView *NewUserTree(QWidget *Parent, const QRect &Geometry, TDataSource *Source);
+
+// A read-only or editable grid column with its two captions; FieldA, when
+// given, is the field it shows in the right-to-left interface.
+void AddGridColumn(TsDBGridMod *Grid, const QString &Field, const QString &CaptionA, const QString &CaptionE,
+                   bool ReadOnly, int Width = 64, const QString &FieldA = QString());

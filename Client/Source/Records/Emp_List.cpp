@@ -20,7 +20,7 @@
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_BiStrings.h"
 #include "Library/K11/K11_TextUtils.h"
-#include "Library/K60/K60_DBGrid.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/DataSource.h"
 #include "Platform/Report/Report.h"
@@ -118,13 +118,11 @@ TEmpList::TEmpList() : QWidget(nullptr)
     connect(btnClear, &Tk11BitBtn::OnClick, this, Guarded([this] { ClearFilters(); }));
     connect(btnExit, &Tk11BitBtn::OnClick, this, [this] { window()->close(); });
 
-    G = new Tk60DBGrid(this);
+    G = new TsDBGridMod(this);
     G->setObjectName(QStringLiteral("G"));
-    G->SetOptions(Tk60DBGridOptions(dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgRowSelect |
-                                    dgAlwaysShowSelection));
+    G->SetRowSelect(true);
     G->SetReadOnly(true);
     G->SetDataSource(ds);
-    G->Loaded();
     AddGridColumn(G, QStringLiteral("Emp_id"), QStringLiteral("#"), QStringLiteral("#"), true, 60);
     AddGridColumn(G, QStringLiteral("Name_e"), QStringLiteral("اسم الموظف"), QStringLiteral("Emp Name"), true, 180, QStringLiteral("Name_a"));
     AddGridColumn(G, QStringLiteral("Card_Date"), QStringLiteral("تاريخ الكارت"), QStringLiteral("Card date"), true, 90);

@@ -14,7 +14,7 @@ class TfrxReport;
 class Tk11BitBtn;
 class Tk11Form;
 class Tk11Panel;
-class Tk60DBGrid;
+class TsDBGridMod;
 
 class TEmpList : public QWidget {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
     Tk11Panel *PFFormCap;
     Tk11BitBtn *btnAdd, *btnDelete, *btnExit, *btnPrint, *btnSearch, *btnClear;
     QLineEdit *xEMpName;
-    Tk60DBGrid *G;
+    TsDBGridMod *G;
     TClientDataSet *db;
     TDataSource *ds;
     QList<TFilter> Filters;

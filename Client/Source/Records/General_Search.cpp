@@ -5,11 +5,12 @@
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Core/StyleForm.h"
 #include "Library/K11/K11_Form_Msg.h"
-#include "Library/K60/K60_DBGrid.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Remote/DSProviderConnection.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPointer>
 
 namespace {
@@ -38,6 +39,16 @@ bool TGeneralSearch::OpenQuery()
         db->SetRemoteServer(DM->TMethodAdmin);
         db->SetProviderName(Provider);
         db->Open();
+        // The grid shows every column of the result, each as wide as its field.
+        G->Columns().Clear();
+        const QFontMetrics Fm(G->font());
+        for (TField *F : db->Fields()) {
+            if (!F->Visible())
+                continue;
+            TacDBColumnmod *C = G->Columns().Add();
+            C->SetFieldName(F->FieldName());
+            C->SetWidth(qMax(64, Fm.horizontalAdvance(QLatin1Char('0')) * qMin(F->DisplayWidth(), 40) + 4));
+        }
         return true;
     } catch (...) {
         ShowOpenError();

@@ -7,7 +7,7 @@
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Controls.h"
 #include "Library/K11/K11_Labels.h"
-#include "Library/K60/K60_DBGrid.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/DataSource.h"
 #include "Platform/Data/Provider.h"
@@ -21,20 +21,6 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <QVBoxLayout>
-
-void AddGridColumn(Tk60DBGrid *Grid, const QString &Field, const QString &CaptionA, const QString &CaptionE, bool ReadOnly,
-                   int Width, const QString &FieldA)
-{
-    Tk60Column *C = Grid->Columns()->Add();
-    C->BiDiField()->SetFieldName_e(Field);
-    C->BiDiField()->SetFieldName_a(FieldA.isEmpty() ? Field : FieldA);
-    C->BiDiField()->ApplyLanguage();
-    C->Title()->SetCaption_a(CaptionA);
-    C->Title()->SetCaption_e(CaptionE);
-    C->Title()->ApplyLanguage();
-    C->SetReadOnly(ReadOnly);
-    C->SetWidth(Width);
-}
 
 Tk11BitBtn *NewBarButton(QWidget *Parent, const char *Name, const QString &CaptionA, const QString &CaptionE,
                          const QKeySequence &HotKey)
@@ -88,14 +74,12 @@ Tk11Panel *NewTitleStrip(QWidget *Parent, const QString &A, const QString &E)
 
 namespace {
 
-Tk60DBGrid *NewGrid(QWidget *Parent, const char *Name, TDataSource *Source)
+TsDBGridMod *NewGrid(QWidget *Parent, const char *Name, TDataSource *Source)
 {
-    auto *G = new Tk60DBGrid(Parent);
+    auto *G = new TsDBGridMod(Parent);
     G->setObjectName(QLatin1String(Name));
-    G->SetOptions(Tk60DBGridOptions(dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
-                                    dgAlwaysShowSelection | dgCancelOnExit));
+    G->CancelOnExit = true;
     G->SetDataSource(Source);
-    G->Loaded();
     return G;
 }
 
@@ -103,10 +87,22 @@ Tk60DBGrid *NewGrid(QWidget *Parent, const char *Name, TDataSource *Source)
 
 void FollowLanguage(QWidget *Form)
 {
-    const bool Rtl = QApplication::layoutDirection() == Qt::RightToLeft;
     Form->setLayoutDirection(QApplication::layoutDirection());
-    for (Tk60DBGrid *G : Form->findChildren<Tk60DBGrid *>())
-        G->SetBiDiMode(Rtl ? bdRightToLeft : bdLeftToRight);
+    // The skinned grid has no language switch of its own: its columns take
+    // the field, and its titles the caption, of the language now in force.
+    for (TsDBGridMod *G : Form->findChildren<TsDBGridMod *>())
+        for (int I = 0; I < G->Columns().Count(); ++I) {
+            TacDBColumnmod *C = G->Columns()[I];
+            if (!C->FieldName_a().isEmpty() && !C->FieldName_e().isEmpty()) {
+                C->SetFieldName_a(C->FieldName_a());
+                C->SetFieldName_e(C->FieldName_e());
+            }
+            TacColumnTitleMod *T = C->Title();
+            if (!T->Caption_a().isEmpty() && !T->Caption_e().isEmpty()) {
+                T->SetCaption_a(T->Caption_a());
+                T->SetCaption_e(T->Caption_e());
+            }
+        }
 }
 
 namespace {
@@ -312,7 +308,7 @@ TPickDialog::TPickDialog(const char *Name, const QString &TitleA, const QString 
     Main->addWidget(PFFormCap);
     G = NewGrid(this, "G", ds);
     G->SetReadOnly(true);
-    G->SetOptions(G->Options() | dgRowSelect);
+    G->SetRowSelect(true);
     Main->addWidget(G, 1);
     auto *BL = new QHBoxLayout;
     btnOk = NewBarButton(this, "btnOk", QStringLiteral("موافق"), QStringLiteral("Ok"), QKeySequence(Qt::Key_Return));

@@ -2,6 +2,7 @@
 // What the list windows share: a title strip, a toolbar that serves one of
 // two grids at a time (the lists on one side, the items of the current list
 // on the other), and the small modal pickers over one data set.
+#include "Client/Source/Core/FormParts.h"
 #include <QDialog>
 #include <QStringList>
 #include <QWidget>
@@ -13,12 +14,8 @@ class TDataSource;
 class Tk11BitBtn;
 class Tk11Form;
 class Tk11Panel;
-class Tk60DBGrid;
+class TsDBGridMod;
 
-// A read-only or editable grid column with its two captions; FieldA, when
-// given, is the field it shows in the right-to-left interface.
-void AddGridColumn(Tk60DBGrid *Grid, const QString &Field, const QString &CaptionA, const QString &CaptionE,
-                   bool ReadOnly, int Width = 64, const QString &FieldA = QString());
 // The title strip across the top of a window.
 Tk11Panel *NewTitleStrip(QWidget *Parent, const QString &CaptionA, const QString &CaptionE);
 // A bilingual button with a hot key when one is given.
@@ -56,7 +53,7 @@ public:
     Tk11Form *Fx;
     Tk11Panel *PFFormCap;
     Tk11BitBtn *btnAdd, *btnDelete, *btnSave, *btnCancel, *btnExit;
-    Tk60DBGrid *GMaster, *GDetail;
+    TsDBGridMod *GMaster, *GDetail;
     TClientDataSet *dbMaster, *dbDetail;
     TDataSource *dsMaster, *dsDetail;
 
@@ -98,7 +95,7 @@ public:
     TPickDialog(const char *Name, const QString &TitleA, const QString &TitleE);
     Tk11Form *Fx;
     Tk11Panel *PFFormCap;
-    Tk60DBGrid *G;
+    TsDBGridMod *G;
     Tk11BitBtn *btnOk, *btnCancel;
     TClientDataSet *db;
     TDataSource *ds;

@@ -5,7 +5,7 @@
 #include "Client/Source/Core/ProviderData.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Core/StyleForm.h"
-#include "Library/K60/K60_DBGrid.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/ClientDataSet.h"
 
 #include <QApplication>

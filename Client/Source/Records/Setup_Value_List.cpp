@@ -3,7 +3,7 @@
 #include "Client/Source/Core/ServerMethods.h"
 #include "Library/K11/K11_Controls.h"
 #include "Library/K11/K11_Form_Msg.h"
-#include "Library/K60/K60_DBGrid.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/ClientDataSet.h"
 
 #include <QPointer>

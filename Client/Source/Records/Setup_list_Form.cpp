@@ -6,7 +6,7 @@
 #include "Client/Source/Records/Setup_Value_List.h"
 #include "Library/K11/K11_Controls.h"
 #include "Library/K11/K11_Form_Msg.h"
-#include "Library/K60/K60_DBGrid.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/ClientDataSet.h"
 
 #include <QPointer>

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
 #include <QTest>
 
 namespace {
@@ -63,6 +66,10 @@ private slots:
   void cellEventsAndTitleClick();
   void multiSelectBookmarks();
   void followsInsertedRecordAndHiddenFields();
+  void freeingTheGridAfterItsFormData();
+  void refusedMoveKeepsTheRowInsideTheGrid();
+  void leavingCancelsAnUntouchedInsert_data();
+  void leavingCancelsAnUntouchedInsert();
 };
 
 void TestDBGridMod::mergeTitleCells_data()
@@ -396,6 +403,97 @@ void TestDBGridMod::followsInsertedRecordAndHiddenFields()
   F.D.Cancel();
   QCOMPARE(F.Grid.currentIndex().row(), 0);
   QCOMPARE(F.Grid.model()->index(0, 0).data().toString(), QString("Sami"));
+}
+
+void TestDBGridMod::freeingTheGridAfterItsFormData()
+{
+  // A form frees its children in the order they were made: data sets and
+  // their sources before the grid. Freeing the grid must not lay it out
+  // again over its own freed members (valgrind shows that read).
+  auto* Form = new QWidget;
+  auto* D = new TDataSet(Form);
+  D->FieldDefs().Add("ID", ftInteger);
+  D->CreateDataSet();
+  D->AppendRecord({1});
+  auto* S = new TDataSource(Form);
+  S->SetDataSet(D);
+  auto* G = new TsDBGridMod(Form);
+  G->SetDataSource(S);
+  G->Columns().Add()->SetFieldName("ID");
+  G->Columns().Add()->SetFieldName("ID");
+  QCOMPARE(G->model()->index(0, 1).data().toString(), QString("1"));
+  QPointer<TsDBGridMod> Watch(G);
+  delete Form;
+  QVERIFY(!Watch);
+}
+
+void TestDBGridMod::refusedMoveKeepsTheRowInsideTheGrid()
+{
+  TFixture F;
+  F.Col("Name_e");
+  F.Grid.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&F.Grid));
+  int Refused = 0;
+  F.D.BeforePost = [&](TDataSet*) {
+    ++Refused;
+    throw EAbort();
+  };
+  F.D.Edit();
+  F.D.FieldByName("Name_e")->SetAsString("Samia");
+  // The refusal ends inside the grid's own click: the grid stays on the
+  // record being edited and nothing reaches the event loop.
+  QTest::mouseClick(F.Grid.viewport(), Qt::LeftButton, {}, F.Grid.visualRect(F.Grid.model()->index(2, 0)).center());
+  QCOMPARE(Refused, 1);
+  QCOMPARE(F.D.State(), dsEdit);
+  QCOMPARE(F.D.RecNo(), 1);
+  QCOMPARE(F.Grid.currentIndex().row(), 0);
+  F.D.BeforePost = nullptr;
+  F.D.Cancel();
+}
+
+void TestDBGridMod::leavingCancelsAnUntouchedInsert_data()
+{
+  QTest::addColumn<bool>("CancelOnExit");
+  QTest::addColumn<bool>("Typed");
+  QTest::addColumn<bool>("Kept");
+  QTest::newRow("untouched") << true << false << false;
+  QTest::newRow("typed into") << true << true << true;
+  QTest::newRow("rule off") << false << false << true;
+}
+
+void TestDBGridMod::leavingCancelsAnUntouchedInsert()
+{
+  QFETCH(bool, CancelOnExit);
+  QFETCH(bool, Typed);
+  QFETCH(bool, Kept);
+  TFixture F;
+  F.Col("Name_e");
+  QWidget Form;
+  auto* L = new QVBoxLayout(&Form);
+  F.Grid.setParent(&Form);
+  L->addWidget(&F.Grid);
+  auto* Other = new QLineEdit(&Form);
+  L->addWidget(Other);
+  F.Grid.CancelOnExit = CancelOnExit;
+  Form.show();
+  QApplication::setActiveWindow(&Form);
+  QVERIFY(QTest::qWaitForWindowActive(&Form));
+  F.Grid.setFocus(Qt::OtherFocusReason);
+  QTRY_VERIFY(F.Grid.hasFocus());
+  F.D.Append();
+  if (Typed) F.D.FieldByName("Name_e")->SetAsString("Nour");
+  // The grid's own editor taking the focus is not leaving.
+  QTest::keyClick(&F.Grid, Qt::Key_F2);
+  QTRY_VERIFY(F.Grid.viewport()->findChild<QLineEdit*>());
+  QTRY_VERIFY(!F.Grid.hasFocus());
+  QCOMPARE(F.D.State(), dsInsert);
+  QTest::keyClick(F.Grid.viewport()->findChild<QLineEdit*>(), Qt::Key_Escape);
+  QTRY_VERIFY(F.Grid.hasFocus());
+  Other->setFocus(Qt::TabFocusReason);
+  QTRY_VERIFY(Other->hasFocus());
+  QCOMPARE(F.D.State() == dsInsert, Kept);
+  QCOMPARE(F.Grid.model()->rowCount(), Kept ? 4 : 3);
+  F.Grid.setParent(nullptr);
 }
 
 QTEST_MAIN(TestDBGridMod)

@@ -12,6 +12,7 @@
 #include "Library/K11/K11_Choices.h"
 #include "Library/K11/K11_Edits.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Base/Crc32.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Data/Field.h"
@@ -22,6 +23,7 @@
 
 #include "Support/FieldList.h"
 #include <QBuffer>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -39,6 +41,7 @@ private slots:
     void defaultIsSwitchedOnTheServer();
     void previewPrintsTheRecord();
     void deletesADesign();
+    void designListFollowsTheLanguage();
     void serverRefusesAUserWithoutTheRight();
 
 private:
@@ -474,6 +477,33 @@ void tst_CardDesignForm::deletesADesign()
     QCOMPARE(Stored().size(), Count - 1);
     QVERIFY(!QFileInfo::exists(File));
     QVERIFY(FMsgs->Shown.last().Text.startsWith(QStringLiteral("Report will be deleted ")));
+}
+
+void tst_CardDesignForm::designListFollowsTheLanguage()
+{
+    const QList<TRow> Rows = Stored();
+    QVERIFY(!Rows.isEmpty());
+    for (const bool Rtl : {false, true}) {
+        QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        NewForm();
+        F->resize(1000, 700);
+        F->show();
+        QVERIFY(QTest::qWaitForWindowExposed(F));
+        TsDBGridMod *G = F->GReports;
+        QCOMPARE(G->Columns().Count(), 2);
+        QCOMPARE(G->Columns()[1]->Title()->Caption(), Rtl ? QStringLiteral("اسم التقرير") : QStringLiteral("Report_Name"));
+        QCOMPARE(G->model()->rowCount(), Rows.size());
+        QVERIFY(F->dbReport->Locate("Rep_ID", Rows.last().RepId));
+        const QModelIndex Cell = G->model()->index(F->dbReport->RecNo() - 1, 1);
+        QCOMPARE(Cell.data().toString(), Rows.last().Name);
+        // The names are not typed over in the list.
+        G->setCurrentIndex(Cell);
+        QTest::keyClick(G, Qt::Key_F2);
+        QTest::keyClick(G, Qt::Key_X);
+        QVERIFY(!G->viewport()->findChild<QLineEdit *>());
+        QCOMPARE(F->dbReport->State(), dsBrowse);
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 void tst_CardDesignForm::serverRefusesAUserWithoutTheRight()

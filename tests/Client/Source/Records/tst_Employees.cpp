@@ -15,7 +15,7 @@
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_dbControls.h"
-#include "Library/K60/K60_DBGrid.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Report/Report.h"
@@ -78,6 +78,8 @@ private slots:
     void deleteAsksAndReportsRefusal();
     void listPrintsInBothDirections_data();
     void listPrintsInBothDirections();
+    void listGridFollowsTheLanguage_data();
+    void listGridFollowsTheLanguage();
     void screenshots_data();
     void screenshots();
 
@@ -520,6 +522,46 @@ void tst_Employees::listPrintsInBothDirections()
     QVERIFY(QFile::rename(Report + QStringLiteral(".bak"), Report));
     QVERIFY(!Shown);
     QCOMPARE(FBoxes->Count(), 0);
+}
+
+void tst_Employees::listGridFollowsTheLanguage_data() { LanguageRows(); }
+
+void tst_Employees::listGridFollowsTheLanguage()
+{
+    QFETCH(bool, Rtl);
+    QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    TEmpList *L = ShowEmpList();
+    QVERIFY(L);
+    FOpen << L;
+    L->window()->resize(1100, 600);
+    QVERIFY(QTest::qWaitForWindowExposed(L->window()));
+    TsDBGridMod *G = L->G;
+    QCOMPARE(G->objectName(), QStringLiteral("G"));
+    QCOMPARE(G->Columns().Count(), 9);
+    // The name columns show the interface language's names under its titles.
+    QCOMPARE(G->Columns()[1]->FieldName(), Rtl ? QStringLiteral("Name_a") : QStringLiteral("Name_e"));
+    QCOMPARE(G->Columns()[3]->FieldName(), Rtl ? QStringLiteral("FirmsA") : QStringLiteral("FirmsE"));
+    QCOMPARE(G->Columns()[1]->Title()->Caption(), Rtl ? QStringLiteral("اسم الموظف") : QStringLiteral("Emp Name"));
+    QVERIFY(L->db->Locate(QStringLiteral("Emp_id"), 2));
+    const int Row = L->db->RecNo() - 1;
+    QCOMPARE(G->model()->index(Row, 1).data().toString(), Rtl ? QStringLiteral("علياء عمر") : QStringLiteral("Alia Omar"));
+    QCOMPARE(G->model()->index(Row, 3).data().toString(), Rtl ? QStringLiteral("شركة الأمل") : QStringLiteral("Amal Co"));
+    // Read-only: a typed key starts no editor; a click selects the whole row.
+    const QRect Cell = G->visualRect(G->model()->index(Row, 1));
+    QTest::mouseClick(G->viewport(), Qt::LeftButton, {}, Cell.center());
+    QTest::keyClick(G, Qt::Key_X);
+    QVERIFY(!G->viewport()->findChild<QLineEdit *>());
+    QCOMPARE(L->db->State(), dsBrowse);
+    QCOMPARE(G->selectionModel()->selectedIndexes().size(), G->Columns().Count());
+    // A double click opens that employee.
+    QTest::mouseDClick(G->viewport(), Qt::LeftButton, {}, Cell.center());
+    TEmpForm *F = nullptr;
+    for (QWidget *W : QApplication::topLevelWidgets())
+        if (auto *E = qobject_cast<TEmpForm *>(W); E && !FOpen.contains(E))
+            F = E;
+    QVERIFY(F);
+    FOpen << F;
+    QCOMPARE(F->EmpId(), 2);
 }
 
 void tst_Employees::screenshots_data() { LanguageRows(); }

@@ -12,13 +12,14 @@
 #include "Client/Source/Records/Setup_list_Form.h"
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Form_Msg.h"
-#include "Library/K60/K60_DBGrid.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Support/RawClient.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -70,6 +71,8 @@ private slots:
     void cleanup();
     void menuEntriesHaveOpeners();
     void itemsAreNumberedPerListAndNamed();
+    void itemsAreTypedIntoTheirGrid_data();
+    void itemsAreTypedIntoTheirGrid();
     void itemDeleteGuards_data();
     void itemDeleteGuards();
     void serverKeepsItemsInUseOnEveryPath_data();
@@ -174,6 +177,75 @@ void tst_ProgramLists::itemsAreNumberedPerListAndNamed()
     QCOMPARE(L->dbDetail->State(), dsInsert);
     L->btnCancel->Click();
     QCOMPARE(MethodAdminClient->DCount(QStringLiteral("Lists"), QStringLiteral("List_Id=5")), Before + 2);
+}
+
+void tst_ProgramLists::itemsAreTypedIntoTheirGrid_data() { LanguageRows(); }
+
+void tst_ProgramLists::itemsAreTypedIntoTheirGrid()
+{
+    QFETCH(bool, Rtl);
+    QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    TSetupList *L = ShowSetupList();
+    QVERIFY(L);
+    F = L;
+    L->window()->resize(900, 500);
+    QApplication::setActiveWindow(L->window());
+    QVERIFY(QTest::qWaitForWindowActive(L->window()));
+    QVERIFY(L->dbMaster->Locate(QStringLiteral("List_Id"), 3));
+    // The names of the lists cannot be typed over.
+    TsDBGridMod *M = L->GMaster;
+    QCOMPARE(M->Columns()[1]->Title()->Caption(), Rtl ? QStringLiteral("الاســــم العربى") : QStringLiteral("Arabic Name"));
+    QTest::mouseClick(M->viewport(), Qt::LeftButton, {}, M->visualRect(M->model()->index(L->dbMaster->RecNo() - 1, 1)).center());
+    QTest::keyClick(M, Qt::Key_F2);
+    QTest::keyClick(M, Qt::Key_X);
+    QVERIFY(!M->viewport()->findChild<QLineEdit *>());
+    QCOMPARE(L->dbMaster->State(), dsBrowse);
+    // An item is added and named in its grid, then saved.
+    TsDBGridMod *D = L->GDetail;
+    D->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(L->Served(), L->dbDetail);
+    const int Before = MethodAdminClient->DCount(QStringLiteral("Lists"), QStringLiteral("List_Id=3"));
+    L->btnAdd->Click();
+    QCOMPARE(L->dbDetail->State(), dsInsert);
+    const int NameColumn = Rtl ? 1 : 2;
+    const QString Name = Rtl ? QStringLiteral("يمني") : QStringLiteral("Yemeni");
+    D->setCurrentIndex(D->model()->index(D->currentIndex().row(), NameColumn));
+    QTest::keyClick(D, Qt::Key_F2);
+    auto *Editor = D->viewport()->findChild<QLineEdit *>();
+    QVERIFY(Editor);
+    Editor->clear();
+    if (Rtl)
+        Editor->insert(Name); // no Arabic keyboard here
+    else
+        QTest::keyClicks(Editor, Name);
+    QTest::keyClick(Editor, Qt::Key_Return);
+    // The editor hands its text over once the key is handled.
+    QTRY_COMPARE(L->dbDetail->FieldByName(Rtl ? QStringLiteral("Name_a") : QStringLiteral("Name_e"))->AsString(), Name);
+    L->btnSave->Click();
+    QCOMPARE(FBoxes->Count(), 0);
+    QCOMPARE(MethodAdminClient->DCount(QStringLiteral("Lists"), QStringLiteral("List_Id=3")), Before + 1);
+    const int Id = L->dbDetail->FieldByName(QStringLiteral("Item_Id"))->AsInteger();
+    const QString Where = QStringLiteral("List_Id=3 AND Item_Id=%1").arg(Id);
+    QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Lists"), QStringLiteral("Name_a"), Where), Name);
+    QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Lists"), QStringLiteral("Name_e"), Where), Name);
+    // Leaving a new item without a name for another row: told, and kept.
+    L->btnAdd->Click();
+    QCOMPARE(L->dbDetail->State(), dsInsert);
+    FBoxes->Clear();
+    QTest::mouseClick(D->viewport(), Qt::LeftButton, {}, D->visualRect(D->model()->index(0, NameColumn)).center());
+    QCOMPARE(FBoxes->Count(), 1);
+    QCOMPARE(FBoxes->LastText(), Rtl ? QStringLiteral("مطلوب اسم القائمة") : QStringLiteral(" Lis name  required"));
+    QCOMPARE(L->dbDetail->State(), dsInsert);
+    L->btnCancel->Click();
+    QCOMPARE(MethodAdminClient->DCount(QStringLiteral("Lists"), QStringLiteral("List_Id=3")), Before + 1);
+    // Reopened, the grid shows it whole.
+    delete L->window();
+    L = ShowSetupList();
+    QVERIFY(L);
+    F = L;
+    QVERIFY(L->dbMaster->Locate(QStringLiteral("List_Id"), 3));
+    QVERIFY(L->dbDetail->Locate(QStringLiteral("Item_Id"), Id));
+    QCOMPARE(L->GDetail->model()->index(L->dbDetail->RecNo() - 1, NameColumn).data().toString(), Name);
 }
 
 void tst_ProgramLists::itemDeleteGuards_data()
@@ -424,6 +496,12 @@ void tst_ProgramLists::pickQueryIsStructured()
     QVERIFY(D.OpenQuery());
     QCOMPARE(D.db->RecordCount(), 2);
     QCOMPARE(D.db->FieldCount(), 3);
+    // Its grid shows every column of the result, read-only, whole rows.
+    QCOMPARE(D.G->Columns().Count(), 3);
+    QCOMPARE(D.G->Columns()[2]->Title()->Caption(), QStringLiteral("Name_e"));
+    QVERIFY(D.G->ReadOnly() && D.G->RowSelect());
+    QVERIFY(D.db->Locate(QStringLiteral("Item_Id"), 2));
+    QCOMPARE(D.G->model()->index(D.db->RecNo() - 1, 2).data().toString(), QStringLiteral("Ended"));
     QVERIFY(D.db->Locate(QStringLiteral("Item_Id"), 2));
     D.TakeCurrent();
     QCOMPARE(D.ResultKey, 2);
@@ -498,7 +576,7 @@ void tst_ProgramLists::screenshots()
     TSetupList *L = ShowSetupList();
     QVERIFY(L);
     L->window()->resize(900, 500);
-    QVERIFY(L->GMaster->Columns()->Items().size() == 3);
+    QCOMPARE(L->GMaster->Columns().Count(), 3);
     // The names show in the grid, in the list's own words.
     QCOMPARE(L->GMaster->model()->index(1, 2).data().toString(), QStringLiteral("Religions"));
     QCOMPARE(L->btnExit->text(), Rtl ? QStringLiteral("خروج") : QStringLiteral("Exit"));
