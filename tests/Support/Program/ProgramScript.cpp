@@ -209,7 +209,7 @@ void TProgramScript::Tick()
     if (FPaused)
         return;
     WatchBoxes();
-    if (FActing)
+    if (FActing || FLaunching)
         return;
     if (FNext >= FSteps.size())
         return;
@@ -230,7 +230,7 @@ void TProgramScript::Tick()
     // Acted on from a timer of its own: a step that opens a modal window
     // stays inside it, and Qt does not fire the polling timer again while
     // its own handler is still running, so the polling must be free.
-    FActing = true;
+    FLaunching = true;
     Launch(Run);
 }
 
@@ -244,6 +244,7 @@ void TProgramScript::Launch(const TStep &Run)
             QTimer::singleShot(20, this, [this, Run] { Launch(Run); });
             return;
         }
+        FLaunching = false;
         FActing = Run.Finish;
         Run.Act();
         FActing = false;

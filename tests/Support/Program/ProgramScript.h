@@ -107,6 +107,9 @@ private:
     int FInsertAt = -1;
     bool FPaused = false;
     bool FActing = false;
+    // A step is taken and waits for its turn (Launch): no other step starts
+    // meanwhile, whatever a step that is still running on the stack does.
+    bool FLaunching = false;
     QElapsedTimer FSince;
     QTimer FTimer;
     QList<QPointer<QDialog>> FAnswered;
