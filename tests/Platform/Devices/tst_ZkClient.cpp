@@ -43,6 +43,18 @@ TZkClockFixture Fixture(int Size, int N)
   return F;
 }
 
+// What a terminal line has to read within a tenth of a second, added to In.
+void ReadSome(int Fd, QByteArray &In)
+{
+  pollfd P{Fd, POLLIN, 0};
+  if (::poll(&P, 1, 100) > 0 && (P.revents & POLLIN)) {
+    char B[512];
+    const ssize_t N = ::read(Fd, B, sizeof B);
+    if (N > 0)
+      In.append(B, N);
+  }
+}
+
 TZkConnection Conn(quint16 Port, TZkSimulatedClock::TTransport T, int TimeoutMs = 3000)
 {
   TZkConnection C;
@@ -349,15 +361,8 @@ private slots:
         return In;
       QElapsedTimer T;
       T.start();
-      while (!In.contains(Until) && T.elapsed() < 5000) {
-        pollfd P{Master, POLLIN, 0};
-        if (::poll(&P, 1, 100) > 0 && (P.revents & POLLIN)) {
-          char B[512];
-          const ssize_t N = ::read(Master, B, sizeof B);
-          if (N > 0)
-            In.append(B, N);
-        }
-      }
+      while (!In.contains(Until) && T.elapsed() < 5000)
+        ReadSome(Master, In);
       return In;
     };
     termios Line{};
@@ -394,15 +399,8 @@ private slots:
       QByteArray In, Packet;
       QElapsedTimer T;
       T.start();
-      while (TakeTcpFrame(In, Packet) != TFrameResult::Frame && T.elapsed() < 3000) {
-        pollfd P{Slave, POLLIN, 0};
-        if (::poll(&P, 1, 100) > 0 && (P.revents & POLLIN)) {
-          char B[512];
-          const ssize_t N = ::read(Slave, B, sizeof B);
-          if (N > 0)
-            In.append(B, N);
-        }
-      }
+      while (TakeTcpFrame(In, Packet) != TFrameResult::Frame && T.elapsed() < 3000)
+        ReadSome(Slave, In);
       Clock.Stop();
       ::close(Slave);
       ::close(Master);
