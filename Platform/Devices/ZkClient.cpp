@@ -225,8 +225,7 @@ bool TZkClient::Receive(TPacket &Packet)
           return Fail(QStringLiteral("The clock answered with data that is not a protocol frame."));
         // Line noise (or the end of a modem's result line) before a frame
         // is passed over up to the next frame's start.
-        const int Next = int(FBuffer.indexOf(QByteArrayView("\x50\x50\x82\x7D", 4), 1));
-        FBuffer.remove(0, Next > 0 ? Next : qMax<qsizetype>(1, FBuffer.size() - 3));
+        SkipToNextTcpFrame(FBuffer);
         continue;
       }
       case TFrameResult::NeedMore: break;

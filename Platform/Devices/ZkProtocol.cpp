@@ -104,6 +104,12 @@ TFrameResult TakeTcpFrame(QByteArray &Buffer, QByteArray &Packet)
   return TFrameResult::Frame;
 }
 
+void SkipToNextTcpFrame(QByteArray &Buffer)
+{
+  const qsizetype Next = Buffer.indexOf(QByteArrayView("\x50\x50\x82\x7D", 4), 1);
+  Buffer.remove(0, Next > 0 ? Next : qMax<qsizetype>(1, Buffer.size() - 3));
+}
+
 QByteArray MakeKey(uint32_t Key, uint16_t SessionId, uint8_t Ticks)
 {
   uint32_t K = 0;

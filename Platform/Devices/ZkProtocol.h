@@ -64,6 +64,9 @@ bool ChecksumValid(const QByteArray &Packet);
 // frame stream (bad magic or a length that no clock sends).
 enum class TFrameResult { Frame, NeedMore, Garbage };
 TFrameResult TakeTcpFrame(QByteArray &Buffer, QByteArray &Packet);
+// On a line that may carry noise (a serial line): after Garbage, drops what
+// stands before the next frame's start, at least one byte.
+void SkipToNextTcpFrame(QByteArray &Buffer);
 
 // Comm-key proof sent with CMD_AUTH.
 QByteArray MakeKey(uint32_t Key, uint16_t SessionId, uint8_t Ticks = 50);

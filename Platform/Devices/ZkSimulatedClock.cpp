@@ -392,9 +392,9 @@ void TZkSimulatedClock::RunSerial(int Fd, bool Modem)
       const TFrameResult Got = TakeTcpFrame(Buffer, Packet);
       if (Got == TFrameResult::NeedMore)
         break;
-      if (Got == TFrameResult::Garbage) {   // line noise: start afresh
-        Buffer.clear();
-        break;
+      if (Got == TFrameResult::Garbage) {   // line noise: on to the next frame's start
+        SkipToNextTcpFrame(Buffer);
+        continue;
       }
       bool Closed = false;
       Deliver(FState.Handle(Packet), WriteAll, true, Closed);

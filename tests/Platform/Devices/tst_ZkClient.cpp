@@ -43,6 +43,18 @@ TZkClockFixture Fixture(int Size, int N)
   return F;
 }
 
+// What a terminal line has to read within a tenth of a second, added to In.
+void ReadSome(int Fd, QByteArray &In)
+{
+  pollfd P{Fd, POLLIN, 0};
+  if (::poll(&P, 1, 100) > 0 && (P.revents & POLLIN)) {
+    char B[512];
+    const ssize_t N = ::read(Fd, B, sizeof B);
+    if (N > 0)
+      In.append(B, N);
+  }
+}
+
 TZkConnection Conn(quint16 Port, TZkSimulatedClock::TTransport T, int TimeoutMs = 3000)
 {
   TZkConnection C;
@@ -349,15 +361,8 @@ private slots:
         return In;
       QElapsedTimer T;
       T.start();
-      while (!In.contains(Until) && T.elapsed() < 5000) {
-        pollfd P{Master, POLLIN, 0};
-        if (::poll(&P, 1, 100) > 0 && (P.revents & POLLIN)) {
-          char B[512];
-          const ssize_t N = ::read(Master, B, sizeof B);
-          if (N > 0)
-            In.append(B, N);
-        }
-      }
+      while (!In.contains(Until) && T.elapsed() < 5000)
+        ReadSome(Master, In);
       return In;
     };
     termios Line{};
@@ -375,6 +380,58 @@ private slots:
     Sim.kill();
     Sim.waitForFinished(3000);
     ::close(Master);
+  }
+
+  // Line noise on a serial line is passed over up to the next frame, by the
+  // clock and by the client alike: a request after noise in the same read is
+  // answered, and a modem's leftovers after CONNECT do not end the session.
+  void serialLineNoiseIsPassedOver()
+  {
+    termios Raw{};
+    ::cfmakeraw(&Raw);
+    {
+      int Master = -1, Slave = -1;
+      QVERIFY(::openpty(&Master, &Slave, nullptr, &Raw, nullptr) == 0);
+      TZkSimulatedClock Clock(Fixture(40, 3));
+      QVERIFY(Clock.StartSerial(Master, false));
+      const QByteArray Out = QByteArray("\x01\x50zz", 4) + WrapTcp(BuildPacket(CMD_CONNECT, 0, 0));
+      QCOMPARE(::write(Slave, Out.constData(), size_t(Out.size())), ssize_t(Out.size()));
+      QByteArray In, Packet;
+      QElapsedTimer T;
+      T.start();
+      while (TakeTcpFrame(In, Packet) != TFrameResult::Frame && T.elapsed() < 3000)
+        ReadSome(Slave, In);
+      Clock.Stop();
+      ::close(Slave);
+      ::close(Master);
+      QVERIFY2(!Packet.isEmpty(), "no answer after the noise");
+      QCOMPARE(ParsePacket(Packet)->Command, uint16_t(CMD_ACK_OK));
+    }
+    {
+      int Master = -1, Slave = -1;
+      char Name[256] = {};
+      QVERIFY(::openpty(&Master, &Slave, Name, &Raw, nullptr) == 0);
+      ::close(Slave);
+      TZkClockFixture F = Fixture(40, 3);
+      F.ModemAnswer = QByteArray("CONNECT 9600\r\n\x50\x50junk", 18);
+      TZkSimulatedClock Clock(F);
+      QVERIFY(Clock.StartSerial(Master, true));
+      TZkConnection C;
+      C.Transport = TZkTransport::Serial;
+      C.SerialDevice = QString::fromLatin1(Name);
+      C.BaudRate = 9600;
+      C.PhoneNumber = QStringLiteral("555");
+      C.TimeoutMs = 3000;
+      TZkClient Client;
+      const bool Connected = Client.Connect(C);
+      TZkAttendance Att;
+      const bool Read = Connected && Client.ReadAttendance(Att);
+      Client.Disconnect();
+      Clock.Stop();
+      ::close(Master);
+      QVERIFY2(Connected && Read, qPrintable(Client.LastError()));
+      QCOMPARE(Att.Records.size(), 3);
+    }
   }
 
   void badRecordsSkippedAndCounted()
