@@ -67,6 +67,9 @@ void tst_ServerSecrets::initTestCase()
         QCOMPARE(AddAccount(M.Id, 10, QString::fromLatin1(M.Name), M.Features, M.OpTable), M.Id);
     Sql(QStringLiteral("INSERT INTO Clocks (Clock_ID, Clock_Type, Connection_Type, Settings, Clock_Name) VALUES (1, 6, 2, '%1', 'Gate')")
             .arg(ClockText));
+    // Lines ended by a lone carriage return, as the clock reads them too.
+    Sql(QStringLiteral("INSERT INTO Clocks (Clock_ID, Clock_Type, Connection_Type, Settings, Clock_Name) VALUES (2, 6, 2,"
+                       " 'IP Address=10.1.2.9' || char(13) || 'Password=90210' || char(13) || 'User Name=op', 'Dock')"));
 }
 
 std::unique_ptr<TRawClient> tst_ServerSecrets::Login(const QString &User, const QString &Pass)
@@ -152,6 +155,9 @@ void tst_ServerSecrets::clockPasswordsStayWithTheirRights()
                  .value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray().at(0).toArray().at(1).toString(),
              Expected);
 
+    const QString Dock = First(Rows(*U, QStringLiteral("select Settings from Clocks where Clock_ID=2")));
+    QVERIFY2(Dock.startsWith(QLatin1String("IP Address=10.1.2.9")) && Dock.endsWith(QLatin1String("User Name=op")), qPrintable(Dock));
+    QVERIFY2(Dock.contains(QLatin1String("90210")) == Sees, qPrintable(Dock));
     // Names and conditions that try to get past the view.
     for (const char *Q : {"select Settings from main.Clocks", "with Clocks as (select * from main.Clocks) select Settings from Clocks",
                           "select group_concat(Settings) from main.Clocks"}) {
