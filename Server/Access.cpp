@@ -144,9 +144,10 @@ int Authorize(void *Data, int Action, const char *A3, const char *A4, const char
             (!Same(View, "Settings") || DefinesCommonTable(SqlBeingPrepared())) &&
             A->Target.compare(QLatin1String("Settings"), Qt::CaseInsensitive) != 0)
             return A->OriginsOnly ? SQLITE_OK : SQLITE_IGNORE;
-        // A user table's rows go through the view that keeps the caller's own.
-        if (A3 && !Same(Db, "temp") && !MayReadAllRows(*A) &&
-            static_cast<TSqliteDb *>(Data)->RowScoped.contains(QByteArray(A3).toLower()) &&
+        // A user table's rows go through the view that keeps the caller's own;
+        // a table the connection has no view of yet (made since it last
+        // brought its views up to date) is not read at all.
+        if (Same(Db, "main") && !MayReadAllRows(*A) && !IsSystemTable(QString::fromUtf8(A3)) &&
             (!Same(View, A3) || DefinesCommonTable(SqlBeingPrepared())))
             return SQLITE_DENY;
         if (Same(A3, "Clocks") && Same(A4, "Settings") && !Same(Db, "temp") && !MayReadClockPasswords(*A) &&

@@ -376,6 +376,11 @@ void tst_ServerSecrets::otherUsersRecordsNeedTheRight()
                         .value(QLatin1String("result")).toBool());
         Sql(QStringLiteral("INSERT INTO Badges (AutoNo, Name, User_ID) VALUES (1, 'mine', 14), (2, 'theirs', 2);"
                            "INSERT INTO Passes (AutoNo, Name, User_ID) VALUES (1, 'mine', 14), (2, 'theirs', 2);"));
+        // A table the server's readers have not learnt of yet (made behind
+        // their back, or committed an instant before their views catch up).
+        QCOMPARE(Early->Call(QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Badges"), QString()}).value(QLatin1String("result")).toInt(), 1);
+        Sql(QStringLiteral("CREATE TABLE Tokens (AutoNo INTEGER, Name TEXT, User_ID INTEGER);"
+                           "INSERT INTO Tokens VALUES (1, 'mine', 14), (2, 'theirs', 2);"));
         Made = true;
     }
     auto U = Login(User);
@@ -405,6 +410,14 @@ void tst_ServerSecrets::otherUsersRecordsNeedTheRight()
                           "select (select group_concat(Name) from main.Badges) as N"}) {
         const QJsonValue Got = Rows(*U, QString::fromLatin1(Q));
         QVERIFY2(!QJsonDocument(QJsonArray{Got}).toJson().contains("theirs") || Sees.contains(QLatin1String("theirs")), Q);
+    }
+    // Nor are a table's rows read in full before its view is there.
+    for (const char *Q : {"select Name from Tokens order by AutoNo", "select Name from main.Tokens order by AutoNo"}) {
+        const QJsonValue Got = Rows(*U, QString::fromLatin1(Q));
+        if (Sees.contains(QLatin1String("theirs")))
+            QCOMPARE(Names(Got), Sees);
+        else
+            QVERIFY2(!QJsonDocument(QJsonArray{Got}).toJson().contains("theirs"), Q);
     }
     // Nor does a statement on the writer copy them.
     U->Call(QStringLiteral("TMethodAdmin.Exec"),
