@@ -64,14 +64,23 @@ bool MayReadClockPasswords(const TAccess &A) { return A.Op(Rights::EditTable) ||
 
 QString WithoutClockPassword(const QString &Settings)
 {
-    QStringList Kept;
-    for (const QString &Line : Settings.split(u'\n')) {
+    // Lines end as the clock's settings reader ends them: CR LF, LF or a
+    // lone CR; each line kept keeps its own ending.
+    QString Kept;
+    for (qsizetype At = 0; At < Settings.size();) {
+        qsizetype End = At;
+        while (End < Settings.size() && Settings[End] != u'\r' && Settings[End] != u'\n')
+            ++End;
+        qsizetype Next = End;
+        if (Next < Settings.size())
+            Next += Settings[Next] == u'\r' && Next + 1 < Settings.size() && Settings[Next + 1] == u'\n' ? 2 : 1;
+        const QStringView Line = QStringView(Settings).mid(At, End - At);
         const qsizetype Eq = Line.indexOf(u'=');
-        if (Eq >= 0 && Line.left(Eq).trimmed().compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
-            continue;
-        Kept << Line;
+        if (Eq < 0 || Line.left(Eq).trimmed().compare(QLatin1String("Password"), Qt::CaseInsensitive) != 0)
+            Kept += QStringView(Settings).mid(At, Next - At);
+        At = Next;
     }
-    return Kept.join(u'\n');
+    return Kept;
 }
 
 QString ShadowedColumn(const QString &Table, const QString &Name, QString *Decl)
@@ -135,9 +144,10 @@ int Authorize(void *Data, int Action, const char *A3, const char *A4, const char
             (!Same(View, "Settings") || DefinesCommonTable(SqlBeingPrepared())) &&
             A->Target.compare(QLatin1String("Settings"), Qt::CaseInsensitive) != 0)
             return A->OriginsOnly ? SQLITE_OK : SQLITE_IGNORE;
-        // A user table's rows go through the view that keeps the caller's own.
-        if (A3 && !Same(Db, "temp") && !MayReadAllRows(*A) &&
-            static_cast<TSqliteDb *>(Data)->RowScoped.contains(QByteArray(A3).toLower()) &&
+        // A user table's rows go through the view that keeps the caller's own;
+        // a table the connection has no view of yet (made since it last
+        // brought its views up to date) is not read at all.
+        if (Same(Db, "main") && !MayReadAllRows(*A) && !IsSystemTable(QString::fromUtf8(A3)) &&
             (!Same(View, A3) || DefinesCommonTable(SqlBeingPrepared())))
             return SQLITE_DENY;
         if (Same(A3, "Clocks") && Same(A4, "Settings") && !Same(Db, "temp") && !MayReadClockPasswords(*A) &&

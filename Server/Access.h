@@ -14,7 +14,7 @@
 // - a user table's rows are read all only by who may read every record
 //   (MayReadAllRows); others read the rows they entered (User_ID), through
 //   the read connections' views, and a user table's rows not at all on the
-//   writer;
+//   writer, nor a table a connection has no view of yet;
 // - a write reaches only the call's target table, with the matching operation;
 // - no ATTACH, PRAGMA, transaction control or schema change.
 // The server's own statements (schema methods, log rows, lookups by key) run

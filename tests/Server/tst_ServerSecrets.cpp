@@ -67,6 +67,9 @@ void tst_ServerSecrets::initTestCase()
         QCOMPARE(AddAccount(M.Id, 10, QString::fromLatin1(M.Name), M.Features, M.OpTable), M.Id);
     Sql(QStringLiteral("INSERT INTO Clocks (Clock_ID, Clock_Type, Connection_Type, Settings, Clock_Name) VALUES (1, 6, 2, '%1', 'Gate')")
             .arg(ClockText));
+    // Lines ended by a lone carriage return, as the clock reads them too.
+    Sql(QStringLiteral("INSERT INTO Clocks (Clock_ID, Clock_Type, Connection_Type, Settings, Clock_Name) VALUES (2, 6, 2,"
+                       " 'IP Address=10.1.2.9' || char(13) || 'Password=90210' || char(13) || 'User Name=op', 'Dock')"));
 }
 
 std::unique_ptr<TRawClient> tst_ServerSecrets::Login(const QString &User, const QString &Pass)
@@ -152,6 +155,9 @@ void tst_ServerSecrets::clockPasswordsStayWithTheirRights()
                  .value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray().at(0).toArray().at(1).toString(),
              Expected);
 
+    const QString Dock = First(Rows(*U, QStringLiteral("select Settings from Clocks where Clock_ID=2")));
+    QVERIFY2(Dock.startsWith(QLatin1String("IP Address=10.1.2.9")) && Dock.endsWith(QLatin1String("User Name=op")), qPrintable(Dock));
+    QVERIFY2(Dock.contains(QLatin1String("90210")) == Sees, qPrintable(Dock));
     // Names and conditions that try to get past the view.
     for (const char *Q : {"select Settings from main.Clocks", "with Clocks as (select * from main.Clocks) select Settings from Clocks",
                           "select group_concat(Settings) from main.Clocks"}) {
@@ -370,6 +376,11 @@ void tst_ServerSecrets::otherUsersRecordsNeedTheRight()
                         .value(QLatin1String("result")).toBool());
         Sql(QStringLiteral("INSERT INTO Badges (AutoNo, Name, User_ID) VALUES (1, 'mine', 14), (2, 'theirs', 2);"
                            "INSERT INTO Passes (AutoNo, Name, User_ID) VALUES (1, 'mine', 14), (2, 'theirs', 2);"));
+        // A table the server's readers have not learnt of yet (made behind
+        // their back, or committed an instant before their views catch up).
+        QCOMPARE(Early->Call(QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("Badges"), QString()}).value(QLatin1String("result")).toInt(), 1);
+        Sql(QStringLiteral("CREATE TABLE Tokens (AutoNo INTEGER, Name TEXT, User_ID INTEGER);"
+                           "INSERT INTO Tokens VALUES (1, 'mine', 14), (2, 'theirs', 2);"));
         Made = true;
     }
     auto U = Login(User);
@@ -399,6 +410,14 @@ void tst_ServerSecrets::otherUsersRecordsNeedTheRight()
                           "select (select group_concat(Name) from main.Badges) as N"}) {
         const QJsonValue Got = Rows(*U, QString::fromLatin1(Q));
         QVERIFY2(!QJsonDocument(QJsonArray{Got}).toJson().contains("theirs") || Sees.contains(QLatin1String("theirs")), Q);
+    }
+    // Nor are a table's rows read in full before its view is there.
+    for (const char *Q : {"select Name from Tokens order by AutoNo", "select Name from main.Tokens order by AutoNo"}) {
+        const QJsonValue Got = Rows(*U, QString::fromLatin1(Q));
+        if (Sees.contains(QLatin1String("theirs")))
+            QCOMPARE(Names(Got), Sees);
+        else
+            QVERIFY2(!QJsonDocument(QJsonArray{Got}).toJson().contains("theirs"), Q);
     }
     // Nor does a statement on the writer copy them.
     U->Call(QStringLiteral("TMethodAdmin.Exec"),
