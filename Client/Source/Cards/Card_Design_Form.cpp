@@ -712,10 +712,7 @@ void TCardDesignForm::btnCloseClick()
             ApplyProviderUpdates(dbReport, RepProvider, false);
     } catch (...) {
     }
-    if (auto *Sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        Sub->close();
-    else
-        close();
+    CloseChildWindow(this);
 }
 
 void TCardDesignForm::btnCreateClick()

@@ -266,9 +266,11 @@ void PrintTwoCards(TProgramScript &S)
                                                                        QStringLiteral("AutoNo=1")),
                                             MethodAdminClient->DLookup(QStringLiteral("Staff"), QStringLiteral("Print_count"),
                                                                        QStringLiteral("AutoNo=2"))));
-            for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
-                W->close();
+            QTest::mouseClick(static_cast<TGeneralTableForm *>(Child(S, "GeneralTableForm"))->btnClose, Qt::LeftButton);
         });
+    S.Then(
+        QStringLiteral("the data-entry window is gone"),
+        [&S] { return !QApplication::activeModalWidget() && S.Main()->MdiArea->subWindowList().isEmpty(); }, [] {});
 }
 
 void PrintCardList(TProgramScript &S)
@@ -307,14 +309,20 @@ void PrintCardList(TProgramScript &S)
         },
         [Pdf] {
             TProgramScript::Report(QStringLiteral("LIST ") + Pdf);
-            QApplication::activeModalWidget()->close();
+            QWidget *P = QApplication::activeModalWidget();
+            for (QToolButton *B : P->findChildren<QToolButton *>())
+                if (B->text() == QLatin1String("Close") || B->text() == QStringLiteral("اغلاق")) {
+                    QTest::mouseClick(B, Qt::LeftButton);
+                    return;
+                }
+            TProgramScript::Abort(QStringLiteral("no Close button in the preview"));
         });
     S.Then(
         QStringLiteral("close the list"), [] { return !QApplication::activeModalWidget(); },
-        [&S] {
-            for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
-                W->close();
-        });
+        [&S] { Press(Child(S, "RepUserTable"), "btnOk"); });
+    S.Then(
+        QStringLiteral("the list's window is gone"),
+        [&S] { return !QApplication::activeModalWidget() && S.Main()->MdiArea->subWindowList().isEmpty(); }, [] {});
 }
 
 const QHash<QString, TScenario> Scenarios = {
