@@ -56,6 +56,18 @@ void Press(QWidget *In, const char *Button)
     QTest::mouseClick(B, Qt::LeftButton);
 }
 
+// A button of the report preview's bar, by its caption in either language.
+void PressPreviewButton(const char *English, const char *Arabic)
+{
+    QWidget *P = QApplication::activeModalWidget();
+    for (QToolButton *B : P->findChildren<QToolButton *>())
+        if (B->text() == QLatin1String(English) || B->text() == QString::fromUtf8(Arabic)) {
+            QTest::mouseClick(B, Qt::LeftButton);
+            return;
+        }
+    TProgramScript::Abort(QStringLiteral("no %1 button in the preview").arg(QLatin1String(English)));
+}
+
 QWidget *Child(TProgramScript &S, const char *Name)
 {
     for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
@@ -292,13 +304,7 @@ void PrintCardList(TProgramScript &S)
         QStringLiteral("print from the preview"),
         [] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->inherits("TfrxPreviewForm"); },
         [] {
-            QWidget *P = QApplication::activeModalWidget();
-            for (QToolButton *B : P->findChildren<QToolButton *>())
-                if (B->text() == QLatin1String("Print") || B->text() == QStringLiteral("طباعة")) {
-                    QTest::mouseClick(B, Qt::LeftButton);
-                    return;
-                }
-            TProgramScript::Abort(QStringLiteral("no Print button in the preview"));
+            PressPreviewButton("Print", "طباعة");
         });
     PrintToPdf(S, Pdf);
     S.Then(
@@ -309,13 +315,7 @@ void PrintCardList(TProgramScript &S)
         },
         [Pdf] {
             TProgramScript::Report(QStringLiteral("LIST ") + Pdf);
-            QWidget *P = QApplication::activeModalWidget();
-            for (QToolButton *B : P->findChildren<QToolButton *>())
-                if (B->text() == QLatin1String("Close") || B->text() == QStringLiteral("اغلاق")) {
-                    QTest::mouseClick(B, Qt::LeftButton);
-                    return;
-                }
-            TProgramScript::Abort(QStringLiteral("no Close button in the preview"));
+            PressPreviewButton("Close", "اغلاق");
         });
     S.Then(
         QStringLiteral("close the list"), [] { return !QApplication::activeModalWidget(); },
