@@ -42,7 +42,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -712,10 +711,7 @@ void TCardDesignForm::btnCloseClick()
             ApplyProviderUpdates(dbReport, RepProvider, false);
     } catch (...) {
     }
-    if (auto *Sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        Sub->close();
-    else
-        close();
+    CloseChildWindow(this);
 }
 
 void TCardDesignForm::btnCreateClick()

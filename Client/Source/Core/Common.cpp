@@ -227,6 +227,14 @@ void LoadImageSettings()
 
 void SetMainMdiArea(QMdiArea *Area) { RegisteredArea() = Area; }
 
+void CloseChildWindow(QWidget *Form)
+{
+    if (auto *Sub = qobject_cast<QMdiSubWindow *>(Form->parentWidget()))
+        Sub->close();
+    else
+        Form->close();
+}
+
 QMdiSubWindow *ShowMdiChild(QMdiArea *Area, QWidget *Child, Qt::WindowFlags Flags)
 {
     const QSize Designed = Child->size().expandedTo(Child->minimumSize());

@@ -82,6 +82,10 @@ QMdiArea *MainMdiArea();
 // hint, which a form of placed controls does not have, so it would come out
 // empty. The child window frees itself when closed.
 QMdiSubWindow *ShowMdiChild(QMdiArea *Area, QWidget *Child, Qt::WindowFlags Flags = {});
+// Closes the child window Form sits in (the form goes with it), or Form
+// itself when it is a window of its own: closing only the form would leave
+// its child window behind, empty and hidden.
+void CloseChildWindow(QWidget *Form);
 // Asks every child window to close; true when none is left.
 bool CloseAllMDIChildren();
 bool CloseAllMDIChildren(QMdiArea *Area);

@@ -4,7 +4,6 @@
 #include "Library/K11/K11.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <limits>

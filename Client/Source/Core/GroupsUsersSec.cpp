@@ -243,10 +243,7 @@ void TGroupsUsersSec::OptionsClick()
 void TGroupsUsersSec::CloseClick()
 {
     cdsTree->Close();
-    if (auto *Sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        Sub->close();
-    else
-        close();
+    CloseChildWindow(this);
 }
 
 // Without a title bar the title panel moves the window: the child window

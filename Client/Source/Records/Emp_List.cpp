@@ -116,7 +116,7 @@ TEmpList::TEmpList() : QWidget(nullptr)
     connect(btnPrint, &Tk11BitBtn::OnClick, this, Guarded([this] { PrintClick(); }));
     connect(btnSearch, &Tk11BitBtn::OnClick, this, Guarded([this] { button_Click(); }));
     connect(btnClear, &Tk11BitBtn::OnClick, this, Guarded([this] { ClearFilters(); }));
-    connect(btnExit, &Tk11BitBtn::OnClick, this, [this] { window()->close(); });
+    connect(btnExit, &Tk11BitBtn::OnClick, this, [this] { CloseChildWindow(this); });
 
     G = new TsDBGridMod(this);
     G->setObjectName(QStringLiteral("G"));

@@ -36,7 +36,6 @@
 #include <QApplication>
 #include <QDate>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -231,7 +230,7 @@ void TEmpForm::BuildForm()
                     db->Cancel();
             }));
     connect(btnPrint, &Tk11BitBtn::OnClick, this, Guarded([this] { b_Click(); }));
-    connect(btnExit, &Tk11BitBtn::OnClick, this, [this] { window()->close(); });
+    connect(btnExit, &Tk11BitBtn::OnClick, this, [this] { CloseChildWindow(this); });
 
     auto *Body = new QHBoxLayout;
     auto *G = new QGridLayout;

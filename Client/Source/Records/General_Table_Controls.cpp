@@ -201,8 +201,7 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             C->Set_Caption_e(R.Name);
             if (Rtl) {
                 // Its left end stops before the next column's label.
-                const int Left = Column < 2 ? EntryColumnPosition(Column + 1, true, W1, W2, SBW).Label + W1 + 5 : 5;
-                const int L = std::max(X.Control - 100, Left);
+                const int L = std::max(X.Control - 100, ColumnRoomEnd(Column, true, W1, W2, SBW));
                 C->setGeometry(L, T, X.Control - 100 + 2 * W1 - L, 25);
             } else {
                 C->setGeometry(X.Label, T, 2 * W1, 25);

@@ -1018,11 +1018,7 @@ void TGeneralTableForm::closeEvent(QCloseEvent *Event)
 
 void TGeneralTableForm::CloseForm()
 {
-    // Inside the main window the child window closes (and frees the form).
-    if (auto *Sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        Sub->close();
-    else
-        close();
+    CloseChildWindow(this);
 }
 
 bool TGeneralTableForm::eventFilter(QObject *Watched, QEvent *Event)

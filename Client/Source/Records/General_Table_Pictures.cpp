@@ -26,7 +26,6 @@
 #include <QBuffer>
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>

@@ -153,12 +153,7 @@ TMasterDetailForm::TMasterDetailForm(const char *Name, const QString &TitleA, co
     connect(btnDelete, &Tk11BitBtn::OnClick, this, Guarded([this] { btnDeleteClick(); }));
     connect(btnSave, &Tk11BitBtn::OnClick, this, Guarded([this] { btnSaveClick(); }));
     connect(btnCancel, &Tk11BitBtn::OnClick, this, Guarded([this] { btnCancelClick(); }));
-    connect(btnExit, &Tk11BitBtn::OnClick, this, [this] {
-        if (QWidget *W = parentWidget(); W && qobject_cast<QMdiSubWindow *>(W))
-            W->close();
-        else
-            close();
-    });
+    connect(btnExit, &Tk11BitBtn::OnClick, this, [this] { CloseChildWindow(this); });
 
     dbMaster->AfterScroll = [this](TDataSet *) { OpenDetail(); };
     dbMaster->BeforeInsert = dbMaster->BeforeEdit = [this](TDataSet *) { Serve(dbMaster); };

@@ -23,19 +23,24 @@ TColumnX EntryColumnPosition(int Column, bool RightToLeft, int W1, int W2, int S
     return ColumnPosition(Column, RightToLeft, W1, W2, ScrollWidth);
 }
 
-// From the date box to the next column's label in reading order (or the
-// area's edge), at most W1 wide.
+int ColumnRoomEnd(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth)
+{
+    if (Column >= 2)
+        return RightToLeft ? 5 : ScrollWidth - 5;
+    const int NextLabel = EntryColumnPosition(Column + 1, RightToLeft, W1, W2, ScrollWidth).Label;
+    return RightToLeft ? NextLabel + W1 + 5 : NextLabel - 5;
+}
+
+// From the date box to the end of its column's room, at most W1 wide.
 QRect OtherCalendarRect(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth, const QRect &DateBox)
 {
-    const int NextLabel = Column < 2 ? EntryColumnPosition(Column + 1, RightToLeft, W1, W2, ScrollWidth).Label : -1;
+    const int Bound = ColumnRoomEnd(Column, RightToLeft, W1, W2, ScrollWidth);
     if (RightToLeft) {
         const int Right = DateBox.left() - 4;
-        const int Bound = Column < 2 ? NextLabel + W1 + 5 : 5;
         const int W = std::max(0, std::min(W1, Right - Bound));
         return QRect(Right - W, DateBox.top(), W, DateBox.height());
     }
     const int Left = DateBox.right() + 1 + 4;
-    const int Bound = Column < 2 ? NextLabel - 5 : ScrollWidth - 5;
     return QRect(Left, DateBox.top(), std::max(0, std::min(W1, Bound - Left)), DateBox.height());
 }
 

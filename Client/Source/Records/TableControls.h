@@ -23,6 +23,11 @@ int RowTop(int Row);
 // the third column mirrors the left-to-right one (room for the second
 // column's other-calendar dates).
 TColumnX EntryColumnPosition(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth);
+// Where a column's room ends in reading order: right to left its left
+// bound (past the next column's label, or the area's edge for the last
+// column), left to right its right bound (before the next column's label,
+// or the area's edge).
+int ColumnRoomEnd(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth);
 // Where a date field's other-calendar date goes: beside DateBox, after it in
 // reading order, in the room left before the next column.
 QRect OtherCalendarRect(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth, const QRect &DateBox);

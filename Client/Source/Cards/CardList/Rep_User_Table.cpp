@@ -201,7 +201,7 @@ void TRepUserTable::BuildForm()
     btnOk = Button("btnOk", QStringLiteral("إغلاق"), QStringLiteral("Close"));
     btnOk->setShortcut(QKeySequence(Qt::Key_Return));
 
-    connect(btnOk, &Tk11BitBtn::OnClick, this, [this] { close(); });
+    connect(btnOk, &Tk11BitBtn::OnClick, this, [this] { CloseChildWindow(this); });
     connect(btnPRint, &Tk11BitBtn::OnClick, this, Guarded([this] { PrintClick(); }));
     xUserName->_OnButtonClick = [this](QObject *) { GuardSlot([this] { PickUser(); }); };
     xTableName->_OnButtonClick = [this](QObject *) { GuardSlot([this] { PickTable(); }); };

@@ -56,6 +56,18 @@ void Press(QWidget *In, const char *Button)
     QTest::mouseClick(B, Qt::LeftButton);
 }
 
+// A button of the report preview's bar, by its caption in either language.
+void PressPreviewButton(const char *English, const char *Arabic)
+{
+    QWidget *P = QApplication::activeModalWidget();
+    for (QToolButton *B : P->findChildren<QToolButton *>())
+        if (B->text() == QLatin1String(English) || B->text() == QString::fromUtf8(Arabic)) {
+            QTest::mouseClick(B, Qt::LeftButton);
+            return;
+        }
+    TProgramScript::Abort(QStringLiteral("no %1 button in the preview").arg(QLatin1String(English)));
+}
+
 QWidget *Child(TProgramScript &S, const char *Name)
 {
     for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
@@ -266,9 +278,11 @@ void PrintTwoCards(TProgramScript &S)
                                                                        QStringLiteral("AutoNo=1")),
                                             MethodAdminClient->DLookup(QStringLiteral("Staff"), QStringLiteral("Print_count"),
                                                                        QStringLiteral("AutoNo=2"))));
-            for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
-                W->close();
+            QTest::mouseClick(static_cast<TGeneralTableForm *>(Child(S, "GeneralTableForm"))->btnClose, Qt::LeftButton);
         });
+    S.Then(
+        QStringLiteral("the data-entry window is gone"),
+        [&S] { return !QApplication::activeModalWidget() && S.Main()->MdiArea->subWindowList().isEmpty(); }, [] {});
 }
 
 void PrintCardList(TProgramScript &S)
@@ -290,13 +304,7 @@ void PrintCardList(TProgramScript &S)
         QStringLiteral("print from the preview"),
         [] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->inherits("TfrxPreviewForm"); },
         [] {
-            QWidget *P = QApplication::activeModalWidget();
-            for (QToolButton *B : P->findChildren<QToolButton *>())
-                if (B->text() == QLatin1String("Print") || B->text() == QStringLiteral("طباعة")) {
-                    QTest::mouseClick(B, Qt::LeftButton);
-                    return;
-                }
-            TProgramScript::Abort(QStringLiteral("no Print button in the preview"));
+            PressPreviewButton("Print", "طباعة");
         });
     PrintToPdf(S, Pdf);
     S.Then(
@@ -307,14 +315,14 @@ void PrintCardList(TProgramScript &S)
         },
         [Pdf] {
             TProgramScript::Report(QStringLiteral("LIST ") + Pdf);
-            QApplication::activeModalWidget()->close();
+            PressPreviewButton("Close", "اغلاق");
         });
     S.Then(
         QStringLiteral("close the list"), [] { return !QApplication::activeModalWidget(); },
-        [&S] {
-            for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
-                W->close();
-        });
+        [&S] { Press(Child(S, "RepUserTable"), "btnOk"); });
+    S.Then(
+        QStringLiteral("the list's window is gone"),
+        [&S] { return !QApplication::activeModalWidget() && S.Main()->MdiArea->subWindowList().isEmpty(); }, [] {});
 }
 
 const QHash<QString, TScenario> Scenarios = {

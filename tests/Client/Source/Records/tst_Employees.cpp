@@ -5,6 +5,7 @@
 // bound values, deleting, and the list printed in both directions.
 #include "../Core/SecurityTestSupport.h"
 #include "ModalSteps.h"
+#include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Records/Emp_List.h"
@@ -28,6 +29,9 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QPainter>
@@ -78,6 +82,7 @@ private slots:
     void deleteAsksAndReportsRefusal();
     void listPrintsInBothDirections_data();
     void listPrintsInBothDirections();
+    void exitClosesOnlyItsChildWindow();
     void listGridFollowsTheLanguage_data();
     void listGridFollowsTheLanguage();
     void screenshots_data();
@@ -581,6 +586,31 @@ void tst_Employees::screenshots()
     FOpen << F;
     F->window()->resize(900, 700);
     QVERIFY(F->window()->grab().save(Shots() + QStringLiteral("employee-form-%1.png").arg(Tag)));
+}
+
+// Inside the main window, Exit closes the employee's window or the list's
+// child window, never the main window holding it.
+void tst_Employees::exitClosesOnlyItsChildWindow()
+{
+    QMainWindow Main;
+    auto *Area = new QMdiArea(&Main);
+    Main.setCentralWidget(Area);
+    Main.show();
+    SetMainMdiArea(Area);
+    const auto Closes = [&](QWidget *Form, Tk11BitBtn *Exit) {
+        if (!Form || Area->subWindowList().size() != 1)
+            return false;
+        Exit->Click();
+        QTest::qWait(20);
+        return Main.isVisible() && Area->subWindowList().isEmpty();
+    };
+    TEmpForm *F = ShowEmpForm({}, {}, {}, {}, {}, {}, 1);
+    const bool FormClosed = Closes(F, F ? F->btnExit : nullptr);
+    TEmpList *L = ShowEmpList();
+    const bool ListClosed = Closes(L, L ? L->btnExit : nullptr);
+    SetMainMdiArea(nullptr);
+    QVERIFY(FormClosed);
+    QVERIFY(ListClosed);
 }
 
 QTEST_MAIN(tst_Employees)
