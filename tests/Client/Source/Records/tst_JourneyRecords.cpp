@@ -538,8 +538,8 @@ void tst_JourneyRecords::journey()
     // In Arabic the impossible date is told in Arabic.
     if (Language == QLatin1String("ar"))
         QVERIFY2(Shown(QStringLiteral("ليس تاريخا صحيحا")), qPrintable(Boxes.join(u'\n')));
-    // What the server holds: two people, Salary 3000 each, their photos.
-
+    // What the server holds: the two people left after the delete, Salary
+    // 3000 each with their photos, and the one typed with an emoji.
     QCOMPARE(Rows.size(), 3);
     QCOMPARE(Rows[2].value(QStringLiteral("FullName")).toString(), QStringLiteral("Zoë 😀 Emoji"));
     QCOMPARE(Rows[2].value(QStringLiteral("Salary")).toInt(), 123);
