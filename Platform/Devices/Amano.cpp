@@ -151,7 +151,8 @@ TDeviceRead ReadAmanoFile(const QString &DecodedFile)
   return ReadPunchLines(DecodedFile, ParseAmanoLine);
 }
 
-TAmanoDownload AmanoDownload(IAmanoControl &Control, const TAmanoSettings &Settings, const QString &TransFolder, bool Reset)
+TAmanoDownload AmanoDownload(IAmanoControl &Control, const TAmanoSettings &Settings, const QString &TransFolder, bool Reset,
+                             const std::function<bool()> &MayDelete)
 {
   TAmanoDownload D;
   TAmanoSession S(Control, Settings);
@@ -177,7 +178,7 @@ TAmanoDownload AmanoDownload(IAmanoControl &Control, const TAmanoSettings &Setti
   D.Read = ReadAmanoFile(D.DecodedFile);
   D.Read.Skipped += Undecoded;
   const bool Verified = D.Read.Ok() && Undecoded == 0 && D.Read.Skipped == 0 && D.Read.Punches.size() == Lines;
-  if (Reset && Verified) {
+  if (Reset && Verified && (!MayDelete || MayDelete())) {
     D.Deleted = S.DeleteFile(AmanoFiles::Transactions);
     if (!D.Deleted)
       D.ResetError = S.Error();

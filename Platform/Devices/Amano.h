@@ -82,10 +82,11 @@ struct TAmanoDownload {
   QString ResetError;       // the punches are read, but the terminal kept its file
 };
 // Fetches the transaction file into TransFolder, decodes and reads it. The
-// terminal's file is deleted only when Reset is asked and every line of the
-// copy decoded and read.
+// terminal's file is deleted only when Reset is asked, every line of the
+// copy decoded and read, and MayDelete (when given) agrees.
 TAmanoDownload AmanoDownload(IAmanoControl &Control, const TAmanoSettings &Settings,
-                             const QString &TransFolder, bool Reset);
+                             const QString &TransFolder, bool Reset,
+                             const std::function<bool()> &MayDelete = {});
 
 // A simulated terminal: files kept in memory, each line stored encoded (hex of
 // its bytes); answers arrive through the event loop after ReplyDelayMs.

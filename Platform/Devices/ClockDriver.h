@@ -7,7 +7,30 @@
 
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <atomic>
 #include <memory>
+
+// Shared by a download and whoever waits for it. A clock's memory may be
+// cleared only once its copy is on the disk and the waiter is sure to take
+// it: the download claims the gate just before clearing, the waiter that
+// gives up abandons it, and whichever comes first wins.
+class TDownloadGate {
+public:
+    // The download, before clearing: true when the copy will be taken.
+    bool Claim() { return Move(Claimed); }
+    // The waiter giving up: true when no clear can follow any more.
+    bool Abandon() { return Move(Abandoned); }
+    bool IsAbandoned() const { return FState == Abandoned; }
+
+private:
+    enum { Open, Claimed, Abandoned };
+    bool Move(int To)
+    {
+        int From = Open;
+        return FState.compare_exchange_strong(From, To) || From == To;
+    }
+    std::atomic<int> FState{Open};
+};
 
 // Where and how a download may run programs and write files.
 struct TClockRunContext {
@@ -17,6 +40,10 @@ struct TClockRunContext {
     int TimeLimitMs = 120000;  // a program still running then is killed
     bool ClockReset = false;   // clear the clock's memory after reading
     QString SerialDevice;      // the device of the clock's COM port (e.g. /dev/ttyS0)
+    // Whoever waits for the download; none: the caller waits for its end.
+    std::shared_ptr<TDownloadGate> Gate;
+    // Whether the clock may be cleared now that its copy is safe.
+    bool MayClear() const { return ClockReset && (!Gate || Gate->Claim()); }
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
 };
 
@@ -45,6 +72,8 @@ public:
     // Whether the clear of the clock's memory the last download was asked
     // for was done (a kind may keep the memory when the copy was not whole).
     virtual bool ResetDone() const { return true; }
+    // The longest a download of this kind runs before it gives up by itself.
+    virtual int DownloadLimitMs(const TClockRunContext &Ctx) const { return Ctx.TimeLimitMs; }
 };
 
 // The driver of an internal code; none for codes whose kind is not built.

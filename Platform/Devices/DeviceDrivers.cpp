@@ -9,12 +9,23 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QThread>
 #include <atomic>
 #include <map>
-#include <thread>
 #include <unistd.h>
 
 namespace {
+
+// A worker thread nobody waits for any more: it frees itself once it ends.
+void ForgetThread(QThread *T)
+{
+    if (QCoreApplication::instance())
+        T->moveToThread(QCoreApplication::instance()->thread());
+    QObject::connect(T, &QThread::finished, T, &QObject::deleteLater);
+    if (T->isFinished())
+        T->deleteLater();
+}
 
 struct THandPunchDevice {
     std::unique_ptr<TSimulatedHandPunch> Library;
@@ -210,7 +221,7 @@ public:
         FSkipped = R.Skipped;
         // The terminal's log goes only when every record of its copy reads
         // and the copy is on the disk.
-        if (Ctx.ClockReset && R.Ok() && R.Skipped == 0 && SyncFile(FileName))
+        if (Ctx.ClockReset && R.Ok() && R.Skipped == 0 && SyncFile(FileName) && Ctx.MayClear())
             FReset = IGuardPurge(*Lib, G, E);
         return true;
     }
@@ -219,6 +230,8 @@ public:
     {
         return ConvertFile(SourceFile, S.ClockId, DestFile, [](const QString &F) { return ReadIGuardFile(F); });
     }
+    // The export, then the purge.
+    int DownloadLimitMs(const TClockRunContext &Ctx) const override { return Ctx.TimeLimitMs * 2; }
 
 private:
     static bool SyncFile(const QString &FileName)
@@ -284,26 +297,38 @@ public:
         C.CommKey = S.Password.toUInt();
         C.TimeoutMs = Ctx.TimeLimitMs;
         // The client blocks on its connection: it runs on a thread of its own
-        // while this one keeps the program's windows answering. The job owns
-        // what the thread touches, so a session given up on may end later.
+        // (a QThread, as the serial port's notifiers need one) while this one
+        // keeps the program's windows answering. The job owns what the thread
+        // touches, so a session given up on may end later.
         auto Job = std::make_shared<TZkJob>();
-        std::thread Worker([Job, S, C, Reset = Ctx.ClockReset, FileName] { Session(*Job, S, C, Reset, FileName); });
-        if (!PumpUntil([&] { return Job->Done.load(); }, TDeadline(Ctx.TimeLimitMs * 8))
-            && !PumpUntil([&] { return Job->Done.load(); }, TDeadline(1000))) {
+        Job->Gate = Ctx.Gate ? Ctx.Gate : std::make_shared<TDownloadGate>();
+        QThread *Worker = QThread::create([Job, S, C, Reset = Ctx.ClockReset, FileName] { Session(*Job, S, C, Reset, FileName); });
+        Worker->start();
+        const auto Done = [&] { return Job->Done.load(); };
+        if (!PumpUntil(Done, TDeadline(Ctx.TimeLimitMs * 8)) && !PumpUntil(Done, TDeadline(1000))) {
             // Each exchange has its own limit, so the session ends on its own;
-            // it must then leave the clock's log alone.
-            Job->Abandoned = true;
-            Worker.detach();
-            Error = ClockError(S, QStringLiteral("the clock did not finish within %1 s").arg(Ctx.TimeLimitMs * 8 / 1000));
-            return false;
+            // it must then leave the clock's log alone. A session already
+            // clearing has its copy on the disk: it is waited for.
+            if (Job->Gate->Abandon()) {
+                ForgetThread(Worker);
+                Error = ClockError(S, QStringLiteral("the clock did not finish within %1 s").arg(Ctx.TimeLimitMs * 8 / 1000));
+                return false;
+            }
+            while (!PumpUntil(Done, TDeadline(Ctx.TimeLimitMs))) {
+            }
         }
-        Worker.join();
+        Worker->wait();
+        delete Worker;
         FSkipped = Job->Skipped;
         FReset = Job->Reset;
         if (!Job->Ok)
             Error = ClockError(S, Job->Error);
         return Job->Ok;
     }
+
+    // The session's exchanges (connect, the log's read in chunks, the clear,
+    // goodbye) each wait at most the time limit.
+    int DownloadLimitMs(const TClockRunContext &Ctx) const override { return Ctx.TimeLimitMs * 8 + 1000; }
 
     TConvertResult Convert(const TClockSettings &S, const QString &SourceFile, QString &DestFile) override
     {
@@ -312,7 +337,8 @@ public:
 
 private:
     struct TZkJob {
-        std::atomic<bool> Done = false, Abandoned = false;
+        std::atomic<bool> Done = false;
+        std::shared_ptr<TDownloadGate> Gate;
         bool Ok = false, Reset = false;
         int Skipped = 0;
         QString Error;
@@ -345,8 +371,8 @@ private:
             return false;
         }
         // Cleared only once the copy is on the disk and held every record,
-        // and only while the reader still waits for this download.
-        if (Reset && R.Skipped == 0 && !Job.Abandoned)
+        // and only when whoever waits for this download will take it.
+        if (Reset && R.Skipped == 0 && Job.Gate->Claim())
             Job.Reset = Z.ClearAttendance();
         Z.Disconnect();
         return true;
@@ -363,7 +389,8 @@ public:
         TSimulatedAmano *Ctl = Start(S, Error, SimulatedDevices::Amano);
         if (!Ctl)
             return false;
-        const TAmanoDownload D = AmanoDownload(*Ctl, Settings(S, Ctx), QFileInfo(FileName).absolutePath(), Ctx.ClockReset);
+        const TAmanoDownload D = AmanoDownload(*Ctl, Settings(S, Ctx), QFileInfo(FileName).absolutePath(), Ctx.ClockReset,
+                                               [&Ctx] { return Ctx.MayClear(); });
         FSkipped = D.Read.Skipped;
         FReset = D.Deleted;
         if (!D.Read.Ok()) {
@@ -399,6 +426,9 @@ public:
         R.Skipped += Undecoded;
         return WriteRead(R, S.ClockId, DestFile);
     }
+
+    // Open, fetch, decode and delete, each with its own limit.
+    int DownloadLimitMs(const TClockRunContext &Ctx) const override { return Ctx.TimeLimitMs * 4; }
 
 private:
     static TAmanoSettings Settings(const TClockSettings &S, const TClockRunContext &Ctx)

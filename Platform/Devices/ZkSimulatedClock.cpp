@@ -20,6 +20,12 @@ int TZkClockState::ClearCount() const { QMutexLocker L(&FMutex); return FClears;
 bool TZkClockState::Authenticated() const { QMutexLocker L(&FMutex); return FAuthed; }
 TZkClockFixture TZkClockState::Fixture() const { QMutexLocker L(&FMutex); return F; }
 
+void TZkClockState::Change(const std::function<void(TZkClockFixture &)> &Edit)
+{
+  QMutexLocker L(&FMutex);
+  Edit(F);
+}
+
 int TZkClockState::LogSize() const
 {
   QMutexLocker L(&FMutex);

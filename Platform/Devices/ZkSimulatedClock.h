@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 struct TZkClockFixture {
@@ -54,6 +55,8 @@ public:
   int LogSize() const;
   bool Authenticated() const;
   TZkClockFixture Fixture() const;
+  // Changes the clock's behaviour while it serves (a delay, a fault).
+  void Change(const std::function<void(TZkClockFixture &)> &Edit);
 
 private:
   QByteArray Dataset() const;

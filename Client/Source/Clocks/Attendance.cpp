@@ -2,9 +2,13 @@
 #include "Client/Source/Clocks/Clock_Manager_client.h"
 #include "Platform/Devices/TransProcess.h"
 
+#include "Platform/Base/ProgramPaths.h"
+
 #include <QDate>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QTime>
 #include <memory>
@@ -63,7 +67,11 @@ QString MinutesToText(int Minutes)
 
 QString DateIntToText(int Date)
 {
-    return QStringLiteral("%1-%2-%3").arg(Date % 100).arg(Date / 100 % 100).arg(Date / 10000);
+    // Day and month take two digits each, so every date in the list has one width.
+    return QStringLiteral("%1-%2-%3")
+        .arg(Date % 100, 2, 10, QLatin1Char('0'))
+        .arg(Date / 100 % 100, 2, 10, QLatin1Char('0'))
+        .arg(Date / 10000);
 }
 
 TAttendanceFilter MakeAttendanceFilter(const QString &IdEntry, const QString &NameEntry, bool &Ok)
@@ -221,20 +229,94 @@ bool TClockPoller::PollPass()
         }
         FClocksRead = !FClocks.isEmpty();
     }
-    for (const TPollClock &C : std::as_const(FClocks)) {
-        LastPass << ReadClock(C);
-        // What goes wrong with one clock's transactions leaves the others.
-        try {
-            if (ClockDone)
-                ClockDone(LastPass.last());
-        } catch (const std::exception &E) {
-            LastPass.last().Ok = false;
-            LastPass.last().Error = QString::fromUtf8(E.what());
-        }
-    }
+    RecoverLeftFiles();
+    for (const TPollClock &C : std::as_const(FClocks))
+        HandOn(ReadClock(C));
     FBusy = false; // before the signal: a close waiting for the pass goes ahead
     emit PassEnded();
     return true;
+}
+
+namespace {
+
+QString TransFolder() { return AppPath() + QStringLiteral("Trans"); }
+
+// The marker beside a raw file that is not yet handed on: the clock's
+// internal code and id, then the raw file (a kind may name another).
+void WriteMarker(const QString &Marker, int Code, int ClockId, const QString &Raw)
+{
+    QFile F(Marker);
+    if (F.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        F.write(QStringLiteral("%1 %2\n%3\n").arg(Code).arg(ClockId).arg(Raw).toUtf8());
+}
+
+void Convert(TClockTransReadClient &R, const QString &Raw, TClockOutcome &Out)
+{
+    QString Converted = R.NewConvertedFileName();
+    if (Converted.isEmpty() || !R.ReadTransactions(Converted, Raw)) {
+        Out.Error = R.LastError.isEmpty() ? QStringLiteral("Cannot create a converted file") : R.LastError;
+        return;
+    }
+    Out.Skipped = R.ErrorsCount;
+    Out.RejectsFile = R.RejectsFile;
+    Out.ConvertedFile = Converted;
+    Out.Ok = true;
+}
+
+} // namespace
+
+void TClockPoller::HandOn(TClockOutcome O)
+{
+    LastPass << O;
+    // What goes wrong with one clock's transactions leaves the others.
+    try {
+        if (ClockDone)
+            ClockDone(LastPass.last());
+    } catch (const std::exception &E) {
+        LastPass.last().Ok = false;
+        LastPass.last().Error = QString::fromUtf8(E.what());
+    }
+    // Handed on (or tried once): not taken up again.
+    if (O.Ok && !O.Marker.isEmpty())
+        QFile::remove(O.Marker);
+}
+
+void TClockPoller::RecoverLeftFiles()
+{
+    const QDir Dir(TransFolder());
+    for (const QString &Name : Dir.entryList({QStringLiteral("*.pending")}, QDir::Files, QDir::Name)) {
+        const QString Marker = Dir.filePath(Name);
+        if (const auto It = FRunning.constFind(Marker); It != FRunning.cend()) {
+            if (!It.value()->load())
+                continue; // its download, given up on, still runs
+            FRunning.remove(Marker);
+        }
+        QFile F(Marker);
+        const QList<QByteArray> Lines = F.open(QIODevice::ReadOnly) ? F.readAll().split('\n') : QList<QByteArray>();
+        F.close();
+        const QList<QByteArray> Ids = Lines.value(0).split(' ');
+        const QString Raw = QString::fromUtf8(Lines.value(1));
+        TClockOutcome O;
+        O.Recovered = true;
+        O.Marker = Marker;
+        O.InternalCode = Ids.value(0).toInt();
+        O.ClockId = Ids.value(1).toInt();
+        if (Ids.size() != 2 || QFileInfo(Raw).size() <= 0 || QFileInfo(Raw).absolutePath() != Dir.absolutePath()) {
+            QFile::remove(Marker); // nothing (or nothing of ours) to take up
+            continue;
+        }
+        TPollClock C{O.InternalCode, O.ClockId, 0, QString(), QString(), QString()};
+        for (const TPollClock &K : std::as_const(FClocks))
+            if (K.ClockId == O.ClockId && K.InternalCode == O.InternalCode)
+                C = K;
+        O.ClockName = C.Name;
+        TClockTransReadClient R;
+        R.Setup(QString(), QString(), QString(), QString(), QString(), Qt::LeftToRight, true, C.InternalCode);
+        R.ReadClockSettings(C.Settings, C.TerminalId, C.ConnectionType, C.ClockId);
+        Convert(R, Raw, O);
+        HandOn(O);
+        QFile::remove(Marker);
+    }
 }
 
 TClockOutcome TClockPoller::ReadClock(const TPollClock &C)
@@ -242,26 +324,44 @@ TClockOutcome TClockPoller::ReadClock(const TPollClock &C)
     auto Out = std::make_shared<TClockOutcome>();
     Out->ClockId = C.ClockId;
     Out->InternalCode = C.InternalCode;
+    Out->ClockName = C.Name;
+    TClockTransReadClient Probe;
+    Probe.Setup(QString(), QString(), QString(), QString(), QString(), Qt::LeftToRight, true, C.InternalCode);
+    Probe.ReadClockSettings(C.Settings, C.TerminalId, C.ConnectionType, C.ClockId);
+    const int Limit = ClockLimitMs > 0 ? ClockLimitMs : Probe.DownloadLimitMs() + MarginMs;
+    // The raw file and its marker exist before the download starts, so a
+    // download that is given up on, or a program that ends meanwhile, leaves
+    // a file the next pass takes up.
+    QString Raw, Marker;
+    if (Probe.CanRead()) {
+        Raw = Probe.NewTransFileName();
+        if (!Raw.isEmpty()) {
+            Marker = Raw + QStringLiteral(".pending");
+            WriteMarker(Marker, C.InternalCode, C.ClockId, Raw);
+        }
+    }
+    Out->Marker = Marker;
+    auto Gate = std::make_shared<TDownloadGate>();
+    auto Ended = std::make_shared<std::atomic<bool>>(false);
     // The worker owns everything it touches, so a clock given up on can
     // finish (its program killed at the reader's limit) after the pass.
-    QThread *Worker = QThread::create([Out, C] {
+    QThread *Worker = QThread::create([Out, C, Gate, Ended, Raw, Marker] {
         TClockTransReadClient R;
+        R.Gate = Gate;
         R.Setup(QString(), QString(), QString(), QString(), QString(), Qt::LeftToRight, true, C.InternalCode);
         R.ReadClockSettings(C.Settings, C.TerminalId, C.ConnectionType, C.ClockId);
-        QString Raw;
-        if (!R.ReadTransactions(Raw, QString())) {
+        QString File = Raw;
+        if (!R.ReadTransactions(File, QString())) {
             Out->Error = R.LastError;
-            return;
+            // A download that failed part way may have kept what it read.
+            if (!Marker.isEmpty() && QFileInfo(File).size() <= 0)
+                QFile::remove(Marker);
+        } else {
+            if (File != Raw && !Marker.isEmpty())
+                WriteMarker(Marker, C.InternalCode, C.ClockId, File);
+            Convert(R, File, *Out);
         }
-        QString Converted = R.NewConvertedFileName();
-        if (Converted.isEmpty() || !R.ReadTransactions(Converted, Raw)) {
-            Out->Error = R.LastError.isEmpty() ? QStringLiteral("Cannot create a converted file") : R.LastError;
-            return;
-        }
-        Out->Skipped = R.ErrorsCount;
-        Out->RejectsFile = R.RejectsFile;
-        Out->ConvertedFile = Converted;
-        Out->Ok = true;
+        *Ended = true;
     });
     QEventLoop Loop;
     bool Finished = false;
@@ -270,18 +370,26 @@ TClockOutcome TClockPoller::ReadClock(const TPollClock &C)
         Loop.quit();
     });
     connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
-    QTimer Limit;
-    Limit.setSingleShot(true);
-    connect(&Limit, &QTimer::timeout, &Loop, &QEventLoop::quit);
+    QTimer Timer;
+    Timer.setSingleShot(true);
+    connect(&Timer, &QTimer::timeout, &Loop, &QEventLoop::quit);
     Worker->start();
-    Limit.start(ClockLimitMs);
+    Timer.start(Limit);
     Loop.exec();
+    // A download that already clears its clock has its copy on the disk and
+    // is waited for: its punches are taken now.
+    if (!Finished && !Gate->Abandon())
+        while (!Finished)
+            Loop.exec();
     if (!Finished) {
+        if (!Marker.isEmpty())
+            FRunning.insert(Marker, Ended);
         TClockOutcome T;
         T.ClockId = C.ClockId;
         T.InternalCode = C.InternalCode;
+        T.ClockName = C.Name;
         T.TimedOut = true;
-        T.Error = QStringLiteral("Clock %1 did not answer within %2 s").arg(C.ClockId).arg(ClockLimitMs / 1000);
+        T.Error = QStringLiteral("Clock %1 did not answer within %2 s").arg(C.ClockId).arg(Limit / 1000);
         return T;
     }
     return *Out;

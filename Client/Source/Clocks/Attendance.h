@@ -10,7 +10,9 @@
 #include <QString>
 #include <QTimer>
 #include <QVariant>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 // One transaction of a converted line (every clock kind converts into it).
 struct TTransLine {
@@ -25,7 +27,7 @@ TTransLine ParseTransLine(const QByteArray &Line);
 // before its time of day ("hh:mm").
 bool IgnoreBefore(int Minutes, bool Enabled, const QString &TimeOfDay);
 QString MinutesToText(int Minutes);
-// yyyymmdd as "d-m-yyyy".
+// yyyymmdd as "dd-mm-yyyy".
 QString DateIntToText(int Date);
 
 // What the employee lookup yields for one badge.
@@ -87,30 +89,38 @@ private:
 // One clock of the Clocks table as the polling reads it.
 struct TPollClock {
     int InternalCode = -1, ClockId = 0, ConnectionType = 0;
-    QString Settings, TerminalId;
+    QString Settings, TerminalId, Name;
 };
 
 // The outcome of one clock in one pass.
 struct TClockOutcome {
     int ClockId = 0, InternalCode = -1;
+    QString ClockName;
     bool Ok = false, TimedOut = false;
+    // A raw file an earlier pass left unprocessed, processed in this one.
+    bool Recovered = false;
     QString ConvertedFile, Error;
+    QString Marker; // marks the raw file as not yet handed on
     qint64 Skipped = 0;
     QString RejectsFile; // the conversion's unreadable lines, when it had any
 };
 
 // Polls the clocks on a timer: the first pass FirstMs after switching on,
 // then every NextMs. A pass reads the clocks one after the other, each in a
-// worker thread, and gives up on a clock still busy after ClockLimitMs (the
-// clock program itself is killed by the reader's own time limit). A second
-// tick during a pass returns at once.
+// worker thread, and gives up on a clock still busy after its limit: the
+// longest its kind's download runs (its program is killed, its session given
+// up by then) and MarginMs more, or ClockLimitMs when that is set. A clock
+// given up on is never cleared, and the raw file its download leaves is
+// processed, once, at the next pass, as is any raw file a pass left behind
+// (a marker beside it says it was not handed on). A second tick during a
+// pass returns at once.
 class TClockPoller : public QObject {
     Q_OBJECT
 public:
     explicit TClockPoller(QObject *Owner = nullptr);
     ~TClockPoller() override;
 
-    int FirstMs = 5000, NextMs = 30000, ClockLimitMs = 130000;
+    int FirstMs = 5000, NextMs = 30000, ClockLimitMs = 0, MarginMs = 10000;
     std::function<QList<TPollClock>()> LoadClocks;
     // Called on the interface thread for each clock read and converted.
     std::function<void(const TClockOutcome &)> ClockDone;
@@ -131,6 +141,10 @@ signals:
 private:
     void Tick();
     TClockOutcome ReadClock(const TPollClock &C);
+    void RecoverLeftFiles();
+    void HandOn(TClockOutcome O);
+    // Markers of downloads given up on, with whether their worker has ended.
+    QHash<QString, std::shared_ptr<std::atomic<bool>>> FRunning;
     QTimer FTimer;
     bool FOn = false, FBusy = false;
     QList<TPollClock> FClocks;

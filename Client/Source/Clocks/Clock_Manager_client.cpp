@@ -82,12 +82,19 @@ TClockRunContext TClockTransReadClient::RunContext() const
     // Device settings, employee lists and fingerprint templates pass through it.
     QFile::setPermissions(C.WorkDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     C.ClockReset = ClientSetup.ClockReset;
+    C.Gate = Gate;
     // COM n is /dev/ttyS<n-1> unless the INI names its device ("COM3=/dev/ttyUSB0").
     C.SerialDevice = ReadIniValue(QStringLiteral("Clocks"), QStringLiteral("COM%1").arg(Clock.ComPort),
                                   QStringLiteral("/dev/ttyS%1").arg(Clock.ComPort - 1))
                          .toString()
                          .trimmed();
     return C;
+}
+
+int TClockTransReadClient::DownloadLimitMs() const
+{
+    const TClockRunContext C = RunContext();
+    return FDriver ? FDriver->DownloadLimitMs(C) : C.TimeLimitMs;
 }
 
 bool TClockTransReadClient::ReadTransactions(QString &FileName, const QString &SourceFile)

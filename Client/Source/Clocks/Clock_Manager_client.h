@@ -38,6 +38,14 @@ public:
     // "Clocks": ProgramFolder (absolute; the stand-ins beside the program by
     // default), ProgramPrefix (e.g. "wine"), TimeLimit (seconds, 120).
     TClockRunContext RunContext() const;
+    // How long a download of the set-up clock's kind may run before it
+    // gives up by itself.
+    int DownloadLimitMs() const;
+    // Whether the set-up clock's kind can be read at all.
+    bool CanRead() const { return FDriver != nullptr; }
+
+    // Whoever waits for the downloads (a poller that may give up on them).
+    std::shared_ptr<TDownloadGate> Gate;
 
     int InternalCode = 0;
     TClockSettings Clock;

@@ -9,6 +9,8 @@
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Devices/ClockTestFiles.h"
 #include "Platform/Devices/ClockTrans.h"
+#include "Platform/Devices/ZkSimulatedClock.h"
+#include "Client/Source/Core/ClientSettings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -65,6 +67,8 @@ private slots:
     void timerIntervalsAndBusyFlag();
     void errorsStayWithTheirClock();
     void clockPhotoStaysInItsFolder();
+    void slowClockIsWaitedFor();
+    void clockGivenUpOnIsKeptAndTakenUpLater();
 
 private:
     std::unique_ptr<QTemporaryDir> FTmp;
@@ -109,13 +113,13 @@ void tst_Attendance::processingRules()
                             "20240310,45,1x,1,3,\r\n"                     // letters in the time
                             "20240310,45\r\n";                            // short
     QVERIFY(L.ProcessFile(File(Data), 5, Lookup, C));
-    const QStringList Want = {QStringLiteral("7 00045 Ann 9-3-2024 08:05 in c3"),
-                              QStringLiteral("7 00045 Ann 9-3-2024 08:05 in c4"),
-                              QStringLiteral("7 00045 Ann 9-3-2024 17:30 out c3"),
-                              QStringLiteral("8 12345678901234567890 Ben 9-3-2024 10:00  c3"),
-                              QStringLiteral("9 AB-12 Cy 9-3-2024 10:01 in c3"),
-                              QStringLiteral("1234567 1234567 New Employee 10-3-2024 00:00 in c3"),
-                              QStringLiteral("6 ZZ New Employee 10-3-2024 00:05 out c3")};
+    const QStringList Want = {QStringLiteral("7 00045 Ann 09-03-2024 08:05 in c3"),
+                              QStringLiteral("7 00045 Ann 09-03-2024 08:05 in c4"),
+                              QStringLiteral("7 00045 Ann 09-03-2024 17:30 out c3"),
+                              QStringLiteral("8 12345678901234567890 Ben 09-03-2024 10:00  c3"),
+                              QStringLiteral("9 AB-12 Cy 09-03-2024 10:01 in c3"),
+                              QStringLiteral("1234567 1234567 New Employee 10-03-2024 00:00 in c3"),
+                              QStringLiteral("6 ZZ New Employee 10-03-2024 00:05 out c3")};
     QCOMPARE(Describe(L), Want);
     QCOMPARE(C.Processed, 8);
     QCOMPARE(C.Duplicates, 1);
@@ -141,7 +145,7 @@ void tst_Attendance::ignoreBefore()
     L.IgnoreTime = QStringLiteral("08:00");
     TProcessCounters C;
     QVERIFY(L.ProcessFile(File("20240309,45,479,0,3,\r\n20240309,45,480,0,3,\r\n"), 5, TEmployeeLookup(), C));
-    QCOMPARE(Describe(L), QStringList{QStringLiteral("45 00045 New Employee 9-3-2024 08:00 in c3")});
+    QCOMPARE(Describe(L), QStringList{QStringLiteral("45 00045 New Employee 09-03-2024 08:00 in c3")});
     QCOMPARE(C.Ignored, 1);
 }
 
@@ -207,8 +211,8 @@ void tst_Attendance::passWithFailingAndHangingClocks()
     QVERIFY(P.LastPass[1].TimedOut); // given up on by the pass, not ended by the program's limit
     QVERIFY(!P.LastPass[2].Ok && !P.LastPass[2].Error.isEmpty());
     QVERIFY2(P.LastPass[3].Ok, qPrintable(P.LastPass[3].Error));
-    QCOMPARE(Describe(L), (QStringList{QStringLiteral("45 00045 New Employee 9-3-2024 08:05  c4"),
-                                       QStringLiteral("45 00045 New Employee 9-3-2024 17:30  c4")}));
+    QCOMPARE(Describe(L), (QStringList{QStringLiteral("45 00045 New Employee 09-03-2024 08:05  c4"),
+                                       QStringLiteral("45 00045 New Employee 09-03-2024 17:30  c4")}));
     QVERIFY(P.LastPass[3].ConvertedFile.startsWith(AppPath() + QStringLiteral("ProgTrans/")));
 
     // The hanging program is killed at its own limit; the next pass reads
@@ -282,6 +286,118 @@ void tst_Attendance::clockPhotoStaysInItsFolder()
     // A link in the folder that leads out of it.
     QVERIFY(QFile::link(AppPath() + QStringLiteral("secret.jpg"), AppPath() + QStringLiteral("Photo/out.jpg")));
     QVERIFY(TFullAutoPullForm::ClockPhotoPath(QStringLiteral("out")).isEmpty());
+}
+
+namespace {
+
+// A ZKTeco clock of 20 punches on the loopback address, answering every
+// request after Delay ms; the pass reads it with "reset after reading" on.
+TZkClockFixture SlowClock(int Delay)
+{
+    TZkClockFixture F;
+    F.CommKey = 12345;
+    for (int I = 0; I < 20; ++I) {
+        ZkProtocol::TAttRecord A;
+        A.UserId = QString::number(500 + I);
+        A.Time = QDateTime(QDate(2026, 11, 20), QTime(8, I));
+        A.State = uint8_t(I % 2);
+        F.Records << A;
+    }
+    F.ReplyDelayMs = Delay;
+    return F;
+}
+
+TPollClock ZkClock(quint16 Port)
+{
+    return {InternalCodeOfType(6), 3, 2, QStringLiteral("IP Address=127.0.0.1\nTCP Port=%1\nPassword=12345").arg(Port),
+            QStringLiteral("1"), QStringLiteral("Gate")};
+}
+
+QStringList Markers() { return QDir(AppPath() + QStringLiteral("Trans")).entryList({QStringLiteral("*.pending")}); }
+
+} // namespace
+
+void tst_Attendance::slowClockIsWaitedFor()
+{
+    // Each answer comes inside the exchange's limit, but the whole session
+    // lasts longer than the limit and ten seconds: the pass still waits for
+    // it, takes its punches and only then is the clock cleared.
+    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 3);
+    ClientSetup.ClockReset = true;
+    ClientSetup.BadgeDigits = 0;
+    TZkSimulatedClock Clock(SlowClock(2500));
+    const quint16 Port = Clock.Start();
+    QVERIFY(Port);
+    TClockPoller P;
+    P.LoadClocks = [Port] { return QList<TPollClock>{ZkClock(Port)}; };
+    TAttendanceList L;
+    TProcessCounters C;
+    int ClearsWhenHandedOn = -1;
+    P.ClockDone = [&](const TClockOutcome &O) {
+        ClearsWhenHandedOn = Clock.State().ClearCount();
+        if (O.Ok)
+            L.ProcessFile(O.ConvertedFile, 0, TEmployeeLookup(), C);
+    };
+    QElapsedTimer T;
+    T.start();
+    QVERIFY(P.PollPass());
+    QVERIFY2(T.elapsed() > 13000, "the session was not slow enough to show the fault");
+    QCOMPARE(P.LastPass.size(), 1);
+    QVERIFY2(P.LastPass[0].Ok, qPrintable(P.LastPass[0].Error));
+    QCOMPARE(L.Rows().size(), 20);
+    QCOMPARE(ClearsWhenHandedOn, 1);
+    QCOMPARE(Clock.State().LogSize(), 0);
+    QVERIFY(Markers().isEmpty());
+    ClientSetup.ClockReset = false;
+}
+
+void tst_Attendance::clockGivenUpOnIsKeptAndTakenUpLater()
+{
+    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 1);
+    ClientSetup.ClockReset = true;
+    ClientSetup.BadgeDigits = 0;
+    TZkSimulatedClock Clock(SlowClock(800));
+    const quint16 Port = Clock.Start();
+    QVERIFY(Port);
+    TClockPoller P;
+    P.ClockLimitMs = 1500; // gives up long before the session ends
+    P.LoadClocks = [Port] { return QList<TPollClock>{ZkClock(Port)}; };
+    TAttendanceList L;
+    TProcessCounters C;
+    QStringList Handed;
+    P.ClockDone = [&](const TClockOutcome &O) {
+        Handed << QStringLiteral("%1%2").arg(O.Recovered ? QStringLiteral("left ") : QString()).arg(O.Ok ? "ok" : "failed");
+        if (O.Ok)
+            L.ProcessFile(O.ConvertedFile, 0, TEmployeeLookup(), C);
+    };
+    QVERIFY(P.PollPass());
+    QVERIFY(P.LastPass.value(0).TimedOut);
+    // The session given up on ends by itself and leaves the clock as it was.
+    // (Its worker converts what it read once the clock said goodbye.)
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(AppPath() + QStringLiteral("ProgTrans")).isEmpty(), 15000);
+    QTest::qWait(200);
+    QVERIFY(Clock.State().Requests().contains(ZkProtocol::CMD_EXIT));
+    QCOMPARE(Clock.State().ClearCount(), 0);
+    QCOMPARE(Clock.State().LogSize(), 20);
+    QCOMPARE(Markers().size(), 1);
+
+    // The next pass takes up the file it left, then reads the clock again
+    // (its punches are the same ones) and clears it; a third pass finds
+    // nothing left over.
+    Clock.State().Change([](TZkClockFixture &F) { F.ReplyDelayMs = 0; });
+    P.ClockLimitMs = 0;
+    Handed.clear();
+    QVERIFY(P.PollPass());
+    QCOMPARE(Handed.join(u',') + P.LastPass.value(0).Error, QStringLiteral("left ok,ok"));
+    QCOMPARE(P.LastPass[0].ClockId, 3);
+    QCOMPARE(L.Rows().size(), 20);
+    QCOMPARE(C.Duplicates, 20);
+    QCOMPARE(Clock.State().ClearCount(), 1);
+    QVERIFY(Markers().isEmpty());
+    Handed.clear();
+    QVERIFY(P.PollPass());
+    QCOMPARE(Handed, QStringList{QStringLiteral("ok")});
+    ClientSetup.ClockReset = false;
 }
 
 QTEST_MAIN(tst_Attendance)
