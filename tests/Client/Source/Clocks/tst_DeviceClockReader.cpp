@@ -294,7 +294,9 @@ void tst_DeviceClockReader::zkTextBadgesSurviveTheClear()
 void tst_DeviceClockReader::zkOverSerialLineAndModem()
 {
     // The clock on the far side of a pseudo-terminal pair: the reader opens
-    // the device the INI gives for the clock's COM port.
+    // the device the INI gives for the clock's COM port, on a thread whose
+    // event notifiers work (Qt warns on any other).
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QSocketNotifier")));
     for (const int Conn : {0, 1}) {
         for (const QByteArray Answer : {QByteArray("CONNECT 9600"), QByteArray("BUSY")}) {
             if (Conn == 0 && Answer != "CONNECT 9600")
