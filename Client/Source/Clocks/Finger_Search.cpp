@@ -7,6 +7,7 @@
 #include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/ProviderData.h"
 #include "Client/Source/Core/SelectTable.h"
+#include "Client/Source/Core/StyleForm.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Library/K11/K11_BiStrings.h"
 #include "Library/K11/K11_Form_Msg.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -68,7 +70,11 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     setLayoutDirection(QApplication::layoutDirection());
     auto *Main = new QVBoxLayout(this);
 
-    auto *Top = new QHBoxLayout;
+    // The search panel: a plain panel, so the theme colours it.
+    pnlSearch = new QFrame(this);
+    pnlSearch->setObjectName(QStringLiteral("pnlSearch"));
+    auto *Top = new QHBoxLayout(pnlSearch);
+    Top->setContentsMargins(4, 4, 4, 4);
     Top->addWidget(Label(this, QStringLiteral("الجدول :"), QStringLiteral("Table:")));
     edtTableId = new QLineEdit(QStringLiteral("0"), this);
     edtTableId->setObjectName(QStringLiteral("edtTableId"));
@@ -87,7 +93,7 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     btn_Cancel = Button(this, "btn_Cancel", QStringLiteral("إغلاق"), QStringLiteral("Close"));
     Top->addWidget(btnOn);
     Top->addWidget(btn_Cancel);
-    Main->addLayout(Top);
+    Main->addWidget(pnlSearch);
 
     auto *Fields = new QGridLayout;
     auto Combo = [this, Fields](const char *Name, int Col, const QString &A, const QString &E) {
@@ -138,9 +144,11 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     imgEmployee->setObjectName(QStringLiteral("imgEmployee"));
     imgEmployee->setAlignment(Qt::AlignCenter);
     imgEmployee->setFrameShape(QFrame::Box);
-    imgEmployee->setScaledContents(true);
+    // The picture is fitted into the box keeping its shape; the box's size
+    // never follows the picture, so the grid beside it keeps its width.
     imgEmployee->setMinimumSize(160, 120);
-    imgEmployee->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    imgEmployee->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    imgEmployee->installEventFilter(this);
     Side->addWidget(imgEmployee, 0, 0, 1, 2);
     imgClockPhoto = new QLabel(this);
     imgClockPhoto->setObjectName(QStringLiteral("imgClockPhoto"));
@@ -208,6 +216,12 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     lblRejects->setWordWrap(true);
     lblRejects->hide();
     Main->addWidget(lblRejects);
+    lblClockErrors = new QLabel(this);
+    lblClockErrors->setObjectName(QStringLiteral("lblClockErrors"));
+    lblClockErrors->setWordWrap(true);
+    lblClockErrors->setStyleSheet(QStringLiteral("color: #b00000"));
+    lblClockErrors->hide();
+    Main->addWidget(lblClockErrors);
 
     List.NewEmployeeText = BiText(QStringLiteral("موظف جديد"), QStringLiteral("New Employee"));
     List.IgnoreEnabled = ClientSetup.IgnoreTransbef;
@@ -222,9 +236,10 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
         for (const TClockOutcome &O : std::as_const(Poller->LastPass))
             if (!O.Ok)
                 AppendLogLine(QStringLiteral("Clock polling: ") + O.Error);
+        ShowClockFailures();
         // A close asked for during the pass takes effect now.
         if (FCloseWanted)
-            close();
+            CloseChildWindow(this);
     });
 
     connect(xbtntable, &QPushButton::clicked, this, [this] {
@@ -237,7 +252,7 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     connect(btn_Cancel, &QPushButton::clicked, this, [this] {
         // Closing is refused while polling is on.
         if (!Poller->PollingOn())
-            close();
+            CloseChildWindow(this);
     });
     connect(btnFilter, &QPushButton::clicked, this, [this] { FilterClick(); });
     connect(btnSearchTable, &QPushButton::clicked, this, [this] { SearchTableClick(); });
@@ -249,9 +264,6 @@ TFullAutoPullForm::~TFullAutoPullForm() = default;
 
 void TFullAutoPullForm::SetPolling(bool On)
 {
-    // A clock is given up on a little after its program would have been killed.
-    if (On)
-        Poller->ClockLimitMs = TClockTransReadClient().RunContext().TimeLimitMs + 10000;
     Poller->SetPolling(On);
     btnOn->setText(On ? BiText(QStringLiteral("اطفاء"), QStringLiteral("Off")) : BiText(QStringLiteral("تشغيل"), QStringLiteral("On")));
 }
@@ -278,6 +290,8 @@ void TFullAutoPullForm::ClearTable()
 
 bool TFullAutoPullForm::eventFilter(QObject *Watched, QEvent *E)
 {
+    if (Watched == imgEmployee && E->type() == QEvent::Resize)
+        FitPhoto();
     // The table name takes no typing; Backspace lets go of the table.
     if (Watched == edtTableName && E->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent *>(E)->key() == Qt::Key_Backspace)
@@ -291,7 +305,7 @@ bool TFullAutoPullForm::eventFilter(QObject *Watched, QEvent *E)
 void TFullAutoPullForm::keyPressEvent(QKeyEvent *E)
 {
     if (E->key() == Qt::Key_Escape && E->modifiers() == Qt::NoModifier) {
-        close();
+        CloseChildWindow(this);
         return;
     }
     QWidget::keyPressEvent(E);
@@ -392,6 +406,8 @@ QList<TPollClock> TFullAutoPullForm::LoadClocks()
         C.ConnectionType = D.FieldByName(QStringLiteral("Connection_Type"))->AsInteger();
         C.Settings = D.FieldByName(QStringLiteral("Settings"))->AsString();
         C.TerminalId = D.FieldByName(QStringLiteral("Terminal_ID"))->AsString();
+        if (TField *N = D.FindField(QStringLiteral("Clock_Name")))
+            C.Name = N->AsString().trimmed();
         L << C;
     }
     return L;
@@ -436,9 +452,34 @@ void TFullAutoPullForm::ClockDone(const TClockOutcome &O)
     RefreshGrid();
 }
 
+void TFullAutoPullForm::ShowClockFailures()
+{
+    QStringList Lines;
+    for (const TClockOutcome &O : std::as_const(Poller->LastPass)) {
+        if (O.Ok)
+            continue;
+        // The reason without the "Clock N: " the reader puts before it.
+        QString Reason = O.Error;
+        const QString Prefix = QStringLiteral("Clock %1: ").arg(O.ClockId);
+        if (Reason.startsWith(Prefix))
+            Reason = Reason.mid(Prefix.size());
+        const QString Clock = O.ClockName.isEmpty()
+                                  ? BiText(QStringLiteral("الساعة %1"), QStringLiteral("Clock %1")).arg(O.ClockId)
+                                  : BiText(QStringLiteral("الساعة %1 (%2)"), QStringLiteral("Clock %1 (%2)"))
+                                        .arg(O.ClockId)
+                                        .arg(O.ClockName);
+        Lines << BiText(QStringLiteral("%1 لم تقرأ: %2"), QStringLiteral("%1 was not read: %2")).arg(Clock, Reason);
+    }
+    // Each pass says afresh which clocks failed.
+    lblClockErrors->setText(Lines.join(u'\n'));
+    lblClockErrors->setVisible(!Lines.isEmpty());
+}
+
 void TFullAutoPullForm::RefreshGrid()
 {
     const QList<int> Rows = List.Visible();
+    const int Current = grdTrans->currentRow();
+    const QSignalBlocker Quiet(grdTrans);
     grdTrans->setRowCount(0);
     grdTrans->setRowCount(int(Rows.size()));
     for (int I = 0; I < Rows.size(); ++I) {
@@ -450,6 +491,11 @@ void TFullAutoPullForm::RefreshGrid()
         grdTrans->item(I, 0)->setData(Qt::UserRole, Rows[I]);
     }
     lblStatus->setText(QString::number(Rows.size()));
+    // The grid is filled anew: its current row (the first when the old one
+    // is gone) shows its photos at once, not after the next click.
+    if (!Rows.isEmpty())
+        grdTrans->setCurrentCell(Current >= 0 && Current < Rows.size() ? Current : 0, 0);
+    ShowRowPhotos(grdTrans->currentRow());
 }
 
 void TFullAutoPullForm::FilterClick()
@@ -461,6 +507,7 @@ void TFullAutoPullForm::FilterClick()
         return;
     }
     List.SetFilter(std::move(F));
+    grdTrans->setCurrentCell(-1, -1);
     RefreshGrid();
 }
 
@@ -526,8 +573,19 @@ bool TFullAutoPullForm::ShowPicture(const QByteArray &Data)
     const QImage Img = DecodePicture(Data);
     if (Img.isNull())
         return false;
-    imgEmployee->setPixmap(QPixmap::fromImage(Img));
+    FPhoto = QPixmap::fromImage(Img);
+    FitPhoto();
     return true;
+}
+
+void TFullAutoPullForm::FitPhoto()
+{
+    if (FPhoto.isNull())
+        return;
+    const QSize Room = imgEmployee->contentsRect().size();
+    if (Room.isEmpty())
+        return;
+    imgEmployee->setPixmap(FPhoto.scaled(Room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 bool TFullAutoPullForm::ShowArchived(const QVariant &EmpId, const QString &Ref)
@@ -567,6 +625,7 @@ bool TFullAutoPullForm::ShowArchived(const QVariant &EmpId, const QString &Ref)
 void TFullAutoPullForm::ShowRowPhotos(int Row)
 {
     imgEmployee->clear();
+    FPhoto = QPixmap();
     imgClockPhoto->clear();
     if (Row < 0 || Row >= grdTrans->rowCount() || !grdTrans->item(Row, 0))
         return;
@@ -589,6 +648,7 @@ void TFullAutoPullForm::ShowRowPhotos(int Row)
 void TFullAutoPullForm::ShowResultPhoto(int Row)
 {
     imgEmployee->clear();
+    FPhoto = QPixmap();
     imgClockPhoto->clear();
     if (Row < 0 || Row >= FResult.size() || FResult[Row].size() < 5)
         return;
@@ -606,6 +666,9 @@ void TFullAutoPullForm::ShowResultPhoto(int Row)
 void ShowFingerSearch()
 {
     auto *F = new TFullAutoPullForm;
+    // Themed like every window, in the application's reading direction.
+    F->setLayoutDirection(QApplication::layoutDirection());
+    StyleForm(F);
     if (QMdiArea *A = MainMdiArea()) {
         QMdiSubWindow *Sub = A->addSubWindow(F);
         Sub->setAttribute(Qt::WA_DeleteOnClose);

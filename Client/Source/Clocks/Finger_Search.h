@@ -6,9 +6,11 @@
 // Nothing is written back to the server.
 #include "Client/Source/Clocks/Attendance.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -28,9 +30,11 @@ public:
     QPushButton *xbtntable, *btnOn, *btn_Cancel, *btnFilter, *btnSearchTable;
     QComboBox *cmbIdField, *cmbNameField, *cmbPhotoField, *cmbBadgeField;
     QTabWidget *Pages;
+    QFrame *pnlSearch;
     QTableWidget *grdTrans, *grdResult;
     QLabel *imgEmployee, *imgClockPhoto, *lblDays, *lblProcessed, *lblErrors, *lblStatus;
     QLabel *lblRejects; // names the file keeping lines a conversion could not read
+    QLabel *lblClockErrors; // the clocks the last pass could not read, and why
     // While a clock's transactions are processed: the "Connecting Clock"
     // panel shows, the "Processing transactions" label is enabled and the bar
     // steps through the file's lines; the done mark shows when it ends.
@@ -57,6 +61,7 @@ public:
     void ShowRowPhotos(int Row);
     void ShowResultPhoto(int Row);
     void RefreshGrid();
+    void ShowClockFailures();
     // The clock's photo of a transaction, only from the Photo folder beside
     // the program.
     static QString ClockPhotoPath(const QString &Name);
@@ -70,6 +75,9 @@ private:
     void ClockDone(const TClockOutcome &O);
     QList<TPollClock> LoadClocks();
     bool ShowPicture(const QByteArray &Data);
+    // Fits the employee's picture into its box, keeping its shape.
+    void FitPhoto();
+    QPixmap FPhoto;
     bool ShowArchived(const QVariant &EmpId, const QString &Ref);
     QString FTable;
     QStringList FColumns, FColumnTypesBlob;

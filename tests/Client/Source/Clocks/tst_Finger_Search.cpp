@@ -7,6 +7,10 @@
 #include "Client/Source/Clocks/Finger_Search.h"
 #include "Client/Source/Core/ClientSettings.h"
 #include "Client/Source/Core/SecurityTestSupport.h"
+#include "Client/Source/Core/ThemeSettings.h"
+#include "Library/K11/K11_Colors.h"
+#include "Platform/Devices/ClockDriver.h"
+#include "Platform/Devices/ZkSimulatedClock.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K60/K60_Ctrls.h"
@@ -23,6 +27,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -63,6 +68,9 @@ private slots:
     void progressWhileTransactionsAreProcessed();
     void unreadableLinesReported();
     void pictures();
+    void failedClockShown();
+    void portraitKeepsItsShapeAndPlace();
+    void styledWhenOpened();
 
 private:
     TSecurityServer FServer;
@@ -418,6 +426,115 @@ void tst_Finger_Search::pictures()
         QCoreApplication::processEvents();
         QVERIFY(F->grab().save(Out + (Dir == Qt::LeftToRight ? QStringLiteral("/FingerSearch-en.png")
                                                             : QStringLiteral("/FingerSearch-ar.png"))));
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+void tst_Finger_Search::failedClockShown()
+{
+    // The connection is cut in the middle of the log's read: the window
+    // names the clock and the reason until a pass reads it.
+    for (const auto Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QApplication::setLayoutDirection(Dir);
+        TZkClockFixture Fx;
+        ZkProtocol::TAttRecord A;
+        A.UserId = QStringLiteral("45");
+        A.Time = QDateTime(QDate(2026, 11, 20), QTime(8, 0));
+        Fx.Records << A;
+        Fx.DropAt = ZkProtocol::CMD_READ_BUFFER;
+        TZkSimulatedClock Clock(Fx);
+        const quint16 Port = Clock.Start();
+        QVERIFY(Port);
+        TFullAutoPullForm F;
+        F.show();
+        F.Poller->LoadClocks = [Port] {
+            return QList<TPollClock>{{InternalCodeOfType(6), 1, 2,
+                                      QStringLiteral("IP Address=127.0.0.1\nTCP Port=%1").arg(Port), QStringLiteral("1"),
+                                      QStringLiteral("Main gate")}};
+        };
+        QVERIFY(F.lblClockErrors->isHidden());
+        QVERIFY(F.Poller->PollPass());
+        QVERIFY(F.lblClockErrors->isVisible());
+        QCOMPARE(F.lblClockErrors->text(),
+                 Dir == Qt::LeftToRight
+                     ? QStringLiteral("Clock 1 (Main gate) was not read: The clock closed the connection.")
+                     : QStringLiteral("الساعة 1 (Main gate) لم تقرأ: The clock closed the connection."));
+        Clock.State().Change([](TZkClockFixture &X) { X.DropAt = 0; });
+        QVERIFY(F.Poller->PollPass());
+        QVERIFY2(F.Poller->LastPass.value(0).Ok, qPrintable(F.Poller->LastPass.value(0).Error));
+        QVERIFY(F.lblClockErrors->isHidden());
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+void tst_Finger_Search::portraitKeepsItsShapeAndPlace()
+{
+    // A 300 x 400 portrait holding a circle.
+    QImage Portrait(300, 400, QImage::Format_RGB32);
+    Portrait.fill(Qt::white);
+    {
+        QPainter P(&Portrait);
+        P.setBrush(Qt::black);
+        P.drawEllipse(QPoint(150, 200), 140, 140);
+    }
+    QByteArray Png;
+    QBuffer B(&Png);
+    B.open(QIODevice::WriteOnly);
+    Portrait.save(&B, "PNG");
+
+    TFullAutoPullForm F;
+    F.resize(1000, 640);
+    F.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&F));
+    const int GridWidth = F.Pages->width();
+    const QString Conv = TempPath() + QStringLiteral("portrait.Tmp");
+    QDir().mkpath(TempPath());
+    WriteAll(Conv, "20261201,00045,485,0,3,\r\n20261120,00045,600,1,3,\r\n");
+    TProcessCounters C;
+    F.List.ProcessFile(Conv, 5, [&Png](const QByteArray &) {
+        TEmployeeMatch M;
+        M.Found = true;
+        M.Id = 1;
+        M.Name = QStringLiteral("Ann");
+        M.Picture = Png;
+        return M;
+    }, C);
+    F.RefreshGrid();
+    QCoreApplication::processEvents();
+    QCOMPARE(Column(F.grdTrans, 3), (QStringList{"01-12-2026", "20-11-2026"}));
+    // The photo shows at once, keeps its shape, and the grid keeps its room.
+    const QPixmap Shown = F.imgEmployee->pixmap();
+    QVERIFY(!Shown.isNull());
+    QVERIFY2(qAbs(Shown.width() * 400 - Shown.height() * 300) <= 400,
+             qPrintable(QStringLiteral("%1 x %2").arg(Shown.width()).arg(Shown.height())));
+    QCOMPARE(F.Pages->width(), GridWidth);
+
+    // After Filter the first row's photo shows without another click.
+    F.grdTrans->setCurrentCell(1, 0);
+    F.edtFilterId->setText(QStringLiteral("1"));
+    F.btnFilter->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(F.grdTrans->currentRow(), 0);
+    QVERIFY(!F.imgEmployee->pixmap().isNull());
+    QCOMPARE(F.Pages->width(), GridWidth);
+}
+
+void tst_Finger_Search::styledWhenOpened()
+{
+    for (const auto Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QApplication::setLayoutDirection(Dir);
+        ShowFingerSearch();
+        QPointer<TFullAutoPullForm> F;
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *Form = qobject_cast<TFullAutoPullForm *>(W); Form && Form->isVisible())
+                F = Form;
+        QVERIFY(F);
+        QCOMPARE(F->layoutDirection(), Dir);
+        // The theme colours the search panel.
+        QVERIFY(F->pnlSearch->autoFillBackground());
+        QCOMPARE(F->pnlSearch->palette().color(QPalette::Window), TkColor(std::uint32_t(SetupData.Maincolor)));
+        F->close();
+        QTRY_VERIFY(!F);
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }
