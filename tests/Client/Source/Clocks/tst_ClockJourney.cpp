@@ -2,7 +2,10 @@
 // real halvero-server, in English and in Arabic: a ZKTeco clock on a COM port
 // is added and saved, found again with its values after reopening; an Amano
 // clock's employee table is picked in the table picker and its columns are
-// offered. The window is checked for clipped controls and pictured.
+// offered. The window is checked for clipped controls and pictured. The
+// attendance search opens from its menu entry and its Close button takes
+// its child window away, with and after polling.
+#include "Client/Source/Clocks/Finger_Search.h"
 #include "Client/Source/Clocks/Setup_Clock.h"
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Core/DataModule.h"
@@ -20,6 +23,8 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -80,7 +85,54 @@ void OpenSetup(TProgramScript &S, const QString &What)
     S.Do(What, [&S] { S.Main()->findChild<QAction *>(QStringLiteral("Setupclocks1"))->trigger(); });
 }
 
+TFullAutoPullForm *AttendanceWindow(TProgramScript &S)
+{
+    auto *F = S.Main()->findChild<TFullAutoPullForm *>();
+    return F && F->isVisible() ? F : nullptr;
+}
+
+void OpenAttendance(TProgramScript &S, const QString &What)
+{
+    S.Do(What, [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mniFingureSearch1"))->trigger(); });
+}
+
 const QHash<QString, TScenario> Scenarios = {
+    {QStringLiteral("attendanceClose"),
+     [](TProgramScript &S) {
+         S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+         S.WaitReady();
+         OpenAttendance(S, QStringLiteral("choose Fingure Search"));
+         S.Then(QStringLiteral("click Close"), [&S] { return AttendanceWindow(S) != nullptr; }, [&S] {
+             S.Settle(100);
+             const QList<QMdiSubWindow *> Subs = S.Main()->MdiArea->subWindowList();
+             TProgramScript::Report(QStringLiteral("TITLE %1 %2").arg(Subs.size()).arg(Subs.value(0)->windowTitle()));
+             QTest::mouseClick(AttendanceWindow(S)->btn_Cancel, Qt::LeftButton);
+         });
+         S.Then(QStringLiteral("the child window is gone"), [&S] { return S.Main()->MdiArea->subWindowList().isEmpty(); },
+                [] { TProgramScript::Report(QStringLiteral("CLOSED")); });
+         OpenAttendance(S, QStringLiteral("choose Fingure Search again"));
+         S.Then(QStringLiteral("switch polling on, click Close"), [&S] { return AttendanceWindow(S) != nullptr; }, [&S] {
+             S.Settle(100);
+             TFullAutoPullForm *F = AttendanceWindow(S);
+             QTest::mouseClick(F->btnOn, Qt::LeftButton);
+             QTest::mouseClick(F->btn_Cancel, Qt::LeftButton);
+         });
+         S.Do(QStringLiteral("switch polling off, click Close"), [&S] {
+             S.Settle(100);
+             TFullAutoPullForm *F = AttendanceWindow(S);
+             TProgramScript::Report(QStringLiteral("KEPT %1").arg(F ? S.Main()->MdiArea->subWindowList().size() : 0));
+             QTest::mouseClick(F->btnOn, Qt::LeftButton);
+             QTest::mouseClick(F->btn_Cancel, Qt::LeftButton);
+         });
+         S.Then(QStringLiteral("the child window is gone again"),
+                [&S] { return S.Main()->MdiArea->subWindowList().isEmpty(); },
+                [] { TProgramScript::Report(QStringLiteral("CLOSED")); });
+         S.Do(QStringLiteral("click Exit"), [&S] {
+             S.Answers.clear();
+             QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
+         });
+         S.ExpectEnd();
+     }},
     {QStringLiteral("clockSetup"),
      [](TProgramScript &S) {
          S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
@@ -214,6 +266,23 @@ private slots:
         QVERIFY(TableId.toInt() > 0);
         QCOMPARE(R.Starting(QStringLiteral("PICKED ")),
                  QStringList{QStringLiteral("id=%1 table=ClockStaff badge-has=1,1 name-has=1").arg(TableId)});
+    }
+
+    void attendanceClose_data() { clockSetup_data(); }
+    void attendanceClose()
+    {
+        QFETCH(QString, Language);
+        TProgramLauncher L(*FServer);
+        const bool Arabic = Language == QLatin1String("ar");
+        L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Arabic ? "1" : "0");
+        const TProgramResult R = L.Run(QStringLiteral("attendanceClose"), 120000);
+        QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
+        QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Fails().join(u'\n')));
+        QVERIFY2(R.Boxes().isEmpty(), qPrintable(R.Boxes().join(u'\n')));
+        QCOMPARE(R.Starting(QStringLiteral("TITLE ")),
+                 QStringList{Arabic ? QStringLiteral("1 البحث عن حضور موظف ") : QStringLiteral("1 Employee attendance Search")});
+        QCOMPARE(R.Starting(QStringLiteral("KEPT ")), QStringList{QStringLiteral("1")});
+        QCOMPARE(R.Starting(QStringLiteral("CLOSED")).size(), 2);
     }
 };
 
