@@ -147,7 +147,7 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     // The picture is fitted into the box keeping its shape; the box's size
     // never follows the picture, so the grid beside it keeps its width.
     imgEmployee->setMinimumSize(160, 120);
-    imgEmployee->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    imgEmployee->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     imgEmployee->installEventFilter(this);
     Side->addWidget(imgEmployee, 0, 0, 1, 2);
     imgClockPhoto = new QLabel(this);
