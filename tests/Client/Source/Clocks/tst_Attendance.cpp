@@ -189,11 +189,11 @@ void tst_Attendance::passWithFailingAndHangingClocks()
     int Loads = 0;
     P.LoadClocks = [&Loads] {
         ++Loads;
-        return QList<TPollClock>{{InternalCodeOfType(1), 1, 0, QStringLiteral("COM=2\nBaude=9600"), QStringLiteral("1")},
-                                 {InternalCodeOfType(4), 2, 2, QStringLiteral("COM=1\nIP Address=10.0.0.5"), QStringLiteral("7")},
-                                 {InternalCodeOfType(77), 3, 2, QString(), QStringLiteral("1")},
+        return QList<TPollClock>{{InternalCodeOfType(1), 1, 0, QStringLiteral("COM=2\nBaude=9600"), QStringLiteral("1"), QString()},
+                                 {InternalCodeOfType(4), 2, 2, QStringLiteral("COM=1\nIP Address=10.0.0.5"), QStringLiteral("7"), QString()},
+                                 {InternalCodeOfType(77), 3, 2, QString(), QStringLiteral("1"), QString()},
                                  {InternalCodeOfType(9), 4, 2, QStringLiteral("IP Address=10.0.0.5\nTCP Port=5005"),
-                                  QStringLiteral("9")}};
+                                  QStringLiteral("9"), QString()}};
     };
     TAttendanceList L;
     TProcessCounters C;
@@ -236,7 +236,7 @@ void tst_Attendance::timerIntervalsAndBusyFlag()
     P.NextMs = 150;
     int Passes = 0;
     bool Reentered = true;
-    P.LoadClocks = [] { return QList<TPollClock>{{-1, 1, 0, QString(), QString()}}; };
+    P.LoadClocks = [] { return QList<TPollClock>{{-1, 1, 0, QString(), QString(), QString()}}; };
     P.ClockDone = [&](const TClockOutcome &) {
         ++Passes;
         Reentered = P.PollPass(); // a tick during a pass returns at once
@@ -258,7 +258,7 @@ void tst_Attendance::errorsStayWithTheirClock()
     P.LoadClocks = [&Loads]() -> QList<TPollClock> {
         if (++Loads == 1)
             throw std::runtime_error("server gone");
-        return {{-1, 1, 0, QString(), QString()}, {-1, 2, 0, QString(), QString()}};
+        return {{-1, 1, 0, QString(), QString(), QString()}, {-1, 2, 0, QString(), QString(), QString()}};
     };
     P.ClockDone = [&Handled](const TClockOutcome &O) {
         ++Handled;
