@@ -313,6 +313,37 @@ TPollClock ZkClock(quint16 Port)
             QStringLiteral("1"), QStringLiteral("Gate")};
 }
 
+// Each exchange may take Seconds; clocks are cleared after reading.
+void ResetAfterReading(int Seconds)
+{
+    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), Seconds);
+    ClientSetup.ClockReset = true;
+    ClientSetup.BadgeDigits = 0;
+}
+
+// A pass over one such clock, the list it fills, and what each clock
+// handed on said (with how often the clock had been cleared by then).
+struct TSlowPass {
+    explicit TSlowPass(int Delay) : Clock(SlowClock(Delay))
+    {
+        Port = Clock.Start();
+        P.LoadClocks = [this] { return QList<TPollClock>{ZkClock(Port)}; };
+        P.ClockDone = [this](const TClockOutcome &O) {
+            Handed << QStringLiteral("%1%2, cleared %3")
+                          .arg(O.Recovered ? QStringLiteral("left ") : QString(), O.Ok ? QStringLiteral("ok") : O.Error)
+                          .arg(Clock.State().ClearCount());
+            if (O.Ok)
+                L.ProcessFile(O.ConvertedFile, 0, TEmployeeLookup(), C);
+        };
+    }
+    TZkSimulatedClock Clock;
+    quint16 Port = 0;
+    TClockPoller P;
+    TAttendanceList L;
+    TProcessCounters C;
+    QStringList Handed;
+};
+
 QStringList Markers() { return QDir(AppPath() + QStringLiteral("Trans")).entryList({QStringLiteral("*.pending")}); }
 
 } // namespace
@@ -322,81 +353,54 @@ void tst_Attendance::slowClockIsWaitedFor()
     // Each answer comes inside the exchange's limit, but the whole session
     // lasts longer than the limit and ten seconds: the pass still waits for
     // it, takes its punches and only then is the clock cleared.
-    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 3);
-    ClientSetup.ClockReset = true;
-    ClientSetup.BadgeDigits = 0;
-    TZkSimulatedClock Clock(SlowClock(2500));
-    const quint16 Port = Clock.Start();
-    QVERIFY(Port);
-    TClockPoller P;
-    P.LoadClocks = [Port] { return QList<TPollClock>{ZkClock(Port)}; };
-    TAttendanceList L;
-    TProcessCounters C;
-    int ClearsWhenHandedOn = -1;
-    P.ClockDone = [&](const TClockOutcome &O) {
-        ClearsWhenHandedOn = Clock.State().ClearCount();
-        if (O.Ok)
-            L.ProcessFile(O.ConvertedFile, 0, TEmployeeLookup(), C);
-    };
+    ResetAfterReading(3);
+    TSlowPass S(2500);
+    QVERIFY(S.Port);
     QElapsedTimer T;
     T.start();
-    QVERIFY(P.PollPass());
+    QVERIFY(S.P.PollPass());
     QVERIFY2(T.elapsed() > 13000, "the session was not slow enough to show the fault");
-    QCOMPARE(P.LastPass.size(), 1);
-    QVERIFY2(P.LastPass[0].Ok, qPrintable(P.LastPass[0].Error));
-    QCOMPARE(L.Rows().size(), 20);
-    QCOMPARE(ClearsWhenHandedOn, 1);
-    QCOMPARE(Clock.State().LogSize(), 0);
+    QCOMPARE(S.P.LastPass.size(), 1);
+    QVERIFY2(S.P.LastPass[0].Ok, qPrintable(S.P.LastPass[0].Error));
+    QCOMPARE(S.L.Rows().size(), 20);
+    QCOMPARE(S.Handed, QStringList{QStringLiteral("ok, cleared 1")});
+    QCOMPARE(S.Clock.State().LogSize(), 0);
     QVERIFY(Markers().isEmpty());
     ClientSetup.ClockReset = false;
 }
 
 void tst_Attendance::clockGivenUpOnIsKeptAndTakenUpLater()
 {
-    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 1);
-    ClientSetup.ClockReset = true;
-    ClientSetup.BadgeDigits = 0;
-    TZkSimulatedClock Clock(SlowClock(800));
-    const quint16 Port = Clock.Start();
-    QVERIFY(Port);
-    TClockPoller P;
-    P.ClockLimitMs = 1500; // gives up long before the session ends
-    P.LoadClocks = [Port] { return QList<TPollClock>{ZkClock(Port)}; };
-    TAttendanceList L;
-    TProcessCounters C;
-    QStringList Handed;
-    P.ClockDone = [&](const TClockOutcome &O) {
-        Handed << QStringLiteral("%1%2").arg(O.Recovered ? QStringLiteral("left ") : QString()).arg(O.Ok ? "ok" : "failed");
-        if (O.Ok)
-            L.ProcessFile(O.ConvertedFile, 0, TEmployeeLookup(), C);
-    };
-    QVERIFY(P.PollPass());
-    QVERIFY(P.LastPass.value(0).TimedOut);
+    ResetAfterReading(1);
+    TSlowPass S(800);
+    QVERIFY(S.Port);
+    S.P.ClockLimitMs = 1500; // gives up long before the session ends
+    QVERIFY(S.P.PollPass());
+    QVERIFY(S.P.LastPass.value(0).TimedOut);
     // The session given up on ends by itself and leaves the clock as it was.
     // (Its worker converts what it read once the clock said goodbye.)
     QTRY_VERIFY_WITH_TIMEOUT(!QDir(AppPath() + QStringLiteral("ProgTrans")).isEmpty(), 15000);
     QTest::qWait(200);
-    QVERIFY(Clock.State().Requests().contains(ZkProtocol::CMD_EXIT));
-    QCOMPARE(Clock.State().ClearCount(), 0);
-    QCOMPARE(Clock.State().LogSize(), 20);
+    QVERIFY(S.Clock.State().Requests().contains(ZkProtocol::CMD_EXIT));
+    QCOMPARE(S.Clock.State().ClearCount(), 0);
+    QCOMPARE(S.Clock.State().LogSize(), 20);
     QCOMPARE(Markers().size(), 1);
 
     // The next pass takes up the file it left, then reads the clock again
     // (its punches are the same ones) and clears it; a third pass finds
     // nothing left over.
-    Clock.State().Change([](TZkClockFixture &F) { F.ReplyDelayMs = 0; });
-    P.ClockLimitMs = 0;
-    Handed.clear();
-    QVERIFY(P.PollPass());
-    QCOMPARE(Handed.join(u',') + P.LastPass.value(0).Error, QStringLiteral("left ok,ok"));
-    QCOMPARE(P.LastPass[0].ClockId, 3);
-    QCOMPARE(L.Rows().size(), 20);
-    QCOMPARE(C.Duplicates, 20);
-    QCOMPARE(Clock.State().ClearCount(), 1);
+    S.Clock.State().Change([](TZkClockFixture &F) { F.ReplyDelayMs = 0; });
+    S.P.ClockLimitMs = 0;
+    S.Handed.clear();
+    QVERIFY(S.P.PollPass());
+    QCOMPARE(S.Handed, (QStringList{QStringLiteral("left ok, cleared 0"), QStringLiteral("ok, cleared 1")}));
+    QCOMPARE(S.P.LastPass[0].ClockId, 3);
+    QCOMPARE(S.L.Rows().size(), 20);
+    QCOMPARE(S.C.Duplicates, 20);
     QVERIFY(Markers().isEmpty());
-    Handed.clear();
-    QVERIFY(P.PollPass());
-    QCOMPARE(Handed, QStringList{QStringLiteral("ok")});
+    S.Handed.clear();
+    QVERIFY(S.P.PollPass());
+    QCOMPARE(S.Handed, QStringList{QStringLiteral("ok, cleared 2")});
     ClientSetup.ClockReset = false;
 }
 
