@@ -3,8 +3,8 @@
 // is added and saved, found again with its values after reopening; an Amano
 // clock's employee table is picked in the table picker and its columns are
 // offered. The window is checked for clipped controls and pictured. The
-// attendance search opens from its menu entry and its Close button takes
-// its child window away, with and after polling.
+// attendance search opens from its menu entry and its Close button (and
+// Esc) takes its child window away, with and after polling.
 #include "Client/Source/Clocks/Finger_Search.h"
 #include "Client/Source/Clocks/Setup_Clock.h"
 #include "Client/Source/Core/ClientMainForm.h"
@@ -125,6 +125,15 @@ const QHash<QString, TScenario> Scenarios = {
              QTest::mouseClick(F->btn_Cancel, Qt::LeftButton);
          });
          S.Then(QStringLiteral("the child window is gone again"),
+                [&S] { return S.Main()->MdiArea->subWindowList().isEmpty(); },
+                [] { TProgramScript::Report(QStringLiteral("CLOSED")); });
+         OpenAttendance(S, QStringLiteral("choose Fingure Search a third time"));
+         S.Then(QStringLiteral("press Esc"), [&S] { return AttendanceWindow(S) != nullptr; }, [&S] {
+             S.Settle(100);
+             // In an entry of the window: the entry leaves Esc to the window.
+             QTest::keyClick(AttendanceWindow(S)->edtFilterName, Qt::Key_Escape);
+         });
+         S.Then(QStringLiteral("the child window is gone once more"),
                 [&S] { return S.Main()->MdiArea->subWindowList().isEmpty(); },
                 [] { TProgramScript::Report(QStringLiteral("CLOSED")); });
          S.Do(QStringLiteral("click Exit"), [&S] {
@@ -282,7 +291,7 @@ private slots:
         QCOMPARE(R.Starting(QStringLiteral("TITLE ")),
                  QStringList{Arabic ? QStringLiteral("1 البحث عن حضور موظف ") : QStringLiteral("1 Employee attendance Search")});
         QCOMPARE(R.Starting(QStringLiteral("KEPT ")), QStringList{QStringLiteral("1")});
-        QCOMPARE(R.Starting(QStringLiteral("CLOSED")).size(), 2);
+        QCOMPARE(R.Starting(QStringLiteral("CLOSED")).size(), 3);
     }
 };
 
