@@ -389,6 +389,7 @@ TClockOutcome TClockPoller::ReadClock(const TPollClock &C)
         T.InternalCode = C.InternalCode;
         T.ClockName = C.Name;
         T.TimedOut = true;
+        T.WaitedSeconds = Limit / 1000;
         T.Error = QStringLiteral("Clock %1 did not answer within %2 s").arg(C.ClockId).arg(Limit / 1000);
         return T;
     }

@@ -97,6 +97,7 @@ struct TClockOutcome {
     int ClockId = 0, InternalCode = -1;
     QString ClockName;
     bool Ok = false, TimedOut = false;
+    int WaitedSeconds = 0; // how long the pass waited for a clock it gave up on
     // A raw file an earlier pass left unprocessed, processed in this one.
     bool Recovered = false;
     QString ConvertedFile, Error;

@@ -458,11 +458,15 @@ void TFullAutoPullForm::ShowClockFailures()
     for (const TClockOutcome &O : std::as_const(Poller->LastPass)) {
         if (O.Ok)
             continue;
-        // The reason without the "Clock N: " the reader puts before it.
+        // The reason without the "Clock N: " the reader puts before it; the
+        // device layers word theirs in English.
         QString Reason = O.Error;
         const QString Prefix = QStringLiteral("Clock %1: ").arg(O.ClockId);
         if (Reason.startsWith(Prefix))
             Reason = Reason.mid(Prefix.size());
+        if (O.TimedOut)
+            Reason = BiText(QStringLiteral("لم تنته القراءة خلال %1 ثانية"), QStringLiteral("the reading did not end within %1 s"))
+                         .arg(O.WaitedSeconds);
         const QString Clock = O.ClockName.isEmpty()
                                   ? BiText(QStringLiteral("الساعة %1"), QStringLiteral("Clock %1")).arg(O.ClockId)
                                   : BiText(QStringLiteral("الساعة %1 (%2)"), QStringLiteral("Clock %1 (%2)"))

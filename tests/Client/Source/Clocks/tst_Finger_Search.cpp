@@ -463,6 +463,15 @@ void tst_Finger_Search::failedClockShown()
         QVERIFY(F.Poller->PollPass());
         QVERIFY2(F.Poller->LastPass.value(0).Ok, qPrintable(F.Poller->LastPass.value(0).Error));
         QVERIFY(F.lblClockErrors->isHidden());
+        // A clock the pass gave up on: the pass's own words, in the window's language.
+        Clock.State().Change([](TZkClockFixture &X) { X.ReplyDelayMs = 1500; });
+        F.Poller->ClockLimitMs = 1000;
+        QVERIFY(F.Poller->PollPass());
+        QCOMPARE(F.lblClockErrors->text(),
+                 Dir == Qt::LeftToRight ? QStringLiteral("Clock 1 (Main gate) was not read: the reading did not end within 1 s")
+                                        : QStringLiteral("الساعة 1 (Main gate) لم تقرأ: لم تنته القراءة خلال 1 ثانية"));
+        Clock.State().Change([](TZkClockFixture &X) { X.ReplyDelayMs = 0; });
+        QTest::qWait(1000); // the session given up on ends
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }
