@@ -338,14 +338,15 @@ void tst_DeviceClockReader::zkOverSerialLineAndModem()
 
 void tst_DeviceClockReader::zkSessionGivenUpAtTheDeadline()
 {
-    // Every answer comes just inside the one-second limit of an exchange, so
-    // the whole session outlasts the download's deadline (eight limits).
+    // Every answer comes inside the one-second limit of an exchange (with
+    // room for a busy machine), yet the whole session outlasts the
+    // download's deadline (eight limits and one second).
     WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 1);
     ClientSetup.ClockReset = true;
     TZkClockFixture F = ZkFixture();
-    for (int I = 0; I < 5000; ++I) // four chunks to read: eleven exchanges before the clear
-        F.Records << Att(QString::number(1000 + I), QDateTime(QDate(2024, 3, 11), QTime(9, 0)), 0);
-    F.ReplyDelayMs = 900;
+    for (int I = 0; I < 10000; ++I) // seven chunks to read: fourteen exchanges before the clear
+        F.Records << Att(QString::number(10000 + I), QDateTime(QDate(2024, 3, 11), QTime(9, 0)), 0);
+    F.ReplyDelayMs = 700;
     TZkSimulatedClock Clock(F);
     const quint16 Port = Clock.Start();
     TClockTransReadClient R;
