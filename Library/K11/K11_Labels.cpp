@@ -256,6 +256,12 @@ void Tk11CustomLabel::mousePressEvent(QMouseEvent* Event)
 
 bool Tk11CustomLabel::event(QEvent* Event)
 {
+  if (Event->type() == QEvent::Enter || Event->type() == QEvent::Leave) {
+    const bool r = QWidget::event(Event);
+    if (const auto& Handler = Event->type() == QEvent::Enter ? OnMouseEnter : OnMouseLeave)
+      Handler(this);
+    return r;
+  }
   if (Event->type() == QEvent::FontChange || Event->type() == QEvent::LayoutDirectionChange) {
     const bool r = QWidget::event(Event);
     AdjustBounds();

@@ -82,6 +82,7 @@ public:
 
   // A handler here replaces the drag of _Movable.
   std::function<void(QMouseEvent*)> OnMouseDown;
+  std::function<void(QObject* Sender)> OnMouseEnter, OnMouseLeave;
 
   void AdjustBounds();
   // The caption's accelerator ("&N" gives Alt+N) focuses FocusControl.

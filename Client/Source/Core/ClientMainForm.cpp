@@ -892,24 +892,24 @@ QAction *TClientMainForm::MenuItem(const QString &Name) const { return findChild
 
 void TClientMainForm::GroupClick(TsSpeedButtonMod *Button)
 {
-    // The chosen group shows as chosen while its entries are open.
     ChosenEntry = nullptr;
     QPointer<TsSpeedButtonMod> Previous = ChosenGroup;
     ChosenGroup = Button;
     if (Previous && Previous != Button)
         Previous->SetSkinSection(QStringLiteral("SPEEDBUTTON"));
+    // Group buttons keep the plain look; only the chosen entry shows as chosen.
     if (EntriesPanelOpen()) {
         if (Previous == Button) {
             Button->SetSkinSection(QStringLiteral("SPEEDBUTTON"));
             ChosenGroup = nullptr;
             sSplitView2->setVisible(false);
         } else {
-            Button->SetSkinSection(QStringLiteral("SELBTN"));
+            Button->SetSkinSection(QStringLiteral("SPEEDBUTTON"));
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             RebuildEntries(Button->Tag());
         }
     } else {
-        Button->SetSkinSection(QStringLiteral("SELBTN"));
+        Button->SetSkinSection(QStringLiteral("SPEEDBUTTON"));
         RebuildEntries(Button->Tag());
         sSplitView2->setVisible(true);
     }
