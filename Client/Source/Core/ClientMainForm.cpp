@@ -476,7 +476,7 @@ void TClientMainForm::BuildTitleStrip(QVBoxLayout *Outer)
     CaptionRow->setObjectName(QStringLiteral("pnlCaptionBar"));
     auto *CL = new QHBoxLayout(CaptionRow);
     CL->setContentsMargins(8, 1, 8, 1);
-    lblAboutItem = new QLabel(QStringLiteral("Aboutمعلومات البرنامج"), CaptionRow);
+    lblAboutItem = new QLabel(CaptionRow);
     lblAboutItem->setObjectName(QStringLiteral("lblAboutItem"));
     lblVersionItem = new QLabel(CaptionRow);
     lblVersionItem->setObjectName(QStringLiteral("lblVersionItem"));
@@ -626,6 +626,8 @@ void TClientMainForm::FormCreate()
     Fx->BiMenuItems().ApplyCaptions();
     // 3: captions, version text, side menu.
     lblVersionItem->setText(AppTitle + u' ' + ClientVersion);
+    // One language at a time: both at once ran into each other.
+    lblAboutItem->setText(AppIsRightToLeft() ? QStringLiteral("معلومات البرنامج") : QStringLiteral("About"));
     // The DPI box follows a change of any screen's scale and, through the
     // window's native handle (event()), a move to another screen.
     const auto Watch = [this](QScreen *S) {

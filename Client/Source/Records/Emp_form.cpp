@@ -247,9 +247,10 @@ void TEmpForm::BuildForm()
     };
     AddEdit("Emp_id", "رقم الموظف", "Emp ID", true);
     ++Row;
-    AddEdit("Name_a", "الاسم عربى", "Arabic name", false);
+    // A name may fill its 50-letter column: its box is wide enough to show it whole.
+    AddEdit("Name_a", "الاسم عربى", "Arabic name", false)->Set_FixedSize(4);
     ++Row;
-    AddEdit("Name_e", "الاسم  انجليزى", "English name", false);
+    AddEdit("Name_e", "الاسم  انجليزى", "English name", false)->Set_FixedSize(4);
     ++Row;
     AddEdit("Iqama_id", "رقم الاقامة", "IQamaa ID", false);
     ++Row;

@@ -21,6 +21,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QTableView>
+#include <QTreeView>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QApplication>
@@ -599,6 +600,50 @@ QStringList TitleCuts(QHeaderView *H, QWidget *Window)
     return Cuts;
 }
 
+// Items of a tree (groups and users, ...) whose text the view shortens or
+// whose place lies outside the view.
+QStringList TreeCuts(QTreeView *T)
+{
+    QStringList Cuts;
+    QAbstractItemModel *M = T->model();
+    if (!M)
+        return Cuts;
+    const int Room = T->viewport()->width();
+    const int Margin = T->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, T) + 1;
+    const std::function<void(const QModelIndex &)> Walk = [&](const QModelIndex &Parent) {
+        for (int R = 0; R < M->rowCount(Parent); ++R) {
+            const QModelIndex I = M->index(R, 0, Parent);
+            const QRect Place = T->visualRect(I);
+            const QString Text = I.data(Qt::DisplayRole).toString();
+            if (!Place.isEmpty() && !Text.trimmed().isEmpty()) {
+                QFont F = T->font();
+                if (const QVariant V = I.data(Qt::FontRole); V.canConvert<QFont>())
+                    F = V.value<QFont>();
+                const QIcon Icon = I.data(Qt::DecorationRole).value<QIcon>();
+                const int Need = QFontMetrics(F).horizontalAdvance(Text) + 2 * Margin +
+                                 (Icon.isNull() ? 0 : T->iconSize().width() + 2 * Margin);
+                const QString Where = QStringLiteral("%1 item \"%2\"").arg(WidgetName(T), Text);
+                if (Place.width() < Need)
+                    Cuts << QStringLiteral("%1 needs %2 pixels but has %3").arg(Where).arg(Need).arg(Place.width());
+                else {
+                    // The text starts at the item's reading side.
+                    const int From = T->isRightToLeft() ? Place.right() + 1 - Need : Place.left();
+                    if (From < 0 || From + Need > Room)
+                        Cuts << QStringLiteral("%1 lies at %2 to %3, outside the view's 0 to %4")
+                                    .arg(Where)
+                                    .arg(From)
+                                    .arg(From + Need)
+                                    .arg(Room);
+                }
+            }
+            if (T->isExpanded(I))
+                Walk(I);
+        }
+    };
+    Walk(T->rootIndex());
+    return Cuts;
+}
+
 // Widgets that are drawn as one piece with what lies on them, or that only
 // hold others: they may lie under their siblings.
 bool Underlay(QWidget *W)
@@ -628,6 +673,9 @@ QStringList ClipFaults(QWidget *Window)
                     Faults << Name + QStringLiteral(": ") + C;
                 continue;
             }
+            if (auto *T = qobject_cast<QTreeView *>(W))
+                for (const QString &C : TreeCuts(T))
+                    Faults << Name + QStringLiteral(": ") + C;
             if (auto *E = qobject_cast<QLineEdit *>(W))
                 Why = TextCut(W, Window, EditPlace(E));
             else
