@@ -915,7 +915,7 @@ Tk60CustomLabel::Tk60CustomLabel(QWidget *parent) : Tk11CustomLabel(parent)
     // surface colour of what holds it, and writes from the top.
     setFont(QFont());
     setPalette(QPalette());
-    SetColor(palette().color(QPalette::Window));
+    SetParentColor();
     SetLayout(tlTop);
     SetAutoSize(false);
     SetShowAccelChar(true);

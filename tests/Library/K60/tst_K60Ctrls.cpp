@@ -523,6 +523,15 @@ private slots:
         QCOMPARE(placed->font(), form.font());
         QCOMPARE(placed->palette().color(QPalette::WindowText), form.palette().color(QPalette::WindowText));
         QCOMPARE(placed->_Font_a(), form.font());
+        // Its surface is the holder's, also when the holder is styled later.
+        QPalette styled = form.palette();
+        styled.setColor(QPalette::Window, QColor(200, 220, 240));
+        form.setPalette(styled);
+        QCOMPARE(placed->Color(), QColor(200, 220, 240));
+        QCOMPARE(placed->grab().toImage().pixelColor(1, 1), QColor(200, 220, 240));
+        placed->SetColor(Qt::yellow);
+        form.setPalette(QPalette());
+        QCOMPARE(placed->Color(), QColor(Qt::yellow));
 
         Tk60Label label;
         int hovers = 0;

@@ -21,6 +21,8 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QTableView>
+#include <QGroupBox>
+#include <QStyleOptionGroupBox>
 #include <QTreeView>
 #include <QTextDocument>
 #include <QToolButton>
@@ -474,6 +476,22 @@ TTextPlace TextPlace(QWidget *W)
         T.Flags = int(QStyle::visualAlignment(Dir, L->alignment())) | (L->wordWrap() ? Qt::TextWordWrap : 0);
         const bool Rich = L->textFormat() == Qt::RichText || (L->textFormat() == Qt::AutoText && Qt::mightBeRichText(L->text()));
         T.Text = Rich ? L->text() : (L->buddy() ? Stripped(L->text()) : L->text());
+        return T;
+    }
+    if (auto *G = qobject_cast<QGroupBox *>(W)) {
+        if (G->title().trimmed().isEmpty())
+            return T;
+        QStyleOptionGroupBox O;
+        O.initFrom(G);
+        O.text = G->title();
+        O.textAlignment = G->alignment();
+        O.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel |
+                        (G->isCheckable() ? QStyle::SC_GroupBoxCheckBox : QStyle::SC_None);
+        O.features = G->isFlat() ? QStyleOptionFrame::Flat : QStyleOptionFrame::None;
+        O.lineWidth = 1;
+        T.Area = G->style()->subControlRect(QStyle::CC_GroupBox, &O, QStyle::SC_GroupBoxLabel, G);
+        T.Flags = int(QStyle::visualAlignment(Dir, Qt::AlignLeft)) | Qt::AlignVCenter;
+        T.Text = Stripped(G->title());
         return T;
     }
     if (auto *L = qobject_cast<Tk11CustomLabel *>(W)) {
