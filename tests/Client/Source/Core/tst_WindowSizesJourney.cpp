@@ -3,7 +3,7 @@
 // Arabic: the employee list, an employee whose names fill their fields (and
 // the calendar of one of its dates), a new employee left with Escape, the
 // security window opened from the side menu over them with a group and a
-// user whose names fill theirs, and About.
+// user whose names fill theirs (and the card report's user picker), and About.
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
 #include "Support/Program/ProgramScript.h"
@@ -159,6 +159,25 @@ void Journey(TProgramScript &S)
         });
     S.Then(
         QStringLiteral("About closes"), [] { return !QApplication::activeModalWidget(); },
+        [&S] { S.Main()->mCardreport->trigger(); });
+    // The card report's user picker lists the same groups and users.
+    S.Then(
+        QStringLiteral("the card report shows"), [&S] { return ChildWindow(S, QStringLiteral("RepUserTable")) != nullptr; },
+        [&S] {
+            S.Settle(200);
+            QWidget *Pick = ChildWindow(S, QStringLiteral("RepUserTable"))->widget()->findChild<QWidget *>(QStringLiteral("btnUserName"));
+            QTest::mouseClick(Pick, Qt::LeftButton, {}, Pick->rect().center());
+        });
+    S.Then(
+        QStringLiteral("the user picker shows"),
+        [] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->objectName() == QLatin1String("SelectUser"); },
+        [&S] {
+            S.Settle(200);
+            Faults(QApplication::activeModalWidget(), QStringLiteral("user picker"));
+            QApplication::activeModalWidget()->close();
+        });
+    S.Then(
+        QStringLiteral("the user picker closes"), [] { return !QApplication::activeModalWidget(); },
         [&S] {
             S.Answers = {true};
             S.Main()->mEndProgram->trigger();
