@@ -682,8 +682,15 @@ QStringList ClipFaults(QWidget *Window)
     const QString Name = Window->objectName();
     const QList<QWidget *> All = QList<QWidget *>{Window} + Window->findChildren<QWidget *>();
     for (QWidget *W : All) {
-        if (!W->isVisibleTo(Window) || (W != Window && W->isWindow()) || W->size().isEmpty())
+        if (!W->isVisibleTo(Window) || (W != Window && W->isWindow()))
             continue;
+        if (W->size().isEmpty()) {
+            // A caption squeezed to nothing is lost whole.
+            const TTextPlace T = (qobject_cast<QLabel *>(W) || qobject_cast<Tk11CustomLabel *>(W)) ? TextPlace(W) : TTextPlace();
+            if (!T.Text.trimmed().isEmpty())
+                Faults << Name + QStringLiteral(": %1 \"%2\" has no room at all").arg(WidgetName(W), T.Text);
+            continue;
+        }
         if (W != Window) {
             QString Why;
             if (auto *H = qobject_cast<QHeaderView *>(W)) {
