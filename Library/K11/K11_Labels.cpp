@@ -156,7 +156,19 @@ void Tk11CustomLabel::SetTransparent(bool Value)
 
 void Tk11CustomLabel::SetColor(const QColor& Value)
 {
+  FParentColor = false;
   FColor = Value;
+  update();
+}
+
+QColor Tk11CustomLabel::Color() const
+{
+  return FParentColor ? palette().color(QPalette::Window) : FColor;
+}
+
+void Tk11CustomLabel::SetParentColor()
+{
+  FParentColor = true;
   update();
 }
 
@@ -200,7 +212,7 @@ void Tk11CustomLabel::paintEvent(QPaintEvent*)
 {
   QPainter p(this);
   if (!FTransparent)
-    p.fillRect(rect(), FColor);
+    p.fillRect(rect(), Color());
   if (FRectangle) {
     p.setPen(QPen(FRectColor, 1, FRectStyle));
     p.setBrush(Qt::NoBrush);
@@ -256,6 +268,12 @@ void Tk11CustomLabel::mousePressEvent(QMouseEvent* Event)
 
 bool Tk11CustomLabel::event(QEvent* Event)
 {
+  if (Event->type() == QEvent::Enter || Event->type() == QEvent::Leave) {
+    const bool r = QWidget::event(Event);
+    if (const auto& Handler = Event->type() == QEvent::Enter ? OnMouseEnter : OnMouseLeave)
+      Handler(this);
+    return r;
+  }
   if (Event->type() == QEvent::FontChange || Event->type() == QEvent::LayoutDirectionChange) {
     const bool r = QWidget::event(Event);
     AdjustBounds();

@@ -60,8 +60,11 @@ public:
   void SetShowAccelChar(bool Value);
   bool Transparent() const { return FTransparent; }
   void SetTransparent(bool Value);
-  QColor Color() const { return FColor; }
+  QColor Color() const;
   void SetColor(const QColor& Value);
+  // The label takes the colour of the surface it sits on, as that changes,
+  // until a colour of its own is set.
+  void SetParentColor();
   QWidget* FocusControl() const { return FFocusControl; }
   void SetFocusControl(QWidget* Value);
 
@@ -82,6 +85,7 @@ public:
 
   // A handler here replaces the drag of _Movable.
   std::function<void(QMouseEvent*)> OnMouseDown;
+  std::function<void(QObject* Sender)> OnMouseEnter, OnMouseLeave;
 
   void AdjustBounds();
   // The caption's accelerator ("&N" gives Alt+N) focuses FocusControl.
@@ -106,6 +110,7 @@ private:
   bool FShowAccelChar = true;
   bool FTransparent = false;
   QColor FColor = TkColor(13168890);
+  bool FParentColor = false;
   QPointer<QWidget> FFocusControl;
   TkTextStyle FTextStyle = TkNormal;
   QColor FTextShade = TkColor(clK11Grey);

@@ -103,6 +103,14 @@ void Tk11TabSheet::SetImageIndex(int Value)
     FPageControl->RebuildTabs();
 }
 
+// A docked control fills its sheet for as long as it sits there.
+void Tk11TabSheet::resizeEvent(QResizeEvent* Event)
+{
+  QWidget::resizeEvent(Event);
+  if (FDocked)
+    FDocked->setGeometry(rect());
+}
+
 void Tk11TabSheet::showEvent(QShowEvent* Event)
 {
   QWidget::showEvent(Event);

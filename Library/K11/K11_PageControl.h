@@ -46,6 +46,7 @@ signals:
 protected:
   void showEvent(QShowEvent* Event) override;
   void hideEvent(QHideEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
   TkBiProps* FBi;
 
 private:

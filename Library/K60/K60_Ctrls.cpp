@@ -911,8 +911,12 @@ void Tk60ColorButton::paintEvent(QPaintEvent *)
 Tk60CustomLabel::Tk60CustomLabel(QWidget *parent) : Tk11CustomLabel(parent)
 {
     resize(65, 15);
-    // The platform's default: the colour of the surface the label sits on.
-    SetColor(palette().color(QPalette::Window));
+    // Unlike the generation-11 label it keeps the font, text colour and
+    // surface colour of what holds it, and writes from the top.
+    setFont(QFont());
+    setPalette(QPalette());
+    SetParentColor();
+    SetLayout(tlTop);
     SetAutoSize(false);
     SetShowAccelChar(true);
     FBi->CopyFontToPairs();

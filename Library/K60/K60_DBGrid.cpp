@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -409,6 +411,7 @@ Tk60GridView::Tk60GridView(QWidget *parent)
     verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     verticalHeader()->setFixedWidth(16);
     horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->viewport()->installEventFilter(this);
     // A title wider than its column ends in "..."; Qt's header would cut it
     // at whichever side its alignment leaves, its start in Arabic.
     horizontalHeader()->setTextElideMode(Qt::ElideRight);
@@ -760,6 +763,40 @@ void Tk60GridView::mouseDoubleClickEvent(QMouseEvent *event)
     QTableView::mouseDoubleClickEvent(event);
     if (OnDblClick)
         GuardSlot([this] { OnDblClick(this); });
+}
+
+bool Tk60GridView::ShowColumnMenu(int section, const QPoint &globalPos)
+{
+    Tk60Column *c = section >= 0 ? FModel->ColumnAt(section) : nullptr;
+    QMenu *menu = c ? c->PopupMenu() : nullptr;
+    if (!menu)
+        return false;
+    menu->popup(globalPos);
+    return true;
+}
+
+// A right click on a cell shows its column's menu before the grid's own.
+void Tk60GridView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex at = indexAt(event->pos());
+    if (at.isValid() && ShowColumnMenu(at.column(), event->globalPos())) {
+        event->accept();
+        return;
+    }
+    QTableView::contextMenuEvent(event);
+}
+
+// The titles are a widget of their own; a right click there is the column's too.
+bool Tk60GridView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == horizontalHeader()->viewport() && event->type() == QEvent::ContextMenu) {
+        auto *e = static_cast<QContextMenuEvent *>(event);
+        if (ShowColumnMenu(horizontalHeader()->logicalIndexAt(e->pos()), e->globalPos())) {
+            e->accept();
+            return true;
+        }
+    }
+    return TDBGridCore::eventFilter(watched, event);
 }
 
 void Tk60GridView::SendKey(int key, Qt::KeyboardModifiers mods)

@@ -137,6 +137,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Pops up the pop-up menu of the column shown in model column Section;
+    // false when it has none.
+    bool ShowColumnMenu(int section, const QPoint &globalPos);
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     // The grid's key-press step for a typed character: OnKeyPress may change

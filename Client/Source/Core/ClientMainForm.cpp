@@ -476,7 +476,7 @@ void TClientMainForm::BuildTitleStrip(QVBoxLayout *Outer)
     CaptionRow->setObjectName(QStringLiteral("pnlCaptionBar"));
     auto *CL = new QHBoxLayout(CaptionRow);
     CL->setContentsMargins(8, 1, 8, 1);
-    lblAboutItem = new QLabel(QStringLiteral("Aboutمعلومات البرنامج"), CaptionRow);
+    lblAboutItem = new QLabel(CaptionRow);
     lblAboutItem->setObjectName(QStringLiteral("lblAboutItem"));
     lblVersionItem = new QLabel(CaptionRow);
     lblVersionItem->setObjectName(QStringLiteral("lblVersionItem"));
@@ -626,6 +626,8 @@ void TClientMainForm::FormCreate()
     Fx->BiMenuItems().ApplyCaptions();
     // 3: captions, version text, side menu.
     lblVersionItem->setText(AppTitle + u' ' + ClientVersion);
+    // One language at a time: both at once ran into each other.
+    lblAboutItem->setText(AppIsRightToLeft() ? QStringLiteral("معلومات البرنامج") : QStringLiteral("About"));
     // The DPI box follows a change of any screen's scale and, through the
     // window's native handle (event()), a move to another screen.
     const auto Watch = [this](QScreen *S) {
@@ -892,24 +894,24 @@ QAction *TClientMainForm::MenuItem(const QString &Name) const { return findChild
 
 void TClientMainForm::GroupClick(TsSpeedButtonMod *Button)
 {
-    // The chosen group shows as chosen while its entries are open.
     ChosenEntry = nullptr;
     QPointer<TsSpeedButtonMod> Previous = ChosenGroup;
     ChosenGroup = Button;
     if (Previous && Previous != Button)
         Previous->SetSkinSection(QStringLiteral("SPEEDBUTTON"));
+    // Group buttons keep the plain look; only the chosen entry shows as chosen.
     if (EntriesPanelOpen()) {
         if (Previous == Button) {
             Button->SetSkinSection(QStringLiteral("SPEEDBUTTON"));
             ChosenGroup = nullptr;
             sSplitView2->setVisible(false);
         } else {
-            Button->SetSkinSection(QStringLiteral("SELBTN"));
+            Button->SetSkinSection(QStringLiteral("SPEEDBUTTON"));
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             RebuildEntries(Button->Tag());
         }
     } else {
-        Button->SetSkinSection(QStringLiteral("SELBTN"));
+        Button->SetSkinSection(QStringLiteral("SPEEDBUTTON"));
         RebuildEntries(Button->Tag());
         sSplitView2->setVisible(true);
     }

@@ -225,7 +225,14 @@ void LoadImageSettings()
     ImageHeight = Size("ImageHeight", 600);
 }
 
-void SetMainMdiArea(QMdiArea *Area) { RegisteredArea() = Area; }
+void SetMainMdiArea(QMdiArea *Area)
+{
+    RegisteredArea() = Area;
+    // A list window fills the area maximized; Qt would restore it to its
+    // first small size whenever another child window comes up over it.
+    if (Area)
+        Area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+}
 
 void CloseChildWindow(QWidget *Form)
 {

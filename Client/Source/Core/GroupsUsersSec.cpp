@@ -31,7 +31,8 @@ TGroupsUsersSec::TGroupsUsersSec(QWidget *Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("GroupsUsersSec"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(360, 460);
+    // Wide enough for a user under a group with a name as long as its column allows.
+    resize(440, 460);
     cdsTree = new TClientDataSet(this);
     cdsTree->setObjectName(QStringLiteral("cdsTree"));
     AddSecUserFields(cdsTree);
@@ -39,10 +40,10 @@ TGroupsUsersSec::TGroupsUsersSec(QWidget *Parent) : QWidget(Parent)
     dsTree->SetDataSet(cdsTree);
 
     // Moved by its own handler: the window may live inside the main window.
-    pnlTitle = NewTitlePanel(this, "pnlTitle", 360, 32, QStringLiteral("المجموعات والمستخدمين"),
+    pnlTitle = NewTitlePanel(this, "pnlTitle", 440, 32, QStringLiteral("المجموعات والمستخدمين"),
                              QStringLiteral("Groups && Users"), false);
     pnlTitle->installEventFilter(this);
-    Tree = NewUserTree(this, QRect(4, 36, 352, 370), dsTree);
+    Tree = NewUserTree(this, QRect(4, 36, 432, 370), dsTree);
     Tree->setContextMenuPolicy(Qt::CustomContextMenu);
 
     mnuTask = new QMenu(this);
@@ -62,7 +63,7 @@ TGroupsUsersSec::TGroupsUsersSec(QWidget *Parent) : QWidget(Parent)
     pnlButtons = new Tk11Panel(this);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
     pnlButtons->SetShowCaption(false);
-    pnlButtons->setGeometry(0, 410, 360, 50);
+    pnlButtons->setGeometry(0, 410, 440, 50);
     auto Button = [this](const char *Name, int Left, const QString &A, const QString &E) {
         auto *B = new Tk11BitBtn(pnlButtons);
         B->setObjectName(QLatin1String(Name));

@@ -18,23 +18,24 @@ TSelectUser::TSelectUser(QWidget *Owner) : QDialog(Owner)
 {
     setObjectName(QStringLiteral("SelectUser"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    resize(320, 420);
+    // Wide enough for a user under a group with a name as long as its column allows.
+    resize(400, 420);
     cdsUsers = new TClientDataSet(this);
     cdsUsers->setObjectName(QStringLiteral("cdsUsers"));
     AddSecUserFields(cdsUsers);
     dsUsers = new TDataSource(this);
     dsUsers->SetDataSet(cdsUsers);
 
-    pnlTitle = NewTitlePanel(this, "pnlTitle", 320, 32, QStringLiteral("اختيار مجموعة  مستخدم"),
+    pnlTitle = NewTitlePanel(this, "pnlTitle", 400, 32, QStringLiteral("اختيار مجموعة  مستخدم"),
                              QStringLiteral("Select Group - User"));
-    Tree = NewUserTree(this, QRect(4, 36, 312, 330), dsUsers);
+    Tree = NewUserTree(this, QRect(4, 36, 392, 330), dsUsers);
     pnlButtons = new Tk11Panel(this);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
     pnlButtons->SetShowCaption(false);
-    pnlButtons->setGeometry(0, 370, 320, 50);
-    btnOk = NewDialogButton(pnlButtons, "btnOk", QRect(50, 10, 100, 30), QStringLiteral("موافق"), QStringLiteral("OK"),
+    pnlButtons->setGeometry(0, 370, 400, 50);
+    btnOk = NewDialogButton(pnlButtons, "btnOk", QRect(90, 10, 100, 30), QStringLiteral("موافق"), QStringLiteral("OK"),
                             QKeySequence(Qt::Key_Return));
-    btnCancel = NewDialogButton(pnlButtons, "btnCancel", QRect(170, 10, 100, 30), QStringLiteral("الغاء"),
+    btnCancel = NewDialogButton(pnlButtons, "btnCancel", QRect(210, 10, 100, 30), QStringLiteral("الغاء"),
                                 QStringLiteral("Cancel"), QKeySequence(Qt::Key_Escape));
     connect(btnOk, &Tk11BitBtn::OnClick, this, [this] { done(QDialog::Accepted); });
     connect(btnCancel, &Tk11BitBtn::OnClick, this, [this] { done(QDialog::Rejected); });

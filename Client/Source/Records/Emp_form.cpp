@@ -79,6 +79,8 @@ Tk11Label *Caption(QWidget *P, const char *A, const char *E)
     auto *L = new Tk11Label(P);
     L->Set_Caption_a(QString::fromUtf8(A));
     L->Set_Caption_e(QString::fromUtf8(E));
+    // The caption keeps the room its longer text needs, whatever the boxes take.
+    L->setMinimumSize(L->BiProps()->CaptionRoom());
     return L;
 }
 
@@ -235,21 +237,23 @@ void TEmpForm::BuildForm()
     auto *Body = new QHBoxLayout;
     auto *G = new QGridLayout;
     int Row = 0;
-    auto AddEdit = [&](const char *Column, const char *A, const char *E, bool ReadOnly) {
+    auto AddEdit = [&](const char *Column, const char *A, const char *E, bool ReadOnly, int Span = 1) {
         G->addWidget(Caption(this, A, E), Row, 0);
         auto *Ed = new Tk11dbEdit(this);
         Ed->setObjectName(QStringLiteral("x") + QLatin1String(Column));
         Ed->SetDataSource(ds);
         Ed->SetDataField(QLatin1String(Column));
         Ed->setReadOnly(ReadOnly);
-        G->addWidget(Ed, Row, 1);
+        G->addWidget(Ed, Row, 1, 1, Span);
         return Ed;
     };
     AddEdit("Emp_id", "رقم الموظف", "Emp ID", true);
     ++Row;
-    AddEdit("Name_a", "الاسم عربى", "Arabic name", false);
+    // A name may fill its 50-letter column: its box reaches over the pickers'
+    // columns, wide enough to show it whole.
+    AddEdit("Name_a", "الاسم عربى", "Arabic name", false, 3)->Set_FixedSize(4);
     ++Row;
-    AddEdit("Name_e", "الاسم  انجليزى", "English name", false);
+    AddEdit("Name_e", "الاسم  انجليزى", "English name", false, 3)->Set_FixedSize(4);
     ++Row;
     AddEdit("Iqama_id", "رقم الاقامة", "IQamaa ID", false);
     ++Row;
@@ -303,6 +307,7 @@ void TEmpForm::BuildForm()
     G->addWidget(Check, Row++, 1, 1, 3);
     AddEdit("Print_count", "مرات الطباعة", "Print Count", true);
     G->setRowStretch(Row + 1, 1);
+    G->setColumnStretch(3, 1);
     Body->addLayout(G, 2);
 
     auto *Pics = new QVBoxLayout;

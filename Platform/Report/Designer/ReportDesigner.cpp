@@ -104,7 +104,8 @@ TfrxReportDesigner::TfrxReportDesigner(TfrxReport &Report, QWidget *Parent) : QD
     tvObjects = new QTreeWidget(Split);
     tvObjects->setObjectName(QStringLiteral("tvObjects"));
     tvObjects->setHeaderLabel(Txt("Pages, bands and objects", "الصفحات والشرائح والعناصر"));
-    tvObjects->setMinimumWidth(180);
+    // Room for an object's name with its kind two levels down.
+    tvObjects->setMinimumWidth(230);
     FScroll = new QScrollArea(Split);
     FScroll->setObjectName(QStringLiteral("CanvasScroll"));
     FCanvas = new TfrxDesignCanvas(FDoc);
@@ -208,7 +209,7 @@ TfrxReportDesigner::TfrxReportDesigner(TfrxReport &Report, QWidget *Parent) : QD
     Split->setStretchFactor(0, 0);
     Split->setStretchFactor(1, 1);
     Split->setStretchFactor(2, 0);
-    Split->setSizes({200, 560, 270});
+    Split->setSizes({240, 520, 270});
 
     connect(btnSave, &QPushButton::clicked, this, [this] { SaveClick(); });
     connect(btnUndo, &QPushButton::clicked, this, &TfrxReportDesigner::UndoClick);

@@ -32,6 +32,7 @@ private slots:
   void autoSizeKeepsRightEdge();
   void accelerator();
   void ownMouseHandler();
+  void mouseEnterAndLeave();
   void gradients_data();
   void gradients();
   void panelRules();
@@ -134,6 +135,20 @@ void tst_K11Labels::accelerator()
   other->setFocus();
   QTest::keyClick(other, Qt::Key_N, Qt::AltModifier);
   QVERIFY(other->hasFocus());
+}
+
+// The label tells when the mouse comes over it and when it leaves.
+void tst_K11Labels::mouseEnterAndLeave()
+{
+  Tk11Label l;
+  QStringList seen;
+  l.OnMouseEnter = [&](QObject* Sender) { seen << (Sender == &l ? "enter" : "enter?"); };
+  l.OnMouseLeave = [&](QObject* Sender) { seen << (Sender == &l ? "leave" : "leave?"); };
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QCoreApplication::sendEvent(&l, &enter);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(&l, &leave);
+  QCOMPARE(seen, QStringList({"enter", "leave"}));
 }
 
 void tst_K11Labels::ownMouseHandler()

@@ -273,6 +273,12 @@ void tst_K11PageControl::dockingGivesSheets()
   QCOMPARE(report->parentWidget(), sheet);
   QCOMPARE(report->geometry(), sheet->rect());
   QVERIFY(report->isVisible());
+  // The docked control goes on filling its sheet as the page control grows.
+  const QSize before = sheet->size();
+  form.resize(600, 500);
+  pc->resize(600, 500);
+  QCOMPARE(sheet->size(), before + QSize(200, 200));
+  QCOMPARE(report->geometry(), sheet->rect());
   QCOMPARE(pc->TabText(1), QString("Report"));
   report->setWindowTitle("Totals\rmore");
   QCOMPARE(pc->TabText(1), QString("Totals"));

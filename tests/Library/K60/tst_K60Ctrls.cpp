@@ -514,7 +514,34 @@ private slots:
 
     void labelAndPanel()
     {
+        QWidget form;
+        form.setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+        auto *placed = new Tk60Label(&form);
+        // Not the generation-11 label's look: top layout, the font and text
+        // colour of what holds it.
+        QCOMPARE(placed->Layout(), tlTop);
+        QCOMPARE(placed->font(), form.font());
+        QCOMPARE(placed->palette().color(QPalette::WindowText), form.palette().color(QPalette::WindowText));
+        QCOMPARE(placed->_Font_a(), form.font());
+        // Its surface is the holder's, also when the holder is styled later.
+        QPalette styled = form.palette();
+        styled.setColor(QPalette::Window, QColor(200, 220, 240));
+        form.setPalette(styled);
+        QCOMPARE(placed->Color(), QColor(200, 220, 240));
+        QCOMPARE(placed->grab().toImage().pixelColor(1, 1), QColor(200, 220, 240));
+        placed->SetColor(Qt::yellow);
+        form.setPalette(QPalette());
+        QCOMPARE(placed->Color(), QColor(Qt::yellow));
+
         Tk60Label label;
+        int hovers = 0;
+        label.OnMouseEnter = [&](QObject *) { ++hovers; };
+        label.OnMouseLeave = [&](QObject *) { hovers += 10; };
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QCoreApplication::sendEvent(&label, &enter);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&label, &leave);
+        QCOMPARE(hovers, 11);
         QCOMPARE(label.size(), QSize(65, 15));
         QVERIFY(!label.AutoSize());
         QVERIFY(label._Font_e().bold());

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QToolButton>
 #include <QtTest>
@@ -434,6 +435,38 @@ private slots:
         QCOMPARE(clicks, 0);
         QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(clicks, 1);
+    }
+
+    // A right click on a column, on its cells or its title, shows that
+    // column's pop-up menu; a column without one shows none.
+    void columnPopupMenuOnRightClick()
+    {
+        Fixture f;
+        Tk60DBGrid g;
+        g.resize(400, 150);
+        AddColumn(g, "Name_a", "Name_e", "", "Name");
+        AddColumn(g, "Id", "Id", "", "Id");
+        QMenu menu;
+        menu.addAction("Sort");
+        g.Columns()->GetColumn(0)->SetPopupMenu(&menu);
+        g.SetDataSource(&f.src);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        const auto rightClick = [](QWidget *w, QPoint at) {
+            QContextMenuEvent e(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
+            QCoreApplication::sendEvent(w, &e);
+        };
+        rightClick(g.viewport(), g.visualRect(g.model()->index(1, 1)).center());
+        QVERIFY(!menu.isVisible());
+        rightClick(g.viewport(), g.visualRect(g.model()->index(1, 0)).center());
+        QTRY_VERIFY(menu.isVisible());
+        menu.hide();
+        QHeaderView *h = g.horizontalHeader();
+        rightClick(h->viewport(), QPoint(h->sectionViewportPosition(0) + 5, h->height() / 2));
+        QTRY_VERIFY(menu.isVisible());
+        menu.hide();
+        rightClick(h->viewport(), QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
+        QVERIFY(!menu.isVisible());
     }
 
     // Both drawing events run after the cell is drawn, on the painted

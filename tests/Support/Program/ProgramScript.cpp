@@ -21,6 +21,9 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QTableView>
+#include <QGroupBox>
+#include <QStyleOptionGroupBox>
+#include <QTreeView>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QApplication>
@@ -475,6 +478,22 @@ TTextPlace TextPlace(QWidget *W)
         T.Text = Rich ? L->text() : (L->buddy() ? Stripped(L->text()) : L->text());
         return T;
     }
+    if (auto *G = qobject_cast<QGroupBox *>(W)) {
+        if (G->title().trimmed().isEmpty())
+            return T;
+        QStyleOptionGroupBox O;
+        O.initFrom(G);
+        O.text = G->title();
+        O.textAlignment = G->alignment();
+        O.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel |
+                        (G->isCheckable() ? QStyle::SC_GroupBoxCheckBox : QStyle::SC_None);
+        O.features = G->isFlat() ? QStyleOptionFrame::Flat : QStyleOptionFrame::None;
+        O.lineWidth = 1;
+        T.Area = G->style()->subControlRect(QStyle::CC_GroupBox, &O, QStyle::SC_GroupBoxLabel, G);
+        T.Flags = int(QStyle::visualAlignment(Dir, Qt::AlignLeft)) | Qt::AlignVCenter;
+        T.Text = Stripped(G->title());
+        return T;
+    }
     if (auto *L = qobject_cast<Tk11CustomLabel *>(W)) {
         T.Area = L->TextRect();
         T.Flags = int(QStyle::visualAlignment(Dir, L->Alignment() & Qt::AlignHorizontal_Mask)) |
@@ -599,6 +618,50 @@ QStringList TitleCuts(QHeaderView *H, QWidget *Window)
     return Cuts;
 }
 
+// Items of a tree (groups and users, ...) whose text the view shortens or
+// whose place lies outside the view.
+QStringList TreeCuts(QTreeView *T)
+{
+    QStringList Cuts;
+    QAbstractItemModel *M = T->model();
+    if (!M)
+        return Cuts;
+    const int Room = T->viewport()->width();
+    const int Margin = T->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, T) + 1;
+    const std::function<void(const QModelIndex &)> Walk = [&](const QModelIndex &Parent) {
+        for (int R = 0; R < M->rowCount(Parent); ++R) {
+            const QModelIndex I = M->index(R, 0, Parent);
+            const QRect Place = T->visualRect(I);
+            const QString Text = I.data(Qt::DisplayRole).toString();
+            if (!Place.isEmpty() && !Text.trimmed().isEmpty()) {
+                QFont F = T->font();
+                if (const QVariant V = I.data(Qt::FontRole); V.canConvert<QFont>())
+                    F = V.value<QFont>();
+                const QIcon Icon = I.data(Qt::DecorationRole).value<QIcon>();
+                const int Need = QFontMetrics(F).horizontalAdvance(Text) + 2 * Margin +
+                                 (Icon.isNull() ? 0 : T->iconSize().width() + 2 * Margin);
+                const QString Where = QStringLiteral("%1 item \"%2\"").arg(WidgetName(T), Text);
+                if (Place.width() < Need)
+                    Cuts << QStringLiteral("%1 needs %2 pixels but has %3").arg(Where).arg(Need).arg(Place.width());
+                else {
+                    // The text starts at the item's reading side.
+                    const int From = T->isRightToLeft() ? Place.right() + 1 - Need : Place.left();
+                    if (From < 0 || From + Need > Room)
+                        Cuts << QStringLiteral("%1 lies at %2 to %3, outside the view's 0 to %4")
+                                    .arg(Where)
+                                    .arg(From)
+                                    .arg(From + Need)
+                                    .arg(Room);
+                }
+            }
+            if (T->isExpanded(I))
+                Walk(I);
+        }
+    };
+    Walk(T->rootIndex());
+    return Cuts;
+}
+
 // Widgets that are drawn as one piece with what lies on them, or that only
 // hold others: they may lie under their siblings.
 bool Underlay(QWidget *W)
@@ -619,8 +682,15 @@ QStringList ClipFaults(QWidget *Window)
     const QString Name = Window->objectName();
     const QList<QWidget *> All = QList<QWidget *>{Window} + Window->findChildren<QWidget *>();
     for (QWidget *W : All) {
-        if (!W->isVisibleTo(Window) || (W != Window && W->isWindow()) || W->size().isEmpty())
+        if (!W->isVisibleTo(Window) || (W != Window && W->isWindow()))
             continue;
+        if (W->size().isEmpty()) {
+            // A caption squeezed to nothing is lost whole.
+            const TTextPlace T = (qobject_cast<QLabel *>(W) || qobject_cast<Tk11CustomLabel *>(W)) ? TextPlace(W) : TTextPlace();
+            if (!T.Text.trimmed().isEmpty())
+                Faults << Name + QStringLiteral(": %1 \"%2\" has no room at all").arg(WidgetName(W), T.Text);
+            continue;
+        }
         if (W != Window) {
             QString Why;
             if (auto *H = qobject_cast<QHeaderView *>(W)) {
@@ -628,6 +698,9 @@ QStringList ClipFaults(QWidget *Window)
                     Faults << Name + QStringLiteral(": ") + C;
                 continue;
             }
+            if (auto *T = qobject_cast<QTreeView *>(W))
+                for (const QString &C : TreeCuts(T))
+                    Faults << Name + QStringLiteral(": ") + C;
             if (auto *E = qobject_cast<QLineEdit *>(W))
                 Why = TextCut(W, Window, EditPlace(E));
             else

@@ -253,6 +253,11 @@ void tst_Startup::sideMenuFollowsTheMenus()
     for (TsSpeedButtonMod *B : F->EntryButtons())
         Shown << B->Caption();
     QCOMPARE(Shown, (QStringList{"Card report", "User Report"}));
+    // A chosen group keeps the plain look: only entries show as chosen.
+    QCOMPARE(Reports->SkinSection(), QStringLiteral("SPEEDBUTTON"));
+    F->GroupButtons[3]->Click();
+    QCOMPARE(F->GroupButtons[3]->SkinSection(), QStringLiteral("SPEEDBUTTON"));
+    Reports->Click();
     // The second click on the same group closes the panel.
     Reports->Click();
     QVERIFY(!F->EntriesPanelOpen());

@@ -1,0 +1,238 @@
+// Child windows keep their size and their texts whole while the user works
+// in the real program against a real halvero-server, in English and in
+// Arabic: the employee list, an employee whose names fill their fields (and
+// the calendar of one of its dates), a new employee left with Escape, the
+// security window opened from the side menu over them with a group and a
+// user whose names fill theirs (and the card report's user picker), and About.
+#include "Client/Source/Core/ClientMainForm.h"
+#include "Library/PackMods/AlphaComponentMineDB.h"
+#include "Support/Program/ProgramScript.h"
+#include "Support/RawClient.h"
+#include "Support/ServerFixture.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QtTest>
+
+namespace {
+
+// Names as long as their fields (50 letters) allow.
+const QString LongNameE = QStringLiteral("Mohammed Abdulrahman Saleh Al-Ahmad Al-Qahtani III");
+const QString LongNameA = QStringLiteral("محمد عبدالرحمن صالح الأحمد القحطاني العتيبي الحربي");
+const QString LongGroup = QStringLiteral("Regional Administrators of the Eastern Province HR");
+const QString LongUser = QStringLiteral("Abdulrahman.Al-Qahtani.Eastern.Province.Office.HR");
+
+QMdiSubWindow *ChildWindow(TProgramScript &S, const QString &Name)
+{
+    for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
+        if (W->widget() && W->widget()->objectName() == Name && W->isVisible())
+            return W;
+    return nullptr;
+}
+
+QString SizeText(const QSize &Size) { return QStringLiteral("%1 x %2").arg(Size.width()).arg(Size.height()); }
+
+// Fails what the clipping check finds in Window and pictures it.
+void Faults(QWidget *Window, const QString &When)
+{
+    const QString Language = QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("en");
+    QStringList Found = ClipFaults(Window);
+    Found << SaveShot(Window, QStringLiteral("sizes/%1/%2").arg(Language, QString(When).replace(u' ', u'-')));
+    for (const QString &F : Found)
+        TProgramScript::Fail(When + QStringLiteral(": ") + F);
+}
+
+// Fails what ClipFaults finds in the child window Name, under the name When.
+void CheckWindow(TProgramScript &S, const QString &Name, const QString &When)
+{
+    QMdiSubWindow *W = ChildWindow(S, Name);
+    if (!W)
+        return TProgramScript::Fail(When + QStringLiteral(": ") + Name + QStringLiteral(" is gone"));
+    Faults(W->widget(), When);
+}
+
+void Journey(TProgramScript &S)
+{
+    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+    S.WaitReady();
+    // The size of each child window when it was last seen whole.
+    auto Sizes = std::make_shared<QHash<QString, QSize>>();
+    const auto Take = [&S, Sizes](const QString &Name) {
+        Sizes->insert(Name, ChildWindow(S, Name)->widget()->size());
+        TProgramScript::Report(QStringLiteral("SIZE %1 %2").arg(Name, SizeText(Sizes->value(Name))));
+        CheckWindow(S, Name, Name);
+    };
+    S.Do(QStringLiteral("choose Employee Data"), [&S] { S.Main()->mEmployeeDate1->trigger(); });
+    S.Then(
+        QStringLiteral("the employee list shows"), [&S] { return ChildWindow(S, QStringLiteral("EmpList")) != nullptr; },
+        [&S, Take] {
+            S.Settle(200);
+            Take(QStringLiteral("EmpList"));
+            auto *Grid = ChildWindow(S, QStringLiteral("EmpList"))->widget()->findChild<QAbstractItemView *>(QStringLiteral("G"));
+            const QPoint At = Grid->visualRect(Grid->model()->index(0, 1)).center();
+            QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, At);
+            QTest::mouseDClick(Grid->viewport(), Qt::LeftButton, {}, At);
+        });
+    S.Then(
+        QStringLiteral("the long-named employee shows"), [&S] { return ChildWindow(S, QStringLiteral("EmpForm")) != nullptr; },
+        [&S] {
+            S.Settle(200);
+            QWidget *F = ChildWindow(S, QStringLiteral("EmpForm"))->widget();
+            CheckWindow(S, QStringLiteral("EmpForm"), QStringLiteral("employee"));
+            auto *Name = F->findChild<QLineEdit *>(QStringLiteral("xName_e"));
+            if (!Name || Name->text() != LongNameE)
+                TProgramScript::Fail(QStringLiteral("the English name shows as ") + (Name ? Name->text() : QString()));
+            QWidget *Pick = F->findChild<QWidget *>(QStringLiteral("btnCard_Date"));
+            QTest::mouseClick(Pick, Qt::LeftButton, {}, Pick->rect().center());
+        });
+    S.Then(
+        QStringLiteral("the calendar shows"),
+        [] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->objectName() == QLatin1String("TFormCalendar"); },
+        [&S] {
+            S.Settle(200);
+            Faults(QApplication::activeModalWidget(), QStringLiteral("calendar"));
+            QApplication::activeModalWidget()->close();
+        });
+    S.Then(
+        QStringLiteral("back in the employee"), [] { return !QApplication::activeModalWidget(); },
+        [&S] {
+            QWidget *Exit = ChildWindow(S, QStringLiteral("EmpForm"))->widget()->findChild<QWidget *>(QStringLiteral("btnExit"));
+            QTest::mouseClick(Exit, Qt::LeftButton, {}, Exit->rect().center());
+        });
+    S.Then(
+        QStringLiteral("the employee closes"), [&S] { return ChildWindow(S, QStringLiteral("EmpForm")) == nullptr; },
+        [&S] {
+            QWidget *Add = ChildWindow(S, QStringLiteral("EmpList"))->widget()->findChild<QWidget *>(QStringLiteral("btnAdd"));
+            QTest::mouseClick(Add, Qt::LeftButton, {}, Add->rect().center());
+        });
+    S.Then(
+        QStringLiteral("the employee form shows"), [&S] { return ChildWindow(S, QStringLiteral("EmpForm")) != nullptr; },
+        [&S, Take] {
+            S.Settle(200);
+            Take(QStringLiteral("EmpForm"));
+            // Escape where the user is typing: in the English name.
+            QWidget *Name = ChildWindow(S, QStringLiteral("EmpForm"))->widget()->findChild<QWidget *>(QStringLiteral("xName_e"));
+            QTest::mouseClick(Name, Qt::LeftButton, {}, Name->rect().center());
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Name, Qt::Key_Escape);
+            S.Settle(300);
+            TClientMainForm *M = S.Main();
+            QTest::mouseClick(M->GroupButtons[3], Qt::LeftButton);
+            for (TsSpeedButtonMod *B : M->EntryButtons())
+                if (M->CmpsArray[B->Tag()].ComponentName == QLatin1String("mSecurity"))
+                    QTest::mouseClick(B, Qt::LeftButton);
+        });
+    S.Then(
+        QStringLiteral("the security window shows"),
+        [&S] { return ChildWindow(S, QStringLiteral("GroupsUsersSec")) != nullptr; },
+        [&S, Sizes] {
+            S.Settle(300);
+            for (auto It = Sizes->cbegin(); It != Sizes->cend(); ++It) {
+                QMdiSubWindow *W = ChildWindow(S, It.key());
+                if (!W)
+                    continue; // closed by Escape
+                const QSize Now = W->widget()->size();
+                TProgramScript::Report(QStringLiteral("SIZE %1 %2").arg(It.key(), SizeText(Now)));
+                if (Now != It.value())
+                    TProgramScript::Fail(QStringLiteral("%1 went from %2 to %3").arg(It.key(), SizeText(It.value()), SizeText(Now)));
+                CheckWindow(S, It.key(), It.key() + QStringLiteral(" under security"));
+            }
+            CheckWindow(S, QStringLiteral("GroupsUsersSec"), QStringLiteral("security"));
+            // The caption bar's about item speaks the interface's language only.
+            const QString About = S.Main()->lblAboutItem->text();
+            if (About != (QApplication::isRightToLeft() ? QStringLiteral("معلومات البرنامج") : QStringLiteral("About")))
+                TProgramScript::Fail(QStringLiteral("the about item reads ") + About);
+            S.Main()->mabout->trigger();
+        });
+    S.Then(
+        QStringLiteral("About shows"),
+        [] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->objectName() == QLatin1String("AppAbout"); },
+        [&S] {
+            S.Settle(200);
+            Faults(QApplication::activeModalWidget(), QStringLiteral("about"));
+            QApplication::activeModalWidget()->close();
+        });
+    S.Then(
+        QStringLiteral("About closes"), [] { return !QApplication::activeModalWidget(); },
+        [&S] { S.Main()->mCardreport->trigger(); });
+    // The card report's user picker lists the same groups and users.
+    S.Then(
+        QStringLiteral("the card report shows"), [&S] { return ChildWindow(S, QStringLiteral("RepUserTable")) != nullptr; },
+        [&S] {
+            S.Settle(200);
+            QWidget *Pick = ChildWindow(S, QStringLiteral("RepUserTable"))->widget()->findChild<QWidget *>(QStringLiteral("btnUserName"));
+            QTest::mouseClick(Pick, Qt::LeftButton, {}, Pick->rect().center());
+        });
+    S.Then(
+        QStringLiteral("the user picker shows"),
+        [] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->objectName() == QLatin1String("SelectUser"); },
+        [&S] {
+            S.Settle(200);
+            Faults(QApplication::activeModalWidget(), QStringLiteral("user picker"));
+            QApplication::activeModalWidget()->close();
+        });
+    S.Then(
+        QStringLiteral("the user picker closes"), [] { return !QApplication::activeModalWidget(); },
+        [&S] {
+            S.Answers = {true};
+            S.Main()->mEndProgram->trigger();
+        });
+    S.ExpectEnd(10000);
+}
+
+const QHash<QString, TScenario> Scenarios = {{QStringLiteral("sizes"), Journey}};
+
+} // namespace
+
+class tst_WindowSizesJourney : public QObject {
+    Q_OBJECT
+private slots:
+    void journey_data();
+    void journey();
+};
+
+void tst_WindowSizesJourney::journey_data()
+{
+    QTest::addColumn<QString>("Language");
+    QTest::newRow("English") << QStringLiteral("en");
+    QTest::newRow("Arabic") << QStringLiteral("ar");
+}
+
+void tst_WindowSizesJourney::journey()
+{
+    QFETCH(QString, Language);
+    THalveroServerProcess Server;
+    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+    TRawClient C;
+    QVERIFY(C.Connect(Server.TcpPort()));
+    QVERIFY(C.Login(QStringLiteral("admin"), Server.AdminPassword()));
+    const auto Insert = [&C](const QString &Table, const QJsonObject &Row) {
+        const QString P = QStringLiteral("JourneyRows");
+        C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+               {LetterEnc(P), UrlLetterEnc(QStringLiteral("Select * from %1 where 1=2").arg(Table)), QString()});
+        const QJsonObject R = C.Call(
+            QStringLiteral("Provider.ApplyUpdates"),
+            {P, QJsonObject{{QStringLiteral("rows"), QJsonArray{QJsonObject{{QStringLiteral("op"), QStringLiteral("insert")},
+                                                                             {QStringLiteral("new"), Row}}}}}});
+        return R.value(QLatin1String("error")).toString();
+    };
+    QCOMPARE(Insert(QStringLiteral("Employees"), {{"Emp_id", 7}, {"Name_a", LongNameA}, {"Name_e", LongNameE}}), QString());
+    QCOMPARE(Insert(QStringLiteral("secUsers"), {{"User_ID", 20}, {"Parent_id", 0}, {"User_name", LongGroup}}), QString());
+    QCOMPARE(Insert(QStringLiteral("secUsers"), {{"User_ID", 21}, {"Parent_id", 20}, {"User_name", LongUser}, {"User_pass", "Pass-2026"}}),
+             QString());
+    TProgramLauncher L(Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
+    const TProgramResult R = L.Run(QStringLiteral("sizes"), 180000);
+    QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
+    QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Describe()));
+    // The list's size was taken before and after.
+    QCOMPARE(R.Starting(QStringLiteral("SIZE EmpList ")).size(), 2);
+}
+
+HV_PROGRAM_TEST_MAIN(tst_WindowSizesJourney, Scenarios)
+#include "tst_WindowSizesJourney.moc"
