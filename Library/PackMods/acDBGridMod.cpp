@@ -2,11 +2,15 @@
 
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_App.h"
+#include "Library/K60/K60.h"
+#include "Platform/Base/FormatSettings.h"
+#include "Platform/Data/DataFormat.h"
 #include "Library/PackMods/SkinManager.h"
 #include "Platform/Base/Exceptions.h"
 
 #include <QApplication>
 #include <algorithm>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -93,6 +97,7 @@ public:
   }
 
 protected:
+  void EditFailed(const std::exception& E) override { FGrid->EditRefused(E); }
   QList<const void*> ColumnKeys() const override
   {
     QList<const void*> Keys;
@@ -525,6 +530,12 @@ TacDBColumnmod* TacDBGridColumns::GetColumn(int Index) const
 
 TacDBColumnmod* TacDBGridColumns::Add()
 {
+  // The first column of the grid's own replaces the default ones.
+  if (FGrid && FGrid->FDefaultColumns && !FGrid->FRebuilding) {
+    FGrid->FDefaultColumns = false;
+    qDeleteAll(FItems);
+    FItems.clear();
+  }
   auto* C = new TacDBColumnmod(FGrid);
   FItems.append(C);
   if (FGrid) FGrid->ColumnsChanged();
@@ -554,8 +565,14 @@ TsDBGridMod::TsDBGridMod(QWidget* Parent) : TDBGridCore(Parent), FColumns(this)
   SetGridModel(FModel);
   // New rows or columns, an opened or closed data set: columns and titles anew.
   connect(FModel, &QAbstractItemModel::modelReset, this, [this] { ApplyColumns(); });
-  connect(FModel, &TDataSetTableModel::ActiveChanged, this, [this] { ApplyColumns(); });
-  connect(FModel, &TDataSetTableModel::DataLayoutChanged, this, [this] { ApplyColumns(); });
+  connect(FModel, &TDataSetTableModel::ActiveChanged, this, [this] {
+    RebuildColumns();
+    ApplyColumns();
+  });
+  connect(FModel, &TDataSetTableModel::DataLayoutChanged, this, [this] {
+    RebuildColumns();
+    ApplyColumns();
+  });
   FTitle = new TsDBGridTitle(this);
   setHorizontalHeader(FTitle);
   disconnect(FTitle, &QHeaderView::sectionHandleDoubleClicked, this, &QTableView::resizeColumnToContents);
@@ -574,8 +591,7 @@ TsDBGridMod::TsDBGridMod(QWidget* Parent) : TDBGridCore(Parent), FColumns(this)
   setSelectionMode(QAbstractItemView::SingleSelection);
   setShowGrid(false);
   setWordWrap(false);
-  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                  QAbstractItemView::AnyKeyPressed);
+  setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   verticalHeader()->setDefaultSectionSize(FDefaultRowHeight + 1);
   connect(FModel, &TDataSetTableModel::CurrentRowChanged, this, [this](int) {
@@ -602,6 +618,7 @@ void TsDBGridMod::SetDataSource(TDataSource* Value)
 {
   FDataSource = Value;
   FModel->SetDataSource(Value);
+  RebuildColumns();
   ColumnsChanged();
   SyncCurrentRow();
 }
@@ -629,6 +646,8 @@ void TsDBGridMod::SetRowSelect(bool Value)
 {
   FRowSelect = Value;
   setSelectionBehavior(Value || FMultiSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+  // A grid of whole rows is not edited in place.
+  setEditTriggers(Value ? NoEditTriggers : DoubleClicked | EditKeyPressed | AnyKeyPressed);
 }
 
 void TsDBGridMod::SetMultiSelect(bool Value)
@@ -685,6 +704,57 @@ QColor TsDBGridMod::RowBackground(int Row) const
   if (TsSkinManager::Current())
     return Row % 2 == 0 ? TsSkinManager::CurrentColor("RowEven", Even) : TsSkinManager::CurrentColor("RowOdd", Odd);
   return Row % 2 == 0 ? Even : Odd;
+}
+
+TacDBColumnmod* TsDBGridMod::AddDefaultColumn(const QString& FieldName)
+{
+  auto* C = new TacDBColumnmod(this);
+  C->FFieldName = FieldName;
+  C->FColor = DefaultColumnColor;
+  C->Title()->SetColor(DefaultTitleColor);
+  C->Title()->SetFontColor(DefaultTitleFontColor);
+  if (TField* F = C->Field(); F && (F->DataType() == ftDate || F->DataType() == ftDateTime)) {
+    // A whole date at the column's font, with the cell's margins; every
+    // digit counted as the widest.
+    QString Sample = DataFormat::FormatDateTime(FormatSettings().ShortDateFormat, QDateTime(QDate(2000, 12, 28), QTime()));
+    const QFontMetrics Fm(C->Font());
+    int Widest = 0;
+    for (char D = '0'; D <= '9'; ++D) Widest = qMax(Widest, Fm.horizontalAdvance(QLatin1Char(D)));
+    int W = 0;
+    for (const QChar Ch : Sample) W += Ch.isDigit() ? Widest : Fm.horizontalAdvance(Ch);
+    C->MinWidth = W + 6;
+    C->FWidth = qMax(C->FWidth, C->MinWidth);
+  }
+  return C;
+}
+
+void TsDBGridMod::RebuildColumns()
+{
+  if (!FDefaultColumns || FRebuilding) return;
+  TDataSet* D = DataSet();
+  QStringList Want, Have;
+  if (D && D->Active())
+    for (TField* F : D->Fields())
+      if (F->Visible()) Want << F->FieldName();
+  for (const TacDBColumnmod* C : FColumns.FItems) Have << C->FFieldName;
+  if (Want == Have) return;
+  FRebuilding = true;
+  QList<TacDBColumnmod*> Old = FColumns.FItems;
+  FColumns.FItems.clear();
+  for (const QString& N : Want) {
+    auto Kept = std::find_if(Old.begin(), Old.end(), [&N](const TacDBColumnmod* C) {
+      return C->FFieldName.compare(N, Qt::CaseInsensitive) == 0;
+    });
+    if (Kept != Old.end()) {
+      FColumns.FItems.append(*Kept);
+      Old.erase(Kept);
+    } else {
+      FColumns.FItems.append(AddDefaultColumn(N));
+    }
+  }
+  qDeleteAll(Old);
+  FRebuilding = false;
+  ColumnsChanged();
 }
 
 void TsDBGridMod::ColumnsChanged()
@@ -762,6 +832,54 @@ void TsDBGridMod::ToggleCheckBox(int Row, TacDBColumnmod* C)
   else
     F->SetAsInteger(F->AsInteger() != 0 ? 0 : 1);
   viewport()->update();
+}
+
+void TsDBGridMod::keyPressEvent(QKeyEvent* E)
+{
+  TDataSet* D = DataSet();
+  const Qt::KeyboardModifiers Mods = E->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (E->key() == Qt::Key_Delete && Mods == Qt::ControlModifier) {
+    E->accept();
+    if (FReadOnly) return;
+    GuardSlot([this] { DeleteSelectedRecords(ConfirmDelete); });
+    return;
+  }
+  if (E->key() == Qt::Key_Escape && Mods == Qt::NoModifier && D && D->Active() &&
+      (D->State() == dsEdit || D->State() == dsInsert)) {
+    E->accept();
+    GuardSlot([D] { D->Cancel(); });
+    return;
+  }
+  QTableView::keyPressEvent(E);
+}
+
+void TsDBGridMod::EditRefused(const std::exception& E)
+{
+  FKeepEditor = FCommitting;
+  // A refusal that aborted was told by whoever refused.
+  if (!dynamic_cast<const EAbort*>(&E)) K60::ErrorBox(ExceptionText(E));
+}
+
+void TsDBGridMod::commitData(QWidget* Editor)
+{
+  // The error box takes the focus from the editor, which commits again.
+  if (FCommitting) return;
+  FCommitting = Editor;
+  FKeepEditor = nullptr;
+  QTableView::commitData(Editor);
+  FCommitting = nullptr;
+}
+
+void TsDBGridMod::closeEditor(QWidget* Editor, QAbstractItemDelegate::EndEditHint Hint)
+{
+  if (Editor && Editor == FKeepEditor) {
+    if (!FCommitting) {
+      FKeepEditor = nullptr;
+      Editor->setFocus();
+    }
+    return;
+  }
+  QTableView::closeEditor(Editor, Hint);
 }
 
 void TsDBGridMod::mousePressEvent(QMouseEvent* E)

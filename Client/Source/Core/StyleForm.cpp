@@ -135,6 +135,12 @@ void StyleGrid(TsDBGridMod* G)
   G->GradientStartColor = C(0xD6D6D6);
   G->GradientEndColor = QColor(Qt::white);
   const bool Rtl = AppIsRightToLeft();
+  // Columns the grid makes from its fields later look the same.
+  G->DefaultColumnColor = G->DefaultTitleColor = C(0xF0F0F0);
+  G->DefaultTitleFontColor = C(0xFA0000);
+  QFont TF = G->TitleFont();
+  TF.setFamily(QStringLiteral("Arial Rounded MT Bold"));
+  G->SetTitleFont(TF);
   for (int I = 0; I < G->Columns().Count(); ++I) {
     TacDBColumnmod* Col = G->Columns().GetColumn(I);
     Col->SetColor(C(0xF0F0F0));
@@ -144,7 +150,8 @@ void StyleGrid(TsDBGridMod* G)
     F.setFamily(QStringLiteral("Arial Rounded MT Bold"));
     T->SetFont(F);
     T->SetFontColor(C(0xFA0000));
-    if (Rtl) T->SetCaption(T->Caption_a());
+    // A default column's title is its field's name in either language.
+    if (Rtl && !G->DefaultColumns()) T->SetCaption(T->Caption_a());
   }
   G->viewport()->update();
 }

@@ -12,7 +12,7 @@
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_dbControls.h"
 #include "Library/K60/K60_Ctrls.h"
-#include "Library/K60/K60_DBGrid.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Support/Program/ProgramScript.h"
 #include "Support/RawClient.h"
@@ -171,17 +171,15 @@ void CheckLayout(TGeneralTableForm *F, const QString &When)
             if (Kids[I]->geometry().intersects(Kids[J]->geometry()))
                 TProgramScript::Fail(QStringLiteral("%1: %2 lies on %3").arg(When, Kids[I]->objectName(), Kids[J]->objectName()));
     }
-    QHeaderView *H = F->dbgrd1->horizontalHeader();
-    for (int I = 0; I < H->count(); ++I) {
-        const QString Title = F->dbgrd1->model()->headerData(I, Qt::Horizontal).toString();
-        if (H->isSectionHidden(I) || Title.isEmpty())
+    // The skinned grid draws a title 3 pixels in from each side, at the title's font.
+    TacDBGridColumns &Cols = F->dbgrd1->Columns();
+    for (int I = 0; I < Cols.Count(); ++I) {
+        TacColumnTitleMod *T = Cols[I]->Title();
+        if (!Cols[I]->Visible() || T->Caption().isEmpty())
             continue;
-        QStyleOptionHeader Opt;
-        Opt.initFrom(H);
-        Opt.text = Title;
-        const int Need = H->style()->sizeFromContents(QStyle::CT_HeaderSection, &Opt, QSize(), H).width();
-        if (H->sectionSize(I) < Need)
-            TProgramScript::Fail(QStringLiteral("%1: grid title %2 cut (%3 < %4)").arg(When, Title).arg(H->sectionSize(I)).arg(Need));
+        const int Need = QFontMetrics(T->Font()).horizontalAdvance(T->Caption()) + 6;
+        if (F->dbgrd1->columnWidth(I) < Need)
+            TProgramScript::Fail(QStringLiteral("%1: grid title %2 cut (%3 < %4)").arg(When, T->Caption()).arg(F->dbgrd1->columnWidth(I)).arg(Need));
     }
 }
 
