@@ -73,6 +73,7 @@ private slots:
   void cleanup() { QApplication::setLayoutDirection(Qt::LeftToRight); }
   void titleBandsAndPanels();
   void gridTitlesTakeArabicCaptionsInArabicOnly();
+  void defaultGridColumnsMadeLaterLookStyled();
   void libraryControlsTakeTheTheme();
   void emptyFormOnlyColourAndDirection();
   void badThemeValueStillStylesForm();
@@ -153,6 +154,31 @@ void TestStyleForm::gridTitlesTakeArabicCaptionsInArabicOnly()
     QCOMPARE(Col->Title()->Color(), C(0xF0F0F0));
     QCOMPARE(Col->Title()->FontColor(), C(0xFA0000));
     QCOMPARE(G->FixedColor, C(0xF0F0F0));
+  }
+}
+
+void TestStyleForm::defaultGridColumnsMadeLaterLookStyled()
+{
+  for (const bool Rtl : {false, true}) {
+    QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    TData Data;
+    QWidget Form;
+    auto* G = Named<TsDBGridMod>(&Form, "dbgrd1");
+    StyleForm(&Form);
+    // The data opens after the form was styled, as the data-entry form's does.
+    G->SetDataSource(&Data.S);
+    QCOMPARE(G->Columns().Count(), 5);
+    for (int I = 0; I < G->Columns().Count(); ++I) {
+      TacDBColumnmod* Col = G->Columns()[I];
+      QCOMPARE(Col->Color(), C(0xF0F0F0));
+      QCOMPARE(Col->Title()->Color(), C(0xF0F0F0));
+      QCOMPARE(Col->Title()->FontColor(), C(0xFA0000));
+      QCOMPARE(Col->Title()->Font().family(), QString("Arial Rounded MT Bold"));
+    }
+    // Styled again once they exist: a default column keeps its field's name
+    // as its title in either language.
+    StyleForm(&Form);
+    QCOMPARE(G->Columns()[1]->Title()->Caption(), QString("Name_e"));
   }
 }
 
