@@ -927,3 +927,60 @@ void TsDBGridMod::scrollContentsBy(int Dx, int Dy)
   QTableView::scrollContentsBy(Dx, Dy);
   if (Dx) FTitle->viewport()->update();
 }
+
+// ============================================================ table
+
+TsGridTableMod::TsGridTableMod(QWidget* Parent) : TsGridTableMod(0, 0, Parent) {}
+
+TsGridTableMod::TsGridTableMod(int Rows, int Columns, QWidget* Parent) : QTableWidget(Rows, Columns, Parent)
+{
+  horizontalHeader()->installEventFilter(this);
+  verticalHeader()->installEventFilter(this);
+}
+
+void TsGridTableMod::SetGridLook(const QColor& Cell, const QColor& Title, const QString& TitleFamily,
+                                 const QColor& TitleText)
+{
+  FCell = Cell;
+  FTitle = Title;
+  FTitleFamily = TitleFamily;
+  FTitleText = TitleText;
+  ApplyLook();
+}
+
+void TsGridTableMod::changeEvent(QEvent* E)
+{
+  QTableWidget::changeEvent(E);
+  if (E->type() == QEvent::PaletteChange && FCell.isValid() && palette().color(QPalette::Base) != FCell) ApplyLook();
+}
+
+bool TsGridTableMod::eventFilter(QObject* O, QEvent* E)
+{
+  if (E->type() == QEvent::PaletteChange && FTitle.isValid() &&
+      static_cast<QWidget*>(O)->palette().color(QPalette::Button) != FTitle)
+    ApplyLook();
+  return QTableWidget::eventFilter(O, E);
+}
+
+void TsGridTableMod::ApplyLook()
+{
+  if (!FCell.isValid()) return;
+  if (palette().color(QPalette::Base) != FCell) {
+    QPalette P = palette();
+    P.setColor(QPalette::Base, FCell);
+    setPalette(P);
+  }
+  for (QHeaderView* H : {horizontalHeader(), verticalHeader()}) {
+    if (H->palette().color(QPalette::Button) == FTitle && H->palette().color(QPalette::ButtonText) == FTitleText)
+      continue;
+    QPalette HP = H->palette();
+    HP.setColor(QPalette::Button, FTitle);
+    HP.setColor(QPalette::Window, FTitle);
+    HP.setColor(QPalette::ButtonText, FTitleText);
+    H->setPalette(HP);
+  }
+  QFont F = horizontalHeader()->font();
+  F.setFamily(FTitleFamily);
+  horizontalHeader()->setFont(F);
+  viewport()->update();
+}

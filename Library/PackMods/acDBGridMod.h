@@ -21,6 +21,7 @@
 
 #include <QFont>
 #include <QHeaderView>
+#include <QTableWidget>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -301,4 +302,28 @@ private:
   bool FDefaultColumns = true;
   bool FRebuilding = false;
   QPointer<QWidget> FCommitting, FKeepEditor;
+};
+
+// A table of rows the window fills itself (no data set behind it) that
+// stands for a skinned data grid on screen: the form styling gives its cells
+// and titles the skinned grid's looks.
+class TsGridTableMod : public QTableWidget
+{
+  Q_OBJECT
+public:
+  explicit TsGridTableMod(QWidget* Parent = nullptr);
+  TsGridTableMod(int Rows, int Columns, QWidget* Parent = nullptr);
+  // Cell colour, title colour, title font family and title text colour.
+  void SetGridLook(const QColor& Cell, const QColor& Title, const QString& TitleFamily, const QColor& TitleText);
+
+protected:
+  // A style sheet polishing the table or its titles sets their palettes
+  // anew: the look is put back whenever their palette changes.
+  void changeEvent(QEvent* E) override;
+  bool eventFilter(QObject* O, QEvent* E) override;
+
+private:
+  void ApplyLook();
+  QColor FCell, FTitle, FTitleText;
+  QString FTitleFamily;
 };

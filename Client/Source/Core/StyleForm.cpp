@@ -156,6 +156,15 @@ void StyleGrid(TsDBGridMod* G)
   G->viewport()->update();
 }
 
+}  // namespace
+
+void StyleGridTable(TsGridTableMod* T)
+{
+  T->SetGridLook(C(0xF0F0F0), C(0xF0F0F0), QStringLiteral("Arial Rounded MT Bold"), C(0xFA0000));
+}
+
+namespace {
+
 template <class B>
 void RoundedButtonFonts(B* Btn)
 {
@@ -221,6 +230,7 @@ void StyleComponent(QObject* O)
   }
   if (auto* P = qobject_cast<TsGradientPanelMod*>(O)) return StyleGradientPanel(P);
   if (auto* G = qobject_cast<TsDBGridMod*>(O)) return StyleGrid(G);
+  if (auto* T = qobject_cast<TsGridTableMod*>(O)) return StyleGridTable(T);
   if (auto* P = qobject_cast<TsPanelMod*>(O)) return StylePanel(P);
   if (auto* B = qobject_cast<TsDBSpeedButtonMod*>(O)) {
     RoundedButtonFonts(B);

@@ -25,6 +25,8 @@
 #include <QPainter>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTableWidget>
+#include <QHeaderView>
 #include <QTest>
 
 namespace {
@@ -74,6 +76,7 @@ private slots:
   void titleBandsAndPanels();
   void gridTitlesTakeArabicCaptionsInArabicOnly();
   void defaultGridColumnsMadeLaterLookStyled();
+  void filledTablesLookLikeTheSkinnedGrid();
   void libraryControlsTakeTheTheme();
   void emptyFormOnlyColourAndDirection();
   void badThemeValueStillStylesForm();
@@ -155,6 +158,21 @@ void TestStyleForm::gridTitlesTakeArabicCaptionsInArabicOnly()
     QCOMPARE(Col->Title()->FontColor(), C(0xFA0000));
     QCOMPARE(G->FixedColor, C(0xF0F0F0));
   }
+}
+
+void TestStyleForm::filledTablesLookLikeTheSkinnedGrid()
+{
+  QWidget Form;
+  auto* T = Named<TsGridTableMod>(&Form, "DBGrid1");
+  auto* Plain = Named<QTableWidget>(&Form, "Other");
+  const QColor PlainBase = Plain->palette().color(QPalette::Base);
+  StyleForm(&Form);
+  QCOMPARE(T->palette().color(QPalette::Base), C(0xF0F0F0));
+  QCOMPARE(T->horizontalHeader()->palette().color(QPalette::Button), C(0xF0F0F0));
+  QCOMPARE(T->horizontalHeader()->palette().color(QPalette::ButtonText), C(0xFA0000));
+  QCOMPARE(T->horizontalHeader()->font().family(), QString("Arial Rounded MT Bold"));
+  // A table of no listed class keeps its looks.
+  QCOMPARE(Plain->palette().color(QPalette::Base), PlainBase);
 }
 
 void TestStyleForm::defaultGridColumnsMadeLaterLookStyled()

@@ -136,6 +136,29 @@ void CheckGrid(TGeneralTableForm *F, const QString &When)
         TProgramScript::Fail(When + QStringLiteral(": ") + Fault);
 }
 
+// A table the window fills itself, styled as the skinned grid, its titles in
+// the interface's language and reading order.
+void CheckTable(QTableWidget *T)
+{
+    const QString Name = T->objectName();
+    if (!qobject_cast<TsGridTableMod *>(T))
+        TProgramScript::Fail(Name + QStringLiteral(" is a plain table"));
+    QHeaderView *H = T->horizontalHeader();
+    if (T->palette().color(QPalette::Base) != QColor(0xF0, 0xF0, 0xF0) || H->palette().color(QPalette::Button) != QColor(0xF0, 0xF0, 0xF0) ||
+        H->palette().color(QPalette::ButtonText) != QColor(0, 0, 0xFA))
+        TProgramScript::Fail(QStringLiteral("%1 is not styled as the skinned grid: cells %2, titles %3 in %4")
+                                 .arg(Name, T->palette().color(QPalette::Base).name(), H->palette().color(QPalette::Button).name(),
+                                      H->palette().color(QPalette::ButtonText).name()));
+    if ((T->layoutDirection() == Qt::RightToLeft) != AppIsRightToLeft())
+        TProgramScript::Fail(Name + QStringLiteral(" reads the other way"));
+    const QString Title = T->model()->headerData(0, Qt::Horizontal).toString();
+    bool Arabic = false;
+    for (const QChar C : Title)
+        Arabic = Arabic || C.script() == QChar::Script_Arabic;
+    if (!Title.isEmpty() && Arabic != AppIsRightToLeft())
+        TProgramScript::Fail(QStringLiteral("%1 title \"%2\" is not in the interface's language").arg(Name, Title));
+}
+
 QList<int> Widths(TsDBGridMod *G)
 {
     QList<int> W;
@@ -247,8 +270,33 @@ void Journey(TProgramScript &S)
             TProgramScript::Fail(QStringLiteral("opened again the grid shows ") + Rows.join(u','));
         CheckGrid(F, QStringLiteral("opened again"));
     });
-    S.ThenFinish(QStringLiteral("exit"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
-        Click(EntryForm(S)->btnClose);
+    S.ThenFinish(QStringLiteral("close the entry window again"), [&S] { return EntryForm(S) != nullptr; },
+                 [&S] { Click(EntryForm(S)->btnClose); });
+
+    // ---- the migration window's and the attendance search's tables look
+    // like the skinned grid
+    S.Do(QStringLiteral("choose Tables"), [&S] { S.Main()->mNewTable->trigger(); });
+    S.Then(
+        QStringLiteral("the migration tables"), [] { return Modal("MigrateDb") != nullptr; },
+        [] {
+            QWidget *D = Modal("MigrateDb");
+            for (const QString &Name : {QStringLiteral("DBGrid1"), QStringLiteral("DBAuto"), QStringLiteral("Grid")})
+                CheckTable(Child<QTableWidget>(D, Name));
+            Click(Child<QWidget>(D, QStringLiteral("btnClose")));
+        });
+    S.Do(QStringLiteral("choose Fingure Search"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mniFingureSearch1"))->trigger(); });
+    S.Then(
+        QStringLiteral("the attendance tables"), [&S] { return S.Main()->findChild<QWidget *>(QStringLiteral("FullAutoPullForm")) != nullptr; },
+        [&S] {
+            auto *W = S.Main()->findChild<QWidget *>(QStringLiteral("FullAutoPullForm"));
+            S.Settle(100);
+            for (const QString &Name : {QStringLiteral("grdTrans"), QStringLiteral("grdResult")})
+                CheckTable(Child<QTableWidget>(W, Name));
+            for (const QString &Fault : ClipFaults(W))
+                TProgramScript::Fail(QStringLiteral("attendance search: ") + Fault);
+            Click(Child<QWidget>(W, QStringLiteral("btn_Cancel")));
+        });
+    S.ThenFinish(QStringLiteral("exit"), [] { return !QApplication::activeModalWidget(); }, [&S] {
         S.Answers = {true};
         S.Main()->mEndProgram->trigger();
     });
