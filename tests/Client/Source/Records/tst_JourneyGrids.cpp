@@ -12,6 +12,7 @@
 #include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Support/FieldList.h"
+#include "EntryJourney.h"
 #include "Support/Program/ProgramScript.h"
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
@@ -32,6 +33,8 @@
 
 namespace {
 
+using namespace EntryJourney;
+
 const QString TableName = QStringLiteral("Crew");
 
 struct TPerson {
@@ -43,45 +46,6 @@ QList<TPerson> People()
     if (qEnvironmentVariable("HV_GRID_LANGUAGE") == QLatin1String("ar"))
         return {{QStringLiteral("سارة أحمد"), QStringLiteral("18/12/2026")}, {QStringLiteral("عمر خالد"), QStringLiteral("01/03/1990")}};
     return {{QStringLiteral("Sara Ahmed"), QStringLiteral("18/12/2026")}, {QStringLiteral("Omar Khaled"), QStringLiteral("01/03/1990")}};
-}
-
-QWidget *Modal(const char *Name)
-{
-    QWidget *W = QApplication::activeModalWidget();
-    return W && W->isVisible() && W->objectName() == QLatin1String(Name) ? W : nullptr;
-}
-
-TGeneralTableForm *EntryForm(TProgramScript &S)
-{
-    if (QApplication::activeModalWidget())
-        return nullptr;
-    for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
-        if (auto *F = qobject_cast<TGeneralTableForm *>(W->widget()); F && F->isVisible() && F->dbTable->Active())
-            return F;
-    return nullptr;
-}
-
-template <class T> T *Child(QWidget *Parent, const QString &Name)
-{
-    T *W = Parent ? Parent->findChild<T *>(Name) : nullptr;
-    if (!W)
-        TProgramScript::Abort(QStringLiteral("no control ") + Name);
-    return W;
-}
-
-void Click(QWidget *W)
-{
-    W->window()->activateWindow();
-    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
-}
-
-void TypeInto(QWidget *W, const QString &Text)
-{
-    Click(W);
-    W->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(W, Qt::Key_Delete);
-    TypeText(W, Text);
 }
 
 TacDBColumnmod *Column(TsDBGridMod *G, const QString &Field)
@@ -167,19 +131,7 @@ QList<int> Widths(TsDBGridMod *G)
     return W;
 }
 
-void OpenEntry(TProgramScript &S)
-{
-    S.Do(QStringLiteral("choose General Data Entry"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
-    S.Then(
-        QStringLiteral("pick the table"), [] { return Modal("TableSearch") != nullptr; },
-        [] {
-            QWidget *D = Modal("TableSearch");
-            TypeInto(Child<QLineEdit>(D, QStringLiteral("txttable")), TableName);
-            QTest::qWait(100);
-            Click(Child<QWidget>(D, QStringLiteral("btnOk")));
-        });
-    S.Then(QStringLiteral("the entry window shows"), [&S] { return EntryForm(S) != nullptr; }, [&S] { S.Settle(200); });
-}
+void OpenEntry(TProgramScript &S) { EntryJourney::OpenEntry(S, TableName); }
 
 void Journey(TProgramScript &S)
 {

@@ -14,6 +14,7 @@
 #include "Library/K60/K60_Ctrls.h"
 #include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/ClientDataSet.h"
+#include "EntryJourney.h"
 #include "Support/Program/ProgramScript.h"
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
@@ -43,6 +44,8 @@
 #include <QtTest>
 
 namespace {
+
+using namespace EntryJourney;
 
 const QString TableName = QStringLiteral("Staff");
 
@@ -76,46 +79,6 @@ const QList<TNewField> NewFields = {
     {QStringLiteral("Born"), 2},     {QStringLiteral("Shift"), 3},  {QStringLiteral("Active"), 4},
     {QStringLiteral("Photo"), 6},    {QStringLiteral("Dept"), 8},   {QStringLiteral("Serial"), 7},
 };
-
-QWidget *Modal(const char *Name)
-{
-    QWidget *W = QApplication::activeModalWidget();
-    return W && W->isVisible() && W->objectName() == QLatin1String(Name) ? W : nullptr;
-}
-
-TGeneralTableForm *EntryForm(TProgramScript &S)
-{
-    if (QApplication::activeModalWidget())
-        return nullptr;
-    for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
-        if (auto *F = qobject_cast<TGeneralTableForm *>(W->widget()); F && F->isVisible() && F->dbTable->Active())
-            return F;
-    return nullptr;
-}
-
-template <class T> T *Child(QWidget *Parent, const QString &Name)
-{
-    T *W = Parent ? Parent->findChild<T *>(Name) : nullptr;
-    if (!W)
-        TProgramScript::Abort(QStringLiteral("no control ") + Name);
-    return W;
-}
-
-void Click(QWidget *W)
-{
-    W->window()->activateWindow();
-    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
-}
-
-// Clicks into an edit, selects what it holds and types Text over it.
-void TypeInto(QWidget *W, const QString &Text)
-{
-    Click(W);
-    W->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(W, Qt::Key_Delete);
-    TypeText(W, Text);
-}
 
 QString Shown(QWidget *W)
 {
@@ -210,20 +173,7 @@ void CheckShown(TGeneralTableForm *F, const TPerson &P, const QString &When, boo
     CheckLayout(F, When);
 }
 
-// Opens "General Data Entry" on the table through the picker.
-void OpenEntry(TProgramScript &S)
-{
-    S.Do(QStringLiteral("choose General Data Entry"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
-    S.Then(
-        QStringLiteral("pick the table"), [] { return Modal("TableSearch") != nullptr; },
-        [] {
-            QWidget *D = Modal("TableSearch");
-            TypeInto(Child<QLineEdit>(D, QStringLiteral("txttable")), TableName);
-            QTest::qWait(100);
-            Click(Child<QWidget>(D, QStringLiteral("btnOk")));
-        });
-    S.Then(QStringLiteral("the entry window shows"), [&S] { return EntryForm(S) != nullptr; }, [&S] { S.Settle(200); });
-}
+void OpenEntry(TProgramScript &S) { EntryJourney::OpenEntry(S, TableName); }
 
 // Search: field, operator, value typed into the search panel; Expect the
 // names found.
