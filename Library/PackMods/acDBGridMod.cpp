@@ -297,7 +297,9 @@ protected:
   void paintSection(QPainter* P, const QRect& R, int Section) const override
   {
     const TsSkinSection Sk = TsSkinManager::CurrentSection("GRIDTITLE");
-    PaintSkinFace(*P, R, Sk.Color1, Sk.Color2, Sk.BorderColor, 0);
+    // The indicator is a fixed cell, as the title row: the fixed colour when set.
+    const QColor Fixed = FGrid->FixedColor;
+    PaintSkinFace(*P, R, Fixed.isValid() ? Fixed : Sk.Color1, Fixed.isValid() ? Fixed : Sk.Color2, Sk.BorderColor, 0);
     // The same marks as the generation-6 grid: current, editing, inserting,
     // selected (a dot), selected and current.
     const int Mark = FGrid->IndicatorMark(Section);

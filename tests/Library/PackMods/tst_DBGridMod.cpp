@@ -76,6 +76,7 @@ private slots:
   void ctrlDeleteAsksThenDeletes();
   void escapeCancelsAndTabLeavesOrMoves();
   void refusedCellEditIsToldAndKept();
+  void fixedColourFillsTitlesAndIndicator();
 };
 
 void TestDBGridMod::mergeTitleCells_data()
@@ -648,4 +649,21 @@ void TestDBGridMod::refusedCellEditIsToldAndKept()
   QTRY_COMPARE(F.D.FieldByName("Name_e")->AsString(), QStringLiteral("Samira"));
   QCOMPARE(Rec.Count(), 1);
   QTRY_VERIFY(!Still);
+}
+
+void TestDBGridMod::fixedColourFillsTitlesAndIndicator()
+{
+  TFixture F;
+  F.Grid.FixedColor = QColor(0x12, 0x80, 0x34);
+  F.Grid.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&F.Grid));
+  const QImage Shot = F.Grid.grab().toImage();
+  // Row 3 is not current: its indicator cell shows no mark, only its fill.
+  QHeaderView* V = F.Grid.verticalHeader();
+  const QPoint InIndicator = V->mapTo(&F.Grid, QPoint(V->width() / 2, V->sectionViewportPosition(2) + V->sectionSize(2) / 2));
+  QCOMPARE(Shot.pixelColor(InIndicator), F.Grid.FixedColor);
+  // Past the last title the title row shows the fixed colour too.
+  QHeaderView* H = F.Grid.horizontalHeader();
+  const QPoint PastTitles = H->mapTo(&F.Grid, QPoint(H->width() - 2, H->height() / 2));
+  QCOMPARE(Shot.pixelColor(PastTitles), F.Grid.FixedColor);
 }
