@@ -182,6 +182,9 @@ public:
         const QFontMetrics Fm(Font);
         const bool Numeric = F && IsNumericType(F->DataType());
         const QString Shown = FitCellText(Text, Numeric, Fm, R.width());
+        // The text reads in its own direction, so a cut English name ends in
+        // "..." also in a right-to-left grid; its place follows the grid.
+        P->setLayoutDirection(Shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
         P->drawText(R, int(QStyle::visualAlignment(FGrid->layoutDirection(), C->Alignment())) | Qt::AlignVCenter,
                     Shown);
       }

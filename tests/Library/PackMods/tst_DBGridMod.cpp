@@ -77,6 +77,7 @@ private slots:
   void escapeCancelsAndTabLeavesOrMoves();
   void refusedCellEditIsToldAndKept();
   void fixedColourFillsTitlesAndIndicator();
+  void cutTextEndsInDotsInEitherDirection();
 };
 
 void TestDBGridMod::mergeTitleCells_data()
@@ -666,4 +667,37 @@ void TestDBGridMod::fixedColourFillsTitlesAndIndicator()
   QHeaderView* H = F.Grid.horizontalHeader();
   const QPoint PastTitles = H->mapTo(&F.Grid, QPoint(H->width() - 2, H->height() / 2));
   QCOMPARE(Shot.pixelColor(PastTitles), F.Grid.FixedColor);
+}
+
+void TestDBGridMod::cutTextEndsInDotsInEitherDirection()
+{
+  // A cut English name shows its start and ends in "..." also in the
+  // right-to-left interface: the first ink of the cell (from the left) is the
+  // tall "B", not the dots on the base line.
+  for (const Qt::LayoutDirection Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+    QApplication::setLayoutDirection(Dir);
+    TFixture F;
+    TacDBColumnmod* C = F.Col("Name_e");
+    C->SetWidth(70);
+    F.Grid.setCurrentIndex(F.Grid.model()->index(0, 0));
+    F.Grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&F.Grid));
+    const QRect Cell = F.Grid.visualRect(F.Grid.model()->index(1, 0)).adjusted(2, 1, -2, -2);
+    const QImage Shot = F.Grid.viewport()->grab(Cell).toImage();
+    const QColor Bg = Shot.pixelColor(Shot.width() / 2, 0);
+    int FirstInk = -1, InkTop = Shot.height();
+    for (int X = 0; X < Shot.width() && FirstInk < 0; ++X)
+      for (int Y = 0; Y < Shot.height(); ++Y)
+        if (qGray(Shot.pixel(X, Y)) < qGray(Bg.rgb()) - 80) {
+          FirstInk = X;
+          break;
+        }
+    QVERIFY(FirstInk >= 0);
+    for (int X = FirstInk; X < FirstInk + 2; ++X)
+      for (int Y = 0; Y < Shot.height(); ++Y)
+        if (qGray(Shot.pixel(X, Y)) < qGray(Bg.rgb()) - 80) InkTop = qMin(InkTop, Y);
+    const int Baseline = (Shot.height() + QFontMetrics(C->Font()).ascent() - QFontMetrics(C->Font()).descent()) / 2;
+    QVERIFY2(InkTop < Baseline - 4, qPrintable(QStringLiteral("direction %1: ink starts at height %2, base line %3")
+                                                    .arg(int(Dir)).arg(InkTop).arg(Baseline)));
+  }
 }
