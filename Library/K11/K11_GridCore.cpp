@@ -1,4 +1,5 @@
 #include "Library/K11/K11_GridCore.h"
+#include "Library/K11/K11_Form_Msg.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -193,3 +194,26 @@ QPixmap TDBGridCore::IndicatorGlyph(int Index, bool RightToLeft)
   return pm;
 }
 
+
+void TDBGridCore::DeleteSelectedRecords(bool Confirm)
+{
+  TDataSet* D = FGridModel ? FGridModel->ActiveDataSet() : nullptr;
+  if (!D || D->IsEmpty() || !D->CanModify() || FGridModel->LinkReadOnly()) return;
+  const QList<TBookmark> Rows = SelectedRows();
+  if (Confirm) {
+    TMsgRequest R;
+    R.Kind = mkQuestion;
+    R.Title = QStringLiteral("Confirm");
+    R.Text = Rows.size() > 1 ? QStringLiteral("Delete all selected records?") : QStringLiteral("Delete record?");
+    if (!MsgService()->Show(R)) return;
+  }
+  if (Rows.isEmpty()) {
+    D->Delete();
+    return;
+  }
+  for (int I = int(Rows.size()) - 1; I >= 0; --I) {
+    D->GotoBookmark(Rows.at(I));
+    D->Delete();
+  }
+  selectionModel()->clearSelection();
+}

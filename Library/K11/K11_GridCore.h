@@ -52,6 +52,9 @@ public:
   int IndicatorMark(int Row) const;
   // The glyphs of those marks, mirrored for a right-to-left grid.
   static QPixmap IndicatorGlyph(int Mark, bool RightToLeft);
+  // Ctrl+Delete: deletes the selected records, or the current one when none
+  // is selected, after asking when Confirm is set. A refusal propagates.
+  void DeleteSelectedRecords(bool Confirm);
 
 protected:
   // Sets the view's model and keeps the current row on the data set's record.

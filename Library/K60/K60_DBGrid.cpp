@@ -902,28 +902,8 @@ void Tk60GridView::TabNext(bool backwards)
 
 void Tk60GridView::DeleteSelected()
 {
-    TDataSet *ds = GridDataSet();
-    if (FReadOnly || !ds || ds->IsEmpty() || !ds->CanModify())
-        return;
-    const QList<TBookmark> rows = SelectedRows();
-    if (FOptions & dgConfirmDelete) {
-        TMsgRequest r;
-        r.Kind = mkQuestion;
-        r.Title = QStringLiteral("Confirm");
-        r.Text = rows.size() > 1 ? QStringLiteral("Delete all selected records?")
-                                 : QStringLiteral("Delete record?");
-        if (!MsgService()->Show(r))
-            return;
-    }
-    if (rows.isEmpty()) {
-        ds->Delete();
-    } else {
-        for (int i = int(rows.size()) - 1; i >= 0; --i) {
-            ds->GotoBookmark(rows.at(i));
-            ds->Delete();
-        }
-        selectionModel()->clearSelection();
-    }
+    if (!FReadOnly)
+        DeleteSelectedRecords(FOptions & dgConfirmDelete);
 }
 
 // ---------------------------------------------------------------- Tk60CustomDBGrid

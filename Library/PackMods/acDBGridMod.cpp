@@ -2,11 +2,15 @@
 
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_App.h"
+#include "Library/K60/K60.h"
+#include "Platform/Base/FormatSettings.h"
+#include "Platform/Data/DataFormat.h"
 #include "Library/PackMods/SkinManager.h"
 #include "Platform/Base/Exceptions.h"
 
 #include <QApplication>
 #include <algorithm>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -93,6 +97,7 @@ public:
   }
 
 protected:
+  void EditFailed(const std::exception& E) override { FGrid->EditRefused(E); }
   QList<const void*> ColumnKeys() const override
   {
     QList<const void*> Keys;
@@ -177,6 +182,9 @@ public:
         const QFontMetrics Fm(Font);
         const bool Numeric = F && IsNumericType(F->DataType());
         const QString Shown = FitCellText(Text, Numeric, Fm, R.width());
+        // The text reads in its own direction, so a cut English name ends in
+        // "..." also in a right-to-left grid; its place follows the grid.
+        P->setLayoutDirection(Shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
         P->drawText(R, int(QStyle::visualAlignment(FGrid->layoutDirection(), C->Alignment())) | Qt::AlignVCenter,
                     Shown);
       }
@@ -292,7 +300,9 @@ protected:
   void paintSection(QPainter* P, const QRect& R, int Section) const override
   {
     const TsSkinSection Sk = TsSkinManager::CurrentSection("GRIDTITLE");
-    PaintSkinFace(*P, R, Sk.Color1, Sk.Color2, Sk.BorderColor, 0);
+    // The indicator is a fixed cell, as the title row: the fixed colour when set.
+    const QColor Fixed = FGrid->FixedColor;
+    PaintSkinFace(*P, R, Fixed.isValid() ? Fixed : Sk.Color1, Fixed.isValid() ? Fixed : Sk.Color2, Sk.BorderColor, 0);
     // The same marks as the generation-6 grid: current, editing, inserting,
     // selected (a dot), selected and current.
     const int Mark = FGrid->IndicatorMark(Section);
@@ -525,6 +535,12 @@ TacDBColumnmod* TacDBGridColumns::GetColumn(int Index) const
 
 TacDBColumnmod* TacDBGridColumns::Add()
 {
+  // The first column of the grid's own replaces the default ones.
+  if (FGrid && FGrid->FDefaultColumns && !FGrid->FRebuilding) {
+    FGrid->FDefaultColumns = false;
+    qDeleteAll(FItems);
+    FItems.clear();
+  }
   auto* C = new TacDBColumnmod(FGrid);
   FItems.append(C);
   if (FGrid) FGrid->ColumnsChanged();
@@ -554,8 +570,14 @@ TsDBGridMod::TsDBGridMod(QWidget* Parent) : TDBGridCore(Parent), FColumns(this)
   SetGridModel(FModel);
   // New rows or columns, an opened or closed data set: columns and titles anew.
   connect(FModel, &QAbstractItemModel::modelReset, this, [this] { ApplyColumns(); });
-  connect(FModel, &TDataSetTableModel::ActiveChanged, this, [this] { ApplyColumns(); });
-  connect(FModel, &TDataSetTableModel::DataLayoutChanged, this, [this] { ApplyColumns(); });
+  connect(FModel, &TDataSetTableModel::ActiveChanged, this, [this] {
+    RebuildColumns();
+    ApplyColumns();
+  });
+  connect(FModel, &TDataSetTableModel::DataLayoutChanged, this, [this] {
+    RebuildColumns();
+    ApplyColumns();
+  });
   FTitle = new TsDBGridTitle(this);
   setHorizontalHeader(FTitle);
   disconnect(FTitle, &QHeaderView::sectionHandleDoubleClicked, this, &QTableView::resizeColumnToContents);
@@ -574,8 +596,7 @@ TsDBGridMod::TsDBGridMod(QWidget* Parent) : TDBGridCore(Parent), FColumns(this)
   setSelectionMode(QAbstractItemView::SingleSelection);
   setShowGrid(false);
   setWordWrap(false);
-  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                  QAbstractItemView::AnyKeyPressed);
+  setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   verticalHeader()->setDefaultSectionSize(FDefaultRowHeight + 1);
   connect(FModel, &TDataSetTableModel::CurrentRowChanged, this, [this](int) {
@@ -602,6 +623,7 @@ void TsDBGridMod::SetDataSource(TDataSource* Value)
 {
   FDataSource = Value;
   FModel->SetDataSource(Value);
+  RebuildColumns();
   ColumnsChanged();
   SyncCurrentRow();
 }
@@ -629,6 +651,8 @@ void TsDBGridMod::SetRowSelect(bool Value)
 {
   FRowSelect = Value;
   setSelectionBehavior(Value || FMultiSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+  // A grid of whole rows is not edited in place.
+  setEditTriggers(Value ? NoEditTriggers : DoubleClicked | EditKeyPressed | AnyKeyPressed);
 }
 
 void TsDBGridMod::SetMultiSelect(bool Value)
@@ -685,6 +709,57 @@ QColor TsDBGridMod::RowBackground(int Row) const
   if (TsSkinManager::Current())
     return Row % 2 == 0 ? TsSkinManager::CurrentColor("RowEven", Even) : TsSkinManager::CurrentColor("RowOdd", Odd);
   return Row % 2 == 0 ? Even : Odd;
+}
+
+TacDBColumnmod* TsDBGridMod::AddDefaultColumn(const QString& FieldName)
+{
+  auto* C = new TacDBColumnmod(this);
+  C->FFieldName = FieldName;
+  C->FColor = DefaultColumnColor;
+  C->Title()->SetColor(DefaultTitleColor);
+  C->Title()->SetFontColor(DefaultTitleFontColor);
+  if (TField* F = C->Field(); F && (F->DataType() == ftDate || F->DataType() == ftDateTime)) {
+    // A whole date at the column's font, with the cell's margins; every
+    // digit counted as the widest.
+    QString Sample = DataFormat::FormatDateTime(FormatSettings().ShortDateFormat, QDateTime(QDate(2000, 12, 28), QTime()));
+    const QFontMetrics Fm(C->Font());
+    int Widest = 0;
+    for (char D = '0'; D <= '9'; ++D) Widest = qMax(Widest, Fm.horizontalAdvance(QLatin1Char(D)));
+    int W = 0;
+    for (const QChar Ch : Sample) W += Ch.isDigit() ? Widest : Fm.horizontalAdvance(Ch);
+    C->MinWidth = W + 6;
+    C->FWidth = qMax(C->FWidth, C->MinWidth);
+  }
+  return C;
+}
+
+void TsDBGridMod::RebuildColumns()
+{
+  if (!FDefaultColumns || FRebuilding) return;
+  TDataSet* D = DataSet();
+  QStringList Want, Have;
+  if (D && D->Active())
+    for (TField* F : D->Fields())
+      if (F->Visible()) Want << F->FieldName();
+  for (const TacDBColumnmod* C : FColumns.FItems) Have << C->FFieldName;
+  if (Want == Have) return;
+  FRebuilding = true;
+  QList<TacDBColumnmod*> Old = FColumns.FItems;
+  FColumns.FItems.clear();
+  for (const QString& N : Want) {
+    auto Kept = std::find_if(Old.begin(), Old.end(), [&N](const TacDBColumnmod* C) {
+      return C->FFieldName.compare(N, Qt::CaseInsensitive) == 0;
+    });
+    if (Kept != Old.end()) {
+      FColumns.FItems.append(*Kept);
+      Old.erase(Kept);
+    } else {
+      FColumns.FItems.append(AddDefaultColumn(N));
+    }
+  }
+  qDeleteAll(Old);
+  FRebuilding = false;
+  ColumnsChanged();
 }
 
 void TsDBGridMod::ColumnsChanged()
@@ -764,6 +839,54 @@ void TsDBGridMod::ToggleCheckBox(int Row, TacDBColumnmod* C)
   viewport()->update();
 }
 
+void TsDBGridMod::keyPressEvent(QKeyEvent* E)
+{
+  TDataSet* D = DataSet();
+  const Qt::KeyboardModifiers Mods = E->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (E->key() == Qt::Key_Delete && Mods == Qt::ControlModifier) {
+    E->accept();
+    if (FReadOnly) return;
+    GuardSlot([this] { DeleteSelectedRecords(ConfirmDelete); });
+    return;
+  }
+  if (E->key() == Qt::Key_Escape && Mods == Qt::NoModifier && D && D->Active() &&
+      (D->State() == dsEdit || D->State() == dsInsert)) {
+    E->accept();
+    GuardSlot([D] { D->Cancel(); });
+    return;
+  }
+  QTableView::keyPressEvent(E);
+}
+
+void TsDBGridMod::EditRefused(const std::exception& E)
+{
+  FKeepEditor = FCommitting;
+  // A refusal that aborted was told by whoever refused.
+  if (!dynamic_cast<const EAbort*>(&E)) K60::ErrorBox(ExceptionText(E));
+}
+
+void TsDBGridMod::commitData(QWidget* Editor)
+{
+  // The error box takes the focus from the editor, which commits again.
+  if (FCommitting) return;
+  FCommitting = Editor;
+  FKeepEditor = nullptr;
+  QTableView::commitData(Editor);
+  FCommitting = nullptr;
+}
+
+void TsDBGridMod::closeEditor(QWidget* Editor, QAbstractItemDelegate::EndEditHint Hint)
+{
+  if (Editor && Editor == FKeepEditor) {
+    if (!FCommitting) {
+      FKeepEditor = nullptr;
+      Editor->setFocus();
+    }
+    return;
+  }
+  QTableView::closeEditor(Editor, Hint);
+}
+
 void TsDBGridMod::mousePressEvent(QMouseEvent* E)
 {
   const QModelIndex I = indexAt(E->position().toPoint());
@@ -808,4 +931,61 @@ void TsDBGridMod::scrollContentsBy(int Dx, int Dy)
 {
   QTableView::scrollContentsBy(Dx, Dy);
   if (Dx) FTitle->viewport()->update();
+}
+
+// ============================================================ table
+
+TsGridTableMod::TsGridTableMod(QWidget* Parent) : TsGridTableMod(0, 0, Parent) {}
+
+TsGridTableMod::TsGridTableMod(int Rows, int Columns, QWidget* Parent) : QTableWidget(Rows, Columns, Parent)
+{
+  horizontalHeader()->installEventFilter(this);
+  verticalHeader()->installEventFilter(this);
+}
+
+void TsGridTableMod::SetGridLook(const QColor& Cell, const QColor& Title, const QString& TitleFamily,
+                                 const QColor& TitleText)
+{
+  FCell = Cell;
+  FTitle = Title;
+  FTitleFamily = TitleFamily;
+  FTitleText = TitleText;
+  ApplyLook();
+}
+
+void TsGridTableMod::changeEvent(QEvent* E)
+{
+  QTableWidget::changeEvent(E);
+  if (E->type() == QEvent::PaletteChange && FCell.isValid() && palette().color(QPalette::Base) != FCell) ApplyLook();
+}
+
+bool TsGridTableMod::eventFilter(QObject* O, QEvent* E)
+{
+  if (E->type() == QEvent::PaletteChange && FTitle.isValid() &&
+      static_cast<QWidget*>(O)->palette().color(QPalette::Button) != FTitle)
+    ApplyLook();
+  return QTableWidget::eventFilter(O, E);
+}
+
+void TsGridTableMod::ApplyLook()
+{
+  if (!FCell.isValid()) return;
+  if (palette().color(QPalette::Base) != FCell) {
+    QPalette P = palette();
+    P.setColor(QPalette::Base, FCell);
+    setPalette(P);
+  }
+  for (QHeaderView* H : {horizontalHeader(), verticalHeader()}) {
+    if (H->palette().color(QPalette::Button) == FTitle && H->palette().color(QPalette::ButtonText) == FTitleText)
+      continue;
+    QPalette HP = H->palette();
+    HP.setColor(QPalette::Button, FTitle);
+    HP.setColor(QPalette::Window, FTitle);
+    HP.setColor(QPalette::ButtonText, FTitleText);
+    H->setPalette(HP);
+  }
+  QFont F = horizontalHeader()->font();
+  F.setFamily(FTitleFamily);
+  horizontalHeader()->setFont(F);
+  viewport()->update();
 }

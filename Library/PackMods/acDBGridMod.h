@@ -21,6 +21,7 @@
 
 #include <QFont>
 #include <QHeaderView>
+#include <QTableWidget>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -188,6 +189,21 @@ public:
   QColor RowColorEven, RowColorOdd;  // invalid = the window colour
   QColor FixedColor;
   QColor GradientStartColor, GradientEndColor;
+  // Without columns of its own the grid shows a default column for each
+  // visible field of its data set. They are made again when the fields
+  // change; a column whose field stays keeps its width, and a date column is
+  // never narrower than a whole date.
+  bool DefaultColumns() const { return FDefaultColumns; }
+  void RebuildColumns();
+  // The look default columns take when they are made (the form styling sets
+  // it, as it colours the columns a grid already has).
+  QColor DefaultColumnColor, DefaultTitleColor, DefaultTitleFontColor;
+  // Ctrl+Delete deletes the current or the selected records; it asks first.
+  bool ConfirmDelete = true;
+  // Tab moves from cell to cell (and on to the next record); without it Tab
+  // leaves the grid.
+  bool Tabs() const { return tabKeyNavigation(); }
+  void SetTabs(bool Value) { setTabKeyNavigation(Value); }
   bool ShowTitles() const { return FShowTitles; }
   void SetShowTitles(bool Value);
   bool ReadOnly() const { return FReadOnly; }
@@ -199,7 +215,8 @@ public:
   QFont TitleFont() const { return FTitleFont; }
   void SetTitleFont(const QFont& Value);
 
-  // Whole rows are selected; with MultiSelect several rows (Ctrl/Shift).
+  // Whole rows are selected (no in-place editing then); with MultiSelect
+  // several rows (Ctrl/Shift).
   bool RowSelect() const { return FRowSelect; }
   void SetRowSelect(bool Value);
   bool MultiSelect() const { return FMultiSelect; }
@@ -240,7 +257,12 @@ signals:
   void CurrentRecordChanged();
 
 protected:
+  void keyPressEvent(QKeyEvent* E) override;
   void mousePressEvent(QMouseEvent* E) override;
+  // A cell edit the data layer refused is told, and its editor stays open
+  // with what was typed.
+  void commitData(QWidget* Editor) override;
+  void closeEditor(QWidget* Editor, QAbstractItemDelegate::EndEditHint Hint) override;
   void mouseReleaseEvent(QMouseEvent* E) override;
   bool MultiSelecting() const override { return FMultiSelect; }
   bool CancelingOnExit() const override { return CancelOnExit; }
@@ -261,6 +283,9 @@ private:
   // Hides, shows and sizes the view's columns as the column objects say.
   void ApplyColumns();
   void ToggleCheckBox(int Row, TacDBColumnmod* C);
+  void EditRefused(const std::exception& E);
+  // A new default column over a field.
+  TacDBColumnmod* AddDefaultColumn(const QString& FieldName);
 
   TacDBGridColumns FColumns;
   QPointer<TDataSource> FDataSource;
@@ -274,4 +299,31 @@ private:
   int FTitleHeight = 18;
   int FLayoutCount = 0;
   QPersistentModelIndex FMemoDown;
+  bool FDefaultColumns = true;
+  bool FRebuilding = false;
+  QPointer<QWidget> FCommitting, FKeepEditor;
+};
+
+// A table of rows the window fills itself (no data set behind it) that
+// stands for a skinned data grid on screen: the form styling gives its cells
+// and titles the skinned grid's looks.
+class TsGridTableMod : public QTableWidget
+{
+  Q_OBJECT
+public:
+  explicit TsGridTableMod(QWidget* Parent = nullptr);
+  TsGridTableMod(int Rows, int Columns, QWidget* Parent = nullptr);
+  // Cell colour, title colour, title font family and title text colour.
+  void SetGridLook(const QColor& Cell, const QColor& Title, const QString& TitleFamily, const QColor& TitleText);
+
+protected:
+  // A style sheet polishing the table or its titles sets their palettes
+  // anew: the look is put back whenever their palette changes.
+  void changeEvent(QEvent* E) override;
+  bool eventFilter(QObject* O, QEvent* E) override;
+
+private:
+  void ApplyLook();
+  QColor FCell, FTitle, FTitleText;
+  QString FTitleFamily;
 };

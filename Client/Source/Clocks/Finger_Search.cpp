@@ -9,9 +9,11 @@
 #include "Client/Source/Core/SelectTable.h"
 #include "Client/Source/Core/StyleForm.h"
 #include "Client/Source/Core/ServerMethods.h"
+#include "Client/Source/Core/StyleForm.h"
 #include "Library/K11/K11_BiStrings.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K60/K60_Ctrls.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/Field.h"
@@ -115,7 +117,7 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     Pages = new QTabWidget(this);
     Pages->setObjectName(QStringLiteral("Pages"));
     auto Grid = [](const QStringList &Titles) {
-        auto *G = new QTableWidget(0, int(Titles.size()));
+        auto *G = new TsGridTableMod(0, int(Titles.size()));
         G->setHorizontalHeaderLabels(Titles);
         G->setEditTriggers(QAbstractItemView::NoEditTriggers);
         G->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -137,6 +139,9 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     grdResult->setObjectName(QStringLiteral("grdResult"));
     Pages->addTab(grdTrans, BiText(QStringLiteral("الاجراءات"), QStringLiteral("Transactions")));
     Pages->addTab(grdResult, BiText(QStringLiteral("نتيجة البحث"), QStringLiteral("Search Result")));
+    // The window styles only its tables, once they are in place.
+    StyleGridTable(static_cast<TsGridTableMod *>(grdTrans));
+    StyleGridTable(static_cast<TsGridTableMod *>(grdResult));
     Body->addWidget(Pages, 1);
 
     auto *Side = new QGridLayout;

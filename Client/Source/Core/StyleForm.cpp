@@ -135,6 +135,12 @@ void StyleGrid(TsDBGridMod* G)
   G->GradientStartColor = C(0xD6D6D6);
   G->GradientEndColor = QColor(Qt::white);
   const bool Rtl = AppIsRightToLeft();
+  // Columns the grid makes from its fields later look the same.
+  G->DefaultColumnColor = G->DefaultTitleColor = C(0xF0F0F0);
+  G->DefaultTitleFontColor = C(0xFA0000);
+  QFont TF = G->TitleFont();
+  TF.setFamily(QStringLiteral("Arial Rounded MT Bold"));
+  G->SetTitleFont(TF);
   for (int I = 0; I < G->Columns().Count(); ++I) {
     TacDBColumnmod* Col = G->Columns().GetColumn(I);
     Col->SetColor(C(0xF0F0F0));
@@ -144,10 +150,20 @@ void StyleGrid(TsDBGridMod* G)
     F.setFamily(QStringLiteral("Arial Rounded MT Bold"));
     T->SetFont(F);
     T->SetFontColor(C(0xFA0000));
-    if (Rtl) T->SetCaption(T->Caption_a());
+    // A default column's title is its field's name in either language.
+    if (Rtl && !G->DefaultColumns()) T->SetCaption(T->Caption_a());
   }
   G->viewport()->update();
 }
+
+}  // namespace
+
+void StyleGridTable(TsGridTableMod* T)
+{
+  T->SetGridLook(C(0xF0F0F0), C(0xF0F0F0), QStringLiteral("Arial Rounded MT Bold"), C(0xFA0000));
+}
+
+namespace {
 
 template <class B>
 void RoundedButtonFonts(B* Btn)
@@ -214,6 +230,7 @@ void StyleComponent(QObject* O)
   }
   if (auto* P = qobject_cast<TsGradientPanelMod*>(O)) return StyleGradientPanel(P);
   if (auto* G = qobject_cast<TsDBGridMod*>(O)) return StyleGrid(G);
+  if (auto* T = qobject_cast<TsGridTableMod*>(O)) return StyleGridTable(T);
   if (auto* P = qobject_cast<TsPanelMod*>(O)) return StylePanel(P);
   if (auto* B = qobject_cast<TsDBSpeedButtonMod*>(O)) {
     RoundedButtonFonts(B);

@@ -20,6 +20,11 @@ extern QStringList* StyleSkipNames;
 void StyleForm(QWidget* Form, bool ReplaceButtons = false);
 void StyleFormComponents(QWidget* Form, bool ReplaceButtons);
 
+// The skinned grid's looks for a table the window fills itself (what
+// StyleForm gives such a table; for windows that style only their tables).
+class TsGridTableMod;
+void StyleGridTable(TsGridTableMod* T);
+
 // The components StyleForm walks, in creation order.
 QList<QObject*> FormComponents(QWidget* Form);
 

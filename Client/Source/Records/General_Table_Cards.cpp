@@ -8,7 +8,7 @@
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Controls.h"
 #include "Library/K11/K11_TextUtils.h"
-#include "Library/K60/K60_DBGrid.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/Field.h"
 #include "Platform/Report/Report.h"

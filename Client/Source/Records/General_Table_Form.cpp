@@ -19,7 +19,7 @@
 #include "Library/K11/K11_Controls.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_Labels.h"
-#include "Library/K60/K60_DBGrid.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Data/ClientDataSet.h"
@@ -246,10 +246,11 @@ void TGeneralTableForm::BuildForm()
     auto *AL = new QHBoxLayout(Area);
     AL->setContentsMargins(0, 0, 0, 0);
     AL->setSpacing(2);
-    G1 = new Tk60DBGrid(Area);
+    G1 = new TsDBGridMod(Area);
     G1->setObjectName(QStringLiteral("G1"));
     G1->setFixedWidth(141);
     G1->SetReadOnly(true);
+    G1->SetRowSelect(true);
     G1->SetDataSource(ds2);
     G1->hide();
     AL->addWidget(G1);
@@ -264,15 +265,18 @@ void TGeneralTableForm::BuildForm()
     ScrollArea->setPalette(P);
     ScrollArea->resize(1000, 400);
     ScrollBox1->setWidget(ScrollArea);
-    dbgrd1 = new Tk60DBGrid(spl1);
+    // Whole rows, several of them for the bulk update and the card print;
+    // Ctrl+Del asks before it deletes; Tab leaves the grid.
+    dbgrd1 = new TsDBGridMod(spl1);
     dbgrd1->setObjectName(QStringLiteral("dbgrd1"));
-    dbgrd1->SetOptions(Tk60DBGridOptions(dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgRowSelect |
-                                         dgAlwaysShowSelection | dgMultiSelect | dgConfirmDelete | dgCancelOnExit));
-    dbgrd1->SetReadOnly(false);
+    dbgrd1->SetRowSelect(true);
+    dbgrd1->SetMultiSelect(true);
+    dbgrd1->SetTabs(false);
+    dbgrd1->ConfirmDelete = true;
+    dbgrd1->CancelOnExit = true;
     dbgrd1->SetDataSource(DataSource1);
     dbgrd1->setMinimumHeight(105);
-    dbgrd1->OnTitleClick = [this](Tk60Column *C) { GuardSlot([&] { dbgrd1TitleClick(C->FieldName()); }); };
-    dbgrd1->Loaded();
+    dbgrd1->OnTitleClick = [this](TacDBColumnmod *C) { GuardSlot([&] { dbgrd1TitleClick(C->FieldName()); }); };
     spl1->addWidget(ScrollBox1);
     spl1->addWidget(dbgrd1);
     spl1->setStretchFactor(0, 3);
@@ -486,6 +490,8 @@ void TGeneralTableForm::OpenTable()
         if (DBG->Active()) {
             for (int I = 0; I < DBG->FieldCount(); ++I)
                 DBG->Field(I)->SetVisible(DBG->Field(I)->FieldName().compare(QLatin1String("Row_data"), Qt::CaseInsensitive) == 0);
+            if (G1->Columns().Count() > 0)
+                G1->Columns()[0]->SetWidth(108);
             // The first item's records, as its first scroll would give them.
             DBG->First();
             DBGAfterScroll();
@@ -535,18 +541,15 @@ void TGeneralTableForm::ApplyGridColumns()
             F->SetVisible(Visible);
             Shown += Visible;
         }
-        dbgrd1->LayoutChanged();
+        dbgrd1->RebuildColumns();
         const int N = GridColumns.isEmpty() ? std::max(1, Shown) : int(GridColumns.size());
         const int W = qRound(double(dbgrd1->viewport()->width()) / N);
-        // Equal widths, but never narrower than a column's title: a title
-        // cut at its start reads as another name.
-        QHeaderView *H = dbgrd1->horizontalHeader();
-        const QList<Tk60Column *> Items = dbgrd1->Columns()->Items();
-        for (Tk60Column *C : Items) {
-            QStyleOptionHeader Opt;
-            Opt.initFrom(H);
-            Opt.text = C->Title()->Caption().isEmpty() ? C->FieldName() : C->Title()->Caption();
-            const int Title = H->style()->sizeFromContents(QStyle::CT_HeaderSection, &Opt, QSize(), H).width();
+        // Equal widths, but never narrower than a column's title (a title
+        // cut at its start reads as another name) nor than a whole date.
+        TacDBGridColumns &Cols = dbgrd1->Columns();
+        for (int I = 0; I < Cols.Count(); ++I) {
+            TacDBColumnmod *C = Cols[I];
+            const int Title = QFontMetrics(C->Title()->Font()).horizontalAdvance(C->Title()->Caption()) + 8;
             C->SetWidth(std::max({W, 40, Title}));
         }
     } catch (const std::exception &E) {

@@ -31,7 +31,7 @@ class Tk11BitBtn;
 class Tk11CheckBox;
 class Tk11Form;
 class Tk11Panel;
-class Tk60DBGrid;
+class TsDBGridMod;
 class TCardFiller;
 class TfrxDBDataset;
 class TfrxPreview;
@@ -68,7 +68,7 @@ public:
     QScrollArea *ScrollBox1;
     QWidget *ScrollArea;   // the scroll box's client: owner of the generated controls
     QSplitter *spl1;
-    Tk60DBGrid *dbgrd1, *G1;
+    TsDBGridMod *dbgrd1, *G1;
     QFrame *pnl3;          // side card preview (built by the card-printing feature)
     QProgressBar *pb1;
     TClientDataSet *dbTable, *DB, *DBG;

@@ -10,6 +10,7 @@
 #include "Client/Source/Core/SelectTable.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Core/StyleForm.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Client/Source/Core/TableOperation.h"
 #include "Library/K11/K11_BiStrings.h"
 #include "Library/K11/K11_Form_Msg.h"
@@ -115,13 +116,13 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
     cbCheckAll = new QCheckBox(BiText(QStringLiteral("اختيار الكل"), QStringLiteral("Check All")), Mig);
     chCopyData = new QCheckBox(BiText(QStringLiteral(" نسخ البيانات من المصدر"), QStringLiteral(" Copy Data from source")), Mig);
     chCopyData->setChecked(true);
-    DBAuto = new QTableWidget(0, 2, Mig);
+    DBAuto = new TsGridTableMod(0, 2, Mig);
     DBAuto->setObjectName(QStringLiteral("DBAuto"));
     DBAuto->setHorizontalHeaderLabels({BiText(QStringLiteral("الاسم الاصلى"), QStringLiteral("Original Name")),
                                        BiText(QStringLiteral("الاسم المحول"), QStringLiteral("Converted Name"))});
     DBAuto->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     DBAuto->setVisible(false);
-    DBGrid1 = new QTableWidget(0, 0, Mig);
+    DBGrid1 = new TsGridTableMod(0, 0, Mig);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -152,7 +153,7 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
     auto *Des = new QWidget(Pages);
     Des->setObjectName(QStringLiteral("pageDesign"));
     auto *DL = new QVBoxLayout(Des);
-    Grid = new QTableWidget(0, colCount, Des);
+    Grid = new TsGridTableMod(0, colCount, Des);
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->setHorizontalHeaderLabels({BiText(QStringLiteral("الاسم"), QStringLiteral("Name")), BiText(QStringLiteral("النوع"), QStringLiteral("Type")),
                                      BiText(QStringLiteral("حجم الحقل"), QStringLiteral("Size")),

@@ -2,6 +2,7 @@
 // and merging, widths, cell text fitting, check-box cells, the wheel and
 // fitting a column by double-clicking its title border, following the
 // record being inserted.
+#include "Library/K11/K11_Form_Msg.h"
 #include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Data/DataSet.h"
@@ -70,6 +71,13 @@ private slots:
   void refusedMoveKeepsTheRowInsideTheGrid();
   void leavingCancelsAnUntouchedInsert_data();
   void leavingCancelsAnUntouchedInsert();
+  void defaultColumnsFollowTheFields();
+  void dateColumnsHoldAWholeDate();
+  void ctrlDeleteAsksThenDeletes();
+  void escapeCancelsAndTabLeavesOrMoves();
+  void refusedCellEditIsToldAndKept();
+  void fixedColourFillsTitlesAndIndicator();
+  void cutTextEndsInDotsInEitherDirection();
 };
 
 void TestDBGridMod::mergeTitleCells_data()
@@ -498,3 +506,198 @@ void TestDBGridMod::leavingCancelsAnUntouchedInsert()
 
 QTEST_MAIN(TestDBGridMod)
 #include "tst_DBGridMod.moc"
+
+void TestDBGridMod::defaultColumnsFollowTheFields()
+{
+  TFixture F;
+  auto Fields = [&F] {
+    QStringList L;
+    for (int I = 0; I < F.Grid.Columns().Count(); ++I) L << F.Grid.Columns()[I]->FieldName();
+    return L;
+  };
+  QVERIFY(F.Grid.DefaultColumns());
+  QCOMPARE(Fields(), (QStringList{"ID", "Name_e", "Name_a", "Active", "Notes"}));
+  QCOMPARE(F.Grid.model()->columnCount(), 5);
+  // A hidden field drops its column; the others keep the width they were given.
+  F.Grid.Columns()[1]->SetWidth(150);
+  F.D.FieldByName("Notes")->SetVisible(false);
+  QCOMPARE(Fields(), (QStringList{"ID", "Name_e", "Name_a", "Active"}));
+  QCOMPARE(F.Grid.Columns()[1]->GetWidth(), 150);
+  QCOMPARE(F.Grid.columnWidth(1), 150);
+  QCOMPARE(F.Grid.model()->index(0, 1).data().toString(), QStringLiteral("Sami"));
+  // A column of the grid's own replaces the default ones for good.
+  F.Col("Name_a");
+  QVERIFY(!F.Grid.DefaultColumns());
+  F.D.FieldByName("Notes")->SetVisible(true);
+  QCOMPARE(Fields(), QStringList{"Name_a"});
+  // A closed data set has no default columns.
+  TFixture G;
+  G.D.Close();
+  QCOMPARE(G.Grid.Columns().Count(), 0);
+}
+
+void TestDBGridMod::dateColumnsHoldAWholeDate()
+{
+  TDataSet D;
+  D.FieldDefs().Add("Born", ftDate);
+  D.FieldDefs().Add("Seen", ftDateTime);
+  D.CreateDataSet();
+  D.AppendRecord({QDate(2026, 12, 18), QDateTime(QDate(2020, 8, 28), QTime(0, 0))});
+  TDataSource S;
+  S.SetDataSet(&D);
+  TsDBGridMod Grid;
+  QFont Wide = Grid.font();
+  Wide.setPointSize(12);
+  Grid.setFont(Wide);
+  Grid.SetDataSource(&S);
+  for (int I = 0; I < 2; ++I) {
+    TacDBColumnmod* C = Grid.Columns()[I];
+    C->SetWidth(20);  // as an equal share of a narrow grid would
+    const QString Text = Grid.model()->index(0, I).data().toString();
+    // The cell draws its text 2 pixels in from each side.
+    QCOMPARE(FitCellText(Text, false, QFontMetrics(C->Font()), Grid.columnWidth(I) - 4), Text);
+  }
+}
+
+void TestDBGridMod::ctrlDeleteAsksThenDeletes()
+{
+  TFixture F;
+  F.Grid.SetRowSelect(true);
+  F.Grid.SetMultiSelect(true);
+  F.Grid.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&F.Grid));
+  TMsgRecorder Rec;
+  // No: nothing goes.
+  Rec.Answers = {false};
+  QTest::keyClick(&F.Grid, Qt::Key_Delete, Qt::ControlModifier);
+  QCOMPARE(Rec.Count(), 1);
+  QCOMPARE(Rec.LastText(), QStringLiteral("Delete record?"));
+  QCOMPARE(F.D.RecordCount(), 3);
+  // Two selected rows, Yes: both go, the third stays.
+  F.Grid.selectionModel()->select(F.Grid.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  F.Grid.selectionModel()->select(F.Grid.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  Rec.Answers = {true};
+  QTest::keyClick(&F.Grid, Qt::Key_Delete, Qt::ControlModifier);
+  QCOMPARE(Rec.LastText(), QStringLiteral("Delete all selected records?"));
+  QCOMPARE(F.D.RecordCount(), 1);
+  QCOMPARE(F.D.FieldByName("ID")->AsInteger(), 2);
+  // A read-only grid deletes nothing and asks nothing.
+  F.Grid.SetReadOnly(true);
+  QTest::keyClick(&F.Grid, Qt::Key_Delete, Qt::ControlModifier);
+  QCOMPARE(Rec.Count(), 2);
+  QCOMPARE(F.D.RecordCount(), 1);
+}
+
+void TestDBGridMod::escapeCancelsAndTabLeavesOrMoves()
+{
+  QWidget W;
+  auto* L = new QVBoxLayout(&W);
+  TFixture F;
+  L->addWidget(&F.Grid);
+  auto* After = new QLineEdit(&W);
+  L->addWidget(After);
+  W.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&W));
+  F.Grid.setFocus();
+  F.D.Edit();
+  F.D.FieldByName("Name_e")->SetAsString("Changed");
+  QTest::keyClick(&F.Grid, Qt::Key_Escape);
+  QCOMPARE(F.D.State(), dsBrowse);
+  QCOMPARE(F.D.FieldByName("Name_e")->AsString(), QStringLiteral("Sami"));
+  // With Tabs, Tab goes to the next cell; without, it leaves the grid.
+  F.Grid.setCurrentIndex(F.Grid.model()->index(0, 0));
+  QTest::keyClick(&F.Grid, Qt::Key_Tab);
+  QCOMPARE(F.Grid.currentIndex().column(), 1);
+  QVERIFY(F.Grid.hasFocus());
+  F.Grid.SetTabs(false);
+  QTest::keyClick(&F.Grid, Qt::Key_Tab);
+  QTRY_VERIFY(After->hasFocus());
+  L->removeWidget(&F.Grid);
+  F.Grid.setParent(nullptr);
+}
+
+void TestDBGridMod::refusedCellEditIsToldAndKept()
+{
+  TFixture F;
+  F.Col("Name_e");
+  F.Grid.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&F.Grid));
+  TMsgRecorder Rec;
+  bool Locked = true;
+  F.D.BeforeEdit = [&Locked](TDataSet*) {
+    if (Locked) throw Exception("The record is locked by another user");
+  };
+  const QModelIndex Cell = F.Grid.model()->index(0, 0);
+  F.Grid.setCurrentIndex(Cell);
+  static_cast<QAbstractItemView&>(F.Grid).edit(Cell);
+  auto* Ed = F.Grid.findChild<QLineEdit*>();
+  QVERIFY(Ed);
+  Ed->selectAll();
+  QTest::keyClicks(Ed, "Samira");
+  QTest::keyClick(Ed, Qt::Key_Return);
+  // Told once, why; the editor is still there with what was typed.
+  QTRY_COMPARE(Rec.Count(), 1);
+  QTest::qWait(20);
+  QCOMPARE(Rec.Count(), 1);
+  QCOMPARE(Rec.LastText(), QStringLiteral("The record is locked by another user"));
+  QPointer<QLineEdit> Still = F.Grid.findChild<QLineEdit*>();
+  QVERIFY(Still && Still->isVisible());
+  QCOMPARE(Still->text(), QStringLiteral("Samira"));
+  QCOMPARE(F.D.FieldByName("Name_e")->AsString(), QStringLiteral("Sami"));
+  // Once the data layer lets it, Enter puts it in.
+  Locked = false;
+  QTest::keyClick(Still, Qt::Key_Return);
+  QTRY_COMPARE(F.D.FieldByName("Name_e")->AsString(), QStringLiteral("Samira"));
+  QCOMPARE(Rec.Count(), 1);
+  QTRY_VERIFY(!Still);
+}
+
+void TestDBGridMod::fixedColourFillsTitlesAndIndicator()
+{
+  TFixture F;
+  F.Grid.FixedColor = QColor(0x12, 0x80, 0x34);
+  F.Grid.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&F.Grid));
+  const QImage Shot = F.Grid.grab().toImage();
+  // Row 3 is not current: its indicator cell shows no mark, only its fill.
+  QHeaderView* V = F.Grid.verticalHeader();
+  const QPoint InIndicator = V->mapTo(&F.Grid, QPoint(V->width() / 2, V->sectionViewportPosition(2) + V->sectionSize(2) / 2));
+  QCOMPARE(Shot.pixelColor(InIndicator), F.Grid.FixedColor);
+  // Past the last title the title row shows the fixed colour too.
+  QHeaderView* H = F.Grid.horizontalHeader();
+  const QPoint PastTitles = H->mapTo(&F.Grid, QPoint(H->width() - 2, H->height() / 2));
+  QCOMPARE(Shot.pixelColor(PastTitles), F.Grid.FixedColor);
+}
+
+void TestDBGridMod::cutTextEndsInDotsInEitherDirection()
+{
+  // A cut English name shows its start and ends in "..." also in the
+  // right-to-left interface: the first ink of the cell (from the left) is the
+  // tall "B", not the dots on the base line.
+  for (const Qt::LayoutDirection Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+    QApplication::setLayoutDirection(Dir);
+    TFixture F;
+    TacDBColumnmod* C = F.Col("Name_e");
+    C->SetWidth(70);
+    F.Grid.setCurrentIndex(F.Grid.model()->index(0, 0));
+    F.Grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&F.Grid));
+    const QRect Cell = F.Grid.visualRect(F.Grid.model()->index(1, 0)).adjusted(2, 1, -2, -2);
+    const QImage Shot = F.Grid.viewport()->grab(Cell).toImage();
+    const QColor Bg = Shot.pixelColor(Shot.width() / 2, 0);
+    int FirstInk = -1, InkTop = Shot.height();
+    for (int X = 0; X < Shot.width() && FirstInk < 0; ++X)
+      for (int Y = 0; Y < Shot.height(); ++Y)
+        if (qGray(Shot.pixel(X, Y)) < qGray(Bg.rgb()) - 80) {
+          FirstInk = X;
+          break;
+        }
+    QVERIFY(FirstInk >= 0);
+    for (int X = FirstInk; X < FirstInk + 2; ++X)
+      for (int Y = 0; Y < Shot.height(); ++Y)
+        if (qGray(Shot.pixel(X, Y)) < qGray(Bg.rgb()) - 80) InkTop = qMin(InkTop, Y);
+    const int Baseline = (Shot.height() + QFontMetrics(C->Font()).ascent() - QFontMetrics(C->Font()).descent()) / 2;
+    QVERIFY2(InkTop < Baseline - 4, qPrintable(QStringLiteral("direction %1: ink starts at height %2, base line %3")
+                                                    .arg(int(Dir)).arg(InkTop).arg(Baseline)));
+  }
+}

@@ -14,7 +14,7 @@
 #include "Client/Source/Records/General_Table_Form.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Buttons.h"
-#include "Library/K60/K60_DBGrid.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
 #include "CardTestSupport.h"
 #include "Platform/Base/ProgramPaths.h"

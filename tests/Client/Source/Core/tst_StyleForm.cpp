@@ -25,6 +25,8 @@
 #include <QPainter>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTableWidget>
+#include <QHeaderView>
 #include <QTest>
 
 namespace {
@@ -73,6 +75,8 @@ private slots:
   void cleanup() { QApplication::setLayoutDirection(Qt::LeftToRight); }
   void titleBandsAndPanels();
   void gridTitlesTakeArabicCaptionsInArabicOnly();
+  void defaultGridColumnsMadeLaterLookStyled();
+  void filledTablesLookLikeTheSkinnedGrid();
   void libraryControlsTakeTheTheme();
   void emptyFormOnlyColourAndDirection();
   void badThemeValueStillStylesForm();
@@ -153,6 +157,46 @@ void TestStyleForm::gridTitlesTakeArabicCaptionsInArabicOnly()
     QCOMPARE(Col->Title()->Color(), C(0xF0F0F0));
     QCOMPARE(Col->Title()->FontColor(), C(0xFA0000));
     QCOMPARE(G->FixedColor, C(0xF0F0F0));
+  }
+}
+
+void TestStyleForm::filledTablesLookLikeTheSkinnedGrid()
+{
+  QWidget Form;
+  auto* T = Named<TsGridTableMod>(&Form, "DBGrid1");
+  auto* Plain = Named<QTableWidget>(&Form, "Other");
+  const QColor PlainBase = Plain->palette().color(QPalette::Base);
+  StyleForm(&Form);
+  QCOMPARE(T->palette().color(QPalette::Base), C(0xF0F0F0));
+  QCOMPARE(T->horizontalHeader()->palette().color(QPalette::Button), C(0xF0F0F0));
+  QCOMPARE(T->horizontalHeader()->palette().color(QPalette::ButtonText), C(0xFA0000));
+  QCOMPARE(T->horizontalHeader()->font().family(), QString("Arial Rounded MT Bold"));
+  // A table of no listed class keeps its looks.
+  QCOMPARE(Plain->palette().color(QPalette::Base), PlainBase);
+}
+
+void TestStyleForm::defaultGridColumnsMadeLaterLookStyled()
+{
+  for (const bool Rtl : {false, true}) {
+    QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    TData Data;
+    QWidget Form;
+    auto* G = Named<TsDBGridMod>(&Form, "dbgrd1");
+    StyleForm(&Form);
+    // The data opens after the form was styled, as the data-entry form's does.
+    G->SetDataSource(&Data.S);
+    QCOMPARE(G->Columns().Count(), 5);
+    for (int I = 0; I < G->Columns().Count(); ++I) {
+      TacDBColumnmod* Col = G->Columns()[I];
+      QCOMPARE(Col->Color(), C(0xF0F0F0));
+      QCOMPARE(Col->Title()->Color(), C(0xF0F0F0));
+      QCOMPARE(Col->Title()->FontColor(), C(0xFA0000));
+      QCOMPARE(Col->Title()->Font().family(), QString("Arial Rounded MT Bold"));
+    }
+    // Styled again once they exist: a default column keeps its field's name
+    // as its title in either language.
+    StyleForm(&Form);
+    QCOMPARE(G->Columns()[1]->Title()->Caption(), QString("Name_e"));
   }
 }
 

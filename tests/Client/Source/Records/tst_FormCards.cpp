@@ -10,7 +10,7 @@
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Choices.h"
 #include "Library/K11/K11_Form_Msg.h"
-#include "Library/K60/K60_DBGrid.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Base/Crc32.h"
 #include "Platform/Data/Field.h"
 #include "Platform/Report/Report.h"

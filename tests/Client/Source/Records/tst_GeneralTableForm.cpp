@@ -16,7 +16,7 @@
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_dbControls.h"
 #include "Library/K60/K60_Ctrls.h"
-#include "Library/K60/K60_DBGrid.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/Field.h"
 #include "Support/RawClient.h"
 #include "TableFormTestSupport.h"
@@ -575,8 +575,8 @@ void tst_GeneralTableForm::columnChooserStoresAndLimitsTheColumns()
     QCOMPARE(F->cbFieldName2->count(), 2);
     QVERIFY(!F->ScrollArea->findChild<QWidget *>(QStringLiteral("Born_Date")));
     int Visible = 0;
-    for (Tk60Column *C : F->dbgrd1->Columns()->Items())
-        Visible += C->Visible();
+    for (int I = 0; I < F->dbgrd1->Columns().Count(); ++I)
+        Visible += F->dbgrd1->Columns()[I]->Visible();
     QCOMPARE(Visible, 2);
     ClientSetup.ShowallTableField = true;
     WriteIniValue(QStringLiteral("Shown Columns"), Key, QStringLiteral("*"));

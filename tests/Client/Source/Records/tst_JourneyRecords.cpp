@@ -12,8 +12,9 @@
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_dbControls.h"
 #include "Library/K60/K60_Ctrls.h"
-#include "Library/K60/K60_DBGrid.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/ClientDataSet.h"
+#include "EntryJourney.h"
 #include "Support/Program/ProgramScript.h"
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
@@ -43,6 +44,8 @@
 #include <QtTest>
 
 namespace {
+
+using namespace EntryJourney;
 
 const QString TableName = QStringLiteral("Staff");
 
@@ -76,46 +79,6 @@ const QList<TNewField> NewFields = {
     {QStringLiteral("Born"), 2},     {QStringLiteral("Shift"), 3},  {QStringLiteral("Active"), 4},
     {QStringLiteral("Photo"), 6},    {QStringLiteral("Dept"), 8},   {QStringLiteral("Serial"), 7},
 };
-
-QWidget *Modal(const char *Name)
-{
-    QWidget *W = QApplication::activeModalWidget();
-    return W && W->isVisible() && W->objectName() == QLatin1String(Name) ? W : nullptr;
-}
-
-TGeneralTableForm *EntryForm(TProgramScript &S)
-{
-    if (QApplication::activeModalWidget())
-        return nullptr;
-    for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
-        if (auto *F = qobject_cast<TGeneralTableForm *>(W->widget()); F && F->isVisible() && F->dbTable->Active())
-            return F;
-    return nullptr;
-}
-
-template <class T> T *Child(QWidget *Parent, const QString &Name)
-{
-    T *W = Parent ? Parent->findChild<T *>(Name) : nullptr;
-    if (!W)
-        TProgramScript::Abort(QStringLiteral("no control ") + Name);
-    return W;
-}
-
-void Click(QWidget *W)
-{
-    W->window()->activateWindow();
-    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
-}
-
-// Clicks into an edit, selects what it holds and types Text over it.
-void TypeInto(QWidget *W, const QString &Text)
-{
-    Click(W);
-    W->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(W, Qt::Key_Delete);
-    TypeText(W, Text);
-}
 
 QString Shown(QWidget *W)
 {
@@ -171,17 +134,15 @@ void CheckLayout(TGeneralTableForm *F, const QString &When)
             if (Kids[I]->geometry().intersects(Kids[J]->geometry()))
                 TProgramScript::Fail(QStringLiteral("%1: %2 lies on %3").arg(When, Kids[I]->objectName(), Kids[J]->objectName()));
     }
-    QHeaderView *H = F->dbgrd1->horizontalHeader();
-    for (int I = 0; I < H->count(); ++I) {
-        const QString Title = F->dbgrd1->model()->headerData(I, Qt::Horizontal).toString();
-        if (H->isSectionHidden(I) || Title.isEmpty())
+    // The skinned grid draws a title 3 pixels in from each side, at the title's font.
+    TacDBGridColumns &Cols = F->dbgrd1->Columns();
+    for (int I = 0; I < Cols.Count(); ++I) {
+        TacColumnTitleMod *T = Cols[I]->Title();
+        if (!Cols[I]->Visible() || T->Caption().isEmpty())
             continue;
-        QStyleOptionHeader Opt;
-        Opt.initFrom(H);
-        Opt.text = Title;
-        const int Need = H->style()->sizeFromContents(QStyle::CT_HeaderSection, &Opt, QSize(), H).width();
-        if (H->sectionSize(I) < Need)
-            TProgramScript::Fail(QStringLiteral("%1: grid title %2 cut (%3 < %4)").arg(When, Title).arg(H->sectionSize(I)).arg(Need));
+        const int Need = QFontMetrics(T->Font()).horizontalAdvance(T->Caption()) + 6;
+        if (F->dbgrd1->columnWidth(I) < Need)
+            TProgramScript::Fail(QStringLiteral("%1: grid title %2 cut (%3 < %4)").arg(When, T->Caption()).arg(F->dbgrd1->columnWidth(I)).arg(Need));
     }
 }
 
@@ -212,20 +173,7 @@ void CheckShown(TGeneralTableForm *F, const TPerson &P, const QString &When, boo
     CheckLayout(F, When);
 }
 
-// Opens "General Data Entry" on the table through the picker.
-void OpenEntry(TProgramScript &S)
-{
-    S.Do(QStringLiteral("choose General Data Entry"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
-    S.Then(
-        QStringLiteral("pick the table"), [] { return Modal("TableSearch") != nullptr; },
-        [] {
-            QWidget *D = Modal("TableSearch");
-            TypeInto(Child<QLineEdit>(D, QStringLiteral("txttable")), TableName);
-            QTest::qWait(100);
-            Click(Child<QWidget>(D, QStringLiteral("btnOk")));
-        });
-    S.Then(QStringLiteral("the entry window shows"), [&S] { return EntryForm(S) != nullptr; }, [&S] { S.Settle(200); });
-}
+void OpenEntry(TProgramScript &S) { EntryJourney::OpenEntry(S, TableName); }
 
 // Search: field, operator, value typed into the search panel; Expect the
 // names found.
