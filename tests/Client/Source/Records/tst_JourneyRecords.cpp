@@ -498,7 +498,7 @@ void tst_JourneyRecords::journey()
     TRawClient C;
     QVERIFY(C.Connect(Server.TcpPort()));
     QVERIFY(C.Login(QStringLiteral("admin"), Server.AdminPassword()));
-    // A value list the designer offers for the list field: the religions.
+    // A value list the designer offers for the list field.
     const QString P = QStringLiteral("JourneyLists");
     C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
            {LetterEnc(P), UrlLetterEnc(QStringLiteral("Select * from ValueLists where 1=2")), QString()});
@@ -509,6 +509,16 @@ void tst_JourneyRecords::journey()
                                                 {QStringLiteral("new"), QJsonObject{{QStringLiteral("List_id"), 2},
                                                                                     {QStringLiteral("List_name"), QStringLiteral("Religion")}}}}}}}});
     QVERIFY2(!Added.contains(QLatin1String("error")), qPrintable(Added.value(QLatin1String("error")).toString()));
+    // Its values, which the Dept field offers.
+    C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+           {LetterEnc(P), UrlLetterEnc(QStringLiteral("Select * from ValueListsD where 1=2")), QString()});
+    QJsonArray Values;
+    for (const QString &V : {QStringLiteral("مسلم"), QStringLiteral("غير مسلم")})
+        Values.append(QJsonObject{{QStringLiteral("op"), QStringLiteral("insert")},
+                                  {QStringLiteral("new"), QJsonObject{{QStringLiteral("List_id"), 2}, {QStringLiteral("Row_ID"), Values.size() + 1},
+                                                                      {QStringLiteral("Row_data"), V}}}});
+    const QJsonObject Filled = C.Call(QStringLiteral("Provider.ApplyUpdates"), {P, QJsonObject{{QStringLiteral("rows"), Values}}});
+    QVERIFY2(!Filled.contains(QLatin1String("error")), qPrintable(Filled.value(QLatin1String("error")).toString()));
 
     QTemporaryDir Pictures;
     const QList<QColor> Colours = {Qt::red, Qt::darkGreen, Qt::blue};

@@ -1,0 +1,357 @@
+// List fields of a user's table, through the real program against a real
+// halvero-server, in English and in Arabic: the table is picked in "Tables"
+// with "Select Table", one List field is given the value list "الدرجات", a
+// field is added and the table updated; "General Data Entry" then offers
+// each List field the values of its own value list (not a program list of
+// the same number), a record is typed with them, saved and shown again, and
+// the search and bulk update boxes offer and hold to the same values.
+#include "Client/Source/Core/ClientMainForm.h"
+#include "Client/Source/Records/General_Table_Form.h"
+#include "Client/Source/Records/MigrateForm.h"
+#include "Client/Source/Records/TableDesign.h"
+#include "Library/K11/K11_Buttons.h"
+#include "Library/K11/K11_dbControls.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/DataPacket.h"
+#include "Support/Program/ProgramScript.h"
+#include "Support/RawClient.h"
+#include "Support/ServerFixture.h"
+#include "Support/TypeText.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+const QString TableName = QStringLiteral("Pupils");
+const QStringList Grades = {QStringLiteral("ممتاز"), QStringLiteral("جيد جدا"), QStringLiteral("مقبول")};
+const QStringList Cities = {QStringLiteral("القاهرة"), QStringLiteral("الإسكندرية")};
+
+QWidget *Modal(const char *Name)
+{
+    QWidget *W = QApplication::activeModalWidget();
+    return W && W->isVisible() && W->objectName() == QLatin1String(Name) ? W : nullptr;
+}
+
+template <class T> T *Child(QWidget *Parent, const QString &Name)
+{
+    T *W = Parent ? Parent->findChild<T *>(Name) : nullptr;
+    if (!W)
+        TProgramScript::Abort(QStringLiteral("no control ") + Name);
+    return W;
+}
+
+void Click(QWidget *W)
+{
+    W->window()->activateWindow();
+    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
+}
+
+void TypeInto(QWidget *W, const QString &Text)
+{
+    Click(W);
+    W->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(W, Qt::Key_Delete);
+    TypeText(W, Text);
+}
+
+TGeneralTableForm *EntryForm(TProgramScript &S)
+{
+    if (QApplication::activeModalWidget())
+        return nullptr;
+    for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
+        if (auto *F = qobject_cast<TGeneralTableForm *>(W->widget()); F && F->isVisible() && F->dbTable->Active())
+            return F;
+    return nullptr;
+}
+
+QStringList Items(QComboBox *C)
+{
+    QStringList L;
+    for (int I = 0; I < C->count(); ++I)
+        L << C->itemText(I);
+    return L;
+}
+
+// Picks TableName in the table picker that Then's step opened.
+void PickTable(TProgramScript &S)
+{
+    S.Then(
+        QStringLiteral("pick the table"), [] { return Modal("TableSearch") != nullptr; },
+        [] {
+            QWidget *D = Modal("TableSearch");
+            TypeInto(Child<QLineEdit>(D, QStringLiteral("txttable")), TableName);
+            QTest::qWait(100);
+            Click(Child<QWidget>(D, QStringLiteral("btnOk")));
+        });
+}
+
+void OpenEntry(TProgramScript &S)
+{
+    S.Do(QStringLiteral("choose General Data Entry"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
+    PickTable(S);
+    S.Then(QStringLiteral("the entry window shows"), [&S] { return EntryForm(S) != nullptr; }, [&S] { S.Settle(200); });
+}
+
+// Chooses Field in a search or update field list with the mouse.
+void ChooseField(QListWidget *L, const QString &Field)
+{
+    QListWidgetItem *Item = L->findItems(Field, Qt::MatchExactly).value(0);
+    if (!Item)
+        TProgramScript::Abort(QStringLiteral("no field ") + Field);
+    L->scrollToItem(Item);
+    QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(Item).center());
+}
+
+QStringList Offered(QLineEdit *E)
+{
+    auto *M = E->completer() ? qobject_cast<QStringListModel *>(E->completer()->model()) : nullptr;
+    return M ? M->stringList() : QStringList();
+}
+
+void Journey(TProgramScript &S)
+{
+    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+    S.WaitReady();
+
+    // ---- the table picked in "Tables": Grade gets its list, Note is added
+    S.Do(QStringLiteral("choose Tables"), [&S] { S.Main()->mNewTable->trigger(); });
+    S.Then(
+        QStringLiteral("Select Table"), [] { return Modal("MigrateDb") != nullptr; },
+        [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnSelectTable); });
+    PickTable(S);
+    S.ThenFinish(
+        QStringLiteral("change the table"),
+        [] {
+            auto *D = qobject_cast<TMigrateDb *>(Modal("MigrateDb"));
+            return D && D->Grid->rowCount() > 0;
+        },
+        [] {
+            auto *D = qobject_cast<TMigrateDb *>(Modal("MigrateDb"));
+            TProgramScript::Report(QStringLiteral("BUTTONS update=%1 create=%2 archive=%3")
+                                       .arg(D->btnUpdate->isEnabled())
+                                       .arg(D->btnNewTable->isEnabled())
+                                       .arg(D->btnImageArchive->isEnabled()));
+            int Grade = -1;
+            for (int R = 0; R < D->Grid->rowCount(); ++R)
+                if (D->Grid->item(R, 0)->text() == QLatin1String("Grade"))
+                    Grade = R;
+            if (Grade < 0)
+                TProgramScript::Abort(QStringLiteral("no Grade row"));
+            auto *List = qobject_cast<QComboBox *>(D->Grid->cellWidget(Grade, 7));
+            const int At = List->findText(QStringLiteral("الدرجات"));
+            if (At < 0)
+                TProgramScript::Abort(QStringLiteral("the list is not offered: ") + Items(List).join(u'|'));
+            List->setCurrentIndex(At);
+            emit List->activated(At);
+            Click(D->btnAddField);
+            QLineEdit *Editor = nullptr;
+            for (QLineEdit *E : D->Grid->viewport()->findChildren<QLineEdit *>())
+                if (E->isVisible())
+                    Editor = E;
+            if (!Editor)
+                TProgramScript::Abort(QStringLiteral("the name cell does not open"));
+            TypeText(Editor, QStringLiteral("Note"));
+            QTest::keyClick(Editor, Qt::Key_Return);
+            QTest::qWait(50);
+            Click(D->btnUpdate);
+        });
+    S.Then(
+        QStringLiteral("close the designer"), [] { return Modal("MigrateDb") != nullptr; },
+        [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
+
+    // ---- a record typed with the lists' values
+    OpenEntry(S);
+    S.ThenFinish(QStringLiteral("type a record"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        TGeneralTableForm *F = EntryForm(S);
+        Click(F->btnAdd);
+        auto *Grade = Child<QComboBox>(F, QStringLiteral("Grade_FixedList"));
+        auto *City = Child<QComboBox>(F, QStringLiteral("City_FixedList"));
+        TProgramScript::Report(QStringLiteral("ITEMS Grade ") + Items(Grade).join(u'|'));
+        TProgramScript::Report(QStringLiteral("ITEMS City ") + Items(City).join(u'|'));
+        TypeInto(Child<QWidget>(F, QStringLiteral("Name_Memo")), QStringLiteral("Laila"));
+        for (const auto &[Box, Value] : {std::pair{Grade, Grades[1]}, std::pair{City, Cities[1]}}) {
+            TypeInto(Box->isEditable() ? static_cast<QWidget *>(Box->lineEdit()) : Box, Value);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        S.Answers = {};
+        Click(F->btnSave);
+        if (F->dbTable->State() != dsBrowse)
+            TProgramScript::Fail(QStringLiteral("the record is not saved"));
+    });
+    S.ThenFinish(QStringLiteral("close the entry window"), [&S] { return EntryForm(S) != nullptr; },
+                 [&S] { Click(EntryForm(S)->btnClose); });
+    OpenEntry(S);
+    // Opened again, the window holds no records until a search finds them:
+    // here by the city, typed as the list offers it.
+    S.ThenFinish(QStringLiteral("found again"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        TGeneralTableForm *F = EntryForm(S);
+        Click(F->btnSearch);
+        ChooseField(F->cbFieldName2, QStringLiteral("City"));
+        TProgramScript::Report(QStringLiteral("SEARCH OFFERS ") + Offered(F->xSearchField).join(u'|'));
+        F->cmbOperator->setCurrentIndex(TRecordSearch::Operators().indexOf(QStringLiteral("=")));
+        TypeInto(F->xSearchField, Cities[1]);
+        S.Answers = {};
+        QTest::keyClick(F->xSearchField, Qt::Key_Return);
+        S.Settle(100);
+        TProgramScript::Report(QStringLiteral("SHOWN %1 ").arg(F->dbTable->RecordCount()) +
+                               Child<QComboBox>(F, QStringLiteral("Grade_FixedList"))->currentText() + u'|' +
+                               Child<QComboBox>(F, QStringLiteral("City_FixedList"))->currentText());
+    });
+    // ---- bulk update: a value off the list is refused, one of it taken
+    S.ThenFinish(QStringLiteral("bulk update"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        TGeneralTableForm *F = EntryForm(S);
+        Click(F->btnEdit);
+        Click(F->cbCheckAll);
+        ChooseField(F->cbFieldName3, QStringLiteral("Grade"));
+        TProgramScript::Report(QStringLiteral("UPDATE OFFERS ") + Offered(F->xEdit).join(u'|'));
+        TypeInto(F->xEdit, QStringLiteral("ضعيف"));
+        S.Answers = {};
+        Click(F->btnUpdate);
+        TypeInto(F->xEdit, Grades[2]);
+        Click(F->btnUpdate);
+        Click(F->btn7);
+    });
+    S.ThenFinish(QStringLiteral("exit"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        Click(EntryForm(S)->btnClose);
+        S.Answers = {true};
+        S.Main()->mEndProgram->trigger();
+    });
+    S.ExpectEnd(10000);
+}
+
+const QHash<QString, TScenario> Scenarios = {{QStringLiteral("listFields"), Journey}};
+
+QJsonObject Apply(TRawClient &C, const QString &Sql, const QJsonArray &Inserts)
+{
+    const QString P = QStringLiteral("JourneySetup");
+    C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(P), UrlLetterEnc(Sql), QString()});
+    QJsonArray Rows;
+    for (const QJsonValue &V : Inserts)
+        Rows.append(QJsonObject{{QStringLiteral("op"), QStringLiteral("insert")}, {QStringLiteral("new"), V}});
+    return C.Call(QStringLiteral("Provider.ApplyUpdates"), {P, QJsonObject{{QStringLiteral("rows"), Rows}}});
+}
+
+QList<QVariantMap> ServerRows(TRawClient &C, const QString &Sql)
+{
+    const QString P = QStringLiteral("JourneyCheck");
+    C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(P), UrlLetterEnc(Sql), QString()});
+    const QJsonObject Packet = C.Call(QStringLiteral("Provider.GetRecords"), {P, QJsonObject()}).value(QLatin1String("result")).toObject();
+    QStringList Names;
+    for (const QJsonValue &F : Packet.value(QLatin1String("fields")).toArray())
+        Names << F.toObject().value(QLatin1String("name")).toString();
+    QList<QVariantMap> Rows;
+    for (const QJsonValue &Row : Packet.value(QLatin1String("rows")).toArray()) {
+        QVariantMap M;
+        const QJsonArray A = Row.toArray();
+        for (int I = 0; I < A.size() && I < Names.size(); ++I)
+            M.insert(Names[I], A[I].toVariant());
+        Rows << M;
+    }
+    return Rows;
+}
+
+} // namespace
+
+class tst_JourneyListFields : public QObject {
+    Q_OBJECT
+private slots:
+    void journey_data();
+    void journey();
+};
+
+void tst_JourneyListFields::journey_data()
+{
+    QTest::addColumn<bool>("Arabic");
+    QTest::newRow("English") << false;
+    QTest::newRow("Arabic") << true;
+}
+
+void tst_JourneyListFields::journey()
+{
+    QFETCH(bool, Arabic);
+    THalveroServerProcess Server;
+    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+    TRawClient C;
+    QVERIFY(C.Connect(Server.TcpPort()));
+    QVERIFY(C.Login(QStringLiteral("admin"), Server.AdminPassword()));
+    // Value list 2 has the number of the program list of religions.
+    QCOMPARE(Apply(C, QStringLiteral("Select * from ValueLists where 1=2"),
+                   {QJsonObject{{"List_id", 1}, {"List_name", "الدرجات"}}, QJsonObject{{"List_id", 2}, {"List_name", "المدن"}}})
+                 .value(QLatin1String("result")),
+             QJsonValue(0));
+    QJsonArray Values;
+    for (int I = 0; I < Grades.size(); ++I)
+        Values.append(QJsonObject{{"List_id", 1}, {"Row_ID", I + 1}, {"Row_data", Grades[I]}});
+    for (int I = 0; I < Cities.size(); ++I)
+        Values.append(QJsonObject{{"List_id", 2}, {"Row_ID", I + 1}, {"Row_data", Cities[I]}});
+    QCOMPARE(Apply(C, QStringLiteral("Select * from ValueListsD where 1=2"), Values).value(QLatin1String("result")), QJsonValue(0));
+    // Grade is a List field without a list yet; City draws on list 2.
+    TTableDesign D;
+    for (const auto &[Name, Type, List] : {std::tuple{"Name", 0, 0}, std::tuple{"Grade", 8, 0}, std::tuple{"City", 8, 2}}) {
+        TDesignField &F = D.Fields[D.AddRow()];
+        F.Name = QLatin1String(Name);
+        F.DataType = Type;
+        F.Size = 50;
+        F.IsList = Type == 8;
+        F.ListId = List;
+    }
+    D.AddSystemRows();
+    const QJsonObject Made = C.Call(QStringLiteral("TMethodAdmin.CreateTableSchema"),
+                                    {TableName, QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(D.PacketBytes().toBase64())}},
+                                     QJsonValue::Null, 0});
+    QVERIFY2(Made.value(QLatin1String("result")) == QJsonValue(true), qPrintable(QJsonDocument(Made).toJson()));
+
+    TProgramLauncher L(Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Arabic ? QStringLiteral("1") : QStringLiteral("0"));
+    const TProgramResult R = L.Run(QStringLiteral("listFields"), 300000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+
+    // Update table stays open after Select Table; Create Table does not.
+    QCOMPARE(R.Starting(QStringLiteral("BUTTONS ")), QStringList{QStringLiteral("update=1 create=0 archive=1")});
+    // Each List field offers its own value list.
+    QCOMPARE(R.Starting(QStringLiteral("ITEMS ")), (QStringList{QStringLiteral("Grade ") + Grades.join(u'|'), QStringLiteral("City ") + Cities.join(u'|')}));
+    QVERIFY2(R.Starting(QStringLiteral("SHOWN ")) == QStringList{QStringLiteral("1 ") + Grades[1] + u'|' + Cities[1]}, qPrintable(R.Describe()));
+    QCOMPARE(R.Starting(QStringLiteral("SEARCH OFFERS ")), QStringList{Cities.join(u'|')});
+    QCOMPARE(R.Starting(QStringLiteral("UPDATE OFFERS ")), QStringList{Grades.join(u'|')});
+    const QStringList Boxes = R.Boxes();
+    QVERIFY2(Boxes.size() >= 3, qPrintable(Boxes.join(u'\n')));
+    QCOMPARE(Boxes.first(), (Arabic ? QStringLiteral("تمت العملية بنجاح") : QStringLiteral("Operation Completed Successfully")) + QStringLiteral(" -> OK"));
+    QVERIFY2(Boxes.at(1).contains(QStringLiteral("ضعيف")) && Boxes.at(1).contains(QStringLiteral("Grade")) &&
+                 Boxes.at(1).contains(Arabic ? QStringLiteral("ليست من قائمة") : QStringLiteral("is not a value of the list")),
+             qPrintable(Boxes.join(u'\n')));
+
+    // The server's row, and the stored field list naming list 1 for Grade.
+    const QList<QVariantMap> Rows = ServerRows(C, QStringLiteral("Select * from Pupils"));
+    QCOMPARE(Rows.size(), 1);
+    QCOMPARE(Rows[0].value(QStringLiteral("Name")).toString(), QStringLiteral("Laila"));
+    QCOMPARE(Rows[0].value(QStringLiteral("Grade")).toString(), Grades[2]);
+    QCOMPARE(Rows[0].value(QStringLiteral("City")).toString(), Cities[1]);
+    QVERIFY(Rows[0].contains(QStringLiteral("Note")));
+    const QString Stored = ServerRows(C, QStringLiteral("Select TableSchema from Table_List where Table_Name='Pupils'"))
+                               .value(0).value(QStringLiteral("TableSchema")).toString();
+    TTableDesign Back;
+    Back.LoadPacket(Stored.startsWith(u'<') ? Stored.toUtf8() : QByteArray::fromBase64(Stored.toLatin1()));
+    QStringList Lists;
+    for (const TDesignField &F : Back.Fields)
+        if (F.DataType == 8)
+            Lists << F.Name + u'=' + QString::number(F.ListId);
+    QCOMPARE(Lists, (QStringList{QStringLiteral("Grade=1"), QStringLiteral("City=2")}));
+}
+
+HV_PROGRAM_TEST_MAIN(tst_JourneyListFields, Scenarios)
+#include "tst_JourneyListFields.moc"
