@@ -554,10 +554,11 @@ bool TMigrateDb::ConfirmAlteredValues(const QByteArray &Packet)
         else
             Line = BiText(QStringLiteral("%1: %2 قيمة لا يقبلها النوع الجديد، مثل %4"), QStringLiteral("%1: %2 value(s) the new type cannot hold, e.g. %4"));
         Refused = Refused || Kind == QLatin1String("refused");
-        Lines << Line.arg(A.value(QLatin1String("field")).toString())
-                     .arg(A.value(QLatin1String("count")).toInt())
-                     .arg(A.value(QLatin1String("size")).toInt())
-                     .arg(Examples.join(QStringLiteral("، ")));
+        // Not every line names the size: markers are filled by number.
+        Line.replace(QLatin1String("%1"), A.value(QLatin1String("field")).toString());
+        Line.replace(QLatin1String("%2"), QString::number(A.value(QLatin1String("count")).toInt()));
+        Line.replace(QLatin1String("%3"), QString::number(A.value(QLatin1String("size")).toInt()));
+        Lines << Line.replace(QLatin1String("%4"), Examples.join(BiText(QStringLiteral("، "), QStringLiteral(", "))));
     }
     if (Refused)
         ShowErrorAbort(BiText(QStringLiteral("لم يتم تعديل الجدول %1: بعض الحقول بها قيم لا يقبلها نوعها أو حجمها الجديد."),

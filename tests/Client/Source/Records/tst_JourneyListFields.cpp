@@ -5,6 +5,10 @@
 // each List field the values of its own value list (not a program list of
 // the same number), a record is typed with them, saved and shown again, and
 // the search and bulk update boxes offer and hold to the same values.
+// A second walk changes the types and sizes of fields that hold values: what
+// the new type cannot hold is refused with the values named, what it would
+// alter is converted only when the user agrees, and the records stay
+// saveable.
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Records/General_Table_Form.h"
 #include "Client/Source/Records/MigrateForm.h"
@@ -87,23 +91,23 @@ QStringList Items(QComboBox *C)
     return L;
 }
 
-// Picks TableName in the table picker that Then's step opened.
-void PickTable(TProgramScript &S)
+// Picks Table in the table picker that the step before opened.
+void PickTable(TProgramScript &S, const QString &Table = TableName)
 {
     S.Then(
         QStringLiteral("pick the table"), [] { return Modal("TableSearch") != nullptr; },
-        [] {
+        [Table] {
             QWidget *D = Modal("TableSearch");
-            TypeInto(Child<QLineEdit>(D, QStringLiteral("txttable")), TableName);
+            TypeInto(Child<QLineEdit>(D, QStringLiteral("txttable")), Table);
             QTest::qWait(100);
             Click(Child<QWidget>(D, QStringLiteral("btnOk")));
         });
 }
 
-void OpenEntry(TProgramScript &S)
+void OpenEntry(TProgramScript &S, const QString &Table = TableName)
 {
     S.Do(QStringLiteral("choose General Data Entry"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
-    PickTable(S);
+    PickTable(S, Table);
     S.Then(QStringLiteral("the entry window shows"), [&S] { return EntryForm(S) != nullptr; }, [&S] { S.Settle(200); });
 }
 
@@ -234,7 +238,100 @@ void Journey(TProgramScript &S)
     S.ExpectEnd(10000);
 }
 
-const QHash<QString, TScenario> Scenarios = {{QStringLiteral("listFields"), Journey}};
+// The field row Name of the designer's grid.
+int DesignRow(TMigrateDb *D, const QString &Name)
+{
+    for (int R = 0; R < D->Grid->rowCount(); ++R)
+        if (D->Grid->item(R, 0)->text() == Name)
+            return R;
+    TProgramScript::Abort(QStringLiteral("no row ") + Name);
+}
+
+void ChooseType(TMigrateDb *D, const QString &Field, int Code)
+{
+    auto *Type = Child<QComboBox>(D->Grid, QStringLiteral("cbType%1").arg(DesignRow(D, Field)));
+    const int I = Type->findData(Code);
+    Type->setCurrentIndex(I);
+    emit Type->activated(I);
+}
+
+void TypeSize(TMigrateDb *D, const QString &Field, const QString &Size)
+{
+    const int R = DesignRow(D, Field);
+    D->Grid->setCurrentCell(R, 2);
+    D->Grid->editItem(D->Grid->item(R, 2));
+    QLineEdit *Editor = nullptr;
+    for (QLineEdit *E : D->Grid->viewport()->findChildren<QLineEdit *>())
+        if (E->isVisible())
+            Editor = E;
+    if (!Editor)
+        TProgramScript::Abort(QStringLiteral("the size cell does not open"));
+    QTest::keyClick(Editor, Qt::Key_A, Qt::ControlModifier);
+    TypeText(Editor, Size);
+    QTest::keyClick(Editor, Qt::Key_Return);
+    QTest::qWait(50);
+}
+
+void ChangeTypes(TProgramScript &S)
+{
+    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+    S.WaitReady();
+    S.Do(QStringLiteral("choose Tables"), [&S] { S.Main()->mNewTable->trigger(); });
+    S.Then(
+        QStringLiteral("Select Table"), [] { return Modal("MigrateDb") != nullptr; },
+        [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnSelectTable); });
+    PickTable(S, QStringLiteral("Payroll"));
+    S.ThenFinish(
+        QStringLiteral("change the types"),
+        [] {
+            auto *D = qobject_cast<TMigrateDb *>(Modal("MigrateDb"));
+            return D && D->Grid->rowCount() > 0;
+        },
+        [&S] {
+            auto *D = qobject_cast<TMigrateDb *>(Modal("MigrateDb"));
+            // Letters cannot become numbers: refused, whatever is answered.
+            ChooseType(D, QStringLiteral("Code"), 1);
+            S.Answers = {true};
+            Click(D->btnUpdate);
+            ChooseType(D, QStringLiteral("Code"), 0);
+            TypeSize(D, QStringLiteral("Code"), QStringLiteral("20"));
+            // Fractions and a long name: kept when the user says No ...
+            ChooseType(D, QStringLiteral("Salary"), 1);
+            TypeSize(D, QStringLiteral("Name"), QStringLiteral("10"));
+            S.Answers = {false};
+            Click(D->btnUpdate);
+            // ... converted when the user says Yes.
+            S.Answers = {true};
+            Click(D->btnUpdate);
+        });
+    S.Then(
+        QStringLiteral("close the designer"), [] { return Modal("MigrateDb") != nullptr; },
+        [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
+    OpenEntry(S, QStringLiteral("Payroll"));
+    S.ThenFinish(QStringLiteral("change a record"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        TGeneralTableForm *F = EntryForm(S);
+        Click(F->btnSearch);
+        ChooseField(F->cbFieldName2, QStringLiteral("Code"));
+        TypeInto(F->xSearchField, QStringLiteral("A1"));
+        S.Answers = {};
+        QTest::keyClick(F->xSearchField, Qt::Key_Return);
+        S.Settle(100);
+        TProgramScript::Report(QStringLiteral("SHOWN ") + Child<QLineEdit>(F, QStringLiteral("Salary_text"))->text() + u'|' +
+                               Child<QWidget>(F, QStringLiteral("Name_Memo"))->property("plainText").toString());
+        Click(F->btnEdit);
+        TypeInto(Child<QWidget>(F, QStringLiteral("Code_Memo")), QStringLiteral("B2"));
+        Click(F->btnSave);
+        TProgramScript::Report(QStringLiteral("STATE %1").arg(F->dbTable->State()));
+    });
+    S.ThenFinish(QStringLiteral("exit"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        Click(EntryForm(S)->btnClose);
+        S.Answers = {true};
+        S.Main()->mEndProgram->trigger();
+    });
+    S.ExpectEnd(10000);
+}
+
+const QHash<QString, TScenario> Scenarios = {{QStringLiteral("listFields"), Journey}, {QStringLiteral("changeTypes"), ChangeTypes}};
 
 QJsonObject Apply(TRawClient &C, const QString &Sql, const QJsonArray &Inserts)
 {
@@ -272,6 +369,8 @@ class tst_JourneyListFields : public QObject {
 private slots:
     void journey_data();
     void journey();
+    void typeChanges_data() { journey_data(); }
+    void typeChanges();
 };
 
 void tst_JourneyListFields::journey_data()
@@ -351,6 +450,65 @@ void tst_JourneyListFields::journey()
         if (F.DataType == 8)
             Lists << F.Name + u'=' + QString::number(F.ListId);
     QCOMPARE(Lists, (QStringList{QStringLiteral("Grade=1"), QStringLiteral("City=2")}));
+}
+
+void tst_JourneyListFields::typeChanges()
+{
+    QFETCH(bool, Arabic);
+    THalveroServerProcess Server;
+    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+    TRawClient C;
+    QVERIFY(C.Connect(Server.TcpPort()));
+    QVERIFY(C.Login(QStringLiteral("admin"), Server.AdminPassword()));
+    // A migrated table: Salary a big number with fractions.
+    TTableDesign D;
+    for (const auto &[Name, Type, Size] : {std::tuple{"Name", 0, 50}, std::tuple{"Salary", 11, 250}, std::tuple{"Code", 0, 20}}) {
+        TDesignField &F = D.Fields[D.AddRow()];
+        F.Name = QLatin1String(Name);
+        F.DataType = Type;
+        F.Size = Size;
+    }
+    D.AddSystemRows();
+    QCOMPARE(C.Call(QStringLiteral("TMethodAdmin.CreateTableSchema"),
+                    {QStringLiteral("Payroll"), QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(D.PacketBytes().toBase64())}},
+                     QJsonValue::Null, 0})
+                 .value(QLatin1String("result")),
+             QJsonValue(true));
+    QCOMPARE(Apply(C, QStringLiteral("Select * from Payroll where 1=2"),
+                   {QJsonObject{{"AutoNo", 1}, {"Name", "Abdelrahman A"}, {"Salary", 5894.03}, {"Code", "A1"}},
+                    QJsonObject{{"AutoNo", 2}, {"Name", "Omar"}, {"Salary", 12}, {"Code", "x7"}}})
+                 .value(QLatin1String("result")),
+             QJsonValue(0));
+
+    TProgramLauncher L(Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Arabic ? QStringLiteral("1") : QStringLiteral("0"));
+    const TProgramResult R = L.Run(QStringLiteral("changeTypes"), 300000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    const QStringList Boxes = R.Boxes();
+    QVERIFY2(Boxes.size() == 5, qPrintable(Boxes.join(u'\n'))); // the last: leaving the program
+    const auto Has = [](const QString &Box, const QStringList &Parts) {
+        return std::all_of(Parts.begin(), Parts.end(), [&Box](const QString &P) { return Box.contains(P); });
+    };
+    // The refusal names the table, the field and its values.
+    QVERIFY2(Has(Boxes[0], {Arabic ? QStringLiteral("لم يتم تعديل الجدول Payroll") : QStringLiteral("Table Payroll was not changed"),
+                            QStringLiteral("Code: 2"), QStringLiteral("\"A1\""), QStringLiteral("\"x7\""), QStringLiteral("-> OK")}),
+             qPrintable(Boxes[0]));
+    // The question names what would change, asked twice: No, then Yes.
+    for (int I : {1, 2})
+        QVERIFY2(Has(Boxes[I], {Arabic ? QStringLiteral("يغير قيما مخزنة فى الجدول Payroll") : QStringLiteral("alters values stored in table Payroll"),
+                                QStringLiteral("Salary: 1"), QStringLiteral("\"5894.03\""), QStringLiteral("Name: 1"),
+                                QStringLiteral("\"Abdelrahman A\""), I == 1 ? QStringLiteral("-> No") : QStringLiteral("-> Yes")}),
+                 qPrintable(Boxes[I]));
+    QCOMPARE(Boxes[3], (Arabic ? QStringLiteral("تمت العملية بنجاح") : QStringLiteral("Operation Completed Successfully")) + QStringLiteral(" -> OK"));
+    // The record shows what it holds and takes a change.
+    QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("5894|Abdelrahma")});
+    QCOMPARE(R.Starting(QStringLiteral("STATE ")), QStringList{QStringLiteral("1")});
+    const QList<QVariantMap> Rows = ServerRows(C, QStringLiteral("Select AutoNo, Name, Salary, Code from Payroll order by AutoNo"));
+    QCOMPARE(Rows.size(), 2);
+    QCOMPARE(Rows[0].value(QStringLiteral("Name")).toString(), QStringLiteral("Abdelrahma"));
+    QCOMPARE(Rows[0].value(QStringLiteral("Salary")), QVariant(qlonglong(5894)));
+    QCOMPARE(Rows[0].value(QStringLiteral("Code")).toString(), QStringLiteral("B2"));
+    QCOMPARE(Rows[1].value(QStringLiteral("Salary")), QVariant(qlonglong(12)));
 }
 
 HV_PROGRAM_TEST_MAIN(tst_JourneyListFields, Scenarios)
