@@ -128,6 +128,16 @@ void PrepareFieldList(QList<TUserFieldDef> &Fields)
         }
 }
 
+// The old column a new column Name takes its values from: its old name when
+// renamed, else its own; none for a fresh column.
+QString SourceColumn(const QString &Name, const QMap<QString, QString> &Renames, const QStringList &Fresh)
+{
+    for (auto It = Renames.begin(); It != Renames.end(); ++It)
+        if (It.key().compare(Name, Qt::CaseInsensitive) == 0)
+            return It.value();
+    return Fresh.contains(Name, Qt::CaseInsensitive) ? QString() : Name;
+}
+
 // Fresh names: a column deleted or renamed away whose name is used again.
 void BuildUserTable(TSqliteDb &Db, const QString &Table, const QList<TUserFieldDef> &Fields, const QString &CopyFrom,
                     const QMap<QString, QString> &Renames, const QStringList &Fresh)
@@ -146,14 +156,9 @@ void BuildUserTable(TSqliteDb &Db, const QString &Table, const QList<TUserFieldD
     const QStringList Old = Db.Columns(CopyFrom);
     QStringList To, From;
     for (const TUserFieldDef &F : Fields) {
-        QString Src;
-        for (auto It = Renames.begin(); It != Renames.end(); ++It)
-            if (It.key().compare(F.Name, Qt::CaseInsensitive) == 0)
-                Src = It.value();
-        if (Src.isEmpty() && Fresh.contains(F.Name, Qt::CaseInsensitive))
-            continue;
+        const QString Src = SourceColumn(F.Name, Renames, Fresh);
         if (Src.isEmpty())
-            Src = F.Name;
+            continue;
         for (const QString &O : Old)
             if (O.compare(Src, Qt::CaseInsensitive) == 0) {
                 To << QuoteIdent(F.Name);
@@ -398,15 +403,8 @@ QJsonArray RebuildFromCall(TCall &C, TSqliteDb &Db, const QString &Table, QList<
     }
     QMap<QString, QString> OldDecls;
     for (const TUserFieldDef &F : Fields) {
-        QString Src;
-        for (auto It = Renames.begin(); It != Renames.end(); ++It)
-            if (It.key().compare(F.Name, Qt::CaseInsensitive) == 0)
-                Src = It.value();
-        if (Src.isEmpty() && Fresh.contains(F.Name, Qt::CaseInsensitive))
-            continue;
-        if (Src.isEmpty())
-            Src = F.Name;
-        if (Decl.contains(Src.toLower()))
+        const QString Src = SourceColumn(F.Name, Renames, Fresh);
+        if (!Src.isEmpty() && Decl.contains(Src.toLower()))
             OldDecls.insert(F.Name.toLower(), Decl.value(Src.toLower()));
     }
     BuildUserTable(Db, Table, Fields, Table, Renames, Fresh);

@@ -73,6 +73,8 @@ private slots:
 
 private:
     std::unique_ptr<TRawClient> Login(const QString &User, const QString &Pass);
+    // An account with the password "pw", no features and OpTable.
+    bool AddUser(int Id, const QString &Name, int OpTable);
     QJsonObject Call(TRawClient &C, const QString &Method, const QJsonArray &Params);
     QString Sql(const QString &Query);
     // The table's definition, its stored field list and its rows.
@@ -96,16 +98,23 @@ void tst_ServerSchema::initTestCase()
     FAdmin = Login(QStringLiteral("admin"), FServer->AdminPassword());
     QVERIFY(FAdmin);
     // A user with every right on data but none on tables.
+    QVERIFY(AddUser(40, QStringLiteral("clerk"), 254));
+}
+
+bool tst_ServerSchema::AddUser(int Id, const QString &Name, int OpTable)
+{
     FAdmin->Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
                  {LetterEnc(QStringLiteral("U")), UrlLetterEnc(QStringLiteral("Select * From secUsers Where User_ID=0")), QString()});
     const QJsonObject Added = FAdmin->Call(
         QStringLiteral("Provider.ApplyUpdates"),
         {QStringLiteral("U"), QJsonObject{{QStringLiteral("rows"),
                                            QJsonArray{QJsonObject{{"op", "insert"},
-                                                                  {"new", QJsonObject{{"User_ID", 40}, {"Parent_id", 1}, {"User_name", "clerk"},
+                                                                  {"new", QJsonObject{{"User_ID", Id}, {"Parent_id", 1}, {"User_name", Name},
                                                                                       {"User_pass", LetterEnc(QStringLiteral("pw"))},
-                                                                                      {"Features", 0}, {"Op_Table", 254}}}}}}}});
-    QCOMPARE(Added.value(QLatin1String("result")), QJsonValue(0));
+                                                                                      {"Features", 0}, {"Op_Table", OpTable}}}}}}}});
+    if (Added.value(QLatin1String("result")) != QJsonValue(0))
+        qWarning() << Added;
+    return Added.value(QLatin1String("result")) == QJsonValue(0);
 }
 
 std::unique_ptr<TRawClient> tst_ServerSchema::Login(const QString &User, const QString &Pass)
@@ -614,18 +623,8 @@ void tst_ServerSchema::listColumnsReadTheirValueList()
     Sql(QStringLiteral("insert into ValueLists (List_id, List_name) values (1, 'الدرجات'), (2, 'المدن');"
                        "insert into ValueListsD (List_id, Row_ID, Row_data) values (1, 2, 'ممتاز'), (1, 1, 'جيد'), (2, 1, 'القاهرة')"));
     // Users without a right on the tables' records and with printing only.
-    for (const auto &U : {std::pair{61, "idle"}, std::pair{62, "printer"}}) {
-        FAdmin->Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
-                     {LetterEnc(QStringLiteral("U")), UrlLetterEnc(QStringLiteral("Select * From secUsers Where User_ID=0")), QString()});
-        const QJsonObject Added = FAdmin->Call(
-            QStringLiteral("Provider.ApplyUpdates"),
-            {QStringLiteral("U"), QJsonObject{{QStringLiteral("rows"),
-                                               QJsonArray{QJsonObject{{"op", "insert"},
-                                                                      {"new", QJsonObject{{"User_ID", U.first}, {"Parent_id", 1}, {"User_name", U.second},
-                                                                                          {"User_pass", LetterEnc(QStringLiteral("pw"))}, {"Features", 0},
-                                                                                          {"Op_Table", U.first == 61 ? 0 : 1 << 6}}}}}}}});
-        QVERIFY2(Added.value(QLatin1String("result")) == QJsonValue(0), qPrintable(QJsonDocument(Added).toJson()));
-    }
+    QVERIFY(AddUser(61, QStringLiteral("idle"), 0));
+    QVERIFY(AddUser(62, QStringLiteral("printer"), 1 << 6));
     auto Clerk = Login(QStringLiteral("clerk"), QStringLiteral("pw"));
     auto Printer = Login(QStringLiteral("printer"), QStringLiteral("pw"));
     auto Idle = Login(QStringLiteral("idle"), QStringLiteral("pw"));

@@ -17,6 +17,7 @@
 #include "Library/K11/K11_dbControls.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/DataPacket.h"
+#include "JourneySteps.h"
 #include "Support/Program/ProgramScript.h"
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
@@ -44,45 +45,6 @@ const QString TableName = QStringLiteral("Pupils");
 const QStringList Grades = {QStringLiteral("ممتاز"), QStringLiteral("جيد جدا"), QStringLiteral("مقبول")};
 const QStringList Cities = {QStringLiteral("القاهرة"), QStringLiteral("الإسكندرية")};
 
-QWidget *Modal(const char *Name)
-{
-    QWidget *W = QApplication::activeModalWidget();
-    return W && W->isVisible() && W->objectName() == QLatin1String(Name) ? W : nullptr;
-}
-
-template <class T> T *Child(QWidget *Parent, const QString &Name)
-{
-    T *W = Parent ? Parent->findChild<T *>(Name) : nullptr;
-    if (!W)
-        TProgramScript::Abort(QStringLiteral("no control ") + Name);
-    return W;
-}
-
-void Click(QWidget *W)
-{
-    W->window()->activateWindow();
-    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
-}
-
-void TypeInto(QWidget *W, const QString &Text)
-{
-    Click(W);
-    W->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(W, Qt::Key_Delete);
-    TypeText(W, Text);
-}
-
-TGeneralTableForm *EntryForm(TProgramScript &S)
-{
-    if (QApplication::activeModalWidget())
-        return nullptr;
-    for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
-        if (auto *F = qobject_cast<TGeneralTableForm *>(W->widget()); F && F->isVisible() && F->dbTable->Active())
-            return F;
-    return nullptr;
-}
-
 QStringList Items(QComboBox *C)
 {
     QStringList L;
@@ -91,53 +53,28 @@ QStringList Items(QComboBox *C)
     return L;
 }
 
-// Picks Table in the table picker that the step before opened.
-void PickTable(TProgramScript &S, const QString &Table = TableName)
-{
-    S.Then(
-        QStringLiteral("pick the table"), [] { return Modal("TableSearch") != nullptr; },
-        [Table] {
-            QWidget *D = Modal("TableSearch");
-            TypeInto(Child<QLineEdit>(D, QStringLiteral("txttable")), Table);
-            QTest::qWait(100);
-            Click(Child<QWidget>(D, QStringLiteral("btnOk")));
-        });
-}
-
-void OpenEntry(TProgramScript &S, const QString &Table = TableName)
-{
-    S.Do(QStringLiteral("choose General Data Entry"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
-    PickTable(S, Table);
-    S.Then(QStringLiteral("the entry window shows"), [&S] { return EntryForm(S) != nullptr; }, [&S] { S.Settle(200); });
-}
-
-// Chooses Field in a search or update field list with the mouse.
-void ChooseField(QListWidget *L, const QString &Field)
-{
-    QListWidgetItem *Item = L->findItems(Field, Qt::MatchExactly).value(0);
-    if (!Item)
-        TProgramScript::Abort(QStringLiteral("no field ") + Field);
-    L->scrollToItem(Item);
-    QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(Item).center());
-}
-
 QStringList Offered(QLineEdit *E)
 {
     auto *M = E->completer() ? qobject_cast<QStringListModel *>(E->completer()->model()) : nullptr;
     return M ? M->stringList() : QStringList();
 }
 
-void Journey(TProgramScript &S)
+// Logs in, opens "Tables" and picks Table with "Select Table".
+void LogInAndSelectTable(TProgramScript &S, const QString &Table)
 {
     S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
     S.WaitReady();
-
-    // ---- the table picked in "Tables": Grade gets its list, Note is added
     S.Do(QStringLiteral("choose Tables"), [&S] { S.Main()->mNewTable->trigger(); });
     S.Then(
         QStringLiteral("Select Table"), [] { return Modal("MigrateDb") != nullptr; },
         [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnSelectTable); });
-    PickTable(S);
+    PickTable(S, Table);
+}
+
+void Journey(TProgramScript &S)
+{
+    // ---- the table picked in "Tables": Grade gets its list, Note is added
+    LogInAndSelectTable(S, TableName);
     S.ThenFinish(
         QStringLiteral("change the table"),
         [] {
@@ -179,7 +116,7 @@ void Journey(TProgramScript &S)
         [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
 
     // ---- a record typed with the lists' values
-    OpenEntry(S);
+    OpenEntry(S, TableName);
     S.ThenFinish(QStringLiteral("type a record"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
         TGeneralTableForm *F = EntryForm(S);
         Click(F->btnAdd);
@@ -199,7 +136,7 @@ void Journey(TProgramScript &S)
     });
     S.ThenFinish(QStringLiteral("close the entry window"), [&S] { return EntryForm(S) != nullptr; },
                  [&S] { Click(EntryForm(S)->btnClose); });
-    OpenEntry(S);
+    OpenEntry(S, TableName);
     // Opened again, the window holds no records until a search finds them:
     // here by the city, typed as the list offers it.
     S.ThenFinish(QStringLiteral("found again"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
@@ -274,13 +211,7 @@ void TypeSize(TMigrateDb *D, const QString &Field, const QString &Size)
 
 void ChangeTypes(TProgramScript &S)
 {
-    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-    S.WaitReady();
-    S.Do(QStringLiteral("choose Tables"), [&S] { S.Main()->mNewTable->trigger(); });
-    S.Then(
-        QStringLiteral("Select Table"), [] { return Modal("MigrateDb") != nullptr; },
-        [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnSelectTable); });
-    PickTable(S, QStringLiteral("Payroll"));
+    LogInAndSelectTable(S, QStringLiteral("Payroll"));
     S.ThenFinish(
         QStringLiteral("change the types"),
         [] {
@@ -343,23 +274,30 @@ QJsonObject Apply(TRawClient &C, const QString &Sql, const QJsonArray &Inserts)
     return C.Call(QStringLiteral("Provider.ApplyUpdates"), {P, QJsonObject{{QStringLiteral("rows"), Rows}}});
 }
 
-QList<QVariantMap> ServerRows(TRawClient &C, const QString &Sql)
+struct TNewField {
+    const char *Name;
+    int Type, Size, List;
+};
+
+// Creates Table on the server with Fields, as the designer sends them.
+bool CreateTable(TRawClient &C, const QString &Table, const QList<TNewField> &Fields)
 {
-    const QString P = QStringLiteral("JourneyCheck");
-    C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(P), UrlLetterEnc(Sql), QString()});
-    const QJsonObject Packet = C.Call(QStringLiteral("Provider.GetRecords"), {P, QJsonObject()}).value(QLatin1String("result")).toObject();
-    QStringList Names;
-    for (const QJsonValue &F : Packet.value(QLatin1String("fields")).toArray())
-        Names << F.toObject().value(QLatin1String("name")).toString();
-    QList<QVariantMap> Rows;
-    for (const QJsonValue &Row : Packet.value(QLatin1String("rows")).toArray()) {
-        QVariantMap M;
-        const QJsonArray A = Row.toArray();
-        for (int I = 0; I < A.size() && I < Names.size(); ++I)
-            M.insert(Names[I], A[I].toVariant());
-        Rows << M;
+    TTableDesign D;
+    for (const TNewField &N : Fields) {
+        TDesignField &F = D.Fields[D.AddRow()];
+        F.Name = QLatin1String(N.Name);
+        F.DataType = N.Type;
+        F.Size = N.Size;
+        F.IsList = N.Type == 8;
+        F.ListId = N.List;
     }
-    return Rows;
+    D.AddSystemRows();
+    const QJsonObject Made = C.Call(QStringLiteral("TMethodAdmin.CreateTableSchema"),
+                                    {Table, QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(D.PacketBytes().toBase64())}},
+                                     QJsonValue::Null, 0});
+    if (Made.value(QLatin1String("result")) != QJsonValue(true))
+        qWarning() << Made;
+    return Made.value(QLatin1String("result")) == QJsonValue(true);
 }
 
 } // namespace
@@ -383,11 +321,10 @@ void tst_JourneyListFields::journey_data()
 void tst_JourneyListFields::journey()
 {
     QFETCH(bool, Arabic);
-    THalveroServerProcess Server;
-    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
-    TRawClient C;
-    QVERIFY(C.Connect(Server.TcpPort()));
-    QVERIFY(C.Login(QStringLiteral("admin"), Server.AdminPassword()));
+    TJourneyServer J;
+    QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
+    THalveroServerProcess &Server = J.Server;
+    TRawClient &C = J.Admin;
     // Value list 2 has the number of the program list of religions.
     QCOMPARE(Apply(C, QStringLiteral("Select * from ValueLists where 1=2"),
                    {QJsonObject{{"List_id", 1}, {"List_name", "الدرجات"}}, QJsonObject{{"List_id", 2}, {"List_name", "المدن"}}})
@@ -400,20 +337,7 @@ void tst_JourneyListFields::journey()
         Values.append(QJsonObject{{"List_id", 2}, {"Row_ID", I + 1}, {"Row_data", Cities[I]}});
     QCOMPARE(Apply(C, QStringLiteral("Select * from ValueListsD where 1=2"), Values).value(QLatin1String("result")), QJsonValue(0));
     // Grade is a List field without a list yet; City draws on list 2.
-    TTableDesign D;
-    for (const auto &[Name, Type, List] : {std::tuple{"Name", 0, 0}, std::tuple{"Grade", 8, 0}, std::tuple{"City", 8, 2}}) {
-        TDesignField &F = D.Fields[D.AddRow()];
-        F.Name = QLatin1String(Name);
-        F.DataType = Type;
-        F.Size = 50;
-        F.IsList = Type == 8;
-        F.ListId = List;
-    }
-    D.AddSystemRows();
-    const QJsonObject Made = C.Call(QStringLiteral("TMethodAdmin.CreateTableSchema"),
-                                    {TableName, QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(D.PacketBytes().toBase64())}},
-                                     QJsonValue::Null, 0});
-    QVERIFY2(Made.value(QLatin1String("result")) == QJsonValue(true), qPrintable(QJsonDocument(Made).toJson()));
+    QVERIFY(CreateTable(C, TableName, {{"Name", 0, 50, 0}, {"Grade", 8, 50, 0}, {"City", 8, 50, 2}}));
 
     TProgramLauncher L(Server);
     L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Arabic ? QStringLiteral("1") : QStringLiteral("0"));
@@ -455,25 +379,12 @@ void tst_JourneyListFields::journey()
 void tst_JourneyListFields::typeChanges()
 {
     QFETCH(bool, Arabic);
-    THalveroServerProcess Server;
-    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
-    TRawClient C;
-    QVERIFY(C.Connect(Server.TcpPort()));
-    QVERIFY(C.Login(QStringLiteral("admin"), Server.AdminPassword()));
+    TJourneyServer J;
+    QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
+    THalveroServerProcess &Server = J.Server;
+    TRawClient &C = J.Admin;
     // A migrated table: Salary a big number with fractions.
-    TTableDesign D;
-    for (const auto &[Name, Type, Size] : {std::tuple{"Name", 0, 50}, std::tuple{"Salary", 11, 250}, std::tuple{"Code", 0, 20}}) {
-        TDesignField &F = D.Fields[D.AddRow()];
-        F.Name = QLatin1String(Name);
-        F.DataType = Type;
-        F.Size = Size;
-    }
-    D.AddSystemRows();
-    QCOMPARE(C.Call(QStringLiteral("TMethodAdmin.CreateTableSchema"),
-                    {QStringLiteral("Payroll"), QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(D.PacketBytes().toBase64())}},
-                     QJsonValue::Null, 0})
-                 .value(QLatin1String("result")),
-             QJsonValue(true));
+    QVERIFY(CreateTable(C, QStringLiteral("Payroll"), {{"Name", 0, 50, 0}, {"Salary", 11, 250, 0}, {"Code", 0, 20, 0}}));
     QCOMPARE(Apply(C, QStringLiteral("Select * from Payroll where 1=2"),
                    {QJsonObject{{"AutoNo", 1}, {"Name", "Abdelrahman A"}, {"Salary", 5894.03}, {"Code", "A1"}},
                     QJsonObject{{"AutoNo", 2}, {"Name", "Omar"}, {"Salary", 12}, {"Code", "x7"}}})
