@@ -23,6 +23,7 @@
 #include "ModalSteps.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -67,6 +68,7 @@ private slots:
     void badSourcesSayWhatIsWrong_data();
     void badSourcesSayWhatIsWrong();
     void showMigrateDbTellsHowItClosed();
+    void sourceDialogsSpeakTheInterfacesLanguage();
 
 private:
     bool LogIn(const QString &User, const QString &Pass);
@@ -877,6 +879,30 @@ void tst_MigrateForm::showMigrateDbTellsHowItClosed()
         });
         Closer.start(20);
         QCOMPARE(ShowMigrateDb(), Ok);
+    }
+}
+
+void tst_MigrateForm::sourceDialogsSpeakTheInterfacesLanguage()
+{
+    for (const bool Rtl : {false, true}) {
+        QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        TMigrateDb F;
+        QStringList Filters;
+        for (QPushButton *B : {F.btnExcel, F.btnOpenDB}) {
+            WhenModal<QFileDialog>([&Filters](QFileDialog *D) {
+                Filters << D->nameFilters();
+                D->reject();
+            });
+            B->click();
+        }
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        const QStringList Expected = Rtl ? QStringList{QStringLiteral("ملفات اكسل (*.xls *.xlsx)"),
+                                                       QStringLiteral("قواعد البيانات (*.db *.sqlite *.sqlite3 *.mdb *.accdb)"),
+                                                       QStringLiteral("كل الملفات (*)")}
+                                         : QStringList{QStringLiteral("Excel files (*.xls *.xlsx)"),
+                                                       QStringLiteral("Databases (*.db *.sqlite *.sqlite3 *.mdb *.accdb)"),
+                                                       QStringLiteral("All files (*)")};
+        QCOMPARE(Filters, Expected);
     }
 }
 
