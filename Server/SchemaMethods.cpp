@@ -678,12 +678,10 @@ void GetList(THalveroServer &, TCall &C)
 }
 
 // The values of a user's value list, as GetList gives a program list, for
-// the List columns of user tables. Read by whoever works with the tables'
-// records, designs them or prints their cards.
+// the List columns of user tables.
 void GetValueList(THalveroServer &, TCall &C)
 {
-    const TAccess &A = C.A();
-    if (!MayReadAllRows(A) && !A.Op(Rights::PrintReport) && !A.Op(Rights::EditTable) && !A.Op(Rights::EditReport))
+    if (!MayReadValueLists(C.A()))
         throw TServerError(NoRightText);
     TSqliteDb &Db = C.Rd();
     QStringList Items;

@@ -645,6 +645,15 @@ void tst_ServerSchema::listColumnsReadTheirValueList()
     QCOMPARE(Refused.value(QLatin1String("out")).toArray().at(0).toString(), QString());
     QCOMPARE(Call(*Idle, QStringLiteral("TMethodAdmin.ErrorMessage"), {}).value(QLatin1String("result")).toString(),
              QStringLiteral("You have no premission to do this task"));
+    // Nor does a statement of its own read them; the printer's does.
+    for (TRawClient *C : {Idle.get(), Printer.get()}) {
+        C->Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+                {LetterEnc(QStringLiteral("V")), UrlLetterEnc(QStringLiteral("Select Row_data from ValueListsD where List_id=1")), QString()});
+        const QJsonObject R = C->Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("V"), QJsonObject()});
+        QCOMPARE(R.contains(QLatin1String("error")), C == Idle.get());
+        if (C == Printer.get())
+            QCOMPARE(R.value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray().size(), 2);
+    }
 }
 
 void tst_ServerSchema::changesThatAlterStoredValues()
