@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTableWidget>
 #include <QtTest>
 
 // The modal window of that object name when it is up.
@@ -79,6 +80,18 @@ inline void OpenEntry(TProgramScript &S, const QString &Table)
     S.Do(QStringLiteral("choose General Data Entry"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
     PickTable(S, Table);
     S.Then(QStringLiteral("the entry window shows"), [&S] { return EntryForm(S) != nullptr; }, [&S] { S.Settle(200); });
+}
+
+// The editor open in a cell of Grid (the run ends when none is).
+inline QLineEdit *GridEditor(QTableWidget *Grid)
+{
+    QLineEdit *Editor = nullptr;
+    for (QLineEdit *E : Grid->viewport()->findChildren<QLineEdit *>())
+        if (E->isVisible())
+            Editor = E;
+    if (!Editor)
+        TProgramScript::Abort(QStringLiteral("the cell does not open for typing"));
+    return Editor;
 }
 
 // Chooses Field in a search or update field list with the mouse.

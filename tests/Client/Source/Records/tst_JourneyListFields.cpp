@@ -18,6 +18,7 @@
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/DataPacket.h"
 #include "JourneySteps.h"
+#include "ModalSteps.h"
 #include "Support/Program/ProgramScript.h"
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
@@ -100,12 +101,7 @@ void Journey(TProgramScript &S)
             List->setCurrentIndex(At);
             emit List->activated(At);
             Click(D->btnAddField);
-            QLineEdit *Editor = nullptr;
-            for (QLineEdit *E : D->Grid->viewport()->findChildren<QLineEdit *>())
-                if (E->isVisible())
-                    Editor = E;
-            if (!Editor)
-                TProgramScript::Abort(QStringLiteral("the name cell does not open"));
+            QLineEdit *Editor = GridEditor(D->Grid);
             TypeText(Editor, QStringLiteral("Note"));
             QTest::keyClick(Editor, Qt::Key_Return);
             QTest::qWait(50);
@@ -197,12 +193,7 @@ void TypeSize(TMigrateDb *D, const QString &Field, const QString &Size)
     const int R = DesignRow(D, Field);
     D->Grid->setCurrentCell(R, 2);
     D->Grid->editItem(D->Grid->item(R, 2));
-    QLineEdit *Editor = nullptr;
-    for (QLineEdit *E : D->Grid->viewport()->findChildren<QLineEdit *>())
-        if (E->isVisible())
-            Editor = E;
-    if (!Editor)
-        TProgramScript::Abort(QStringLiteral("the size cell does not open"));
+    QLineEdit *Editor = GridEditor(D->Grid);
     QTest::keyClick(Editor, Qt::Key_A, Qt::ControlModifier);
     TypeText(Editor, Size);
     QTest::keyClick(Editor, Qt::Key_Return);
@@ -311,19 +302,13 @@ private slots:
     void typeChanges();
 };
 
-void tst_JourneyListFields::journey_data()
-{
-    QTest::addColumn<bool>("Arabic");
-    QTest::newRow("English") << false;
-    QTest::newRow("Arabic") << true;
-}
+void tst_JourneyListFields::journey_data() { LanguageRows(); }
 
 void tst_JourneyListFields::journey()
 {
-    QFETCH(bool, Arabic);
+    QFETCH(bool, Rtl);
     TJourneyServer J;
     QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
-    THalveroServerProcess &Server = J.Server;
     TRawClient &C = J.Admin;
     // Value list 2 has the number of the program list of religions.
     QCOMPARE(Apply(C, QStringLiteral("Select * from ValueLists where 1=2"),
@@ -339,8 +324,8 @@ void tst_JourneyListFields::journey()
     // Grade is a List field without a list yet; City draws on list 2.
     QVERIFY(CreateTable(C, TableName, {{"Name", 0, 50, 0}, {"Grade", 8, 50, 0}, {"City", 8, 50, 2}}));
 
-    TProgramLauncher L(Server);
-    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Arabic ? QStringLiteral("1") : QStringLiteral("0"));
+    TProgramLauncher L(J.Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Rtl ? QStringLiteral("1") : QStringLiteral("0"));
     const TProgramResult R = L.Run(QStringLiteral("listFields"), 300000);
     QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
 
@@ -353,9 +338,9 @@ void tst_JourneyListFields::journey()
     QCOMPARE(R.Starting(QStringLiteral("UPDATE OFFERS ")), QStringList{Grades.join(u'|')});
     const QStringList Boxes = R.Boxes();
     QVERIFY2(Boxes.size() >= 3, qPrintable(Boxes.join(u'\n')));
-    QCOMPARE(Boxes.first(), (Arabic ? QStringLiteral("تمت العملية بنجاح") : QStringLiteral("Operation Completed Successfully")) + QStringLiteral(" -> OK"));
+    QCOMPARE(Boxes.first(), (Rtl ? QStringLiteral("تمت العملية بنجاح") : QStringLiteral("Operation Completed Successfully")) + QStringLiteral(" -> OK"));
     QVERIFY2(Boxes.at(1).contains(QStringLiteral("ضعيف")) && Boxes.at(1).contains(QStringLiteral("Grade")) &&
-                 Boxes.at(1).contains(Arabic ? QStringLiteral("ليست من قائمة") : QStringLiteral("is not a value of the list")),
+                 Boxes.at(1).contains(Rtl ? QStringLiteral("ليست من قائمة") : QStringLiteral("is not a value of the list")),
              qPrintable(Boxes.join(u'\n')));
 
     // The server's row, and the stored field list naming list 1 for Grade.
@@ -378,10 +363,9 @@ void tst_JourneyListFields::journey()
 
 void tst_JourneyListFields::typeChanges()
 {
-    QFETCH(bool, Arabic);
+    QFETCH(bool, Rtl);
     TJourneyServer J;
     QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
-    THalveroServerProcess &Server = J.Server;
     TRawClient &C = J.Admin;
     // A migrated table: Salary a big number with fractions.
     QVERIFY(CreateTable(C, QStringLiteral("Payroll"), {{"Name", 0, 50, 0}, {"Salary", 11, 250, 0}, {"Code", 0, 20, 0}}));
@@ -391,8 +375,8 @@ void tst_JourneyListFields::typeChanges()
                  .value(QLatin1String("result")),
              QJsonValue(0));
 
-    TProgramLauncher L(Server);
-    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Arabic ? QStringLiteral("1") : QStringLiteral("0"));
+    TProgramLauncher L(J.Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Rtl ? QStringLiteral("1") : QStringLiteral("0"));
     const TProgramResult R = L.Run(QStringLiteral("changeTypes"), 300000);
     QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
     const QStringList Boxes = R.Boxes();
@@ -401,16 +385,16 @@ void tst_JourneyListFields::typeChanges()
         return std::all_of(Parts.begin(), Parts.end(), [&Box](const QString &P) { return Box.contains(P); });
     };
     // The refusal names the table, the field and its values.
-    QVERIFY2(Has(Boxes[0], {Arabic ? QStringLiteral("لم يتم تعديل الجدول Payroll") : QStringLiteral("Table Payroll was not changed"),
+    QVERIFY2(Has(Boxes[0], {Rtl ? QStringLiteral("لم يتم تعديل الجدول Payroll") : QStringLiteral("Table Payroll was not changed"),
                             QStringLiteral("Code: 2"), QStringLiteral("\"A1\""), QStringLiteral("\"x7\""), QStringLiteral("-> OK")}),
              qPrintable(Boxes[0]));
     // The question names what would change, asked twice: No, then Yes.
     for (int I : {1, 2})
-        QVERIFY2(Has(Boxes[I], {Arabic ? QStringLiteral("يغير قيما مخزنة فى الجدول Payroll") : QStringLiteral("alters values stored in table Payroll"),
+        QVERIFY2(Has(Boxes[I], {Rtl ? QStringLiteral("يغير قيما مخزنة فى الجدول Payroll") : QStringLiteral("alters values stored in table Payroll"),
                                 QStringLiteral("Salary: 1"), QStringLiteral("\"5894.03\""), QStringLiteral("Name: 1"),
                                 QStringLiteral("\"Abdelrahman A\""), I == 1 ? QStringLiteral("-> No") : QStringLiteral("-> Yes")}),
                  qPrintable(Boxes[I]));
-    QCOMPARE(Boxes[3], (Arabic ? QStringLiteral("تمت العملية بنجاح") : QStringLiteral("Operation Completed Successfully")) + QStringLiteral(" -> OK"));
+    QCOMPARE(Boxes[3], (Rtl ? QStringLiteral("تمت العملية بنجاح") : QStringLiteral("Operation Completed Successfully")) + QStringLiteral(" -> OK"));
     // The record shows what it holds and takes a change.
     QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("5894|Abdelrahma")});
     QCOMPARE(R.Starting(QStringLiteral("STATE ")), QStringList{QStringLiteral("1")});

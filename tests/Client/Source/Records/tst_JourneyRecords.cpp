@@ -227,12 +227,7 @@ void Journey(TProgramScript &S)
                 Click(D->btnAddField);
                 const int Row = D->Grid->rowCount() - 1;
                 // The name cell is open for typing.
-                QLineEdit *Editor = nullptr;
-                for (QLineEdit *E : D->Grid->viewport()->findChildren<QLineEdit *>())
-                    if (E->isVisible())
-                        Editor = E;
-                if (!Editor)
-                    TProgramScript::Abort(QStringLiteral("the name cell does not open"));
+                QLineEdit *Editor = GridEditor(D->Grid);
                 QTest::keyClicks(Editor, N.Name);
                 QTest::keyClick(Editor, Qt::Key_Return);
                 // The view takes the typed name on its next turn.
