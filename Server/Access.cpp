@@ -25,6 +25,11 @@ bool MayReadAllRows(const TAccess &A)
     return A.Op(Rights::AddData) || A.Op(Rights::EditData) || A.Op(Rights::DeleteData) || A.Feature(Rights::ViewLog);
 }
 
+bool MayReadValueLists(const TAccess &A)
+{
+    return MayReadAllRows(A) || A.Op(Rights::PrintReport) || A.Op(Rights::EditTable) || A.Op(Rights::EditReport);
+}
+
 void SyncRowViews(TSqliteDb &Db, quint64 Generation)
 {
     if (Db.ScopedGeneration == Generation)
@@ -130,6 +135,8 @@ int Authorize(void *Data, int Action, const char *A3, const char *A4, const char
             return SQLITE_DENY; // its names are the keys to the stored documents
         if (IsStagingTable(A3))
             return SQLITE_DENY; // another session's unfinished import
+        if ((Same(A3, "ValueLists") || Same(A3, "ValueListsD")) && !MayReadValueLists(*A))
+            return SQLITE_DENY;
         // Without "View user log" the log is seen only through the view that
         // keeps the caller's own rows and the rows of table operations.
         if (Same(A3, "secLog") && !Same(Db, "temp") && !A->Feature(Rights::ViewLog) &&

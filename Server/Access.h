@@ -15,6 +15,7 @@
 //   (MayReadAllRows); others read the rows they entered (User_ID), through
 //   the read connections' views, and a user table's rows not at all on the
 //   writer, nor a table a connection has no view of yet;
+// - the value lists only by who may read them (MayReadValueLists);
 // - a write reaches only the call's target table, with the matching operation;
 // - no ATTACH, PRAGMA, transaction control or schema change.
 // The server's own statements (schema methods, log rows, lookups by key) run
@@ -60,6 +61,11 @@ struct TAccess {
 // else (printing cards, no table right) reads the records it entered itself,
 // as "Card Print" lists them.
 bool MayReadAllRows(const TAccess &A);
+
+// Who reads the users' value lists (ValueLists, ValueListsD), the values of
+// the tables' List columns: who reads the records (MayReadAllRows), prints
+// their cards, or designs the tables or their cards.
+bool MayReadValueLists(const TAccess &A);
 
 // Brings the connection's row views (and, on the writer, its list of user
 // tables) up to the schema generation Generation.

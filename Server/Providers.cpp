@@ -650,9 +650,11 @@ void GetRecords(THalveroServer &Srv, TCall &C)
     // Field descriptions: declared type, origin table and key.
     QHash<QString, TTableInfo> Infos;
     QList<TColType> Types;
-    QByteArray Out;
-    Out.reserve(1 << 16);
-    Out += "{\"fields\":[";
+    struct THead {
+        QString Name;
+        bool Required, Key;
+    };
+    QList<THead> Heads;
     for (int I = 0; I < N; ++I) {
         QString Table = S.OriginTable(I);
         QString Origin = S.OriginColumn(I);
@@ -678,53 +680,74 @@ void GetRecords(THalveroServer &Srv, TCall &C)
                 Key = true;
         }
         Types << T;
-        if (I)
-            Out += ',';
-        Out += "{\"name\":";
-        AppendJsonString(Out, S.ColumnName(I));
-        Out += ",\"type\":\"" + T.Type.toLatin1() + "\",\"size\":" + QByteArray::number(T.Size) +
-               ",\"required\":" + (Required ? "true" : "false") + ",\"key\":" + (Key ? "true" : "false") + '}';
+        Heads.append({S.ColumnName(I), Required, Key});
     }
-    Out += "],\"rows\":[";
+    // The rows first: a column whose stored values do not fit its declared
+    // type (fractions in a whole-number column, a text longer than its size,
+    // both left by older changes of a table) is described as what it holds,
+    // so the client keeps each value exactly as stored and finds the row by it.
+    QByteArray Rows;
+    Rows.reserve(1 << 16);
     bool FirstRow = true;
     sqlite3_stmt *H = S.Handle();
     while (HasRow) {
-        if (Out.size() > Cap)
+        if (Rows.size() > Cap)
             throw TServerError(QStringLiteral("The result is larger than the server's limit of %1 MiB; narrow the query")
                                    .arg(double(Cap) / (1 << 20), 0, 'f', Cap < (1 << 20) ? 2 : 0));
-        Out += FirstRow ? "[" : ",[";
+        Rows += FirstRow ? "[" : ",[";
         FirstRow = false;
         for (int I = 0; I < N; ++I) {
             if (I)
-                Out += ',';
+                Rows += ',';
             switch (sqlite3_column_type(H, I)) {
-            case SQLITE_NULL: Out += "null"; break;
+            case SQLITE_NULL: Rows += "null"; break;
             case SQLITE_INTEGER:
                 if (Types[I].Type == QLatin1String("boolean"))
-                    Out += sqlite3_column_int64(H, I) ? "true" : "false";
+                    Rows += sqlite3_column_int64(H, I) ? "true" : "false";
                 else
-                    AppendInt(Out, sqlite3_column_int64(H, I));
+                    AppendInt(Rows, sqlite3_column_int64(H, I));
                 break;
             case SQLITE_FLOAT: {
                 const double D = sqlite3_column_double(H, I);
+                if ((Types[I].Type == QLatin1String("integer") || Types[I].Type == QLatin1String("smallint") ||
+                     Types[I].Type == QLatin1String("largeint")) && D != std::trunc(D))
+                    Types[I] = {QStringLiteral("float"), 0};
                 if (std::isfinite(D))
-                    AppendDouble(Out, D);
+                    AppendDouble(Rows, D);
                 else
-                    Out += "null";
+                    Rows += "null";
                 break;
             }
-            case SQLITE_TEXT:
-                AppendJsonString(Out, reinterpret_cast<const char *>(sqlite3_column_text(H, I)), sqlite3_column_bytes(H, I));
+            case SQLITE_TEXT: {
+                const char *P = reinterpret_cast<const char *>(sqlite3_column_text(H, I));
+                const int Bytes = sqlite3_column_bytes(H, I);
+                if (Types[I].Type == QLatin1String("widestring") && Bytes > Types[I].Size)
+                    Types[I].Size = qMax(Types[I].Size, int(QString::fromUtf8(P, Bytes).size()));
+                AppendJsonString(Rows, P, Bytes);
                 break;
+            }
             default: {
                 const QByteArray B(static_cast<const char *>(sqlite3_column_blob(H, I)), sqlite3_column_bytes(H, I));
-                Out += '"' + B.toBase64() + '"';
+                Rows += '"' + B.toBase64() + '"';
             }
             }
         }
-        Out += ']';
+        Rows += ']';
         HasRow = S.Next();
     }
+    QByteArray Out;
+    Out.reserve(Rows.size() + 64 * N + 32);
+    Out += "{\"fields\":[";
+    for (int I = 0; I < N; ++I) {
+        if (I)
+            Out += ',';
+        Out += "{\"name\":";
+        AppendJsonString(Out, Heads[I].Name);
+        Out += ",\"type\":\"" + Types[I].Type.toLatin1() + "\",\"size\":" + QByteArray::number(Types[I].Size) +
+               ",\"required\":" + (Heads[I].Required ? "true" : "false") + ",\"key\":" + (Heads[I].Key ? "true" : "false") + '}';
+    }
+    Out += "],\"rows\":[";
+    Out += Rows;
     Out += "]}";
     C.RawResult = Out;
 }

@@ -10,7 +10,13 @@
 #include "Platform/Data/TableSchema.h"
 #include "Server/TableImport.h"
 #include "Server/UserTables.h"
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QTime>
+#include <cmath>
+#include <sqlite3.h>
 
 namespace {
 
@@ -122,6 +128,16 @@ void PrepareFieldList(QList<TUserFieldDef> &Fields)
         }
 }
 
+// The old column a new column Name takes its values from: its old name when
+// renamed, else its own; none for a fresh column.
+QString SourceColumn(const QString &Name, const QMap<QString, QString> &Renames, const QStringList &Fresh)
+{
+    for (auto It = Renames.begin(); It != Renames.end(); ++It)
+        if (It.key().compare(Name, Qt::CaseInsensitive) == 0)
+            return It.value();
+    return Fresh.contains(Name, Qt::CaseInsensitive) ? QString() : Name;
+}
+
 // Fresh names: a column deleted or renamed away whose name is used again.
 void BuildUserTable(TSqliteDb &Db, const QString &Table, const QList<TUserFieldDef> &Fields, const QString &CopyFrom,
                     const QMap<QString, QString> &Renames, const QStringList &Fresh)
@@ -140,14 +156,9 @@ void BuildUserTable(TSqliteDb &Db, const QString &Table, const QList<TUserFieldD
     const QStringList Old = Db.Columns(CopyFrom);
     QStringList To, From;
     for (const TUserFieldDef &F : Fields) {
-        QString Src;
-        for (auto It = Renames.begin(); It != Renames.end(); ++It)
-            if (It.key().compare(F.Name, Qt::CaseInsensitive) == 0)
-                Src = It.value();
-        if (Src.isEmpty() && Fresh.contains(F.Name, Qt::CaseInsensitive))
-            continue;
+        const QString Src = SourceColumn(F.Name, Renames, Fresh);
         if (Src.isEmpty())
-            Src = F.Name;
+            continue;
         for (const QString &O : Old)
             if (O.compare(Src, Qt::CaseInsensitive) == 0) {
                 To << QuoteIdent(F.Name);
@@ -255,14 +266,119 @@ QMap<QString, QString> ReadRenames(const QString &Text, const QStringList &Colum
     return Renames;
 }
 
-void UpdateTableSchema(THalveroServer &, TCall &C)
+// What a change of a stored column's type or size does to one of its values.
+enum TValueFate { vfKept, vfConverted, vfRefused };
+
+// Value (of SQLite kind Kind, Text its text form) under the field F: kept
+// as the client will show it, converted to what it will show (Converted),
+// or not to be held at all.
+TValueFate ValueFate(const TUserFieldDef &F, int Kind, const QString &Text, double Number, QVariant &Converted)
 {
-    RequireOp(C.A(), Rights::EditTable);
-    TSqliteDb &Db = C.Wr();
-    const QString Table = UserTable(Db, C.Str(0));
+    static const QRegularExpression Whole(QStringLiteral("^[+-]?\\d+$"));
+    const QString T = Text.trimmed();
+    switch (F.DataType) {
+    case 0:
+    case 8: {
+        if (Kind == SQLITE_BLOB)
+            return vfRefused;
+        const int Size = F.Size > 0 ? F.Size : 250;
+        if (Text.size() <= Size)
+            return vfKept;
+        // Cut where a character ends.
+        const int At = Text.at(Size - 1).isHighSurrogate() ? Size - 1 : Size;
+        Converted = Text.left(At);
+        return vfConverted;
+    }
+    case 1:
+    case 5:
+    case 7: {
+        if (Kind == SQLITE_INTEGER)
+            return vfKept;
+        bool Ok = Kind == SQLITE_FLOAT;
+        const double D = Kind == SQLITE_FLOAT ? Number : T.toDouble(&Ok);
+        if (!Ok || !std::isfinite(D) || std::fabs(D) >= 9.2e18)
+            return vfRefused;
+        if (Kind == SQLITE_TEXT && Whole.match(T).hasMatch())
+            return vfKept;
+        Converted = qint64(std::llround(D));
+        return vfConverted;
+    }
+    case 11: {
+        bool Ok = Kind == SQLITE_INTEGER || Kind == SQLITE_FLOAT;
+        if (Kind == SQLITE_TEXT)
+            T.toDouble(&Ok);
+        return Ok ? vfKept : vfRefused;
+    }
+    case 2:
+        return Kind == SQLITE_TEXT && (QDate::fromString(T.left(10), Qt::ISODate).isValid()) ? vfKept : vfRefused;
+    case 3:
+        return Kind == SQLITE_TEXT && (QTime::fromString(T.right(8), Qt::ISODate).isValid() || QTime::fromString(T, QStringLiteral("HH:mm")).isValid())
+            ? vfKept : vfRefused;
+    case 4:
+        if (Kind != SQLITE_INTEGER)
+            return vfRefused;
+        if (T == QLatin1String("0") || T == QLatin1String("1"))
+            return vfKept;
+        Converted = 1; // shown ticked, as any other number is
+        return vfConverted;
+    case 6:
+        return Kind == SQLITE_BLOB ? vfKept : vfRefused;
+    }
+    return vfKept;
+}
+
+// The stored values a change of field list alters, per field, found in the
+// rebuilt table; with Convert set the convertible ones are converted there.
+QJsonArray AlteredValues(TSqliteDb &Db, const QString &Table, const QList<TUserFieldDef> &Fields,
+                         const QMap<QString, QString> &OldDecls, bool Convert)
+{
+    QJsonArray Out;
+    for (const TUserFieldDef &F : Fields) {
+        const auto Old = OldDecls.constFind(F.Name.toLower());
+        if (Old == OldDecls.constEnd() || Old->compare(ColumnDecl(F), Qt::CaseInsensitive) == 0)
+            continue;
+        int Converted = 0, Refused = 0;
+        QJsonArray Examples;
+        QList<QPair<qint64, QVariant>> Updates;
+        {
+            TSqlStatement S(Db.Handle(), QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %1 IS NOT NULL").arg(QuoteIdent(F.Name), QuoteIdent(Table)));
+            while (S.Next()) {
+                const int Kind = S.ColumnKind(1);
+                const QString Text = Kind == SQLITE_BLOB ? QStringLiteral("(%1 bytes)").arg(S.Blob(1).size()) : S.Text(1);
+                QVariant To;
+                const TValueFate Fate = ValueFate(F, Kind, Text, Kind == SQLITE_FLOAT ? S.Double(1) : 0, To);
+                if (Fate == vfKept)
+                    continue;
+                (Fate == vfRefused ? Refused : Converted) += 1;
+                if (Examples.size() < 3)
+                    Examples.append(Text.size() > 40 ? Text.left(40) + QStringLiteral("...") : Text);
+                if (Fate == vfConverted)
+                    Updates.append({S.Int(0), To});
+            }
+        }
+        if (Converted + Refused == 0)
+            continue;
+        const QString Kind = Refused > 0 ? QStringLiteral("refused")
+                             : F.DataType == 0 || F.DataType == 8 ? QStringLiteral("cut")
+                             : F.DataType == 4                    ? QStringLiteral("logical")
+                                                                  : QStringLiteral("round");
+        Out.append(QJsonObject{{QStringLiteral("field"), F.Name}, {QStringLiteral("kind"), Kind},
+                               {QStringLiteral("count"), Converted + Refused}, {QStringLiteral("size"), F.Size},
+                               {QStringLiteral("examples"), Examples}});
+        if (Convert && Refused == 0)
+            for (const auto &U : Updates)
+                Db.Exec(QStringLiteral("UPDATE %1 SET %2=?1 WHERE rowid=?2").arg(QuoteIdent(Table), QuoteIdent(F.Name)), {U.second, U.first});
+    }
+    return Out;
+}
+
+// The field list of a call (table, stream, deleted, renamed) applied to
+// the table inside the open transaction; the values it alters are returned.
+QJsonArray RebuildFromCall(TCall &C, TSqliteDb &Db, const QString &Table, QList<TUserFieldDef> &Fields, bool Convert)
+{
     if (!C.HasStream(1))
         throw TServerError(QStringLiteral("No field list was sent"));
-    QList<TUserFieldDef> Fields = ReadFieldList(C.Stream(1));
+    Fields = ReadFieldList(C.Stream(1));
     const QStringList Columns = Db.Columns(Table);
     const QStringList Deleted = C.Str(2).split(u'|', Qt::SkipEmptyParts);
     for (const QString &D : Deleted)
@@ -277,8 +393,69 @@ void UpdateTableSchema(THalveroServer &, TCall &C)
     for (const QString &Old : Renames)
         if (!Renames.contains(Old))
             Fresh << Old;
-    Db.Begin();
+    // The declared type of each new column's old column, by its new name.
+    QMap<QString, QString> Decl;
+    {
+        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
+        S.Bind(1, Table);
+        while (S.Next())
+            Decl.insert(S.Text(0).toLower(), S.Text(1));
+    }
+    QMap<QString, QString> OldDecls;
+    for (const TUserFieldDef &F : Fields) {
+        const QString Src = SourceColumn(F.Name, Renames, Fresh);
+        if (!Src.isEmpty() && Decl.contains(Src.toLower()))
+            OldDecls.insert(F.Name.toLower(), Decl.value(Src.toLower()));
+    }
     BuildUserTable(Db, Table, Fields, Table, Renames, Fresh);
+    return AlteredValues(Db, Table, Fields, OldDecls, Convert);
+}
+
+// The stored values an update with this field list would alter: the table
+// is rebuilt in a transaction that is then rolled back.
+void CheckTableSchema(THalveroServer &, TCall &C)
+{
+    RequireOp(C.A(), Rights::EditTable);
+    TSqliteDb &Db = C.Wr();
+    const QString Table = UserTable(Db, C.Str(0));
+    QList<TUserFieldDef> Fields;
+    Db.Begin();
+    QJsonArray Altered;
+    try {
+        Altered = RebuildFromCall(C, Db, Table, Fields, false);
+    } catch (...) {
+        Db.Rollback();
+        throw;
+    }
+    Db.Rollback();
+    C.Result = Altered;
+}
+
+void UpdateTableSchema(THalveroServer &, TCall &C)
+{
+    RequireOp(C.A(), Rights::EditTable);
+    TSqliteDb &Db = C.Wr();
+    const QString Table = UserTable(Db, C.Str(0));
+    // The closing number 1 converts the values a change of type or size
+    // alters (the user confirmed it); otherwise such a change is refused.
+    const bool Convert = C.Int(5) == 1;
+    QList<TUserFieldDef> Fields;
+    Db.Begin();
+    const QJsonArray Altered = RebuildFromCall(C, Db, Table, Fields, Convert);
+    for (const QJsonValue &V : Altered) {
+        const QJsonObject A = V.toObject();
+        const bool Refused = A.value(QLatin1String("kind")).toString() == QLatin1String("refused");
+        if (!Refused && Convert)
+            continue;
+        QStringList Examples;
+        for (const QJsonValue &E : A.value(QLatin1String("examples")).toArray())
+            Examples << E.toString();
+        throw TServerError(QStringLiteral("The field %1 holds %2 value(s) that the new type or size %3, e.g. %4")
+                               .arg(A.value(QLatin1String("field")).toString())
+                               .arg(A.value(QLatin1String("count")).toInt())
+                               .arg(Refused ? QStringLiteral("cannot hold") : QStringLiteral("would alter unless converted"),
+                                    Examples.join(QStringLiteral(", "))));
+    }
     StoreSchemaRow(Db, Table, WriteFieldList(Fields), Fields);
     WriteLog(Db, C.S().UserId, 0, 1, QStringLiteral("Update table ") + Table);
     Db.Commit();
@@ -500,6 +677,22 @@ void GetList(THalveroServer &, TCall &C)
     C.Result = true;
 }
 
+// The values of a user's value list, as GetList gives a program list, for
+// the List columns of user tables.
+void GetValueList(THalveroServer &, TCall &C)
+{
+    if (!MayReadValueLists(C.A()))
+        throw TServerError(NoRightText);
+    TSqliteDb &Db = C.Rd();
+    QStringList Items;
+    TSqlStatement S(Db.Handle(), QStringLiteral("SELECT Row_ID, Row_data FROM ValueListsD WHERE List_id=?1 ORDER BY Row_ID"));
+    S.Bind(1, C.Int(0));
+    while (S.Next())
+        Items << QString::number(S.Int(0)) + u'.' + S.Text(1);
+    C.Out = QJsonArray{Items.join(u'|')};
+    C.Result = true;
+}
+
 void RepairDB(THalveroServer &, TCall &C)
 {
     RequireFeature(C.A(), Rights::EditPermissions);
@@ -524,10 +717,12 @@ void RegisterSchemaMethods(TMethodTable &T)
     AddMethod(T, "TMethodAdmin.CreateTableSchema", "sSci", true, true, F, {}, &CreateTableSchema);
     AddMethod(T, "TMethodAdmin.GetTableSchema", "sci", true, true, N, {0}, &GetTableSchema);
     AddMethod(T, "TMethodAdmin.UpdateTableSchema", "sSssci", true, true, F, {}, &UpdateTableSchema);
+    AddMethod(T, "TMethodAdmin.CheckTableSchema", "sSss", true, true, N, {}, &CheckTableSchema);
     AddMethod(T, "TMethodAdmin.UpgradeImageToArchive", "sc", true, true, F, {}, &UpgradeImageToArchive);
     AddMethod(T, "TMethodAdmin.Update_TableList_Schema", "ssss", true, false, N, {}, &Update_TableList_Schema);
     AddMethod(T, "TMethodAdmin.DeleteVlaueLists", "iis", true, true, F, {}, &DeleteVlaueLists);
     AddMethod(T, "TMethodAdmin.GetList", "i", true, true, F, {QString()}, &GetList);
+    AddMethod(T, "TMethodAdmin.GetValueList", "i", true, true, F, {QString()}, &GetValueList);
     AddMethod(T, "TMethodAdmin.RepairDB", "icb", true, false, N, {}, &RepairDB);
     AddMethod(T, "TMethodAdmin.FixAutoEmpty", "sci", true, true, F, {}, &FixAutoEmpty);
 }

@@ -23,6 +23,9 @@ void PrepareFieldList(QList<TUserFieldDef> &Fields);
 // column of that name.
 void BuildUserTable(TSqliteDb &Db, const QString &Table, const QList<TUserFieldDef> &Fields, const QString &CopyFrom,
                     const QMap<QString, QString> &Renames, const QStringList &Fresh = {});
+// The old column a new column Name takes its values from (its old name when
+// renamed, else its own); empty for a fresh column.
+QString SourceColumn(const QString &Name, const QMap<QString, QString> &Renames, const QStringList &Fresh);
 // Records Table with its field list in Table_List (a new row or the old one).
 void StoreSchemaRow(TSqliteDb &Db, const QString &Table, const QByteArray &Schema, const QList<TUserFieldDef> &Fields);
 // Name checked as a new user table's name: valid, not reserved, not taken.

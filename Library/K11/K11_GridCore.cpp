@@ -203,8 +203,13 @@ void TDBGridCore::DeleteSelectedRecords(bool Confirm)
   if (Confirm) {
     TMsgRequest R;
     R.Kind = mkQuestion;
-    R.Title = QStringLiteral("Confirm");
-    R.Text = Rows.size() > 1 ? QStringLiteral("Delete all selected records?") : QStringLiteral("Delete record?");
+    // The question speaks the grid's language: a right-to-left grid is Arabic.
+    const bool Arabic = isRightToLeft();
+    R.Title = Arabic ? QStringLiteral("تأكيد") : QStringLiteral("Confirm");
+    if (Rows.size() > 1)
+      R.Text = Arabic ? QStringLiteral("حذف كل السجلات المحددة؟") : QStringLiteral("Delete all selected records?");
+    else
+      R.Text = Arabic ? QStringLiteral("حذف السجل؟") : QStringLiteral("Delete record?");
     if (!MsgService()->Show(R)) return;
   }
   if (Rows.isEmpty()) {

@@ -67,9 +67,14 @@ private slots:
     void importDiesWithItsSession();
     void stagingTableIsNoTableForStatements();
     void textThatIsNotUtf8ComesBackReadable();
+    void listColumnsReadTheirValueList();
+    void changesThatAlterStoredValues();
+    void valuesOutsideTheirTypeComeAsStored();
 
 private:
     std::unique_ptr<TRawClient> Login(const QString &User, const QString &Pass);
+    // An account with the password "pw", no features and OpTable.
+    bool AddUser(int Id, const QString &Name, int OpTable);
     QJsonObject Call(TRawClient &C, const QString &Method, const QJsonArray &Params);
     QString Sql(const QString &Query);
     // The table's definition, its stored field list and its rows.
@@ -93,16 +98,23 @@ void tst_ServerSchema::initTestCase()
     FAdmin = Login(QStringLiteral("admin"), FServer->AdminPassword());
     QVERIFY(FAdmin);
     // A user with every right on data but none on tables.
+    QVERIFY(AddUser(40, QStringLiteral("clerk"), 254));
+}
+
+bool tst_ServerSchema::AddUser(int Id, const QString &Name, int OpTable)
+{
     FAdmin->Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
                  {LetterEnc(QStringLiteral("U")), UrlLetterEnc(QStringLiteral("Select * From secUsers Where User_ID=0")), QString()});
     const QJsonObject Added = FAdmin->Call(
         QStringLiteral("Provider.ApplyUpdates"),
         {QStringLiteral("U"), QJsonObject{{QStringLiteral("rows"),
                                            QJsonArray{QJsonObject{{"op", "insert"},
-                                                                  {"new", QJsonObject{{"User_ID", 40}, {"Parent_id", 1}, {"User_name", "clerk"},
+                                                                  {"new", QJsonObject{{"User_ID", Id}, {"Parent_id", 1}, {"User_name", Name},
                                                                                       {"User_pass", LetterEnc(QStringLiteral("pw"))},
-                                                                                      {"Features", 0}, {"Op_Table", 254}}}}}}}});
-    QCOMPARE(Added.value(QLatin1String("result")), QJsonValue(0));
+                                                                                      {"Features", 0}, {"Op_Table", OpTable}}}}}}}});
+    if (Added.value(QLatin1String("result")) != QJsonValue(0))
+        qWarning() << Added;
+    return Added.value(QLatin1String("result")) == QJsonValue(0);
 }
 
 std::unique_ptr<TRawClient> tst_ServerSchema::Login(const QString &User, const QString &Pass)
@@ -603,6 +615,134 @@ void tst_ServerSchema::textThatIsNotUtf8ComesBackReadable()
     const QChar Bad(QChar::ReplacementCharacter);
     QCOMPARE(Rows.at(0).toArray().at(0).toString(), QStringLiteral("A") + Bad + u'B');
     QCOMPARE(Rows.at(1).toArray().at(0).toString(), QStringLiteral("C") + Bad + Bad + u'D' + Bad + Bad);
+}
+
+void tst_ServerSchema::listColumnsReadTheirValueList()
+{
+    // Value list 2 shares its number with the program list of religions.
+    Sql(QStringLiteral("insert into ValueLists (List_id, List_name) values (1, 'الدرجات'), (2, 'المدن');"
+                       "insert into ValueListsD (List_id, Row_ID, Row_data) values (1, 2, 'ممتاز'), (1, 1, 'جيد'), (2, 1, 'القاهرة')"));
+    // Users without a right on the tables' records and with printing only.
+    QVERIFY(AddUser(61, QStringLiteral("idle"), 0));
+    QVERIFY(AddUser(62, QStringLiteral("printer"), 1 << 6));
+    auto Clerk = Login(QStringLiteral("clerk"), QStringLiteral("pw"));
+    auto Printer = Login(QStringLiteral("printer"), QStringLiteral("pw"));
+    auto Idle = Login(QStringLiteral("idle"), QStringLiteral("pw"));
+    QVERIFY(Clerk && Printer && Idle);
+    const QList<std::tuple<TRawClient *, int, QString>> Cases = {
+        {FAdmin.get(), 1, QStringLiteral("1.جيد|2.ممتاز")}, {Clerk.get(), 2, QStringLiteral("1.القاهرة")},
+        {Printer.get(), 1, QStringLiteral("1.جيد|2.ممتاز")}, {FAdmin.get(), 9, QString()}};
+    for (const auto &[C, Id, Items] : Cases) {
+        const QJsonObject R = Call(*C, QStringLiteral("TMethodAdmin.GetValueList"), {Id});
+        QCOMPARE(R.value(QLatin1String("result")), QJsonValue(true));
+        QCOMPARE(R.value(QLatin1String("out")).toArray().at(0).toString(), Items);
+    }
+    // The program lists keep their own method.
+    QCOMPARE(Call(*Clerk, QStringLiteral("TMethodAdmin.GetList"), {2}).value(QLatin1String("out")).toArray().at(0).toString(),
+             QStringLiteral("1.مسلم|2.غير مسلم"));
+    const QJsonObject Refused = Call(*Idle, QStringLiteral("TMethodAdmin.GetValueList"), {1});
+    QCOMPARE(Refused.value(QLatin1String("result")), QJsonValue(false));
+    QCOMPARE(Refused.value(QLatin1String("out")).toArray().at(0).toString(), QString());
+    QCOMPARE(Call(*Idle, QStringLiteral("TMethodAdmin.ErrorMessage"), {}).value(QLatin1String("result")).toString(),
+             QStringLiteral("You have no premission to do this task"));
+    // Nor does a statement of its own read them; the printer's does.
+    for (TRawClient *C : {Idle.get(), Printer.get()}) {
+        C->Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+                {LetterEnc(QStringLiteral("V")), UrlLetterEnc(QStringLiteral("Select Row_data from ValueListsD where List_id=1")), QString()});
+        const QJsonObject R = C->Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("V"), QJsonObject()});
+        QCOMPARE(R.contains(QLatin1String("error")), C == Idle.get());
+        if (C == Printer.get())
+            QCOMPARE(R.value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray().size(), 2);
+    }
+}
+
+void tst_ServerSchema::changesThatAlterStoredValues()
+{
+    TRawClient &A = *FAdmin;
+    const QList<TUserFieldDef> Start = {Fd(9, "Name", 0, 50), Fd(10, "Salary", 11), Fd(11, "Code", 0, 20)};
+    QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.CreateTableSchema"), {QStringLiteral("Payroll"), Stream(FieldList(Start)), QJsonValue::Null, 0})
+                 .value(QLatin1String("result")), QJsonValue(true));
+    Sql(QStringLiteral("insert into Payroll (AutoNo, Name, Salary, Code) values (1, 'Abdelrahman Ali', 5894.03, 'A1'),"
+                       " (2, 'Omar', 12, 'x7'), (3, 'Sara', null, '42')"));
+    const QString Before = Snapshot(QStringLiteral("Payroll"));
+    const auto With = [&Start](int Field, int Type, int Size) {
+        QList<TUserFieldDef> L = Start;
+        L[Field].DataType = Type;
+        L[Field].Size = Size;
+        return L;
+    };
+    struct TCase { const char *What; QList<TUserFieldDef> Fields; QString Altered; };
+    const QList<TCase> Cases = {
+        {"fractions to Number", With(1, 1, 250), QStringLiteral("Salary round 1 5894.03")},
+        {"text shorter than its values", With(0, 0, 10), QStringLiteral("Name cut 1 Abdelrahman Ali")},
+        {"letters to Number", With(2, 1, 250), QStringLiteral("Code refused 2 A1|x7")},
+        {"a date of text", With(2, 2, 250), QStringLiteral("Code refused 3 A1|x7|42")},
+        {"nothing lost", With(0, 0, 15), QString()},
+    };
+    for (const TCase &K : Cases) {
+        const QJsonObject Checked = Call(A, QStringLiteral("TMethodAdmin.CheckTableSchema"),
+                                         {QStringLiteral("Payroll"), Stream(FieldList(K.Fields)), QString(), QString()});
+        QStringList Found;
+        for (const QJsonValue &V : Checked.value(QLatin1String("result")).toArray()) {
+            const QJsonObject O = V.toObject();
+            QStringList Examples;
+            for (const QJsonValue &E : O.value(QLatin1String("examples")).toArray())
+                Examples << E.toString();
+            Found << QStringLiteral("%1 %2 %3 %4").arg(O.value(QLatin1String("field")).toString(), O.value(QLatin1String("kind")).toString())
+                         .arg(O.value(QLatin1String("count")).toInt()).arg(Examples.join(u'|'));
+        }
+        QVERIFY2(Checked.value(QLatin1String("result")).isArray(), K.What);
+        QCOMPARE(Found.join(u';'), K.Altered);
+        QCOMPARE(Snapshot(QStringLiteral("Payroll")), Before);
+        if (K.Altered.isEmpty())
+            continue;
+        // Refused unless converting is asked for; what cannot be converted is refused even then.
+        for (int Convert : {0, 1}) {
+            if (Convert == 1 && !K.Altered.contains(QLatin1String("refused")))
+                continue;
+            const QJsonObject R = Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"),
+                                       {QStringLiteral("Payroll"), Stream(FieldList(K.Fields)), QString(), QString(), QJsonValue::Null, Convert});
+            QCOMPARE(R.value(QLatin1String("result")), QJsonValue(false));
+            const QString Message = Call(A, QStringLiteral("TMethodAdmin.ErrorMessage"), {}).value(QLatin1String("result")).toString();
+            const QStringList Parts = K.Altered.split(u' ');
+            QVERIFY2(Message.contains(Parts[0]) && Message.contains(Parts[3].section(u'|', 0, 0)), qPrintable(Message));
+            QCOMPARE(Snapshot(QStringLiteral("Payroll")), Before);
+        }
+    }
+    // Confirmed: each record holds what the new field shows.
+    QList<TUserFieldDef> Both = With(1, 1, 250);
+    Both[0].Size = 10;
+    QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"),
+                  {QStringLiteral("Payroll"), Stream(FieldList(Both)), QString(), QString(), QJsonValue::Null, 1}).value(QLatin1String("result")),
+             QJsonValue(true));
+    QCOMPARE(Sql(QStringLiteral("select AutoNo||':'||Name||':'||ifnull(Salary,'null')||':'||ifnull(typeof(Salary),'')||':'||Code from Payroll order by AutoNo")),
+             QStringLiteral("1:Abdelrahma:5894:integer:A1\n2:Omar:12:integer:x7\n3:Sara:null:null:42"));
+}
+
+void tst_ServerSchema::valuesOutsideTheirTypeComeAsStored()
+{
+    // Left by an older server that changed types without a word: fractions
+    // in a Number column and a name longer than its field.
+    TRawClient &A = *FAdmin;
+    QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.CreateTableSchema"),
+                  {QStringLiteral("Legacy"), Stream(FieldList({Fd(9, "Name", 0, 10), Fd(10, "Salary", 1)})), QJsonValue::Null, 0})
+                 .value(QLatin1String("result")), QJsonValue(true));
+    Sql(QStringLiteral("insert into Legacy (AutoNo, Name, Salary) values (1, 'Abdelrahman A', 5894.03)"));
+    A.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+           {LetterEnc(QStringLiteral("L")), UrlLetterEnc(QStringLiteral("Select AutoNo, Name, Salary from Legacy")), QString()});
+    const QJsonObject Packet = A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("L"), QJsonObject()}).value(QLatin1String("result")).toObject();
+    QStringList Fields;
+    for (const QJsonValue &F : Packet.value(QLatin1String("fields")).toArray())
+        Fields << F.toObject().value(QLatin1String("type")).toString() + u'/' + QString::number(F.toObject().value(QLatin1String("size")).toInt());
+    QCOMPARE(Fields.mid(1), (QStringList{QStringLiteral("widestring/13"), QStringLiteral("float/0")}));
+    const QJsonArray Row = Packet.value(QLatin1String("rows")).toArray().at(0).toArray();
+    QCOMPARE(Row.at(2).toDouble(), 5894.03);
+    // Found by the values as read, the record takes a change.
+    const QJsonObject Old{{"AutoNo", Row.at(0)}, {"Name", Row.at(1)}, {"Salary", Row.at(2)}};
+    QCOMPARE(A.Call(QStringLiteral("Provider.ApplyUpdates"),
+                    {QStringLiteral("L"), QJsonObject{{"rows", QJsonArray{QJsonObject{{"op", "modify"}, {"old", Old}, {"new", QJsonObject{{"Name", "Short"}}}}}}}})
+                 .value(QLatin1String("result")), QJsonValue(0));
+    QCOMPARE(Sql(QStringLiteral("select Name||':'||Salary from Legacy")), QStringLiteral("Short:5894.03"));
 }
 
 QTEST_GUILESS_MAIN(tst_ServerSchema)

@@ -100,6 +100,14 @@ bool TMethodAdminClient::CancelTableImport(const QString &ImportId)
     return Bool(MA("CancelTableImport")->Run(ImportId)->Result());
 }
 
+bool TMethodAdminClient::CheckTableSchema(const QString &Table, const QByteArray &Schema, const QString &DeletedFields,
+                                          const QString &RenamedFields, QJsonArray &Altered)
+{
+    const QJsonValue R = MA("CheckTableSchema")->Run(Table, Schema, DeletedFields, RenamedFields)->Result();
+    Altered = R.toArray();
+    return R.isArray();
+}
+
 bool TMethodAdminClient::UpdateTableSchema(const QString &Table, QIODevice *Schema, const QString &DeletedFields,
                                            const QString &RenamedFields, TDBXCallback *Callback, int Zero)
 {
@@ -182,6 +190,13 @@ bool TMethodAdminClient::SetDefaultCardDesign(qint16 TableId, qint16 RepId, bool
 bool TMethodAdminClient::GetList(int ListId, QString &Items)
 {
     TDBXCommand *C = MA("GetList")->Run(ListId);
+    Items = Str(C->Out(0));
+    return Bool(C->Result());
+}
+
+bool TMethodAdminClient::GetValueList(int ListId, QString &Items)
+{
+    TDBXCommand *C = MA("GetValueList")->Run(ListId);
     Items = Str(C->Out(0));
     return Bool(C->Result());
 }

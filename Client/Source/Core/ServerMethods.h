@@ -45,6 +45,13 @@ public:
     bool AppendImportRows(const QString &ImportId, const QByteArray &Block, TDBXCallback *Callback);
     bool FinishTableImport(const QString &ImportId);
     bool CancelTableImport(const QString &ImportId);
+    // The stored values an update with this field list would alter, per
+    // field ({"field", "kind": cut|round|logical|refused, "count", "size",
+    // "examples"}) into Altered; nothing is changed. False when the server
+    // refused the list. UpdateTableSchema's closing number 1 converts such
+    // values, 0 refuses the change.
+    bool CheckTableSchema(const QString &Table, const QByteArray &Schema, const QString &DeletedFields,
+                          const QString &RenamedFields, QJsonArray &Altered);
     bool UpdateTableSchema(const QString &Table, QIODevice *Schema, const QString &DeletedFields,
                            const QString &RenamedFields, TDBXCallback *Callback, int Zero);
     void UpdateLogUser(int UserId, int OpSecurity, int OpTable, const QString &Remarks, qint16 TableId, double AutoNo);
@@ -62,6 +69,8 @@ public:
     void Update_TableList_Schema(const QString &Table, const QString &A, const QString &B, const QString &C);
     bool DeleteVlaueLists(int ListId, int UserId, const QString &ProviderName);
     bool GetList(int ListId, QString &Items);
+    // A value list's values ("id.text|id.text"), for user tables' List columns.
+    bool GetValueList(int ListId, QString &Items);
     bool Exec(const QString &Sql);
     void RepairDB(int UserId, TDBXCallback *Callback, bool Flag);
     bool CheckIfTableExist(const QString &Table);

@@ -2,7 +2,9 @@
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/MyCallBack.h"
+#include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Core/TableOperation.h"
+#include "Client/Source/Records/TableControls.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Data/ClientDataSet.h"
@@ -101,4 +103,22 @@ QList<TFieldRow> FieldRowsOf(TClientDataSet *DB)
     }
     DB->Close();
     return Rows;
+}
+
+QStringList ListFieldItems(const TFieldRow &Row)
+{
+    if (Row.IsColor)
+        return FixedListItems(ColorListText());
+    if (Row.ListId <= 0)
+        return {};
+    QString Items;
+    try {
+        if (!MethodAdminClient->GetValueList(Row.ListId, Items))
+            AppendLogLine(QStringLiteral("GetValueList:") + MethodAdminClient->ErrorMessage());
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &E) {
+        AppendLogLine(QStringLiteral("GetValueList:") + QString::fromUtf8(E.what()));
+    }
+    return FixedListItems(Items);
 }

@@ -4,6 +4,7 @@
 // and the rows a form needs from it.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QProgressBar;
 class TClientDataSet;
@@ -32,3 +33,8 @@ void ReadTableFieldList(TClientDataSet *DB, const QString &SchemaFile, const QSt
 // The rows of an open field list in its order (nameless rows left out); DB
 // is closed afterwards.
 QList<TFieldRow> FieldRowsOf(TClientDataSet *DB);
+
+// What a List field offers: the colour names for a colour field, otherwise
+// the values of the value list its List_ID names (none when the server
+// refuses them; the refusal is logged).
+QStringList ListFieldItems(const TFieldRow &Row);

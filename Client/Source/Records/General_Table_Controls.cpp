@@ -61,6 +61,7 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
     UniqueFields.clear();
     cbFieldName2->clear();
     cbFieldName3->clear();
+    FListItems.clear();
     ReadFieldList();
     if (!DB->Active())
         return;
@@ -226,17 +227,8 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             const int LX = Rtl ? W2 + 10 : 0, CX = Rtl ? 0 : W1 + 10;
             L->setGeometry(LX, 0, W1, 25);
             Combo->setGeometry(CX, 0, W2, 25);
-            QString Items;
-            if (R.IsColor) {
-                Items = ColorListText();
-            } else if (R.ListId > 0) {
-                try {
-                    MethodAdminClient->GetList(R.ListId, Items);
-                } catch (const std::exception &E) {
-                    AppendLogLine(QStringLiteral("GetList:") + QString::fromUtf8(E.what()));
-                }
-            }
-            const QStringList Texts = FixedListItems(Items);
+            const QStringList Texts = ListFieldItems(R);
+            FListItems.insert(R.Name.toLower(), Texts);
             Combo->addItems(Texts);
             Combo->Values() = Texts;
             Combo->Set_DataSource(DataSource1);

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -345,7 +346,10 @@ void TGeneralTableForm::BuildSearchPanels()
     btn3->setGeometry(186, 226, 120, 32);
     btn2 = ToolButton(Pform1, "btn2", QStringLiteral("الغاء"), QStringLiteral("Cancel"), Qt::Key_Escape);
     btn2->setGeometry(324, 226, 120, 32);
-    connect(cbFieldName2, &QListWidget::currentRowChanged, this, [this] { xSearchField->clear(); });
+    connect(cbFieldName2, &QListWidget::currentRowChanged, this, [this] {
+        xSearchField->clear();
+        OfferListValues(xSearchField, cbFieldName2);
+    });
     connect(btn1, &Tk11BitBtn::OnClick, this, Guarded([this] { btn1Click(); }));
     connect(btn3, &Tk11BitBtn::OnClick, this, Guarded([this] { btn3Click(); }));
     connect(btn2, &Tk11BitBtn::OnClick, this, [this] { Pform1->hide(); });
@@ -363,7 +367,10 @@ void TGeneralTableForm::BuildSearchPanels()
     btnUpdate->setGeometry(186, 88, 88, 32);
     btn7 = ToolButton(pnlEdit, "btn7", QStringLiteral("اغلاق"), QStringLiteral("Close"));
     btn7->setGeometry(281, 88, 88, 32);
-    connect(cbFieldName3, &QListWidget::currentRowChanged, this, [this] { xEdit->clear(); });
+    connect(cbFieldName3, &QListWidget::currentRowChanged, this, [this] {
+        xEdit->clear();
+        OfferListValues(xEdit, cbFieldName3);
+    });
     connect(btnUpdate, &Tk11BitBtn::OnClick, this, Guarded([this] {
         QStringList Failed;
         const int Done = btnUpdateClick(&Failed);
@@ -846,6 +853,20 @@ void TGeneralTableForm::btnSearchClick()
     xSearchField->setFocus();
 }
 
+void TGeneralTableForm::OfferListValues(QLineEdit *Edit, QListWidget *Fields)
+{
+    const QListWidgetItem *Item = Fields->currentItem();
+    const auto Found = Item ? FListItems.constFind(Item->text().toLower()) : FListItems.constEnd();
+    if (Found == FListItems.constEnd()) {
+        Edit->setCompleter(nullptr);
+        return;
+    }
+    auto *C = new QCompleter(*Found, Edit);
+    C->setCaseSensitivity(Qt::CaseInsensitive);
+    C->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    Edit->setCompleter(C);
+}
+
 bool TGeneralTableForm::btn1Click()
 {
     if (cbFieldName2->count() == 0)
@@ -936,6 +957,13 @@ int TGeneralTableForm::btnUpdateClick(QStringList *Failed)
         return 0;
     if (!CurrentUserInfo.Edit_Data)
         ShowErrorAbort(Msg(5));
+    // A List field takes only its list's values, as its box on the form does.
+    const auto List = FListItems.constFind(Field.toLower());
+    if (List != FListItems.constEnd() && !xEdit->text().isEmpty() && !List->contains(xEdit->text()))
+        ShowErrorAbort(PickLangText(QStringLiteral("القيمة \"%1\" ليست من قائمة الحقل %2"),
+                                    QStringLiteral("\"%1\" is not a value of the list of field %2"))
+                           .arg(xEdit->text(), Field),
+                       xEdit);
     pb1->setRange(0, int(Rows.size()));
     pb1->setValue(0);
     pb1->show();

@@ -203,6 +203,10 @@ private:
 
     QString FProvider, FTempDir;
     QStringList FColumns, FNumericColumns, FDateColumns;
+    // The values each List field offers, for the search and bulk update boxes too.
+    QMap<QString, QStringList> FListItems;
+    // Offers Edit the values of Field when it is a List field.
+    void OfferListValues(QLineEdit *Edit, QListWidget *Fields);
     // Archive pictures picked while record FPendingNo could not be saved.
     QMap<QString, QByteArray> FPendingPictures;
     QVariant FPendingNo;

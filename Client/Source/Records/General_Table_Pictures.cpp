@@ -23,6 +23,7 @@
 #include "Platform/Data/Field.h"
 
 #include <QAction>
+#include <exception>
 #include <QBuffer>
 #include <QApplication>
 #include <QFile>
@@ -352,6 +353,7 @@ bool TGeneralTableForm::StoreInArchive(const QString &FieldName, const QByteArra
         return false;
     }
     bool Stored = false;
+    std::exception_ptr Failure;
     try {
         if (dbTable->Locate(QStringLiteral("AutoNo"), N)) {
             dbTable->Edit();
@@ -359,14 +361,19 @@ bool TGeneralTableForm::StoreInArchive(const QString &FieldName, const QByteArra
             Stored = SaveClick();
         }
     } catch (const EAbort &) {
+    } catch (...) {
+        Failure = std::current_exception();
     }
     if (!Stored) {
         // No record names the picture: the archive does not keep it, and
-        // the record goes back to what the server holds.
+        // the record goes back to what the server holds, whatever ended
+        // the save.
         if (dbTable->State() != dsBrowse)
             dbTable->Cancel();
         if (!MethodAdminClient->DocDiscard(R))
             AppendLogLine(QStringLiteral("Upload_Image:") + MethodAdminClient->ErrorMessage());
+        if (Failure)
+            std::rethrow_exception(Failure);
         return false;
     }
     // The cache gets the uploaded picture as the server keeps it.

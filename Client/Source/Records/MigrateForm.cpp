@@ -16,7 +16,9 @@
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Base/RunOffThread.h"
+#include "Platform/Base/ProgramPaths.h"
 #include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/DataPacket.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +31,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -249,8 +253,9 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
         TFileAsk Ask;
         Ask.Kind = fkWorkbook;
         Ask.ObjectName = Workbook ? QStringLiteral("WorkbookFileDialog") : QStringLiteral("SourceFileDialog");
-        Ask.Filter = Workbook ? QStringLiteral("Excel files (*.xls *.xlsx)")
-                              : QStringLiteral("Databases (*.db *.sqlite *.sqlite3 *.mdb *.accdb);;All files (*)");
+        Ask.Filter = Workbook ? BiText(QStringLiteral("ملفات اكسل (*.xls *.xlsx)"), QStringLiteral("Excel files (*.xls *.xlsx)"))
+                              : BiText(QStringLiteral("قواعد البيانات (*.db *.sqlite *.sqlite3 *.mdb *.accdb);;كل الملفات (*)"),
+                                       QStringLiteral("Databases (*.db *.sqlite *.sqlite3 *.mdb *.accdb);;All files (*)"));
         Ask.Setup = [](QFileDialog &D) {
             D.setLabelText(QFileDialog::Accept, BiText(QStringLiteral("فتح"), QStringLiteral("Open")));
             D.setLabelText(QFileDialog::Reject, BiText(QStringLiteral("الغاء"), QStringLiteral("Cancel")));
@@ -277,8 +282,10 @@ TMigrateDb::TMigrateDb(QWidget *Owner) : QDialog(Owner)
     });
 
     StyleForm(this);
+    FTypes = DesignTypes();
     try {
         LoadValueLists();
+        PrepareWorkFiles();
     } catch (const EAbort &) {
     } catch (...) {
         ShowError(ExceptionText(std::current_exception()));
@@ -306,6 +313,34 @@ void TMigrateDb::LoadValueLists()
     for (Lists.First(); !Lists.Eof(); Lists.Next())
         FValueLists.append({Lists.FieldByName(QStringLiteral("List_id"))->AsInteger(),
                             Lists.FieldByName(QStringLiteral("List_name"))->AsString()});
+}
+
+void TMigrateDb::PrepareWorkFiles()
+{
+    const auto SaveAndRead = [](const QString &Name, const QByteArray &Bytes) {
+        QFile F(AppPath() + Name);
+        if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate) || F.write(Bytes) != Bytes.size() || !F.flush()) {
+            const QString Why = F.errorString();
+            throw Exception(BiText(QStringLiteral("تعذر تجهيز نافذة الجداول: %1"), QStringLiteral("The Tables window could not be prepared: %1"))
+                                .arg(Why));
+        }
+        F.close();
+        return ReadXmlDataPacketFile(F.fileName());
+    };
+    TTableDesign Empty;
+    Design.LoadPacket(XmlDataPacketBytes(SaveAndRead(QStringLiteral("MigTab.Temp"), Empty.PacketBytes())));
+    TDataPacket Types;
+    Types.Fields = {{QStringLiteral("Data_type"), ftWord}, {QStringLiteral("DataType"), ftWideString, 30}};
+    for (const TDesignType &T : DesignTypes())
+        Types.Rows.push_back({T.Code, T.Caption});
+    const TDataPacket Back = SaveAndRead(QStringLiteral("DataType.Temp"), XmlDataPacketBytes(Types));
+    const int Code = Back.IndexOf(QStringLiteral("Data_type")), Caption = Back.IndexOf(QStringLiteral("DataType"));
+    if (Code < 0 || Caption < 0)
+        return;
+    QList<TDesignType> Read;
+    for (const QVariantList &R : Back.Rows)
+        Read.append({R.value(Code).toInt(), R.value(Caption).toString()});
+    FTypes = Read;
 }
 
 void TMigrateDb::SetEditMode(bool On)
@@ -357,7 +392,7 @@ void TMigrateDb::RefreshGrid()
     // Rows are rebuilt whole: the combo boxes of a row belong to its field.
     Grid->setRowCount(0);
     Grid->setRowCount(int(Design.Fields.size()));
-    const QList<TDesignType> Types = DesignTypes();
+    const QList<TDesignType> &Types = FTypes;
     for (int R = 0; R < Design.Fields.size(); ++R) {
         const TDesignField &F = Design.Fields.at(R);
         auto Text = [&](int C, const QString &T, bool Editable = true) {
@@ -495,6 +530,52 @@ static QString CardDesignsUsing(const QString &Table, const QStringList &Fields)
     return Lines.join(u'\n');
 }
 
+bool TMigrateDb::ConfirmAlteredValues(const QByteArray &Packet)
+{
+    QJsonArray Altered;
+    if (!MethodAdminClient->CheckTableSchema(TableName, Packet, Design.DeleteList, Design.RenameList, Altered))
+        ShowErrorAbort(MethodAdminClient->ErrorMessage());
+    if (Altered.isEmpty())
+        return false;
+    QStringList Lines;
+    bool Refused = false;
+    for (const QJsonValue &V : Altered) {
+        const QJsonObject A = V.toObject();
+        const QString Kind = A.value(QLatin1String("kind")).toString();
+        QStringList Examples;
+        for (const QJsonValue &E : A.value(QLatin1String("examples")).toArray())
+            Examples << u'"' + E.toString() + u'"';
+        QString Line;
+        if (Kind == QLatin1String("cut"))
+            Line = BiText(QStringLiteral("%1: %2 قيمة أطول من %3 حرفا، مثل %4"), QStringLiteral("%1: %2 value(s) longer than %3 characters, e.g. %4"));
+        else if (Kind == QLatin1String("round"))
+            Line = BiText(QStringLiteral("%1: %2 قيمة بها كسر عشرى، مثل %4"), QStringLiteral("%1: %2 value(s) with a fraction, e.g. %4"));
+        else if (Kind == QLatin1String("logical"))
+            Line = BiText(QStringLiteral("%1: %2 قيمة غير 0 و 1، مثل %4"), QStringLiteral("%1: %2 value(s) other than 0 and 1, e.g. %4"));
+        else
+            Line = BiText(QStringLiteral("%1: %2 قيمة لا يقبلها النوع الجديد، مثل %4"), QStringLiteral("%1: %2 value(s) the new type cannot hold, e.g. %4"));
+        Refused = Refused || Kind == QLatin1String("refused");
+        // Not every line names the size: markers are filled by number.
+        Line.replace(QLatin1String("%1"), A.value(QLatin1String("field")).toString());
+        Line.replace(QLatin1String("%2"), QString::number(A.value(QLatin1String("count")).toInt()));
+        Line.replace(QLatin1String("%3"), QString::number(A.value(QLatin1String("size")).toInt()));
+        Lines << Line.replace(QLatin1String("%4"), Examples.join(BiText(QStringLiteral("، "), QStringLiteral(", "))));
+    }
+    if (Refused)
+        ShowErrorAbort(BiText(QStringLiteral("لم يتم تعديل الجدول %1: بعض الحقول بها قيم لا يقبلها نوعها أو حجمها الجديد."),
+                              QStringLiteral("Table %1 was not changed: some fields hold values their new type or size cannot take."))
+                           .arg(TableName) +
+                       u'\n' + Lines.join(u'\n'));
+    if (!Sure(BiText(QStringLiteral("تعديل هذه الحقول يغير قيما مخزنة فى الجدول %1:"),
+                     QStringLiteral("Changing these fields alters values stored in table %1:"))
+                  .arg(TableName) +
+              u'\n' + Lines.join(u'\n') + u'\n' +
+              BiText(QStringLiteral("تحويل القيم المخزنة (قص النصوص الى الحجم الجديد وتقريب الارقام)؟"),
+                     QStringLiteral("Convert the stored values (texts cut to the new size, numbers rounded)?"))))
+        throw EAbort();
+    return true;
+}
+
 bool TMigrateDb::SendFieldList(bool Create)
 {
     RequireRight();
@@ -514,20 +595,34 @@ bool TMigrateDb::SendFieldList(bool Create)
     {
         QFile Out(File);
         if (!Out.open(QIODevice::WriteOnly) || Out.write(Design.PacketBytes()) < 0)
-            ShowErrorAbort(QStringLiteral("Cannot write %1").arg(File));
+            ShowErrorAbort(BiText(QStringLiteral("تعذر حفظ قائمة حقول الجدول %1: %2"),
+                                  QStringLiteral("The field list of table %1 could not be saved: %2"))
+                               .arg(TableName, Out.errorString()));
     }
     // Designs that name a renamed field, found before the names change.
     QStringList Renamed;
     for (const QString &E : Design.RenameList.split(u'|', Qt::SkipEmptyParts))
         Renamed << E.mid(1, E.indexOf(QStringLiteral("].")) - 1);
     const QString Designs = Create ? QString() : CardDesignsUsing(TableName, Renamed);
+    int Convert = 0;
+    if (!Create) {
+        try {
+            Convert = ConfirmAlteredValues(Design.PacketBytes()) ? 1 : 0;
+        } catch (...) {
+            QFile::remove(File);
+            if (!ShowAll)
+                Design.RemoveSystemRows();
+            RefreshGrid();
+            throw;
+        }
+    }
     auto *Stream = new QFile(File);
     Stream->open(QIODevice::ReadOnly);
     Bar->setValue(0);
     Bar->setMaximum(int(qMin<qint64>(Stream->size(), INT_MAX)));
     TMyCallBack Callback(Bar);
     const bool Ok = Create ? MethodAdminClient->CreateTableSchema(TableName, Stream, &Callback, 0)
-                           : MethodAdminClient->UpdateTableSchema(TableName, Stream, Design.DeleteList, Design.RenameList, &Callback, 0);
+                           : MethodAdminClient->UpdateTableSchema(TableName, Stream, Design.DeleteList, Design.RenameList, &Callback, Convert);
     if (!Ok) {
         if (!ShowAll)
             Design.RemoveSystemRows();
@@ -612,13 +707,15 @@ void TMigrateDb::LoadTable(const QString &Name, const QString &SchemaFile)
         const bool Released = MethodAdminClient->FreeFileList(ListId);
         if (!Fault.isEmpty()) {
             QFile::remove(Op.FileName);
-            ShowErrorAbort(QStringLiteral("Cannot write %1: %2").arg(Op.FileName, Fault));
+            ShowErrorAbort(BiText(QStringLiteral("تعذر حفظ وصف الجدول %1: %2"), QStringLiteral("The description of table %1 could not be saved: %2"))
+                               .arg(Name, Fault));
         }
         // The copy is whole: a description the server still holds is said,
         // and the list loads all the same.
         if (!Released) {
             const QString Why = MethodAdminClient->ErrorMessage();
-            ShowError(QStringLiteral("The server did not release the description of %1 (list %2)").arg(Name).arg(ListId) +
+            ShowError(BiText(QStringLiteral("لم يحرر الخادم وصف الجدول %1"), QStringLiteral("The server did not release the description of table %1"))
+                          .arg(Name) +
                       (Why.isEmpty() ? QString() : QStringLiteral(": ") + Why));
         }
         TClientDataSet List;
@@ -629,7 +726,8 @@ void TMigrateDb::LoadTable(const QString &Name, const QString &SchemaFile)
         Op.LoadSchemaFields(&List, ListFile);
         QFile F(ListFile);
         if (!F.open(QIODevice::ReadOnly))
-            ShowErrorAbort(QStringLiteral("Cannot read %1: %2").arg(ListFile, F.errorString()));
+            ShowErrorAbort(BiText(QStringLiteral("تعذر قراءة وصف الجدول %1: %2"), QStringLiteral("The description of table %1 could not be read: %2"))
+                               .arg(Name, F.errorString()));
         Packet = F.readAll();
     }
     Design.LoadPacket(Packet);
@@ -646,15 +744,20 @@ void TMigrateDb::SelectTableClick()
     QString Name, CustomSql, SchemaFile, Lists, Parent;
     if (!SelectTable(Id, Name, CustomSql, SchemaFile, Lists, Parent, true) || Id <= 0)
         return;
-    btnUpdate->setEnabled(true);
-    btnImageArchive->setEnabled(true);
+    // The designer page first: opening it enables Create Table for a new
+    // table, which a picked table must not keep.
     if (!rbNewTable->isChecked())
         NewTableClick();
     Pages->setCurrentIndex(1);
+    ClearSelection();
     btnNewTable->setEnabled(false);
+    btnUpdate->setEnabled(true);
+    btnImageArchive->setEnabled(true);
     xTableName->setText(Name);
     TableName = Name;
     LoadTable(Name, SchemaFile);
+    btnUpdate->setEnabled(true);
+    btnImageArchive->setEnabled(true);
 }
 
 void TMigrateDb::ImageArchiveClick()
@@ -672,7 +775,8 @@ void TMigrateDb::ImageArchiveClick()
         ShowErrorAbort(MethodAdminClient->ErrorMessage());
     Bar->setValue(Bar->maximum());
     ShowMsg(BiText(QStringLiteral("اكتمل التحويل"), QStringLiteral("Convert complted")));
-    LoadTable(TableName, QString());
+    // The converted field list comes back through the picker.
+    SelectTableClick();
 }
 
 void TMigrateDb::ResetOrderClick()
@@ -683,7 +787,7 @@ void TMigrateDb::ResetOrderClick()
     // No question and no right check here: the server decides, and its
     // refusal (raised by the call) is what the user sees.
     MethodAdminClient->Update_TableList_Schema(TableName, QString(), QString(), QString());
-    LoadTable(TableName, QString());
+    SelectTableClick();
 }
 
 void TMigrateDb::FixAutoClick()
@@ -783,7 +887,9 @@ void TMigrateDb::RefreshSourcePreview()
     try {
         RunOffThread([&] { Rows = ReadSourcePreview(File, Table.Name, Columns, PreviewRows); });
     } catch (...) {
-        ShowMsg(QStringLiteral("Unable to read data from Excel, make sure the query ") + File + QStringLiteral(" is meaningful!"));
+        ShowMsg(BiText(QStringLiteral("تعذر قراءة البيانات من ملف اكسل، تأكد من أن الاستعلام %1 له معنى!"),
+                       QStringLiteral("Unable to read data from Excel, make sure the query %1 is meaningful!"))
+                    .arg(File));
         return;
     }
     QStringList Titles;

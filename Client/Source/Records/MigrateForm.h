@@ -86,11 +86,20 @@ private:
     // the server's import, block by block.
     void SendSourceRows(const QString &Import, const TSourceTable &Table, const QList<TSourceColumn> &Columns);
     void LoadValueLists();
+    // Asks the server which stored values the field list Packet would alter.
+    // A value the new type cannot hold is refused with the fields named;
+    // values that can be converted (texts cut, numbers rounded) are converted
+    // only when the user agrees: true then, false when nothing is altered.
+    bool ConfirmAlteredValues(const QByteArray &Packet);
+    // Saves the empty field list and the type list as this window's work
+    // files in the program folder and takes both back from them.
+    void PrepareWorkFiles();
 
     QString FSourceFile;
     bool FWorkbook = false;
     QList<TSourceTable> FTables;
     QList<QPair<int, QString>> FValueLists;
+    QList<TDesignType> FTypes;
     bool FFilling = false;
     QTimer *FPreviewTimer = nullptr; // one preview for a burst of ticks
 };

@@ -382,18 +382,8 @@ void TRepUserTable::BuildFilterControls(int TableId, const QString &TableName, c
             C->setObjectName(Base + QStringLiteral("_Memo"));
             C->setGeometry(X.Control, Top, ControlWidth, 25);
             C->setLayoutDirection(TextDir);
-            QString Items;
-            if (R.ListId > 0) {
-                try {
-                    MethodAdminClient->GetList(R.ListId, Items);
-                } catch (const EAbort &) {
-                    throw;
-                } catch (const std::exception &E) {
-                    AppendLogLine(QStringLiteral("GetList:") + QString::fromUtf8(E.what()));
-                }
-            }
             C->addItem(QString());
-            C->addItems(FixedListItems(Items));
+            C->addItems(ListFieldItems(R));
             Tag(C);
             break;
         }

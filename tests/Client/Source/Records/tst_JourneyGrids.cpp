@@ -12,7 +12,7 @@
 #include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Support/FieldList.h"
-#include "EntryJourney.h"
+#include "JourneySteps.h"
 #include "Support/Program/ProgramScript.h"
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
@@ -33,7 +33,6 @@
 
 namespace {
 
-using namespace EntryJourney;
 
 const QString TableName = QStringLiteral("Crew");
 
@@ -131,7 +130,6 @@ QList<int> Widths(TsDBGridMod *G)
     return W;
 }
 
-void OpenEntry(TProgramScript &S) { EntryJourney::OpenEntry(S, TableName); }
 
 void Journey(TProgramScript &S)
 {
@@ -145,7 +143,7 @@ void Journey(TProgramScript &S)
         if (!MethodAdminClient->CreateTableSchema(TableName, Schema, nullptr, 0))
             TProgramScript::Abort(QStringLiteral("no table: ") + MethodAdminClient->ErrorMessage());
     });
-    OpenEntry(S);
+    OpenEntry(S, TableName);
     for (const TPerson &P : People())
         S.ThenFinish(QStringLiteral("type and save ") + P.Name, [&S] { return EntryForm(S) != nullptr; }, [&S, P] {
             TGeneralTableForm *F = EntryForm(S);
@@ -204,7 +202,7 @@ void Journey(TProgramScript &S)
         });
     S.ThenFinish(QStringLiteral("close the entry window"), [&S] { return EntryForm(S) != nullptr; },
                  [&S] { Click(EntryForm(S)->btnClose); });
-    OpenEntry(S);
+    OpenEntry(S, TableName);
     S.ThenFinish(QStringLiteral("the grid opened again"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
         TGeneralTableForm *F = EntryForm(S);
         // Everybody, searched as a user does.
@@ -286,7 +284,8 @@ void tst_JourneyGrids::journey()
         qWarning().noquote() << R.Lines.join(u'\n');
     QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
     // Ctrl+Del asked twice, in the program's words.
-    QCOMPARE(R.Boxes().filter(QStringLiteral("Delete record?")).size(), 2);
+    QCOMPARE(R.Boxes().filter(Language == QLatin1String("ar") ? QStringLiteral("حذف السجل؟")
+                                                              : QStringLiteral("Delete record?")).size(), 2);
 
     // The server holds the first person only, with the date as typed; the
     // delete is in the user log once.

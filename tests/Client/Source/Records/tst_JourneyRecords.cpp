@@ -14,7 +14,7 @@
 #include "Library/K60/K60_Ctrls.h"
 #include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/ClientDataSet.h"
-#include "EntryJourney.h"
+#include "JourneySteps.h"
 #include "Support/Program/ProgramScript.h"
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
@@ -45,7 +45,6 @@
 
 namespace {
 
-using namespace EntryJourney;
 
 const QString TableName = QStringLiteral("Staff");
 
@@ -173,8 +172,6 @@ void CheckShown(TGeneralTableForm *F, const TPerson &P, const QString &When, boo
     CheckLayout(F, When);
 }
 
-void OpenEntry(TProgramScript &S) { EntryJourney::OpenEntry(S, TableName); }
-
 // Search: field, operator, value typed into the search panel; Expect the
 // names found.
 void Search(TProgramScript &S, const QString &Field, const QString &Op, const QString &Value, const QStringList &Expect)
@@ -229,12 +226,7 @@ void Journey(TProgramScript &S)
                 Click(D->btnAddField);
                 const int Row = D->Grid->rowCount() - 1;
                 // The name cell is open for typing.
-                QLineEdit *Editor = nullptr;
-                for (QLineEdit *E : D->Grid->viewport()->findChildren<QLineEdit *>())
-                    if (E->isVisible())
-                        Editor = E;
-                if (!Editor)
-                    TProgramScript::Abort(QStringLiteral("the name cell does not open"));
+                QLineEdit *Editor = GridEditor(D->Grid);
                 QTest::keyClicks(Editor, N.Name);
                 QTest::keyClick(Editor, Qt::Key_Return);
                 // The view takes the typed name on its next turn.
@@ -262,7 +254,7 @@ void Journey(TProgramScript &S)
         [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
 
     // ---- three people typed in, each with a photo
-    OpenEntry(S);
+    OpenEntry(S, TableName);
     for (int I = 0; I < People().size(); ++I) {
         const TPerson P = People()[I];
         S.ThenFinish(QStringLiteral("type person %1").arg(I + 1), [&S] { return EntryForm(S) != nullptr; }, [&S, P] {
@@ -327,7 +319,7 @@ void Journey(TProgramScript &S)
                  [&S] { Click(EntryForm(S)->btnClose); });
 
     // ---- opened again: what the server holds, found by text, number and date
-    OpenEntry(S);
+    OpenEntry(S, TableName);
     Search(S, QStringLiteral("FullName"), QStringLiteral("Like"), QStringLiteral("Ali"), {People()[0].Name});
     Search(S, QStringLiteral("FullName"), QStringLiteral("Like"), QStringLiteral("سارة"), {People()[1].Name});
     Search(S, QStringLiteral("Salary"), QStringLiteral("="), QStringLiteral("900"), {People()[2].Name});
@@ -399,29 +391,6 @@ void Journey(TProgramScript &S)
 
 const QHash<QString, TScenario> Scenarios = {{QStringLiteral("records"), Journey}};
 
-// Rows of a statement on the server, each a map of column to value.
-QList<QVariantMap> ServerRows(TRawClient &C, const QString &Sql)
-{
-    const QString P = QStringLiteral("JourneyCheck");
-    C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(P), UrlLetterEnc(Sql), QString()});
-    const QJsonObject R = C.Call(QStringLiteral("Provider.GetRecords"), {P, QJsonObject()});
-    const QJsonObject Packet = R.value(QLatin1String("result")).toObject();
-    QStringList Names;
-    for (const QJsonValue &F : Packet.value(QLatin1String("fields")).toArray())
-        Names << F.toObject().value(QLatin1String("name")).toString();
-    QList<QVariantMap> Rows;
-    for (const QJsonValue &Row : Packet.value(QLatin1String("rows")).toArray()) {
-        QVariantMap M;
-        const QJsonArray A = Row.toArray();
-        for (int I = 0; I < A.size() && I < Names.size(); ++I)
-            M.insert(Names[I], A[I].toVariant());
-        Rows << M;
-    }
-    if (R.contains(QLatin1String("error")))
-        qWarning() << Sql << R.value(QLatin1String("error")).toString();
-    return Rows;
-}
-
 } // namespace
 
 class tst_JourneyRecords : public QObject {
@@ -441,12 +410,11 @@ void tst_JourneyRecords::journey_data()
 void tst_JourneyRecords::journey()
 {
     QFETCH(QString, Language);
-    THalveroServerProcess Server;
-    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
-    TRawClient C;
-    QVERIFY(C.Connect(Server.TcpPort()));
-    QVERIFY(C.Login(QStringLiteral("admin"), Server.AdminPassword()));
-    // A value list the designer offers for the list field: the religions.
+    TJourneyServer J;
+    QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
+    THalveroServerProcess &Server = J.Server;
+    TRawClient &C = J.Admin;
+    // A value list the designer offers for the list field.
     const QString P = QStringLiteral("JourneyLists");
     C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
            {LetterEnc(P), UrlLetterEnc(QStringLiteral("Select * from ValueLists where 1=2")), QString()});
@@ -457,6 +425,16 @@ void tst_JourneyRecords::journey()
                                                 {QStringLiteral("new"), QJsonObject{{QStringLiteral("List_id"), 2},
                                                                                     {QStringLiteral("List_name"), QStringLiteral("Religion")}}}}}}}});
     QVERIFY2(!Added.contains(QLatin1String("error")), qPrintable(Added.value(QLatin1String("error")).toString()));
+    // Its values, which the Dept field offers.
+    C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+           {LetterEnc(P), UrlLetterEnc(QStringLiteral("Select * from ValueListsD where 1=2")), QString()});
+    QJsonArray Values;
+    for (const QString &V : {QStringLiteral("مسلم"), QStringLiteral("غير مسلم")})
+        Values.append(QJsonObject{{QStringLiteral("op"), QStringLiteral("insert")},
+                                  {QStringLiteral("new"), QJsonObject{{QStringLiteral("List_id"), 2}, {QStringLiteral("Row_ID"), Values.size() + 1},
+                                                                      {QStringLiteral("Row_data"), V}}}});
+    const QJsonObject Filled = C.Call(QStringLiteral("Provider.ApplyUpdates"), {P, QJsonObject{{QStringLiteral("rows"), Values}}});
+    QVERIFY2(!Filled.contains(QLatin1String("error")), qPrintable(Filled.value(QLatin1String("error")).toString()));
 
     QTemporaryDir Pictures;
     const QList<QColor> Colours = {Qt::red, Qt::darkGreen, Qt::blue};

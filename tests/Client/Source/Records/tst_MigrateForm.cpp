@@ -4,21 +4,26 @@
 #include "Client/Source/Core/ClientSettings.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/SelectTable.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Records/MigrateForm.h"
 #include "Client/Source/Records/MigrationSource.h"
 #include "Library/K11/K11.h"
+#include "Library/K11/K11_Edits.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_Keyboard.h"
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Base/IniFile.h"
 #include "Platform/Base/ProgramPaths.h"
+#include "Platform/Data/DataPacket.h"
 #include "Platform/Remote/WireEncoding.h"
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
 #include "Support/TypeText.h"
+#include "ModalSteps.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -63,6 +68,7 @@ private slots:
     void badSourcesSayWhatIsWrong_data();
     void badSourcesSayWhatIsWrong();
     void showMigrateDbTellsHowItClosed();
+    void sourceDialogsSpeakTheInterfacesLanguage();
 
 private:
     bool LogIn(const QString &User, const QString &Pass);
@@ -225,6 +231,17 @@ void tst_MigrateForm::designerCreatesAndChangesATable()
 {
     TMsgRecorder Rec;
     TMigrateDb F;
+    // Opening left its work files in the program folder: the empty field
+    // list and the type list, as data packets.
+    const TDataPacket Empty = ReadXmlDataPacketFile(AppPath() + QStringLiteral("MigTab.Temp"));
+    QCOMPARE(Empty.Fields.size(), 12);
+    QCOMPARE(int(Empty.Rows.size()), 0);
+    const TDataPacket Types = ReadXmlDataPacketFile(AppPath() + QStringLiteral("DataType.Temp"));
+    QStringList TypeRows;
+    for (const QVariantList &R : Types.Rows)
+        TypeRows << R.value(0).toString() + u'=' + R.value(1).toString();
+    QCOMPARE(TypeRows.join(u' '), QStringLiteral("0=Text 1=Number 2=Date 3=Time 4=logical 6=Image 7=Auto Increment 8=List 11=Big Number"));
+    QCOMPARE(Rec.Count(), 0);
     F.rbNewTable->click();
     QCOMPARE(F.Grid->rowCount(), 0); // system fields hidden, yet sent
     for (int I = 0; I < 4; ++I)
@@ -285,10 +302,38 @@ void tst_MigrateForm::designerCreatesAndChangesATable()
     Rec.Answers = {false};
     F.btnImageArchive->click();
     QCOMPARE(Rec.LastText(), QStringLiteral("Convert image to files on server  Are you sure?"));
+    // After converting and after resetting the order the table is picked
+    // again, through the picker: each opens it once.
+    int Picks = 0;
+    const auto PickVisitors = [&Picks] {
+        WhenModal<TTableSearch>([&Picks](TTableSearch *D) {
+            ++Picks;
+            D->txttable->setText(QStringLiteral("Visitors"));
+            D->OkClick();
+        });
+    };
     Rec.Answers = {true};
+    PickVisitors();
     F.btnImageArchive->click();
     QCOMPARE(Rec.LastText(), QStringLiteral("Convert complted"));
+    QCOMPARE(Picks, 1);
+    PickVisitors();
     F.btnResetOrder->click();
+    QCOMPARE(Picks, 2);
+    QVERIFY(F.btnUpdate->isEnabled() && !F.btnNewTable->isEnabled());
+    // Picked by Select Table in a window that opened on migration: the
+    // designer shows it ready for Update table, not for Create Table.
+    {
+        TMigrateDb G;
+        QVERIFY(G.rbMigrateData->isChecked());
+        PickVisitors();
+        G.btnSelectTable->click();
+        QCOMPARE(Picks, 3);
+        QVERIFY(G.rbNewTable->isChecked());
+        QCOMPARE(G.xTableName->text(), QStringLiteral("Visitors"));
+        QCOMPARE(G.Grid->rowCount(), 4);
+        QVERIFY(G.btnUpdate->isEnabled() && G.btnImageArchive->isEnabled() && !G.btnNewTable->isEnabled());
+    }
     QList<int> Orders;
     for (const TDesignField &D : F.Design.Fields)
         Orders << D.DesignOrder;
@@ -374,27 +419,35 @@ void tst_MigrateForm::failedLoadingIsShown()
     Sql(QStringLiteral("update Table_List set TableSchema=null where Table_Name='Paints'"));
     // The server's description cannot be written to Temp: the user is told
     // so, and the grid keeps what it showed instead of turning empty.
+    // The message names the table, in the interface's language, and not
+    // the program's own work folder.
     const QString Temp = TempPath().chopped(1);
-    QVERIFY(QDir().rename(Temp, Temp + QStringLiteral(".away")));
-    QFile Blocker(Temp);
-    QVERIFY(Blocker.open(QIODevice::WriteOnly));
-    Blocker.close();
-    Rec.Clear();
-    // As the Select Table button runs it: a refusal ends the command.
-    QString Raised;
-    try {
-        F.LoadTable(QStringLiteral("Paints"), QString());
-    } catch (const EAbort &) {
-    } catch (const Exception &E) {
-        Raised = E.Message();
+    for (const bool Rtl : {false, true}) {
+        QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        QVERIFY(QDir().rename(Temp, Temp + QStringLiteral(".away")));
+        QFile Blocker(Temp);
+        QVERIFY(Blocker.open(QIODevice::WriteOnly));
+        Blocker.close();
+        Rec.Clear();
+        // As the Select Table button runs it: a refusal ends the command.
+        QString Raised;
+        try {
+            F.LoadTable(QStringLiteral("Paints"), QString());
+        } catch (const EAbort &) {
+        } catch (const Exception &E) {
+            Raised = E.Message();
+        }
+        QFile::remove(Temp);
+        QVERIFY(QDir().rename(Temp + QStringLiteral(".away"), Temp));
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        QCOMPARE(Raised, QString());
+        QCOMPARE(Rec.Count(), 1);
+        const QString Start = Rtl ? QStringLiteral("تعذر حفظ وصف الجدول Paints: ")
+                                  : QStringLiteral("The description of table Paints could not be saved: ");
+        QVERIFY2(Rec.LastText().startsWith(Start) && !Rec.LastText().contains(FHome.path()), qPrintable(Rec.LastText()));
+        QCOMPARE(F.Grid->rowCount(), 1);
+        QCOMPARE(F.Grid->item(0, 0)->text(), QStringLiteral("Colour"));
     }
-    QFile::remove(Temp);
-    QVERIFY(QDir().rename(Temp + QStringLiteral(".away"), Temp));
-    QCOMPARE(Raised, QString());
-    QCOMPARE(Rec.Count(), 1);
-    QVERIFY2(Rec.LastText().startsWith(QStringLiteral("Cannot write")) && Rec.LastText().contains(Temp), qPrintable(Rec.LastText()));
-    QCOMPARE(F.Grid->rowCount(), 1);
-    QCOMPARE(F.Grid->item(0, 0)->text(), QStringLiteral("Colour"));
     // With Temp back the same table loads from the server's description.
     Rec.Clear();
     F.LoadTable(QStringLiteral("Paints"), QString());
@@ -826,6 +879,30 @@ void tst_MigrateForm::showMigrateDbTellsHowItClosed()
         });
         Closer.start(20);
         QCOMPARE(ShowMigrateDb(), Ok);
+    }
+}
+
+void tst_MigrateForm::sourceDialogsSpeakTheInterfacesLanguage()
+{
+    for (const bool Rtl : {false, true}) {
+        QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        TMigrateDb F;
+        QStringList Filters;
+        for (QPushButton *B : {F.btnExcel, F.btnOpenDB}) {
+            WhenModal<QFileDialog>([&Filters](QFileDialog *D) {
+                Filters << D->nameFilters();
+                D->reject();
+            });
+            B->click();
+        }
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        const QStringList Expected = Rtl ? QStringList{QStringLiteral("ملفات اكسل (*.xls *.xlsx)"),
+                                                       QStringLiteral("قواعد البيانات (*.db *.sqlite *.sqlite3 *.mdb *.accdb)"),
+                                                       QStringLiteral("كل الملفات (*)")}
+                                         : QStringList{QStringLiteral("Excel files (*.xls *.xlsx)"),
+                                                       QStringLiteral("Databases (*.db *.sqlite *.sqlite3 *.mdb *.accdb)"),
+                                                       QStringLiteral("All files (*)")};
+        QCOMPARE(Filters, Expected);
     }
 }
 

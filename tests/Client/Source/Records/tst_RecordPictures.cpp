@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -124,6 +125,7 @@ private slots:
     void filesThatAreNoPicturesAreRefused();
     void cacheFetchesARemovedFileAgain();
     void failedPostTakesTheUploadBack();
+    void aFractionInANumberFieldTakesAPicture();
     void refusedSaveKeepsThePickedPicture_data();
     void refusedSaveKeepsThePickedPicture();
     void scannerButtonStoresThePageOnScreen();
@@ -616,6 +618,38 @@ void tst_RecordPictures::doubleClickEditsAndStoresThePicture()
     const QImage Turned = QImage(Start).transformed(QTransform().rotate(90));
     QCOMPARE(Stored.size(), QSize(48, 64));
     QCOMPARE(MeanDifference(Stored, Turned), 0.0);
+}
+
+// A fraction in a whole-number column (left by an older change of the
+// table's types) comes as stored, so the save of a picked picture finds its
+// record.
+void tst_RecordPictures::aFractionInANumberFieldTakesAPicture()
+{
+    QVERIFY(Open());
+    const int No = NewRecord(QStringLiteral("legacy"));
+    QVERIFY(No > 0);
+    QProcess Db;
+    Db.start(QStringLiteral("sqlite3"), {S.Server->DataDir() + QStringLiteral("/halvero.db"),
+                                         QStringLiteral("update Pics set Print_count=2.5 where AutoNo=%1").arg(No)});
+    QVERIFY(Db.waitForFinished(10000) && Db.exitCode() == 0);
+    CloseTableForm(F);
+    QVERIFY(Open());
+    for (int I = 0; I < F->cbFieldName2->count(); ++I)
+        if (F->cbFieldName2->item(I)->text() == QLatin1String("Name"))
+            F->cbFieldName2->setCurrentRow(I);
+    F->cmbOperator->setCurrentIndex(TRecordSearch::Operators().indexOf(QStringLiteral("=")));
+    F->xSearchField->setText(QStringLiteral("legacy"));
+    F->btn3Click();
+    QCOMPARE(F->dbTable->RecordCount(), 1);
+    QCOMPARE(Fld(QStringLiteral("Print_count"))->AsString(), QStringLiteral("2.5"));
+    const int Docs = ArchiveFiles();
+    FBoxes->Clear();
+    Browse(QStringLiteral("PImage"), MakePicture(QStringLiteral("legacy.png"), Qt::green));
+    QCOMPARE(FBoxes->Count(), 0);
+    QCOMPARE(ArchiveFiles(), Docs + 1);
+    const QString Ref = Fld(QStringLiteral("PImage"))->AsString();
+    QVERIFY(Archived(Ref));
+    QCOMPARE(MethodAdminClient->DLookup(Table, QStringLiteral("PImage"), QStringLiteral("AutoNo=%1").arg(No)), Ref);
 }
 
 QTEST_MAIN(tst_RecordPictures)

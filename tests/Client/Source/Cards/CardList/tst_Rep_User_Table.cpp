@@ -41,7 +41,7 @@ private slots:
     void filterControlsSitInTheGrid_data();
     void filterControlsSitInTheGrid();
     void editsTakeOnlyTheirKeysAndDatesShowTheOtherCalendar();
-    void listFieldOffersItsProgramList();
+    void listFieldOffersItsValueList();
     void printsTheFilteredListOnTheDocumentPrinter();
     void layoutIsMadeAgainOnlyForAChangedStatement();
     void badInputShowsAMessageAndPrintsNothing_data();
@@ -217,29 +217,40 @@ void tst_Rep_User_Table::editsTakeOnlyTheirKeysAndDatesShowTheOtherCalendar()
     QCOMPARE(Other->text(), QString());
 }
 
-void tst_Rep_User_Table::listFieldOffersItsProgramList()
+void tst_Rep_User_Table::listFieldOffersItsValueList()
 {
-    // A stored field list whose list field draws on program list 2.
+    // Value list 2, whose number a program list has too.
+    TClientDataSet L;
+    OpenProviderDataSet(&L, "CityValues", "Select * from ValueListsD where 1=2", QString(), true);
+    for (const QString &V : {QStringLiteral("القاهرة"), QStringLiteral("الإسكندرية")}) {
+        L.Append();
+        L.FieldByName("List_id")->SetAsInteger(2);
+        L.FieldByName("Row_ID")->SetAsInteger(L.RecordCount());
+        L.FieldByName("Row_data")->SetAsString(V);
+        L.Post();
+    }
+    QVERIFY2(ApplyProviderUpdates(&L, "CityValues", false), qPrintable(MethodAdminClient->ErrorMessage()));
+    // A stored field list whose list field draws on value list 2.
     const QString Schema = FS.Tmp.filePath("list.Xml");
     QFile F(Schema);
     QVERIFY(F.open(QIODevice::WriteOnly));
     F.write("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
             "<FIELD attrname=\"Field_id\" fieldtype=\"i4\"/><FIELD attrname=\"Data_type\" fieldtype=\"i2\"/>"
             "<FIELD attrname=\"Field_name\" fieldtype=\"string.uni\" WIDTH=\"64\"/><FIELD attrname=\"List_ID\" fieldtype=\"i2\"/>"
-            "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW Field_id=\"1\" Data_type=\"8\" Field_name=\"Religion\" List_ID=\"2\"/>"
+            "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW Field_id=\"1\" Data_type=\"8\" Field_name=\"City\" List_ID=\"2\"/>"
             "</ROWDATA></DATAPACKET>");
     F.close();
     auto W = Window(false, Schema);
-    auto *Combo = W->ScrollArea->findChild<QComboBox *>("Religion_Memo");
+    auto *Combo = W->ScrollArea->findChild<QComboBox *>("City_Memo");
     QVERIFY(Combo);
     QStringList Items;
     for (int I = 0; I < Combo->count(); ++I)
         Items << Combo->itemText(I);
     // The empty first item is "no filter".
-    QCOMPARE(Items, (QStringList{QString(), QStringLiteral("مسلم"), QStringLiteral("غير مسلم")}));
+    QCOMPARE(Items, (QStringList{QString(), QStringLiteral("القاهرة"), QStringLiteral("الإسكندرية")}));
     QVERIFY(W->BuildRequest().Filter.isEmpty());
-    Combo->setCurrentIndex(1);
-    QCOMPARE(W->BuildRequest().Filter, (QJsonObject{{"Religion", QStringLiteral("مسلم")}}));
+    Combo->setCurrentIndex(2);
+    QCOMPARE(W->BuildRequest().Filter, (QJsonObject{{"City", QStringLiteral("الإسكندرية")}}));
 }
 
 void tst_Rep_User_Table::printsTheFilteredListOnTheDocumentPrinter()

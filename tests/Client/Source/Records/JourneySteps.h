@@ -1,0 +1,140 @@
+#pragma once
+// What the records journeys share: finding and driving the windows of the
+// real program as a user does, and reading the server's rows to compare.
+#include "Client/Source/Core/ClientMainForm.h"
+#include "Client/Source/Records/General_Table_Form.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Support/Program/ProgramScript.h"
+#include "Support/RawClient.h"
+#include "Support/ServerFixture.h"
+#include "Support/TypeText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableWidget>
+#include <QtTest>
+
+// The modal window of that object name when it is up.
+inline QWidget *Modal(const char *Name)
+{
+    QWidget *W = QApplication::activeModalWidget();
+    return W && W->isVisible() && W->objectName() == QLatin1String(Name) ? W : nullptr;
+}
+
+template <class T> T *Child(QWidget *Parent, const QString &Name)
+{
+    T *W = Parent ? Parent->findChild<T *>(Name) : nullptr;
+    if (!W)
+        TProgramScript::Abort(QStringLiteral("no control ") + Name);
+    return W;
+}
+
+inline void Click(QWidget *W)
+{
+    W->window()->activateWindow();
+    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
+}
+
+// Clicks into an edit, selects what it holds and types Text over it.
+inline void TypeInto(QWidget *W, const QString &Text)
+{
+    Click(W);
+    W->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(W, Qt::Key_Delete);
+    TypeText(W, Text);
+}
+
+// The open data-entry window, when no modal window stands in front of it.
+inline TGeneralTableForm *EntryForm(TProgramScript &S)
+{
+    if (QApplication::activeModalWidget())
+        return nullptr;
+    for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
+        if (auto *F = qobject_cast<TGeneralTableForm *>(W->widget()); F && F->isVisible() && F->dbTable->Active())
+            return F;
+    return nullptr;
+}
+
+// Picks Table in the table picker that the step before opened.
+inline void PickTable(TProgramScript &S, const QString &Table)
+{
+    S.Then(
+        QStringLiteral("pick the table"), [] { return Modal("TableSearch") != nullptr; },
+        [Table] {
+            QWidget *D = Modal("TableSearch");
+            TypeInto(Child<QLineEdit>(D, QStringLiteral("txttable")), Table);
+            QTest::qWait(100);
+            Click(Child<QWidget>(D, QStringLiteral("btnOk")));
+        });
+}
+
+// Opens "General Data Entry" on Table through the picker.
+inline void OpenEntry(TProgramScript &S, const QString &Table)
+{
+    S.Do(QStringLiteral("choose General Data Entry"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
+    PickTable(S, Table);
+    S.Then(QStringLiteral("the entry window shows"), [&S] { return EntryForm(S) != nullptr; }, [&S] { S.Settle(200); });
+}
+
+// The editor open in a cell of Grid (the run ends when none is).
+inline QLineEdit *GridEditor(QTableWidget *Grid)
+{
+    QLineEdit *Editor = nullptr;
+    for (QLineEdit *E : Grid->viewport()->findChildren<QLineEdit *>())
+        if (E->isVisible())
+            Editor = E;
+    if (!Editor)
+        TProgramScript::Abort(QStringLiteral("the cell does not open for typing"));
+    return Editor;
+}
+
+// Chooses Field in a search or update field list with the mouse.
+inline void ChooseField(QListWidget *L, const QString &Field)
+{
+    QListWidgetItem *Item = L->findItems(Field, Qt::MatchExactly).value(0);
+    if (!Item)
+        TProgramScript::Abort(QStringLiteral("no field ") + Field);
+    L->scrollToItem(Item);
+    QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(Item).center());
+}
+
+// Rows of a statement on the server, each a map of column to value.
+inline QList<QVariantMap> ServerRows(TRawClient &C, const QString &Sql)
+{
+    const QString P = QStringLiteral("JourneyCheck");
+    C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(P), UrlLetterEnc(Sql), QString()});
+    const QJsonObject R = C.Call(QStringLiteral("Provider.GetRecords"), {P, QJsonObject()});
+    const QJsonObject Packet = R.value(QLatin1String("result")).toObject();
+    QStringList Names;
+    for (const QJsonValue &F : Packet.value(QLatin1String("fields")).toArray())
+        Names << F.toObject().value(QLatin1String("name")).toString();
+    QList<QVariantMap> Rows;
+    for (const QJsonValue &Row : Packet.value(QLatin1String("rows")).toArray()) {
+        QVariantMap M;
+        const QJsonArray A = Row.toArray();
+        for (int I = 0; I < A.size() && I < Names.size(); ++I)
+            M.insert(Names[I], A[I].toVariant());
+        Rows << M;
+    }
+    if (R.contains(QLatin1String("error")))
+        qWarning() << Sql << R.value(QLatin1String("error")).toString();
+    return Rows;
+}
+
+// A fresh server and the administrator's raw connection to it, for setting
+// a journey up and checking what it left.
+struct TJourneyServer {
+    THalveroServerProcess Server;
+    TRawClient Admin;
+    bool Start()
+    {
+        return Server.Started() && Admin.Connect(Server.TcpPort()) &&
+               Admin.Login(QStringLiteral("admin"), Server.AdminPassword());
+    }
+};

@@ -1,0 +1,410 @@
+// List fields of a user's table, through the real program against a real
+// halvero-server, in English and in Arabic: the table is picked in "Tables"
+// with "Select Table", one List field is given the value list "الدرجات", a
+// field is added and the table updated; "General Data Entry" then offers
+// each List field the values of its own value list (not a program list of
+// the same number), a record is typed with them, saved and shown again, and
+// the search and bulk update boxes offer and hold to the same values.
+// A second walk changes the types and sizes of fields that hold values: what
+// the new type cannot hold is refused with the values named, what it would
+// alter is converted only when the user agrees, and the records stay
+// saveable.
+#include "Client/Source/Core/ClientMainForm.h"
+#include "Client/Source/Records/General_Table_Form.h"
+#include "Client/Source/Records/MigrateForm.h"
+#include "Client/Source/Records/TableDesign.h"
+#include "Library/K11/K11_Buttons.h"
+#include "Library/K11/K11_dbControls.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/DataPacket.h"
+#include "JourneySteps.h"
+#include "ModalSteps.h"
+#include "Support/Program/ProgramScript.h"
+#include "Support/RawClient.h"
+#include "Support/ServerFixture.h"
+#include "Support/TypeText.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+const QString TableName = QStringLiteral("Pupils");
+const QStringList Grades = {QStringLiteral("ممتاز"), QStringLiteral("جيد جدا"), QStringLiteral("مقبول")};
+const QStringList Cities = {QStringLiteral("القاهرة"), QStringLiteral("الإسكندرية")};
+
+QStringList Items(QComboBox *C)
+{
+    QStringList L;
+    for (int I = 0; I < C->count(); ++I)
+        L << C->itemText(I);
+    return L;
+}
+
+QStringList Offered(QLineEdit *E)
+{
+    auto *M = E->completer() ? qobject_cast<QStringListModel *>(E->completer()->model()) : nullptr;
+    return M ? M->stringList() : QStringList();
+}
+
+// Logs in, opens "Tables" and picks Table with "Select Table".
+void LogInAndSelectTable(TProgramScript &S, const QString &Table)
+{
+    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+    S.WaitReady();
+    S.Do(QStringLiteral("choose Tables"), [&S] { S.Main()->mNewTable->trigger(); });
+    S.Then(
+        QStringLiteral("Select Table"), [] { return Modal("MigrateDb") != nullptr; },
+        [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnSelectTable); });
+    PickTable(S, Table);
+}
+
+void Journey(TProgramScript &S)
+{
+    // ---- the table picked in "Tables": Grade gets its list, Note is added
+    LogInAndSelectTable(S, TableName);
+    S.ThenFinish(
+        QStringLiteral("change the table"),
+        [] {
+            auto *D = qobject_cast<TMigrateDb *>(Modal("MigrateDb"));
+            return D && D->Grid->rowCount() > 0;
+        },
+        [] {
+            auto *D = qobject_cast<TMigrateDb *>(Modal("MigrateDb"));
+            TProgramScript::Report(QStringLiteral("BUTTONS update=%1 create=%2 archive=%3")
+                                       .arg(D->btnUpdate->isEnabled())
+                                       .arg(D->btnNewTable->isEnabled())
+                                       .arg(D->btnImageArchive->isEnabled()));
+            int Grade = -1;
+            for (int R = 0; R < D->Grid->rowCount(); ++R)
+                if (D->Grid->item(R, 0)->text() == QLatin1String("Grade"))
+                    Grade = R;
+            if (Grade < 0)
+                TProgramScript::Abort(QStringLiteral("no Grade row"));
+            auto *List = qobject_cast<QComboBox *>(D->Grid->cellWidget(Grade, 7));
+            const int At = List->findText(QStringLiteral("الدرجات"));
+            if (At < 0)
+                TProgramScript::Abort(QStringLiteral("the list is not offered: ") + Items(List).join(u'|'));
+            List->setCurrentIndex(At);
+            emit List->activated(At);
+            Click(D->btnAddField);
+            QLineEdit *Editor = GridEditor(D->Grid);
+            TypeText(Editor, QStringLiteral("Note"));
+            QTest::keyClick(Editor, Qt::Key_Return);
+            QTest::qWait(50);
+            Click(D->btnUpdate);
+        });
+    S.Then(
+        QStringLiteral("close the designer"), [] { return Modal("MigrateDb") != nullptr; },
+        [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
+
+    // ---- a record typed with the lists' values
+    OpenEntry(S, TableName);
+    S.ThenFinish(QStringLiteral("type a record"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        TGeneralTableForm *F = EntryForm(S);
+        Click(F->btnAdd);
+        auto *Grade = Child<QComboBox>(F, QStringLiteral("Grade_FixedList"));
+        auto *City = Child<QComboBox>(F, QStringLiteral("City_FixedList"));
+        TProgramScript::Report(QStringLiteral("ITEMS Grade ") + Items(Grade).join(u'|'));
+        TProgramScript::Report(QStringLiteral("ITEMS City ") + Items(City).join(u'|'));
+        TypeInto(Child<QWidget>(F, QStringLiteral("Name_Memo")), QStringLiteral("Laila"));
+        for (const auto &[Box, Value] : {std::pair{Grade, Grades[1]}, std::pair{City, Cities[1]}}) {
+            TypeInto(Box->isEditable() ? static_cast<QWidget *>(Box->lineEdit()) : Box, Value);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        S.Answers = {};
+        Click(F->btnSave);
+        if (F->dbTable->State() != dsBrowse)
+            TProgramScript::Fail(QStringLiteral("the record is not saved"));
+    });
+    S.ThenFinish(QStringLiteral("close the entry window"), [&S] { return EntryForm(S) != nullptr; },
+                 [&S] { Click(EntryForm(S)->btnClose); });
+    OpenEntry(S, TableName);
+    // Opened again, the window holds no records until a search finds them:
+    // here by the city, typed as the list offers it.
+    S.ThenFinish(QStringLiteral("found again"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        TGeneralTableForm *F = EntryForm(S);
+        Click(F->btnSearch);
+        ChooseField(F->cbFieldName2, QStringLiteral("City"));
+        TProgramScript::Report(QStringLiteral("SEARCH OFFERS ") + Offered(F->xSearchField).join(u'|'));
+        F->cmbOperator->setCurrentIndex(TRecordSearch::Operators().indexOf(QStringLiteral("=")));
+        TypeInto(F->xSearchField, Cities[1]);
+        S.Answers = {};
+        QTest::keyClick(F->xSearchField, Qt::Key_Return);
+        S.Settle(100);
+        TProgramScript::Report(QStringLiteral("SHOWN %1 ").arg(F->dbTable->RecordCount()) +
+                               Child<QComboBox>(F, QStringLiteral("Grade_FixedList"))->currentText() + u'|' +
+                               Child<QComboBox>(F, QStringLiteral("City_FixedList"))->currentText());
+    });
+    // ---- bulk update: a value off the list is refused, one of it taken
+    S.ThenFinish(QStringLiteral("bulk update"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        TGeneralTableForm *F = EntryForm(S);
+        Click(F->btnEdit);
+        Click(F->cbCheckAll);
+        ChooseField(F->cbFieldName3, QStringLiteral("Grade"));
+        TProgramScript::Report(QStringLiteral("UPDATE OFFERS ") + Offered(F->xEdit).join(u'|'));
+        TypeInto(F->xEdit, QStringLiteral("ضعيف"));
+        S.Answers = {};
+        Click(F->btnUpdate);
+        TypeInto(F->xEdit, Grades[2]);
+        Click(F->btnUpdate);
+        Click(F->btn7);
+    });
+    S.ThenFinish(QStringLiteral("exit"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        Click(EntryForm(S)->btnClose);
+        S.Answers = {true};
+        S.Main()->mEndProgram->trigger();
+    });
+    S.ExpectEnd(10000);
+}
+
+// The field row Name of the designer's grid.
+int DesignRow(TMigrateDb *D, const QString &Name)
+{
+    for (int R = 0; R < D->Grid->rowCount(); ++R)
+        if (D->Grid->item(R, 0)->text() == Name)
+            return R;
+    TProgramScript::Abort(QStringLiteral("no row ") + Name);
+}
+
+void ChooseType(TMigrateDb *D, const QString &Field, int Code)
+{
+    auto *Type = Child<QComboBox>(D->Grid, QStringLiteral("cbType%1").arg(DesignRow(D, Field)));
+    const int I = Type->findData(Code);
+    Type->setCurrentIndex(I);
+    emit Type->activated(I);
+}
+
+void TypeSize(TMigrateDb *D, const QString &Field, const QString &Size)
+{
+    const int R = DesignRow(D, Field);
+    D->Grid->setCurrentCell(R, 2);
+    D->Grid->editItem(D->Grid->item(R, 2));
+    QLineEdit *Editor = GridEditor(D->Grid);
+    QTest::keyClick(Editor, Qt::Key_A, Qt::ControlModifier);
+    TypeText(Editor, Size);
+    QTest::keyClick(Editor, Qt::Key_Return);
+    QTest::qWait(50);
+}
+
+void ChangeTypes(TProgramScript &S)
+{
+    LogInAndSelectTable(S, QStringLiteral("Payroll"));
+    S.ThenFinish(
+        QStringLiteral("change the types"),
+        [] {
+            auto *D = qobject_cast<TMigrateDb *>(Modal("MigrateDb"));
+            return D && D->Grid->rowCount() > 0;
+        },
+        [&S] {
+            auto *D = qobject_cast<TMigrateDb *>(Modal("MigrateDb"));
+            // Letters cannot become numbers: refused, whatever is answered.
+            ChooseType(D, QStringLiteral("Code"), 1);
+            S.Answers = {true};
+            Click(D->btnUpdate);
+            ChooseType(D, QStringLiteral("Code"), 0);
+            TypeSize(D, QStringLiteral("Code"), QStringLiteral("20"));
+            // Fractions and a long name: kept when the user says No ...
+            ChooseType(D, QStringLiteral("Salary"), 1);
+            TypeSize(D, QStringLiteral("Name"), QStringLiteral("10"));
+            S.Answers = {false};
+            Click(D->btnUpdate);
+            // ... converted when the user says Yes.
+            S.Answers = {true};
+            Click(D->btnUpdate);
+        });
+    S.Then(
+        QStringLiteral("close the designer"), [] { return Modal("MigrateDb") != nullptr; },
+        [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
+    OpenEntry(S, QStringLiteral("Payroll"));
+    S.ThenFinish(QStringLiteral("change a record"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        TGeneralTableForm *F = EntryForm(S);
+        Click(F->btnSearch);
+        ChooseField(F->cbFieldName2, QStringLiteral("Code"));
+        TypeInto(F->xSearchField, QStringLiteral("A1"));
+        S.Answers = {};
+        QTest::keyClick(F->xSearchField, Qt::Key_Return);
+        S.Settle(100);
+        TProgramScript::Report(QStringLiteral("SHOWN ") + Child<QLineEdit>(F, QStringLiteral("Salary_text"))->text() + u'|' +
+                               Child<QWidget>(F, QStringLiteral("Name_Memo"))->property("plainText").toString());
+        Click(F->btnEdit);
+        TypeInto(Child<QWidget>(F, QStringLiteral("Code_Memo")), QStringLiteral("B2"));
+        Click(F->btnSave);
+        TProgramScript::Report(QStringLiteral("STATE %1").arg(F->dbTable->State()));
+    });
+    S.ThenFinish(QStringLiteral("exit"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        Click(EntryForm(S)->btnClose);
+        S.Answers = {true};
+        S.Main()->mEndProgram->trigger();
+    });
+    S.ExpectEnd(10000);
+}
+
+const QHash<QString, TScenario> Scenarios = {{QStringLiteral("listFields"), Journey}, {QStringLiteral("changeTypes"), ChangeTypes}};
+
+QJsonObject Apply(TRawClient &C, const QString &Sql, const QJsonArray &Inserts)
+{
+    const QString P = QStringLiteral("JourneySetup");
+    C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(P), UrlLetterEnc(Sql), QString()});
+    QJsonArray Rows;
+    for (const QJsonValue &V : Inserts)
+        Rows.append(QJsonObject{{QStringLiteral("op"), QStringLiteral("insert")}, {QStringLiteral("new"), V}});
+    return C.Call(QStringLiteral("Provider.ApplyUpdates"), {P, QJsonObject{{QStringLiteral("rows"), Rows}}});
+}
+
+struct TNewField {
+    const char *Name;
+    int Type, Size, List;
+};
+
+// Creates Table on the server with Fields, as the designer sends them.
+bool CreateTable(TRawClient &C, const QString &Table, const QList<TNewField> &Fields)
+{
+    TTableDesign D;
+    for (const TNewField &N : Fields) {
+        TDesignField &F = D.Fields[D.AddRow()];
+        F.Name = QLatin1String(N.Name);
+        F.DataType = N.Type;
+        F.Size = N.Size;
+        F.IsList = N.Type == 8;
+        F.ListId = N.List;
+    }
+    D.AddSystemRows();
+    const QJsonObject Made = C.Call(QStringLiteral("TMethodAdmin.CreateTableSchema"),
+                                    {Table, QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(D.PacketBytes().toBase64())}},
+                                     QJsonValue::Null, 0});
+    if (Made.value(QLatin1String("result")) != QJsonValue(true))
+        qWarning() << Made;
+    return Made.value(QLatin1String("result")) == QJsonValue(true);
+}
+
+} // namespace
+
+class tst_JourneyListFields : public QObject {
+    Q_OBJECT
+private slots:
+    void journey_data();
+    void journey();
+    void typeChanges_data() { journey_data(); }
+    void typeChanges();
+};
+
+void tst_JourneyListFields::journey_data() { LanguageRows(); }
+
+void tst_JourneyListFields::journey()
+{
+    QFETCH(bool, Rtl);
+    TJourneyServer J;
+    QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
+    TRawClient &C = J.Admin;
+    // Value list 2 has the number of the program list of religions.
+    QCOMPARE(Apply(C, QStringLiteral("Select * from ValueLists where 1=2"),
+                   {QJsonObject{{"List_id", 1}, {"List_name", "الدرجات"}}, QJsonObject{{"List_id", 2}, {"List_name", "المدن"}}})
+                 .value(QLatin1String("result")),
+             QJsonValue(0));
+    QJsonArray Values;
+    for (int I = 0; I < Grades.size(); ++I)
+        Values.append(QJsonObject{{"List_id", 1}, {"Row_ID", I + 1}, {"Row_data", Grades[I]}});
+    for (int I = 0; I < Cities.size(); ++I)
+        Values.append(QJsonObject{{"List_id", 2}, {"Row_ID", I + 1}, {"Row_data", Cities[I]}});
+    QCOMPARE(Apply(C, QStringLiteral("Select * from ValueListsD where 1=2"), Values).value(QLatin1String("result")), QJsonValue(0));
+    // Grade is a List field without a list yet; City draws on list 2.
+    QVERIFY(CreateTable(C, TableName, {{"Name", 0, 50, 0}, {"Grade", 8, 50, 0}, {"City", 8, 50, 2}}));
+
+    TProgramLauncher L(J.Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Rtl ? QStringLiteral("1") : QStringLiteral("0"));
+    const TProgramResult R = L.Run(QStringLiteral("listFields"), 300000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+
+    // Update table stays open after Select Table; Create Table does not.
+    QCOMPARE(R.Starting(QStringLiteral("BUTTONS ")), QStringList{QStringLiteral("update=1 create=0 archive=1")});
+    // Each List field offers its own value list.
+    QCOMPARE(R.Starting(QStringLiteral("ITEMS ")), (QStringList{QStringLiteral("Grade ") + Grades.join(u'|'), QStringLiteral("City ") + Cities.join(u'|')}));
+    QVERIFY2(R.Starting(QStringLiteral("SHOWN ")) == QStringList{QStringLiteral("1 ") + Grades[1] + u'|' + Cities[1]}, qPrintable(R.Describe()));
+    QCOMPARE(R.Starting(QStringLiteral("SEARCH OFFERS ")), QStringList{Cities.join(u'|')});
+    QCOMPARE(R.Starting(QStringLiteral("UPDATE OFFERS ")), QStringList{Grades.join(u'|')});
+    const QStringList Boxes = R.Boxes();
+    QVERIFY2(Boxes.size() >= 3, qPrintable(Boxes.join(u'\n')));
+    QCOMPARE(Boxes.first(), (Rtl ? QStringLiteral("تمت العملية بنجاح") : QStringLiteral("Operation Completed Successfully")) + QStringLiteral(" -> OK"));
+    QVERIFY2(Boxes.at(1).contains(QStringLiteral("ضعيف")) && Boxes.at(1).contains(QStringLiteral("Grade")) &&
+                 Boxes.at(1).contains(Rtl ? QStringLiteral("ليست من قائمة") : QStringLiteral("is not a value of the list")),
+             qPrintable(Boxes.join(u'\n')));
+
+    // The server's row, and the stored field list naming list 1 for Grade.
+    const QList<QVariantMap> Rows = ServerRows(C, QStringLiteral("Select * from Pupils"));
+    QCOMPARE(Rows.size(), 1);
+    QCOMPARE(Rows[0].value(QStringLiteral("Name")).toString(), QStringLiteral("Laila"));
+    QCOMPARE(Rows[0].value(QStringLiteral("Grade")).toString(), Grades[2]);
+    QCOMPARE(Rows[0].value(QStringLiteral("City")).toString(), Cities[1]);
+    QVERIFY(Rows[0].contains(QStringLiteral("Note")));
+    const QString Stored = ServerRows(C, QStringLiteral("Select TableSchema from Table_List where Table_Name='Pupils'"))
+                               .value(0).value(QStringLiteral("TableSchema")).toString();
+    TTableDesign Back;
+    Back.LoadPacket(Stored.startsWith(u'<') ? Stored.toUtf8() : QByteArray::fromBase64(Stored.toLatin1()));
+    QStringList Lists;
+    for (const TDesignField &F : Back.Fields)
+        if (F.DataType == 8)
+            Lists << F.Name + u'=' + QString::number(F.ListId);
+    QCOMPARE(Lists, (QStringList{QStringLiteral("Grade=1"), QStringLiteral("City=2")}));
+}
+
+void tst_JourneyListFields::typeChanges()
+{
+    QFETCH(bool, Rtl);
+    TJourneyServer J;
+    QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
+    TRawClient &C = J.Admin;
+    // A migrated table: Salary a big number with fractions.
+    QVERIFY(CreateTable(C, QStringLiteral("Payroll"), {{"Name", 0, 50, 0}, {"Salary", 11, 250, 0}, {"Code", 0, 20, 0}}));
+    QCOMPARE(Apply(C, QStringLiteral("Select * from Payroll where 1=2"),
+                   {QJsonObject{{"AutoNo", 1}, {"Name", "Abdelrahman A"}, {"Salary", 5894.03}, {"Code", "A1"}},
+                    QJsonObject{{"AutoNo", 2}, {"Name", "Omar"}, {"Salary", 12}, {"Code", "x7"}}})
+                 .value(QLatin1String("result")),
+             QJsonValue(0));
+
+    TProgramLauncher L(J.Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Rtl ? QStringLiteral("1") : QStringLiteral("0"));
+    const TProgramResult R = L.Run(QStringLiteral("changeTypes"), 300000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    const QStringList Boxes = R.Boxes();
+    QVERIFY2(Boxes.size() == 5, qPrintable(Boxes.join(u'\n'))); // the last: leaving the program
+    const auto Has = [](const QString &Box, const QStringList &Parts) {
+        return std::all_of(Parts.begin(), Parts.end(), [&Box](const QString &P) { return Box.contains(P); });
+    };
+    // The refusal names the table, the field and its values.
+    QVERIFY2(Has(Boxes[0], {Rtl ? QStringLiteral("لم يتم تعديل الجدول Payroll") : QStringLiteral("Table Payroll was not changed"),
+                            QStringLiteral("Code: 2"), QStringLiteral("\"A1\""), QStringLiteral("\"x7\""), QStringLiteral("-> OK")}),
+             qPrintable(Boxes[0]));
+    // The question names what would change, asked twice: No, then Yes.
+    for (int I : {1, 2})
+        QVERIFY2(Has(Boxes[I], {Rtl ? QStringLiteral("يغير قيما مخزنة فى الجدول Payroll") : QStringLiteral("alters values stored in table Payroll"),
+                                QStringLiteral("Salary: 1"), QStringLiteral("\"5894.03\""), QStringLiteral("Name: 1"),
+                                QStringLiteral("\"Abdelrahman A\""), I == 1 ? QStringLiteral("-> No") : QStringLiteral("-> Yes")}),
+                 qPrintable(Boxes[I]));
+    QCOMPARE(Boxes[3], (Rtl ? QStringLiteral("تمت العملية بنجاح") : QStringLiteral("Operation Completed Successfully")) + QStringLiteral(" -> OK"));
+    // The record shows what it holds and takes a change.
+    QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("5894|Abdelrahma")});
+    QCOMPARE(R.Starting(QStringLiteral("STATE ")), QStringList{QStringLiteral("1")});
+    const QList<QVariantMap> Rows = ServerRows(C, QStringLiteral("Select AutoNo, Name, Salary, Code from Payroll order by AutoNo"));
+    QCOMPARE(Rows.size(), 2);
+    QCOMPARE(Rows[0].value(QStringLiteral("Name")).toString(), QStringLiteral("Abdelrahma"));
+    QCOMPARE(Rows[0].value(QStringLiteral("Salary")), QVariant(qlonglong(5894)));
+    QCOMPARE(Rows[0].value(QStringLiteral("Code")).toString(), QStringLiteral("B2"));
+    QCOMPARE(Rows[1].value(QStringLiteral("Salary")), QVariant(qlonglong(12)));
+}
+
+HV_PROGRAM_TEST_MAIN(tst_JourneyListFields, Scenarios)
+#include "tst_JourneyListFields.moc"
