@@ -298,6 +298,7 @@ void TCardDesignForm2::BuildForm()
     frxPreview1 = new TfrxPreview(this);
     frxPreview1->setObjectName(QStringLiteral("frxPreview1"));
     frxPreview1->setMinimumHeight(200);
+    frxPreview1->ZoomToWholePage();
     LeftCol->addWidget(frxPreview1, 1);
     auto *LeftBox = new QWidget(this);
     LeftBox->setLayout(LeftCol);
