@@ -51,7 +51,7 @@ bool CheckCameraSetup(const QString &Program, const QString &Folder, QString &Wh
 {
     const QFileInfo P(Program);
     if (Program.trimmed().isEmpty() || !P.isFile() || !P.isExecutable()) {
-        Why = BiText(QStringLiteral("برنامج الكاميرا غير موجود: ") + Program,
+        Why = BiText(QStringLiteral("برنامج الكاميرا غير موجود: ") + LtrIsolate(Program),
                      QStringLiteral("The camera program does not exist or cannot be run: ") + Program);
         return false;
     }
