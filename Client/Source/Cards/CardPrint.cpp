@@ -11,7 +11,6 @@
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_TextUtils.h"
 #include "Platform/Base/Crc32.h"
-#include "Platform/Base/Dialogs/FileDialogs.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Data/DataSet.h"
 #include "Platform/Data/Field.h"
@@ -30,9 +29,7 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTemporaryFile>
-#include <QAbstractButton>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <cstdio>
 #include <memory>
 
@@ -376,7 +373,8 @@ public:
         auto *P = new QPrinter(QPrinter::HighResolution);
         FDevice.reset(P);
         P->setFullPage(true);
-        P->setDocName(FOptions.TableName.isEmpty() ? QStringLiteral("Halvero cards") : FOptions.TableName);
+        const QString Name = FOptions.TableName.isEmpty() ? QStringLiteral("Halvero cards") : FOptions.TableName;
+        P->setDocName(Name);
         P->setCopyCount(1);
         P->setCollateCopies(false);
         P->setPageLayout(CardPageLayout(First));
@@ -392,7 +390,7 @@ public:
             const QStringList Names = ReportPrinterNames();
             if (FOptions.PrinterIndex >= 0 && FOptions.PrinterIndex < Names.size())
                 P->setPrinterName(Names[FOptions.PrinterIndex]);
-            if (!AskPrinter(*P, FOptions.TableName.isEmpty() ? QStringLiteral("Halvero cards") : FOptions.TableName)) {
+            if (!AskPrinter(*P, Name)) {
                 Cancelled = true;
                 FDevice.reset();
                 return false;
@@ -502,29 +500,7 @@ bool TCardOutput::AskPrinter(QPrinter &P, const QString &Name)
     Dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
     Dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
     Dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    // A PDF goes where the program's other PDF files go, named after the
-    // table and the day, and its folder is remembered as theirs is.
-    if (auto *File = Dlg.findChild<QLineEdit *>(QStringLiteral("filename"))) {
-        File->setText(QDir(StartFolder(fkDocument)).filePath(DatedFileName(Name, QStringLiteral("pdf"))));
-        if (auto *Browse = Dlg.findChild<QAbstractButton *>(QStringLiteral("fileBrowser"))) {
-            QObject::disconnect(Browse, &QAbstractButton::clicked, nullptr, nullptr);
-            QObject::connect(Browse, &QAbstractButton::clicked, &Dlg, [&Dlg, File] {
-                TFileAsk Ask(fkDocument, QStringLiteral("PDF (*.pdf)"), QString(), true);
-                Ask.ProposedName = QFileInfo(File->text()).fileName();
-                Ask.StartIn = QFileInfo(File->text()).absolutePath();
-                Ask.DefaultSuffix = QStringLiteral("pdf");
-                Ask.ObjectName = QStringLiteral("CardPdfDialog");
-                const QString Chosen = AskFileName(&Dlg, Ask);
-                if (!Chosen.isEmpty())
-                    File->setText(Chosen);
-            });
-        }
-    }
-    if (Dlg.exec() != QDialog::Accepted)
-        return false;
-    if (P.outputFormat() == QPrinter::PdfFormat)
-        RememberFolder(fkDocument, P.outputFileName());
-    return true;
+    return ExecPrintDialog(Dlg, P, Name);
 }
 
 } // namespace
@@ -546,6 +522,7 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
         return Result;
     }
     FitOldCardPages(Rep);
+    Rep.ExportName = O.TableName;  // the name a PDF from the preview is offered under
     TfrxDBDataset DS(QStringLiteral("dbTable"), &Records);
     DS.RangeBegin = TfrxDataSet::rbCurrent;
     DS.RangeEnd = TfrxDataSet::reCurrent;

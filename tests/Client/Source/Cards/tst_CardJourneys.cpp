@@ -355,6 +355,9 @@ void PreviewAndCancelReprint(TProgramScript &S)
         QStringLiteral("print from the preview"),
         [] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->inherits("TfrxPreviewForm"); },
         [] { PressPreviewButton("Print", "طباعة"); });
+    S.Then(
+        QStringLiteral("see the file the preview offers"), [] { return qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()); },
+        [] { ReportProposedPdf(); });
     PrintToPdf(S, Previewed);
     S.Then(
         QStringLiteral("close the preview"),
@@ -548,12 +551,12 @@ void tst_CardJourneys::designPrintAndList()
     QCOMPARE(ReportTest::PdfPageCount(Previewed), 2);
     QVERIFY2(ReportTest::PdfText(Previewed, 1).contains(Names[0]), qPrintable(ReportTest::PdfText(Previewed, 1)));
     // A PDF is first offered in the user's documents, named after the table
-    // and the day, then in the folder the last one went to.
+    // and the day, then in the folder the last one went to, from the
+    // preview's print dialog as from the card run's.
     const QString Dated = QStringLiteral("Staff %1.pdf").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     const QStringList Proposed = R.Starting(QStringLiteral("PROPOSED "));
-    QCOMPARE(Proposed.size(), 2);
-    QCOMPARE(Proposed[0], QFileInfo(R.Starting(QStringLiteral("CARDS ")).value(0)).absolutePath() + QStringLiteral("/Documents/") + Dated);
-    QCOMPARE(Proposed[1], QFileInfo(R.Starting(QStringLiteral("CARDS ")).value(0)).absolutePath() + u'/' + Dated);
+    const QString Folder = QFileInfo(R.Starting(QStringLiteral("CARDS ")).value(0)).absolutePath();
+    QCOMPARE(Proposed, (QStringList{Folder + QStringLiteral("/Documents/") + Dated, Folder + u'/' + Dated, Folder + u'/' + Dated}));
 
     // The cards: two records, front and back, the size the designer shows.
     QVERIFY2(QFile::exists(Cards), qPrintable(R.Describe()));
