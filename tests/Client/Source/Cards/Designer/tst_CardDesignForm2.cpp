@@ -31,6 +31,8 @@
 #include <QTableWidget>
 #include <QGuiApplication>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
@@ -342,6 +344,17 @@ void tst_CardDesignForm2::twoSidedCardWithEveryKindSavesLoadsAndPrints()
     Click(F->btnPreview);
     QCOMPARE(F->frxPreview1->PageCount(), 1);
     QVERIFY(F->frxReport->PreparedPage(0).Texts().contains("Ali"));
+    {
+        // The whole card, scaled to the preview, on the smallest designer
+        // too: nothing to scroll to.
+        F->resize(F->minimumSize());
+        QCoreApplication::processEvents();
+        auto *Scroll = F->frxPreview1->findChild<QScrollArea *>();
+        QVERIFY(!Scroll->horizontalScrollBar()->isVisible() && !Scroll->verticalScrollBar()->isVisible());
+        const double Scale = F->frxPreview1->Zoom() * F->frxPreview1->logicalDpiX() / 96.0;
+        QVERIFY(F->frxReport->PreparedPage(0).Width() * Scale <= Scroll->viewport()->width());
+        QVERIFY(F->frxReport->PreparedPage(0).Height() * Scale <= Scroll->viewport()->height());
+    }
     F->rbBack->setChecked(true);
     Click(F->btnPreview);
     QCOMPARE(F->frxPreview1->PageCount(), 1);
