@@ -56,7 +56,7 @@ bool CheckCameraSetup(const QString &Program, const QString &Folder, QString &Wh
         return false;
     }
     const auto Refuse = [&Why, &Folder](const QString &Ar, const QString &En) {
-        Why = BiText(Ar + ": " + Folder, En + ": " + Folder);
+        Why = BiText(Ar + ": " + LtrIsolate(Folder), En + ": " + Folder);
         return false;
     };
     if (Folder.trimmed().isEmpty())
