@@ -469,7 +469,11 @@ public:
             return false;
         if (FPart.isEmpty())
             return true;
-        // The finished document replaces the chosen file in one step.
+        // The finished document replaces the chosen file in one step, with
+        // the permissions a file written there in place would have had.
+        QFile::setPermissions(FPart, QFile::exists(FTarget) ? QFile::permissions(FTarget)
+                                                             : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
         if (::rename(QFile::encodeName(FPart).constData(), QFile::encodeName(FTarget).constData()) != 0)
             return false;
         FPart.clear();

@@ -265,12 +265,14 @@ void OpenStaff(TProgramScript &S)
         });
 }
 
-// What the server holds for the cards: log rows and each record's count.
+// What the server holds for the cards: card log rows (all, and Ali's) and
+// each record's count.
 void ReportServer(const char *Tag)
 {
-    TProgramScript::Report(QStringLiteral("%1 logged=%2 counts=%3,%4")
+    TProgramScript::Report(QStringLiteral("%1 logged=%2 ali=%3 counts=%4,%5")
                                .arg(QLatin1String(Tag))
                                .arg(MethodAdminClient->DCount(QStringLiteral("secLog"), QStringLiteral("Op_Table=64")))
+                               .arg(MethodAdminClient->DCount(QStringLiteral("secLog"), QStringLiteral("Op_Table=64 and Auto_No=1")))
                                .arg(MethodAdminClient->DLookup(QStringLiteral("Staff"), QStringLiteral("Print_count"), QStringLiteral("AutoNo=1")),
                                     MethodAdminClient->DLookup(QStringLiteral("Staff"), QStringLiteral("Print_count"), QStringLiteral("AutoNo=2"))));
 }
@@ -541,11 +543,11 @@ void tst_CardJourneys::designPrintAndList()
                                      QStringLiteral("Barcode Id back 30,70 220x60")}),
              qPrintable(Objects.join(u'\n')));
     QCOMPARE(R.Starting(QStringLiteral("SELECTED ")), QStringList{QStringLiteral("2")});
-    QCOMPARE(R.Starting(QStringLiteral("SERVER ")), QStringList{QStringLiteral("logged=2 counts=1,1")});
+    QCOMPARE(R.Starting(QStringLiteral("SERVER ")), QStringList{QStringLiteral("logged=2 ali=1 counts=1,1")});
     // Ali's card shown in the preview and printed from there: logged and
     // counted once. The cancelled reprint prints, counts and writes nothing.
-    QCOMPARE(R.Starting(QStringLiteral("PREVIEWSERVER ")), QStringList{QStringLiteral("logged=3 counts=2,1")});
-    QCOMPARE(R.Starting(QStringLiteral("CANCELSERVER ")), QStringList{QStringLiteral("logged=3 counts=2,1")});
+    QCOMPARE(R.Starting(QStringLiteral("PREVIEWSERVER ")), QStringList{QStringLiteral("logged=3 ali=2 counts=2,1")});
+    QCOMPARE(R.Starting(QStringLiteral("CANCELSERVER ")), QStringList{QStringLiteral("logged=3 ali=2 counts=2,1")});
     QCOMPARE(R.Starting(QStringLiteral("UNTOUCHED ")), QStringList{QStringLiteral("yes")});
     const QString Previewed = R.Starting(QStringLiteral("PREVIEWED ")).value(0);
     QCOMPARE(ReportTest::PdfPageCount(Previewed), 2);
