@@ -2,9 +2,12 @@
 // halvero-server, in English and in Arabic: a two-sided card (photo, name,
 // QR code; barcode on the back) designed in the card designer from its menu
 // entry, two records printed from the data-entry window through the print
-// dialog into a PDF file, and the card-print list printed to a PDF file. The
-// parent reads the PDFs back: names, codes, the photo and the page size, and
-// every value of the list whole.
+// dialog into a PDF file, one card printed from the preview, a reprint whose
+// password prompt is cancelled, and the card-print list printed to a PDF
+// file. The parent reads the PDFs back: names, codes, the photo and the page
+// size, and every value of the list whole; it checks the server's counts and
+// log rows after each print, the file the cancelled reprint left untouched,
+// and the PDF names the print dialogs offered.
 #include "Client/Source/Cards/Designer/AskForField.h"
 #include "Client/Source/Cards/Designer/Card_Design_Form_2.h"
 #include "Client/Source/Core/ClientMainForm.h"
@@ -344,7 +347,6 @@ void PreviewAndCancelReprint(TProgramScript &S)
                 QAbstractItemView *G = F->dbgrd1;
                 const int Col = G->model()->columnCount() > 1 ? 1 : 0;
                 QTest::mouseClick(G->viewport(), Qt::LeftButton, {}, G->visualRect(G->model()->index(0, Col)).center());
-                TProgramScript::Report(QStringLiteral("PREVIEW BOX %1").arg(F->cbPreview->Checked()));
                 QTest::mouseClick(F->btnPrint, Qt::LeftButton);
             });
         S.Then(
