@@ -18,6 +18,7 @@
 #include "Client/Source/Records/General_Table_Form.h"
 #include "Client/Source/Records/MigrateForm.h"
 #include "Client/Source/Records/Setup_list_Form.h"
+#include "Platform/Base/Dialogs/FileDialogs.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_BiStrings.h"
@@ -97,9 +98,11 @@ int RunProgram(int &argc, char **argv, const TProgramStarter &Starter)
     App.setApplicationDisplayName(AppTitle);
     App.setApplicationVersion(ClientVersion);
     // Qt's own texts (file dialogs, standard buttons) in the program's language.
-    QTranslator QtTexts;
-    if (Arabic && QtTexts.load(QLocale(QLocale::Arabic), QStringLiteral("qt"), QStringLiteral("_"),
-                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    auto Loaded = std::make_unique<QTranslator>();
+    const bool HaveTexts = Arabic && Loaded->load(QLocale(QLocale::Arabic), QStringLiteral("qt"), QStringLiteral("_"),
+                                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    TPathTextTranslator QtTexts(std::move(Loaded));
+    if (HaveTexts)
         App.installTranslator(&QtTexts);
     // Every window, dialogs and child windows included, shows it.
     App.setWindowIcon(ProgramIcon());
@@ -110,7 +113,7 @@ int RunProgram(int &argc, char **argv, const TProgramStarter &Starter)
     QLockFile Lock(AppPath() + QStringLiteral("halvero.lock"));
     Lock.setStaleLockTime(0);
     if (!Lock.tryLock(0) && Lock.error() == QLockFile::LockFailedError) {
-        ShowError(BiText(QStringLiteral("البرنامج يعمل بالفعل لهذا المستخدم (مجلد البيانات %1).").arg(AppPath()),
+        ShowError(BiText(QStringLiteral("البرنامج يعمل بالفعل لهذا المستخدم (مجلد البيانات %1).").arg(LtrIsolate(AppPath())),
                          QStringLiteral("Halvero is already running for this user (data folder %1).").arg(AppPath())));
         return 1;
     }

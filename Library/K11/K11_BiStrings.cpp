@@ -45,6 +45,12 @@ QString BiText(const QString &Arabic, const QString &English)
     return AppIsRightToLeft() ? Arabic : English;
 }
 
+QString LtrIsolate(const QString &Text)
+{
+    // English sentences read left to right already.
+    return Text.isEmpty() || !AppIsRightToLeft() ? Text : QChar(0x2066) + Text + QChar(0x2069);
+}
+
 void TkBiStrings::Add(qint32 Id, const QString &Arabic, const QString &English, int Mode)
 {
     const int At = IndexOfId(Id);

@@ -14,6 +14,10 @@ class QDataStream;
 
 // Arabic when the application reads right to left, else English.
 QString BiText(const QString &Arabic, const QString &English);
+// Text (a file path, a printer name) isolated left to right when the
+// interface is Arabic, so that inside an Arabic sentence its "/" and "."
+// keep their places.
+QString LtrIsolate(const QString &Text);
 
 struct TkBilingualItem {
     qint32 Id = 0;

@@ -14,6 +14,9 @@
 #include <memory>
 #include <vector>
 
+class QPrintDialog;
+class QPrinter;
+
 class TfrxPreview;
 class QPrinter;
 
@@ -56,6 +59,12 @@ struct TfrxPreparedPage {
     // Text of every memo on the page, in drawing order (tests and search).
     QStringList Texts() const;
 };
+
+// Runs Qt's print dialog for Printer. Printing to a PDF file offers
+// "<Base> <date>.pdf" in the folder the program's PDF files last went to (the
+// user's documents at first), its browse button is the program's own file
+// dialog, and the folder chosen is remembered. False when cancelled.
+bool ExecPrintDialog(QPrintDialog &Dialog, QPrinter &Printer, const QString &Base);
 
 struct TfrxPrintOptions {
     QString Printer;  // empty: the default printer

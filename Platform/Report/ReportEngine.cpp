@@ -394,12 +394,15 @@ double TEngine::PrepareObjects(const TfrxComponent *Parent, const QRectF &Rect, 
             Bottom = std::max(Bottom, Copy->Top + Copy->Height - Rect.top());
         Out.push_back(std::move(Copy));
     }
-    // Texts that stretch to the band's height reach down to its bottom, so a
+    // Texts and pictures that stretch to the band's height reach down to its bottom, so a
     // row whose one cell grew keeps its frame lines even.
     if (Stretch)
-        for (auto &O : Out)
-            if (auto *M = dynamic_cast<TfrxMemoView *>(O.get()); M && M->StretchMode == smMaxHeight)
-                M->Height = std::max(M->Height, Rect.top() + Bottom - M->Top);
+        for (auto &O : Out) {
+            auto *M = dynamic_cast<TfrxMemoView *>(O.get());
+            auto *P = dynamic_cast<TfrxPictureView *>(O.get());
+            if ((M && M->StretchMode == smMaxHeight) || (P && P->StretchMode == smMaxHeight))
+                O->Height = std::max(O->Height, Rect.top() + Bottom - O->Top);
+        }
     return Bottom;
 }
 

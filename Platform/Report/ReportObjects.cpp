@@ -477,6 +477,7 @@ void TfrxPictureView::VisitProps(TfrxPropVisitor &V)
     V.Bool("HightQuality", HightQuality);
     V.Bool("AutoSize", AutoSize);
     V.Str("FileLink", FileLink);
+    V.En("StretchMode", StretchMode, StretchModeInfo(), smDontStretch);
     V.Bytes("Picture.PropData", FPictureData);
     if (V.Reading() && !FPictureData.isEmpty() && FPicture.isNull()) {
         const QByteArray Data = FPictureData;

@@ -323,6 +323,9 @@ class TfrxPictureView : public TfrxView {
     bool HightQuality = false;
     bool AutoSize = false;
     QString FileLink;  // a file name or a [expression] giving one
+    // smMaxHeight: reaches down to the bottom of a band that grew, as a
+    // memo's cell does, so a list row's frame lines stay even.
+    TfrxStretchMode StretchMode = smDontStretch;
 
     // The stored picture. Bytes are kept as loaded, so a document is written
     // back byte for byte. A picture taken from a record is kept as its file

@@ -2,7 +2,12 @@
 // files and images.
 #include "Platform/Report/Report.h"
 #include "Platform/Report/ReportPreview.h"
+#include "Platform/Base/Dialogs/FileDialogs.h"
 
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -11,6 +16,31 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <cmath>
+
+bool ExecPrintDialog(QPrintDialog &Dialog, QPrinter &Printer, const QString &Base)
+{
+    if (auto *File = Dialog.findChild<QLineEdit *>(QStringLiteral("filename"))) {
+        File->setText(QDir(StartFolder(fkDocument)).filePath(DatedFileName(Base, QStringLiteral("pdf"))));
+        if (auto *Browse = Dialog.findChild<QAbstractButton *>(QStringLiteral("fileBrowser"))) {
+            QObject::disconnect(Browse, &QAbstractButton::clicked, nullptr, nullptr);
+            QObject::connect(Browse, &QAbstractButton::clicked, &Dialog, [&Dialog, File] {
+                TFileAsk Ask(fkDocument, QStringLiteral("PDF (*.pdf)"), QString(), true);
+                Ask.ProposedName = QFileInfo(File->text()).fileName();
+                Ask.StartIn = QFileInfo(File->text()).absolutePath();
+                Ask.DefaultSuffix = QStringLiteral("pdf");
+                Ask.ObjectName = QStringLiteral("PrintPdfDialog");
+                const QString Chosen = AskFileName(&Dialog, Ask);
+                if (!Chosen.isEmpty())
+                    File->setText(Chosen);
+            });
+        }
+    }
+    if (Dialog.exec() != QDialog::Accepted)
+        return false;
+    if (Printer.outputFormat() == QPrinter::PdfFormat)
+        RememberFolder(fkDocument, Printer.outputFileName());
+    return true;
+}
 
 namespace {
 
@@ -149,7 +179,10 @@ bool TfrxReport::Print()
         Printer.setFromTo(1, PreparedPageCount());
         QPrintDialog Dlg(&Printer);
         Dlg.setMinMax(1, PreparedPageCount());
-        if (Dlg.exec() != QDialog::Accepted)
+        const QString Base = !ExportName.isEmpty()   ? ExportName
+                             : !ReportName.isEmpty() ? ReportName
+                                                     : QFileInfo(FileName).completeBaseName();
+        if (!ExecPrintDialog(Dlg, Printer, Base))
             return false;
         if (Printer.printRange() == QPrinter::PageRange) {
             From = Printer.fromPage() - 1;

@@ -142,6 +142,7 @@ void TfrxPreview::RefreshPages()
 void TfrxPreview::SetZoom(double Zoom)
 {
     FFitMode = 0;
+    ShowScrollBars(true);
     FZoom = std::clamp(Zoom, 0.1, 8.0);
     UpdateGeometry();
     emit ZoomChanged(FZoom);
@@ -150,15 +151,26 @@ void TfrxPreview::SetZoom(double Zoom)
 void TfrxPreview::ZoomToPageWidth()
 {
     FFitMode = 1;
+    ShowScrollBars(true);
     UpdateGeometry();
     emit ZoomChanged(FZoom);
 }
 
 void TfrxPreview::ZoomToWholePage()
 {
+    // The page always fits: no scroll bar to take room from it or to start
+    // scrolled to one side.
     FFitMode = 2;
+    ShowScrollBars(false);
     UpdateGeometry();
     emit ZoomChanged(FZoom);
+}
+
+void TfrxPreview::ShowScrollBars(bool Show)
+{
+    const Qt::ScrollBarPolicy P = Show ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    FScroll->setHorizontalScrollBarPolicy(P);
+    FScroll->setVerticalScrollBarPolicy(P);
 }
 
 void TfrxPreview::SetBackgroundColor(const QColor &Color)

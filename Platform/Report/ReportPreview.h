@@ -37,6 +37,7 @@ public:
     double Zoom() const { return FZoom; }  // 1 = 100 %
     void SetZoom(double Zoom);
     void ZoomToPageWidth();
+    // Keeps the whole page in view at any size, its shape kept.
     void ZoomToWholePage();
 
     void SetBackgroundColor(const QColor &Color);
@@ -59,6 +60,7 @@ private:
     QScrollArea *FScroll = nullptr;
     TfrxPreviewPages *FPages = nullptr;
     void UpdateGeometry();
+    void ShowScrollBars(bool Show);
 };
 
 class TfrxPreviewForm : public QDialog {

@@ -28,6 +28,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <QFileInfo>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -41,6 +44,32 @@ QString NoPermissionText()
 {
     return BiText(QStringLiteral("ليس لديك الصلاحية لاداء هذه الوظيفة"),
                   QStringLiteral("You don't have permision to act this task"));
+}
+
+QString CancelledText()
+{
+    return BiText(QStringLiteral("تم إلغاء الطباعة"), QStringLiteral("The print was cancelled"));
+}
+
+QString RecordText(double AutoNo)
+{
+    return BiText(QStringLiteral("السجل %1"), QStringLiteral("Record %1")).arg(AutoNo);
+}
+
+QString FieldMissingText(const QString &Column)
+{
+    return BiText(QStringLiteral("الحقل '%1' غير موجود"), QStringLiteral("Field '%1' not found")).arg(Column);
+}
+
+QString NoPictureText(const QString &Record, const QString &Column)
+{
+    return BiText(QStringLiteral("السجل %1: الحقل %2 لا يحتوى على صورة"), QStringLiteral("record %1: %2 holds no picture"))
+        .arg(Record, Column);
+}
+
+QString UnfinishedJobText()
+{
+    return BiText(QStringLiteral("تعذر إتمام أمر الطباعة"), QStringLiteral("The print job could not be finished"));
 }
 
 void TraceLog(const QString &Text)
@@ -73,19 +102,23 @@ QString GetReportFile(TDataSet &Reports, bool UseDefault, QString *Error)
     const QString Name = Reports.FieldByName(QStringLiteral("Report_Name"))->AsString();
     const QByteArray Doc = Reports.FieldByName(QStringLiteral("Report"))->AsBytes();
     if (Doc.isEmpty())
-        return Fail(QStringLiteral("The card design \"%1\" is empty").arg(Name));
+        return Fail(BiText(QStringLiteral("تصميم الكارت \"%1\" فارغ"), QStringLiteral("The card design \"%1\" is empty")).arg(Name));
     const uint32_t Stored = uint32_t(Reports.FieldByName(QStringLiteral("Report_CRC"))->AsInteger());
     if (Crc32Of(Doc) != Stored)
-        return Fail(QStringLiteral("The card design \"%1\" is damaged: its document does not match its check sum").arg(Name));
+        return Fail(BiText(QStringLiteral("تصميم الكارت \"%1\" تالف: لا يطابق المجموع الاختبارى المحفوظ له"),
+                           QStringLiteral("The card design \"%1\" is damaged: its document does not match its check sum"))
+                        .arg(Name));
     if (!QDir().mkpath(ReportsPath()))
-        return Fail(QStringLiteral("The folder %1 cannot be created").arg(ReportsPath()));
+        return Fail(BiText(QStringLiteral("تعذر إنشاء المجلد %1"), QStringLiteral("The folder %1 cannot be created"))
+                        .arg(LtrIsolate(ReportsPath())));
     const QString Path = ReportsPath() + CardReportFileName(Reports.FieldByName(QStringLiteral("Table_id"))->AsInteger(),
                                                             Reports.FieldByName(QStringLiteral("Rep_ID"))->AsInteger());
     if (QFile::exists(Path) && FileCrc32(Path) == Stored)
         return Path;
     QSaveFile F(Path);
     if (!F.open(QIODevice::WriteOnly) || F.write(Doc) != Doc.size() || !F.commit())
-        return Fail(QStringLiteral("The card design cannot be written to %1: %2").arg(Path, F.errorString()));
+        return Fail(BiText(QStringLiteral("تعذر كتابة تصميم الكارت فى %1: %2"), QStringLiteral("The card design cannot be written to %1: %2"))
+                        .arg(LtrIsolate(Path), F.errorString()));
     return Path;
 }
 
@@ -106,18 +139,24 @@ bool CardColorFromName(const QString &Name, TColor &Color)
     return true;
 }
 
-TCardFiller::TCardFiller(TDataSet &Design, TDataSet &Records, const QString &TableName)
-    : FRecords(Records), FTableName(TableName)
+TCardDesignPictures DecodeCardDesignPictures(TDataSet &Design)
 {
-    // The design's own pictures, decoded once; the description names them.
     static const char *const Map[][2] = {{"logo", "Logo_Pict"},          {"footer_page1", "Footer_Page1"},
                                          {"footer_page2", "Footer_Page2"}, {"background1", "Background"},
                                          {"background2", "Background2"}};
+    TCardDesignPictures Pictures;
     for (const auto &M : Map) {
         TField *F = Design.FindField(QString::fromLatin1(M[1]));
         if (F && !F->IsNull())
-            FDesignPictures.insert(QString::fromLatin1(M[0]), DecodePicture(F->AsBytes()));
+            Pictures.insert(QString::fromLatin1(M[0]), DecodePicture(F->AsBytes()));
     }
+    return Pictures;
+}
+
+TCardFiller::TCardFiller(TDataSet &Design, TDataSet &Records, const QString &TableName, const TCardDesignPictures *Pictures)
+    : FRecords(Records), FTableName(TableName),
+      FDesignPictures(Pictures ? *Pictures : DecodeCardDesignPictures(Design))
+{
     FetchArchived = [this](const QString &Field, const QString &Reference) {
         QByteArray Data;
         if (!MethodAdminClient)
@@ -177,7 +216,7 @@ QString TCardFiller::FieldText(const QString &Column) const
 {
     TField *F = FRecords.FindField(Column);
     if (!F)
-        throw EReportError(QStringLiteral("Field '%1' not found").arg(Column));
+        throw EReportError(FieldMissingText(Column));
     return F->AsString();
 }
 
@@ -198,7 +237,7 @@ void TCardFiller::LaodRepImages(TfrxPictureView &View)
     }
     TField *F = FRecords.FindField(Desc);
     if (!F)
-        throw EReportError(QStringLiteral("Field '%1' not found").arg(Desc));
+        throw EReportError(FieldMissingText(Desc));
     const QString Record = FRecords.FindField(QStringLiteral("AutoNo")) ? FieldText(QStringLiteral("AutoNo")) : QString();
     if (F->IsBlob()) {
         const QByteArray Data = F->AsBytes();
@@ -207,7 +246,7 @@ void TCardFiller::LaodRepImages(TfrxPictureView &View)
             return;
         }
         if (!View.LoadPictureFromData(Data))  // the format is decided by the bytes
-            throw EReportError(QStringLiteral("record %1: %2 holds no picture").arg(Record, Desc));
+            throw EReportError(NoPictureText(Record, Desc));
         return;
     }
     if (F->Size() == 2048 || F->Size() == 254) {
@@ -227,7 +266,7 @@ void TCardFiller::LaodRepImages(TfrxPictureView &View)
             }
             Img = DecodePicture(Data);
             if (Img.isNull())
-                throw EReportError(QStringLiteral("record %1: %2 holds no picture").arg(Record, Desc));
+                throw EReportError(NoPictureText(Record, Desc));
             FArchived.insert(CacheKey, Img);
             FArchivedOrder << CacheKey;
             if (FArchivedOrder.size() > ArchivedCacheSize)
@@ -286,12 +325,28 @@ QPageLayout CardPageLayout(const TfrxPreparedPage &P)
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+// A fresh file beside Target that the run writes into; it takes Target's
+// place only once a card is in it, so a run that prints nothing leaves the
+// chosen file as it was.
+QString PartFileBeside(const QString &Target)
+{
+    QTemporaryFile T(QFileInfo(Target).absolutePath() + QStringLiteral("/.") + QFileInfo(Target).fileName() +
+                     QStringLiteral(".XXXXXX"));
+    T.setAutoRemove(false);
+    return T.open() ? T.fileName() : QString();
+}
+
 // The run's output. A PDF file named by the options, or one chosen in the
 // print dialog, holds every card of the run; a printer gets one job per card,
 // so each record's card is a job of its own in the printer's queue.
 class TCardOutput {
 public:
     explicit TCardOutput(const TCardPrintOptions &O) : FOptions(O) {}
+    ~TCardOutput()
+    {
+        if (!FPart.isEmpty())
+            QFile::remove(FPart);
+    }
     // Opens the output for the run on its first card (the print dialog is
     // shown when no printer is named); false with Error set when it cannot,
     // or with Cancelled set when the user cancelled the dialog.
@@ -300,7 +355,13 @@ public:
         if (FDevice)
             return true;
         if (!FOptions.PdfFile.isEmpty()) {
-            auto *W = new QPdfWriter(FOptions.PdfFile);
+            FTarget = FOptions.PdfFile;
+            FPart = PartFileBeside(FTarget);
+            if (FPart.isEmpty()) {
+                Error = FileErrorText();
+                return false;
+            }
+            auto *W = new QPdfWriter(FPart);
             W->setResolution(300);
             W->setCreator(QStringLiteral("Halvero"));
             W->setPageLayout(CardPageLayout(First));
@@ -312,7 +373,8 @@ public:
         auto *P = new QPrinter(QPrinter::HighResolution);
         FDevice.reset(P);
         P->setFullPage(true);
-        P->setDocName(QStringLiteral("Halvero cards"));
+        const QString Name = FOptions.TableName.isEmpty() ? QStringLiteral("Halvero cards") : FOptions.TableName;
+        P->setDocName(Name);
         P->setCopyCount(1);
         P->setCollateCopies(false);
         P->setPageLayout(CardPageLayout(First));
@@ -328,12 +390,7 @@ public:
             const QStringList Names = ReportPrinterNames();
             if (FOptions.PrinterIndex >= 0 && FOptions.PrinterIndex < Names.size())
                 P->setPrinterName(Names[FOptions.PrinterIndex]);
-            // Qt's print dialog: the system's printers and printing to a PDF file.
-            QPrintDialog Dlg(P, QApplication::activeWindow());
-            Dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
-            Dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
-            Dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-            if (Dlg.exec() != QDialog::Accepted) {
+            if (!AskPrinter(*P, Name)) {
                 Cancelled = true;
                 FDevice.reset();
                 return false;
@@ -343,10 +400,20 @@ public:
             P->setPrinterName(FOptions.PrinterName);
         }
         if (!P->isValid()) {
-            Error = QStringLiteral("The printer \"%1\" is not available").arg(FPrinterName);
+            Error = BiText(QStringLiteral("الطابعة \"%1\" غير متاحة"), QStringLiteral("The printer \"%1\" is not available"))
+                        .arg(LtrIsolate(FPrinterName));
             return false;
         }
         FOneDocument = P->outputFormat() == QPrinter::PdfFormat;
+        if (FOneDocument && !P->outputFileName().isEmpty()) {
+            FTarget = P->outputFileName();
+            FPart = PartFileBeside(FTarget);
+            if (FPart.isEmpty()) {
+                Error = FileErrorText();
+                return false;
+            }
+            P->setOutputFileName(FPart);
+        }
         FDpi = P->resolution();
         return true;
     }
@@ -358,8 +425,10 @@ public:
         auto *Paged = dynamic_cast<QPagedPaintDevice *>(FDevice.get());
         Paged->setPageLayout(CardPageLayout(First));
         if (!FPainter.begin(FDevice.get())) {
-            Error = FOptions.PdfFile.isEmpty() ? QStringLiteral("The printer \"%1\" cannot be opened").arg(FPrinterName)
-                                               : QStringLiteral("The file %1 cannot be written").arg(FOptions.PdfFile);
+            Error = FTarget.isEmpty()
+                        ? BiText(QStringLiteral("تعذر فتح الطابعة \"%1\""), QStringLiteral("The printer \"%1\" cannot be opened"))
+                              .arg(LtrIsolate(FPrinterName))
+                        : FileErrorText();
             return false;
         }
         FFirstPage = true;
@@ -373,7 +442,7 @@ public:
                 auto *Paged = dynamic_cast<QPagedPaintDevice *>(FDevice.get());
                 Paged->setPageLayout(CardPageLayout(P));
                 if (!Paged->newPage()) {
-                    Error = QStringLiteral("The printer refused a new page");
+                    Error = BiText(QStringLiteral("رفضت الطابعة صفحة جديدة"), QStringLiteral("The printer refused a new page"));
                     return false;
                 }
             }
@@ -384,17 +453,59 @@ public:
     }
     // Ends the card's job; into one document the job goes on.
     bool EndCard() { return FOneDocument || Finish(); }
-    bool Finish() { return !FPainter.isActive() || FPainter.end(); }
+    // Ends the job. A job that got no card is thrown away, so a refused or
+    // cancelled card prints no blank page and leaves the chosen file alone.
+    bool Finish()
+    {
+        if (!FPainter.isActive())
+            return true;
+        if (FFirstPage) {
+            if (auto *P = dynamic_cast<QPrinter *>(FDevice.get()); P && FPart.isEmpty())
+                P->abort();
+            FPainter.end();
+            return true;
+        }
+        if (!FPainter.end())
+            return false;
+        if (FPart.isEmpty())
+            return true;
+        // The finished document replaces the chosen file in one step, with
+        // the permissions a file written there in place would have had.
+        QFile::setPermissions(FPart, QFile::exists(FTarget) ? QFile::permissions(FTarget)
+                                                             : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        if (::rename(QFile::encodeName(FPart).constData(), QFile::encodeName(FTarget).constData()) != 0)
+            return false;
+        FPart.clear();
+        return true;
+    }
 
 private:
+    static bool AskPrinter(QPrinter &P, const QString &Name);
+    QString FileErrorText() const
+    {
+        return BiText(QStringLiteral("تعذر كتابة الملف %1"), QStringLiteral("The file %1 cannot be written")).arg(LtrIsolate(FTarget));
+    }
+
     const TCardPrintOptions &FOptions;
     std::unique_ptr<QPaintDevice> FDevice;
     QPainter FPainter;
     QString FPrinterName;
+    QString FTarget, FPart;  // the PDF file chosen, and the file being written
     double FDpi = 300;
     bool FFirstPage = true;
     bool FOneDocument = true;
 };
+
+bool TCardOutput::AskPrinter(QPrinter &P, const QString &Name)
+{
+    // Qt's print dialog: the system's printers and printing to a PDF file.
+    QPrintDialog Dlg(&P, QApplication::activeWindow());
+    Dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    Dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
+    Dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    return ExecPrintDialog(Dlg, P, Name);
+}
 
 } // namespace
 
@@ -410,10 +521,12 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
     }
     TfrxReport Rep;
     if (!Rep.LoadFromFile(File, &Error)) {
-        Result.Error = QStringLiteral("The card design cannot be loaded: %1").arg(Error);
+        Result.Error = BiText(QStringLiteral("تعذر تحميل تصميم الكارت: %1"), QStringLiteral("The card design cannot be loaded: %1"))
+                           .arg(Error);
         return Result;
     }
     FitOldCardPages(Rep);
+    Rep.ExportName = O.TableName;  // the name a PDF from the preview is offered under
     TfrxDBDataset DS(QStringLiteral("dbTable"), &Records);
     DS.RangeBegin = TfrxDataSet::rbCurrent;
     DS.RangeEnd = TfrxDataSet::reCurrent;
@@ -433,11 +546,14 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
     for (TBookmark B : Rows) {
         QCoreApplication::processEvents();
         Records.GotoBookmark(B);
+        if (O.OnRecord)
+            O.OnRecord();
         const double AutoNo = Records.FieldByName(QStringLiteral("AutoNo"))->AsFloat();
-        const QString Which = QStringLiteral("Record %1").arg(AutoNo);
+        const QString Which = RecordText(AutoNo);
         Filler.BeginRecord();
         if (!Rep.PrepareReport() || Rep.PreparedPageCount() == 0) {
-            Result.Skipped << QStringLiteral("%1: the card could not be prepared").arg(Which);
+            Result.Skipped << QStringLiteral("%1: %2").arg(
+                Which, BiText(QStringLiteral("تعذر تجهيز الكارت"), QStringLiteral("the card could not be prepared")));
             continue;
         }
         if (!Filler.RecordErrors.isEmpty()) {
@@ -454,33 +570,36 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
             Result.Skipped << QStringLiteral("%1: %2").arg(Which, Error);
             break;
         }
+        // A card shown in the preview may be printed or saved from there, so
+        // it passes the same rules and is counted and logged as it is shown.
         int Count = 0;
-        int Verdict = MethodAdminClient->CountCardPrint(qint16(O.TableId), AutoNo, QString(), !O.Preview, Count);
+        int Verdict = MethodAdminClient->CountCardPrint(qint16(O.TableId), AutoNo, QString(), true, Count);
         if (Verdict == cpNeedPassword) {
             QString Password;
-            const bool Given = O.AskPassword ? O.AskPassword(Password) : AskPrintPassword(Password);
-            Verdict = Given ? MethodAdminClient->CountCardPrint(qint16(O.TableId), AutoNo, Password, !O.Preview, Count)
-                            : cpNeedPassword;
+            if (!(O.AskPassword ? O.AskPassword(Password) : AskPrintPassword(Password))) {
+                Result.Cancelled = true;
+                Result.Error = CancelledText();
+                break;
+            }
+            Verdict = MethodAdminClient->CountCardPrint(qint16(O.TableId), AutoNo, Password, true, Count);
         }
         if (Verdict != cpAllowed) {
             Result.Refused = true;
             Result.Error = NoPermissionText();
             break;
         }
+        if (O.OnCounted)
+            O.OnCounted(AutoNo, Count);
         if (O.Preview) {
             Rep.ShowPreparedReport();
-        } else {
-            if (O.OnCounted)
-                O.OnCounted(AutoNo, Count);
-            if (!Out.Draw(Rep, Error) || !Out.EndCard()) {
-                Result.Error = Error.isEmpty() ? QStringLiteral("The print job could not be finished") : Error;
-                break;
-            }
+        } else if (!Out.Draw(Rep, Error) || !Out.EndCard()) {
+            Result.Error = Error.isEmpty() ? UnfinishedJobText() : Error;
+            break;
         }
         ++Result.Printed;
     }
     if (!Out.Finish() && Result.Error.isEmpty())
-        Result.Error = QStringLiteral("The print job could not be finished");
+        Result.Error = UnfinishedJobText();
     return Result;
 }
 
@@ -496,6 +615,12 @@ TCardPrintResult RunCardPrint(TDataSet &Reports, TDataSet &Records, const QList<
     }
     if (R.Refused) {
         ShowError(R.Error);
+        return R;
+    }
+    if (R.Cancelled) {
+        // The print dialog's Cancel needs no word; the password prompt's does.
+        if (!R.Error.isEmpty())
+            ShowMsg(R.Error);
         return R;
     }
     QStringList Lines = R.Skipped;

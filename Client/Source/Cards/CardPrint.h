@@ -34,14 +34,21 @@ QString CardReportFileName(int TableId, int RepId);
 // does not match its own Report_CRC (a damaged row is never cached).
 QString GetReportFile(TDataSet &Reports, bool UseDefault, QString *Error = nullptr);
 
+// The design row's own pictures (logo, footers, backgrounds) decoded, by the
+// lower-case description that names them in a card.
+using TCardDesignPictures = QHash<QString, QImage>;
+TCardDesignPictures DecodeCardDesignPictures(TDataSet &Design);
+
 // Fills card objects at print time. Design pictures are decoded once per
 // design; archived record pictures once per record and reference (a few
 // dozen kept). Problems are collected per record (RecordErrors) and written
 // to the trace log, never shown while the card prepares.
 class TCardFiller {
 public:
-    // Design row values (Rep_ID and the picture columns) are read once here.
-    TCardFiller(TDataSet &Design, TDataSet &Records, const QString &TableName);
+    // Design row values (Rep_ID and the picture columns) are read once here;
+    // Pictures, when given, are the row's pictures decoded before.
+    TCardFiller(TDataSet &Design, TDataSet &Records, const QString &TableName,
+                const TCardDesignPictures *Pictures = nullptr);
 
     // Colour columns: their memos take the fill colour the value names.
     QStringList ColorFields;
@@ -66,7 +73,7 @@ private:
 
     TDataSet &FRecords;
     QString FTableName;
-    QHash<QString, QImage> FDesignPictures;  // by lower-case description
+    TCardDesignPictures FDesignPictures;
     QHash<QString, QImage> FArchived;        // by AutoNo + "|" + reference
     QList<QString> FArchivedOrder;
 };
@@ -78,7 +85,10 @@ bool CardColorFromName(const QString &Name, TColor &Color);
 struct TCardPrintOptions {
     int TableId = 0;
     QString TableName;
-    bool Preview = false;         // show the cards instead of printing; nothing is counted
+    // Show each card in the preview instead of printing it; a card shown
+    // there is counted and logged as a printed one, since it may be printed
+    // or saved from the preview.
+    bool Preview = false;
     QString PdfFile;              // print into this PDF file instead of a printer
     // The card printer; empty: the print dialog is shown once for the run,
     // on the entry PrinterIndex of the printer list (-1: the default printer).
@@ -90,6 +100,9 @@ struct TCardPrintOptions {
     std::function<bool(QString &Password)> AskPassword;
     // Archived pictures (see TCardFiller); default: the server.
     std::function<QByteArray(const QString &Field, const QString &Reference)> FetchArchived;
+    // Called when the run has moved Records to the next record, before its
+    // card is prepared or asked about: the form shows that record whole.
+    std::function<void()> OnRecord;
     // Called after a card was counted, with the record's AutoNo and new count.
     std::function<void(double AutoNo, int PrintCount)> OnCounted;
 };
@@ -98,7 +111,9 @@ struct TCardPrintResult {
     int Printed = 0;           // cards sent to the printer (or shown)
     QStringList Skipped;       // one line per record left out, naming it
     bool Refused = false;      // the run ended on a refusal
-    bool Cancelled = false;    // the print dialog was cancelled: nothing printed or counted
+    // The print dialog (Error empty) or the password prompt (Error says so)
+    // was cancelled: that card and those after it are not printed or counted.
+    bool Cancelled = false;
     QString Error;             // why the run could not start or ended early
 };
 
@@ -109,7 +124,7 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
                             const TCardPrintOptions &Options);
 
 // PrintCards followed by the messages a user sees: the refusal ("You don't
-// have permision to act this task"), then the skipped records and errors in
-// one box.
+// have permision to act this task") or the cancelled password prompt, then
+// the skipped records and errors in one box.
 TCardPrintResult RunCardPrint(TDataSet &Reports, TDataSet &Records, const QList<TBookmark> &Selected,
                               const TCardPrintOptions &Options);

@@ -35,7 +35,8 @@ void TImagePanel::paintEvent(QPaintEvent *)
         if (layoutDirection() == Qt::RightToLeft && A != Qt::AlignHCenter)
             A = A == Qt::AlignLeft ? Qt::AlignRight : Qt::AlignLeft;
         P.setPen(palette().color(QPalette::WindowText));
-        P.drawText(Band, int(A | Qt::AlignVCenter | Qt::TextExpandTabs), FCaption);
+        // The side is decided above; the painter must not mirror it again.
+        P.drawText(Band, int(A | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextExpandTabs), FCaption);
         Frame = Band.adjusted(0, 0, -1, -1);
     }
     if (FRectangle) {

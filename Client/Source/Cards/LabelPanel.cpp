@@ -32,11 +32,13 @@ void TLabelPanel::SetWordWrap(bool Value) { FWordWrap = Value; update(); }
 
 int TLabelPanel::TextFlags() const
 {
-    // Texts are drawn from the top; "&" prints as itself.
+    // Texts are drawn from the top; "&" prints as itself. The side is decided
+    // here from the panel's own direction, so the painter (which follows the
+    // application's) must not mirror it again.
     Qt::Alignment A = FAlignment & Qt::AlignHorizontal_Mask;
     if (layoutDirection() == Qt::RightToLeft && A != Qt::AlignHCenter)
         A = A == Qt::AlignRight ? Qt::AlignLeft : Qt::AlignRight;
-    return int(A | Qt::AlignTop) | Qt::TextExpandTabs | (FWordWrap ? Qt::TextWordWrap : 0);
+    return int(A | Qt::AlignAbsolute | Qt::AlignTop) | Qt::TextExpandTabs | (FWordWrap ? Qt::TextWordWrap : 0);
 }
 
 void TLabelPanel::FitToText()

@@ -51,12 +51,12 @@ bool CheckCameraSetup(const QString &Program, const QString &Folder, QString &Wh
 {
     const QFileInfo P(Program);
     if (Program.trimmed().isEmpty() || !P.isFile() || !P.isExecutable()) {
-        Why = BiText(QStringLiteral("برنامج الكاميرا غير موجود: ") + Program,
+        Why = BiText(QStringLiteral("برنامج الكاميرا غير موجود: ") + LtrIsolate(Program),
                      QStringLiteral("The camera program does not exist or cannot be run: ") + Program);
         return false;
     }
     const auto Refuse = [&Why, &Folder](const QString &Ar, const QString &En) {
-        Why = BiText(Ar + ": " + Folder, En + ": " + Folder);
+        Why = BiText(Ar + ": " + LtrIsolate(Folder), En + ": " + Folder);
         return false;
     };
     if (Folder.trimmed().isEmpty())

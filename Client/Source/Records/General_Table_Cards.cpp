@@ -74,6 +74,9 @@ void TGeneralTableForm::btnPrintClick()
     O.ColorFields = ColorFields;
     O.FetchArchived = [this](const QString &Field, const QString &) { return CardArchivedPicture(Field); };
     O.OnCounted = [this](double AutoNo, int Count) { StoreCountedPrint(*this, AutoNo, Count); };
+    // The run's scrolls refresh nothing by themselves; the record being
+    // printed (or asked about) still shows with its own pictures.
+    O.OnRecord = [this] { LoadImages(); };
     // The run walks the records: nothing follows its scrolls.
     const TBookmark Current = dbTable->GetBookmark();
     const bool Scroll = ScrollRefreshOn, Preview = PreviewRefreshOn;
@@ -100,20 +103,19 @@ void TGeneralTableForm::RefreshCardPreview()
     FCardRep.reset();
     FCardFiller.reset();
     FCardDS.reset();
-    if (!dbTable->Active() || dbTable->IsEmpty() || !OpenCardDesigns(*dbReports, TableId)) {
-        pnl3->hide();
+    // Shown by the first refresh and kept, card or none, so the form's
+    // layout does not jump when a search finds nothing.
+    pnl3->show();
+    if (!dbTable->Active() || dbTable->IsEmpty() || !OpenCardDesigns(*dbReports, TableId))
         return;
-    }
     QString Error;
     const QString File = GetReportFile(*dbReports, true, &Error);
     if (File.isEmpty()) {
-        // No design, or one that cannot be used: no side card.
+        // No design, or one that cannot be used: no card.
         if (!Error.isEmpty())
             AppendLogLine(QStringLiteral("Card preview: ") + Error);
-        pnl3->hide();
         return;
     }
-    pnl3->show();
     auto Rep = std::make_shared<TfrxReport>();
     if (!Rep->LoadFromFile(File, &Error)) {
         AppendLogLine(QStringLiteral("Card preview: ") + Error);
@@ -124,7 +126,12 @@ void TGeneralTableForm::RefreshCardPreview()
     FCardDS->RangeBegin = TfrxDataSet::rbCurrent;
     FCardDS->RangeEnd = TfrxDataSet::reCurrent;
     Rep->AddDataSet(FCardDS.get());
-    FCardFiller = std::make_shared<TCardFiller>(*dbReports, *dbTable, TableName);
+    // The design's own pictures are decoded once for the form's life.
+    const int RepId = dbReports->FieldByName(QStringLiteral("Rep_ID"))->AsInteger();
+    auto Pictures = FCardDesignPictures.find(RepId);
+    if (Pictures == FCardDesignPictures.end())
+        Pictures = FCardDesignPictures.insert(RepId, DecodeCardDesignPictures(*dbReports));
+    FCardFiller = std::make_shared<TCardFiller>(*dbReports, *dbTable, TableName, &Pictures.value());
     FCardFiller->ColorFields = ColorFields;
     FCardFiller->FetchArchived = [this](const QString &Field, const QString &) { return CardArchivedPicture(Field); };
     FCardFiller->Attach(*Rep);

@@ -161,8 +161,10 @@ void TGeneralTableForm::btnDesignClick()
         ShowErrorAbort(PickLangText(QStringLiteral("ليس لديك الصلاحية لعمل هذه الوظيفة"),
                                     QStringLiteral("You do not have permission to do this task")));
     ShowCardDesignForm2ForTable(TableId, TableName, this);
-    // The designs may have changed: the list is read again when next needed.
+    // The designs may have changed: the list and its pictures are read again
+    // when next needed.
     dbReports->Close();
+    FCardDesignPictures.clear();
     RefreshCardPreview();
 }
 
@@ -292,6 +294,7 @@ void TGeneralTableForm::BuildForm()
     PL->setContentsMargins(2, 2, 2, 2);
     frxPreview1 = new TfrxPreview(pnl3);
     frxPreview1->setObjectName(QStringLiteral("frxPreview1"));
+    frxPreview1->ZoomToWholePage();
     PL->addWidget(frxPreview1);
     AL->addWidget(pnl3);
     Main->addWidget(Area, 1);

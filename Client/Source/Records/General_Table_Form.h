@@ -9,6 +9,8 @@
 
 #include <QPointer>
 #include <functional>
+#include <QHash>
+#include <QImage>
 #include <QMap>
 #include <QStringList>
 #include <QVariant>
@@ -223,6 +225,7 @@ private:
     // The side card (the report is declared last, so it goes first).
     std::shared_ptr<TfrxDBDataset> FCardDS;
     std::shared_ptr<TCardFiller> FCardFiller;
+    QHash<int, QHash<QString, QImage>> FCardDesignPictures;  // by Rep_ID
     std::shared_ptr<TfrxReport> FCardRep;
 };
 

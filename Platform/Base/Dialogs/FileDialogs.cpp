@@ -126,3 +126,23 @@ QStringList Run(QWidget *Parent, const TFileAsk &Ask, bool Many)
 QString AskFileName(QWidget *Parent, const TFileAsk &A) { return Run(Parent, A, false).value(0); }
 
 QStringList AskFileNames(QWidget *Parent, const TFileAsk &A) { return Run(Parent, A, true); }
+
+TPathTextTranslator::TPathTextTranslator(std::unique_ptr<QTranslator> Texts, QObject *Parent)
+    : QTranslator(Parent), FTexts(std::move(Texts))
+{
+}
+
+QString TPathTextTranslator::translate(const char *Context, const char *Source, const char *Disambiguation, int N) const
+{
+    QString Text = FTexts ? FTexts->translate(Context, Source, Disambiguation, N) : QString();
+    // In these dialogs' messages "%1" is the file or folder.
+    static const char *const PathContexts[] = {"QFileDialog", "QPrintDialog"};
+    for (const char *C : PathContexts)
+        if (Context && qstrcmp(Context, C) == 0) {
+            Text.replace(QStringLiteral("%1"), QChar(0x2066) + QStringLiteral("%1") + QChar(0x2069));
+            break;
+        }
+    return Text;
+}
+
+bool TPathTextTranslator::isEmpty() const { return !FTexts || FTexts->isEmpty(); }

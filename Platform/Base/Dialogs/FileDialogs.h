@@ -8,7 +8,9 @@
 // per kind.
 #include <QString>
 #include <QStringList>
+#include <QTranslator>
 #include <functional>
+#include <memory>
 
 class QFileDialog;
 class QWidget;
@@ -54,3 +56,16 @@ void RememberFolder(TFileKind Kind, const QString &Path);
 // "<Base> <yyyy-MM-dd>.<Suffix>" with the characters no file name may hold
 // replaced: the name a PDF export proposes.
 QString DatedFileName(const QString &Base, const QString &Suffix);
+
+// Qt's own texts in a right-to-left language, with the file name or path
+// those of the file and print dialogs name ("%1 already exists ...") isolated
+// left to right, so its "/" and "." keep their places in the sentence.
+class TPathTextTranslator : public QTranslator {
+public:
+    explicit TPathTextTranslator(std::unique_ptr<QTranslator> Texts, QObject *Parent = nullptr);
+    QString translate(const char *Context, const char *Source, const char *Disambiguation = nullptr, int N = -1) const override;
+    bool isEmpty() const override;
+
+private:
+    std::unique_ptr<QTranslator> FTexts;
+};

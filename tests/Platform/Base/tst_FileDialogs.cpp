@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
+#include <QTranslator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -23,6 +26,7 @@ private slots:
     void startsInTheUsersFolders();
     void remembersTheLastFolderPerKind();
     void exportProposesTableAndDate();
+    void qtTextsKeepPathsLeftToRight();
 
 private:
     // Runs Ask; when its dialog shows, notes where it starts and what its
@@ -112,6 +116,23 @@ void tst_FileDialogs::exportProposesTableAndDate()
     QCOMPARE(Run(Ask, Chosen), Chosen);
     QCOMPARE(FShownFolder, FDocuments);
     QCOMPARE(FShownName, QStringLiteral("Staff %1.pdf").arg(Today));
+}
+
+void tst_FileDialogs::qtTextsKeepPathsLeftToRight()
+{
+    // The dialogs' Arabic questions name the file as one left-to-right run;
+    // texts of other contexts are left as they are.
+    auto Texts = std::make_unique<QTranslator>();
+    QVERIFY(Texts->load(QLocale(QLocale::Arabic), QStringLiteral("qt"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    TPathTextTranslator T(std::move(Texts));
+    const QString Asked = T.translate("QPrintDialog", "%1 already exists.\nDo you want to overwrite it?")
+                              .arg(QStringLiteral("/home/user/Documents/Staff 2026-12-18.pdf"));
+    QVERIFY2(Asked.contains(QStringLiteral("\u2066/home/user/Documents/Staff 2026-12-18.pdf\u2069")) &&
+                 Asked.contains(QStringLiteral("موجود")),
+             qPrintable(Asked));
+    QVERIFY(T.translate("QFileDialog", "%1 already exists.\nDo you want to replace it?").contains(QStringLiteral("\u2066%1\u2069")));
+    QCOMPARE(T.translate("QMessageBox", "Show Details..."), QStringLiteral("أظهر التّفاصيل..."));
 }
 
 QTEST_MAIN(tst_FileDialogs)

@@ -89,6 +89,7 @@ void BuildListLayout(TfrxReport &R, const QString &TableName, const QList<TListC
             P->Frame.Typ = AllLines;
             P->Stretched = true;
             P->Center = true;
+            P->StretchMode = smMaxHeight;
         } else {
             auto *M = AddView<TfrxMemoView>(R, *Data, Left, 0, W, 20);
             M->DataSetName = ListDataSetName;

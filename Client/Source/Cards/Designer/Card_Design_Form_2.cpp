@@ -44,6 +44,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -298,6 +300,7 @@ void TCardDesignForm2::BuildForm()
     frxPreview1 = new TfrxPreview(this);
     frxPreview1->setObjectName(QStringLiteral("frxPreview1"));
     frxPreview1->setMinimumHeight(200);
+    frxPreview1->ZoomToWholePage();
     LeftCol->addWidget(frxPreview1, 1);
     auto *LeftBox = new QWidget(this);
     LeftBox->setLayout(LeftCol);
@@ -444,8 +447,13 @@ bool TCardDesignForm2::eventFilter(QObject *Watched, QEvent *Event)
 {
     const QEvent::Type T = Event->type();
     if (T == QEvent::Move || T == QEvent::Resize) {
+        // Qt also sends a panel's place and size when it first shows, with
+        // nothing changed: only a real change counts.
+        const bool Changed = T == QEvent::Move ? static_cast<QMoveEvent *>(Event)->oldPos() != static_cast<QMoveEvent *>(Event)->pos()
+                                               : static_cast<QResizeEvent *>(Event)->oldSize().isValid() &&
+                                                     static_cast<QResizeEvent *>(Event)->oldSize() != static_cast<QResizeEvent *>(Event)->size();
         auto *W = qobject_cast<QWidget *>(Watched);
-        if (W && !FFilling && !FClearing && (W->parentWidget() == FrontPanel || W->parentWidget() == BackPanel) &&
+        if (Changed && W && !FFilling && !FClearing && (W->parentWidget() == FrontPanel || W->parentWidget() == BackPanel) &&
             (qobject_cast<TImagePanel *>(W) || qobject_cast<TLabelPanel *>(W)))
             Modified = true;
     }

@@ -1,6 +1,7 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/GeometryDialogs.h"
 
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
+#include "Library/K11/K11_BiStrings.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/RunOffThread.h"
 #include "Platform/Imaging/ImageOpsBasic.h"
@@ -424,7 +425,7 @@ void TPropertiesCtrlForm::Open(const QString &FileName, const QImage &Picture) {
                                           : QPixmap::fromImage(Picture.scaled(Thumbnail->size(), Qt::KeepAspectRatio,
                                                                               Qt::SmoothTransformation)));
     const qint64 Bytes = qint64(Picture.width()) * Picture.height() * 4;
-    Facts->setText(TTImageEdit_::Tr("الملف : ", "Filename : ") + FileName + QLatin1Char('\n') +
+    Facts->setText(TTImageEdit_::Tr("الملف : ", "Filename : ") + LtrIsolate(FileName) + QLatin1Char('\n') +
                    TTImageEdit_::Tr("الحجم : ", "Size : ") +
                    // Width first in either language: the numbers keep their order.
                    TTImageEdit_::Tr("\u2066%1 x %2\u2069\n", "%1 x %2\n").arg(Picture.width()).arg(Picture.height()) +

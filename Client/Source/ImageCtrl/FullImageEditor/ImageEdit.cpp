@@ -6,6 +6,7 @@
 #include "Client/Source/ImageCtrl/FullImageEditor/GeometryDialogs.h"
 #include "Client/Source/ImageCtrl/ImageConvert.h"
 #include "Library/K11/K11.h"
+#include "Library/K11/K11_BiStrings.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Base/RunOffThread.h"
@@ -464,7 +465,7 @@ void TTImageEdit_::Message(const QString &Text) {
 bool TTImageEdit_::LoadImageFile(const QString &FileName) {
     QFile F(FileName);
     if (!F.open(QIODevice::ReadOnly)) {
-        Message(Tr("الملف غير موجود: ", "The file cannot be opened: ") + FileName);
+        Message(Tr("الملف غير موجود: ", "The file cannot be opened: ") + LtrIsolate(FileName));
         return false;
     }
     QString Error;
@@ -478,7 +479,7 @@ bool TTImageEdit_::LoadImageFile(const QString &FileName) {
     else
         Img = DecodePicture(Bytes, &Error);
     if (Img.isNull()) {
-        Message(Tr("الملف ليس صورة: ", "The file is not a picture: ") + FileName);
+        Message(Tr("الملف ليس صورة: ", "The file is not a picture: ") + LtrIsolate(FileName));
         return false;
     }
     FileName_ = FileName;

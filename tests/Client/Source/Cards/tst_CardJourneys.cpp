@@ -2,9 +2,12 @@
 // halvero-server, in English and in Arabic: a two-sided card (photo, name,
 // QR code; barcode on the back) designed in the card designer from its menu
 // entry, two records printed from the data-entry window through the print
-// dialog into a PDF file, and the card-print list printed to a PDF file. The
-// parent reads the PDFs back: names, codes, the photo and the page size, and
-// every value of the list whole.
+// dialog into a PDF file, one card printed from the preview, a reprint whose
+// password prompt is cancelled, and the card-print list printed to a PDF
+// file. The parent reads the PDFs back: names, codes, the photo and the page
+// size, and every value of the list whole; it checks the server's counts and
+// log rows after each print, the file the cancelled reprint left untouched,
+// and the PDF names the print dialogs offered.
 #include "Client/Source/Cards/Designer/AskForField.h"
 #include "Client/Source/Cards/Designer/Card_Design_Form_2.h"
 #include "Client/Source/Core/ClientMainForm.h"
@@ -28,6 +31,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -101,6 +105,22 @@ void MakeStaff()
     }
     if (!ApplyProviderUpdates(&D, QStringLiteral("JourneyStaff"), false))
         TProgramScript::Abort(QStringLiteral("no records: ") + MethodAdminClient->ErrorMessage());
+}
+
+// The user's documents folder, as the desktop names it, inside the run's
+// own folders (the test's XDG configuration folder, never the user's).
+void UseOwnDocumentsFolder()
+{
+    const QString Config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (Config.isEmpty())
+        TProgramScript::Abort(QStringLiteral("no XDG configuration folder of the test's own"));
+    const QString Documents = AppPath() + QStringLiteral("Documents");
+    QDir().mkpath(Documents);
+    QDir().mkpath(Config);
+    QFile Dirs(Config + QStringLiteral("/user-dirs.dirs"));
+    if (!Dirs.open(QIODevice::WriteOnly))
+        TProgramScript::Abort(QStringLiteral("no user-dirs.dirs"));
+    Dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(Documents).toUtf8());
 }
 
 // One object through the field dialog: its type, side and columns ticked
@@ -228,9 +248,9 @@ void DesignCard(TProgramScript &S)
     S.WaitReady();
 }
 
-void PrintTwoCards(TProgramScript &S)
+// The data-entry window on Staff, every record found.
+void OpenStaff(TProgramScript &S)
 {
-    const QString Pdf = AppPath() + QStringLiteral("cards.pdf");
     S.Do(QStringLiteral("choose Data Entry"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
     S.Then(
         QStringLiteral("take Staff"), [] { return Modal("TableSearch") != nullptr; }, [] { Press(Modal("TableSearch"), "btnOk"); });
@@ -246,6 +266,32 @@ void PrintTwoCards(TProgramScript &S)
             QTest::keyClicks(F->xSearchField, QStringLiteral("*"));
             QTest::mouseClick(F->btn3, Qt::LeftButton);
         });
+}
+
+// What the server holds for the cards: card log rows (all, and Ali's) and
+// each record's count.
+void ReportServer(const char *Tag)
+{
+    TProgramScript::Report(QStringLiteral("%1 logged=%2 ali=%3 counts=%4,%5")
+                               .arg(QLatin1String(Tag))
+                               .arg(MethodAdminClient->DCount(QStringLiteral("secLog"), QStringLiteral("Op_Table=64")))
+                               .arg(MethodAdminClient->DCount(QStringLiteral("secLog"), QStringLiteral("Op_Table=64 and Auto_No=1")))
+                               .arg(MethodAdminClient->DLookup(QStringLiteral("Staff"), QStringLiteral("Print_count"), QStringLiteral("AutoNo=1")),
+                                    MethodAdminClient->DLookup(QStringLiteral("Staff"), QStringLiteral("Print_count"), QStringLiteral("AutoNo=2"))));
+}
+
+// The file name the print dialog offers for a PDF.
+void ReportProposedPdf()
+{
+    auto *D = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+    auto *Name = D ? D->findChild<QLineEdit *>(QStringLiteral("filename")) : nullptr;
+    TProgramScript::Report(QStringLiteral("PROPOSED ") + (Name ? Name->text() : QStringLiteral("none")));
+}
+
+void PrintTwoCards(TProgramScript &S)
+{
+    const QString Pdf = AppPath() + QStringLiteral("cards.pdf");
+    OpenStaff(S);
     S.Then(
         QStringLiteral("select both records and print"),
         [&S] {
@@ -265,6 +311,9 @@ void PrintTwoCards(TProgramScript &S)
     S.Then(
         QStringLiteral("take the design"), [] { return Modal("ReportListF") != nullptr; },
         [] { Press(Modal("ReportListF"), "btnOk"); });
+    S.Then(
+        QStringLiteral("see the proposed file"), [] { return qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()); },
+        [] { ReportProposedPdf(); });
     PrintToPdf(S, Pdf);
     S.Then(
         QStringLiteral("the cards are printed"), [Pdf] { return !QApplication::activeModalWidget() && QFile::exists(Pdf); },
@@ -272,13 +321,108 @@ void PrintTwoCards(TProgramScript &S)
             S.Settle(300);
             TProgramScript::Report(QStringLiteral("CARDS ") + Pdf);
             // What the server holds: each card logged once and counted once.
-            TProgramScript::Report(QStringLiteral("SERVER logged=%1 counts=%2,%3")
-                                       .arg(MethodAdminClient->DCount(QStringLiteral("secLog"), QStringLiteral("Op_Table=64")))
-                                       .arg(MethodAdminClient->DLookup(QStringLiteral("Staff"), QStringLiteral("Print_count"),
-                                                                       QStringLiteral("AutoNo=1")),
-                                            MethodAdminClient->DLookup(QStringLiteral("Staff"), QStringLiteral("Print_count"),
-                                                                       QStringLiteral("AutoNo=2"))));
+            ReportServer("SERVER");
             QTest::mouseClick(static_cast<TGeneralTableForm *>(Child(S, "GeneralTableForm"))->btnClose, Qt::LeftButton);
+        });
+    S.Then(
+        QStringLiteral("the data-entry window is gone"),
+        [&S] { return !QApplication::activeModalWidget() && S.Main()->MdiArea->subWindowList().isEmpty(); }, [] {});
+}
+
+// Ali's card through the preview, printed from there to a PDF; then, with
+// the reprint password on, a reprint into the first run's file whose
+// password prompt is cancelled.
+void PreviewAndCancelReprint(TProgramScript &S)
+{
+    const QString Previewed = AppPath() + QStringLiteral("previewed.pdf");
+    const QString Cards = AppPath() + QStringLiteral("cards.pdf");
+    auto Form = [&S] { return static_cast<TGeneralTableForm *>(Child(S, "GeneralTableForm")); };
+    auto PrintAli = [&S, Form](bool Preview) {
+        S.Then(
+            QStringLiteral("print Ali's card"), [Form] { return !QApplication::activeModalWidget() && Form() && Form()->dbTable->RecordCount() == 2; },
+            [Form, Preview] {
+                auto *F = Form();
+                if (F->cbPreview->Checked() != Preview)
+                    QTest::mouseClick(F->cbPreview, Qt::LeftButton);
+                QAbstractItemView *G = F->dbgrd1;
+                const int Col = G->model()->columnCount() > 1 ? 1 : 0;
+                QTest::mouseClick(G->viewport(), Qt::LeftButton, {}, G->visualRect(G->model()->index(0, Col)).center());
+                QTest::mouseClick(F->btnPrint, Qt::LeftButton);
+            });
+        S.Then(
+            QStringLiteral("take the design"), [] { return Modal("ReportListF") != nullptr; },
+            [] { Press(Modal("ReportListF"), "btnOk"); });
+    };
+    OpenStaff(S);
+    PrintAli(true);
+    S.Then(
+        QStringLiteral("print from the preview"),
+        [] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->inherits("TfrxPreviewForm"); },
+        [] { PressPreviewButton("Print", "طباعة"); });
+    S.Then(
+        QStringLiteral("see the file the preview offers"), [] { return qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()); },
+        [] { ReportProposedPdf(); });
+    PrintToPdf(S, Previewed);
+    S.Then(
+        QStringLiteral("close the preview"),
+        [Previewed] {
+            QWidget *W = QApplication::activeModalWidget();
+            return QFile::exists(Previewed) && W && W->inherits("TfrxPreviewForm");
+        },
+        [Previewed] {
+            TProgramScript::Report(QStringLiteral("PREVIEWED ") + Previewed);
+            PressPreviewButton("Close", "اغلاق");
+        });
+    S.Then(
+        QStringLiteral("the previewed card is counted"), [] { return !QApplication::activeModalWidget(); },
+        [] {
+            ReportServer("PREVIEWSERVER");
+            // The reprint password: from the second print of a record on.
+            TClientDataSet D;
+            OpenProviderDataSet(&D, QStringLiteral("JourneySettings"),
+                                QStringLiteral("Select * from Settings where Setting_id in (136, 137, 138) and User_ID=0 and Dept_ID=0"),
+                                QString(), true);
+            for (const auto &[Id, Value] : {std::pair{136, "True"}, {137, "1"}, {138, "pw"}}) {
+                if (D.Locate(QStringLiteral("Setting_id"), Id)) {
+                    D.Edit();
+                } else {
+                    D.Append();
+                    D.FieldByName(QStringLiteral("Setting_id"))->SetAsInteger(Id);
+                    D.FieldByName(QStringLiteral("User_ID"))->SetAsInteger(0);
+                    D.FieldByName(QStringLiteral("Dept_ID"))->SetAsInteger(0);
+                }
+                D.FieldByName(QStringLiteral("Setting_value"))->SetAsString(QLatin1String(Value));
+                D.Post();
+            }
+            if (!ApplyProviderUpdates(&D, QStringLiteral("JourneySettings"), false))
+                TProgramScript::Abort(QStringLiteral("no settings: ") + MethodAdminClient->ErrorMessage());
+        });
+    auto Hash = std::make_shared<QByteArray>();
+    S.Do(QStringLiteral("note the first run's file"), [Cards, Hash] {
+        QFile F(Cards);
+        F.open(QIODevice::ReadOnly);
+        *Hash = QCryptographicHash::hash(F.readAll(), QCryptographicHash::Sha256);
+    });
+    PrintAli(false);
+    S.Then(
+        QStringLiteral("see the proposed file again"), [] { return qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()); },
+        [&S] {
+            ReportProposedPdf();
+            S.Answers = {true};  // overwrite the first run's file
+        });
+    PrintToPdf(S, Cards);
+    S.Then(
+        QStringLiteral("cancel the reprint password"), [] { return Modal("AskForPasswordF") != nullptr; },
+        [] { Press(Modal("AskForPasswordF"), "btnCancel"); });
+    S.Then(
+        QStringLiteral("nothing was printed"), [] { return !QApplication::activeModalWidget() && !TProgramScript::VisibleBox(); },
+        [&S, Cards, Hash, Form] {
+            S.Settle(200);
+            ReportServer("CANCELSERVER");
+            QFile F(Cards);
+            F.open(QIODevice::ReadOnly);
+            TProgramScript::Report(QStringLiteral("UNTOUCHED ") + (QCryptographicHash::hash(F.readAll(), QCryptographicHash::Sha256) == *Hash ? "yes" : "no"));
+            QTest::mouseClick(Form()->btnClose, Qt::LeftButton);
         });
     S.Then(
         QStringLiteral("the data-entry window is gone"),
@@ -331,8 +475,10 @@ const QHash<QString, TScenario> Scenarios = {
          S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
          S.WaitReady();
          S.Do(QStringLiteral("a table with two people"), [] { MakeStaff(); });
+         S.Do(QStringLiteral("a documents folder of the run's own"), [] { UseOwnDocumentsFolder(); });
          DesignCard(S);
          PrintTwoCards(S);
+         PreviewAndCancelReprint(S);
          PrintCardList(S);
          S.Then(
              QStringLiteral("click Exit"), [] { return !QApplication::activeModalWidget(); },
@@ -382,7 +528,16 @@ void tst_CardJourneys::designPrintAndList()
     const bool Arabic = Language == QLatin1String("ar");
     const QStringList Saved{(Arabic ? QStringLiteral("تم حفظ تصمبم الكارت بنجاح") : QStringLiteral("Card Design saved successfully.")) +
                             QStringLiteral(" -> OK")};
-    QVERIFY2(R.Boxes() == Saved, qPrintable(R.Boxes().join(u'\n')));
+    const QString Cards = R.Starting(QStringLiteral("CARDS ")).value(0);
+    // The reprint: the print dialog's own overwrite question, the file named
+    // left to right inside the Arabic one; then the cancelled password prompt.
+    const QString Named = Arabic ? QChar(0x2066) + Cards + QChar(0x2069) : Cards;
+    const QString Overwrite = Arabic ? QStringLiteral("إنّ %1 موجود بالفعل. أتريد الكتابة فوقه؟").arg(Named)
+                                     : QStringLiteral("%1 already exists. Do you want to overwrite it?").arg(Named);
+    const QStringList Boxes = Saved + QStringList{Overwrite + QStringLiteral(" -> Yes"),
+                                                  (Arabic ? QStringLiteral("تم إلغاء الطباعة") : QStringLiteral("The print was cancelled")) +
+                                                      QStringLiteral(" -> OK")};
+    QVERIFY2(R.Boxes() == Boxes, qPrintable(R.Boxes().join(u'\n')));
     // Placed as the user dragged them, in either reading direction.
     const QStringList Objects = R.Starting(QStringLiteral("OBJECT "));
     QVERIFY2(Objects == (QStringList{QStringLiteral("image Photo front 10,10 80x120"), QStringLiteral("Text FullName front 130,15 160x20"),
@@ -390,10 +545,24 @@ void tst_CardJourneys::designPrintAndList()
                                      QStringLiteral("Barcode Id back 30,70 220x60")}),
              qPrintable(Objects.join(u'\n')));
     QCOMPARE(R.Starting(QStringLiteral("SELECTED ")), QStringList{QStringLiteral("2")});
-    QCOMPARE(R.Starting(QStringLiteral("SERVER ")), QStringList{QStringLiteral("logged=2 counts=1,1")});
+    QCOMPARE(R.Starting(QStringLiteral("SERVER ")), QStringList{QStringLiteral("logged=2 ali=1 counts=1,1")});
+    // Ali's card shown in the preview and printed from there: logged and
+    // counted once. The cancelled reprint prints, counts and writes nothing.
+    QCOMPARE(R.Starting(QStringLiteral("PREVIEWSERVER ")), QStringList{QStringLiteral("logged=3 ali=2 counts=2,1")});
+    QCOMPARE(R.Starting(QStringLiteral("CANCELSERVER ")), QStringList{QStringLiteral("logged=3 ali=2 counts=2,1")});
+    QCOMPARE(R.Starting(QStringLiteral("UNTOUCHED ")), QStringList{QStringLiteral("yes")});
+    const QString Previewed = R.Starting(QStringLiteral("PREVIEWED ")).value(0);
+    QCOMPARE(ReportTest::PdfPageCount(Previewed), 2);
+    QVERIFY2(ReportTest::PdfText(Previewed, 1).contains(Names[0]), qPrintable(ReportTest::PdfText(Previewed, 1)));
+    // A PDF is first offered in the user's documents, named after the table
+    // and the day, then in the folder the last one went to, from the
+    // preview's print dialog as from the card run's.
+    const QString Dated = QStringLiteral("Staff %1.pdf").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    const QStringList Proposed = R.Starting(QStringLiteral("PROPOSED "));
+    const QString Folder = QFileInfo(R.Starting(QStringLiteral("CARDS ")).value(0)).absolutePath();
+    QCOMPARE(Proposed, (QStringList{Folder + QStringLiteral("/Documents/") + Dated, Folder + u'/' + Dated, Folder + u'/' + Dated}));
 
     // The cards: two records, front and back, the size the designer shows.
-    const QString Cards = R.Starting(QStringLiteral("CARDS ")).value(0);
     QVERIFY2(QFile::exists(Cards), qPrintable(R.Describe()));
     for (const QString &F : {Cards, R.Starting(QStringLiteral("LIST ")).value(0)}) {  // for a person to look at
         const QString Kept = ReportTest::OutputDir() + QStringLiteral("/CardJourney-%1-%2").arg(Language, QFileInfo(F).fileName());

@@ -15,6 +15,8 @@
 
 #include "Support/FieldList.h"
 #include <QBuffer>
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QImage>
 #include <QProcess>
 #include <QtTest>
@@ -32,6 +34,7 @@ private slots:
     void badInputSkipsTheRecordAndCountsNothing();
     void reprintPasswordIsStoredHashed();
     void runAsksForThePasswordWhenTheServerWantsIt();
+    void messagesFollowTheInterfaceLanguage();
     void cardsPrintTheSizeTheDesignerShows();
 
 private:
@@ -282,7 +285,7 @@ void tst_CardPrint::reprintRules_data()
     QTest::newRow("below the maximum") << 2 << "" << true << 3 << "s3cret" << false << "" << true << 0 << 3;
     QTest::newRow("at the maximum") << 3 << "" << true << 3 << "s3cret" << false << "" << true << 1 << 3;
     QTest::newRow("empty count skips the prompt") << -1 << "" << true << 0 << "s3cret" << false << "" << true << 0 << 1;
-    QTest::newRow("preview counts nothing") << 1 << "" << false << 0 << "" << false << "" << false << 0 << 1;
+    QTest::newRow("asked without counting") << 1 << "" << false << 0 << "" << false << "" << false << 0 << 1;
 }
 
 void tst_CardPrint::reprintRules()
@@ -392,11 +395,49 @@ void tst_CardPrint::runAsksForThePasswordWhenTheServerWantsIt()
     QCOMPARE(Asked, 1);
     QCOMPARE(R.Printed, 3);
     QCOMPARE(CountOf(3), 2);
-    // Cancelling the prompt refuses the run; nothing more is counted.
-    R = Print(1, FS.Tmp.filePath("cancelled.pdf"), QString(), [](QString &) { return false; });
-    QVERIFY(R.Refused);
-    QCOMPARE(R.Printed, 0);
+
+    // Every record now needs the password. A cancelled prompt and a wrong
+    // password print nothing, count nothing and leave the chosen file as it
+    // was; the cancel says so.
+    SetSetting(137, "0");
+    const QString Pdf = FS.Tmp.filePath("asked.pdf");
+    QFile Old(Pdf);
+    QVERIFY(Old.open(QIODevice::ReadOnly));
+    const QByteArray Before = Old.readAll();
+    Old.close();
+    QCOMPARE(ReportTest::PdfPageCount(Pdf), 6);
+    const int LogBefore = LogRows();
+    for (const bool Cancel : {true, false}) {
+        R = Print(1, Pdf, QString(), [Cancel](QString &P) {
+            P = "S3CRET";
+            return !Cancel;
+        });
+        QCOMPARE(R.Printed, 0);
+        QCOMPARE(R.Cancelled, Cancel);
+        QCOMPARE(R.Refused, !Cancel);
+        QCOMPARE(R.Error, Cancel ? QString("The print was cancelled") : QString("You don't have permision to act this task"));
+        QVERIFY(Old.open(QIODevice::ReadOnly));
+        QVERIFY2(Old.readAll() == Before, Cancel ? "cancelled" : "wrong password");
+        Old.close();
+        QCOMPARE(QDir(FS.Tmp.path()).entryList({".asked.pdf*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
     QCOMPARE(CountOf(1), 1);
+    QCOMPARE(CountOf(3), 2);
+    QCOMPARE(LogRows(), LogBefore);
+}
+
+void tst_CardPrint::messagesFollowTheInterfaceLanguage()
+{
+    // In Arabic the run speaks Arabic, and a path inside it stays left to right.
+    AddDesign(8, StaffCard(), true);
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    auto Back = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+    TCardPrintResult R = Print(8, FS.Tmp.filePath("damaged.pdf"));
+    QCOMPARE(R.Error, QStringLiteral("تصميم الكارت \"Staff card 8\" تالف: لا يطابق المجموع الاختبارى المحفوظ له"));
+    const QString Missing = FS.Tmp.filePath("no such folder/cards.pdf");
+    R = Print(1, Missing);
+    QCOMPARE(R.Printed, 0);
+    QCOMPARE(R.Error, QStringLiteral("تعذر كتابة الملف \u2066%1\u2069").arg(Missing));
 }
 
 void tst_CardPrint::cardsPrintTheSizeTheDesignerShows()

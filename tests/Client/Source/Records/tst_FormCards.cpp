@@ -1,6 +1,7 @@
 // Cards from the data-entry form against a real halvero-server: the selected
 // records printed through the design list into a real PDF and counted, a
-// preview that counts nothing, and the side card following the current record.
+// preview that counts what it shows, and the side card following the current
+// record.
 #include "../Cards/CardTestSupport.h"
 #include "Client/Source/Cards/CardDocument.h"
 #include "Client/Source/Cards/ReportList.h"
@@ -22,6 +23,13 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFrame>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QGuiApplication>
+#include "Platform/Report/ReportObjects.h"
+#include <QPixmap>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,9 +43,12 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void sideCardFollowsTheCurrentRecord();
-    void printsTheSelectedRecordsAndPreviewCountsNothing();
+    void printsTheSelectedRecordsAndPreviewCounts();
     void sideCardFollowsWhenTheParentIsNoColumn();
     void sideCardFetchesEachArchivedPictureOnce();
+    void runShowsEachRecordWithItsOwnPictures();
+    void sideCardShowsTheWholeCard_data();
+    void sideCardShowsTheWholeCard();
 
 private:
     TGeneralTableForm *OpenAll();
@@ -46,6 +57,7 @@ private:
     {
         return MethodAdminClient->DLookup("Staff", "Print_count", QStringLiteral("AutoNo=%1").arg(AutoNo)).toInt();
     }
+    int LogRows() { return MethodAdminClient->DCount("secLog", QStringLiteral("Op_Table=64 and Table_ID=%1").arg(FTableId)); }
     TCallCounter FCalls;
     TSecurityServer FS;
     std::unique_ptr<TMsgRecorder> FMsgs;
@@ -61,6 +73,7 @@ namespace {
 struct TDialogs {
     int Lists = 0, Previews = 0, Prints = 0;
     QStringList PreviewTexts;
+    std::function<void()> OnPreview;  // what else to note while a preview shows
     QTimer Timer;
     explicit TDialogs(const QString &Pdf = QString())
     {
@@ -75,6 +88,8 @@ struct TDialogs {
                 ++Previews;
                 if (TfrxReport *R = P->Preview()->Report(); R && R->PreparedPageCount() > 0)
                     PreviewTexts << R->PreparedPage(0).Texts();
+                if (OnPreview)
+                    OnPreview();
                 P->reject();
             } else if (auto *D = qobject_cast<QPrintDialog *>(W)) {
                 ++Prints;
@@ -146,10 +161,10 @@ void tst_FormCards::SearchAll()
 
 void tst_FormCards::sideCardFollowsTheCurrentRecord()
 {
-    // No design yet: no side card.
+    // No design yet: an empty side panel, shown all the same.
     QVERIFY(OpenAll());
     QCOMPARE(F->dbTable->RecordCount(), 3);
-    QVERIFY(F->pnl3->isHidden());
+    QVERIFY(!F->pnl3->isHidden());
     QVERIFY(SideTexts(F).isEmpty());
 
     QVERIFY2(StoreCardDesign(FTableId, 1,
@@ -166,7 +181,7 @@ void tst_FormCards::sideCardFollowsTheCurrentRecord()
     QCOMPARE(F->frxPreview1->Report(), F->CardPreviewReport());
 }
 
-void tst_FormCards::printsTheSelectedRecordsAndPreviewCountsNothing()
+void tst_FormCards::printsTheSelectedRecordsAndPreviewCounts()
 {
     QVERIFY(OpenAll());
     QVERIFY(F->btnPrint->isEnabled() && F->btnPrev->isEnabled() && F->btnDesign->isEnabled());
@@ -181,6 +196,9 @@ void tst_FormCards::printsTheSelectedRecordsAndPreviewCountsNothing()
     QCOMPARE(F->dbgrd1->SelectedRows().size(), 2);
 
     {
+        // Each card shown in the preview passes the rules and is counted and
+        // logged once, whatever is done there.
+        const int LogBefore = LogRows();
         TDialogs Dlg;
         FMsgs->Clear();
         F->cbPreview->SetChecked(true);
@@ -188,9 +206,12 @@ void tst_FormCards::printsTheSelectedRecordsAndPreviewCountsNothing()
         QCOMPARE(Dlg.Lists, 1);
         QCOMPARE(Dlg.Previews, 2);
         QCOMPARE(Dlg.PreviewTexts, (QStringList{"Ali", "Omar"}));
+        QCOMPARE(LogRows(), LogBefore + 2);
     }
     QVERIFY(!QFile::exists(Pdf));
-    QCOMPARE(CountOf(1) + CountOf(2) + CountOf(3), 0);
+    QCOMPARE(CountOf(1), 1);
+    QCOMPARE(CountOf(2), 0);
+    QCOMPARE(CountOf(3), 1);
 
     {
         // Cancelled in the print dialog: nothing printed, counted or said.
@@ -200,7 +221,7 @@ void tst_FormCards::printsTheSelectedRecordsAndPreviewCountsNothing()
         QCOMPARE(Dlg.Prints, 1);
     }
     QVERIFY2(FMsgs->Shown.isEmpty(), qPrintable(FMsgs->Shown.value(0).Text));
-    QCOMPARE(CountOf(1) + CountOf(2) + CountOf(3), 0);
+    QCOMPARE(CountOf(1) + CountOf(2) + CountOf(3), 2);
     {
         TDialogs Dlg(Pdf);
         F->btnPrint->Click();
@@ -212,15 +233,15 @@ void tst_FormCards::printsTheSelectedRecordsAndPreviewCountsNothing()
     QCOMPARE(ReportTest::PdfPageCount(Pdf), 2);
     QVERIFY(ReportTest::PdfText(Pdf, 1).contains("Ali"));
     QVERIFY(ReportTest::PdfText(Pdf, 2).contains("Omar"));
-    QCOMPARE(CountOf(1), 1);
+    QCOMPARE(CountOf(1), 2);
     QCOMPARE(CountOf(2), 0);
-    QCOMPARE(CountOf(3), 1);
+    QCOMPARE(CountOf(3), 2);
     // The form shows the new counts as stored, with nothing left to apply,
     // and is back on the record it was on.
     QCOMPARE(F->dbTable->FieldByName("AutoNo")->AsInteger(), 2);
     QCOMPARE(F->dbTable->ChangeCount(), 0);
     F->dbTable->Locate("AutoNo", 3);
-    QCOMPARE(F->dbTable->FieldByName("Print_count")->AsInteger(), 1);
+    QCOMPARE(F->dbTable->FieldByName("Print_count")->AsInteger(), 2);
     QCOMPARE(SideTexts(F), QStringList{"Omar"});
 }
 
@@ -282,6 +303,92 @@ void tst_FormCards::sideCardFetchesEachArchivedPictureOnce()
                      qPrintable(QStringLiteral("record %1, round %2").arg(No).arg(Round)));
         }
     QCOMPARE(FCalls.Calls(Fetch) - Before, 2);
+}
+
+void tst_FormCards::runShowsEachRecordWithItsOwnPictures()
+{
+    // Ali (red photo) and Omar (none) selected, Sara (green) current: while a
+    // card is shown the form shows that record, its photo included.
+    QVERIFY(OpenAll());
+    QVERIFY(F->dbTable->Locate("AutoNo", 2));
+    auto *Sel = F->dbgrd1->selectionModel();
+    Sel->select(F->dbgrd1->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Sel->select(F->dbgrd1->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QLabel *Photo = nullptr;
+    for (QLabel *L : F->findChildren<QLabel *>())
+        if (L->property("FieldName").toString() == QLatin1String("PImage"))
+            Photo = L;
+    QVERIFY(Photo);
+    QStringList Seen;
+    {
+        TDialogs Dlg;
+        Dlg.OnPreview = [&] {
+            const QPixmap P = Photo->pixmap();
+            const QString Colour = P.isNull() ? QStringLiteral("none") : P.toImage().pixelColor(P.width() / 2, P.height() / 2).name();
+            Seen << F->dbTable->FieldByName("Name")->AsString() + u' ' + Colour;
+        };
+        F->cbPreview->SetChecked(true);
+        F->btnPrint->Click();
+    }
+    QCOMPARE(Seen, (QStringList{"Ali #ff0000", "Omar none"}));
+}
+
+void tst_FormCards::sideCardShowsTheWholeCard_data()
+{
+    QTest::addColumn<bool>("Arabic");
+    QTest::newRow("English") << false;
+    QTest::newRow("Arabic") << true;
+}
+
+void tst_FormCards::sideCardShowsTheWholeCard()
+{
+    // A blue logo at the card's left edge and a red box at its right edge.
+    QFETCH(bool, Arabic);
+    TObject_Data Box = CardObject("Text", "Name", false, 264, 150, 60, 55);
+    Box.BackColor = clRed;
+    QVERIFY(MethodAdminClient->Exec(UrlAndLetterEncode(QStringLiteral("DELETE FROM Table_Reports WHERE Table_id=%1").arg(FTableId))));
+    QVERIFY(StoreCardDesign(FTableId, 1, {CardObject("Logo", "logo", false, 0, 0, 60, 60), Box}));
+    {
+        TClientDataSet D;
+        OpenProviderDataSet(&D, "TestLogo", QStringLiteral("Select * from [Table_Reports] where [Table_Reports].[Table_id]=%1").arg(FTableId),
+                            QString(), true);
+        D.Edit();
+        D.FieldByName("Logo_Pict")->SetAsBytes(ReportTest::PngOf(Qt::blue, 40, 40));
+        D.Post();
+        QVERIFY2(ApplyProviderUpdates(&D, "TestLogo", false), qPrintable(MethodAdminClient->ErrorMessage()));
+    }
+    QGuiApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+    auto Back = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+    QVERIFY(OpenAll());
+    QVERIFY(F->dbTable->Locate("AutoNo", 3));
+    QTest::qWait(50);
+    auto *Scroll = F->frxPreview1->findChild<QScrollArea *>();
+    QVERIFY(Scroll && F->frxPreview1->isVisible());
+    QVERIFY(!Scroll->horizontalScrollBar()->isVisible() && !Scroll->verticalScrollBar()->isVisible());
+    const QImage Shown = F->frxPreview1->grab().toImage();
+    const QRect All(QPoint(0, 0), Shown.size());
+    QVERIFY2(ReportTest::ColorShare(Shown, All, QColor(Qt::blue)) > 0.01, "the logo is cut off");
+    QVERIFY2(ReportTest::ColorShare(Shown, All, QColor(Qt::red)) > 0.01, "the right edge is cut off");
+
+    // The logo is decoded once for the form, not on each refresh.
+    auto Logo = [this]() -> qint64 {
+        for (const auto &O : F->CardPreviewReport()->PreparedPage(0).Objects)
+            if (auto *P = dynamic_cast<TfrxPictureView *>(O.get()); P && P->Description == QLatin1String("logo"))
+                return P->Picture().cacheKey();
+        return 0;
+    };
+    const qint64 First = Logo();
+    QVERIFY(First != 0);
+    QVERIFY(F->dbTable->Locate("AutoNo", 1));
+    QCOMPARE(Logo(), First);
+
+    // A search that finds nothing keeps the panel where it was.
+    F->btnSearchClick();
+    F->cbFieldName2->setCurrentRow(F->cbFieldName2->row(F->cbFieldName2->findItems("Name", Qt::MatchExactly).value(0)));
+    F->xSearchField->setText("Nobody");
+    F->btn3Click();
+    QCOMPARE(F->dbTable->RecordCount(), 0);
+    QVERIFY(!F->pnl3->isHidden());
 }
 
 QTEST_MAIN(tst_FormCards)

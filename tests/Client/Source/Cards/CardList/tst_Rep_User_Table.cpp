@@ -482,13 +482,14 @@ void tst_Rep_User_Table::tabLeavesATextFilter()
 void tst_Rep_User_Table::everyValueIsPrintedWhole()
 {
     auto *Schema = new QBuffer;
-    Schema->setData(FieldListPacket({{"FullName", 0, 100}, {"Salary", 1}, {"Born", 2}, {"Town", 0, 60}}));
+    Schema->setData(FieldListPacket({{"FullName", 0, 100}, {"Salary", 1}, {"Born", 2}, {"Town", 0, 60}, {"Photo", 6}}));
     QVERIFY2(MethodAdminClient->CreateTableSchema("Crew", Schema, nullptr, 0), qPrintable(MethodAdminClient->ErrorMessage()));
     const int Id = MethodAdminClient->DLookup("Table_List", "Table_id", "Table_Name='Crew'").toInt();
     TClientDataSet D;
     OpenProviderDataSet(&D, "CrewEdit", "Select * from Crew where 1=2", QString(), true);
-    const QStringList Names = {"Ali Hassan", "Sara Mohammed Abdulrahman", "Omar"};
-    const QStringList Towns = {"Alexandria-Governorate", "Riyadh", "Kuala Lumpur Federal Territory"};
+    const QStringList Names = {"Ali Hassan", "Sara Mohammed Abdulrahman bint Khalid Al-Harbi of the Northern Province", "Omar"};
+    const QStringList Towns = {"Alexandria-Governorate", "Riyadh",
+                               "Kuala Lumpur Federal Territory, Wilayah Persekutuan, beside the Klang River"};
     for (int I = 0; I < 3; ++I) {
         D.Append();
         D.FieldByName("AutoNo")->SetAsInteger(I + 1);
@@ -500,6 +501,8 @@ void tst_Rep_User_Table::everyValueIsPrintedWhole()
         D.FieldByName("Card_Date")->SetAsDateTime(QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
         D.FieldByName("Exp_date")->SetAsDateTime(QDateTime(QDate(2027, 12, 17), QTime(0, 0)));
         D.FieldByName("Print_count")->SetAsInteger(1990 + I);
+        if (I == 1)
+            D.FieldByName("Photo")->SetAsBytes(ReportTest::PngOf(Qt::red, 40, 50));
         D.Post();
     }
     QVERIFY2(ApplyProviderUpdates(&D, "CrewEdit", false), qPrintable(MethodAdminClient->ErrorMessage()));
@@ -549,6 +552,23 @@ void tst_Rep_User_Table::everyValueIsPrintedWhole()
             QVERIFY2(Ink(M->Height) == Ink(900), qPrintable(M->PrintText + " is cut"));
         }
     QVERIFY(Texts >= 40);  // the titles, the column names and the values of three rows
+    // Every cell of a row, the photo's with or without a photo, takes the
+    // row's height: its frame reaches the row's bottom as the others' do.
+    int Rows = 0, Grown = 0;
+    for (const auto &O : W->Rep->PreparedPage(0).Objects) {
+        auto *Photo = dynamic_cast<TfrxPictureView *>(O.get());
+        if (!Photo || Photo->DataField != QLatin1String("Photo"))
+            continue;
+        ++Rows;
+        double RowBottom = 0;
+        for (const auto &C : W->Rep->PreparedPage(0).Objects)
+            if (auto *M = dynamic_cast<TfrxMemoView *>(C.get()); M && !M->DataField.isEmpty() && std::abs(M->Top - Photo->Top) < 0.01)
+                RowBottom = std::max(RowBottom, M->Top + M->Height);
+        Grown += RowBottom > Photo->Top + 40 ? 1 : 0;
+        QCOMPARE(Photo->Top + Photo->Height, RowBottom);
+    }
+    QCOMPARE(Rows, 3);
+    QCOMPARE(Grown, 2);  // Sara's row with her photo, Omar's without one
     ClientSetup.ShowallTableField = false;
 }
 

@@ -29,6 +29,10 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
@@ -105,6 +109,8 @@ private slots:
     void objectsAreEditedResizedAndRemovedOnBothSides();
     void designPropertiesFromTheList();
     void unsavedChangesAreNotThrownAway();
+    void loadedDesignShowsAsItPrints_data();
+    void loadedDesignShowsAsItPrints();
     void everyWayOfClosingAsksOnce_data();
     void everyWayOfClosingAsksOnce();
     void cancelBacksOutOfEveryWayIn_data();
@@ -338,6 +344,17 @@ void tst_CardDesignForm2::twoSidedCardWithEveryKindSavesLoadsAndPrints()
     Click(F->btnPreview);
     QCOMPARE(F->frxPreview1->PageCount(), 1);
     QVERIFY(F->frxReport->PreparedPage(0).Texts().contains("Ali"));
+    {
+        // The whole card, scaled to the preview, on the smallest designer
+        // too: nothing to scroll to.
+        F->resize(F->minimumSize());
+        QCoreApplication::processEvents();
+        auto *Scroll = F->frxPreview1->findChild<QScrollArea *>();
+        QVERIFY(!Scroll->horizontalScrollBar()->isVisible() && !Scroll->verticalScrollBar()->isVisible());
+        const double Scale = F->frxPreview1->Zoom() * F->frxPreview1->logicalDpiX() / 96.0;
+        QVERIFY(F->frxReport->PreparedPage(0).Width() * Scale <= Scroll->viewport()->width());
+        QVERIFY(F->frxReport->PreparedPage(0).Height() * Scale <= Scroll->viewport()->height());
+    }
     F->rbBack->setChecked(true);
     Click(F->btnPreview);
     QCOMPARE(F->frxPreview1->PageCount(), 1);
@@ -490,6 +507,68 @@ void tst_CardDesignForm2::unsavedChangesAreNotThrownAway()
     Click(F->btnDeleteDesign);
     QCOMPARE(F->GDesigns->rowCount(), 1);
     QCOMPARE(Column(First, "Report"), QByteArray("<no row>"));
+}
+
+void tst_CardDesignForm2::loadedDesignShowsAsItPrints_data()
+{
+    QTest::addColumn<bool>("Arabic");
+    QTest::newRow("English") << false;
+    QTest::newRow("Arabic") << true;
+}
+
+namespace {
+
+// The first and last columns of a text panel where its text is drawn.
+QPair<int, int> InkColumns(QWidget *Panel)
+{
+    const QImage Img = Panel->grab().toImage();
+    int First = -1, Last = -1;
+    for (int X = 3; X < Img.width() - 3; ++X)
+        for (int Y = 3; Y < Img.height() - 3; ++Y)
+            if (qGray(Img.pixel(X, Y)) < 100) {
+                if (First < 0)
+                    First = X;
+                Last = X;
+                break;
+            }
+    return {First, Last};
+}
+
+} // namespace
+
+// A stored design opened as the data-entry window's Design button opens it:
+// its text panels keep the alignment they print with, in either language,
+// and closing it untouched asks nothing.
+void tst_CardDesignForm2::loadedDesignShowsAsItPrints()
+{
+    QFETCH(bool, Arabic);
+    QGuiApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+    auto Back = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+    TObject_Data Left = CardObject("Text", "Name", false, 10, 20, 250, 24), Right = CardObject("Text", "Id", false, 10, 60, 250, 24);
+    Left.Alignment = 0;
+    Right.Alignment = 1;
+    Left.FrameStyle = Right.FrameStyle = 5;
+    QVERIFY(StoreCardDesign(FTableId, 1, {Left, Right, CardObject("image", "Photo", false, 10, 100, 60, 80)}));
+    const QByteArray Stored = Column(1, "Report");
+    auto F = std::make_unique<TCardDesignForm2>();
+    F->chkAutoEdit->setChecked(true);
+    F->SetTable(FTableId, "Staff", QString());
+    F->OpenDesignList(QString());
+    F->show();
+    QVERIFY(QTest::qWaitForWindowExposed(F.get()));
+    QCoreApplication::processEvents();
+    const QList<QWidget *> Panels = F->SidePanels(true);
+    QCOMPARE(Panels.size(), 3);
+    const auto [NameFirst, NameLast] = InkColumns(Panels[0]);
+    const auto [IdFirst, IdLast] = InkColumns(Panels[1]);
+    QVERIFY2(NameFirst >= 0 && NameFirst < 20 && NameLast < 150, qPrintable(QStringLiteral("[Name] at %1..%2").arg(NameFirst).arg(NameLast)));
+    QVERIFY2(IdFirst > 100 && IdLast > 230, qPrintable(QStringLiteral("[Id] at %1..%2").arg(IdFirst).arg(IdLast)));
+    FMsgs->Clear();
+    Click(F->btnClose);
+    QCoreApplication::processEvents();
+    QVERIFY2(FMsgs->Count() == 0, qPrintable(FMsgs->Shown.value(0).Text));
+    QVERIFY(!F->isVisible());
+    QCOMPARE(Column(1, "Report"), Stored);
 }
 
 void tst_CardDesignForm2::everyWayOfClosingAsksOnce_data()
