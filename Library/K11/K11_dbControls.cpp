@@ -8,6 +8,7 @@
 #include "Platform/Data/ClientDataSet.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QTimer>
@@ -133,6 +134,21 @@ bool TkEditKeepingTyping(TFieldDataLink& Link, bool& Showing, const std::functio
   return true;
 }
 
+bool TkCutToFieldSize(const TField* Field, QString& Text, int& Cursor)
+{
+  const int max = Field && (Field->DataType() == ftString || Field->DataType() == ftWideString) ? Field->Size() : 0;
+  if (max <= 0 || Text.size() <= max)
+    return false;
+  const int over = int(Text.size()) - max;
+  int from = std::clamp(Cursor - over, 0, max);
+  Text.remove(from, over);
+  while (from > 0 && Text.at(from - 1).isSpace() && (from == Text.size() || Text.at(from).isSpace())) {
+    Text.remove(--from, 1);
+  }
+  Cursor = from;
+  return true;
+}
+
 // ---------------------------------------------------------------- Tk11dbEdit
 
 Tk11dbEdit::Tk11dbEdit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
@@ -167,8 +183,15 @@ Tk11dbEdit::Tk11dbEdit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
     GuardSlot([this] {
       if (!FLink.Field())
         return;
-      const QString typed = text();
-      const int cursor = cursorPosition();
+      QString typed = text();
+      int cursor = cursorPosition();
+      if (TkCutToFieldSize(FLink.Field(), typed, cursor)) {
+        FShowing = true;
+        setText(typed);
+        setCursorPosition(cursor);
+        FShowing = false;
+        QApplication::beep();
+      }
       if (!TkEditKeepingTyping(FLink, FShowing, [&] {
             setText(typed);
             setCursorPosition(cursor);

@@ -7,6 +7,7 @@
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/LocalProvider.h"
 
+#include <QClipboard>
 #include <QtTest>
 
 namespace {
@@ -52,6 +53,7 @@ private slots:
   void cleanup() { QCOMPARE(FRec->Count(), 0); FRec.reset(); }
   void editRoundTrip();
   void editRefusedValue();
+  void editKeepsToFieldSize();
   void editLooks();
   void missingField();
   void checkBoxValues_data();
@@ -127,6 +129,32 @@ void tst_K11dbControls::editRefusedValue()
   QTest::qWait(30);
   QCOMPARE(rec.Count(), 1);
   rec.Clear();  // the boxes above were expected
+}
+
+// A name pasted or typed past its field's size: the box shows at once what
+// the field keeps, without a blank left where the cut fell.
+void tst_K11dbControls::editKeepsToFieldSize()
+{
+  TFixture f;
+  f.Add(1, "Ali", "علي", true, "Y");
+  auto* e = new Tk11dbEdit(&f.Form);
+  e->SetDataSource(f.Src);
+  e->SetDataField("Name_a");
+  f.Form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&f.Form));
+  e->setFocus();
+  e->selectAll();
+  // 27 letters and three blanks fill the field's 30; the cut falls after the blanks.
+  const QString kept = QString(27, QChar(0x0639));
+  QApplication::clipboard()->setText(kept + QStringLiteral("   الحسيني"));
+  QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(e->text(), kept);
+  QTest::keyClicks(e, "abc");
+  QCOMPARE(e->text(), kept + QStringLiteral("abc"));
+  QTest::keyClicks(e, "d");
+  QCOMPARE(e->text(), kept + QStringLiteral("abc"));
+  f.Cds->Post();
+  QCOMPARE(f.Cds->FieldByName("Name_a")->AsString(), kept + QStringLiteral("abc"));
 }
 
 void tst_K11dbControls::editLooks()

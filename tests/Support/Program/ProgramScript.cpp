@@ -12,6 +12,7 @@
 #include "Platform/Base/ProgramPaths.h"
 #include "tests/Support/ServerFixture.h"
 
+#include <algorithm>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -655,6 +656,29 @@ QStringList ClipFaults(QWidget *Window)
             }
             return K->geometry();
         };
+        // Two labels' texts on one line with less than a blank between them
+        // read as one text.
+        auto Drawn = [](QWidget *K) {
+            if (!qobject_cast<QLabel *>(K) && !qobject_cast<Tk11CustomLabel *>(K))
+                return QRect();
+            const TTextPlace T = TextPlace(K);
+            if (T.Text.trimmed().isEmpty() || Qt::mightBeRichText(T.Text))
+                return QRect();
+            return QFontMetrics(T.Font).boundingRect(T.Area, T.Flags, T.Text).intersected(T.Area).translated(K->pos());
+        };
+        for (int I = 0; I < Kids.size(); ++I)
+            for (int J = I + 1; J < Kids.size(); ++J) {
+                const QRect A = Drawn(Kids[I]), B = Drawn(Kids[J]);
+                if (A.isEmpty() || B.isEmpty() || A.bottom() < B.top() || B.bottom() < A.top())
+                    continue;
+                const int Gap = std::max(A.left(), B.left()) - std::min(A.right(), B.right()) - 1;
+                const int Blank = QFontMetrics(Kids[I]->font()).horizontalAdvance(QLatin1Char(' '));
+                if (Gap >= 0 && Gap < 2 * Blank)
+                    Faults << QStringLiteral("%1: the texts of %2 and %3 touch on one line (%4 pixels apart): \"%5\" \"%6\"")
+                                  .arg(Name, WidgetName(Kids[I]), WidgetName(Kids[J]))
+                                  .arg(Gap)
+                                  .arg(TextPlace(Kids[I]).Text, TextPlace(Kids[J]).Text);
+            }
         for (int I = 0; I < Kids.size(); ++I)
             for (int J = I + 1; J < Kids.size(); ++J) {
                 const QRect Both = Taken(Kids[I]) & Taken(Kids[J]);

@@ -137,8 +137,9 @@ QStringList WindowFaults(QWidget *Window);
 // What a reader of Window would misread: a label, button, check box, edit
 // (date boxes and spin boxes included) or grid title whose text does not fit
 // the part of it that is seen at its font (grid titles may end in "...",
-// never lose their start; the values in grid cells are not checked), and
-// widgets of one form that lie on each other. Empty when it is fine.
+// never lose their start; the values in grid cells are not checked),
+// widgets of one form that lie on each other, and two labels whose texts
+// touch on one line (less than two blanks apart). Empty when it is fine.
 QStringList ClipFaults(QWidget *Window);
 // Saves a picture of Window under $HV_TEST_OUTPUT/program/<Name>.png (a
 // child window is shown in place, inside the main window) and reports
