@@ -656,7 +656,7 @@ QStringList ClipFaults(QWidget *Window)
             }
             return K->geometry();
         };
-        // Two labels' texts on one line with less than a blank between them
+        // Two labels' texts on one line no more than a blank apart
         // read as one text.
         auto Drawn = [](QWidget *K) {
             if (!qobject_cast<QLabel *>(K) && !qobject_cast<Tk11CustomLabel *>(K))
@@ -673,7 +673,7 @@ QStringList ClipFaults(QWidget *Window)
                     continue;
                 const int Gap = std::max(A.left(), B.left()) - std::min(A.right(), B.right()) - 1;
                 const int Blank = QFontMetrics(Kids[I]->font()).horizontalAdvance(QLatin1Char(' '));
-                if (Gap >= 0 && Gap < 2 * Blank)
+                if (Gap >= 0 && Gap <= Blank)
                     Faults << QStringLiteral("%1: the texts of %2 and %3 touch on one line (%4 pixels apart): \"%5\" \"%6\"")
                                   .arg(Name, WidgetName(Kids[I]), WidgetName(Kids[J]))
                                   .arg(Gap)

@@ -335,12 +335,6 @@ void Journey(TProgramScript &S)
             S.Settle(50);
             CheckShown(F, I, QStringLiteral("reopened record %1").arg(I + 1));
         }
-        for (const char *N : {"Born_lbl2", "Total_lbl", "Born_Date", "Born_lbl"}) {
-            QWidget *W = Child<QWidget>(F, QLatin1String(N));
-            auto *L = qobject_cast<QLabel *>(W);
-            TProgramScript::Report(QStringLiteral("GEOM %1 %2,%3 %4x%5 text %6 w%7 align %8").arg(QLatin1String(N)).arg(W->x()).arg(W->y()).arg(W->width()).arg(W->height())
-                                   .arg(L ? L->text() : QString()).arg(L ? L->fontMetrics().horizontalAdvance(L->text()) : 0).arg(L ? int(L->alignment()) : 0));
-        }
         // The other-calendar dates and the next column's titles read apart.
         for (const QString &X : ClipFaults(F))
             TProgramScript::Fail(X);
@@ -425,7 +419,6 @@ void tst_JourneyValues::journey()
     if (!R.Fails().isEmpty() || R.ExitCode != 0)
         qWarning().noquote() << R.Lines.join(u'\n');
     QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
-    for (const QString &Line : R.Lines) if (Line.contains(QLatin1String("GEOM"))) qInfo().noquote() << Line;
     const QStringList Boxes = R.Boxes();
     const QString Refusal = Language == QLatin1String("ar") ? QStringLiteral("الأرقام الصحيحة") : QStringLiteral("whole numbers");
     QVERIFY2(std::any_of(Boxes.begin(), Boxes.end(), [&](const QString &B) { return B.contains(Refusal); }),
