@@ -60,6 +60,8 @@ void tst_RecordSearch::criteria()
     QVERIFY(S.Add(Field, Op, Value));
     QCOMPARE(S.Condition(), Condition);
     QCOMPARE(S.Params().value(QStringLiteral("p1")), Bound);
+    // A whole number is bound as one: through a double it would round.
+    QCOMPARE(S.Params().value(QStringLiteral("p1")).typeId(), Bound.typeId());
     QVERIFY(!S.Sql(QStringLiteral("People")).contains(Value.trimmed()) || Value == QLatin1String("x"));
 }
 
