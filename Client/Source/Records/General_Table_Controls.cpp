@@ -185,7 +185,10 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             P->setObjectName(Base + QStringLiteral("_lbl2"));
             P->setText(QStringLiteral("_"));
             P->setFont(SizedFont(P, FontSize));
-            P->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+            // Against its date box whatever the text's own direction: a date
+            // of digits reads left to right and would otherwise drift across
+            // its room onto the next column's title.
+            P->setAlignment((Rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
             P->setGeometry(OtherCalendarRect(Column, Rtl, W1, W2, SBW, E->geometry()));
             P->setProperty("FieldName", R.Name);
             Made = E;

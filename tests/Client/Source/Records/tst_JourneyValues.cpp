@@ -335,6 +335,7 @@ void Journey(TProgramScript &S)
             S.Settle(50);
             CheckShown(F, I, QStringLiteral("reopened record %1").arg(I + 1));
         }
+        SaveShot(F, QStringLiteral("values-entry"));
         // The other-calendar dates and the next column's titles read apart.
         for (const QString &X : ClipFaults(F))
             TProgramScript::Fail(X);
