@@ -18,6 +18,7 @@
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
 #include "Support/TypeText.h"
+#include "EntryJourney.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -76,57 +77,6 @@ const QList<TNewField> NewFields = {
     {QStringLiteral("Born"), 2},     {QStringLiteral("Shift"), 3},  {QStringLiteral("Active"), 4},
     {QStringLiteral("Photo"), 6},    {QStringLiteral("Dept"), 8},   {QStringLiteral("Serial"), 7},
 };
-
-QWidget *Modal(const char *Name)
-{
-    QWidget *W = QApplication::activeModalWidget();
-    return W && W->isVisible() && W->objectName() == QLatin1String(Name) ? W : nullptr;
-}
-
-TGeneralTableForm *EntryForm(TProgramScript &S)
-{
-    if (QApplication::activeModalWidget())
-        return nullptr;
-    for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
-        if (auto *F = qobject_cast<TGeneralTableForm *>(W->widget()); F && F->isVisible() && F->dbTable->Active())
-            return F;
-    return nullptr;
-}
-
-template <class T> T *Child(QWidget *Parent, const QString &Name)
-{
-    T *W = Parent ? Parent->findChild<T *>(Name) : nullptr;
-    if (!W)
-        TProgramScript::Abort(QStringLiteral("no control ") + Name);
-    return W;
-}
-
-void Click(QWidget *W)
-{
-    W->window()->activateWindow();
-    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
-}
-
-// Clicks into an edit, selects what it holds and types Text over it.
-void TypeInto(QWidget *W, const QString &Text)
-{
-    Click(W);
-    W->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(W, Qt::Key_Delete);
-    TypeText(W, Text);
-}
-
-QString Shown(QWidget *W)
-{
-    if (auto *E = qobject_cast<QLineEdit *>(W))
-        return E->text();
-    if (auto *M = qobject_cast<QPlainTextEdit *>(W))
-        return M->toPlainText();
-    if (auto *C = qobject_cast<QComboBox *>(W))
-        return C->currentText();
-    return QString();
-}
 
 // The width the text of an edit needs against the room it has.
 bool Fits(QWidget *W)
@@ -210,21 +160,6 @@ void CheckShown(TGeneralTableForm *F, const TPerson &P, const QString &When, boo
     if (!QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d{4}$")).match(Other).hasMatch())
         TProgramScript::Fail(QStringLiteral("%1: other calendar shows \"%2\"").arg(When, Other));
     CheckLayout(F, When);
-}
-
-// Opens "General Data Entry" on the table through the picker.
-void OpenEntry(TProgramScript &S)
-{
-    S.Do(QStringLiteral("choose General Data Entry"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
-    S.Then(
-        QStringLiteral("pick the table"), [] { return Modal("TableSearch") != nullptr; },
-        [] {
-            QWidget *D = Modal("TableSearch");
-            TypeInto(Child<QLineEdit>(D, QStringLiteral("txttable")), TableName);
-            QTest::qWait(100);
-            Click(Child<QWidget>(D, QStringLiteral("btnOk")));
-        });
-    S.Then(QStringLiteral("the entry window shows"), [&S] { return EntryForm(S) != nullptr; }, [&S] { S.Settle(200); });
 }
 
 // Search: field, operator, value typed into the search panel; Expect the
@@ -314,7 +249,7 @@ void Journey(TProgramScript &S)
         [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
 
     // ---- three people typed in, each with a photo
-    OpenEntry(S);
+    OpenEntry(S, TableName);
     for (int I = 0; I < People().size(); ++I) {
         const TPerson P = People()[I];
         S.ThenFinish(QStringLiteral("type person %1").arg(I + 1), [&S] { return EntryForm(S) != nullptr; }, [&S, P] {
@@ -379,7 +314,7 @@ void Journey(TProgramScript &S)
                  [&S] { Click(EntryForm(S)->btnClose); });
 
     // ---- opened again: what the server holds, found by text, number and date
-    OpenEntry(S);
+    OpenEntry(S, TableName);
     Search(S, QStringLiteral("FullName"), QStringLiteral("Like"), QStringLiteral("Ali"), {People()[0].Name});
     Search(S, QStringLiteral("FullName"), QStringLiteral("Like"), QStringLiteral("سارة"), {People()[1].Name});
     Search(S, QStringLiteral("Salary"), QStringLiteral("="), QStringLiteral("900"), {People()[2].Name});
@@ -450,29 +385,6 @@ void Journey(TProgramScript &S)
 }
 
 const QHash<QString, TScenario> Scenarios = {{QStringLiteral("records"), Journey}};
-
-// Rows of a statement on the server, each a map of column to value.
-QList<QVariantMap> ServerRows(TRawClient &C, const QString &Sql)
-{
-    const QString P = QStringLiteral("JourneyCheck");
-    C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(P), UrlLetterEnc(Sql), QString()});
-    const QJsonObject R = C.Call(QStringLiteral("Provider.GetRecords"), {P, QJsonObject()});
-    const QJsonObject Packet = R.value(QLatin1String("result")).toObject();
-    QStringList Names;
-    for (const QJsonValue &F : Packet.value(QLatin1String("fields")).toArray())
-        Names << F.toObject().value(QLatin1String("name")).toString();
-    QList<QVariantMap> Rows;
-    for (const QJsonValue &Row : Packet.value(QLatin1String("rows")).toArray()) {
-        QVariantMap M;
-        const QJsonArray A = Row.toArray();
-        for (int I = 0; I < A.size() && I < Names.size(); ++I)
-            M.insert(Names[I], A[I].toVariant());
-        Rows << M;
-    }
-    if (R.contains(QLatin1String("error")))
-        qWarning() << Sql << R.value(QLatin1String("error")).toString();
-    return Rows;
-}
 
 } // namespace
 

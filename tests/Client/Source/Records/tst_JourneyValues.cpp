@@ -17,6 +17,7 @@
 #include "Support/RawClient.h"
 #include "Support/ServerFixture.h"
 #include "Support/TypeText.h"
+#include "EntryJourney.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -69,54 +70,6 @@ const QList<TEntry> &Entries()
 }
 
 QString NameOf(int I) { return I == 3 ? KeptName() : Entries()[I].Name; }
-
-QWidget *Modal(const char *Name)
-{
-    QWidget *W = QApplication::activeModalWidget();
-    return W && W->isVisible() && W->objectName() == QLatin1String(Name) ? W : nullptr;
-}
-
-TGeneralTableForm *EntryForm(TProgramScript &S)
-{
-    if (QApplication::activeModalWidget())
-        return nullptr;
-    for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
-        if (auto *F = qobject_cast<TGeneralTableForm *>(W->widget()); F && F->isVisible() && F->dbTable->Active())
-            return F;
-    return nullptr;
-}
-
-template <class T> T *Child(QWidget *Parent, const QString &Name)
-{
-    T *W = Parent ? Parent->findChild<T *>(Name) : nullptr;
-    if (!W)
-        TProgramScript::Abort(QStringLiteral("no control ") + Name);
-    return W;
-}
-
-void Click(QWidget *W)
-{
-    W->window()->activateWindow();
-    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
-}
-
-void TypeInto(QWidget *W, const QString &Text)
-{
-    Click(W);
-    W->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(W, Qt::Key_Delete);
-    TypeText(W, Text);
-}
-
-QString Shown(QWidget *W)
-{
-    if (auto *E = qobject_cast<QLineEdit *>(W))
-        return E->text();
-    if (auto *M = qobject_cast<QPlainTextEdit *>(W))
-        return M->toPlainText();
-    return QString();
-}
 
 // The text of a one-line edit fits its room; a name box shows one line, and
 // with the caret at the end its last character is in sight.
@@ -181,20 +134,6 @@ void CheckShown(TGeneralTableForm *F, int I, const QString &When)
         TProgramScript::Fail(QStringLiteral("%1: other calendar shows \"%2\"").arg(When, Other));
     if (GridText(F, NameOf(I), QStringLiteral("Total")) != E.TotalShown)
         TProgramScript::Fail(QStringLiteral("%1: the grid shows Total \"%2\"").arg(When, GridText(F, NameOf(I), QStringLiteral("Total"))));
-}
-
-void OpenEntry(TProgramScript &S)
-{
-    S.Do(QStringLiteral("choose General Data Entry"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
-    S.Then(
-        QStringLiteral("pick the table"), [] { return Modal("TableSearch") != nullptr; },
-        [] {
-            QWidget *D = Modal("TableSearch");
-            TypeInto(Child<QLineEdit>(D, QStringLiteral("txttable")), TableName);
-            QTest::qWait(100);
-            Click(Child<QWidget>(D, QStringLiteral("btnOk")));
-        });
-    S.Then(QStringLiteral("the entry window shows"), [&S] { return EntryForm(S) != nullptr; }, [&S] { S.Settle(200); });
 }
 
 QStringList Names(TGeneralTableForm *F)
@@ -268,7 +207,7 @@ void Journey(TProgramScript &S)
         QStringLiteral("close the designer"), [] { return Modal("MigrateDb") != nullptr; },
         [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
 
-    OpenEntry(S);
+    OpenEntry(S, TableName);
     for (int I = 0; I < Entries().size(); ++I) {
         const TEntry E = Entries()[I];
         S.ThenFinish(QStringLiteral("type record %1").arg(I + 1), [&S] { return EntryForm(S) != nullptr; }, [&S, E, I] {
@@ -325,7 +264,7 @@ void Journey(TProgramScript &S)
     S.ThenFinish(QStringLiteral("close the entry window"), [&S] { return EntryForm(S) != nullptr; },
                  [&S] { Click(EntryForm(S)->btnClose); });
 
-    OpenEntry(S);
+    OpenEntry(S, TableName);
     Search(S, QStringLiteral("FullName"), QStringLiteral("Like"), QStringLiteral("*"), {NameOf(0), NameOf(1), NameOf(2), NameOf(3)});
     S.ThenFinish(QStringLiteral("reopened"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
         TGeneralTableForm *F = EntryForm(S);
@@ -368,26 +307,6 @@ void Journey(TProgramScript &S)
 }
 
 const QHash<QString, TScenario> Scenarios = {{QStringLiteral("values"), Journey}};
-
-QList<QVariantMap> ServerRows(TRawClient &C, const QString &Sql)
-{
-    const QString P = QStringLiteral("JourneyCheck");
-    C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(P), UrlLetterEnc(Sql), QString()});
-    const QJsonObject R = C.Call(QStringLiteral("Provider.GetRecords"), {P, QJsonObject()});
-    const QJsonObject Packet = R.value(QLatin1String("result")).toObject();
-    QStringList Names;
-    for (const QJsonValue &F : Packet.value(QLatin1String("fields")).toArray())
-        Names << F.toObject().value(QLatin1String("name")).toString();
-    QList<QVariantMap> Rows;
-    for (const QJsonValue &Row : Packet.value(QLatin1String("rows")).toArray()) {
-        QVariantMap M;
-        const QJsonArray A = Row.toArray();
-        for (int I = 0; I < A.size() && I < Names.size(); ++I)
-            M.insert(Names[I], A[I].toVariant());
-        Rows << M;
-    }
-    return Rows;
-}
 
 } // namespace
 
