@@ -6,6 +6,7 @@
 #include "Library/K11/K11_Keyboard.h"
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/DataFormat.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -241,6 +242,17 @@ void Tk11dbEdit::keyPressEvent(QKeyEvent* Event)
     return;
   if (Event->key() == Qt::Key_Escape && FLink.Modified()) {
     FLink.Reset();
+    return;
+  }
+  // An Arabic keyboard's digit in a number, date or masked box is the digit
+  // it stands for (a mask takes only Latin ones); text fields keep it as typed.
+  const TField* f = FLink.Field();
+  const QString typed = Event->text();
+  if (typed.size() == 1 && typed != DataFormat::LatinDigits(typed) &&
+      (!inputMask().isEmpty() || (f && !IsStringType(f->DataType()) && !f->IsBlob()))) {
+    QKeyEvent latin(Event->type(), Qt::Key_0 + DataFormat::LatinDigits(typed).at(0).digitValue(), Event->modifiers(),
+                    DataFormat::LatinDigits(typed));
+    QLineEdit::keyPressEvent(&latin);
     return;
   }
   QLineEdit::keyPressEvent(Event);

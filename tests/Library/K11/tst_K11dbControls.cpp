@@ -54,6 +54,7 @@ private slots:
   void editRoundTrip();
   void editRefusedValue();
   void editKeepsToFieldSize();
+  void editTakesArabicDigits();
   void editLooks();
   void missingField();
   void checkBoxValues_data();
@@ -155,6 +156,40 @@ void tst_K11dbControls::editKeepsToFieldSize()
   QCOMPARE(e->text(), kept + QStringLiteral("abc"));
   f.Cds->Post();
   QCOMPARE(f.Cds->FieldByName("Name_a")->AsString(), kept + QStringLiteral("abc"));
+}
+
+// An Arabic keyboard's digits are digits in a number box and in a masked
+// box (the employee form's dates); a name keeps them as typed.
+void tst_K11dbControls::editTakesArabicDigits()
+{
+  TFixture f;
+  f.Add(1, "Ali", "علي", true, "Y");
+  auto* age = new Tk11dbEdit(&f.Form);
+  age->SetDataSource(f.Src);
+  age->SetDataField("Age");
+  auto* flag = new Tk11dbEdit(&f.Form);
+  flag->SetDataSource(f.Src);
+  flag->SetDataField("Flag");
+  flag->setInputMask(QStringLiteral("99-99"));
+  auto* name = new Tk11dbEdit(&f.Form);
+  name->SetDataSource(f.Src);
+  name->SetDataField("Name");
+  f.Form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&f.Form));
+  const auto type = [](QWidget* w, const QString& text) {
+    w->setFocus();
+    static_cast<QLineEdit*>(w)->selectAll();
+    for (const QChar c : text)
+      QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  };
+  type(age, QStringLiteral("٤۲"));
+  QCOMPARE(age->text(), QStringLiteral("42"));
+  type(flag, QStringLiteral("١٢٣٤"));
+  QCOMPARE(flag->text(), QStringLiteral("12-34"));
+  type(name, QStringLiteral("فرع ٣"));
+  QCOMPARE(name->text(), QStringLiteral("فرع ٣"));
+  f.Cds->Post();
+  QCOMPARE(f.Cds->FieldByName("Age")->AsInteger(), 42);
 }
 
 void tst_K11dbControls::editLooks()
