@@ -136,7 +136,9 @@ QString ColumnDecl(const TUserFieldDef &F)
     case 4: return QStringLiteral("BIT");
     case 5: case 7: return QStringLiteral("AUTOINC INTEGER");
     case 6: return QStringLiteral("LONGBINARY");
-    case 11: return QStringLiteral("DOUBLE");
+    // NUMERIC keeps a whole number's 18 digits as an integer and a fraction
+    // as a real; a DOUBLE column would round the digits past the 15th.
+    case 11: return QStringLiteral("NUMERIC");
     default: return QStringLiteral("VARCHAR(%1)").arg(Size);
     }
 }

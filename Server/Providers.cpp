@@ -142,9 +142,11 @@ QVariant BindValue(const QJsonValue &V, const QString &Decl)
         return QVariant(V.toBool() ? 1 : 0);
     if (V.isDouble()) {
         const double X = V.toDouble();
-        if (std::floor(X) == X && std::fabs(X) < 9.0e15 && !D.contains(QLatin1String("DOUBLE")) &&
-            !D.contains(QLatin1String("FLOAT")))
-            return QVariant(qint64(X));
+        if (D.contains(QLatin1String("DOUBLE")) || D.contains(QLatin1String("FLOAT")) || D.contains(QLatin1String("REAL")))
+            return QVariant(X);
+        // A JSON integer is taken as written: through a double 18 digits would round.
+        if (std::floor(X) == X && std::fabs(X) < 9.3e18)
+            return QVariant(qint64(V.toInteger()));
         return QVariant(X);
     }
     if (V.isString()) {

@@ -603,7 +603,7 @@ void UpgradeImageToArchive(THalveroServer &, TCall &C)
             F.DataType = Decl.startsWith(QLatin1String("AUTOINC")) ? 7 : Decl.contains(QLatin1String("CHAR")) ? 0
                          : Decl == QLatin1String("BIT") ? 4 : Decl.contains(QLatin1String("INT")) ? 1
                          : Decl.contains(QLatin1String("BINARY")) ? 6 : Decl == QLatin1String("DATETIME") ? 2
-                         : Decl == QLatin1String("TIME") ? 3 : Decl.contains(QLatin1String("DOUBLE")) ? 11 : 0;
+                         : Decl == QLatin1String("TIME") ? 3 : (Decl.contains(QLatin1String("DOUBLE")) || Decl.startsWith(QLatin1String("NUMERIC"))) ? 11 : 0;
             static const QRegularExpression SizeRe(QStringLiteral("\\((\\d+)"));
             const auto M = SizeRe.match(Decl);
             F.Size = M.hasMatch() ? M.captured(1).toInt() : 250;

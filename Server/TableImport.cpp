@@ -102,6 +102,10 @@ QVariant ImportValue(const TUserFieldDef &F, const QString &Text, qint64 Row)
         return Ok ? QVariant(D) : Refuse("a number");
     }
     case 11: {
+        // A whole number keeps every digit; a fraction stays as given.
+        const qlonglong N = T.toLongLong(&Ok);
+        if (Ok)
+            return N;
         const double D = T.toDouble(&Ok);
         return Ok ? QVariant(D) : Refuse("a number");
     }
@@ -275,7 +279,7 @@ public:
         case 'i':
             switch (F.DataType) {
             case 1: case 5: case 7: Check(sqlite3_bind_int64(FStmt, P, V.Int)); return;
-            case 11: Check(sqlite3_bind_double(FStmt, P, double(V.Int))); return;
+            case 11: Check(sqlite3_bind_int64(FStmt, P, V.Int)); return;
             case 4:
                 if (V.Int < -1 || V.Int > 1)
                     RefuseValue(F, QString::number(V.Int), FRow);

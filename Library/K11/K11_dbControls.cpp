@@ -6,8 +6,10 @@
 #include "Library/K11/K11_Keyboard.h"
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/DataFormat.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QTimer>
@@ -133,6 +135,21 @@ bool TkEditKeepingTyping(TFieldDataLink& Link, bool& Showing, const std::functio
   return true;
 }
 
+bool TkCutToFieldSize(const TField* Field, QString& Text, int& Cursor)
+{
+  const int max = Field && (Field->DataType() == ftString || Field->DataType() == ftWideString) ? Field->Size() : 0;
+  if (max <= 0 || Text.size() <= max)
+    return false;
+  const int over = int(Text.size()) - max;
+  int from = std::clamp(Cursor - over, 0, max);
+  Text.remove(from, over);
+  while (from > 0 && Text.at(from - 1).isSpace() && (from == Text.size() || Text.at(from).isSpace())) {
+    Text.remove(--from, 1);
+  }
+  Cursor = from;
+  return true;
+}
+
 // ---------------------------------------------------------------- Tk11dbEdit
 
 Tk11dbEdit::Tk11dbEdit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
@@ -167,8 +184,15 @@ Tk11dbEdit::Tk11dbEdit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
     GuardSlot([this] {
       if (!FLink.Field())
         return;
-      const QString typed = text();
-      const int cursor = cursorPosition();
+      QString typed = text();
+      int cursor = cursorPosition();
+      if (TkCutToFieldSize(FLink.Field(), typed, cursor)) {
+        FShowing = true;
+        setText(typed);
+        setCursorPosition(cursor);
+        FShowing = false;
+        QApplication::beep();
+      }
       if (!TkEditKeepingTyping(FLink, FShowing, [&] {
             setText(typed);
             setCursorPosition(cursor);
@@ -218,6 +242,17 @@ void Tk11dbEdit::keyPressEvent(QKeyEvent* Event)
     return;
   if (Event->key() == Qt::Key_Escape && FLink.Modified()) {
     FLink.Reset();
+    return;
+  }
+  // An Arabic keyboard's digit in a number, date or masked box is the digit
+  // it stands for (a mask takes only Latin ones); text fields keep it as typed.
+  const TField* f = FLink.Field();
+  const QString typed = Event->text();
+  if (typed.size() == 1 && typed != DataFormat::LatinDigits(typed) &&
+      (!inputMask().isEmpty() || (f && !IsStringType(f->DataType()) && !f->IsBlob()))) {
+    QKeyEvent latin(Event->type(), Qt::Key_0 + DataFormat::LatinDigits(typed).at(0).digitValue(), Event->modifiers(),
+                    DataFormat::LatinDigits(typed));
+    QLineEdit::keyPressEvent(&latin);
     return;
   }
   QLineEdit::keyPressEvent(Event);

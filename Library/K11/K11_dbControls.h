@@ -43,6 +43,11 @@ void TkBindField(TkFieldLink& Link, TDataSource* Source, const QString& FieldNam
 // (with Showing set, so the control ignores its own change). False, after a
 // beep and with the field shown again, when the record cannot be edited.
 bool TkEditKeepingTyping(TFieldDataLink& Link, bool& Showing, const std::function<void()>& PutBack);
+// Typing or a paste beyond a text field's size: the characters past it are
+// taken out where they came in (Cursor moves with them) and the blanks the
+// cut leaves before that point go too, so the box shows what is stored.
+// False when the text fits.
+bool TkCutToFieldSize(const TField* Field, QString& Text, int& Cursor);
 
 // ---------------------------------------------------------------- label
 

@@ -44,7 +44,11 @@ QString Text(TFieldType T, const QVariant &V)
 {
     switch (T) {
     case ftBoolean: return V.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case ftFloat: case ftCurrency: case ftBCD: return QString::number(V.toDouble(), 'g', 17);
+    case ftBCD:
+        if (V.typeId() != QMetaType::Double)
+            return QString::number(V.toLongLong());
+        return QString::number(V.toDouble(), 'g', 17);
+    case ftFloat: case ftCurrency: return QString::number(V.toDouble(), 'g', 17);
     case ftDate: return V.toDate().toString(Qt::ISODate);
     case ftTime: return V.toTime().toString(QStringLiteral("hh:mm:ss"));
     case ftDateTime: return V.toDateTime().toString(QStringLiteral("yyyy-MM-dd'T'hh:mm:ss"));

@@ -7,8 +7,10 @@ TStorageKind StorageKindOf(TFieldType T)
     switch (T) {
     case ftString: case ftWideString: case ftMemo: case ftWideMemo:
         return TStorageKind::Text;
-    case ftFloat: case ftCurrency: case ftBCD:
+    case ftFloat: case ftCurrency:
         return TStorageKind::Float;
+    case ftBCD:
+        return TStorageKind::Decimal;
     case ftBlob: case ftGraphic:
         return TStorageKind::Bytes;
     default:

@@ -67,7 +67,9 @@ public:
 
 // How a field type is held in memory; fields of one storage kind convert
 // into each other without loss of meaning.
-enum class TStorageKind { Int, Float, Text, Bytes };
+// Decimal: exact numbers, a whole number of up to 18 digits kept as an
+// integer and a fraction as a double (ftBCD).
+enum class TStorageKind { Int, Float, Text, Bytes, Decimal };
 
 TStorageKind StorageKindOf(TFieldType T);
 bool IsStringType(TFieldType T);   // ftString, ftWideString

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <cmath>
+
 namespace {
 constexpr qint64 MsPerDay = 86400000;
 
@@ -15,6 +17,7 @@ void TDataColumn::Resize(size_t N)
     case TStorageKind::Float: D.resize(N); break;
     case TStorageKind::Text: S.resize(N); break;
     case TStorageKind::Bytes: B.resize(N); break;
+    case TStorageKind::Decimal: I.resize(N); D.resize(N); break;
     }
     Null.resize(N, true);
 }
@@ -36,6 +39,7 @@ QVariant TDataColumn::Get(size_t Slot, TFieldType T) const
     case TStorageKind::Text: return S[Slot];
     case TStorageKind::Float: return D[Slot];
     case TStorageKind::Bytes: return B[Slot];
+    case TStorageKind::Decimal: return std::isnan(D[Slot]) ? QVariant(qlonglong(I[Slot])) : QVariant(D[Slot]);
     case TStorageKind::Int: break;
     }
     const qint64 V = I[Slot];
@@ -68,6 +72,20 @@ void TDataColumn::Set(size_t Slot, const QVariant &V)
     case TStorageKind::Text: S[Slot] = V.toString(); return;
     case TStorageKind::Float: D[Slot] = V.toDouble(); return;
     case TStorageKind::Bytes: B[Slot] = V.toByteArray(); return;
+    case TStorageKind::Decimal: {
+        // A whole number is kept whole (NaN in D marks it), so 18 digits survive.
+        const double X = V.toDouble();
+        if (V.typeId() != QMetaType::Double && V.typeId() != QMetaType::Float) {
+            I[Slot] = V.toLongLong();
+            D[Slot] = std::nan("");
+        } else if (std::isfinite(X) && X == std::floor(X) && std::fabs(X) < 9.0e15) {
+            I[Slot] = qint64(X);
+            D[Slot] = std::nan("");
+        } else {
+            D[Slot] = X;
+        }
+        return;
+    }
     case TStorageKind::Int: break;
     }
     switch (V.typeId()) {
@@ -91,6 +109,7 @@ void TDataColumn::Reserve(size_t N)
     case TStorageKind::Float: D.reserve(N); break;
     case TStorageKind::Text: S.reserve(N); break;
     case TStorageKind::Bytes: B.reserve(N); break;
+    case TStorageKind::Decimal: I.reserve(N); D.reserve(N); break;
     }
     Null.reserve(N);
 }
@@ -103,7 +122,22 @@ void TDataColumn::CopyCell(size_t From, size_t To)
     case TStorageKind::Float: D[To] = D[From]; break;
     case TStorageKind::Text: S[To] = S[From]; break;
     case TStorageKind::Bytes: B[To] = B[From]; break;
+    case TStorageKind::Decimal: I[To] = I[From]; D[To] = D[From]; break;
     }
+}
+
+int CompareExact(const QVariant &A, const QVariant &B)
+{
+    const bool WholeA = A.typeId() != QMetaType::Double && A.typeId() != QMetaType::Float;
+    const bool WholeB = B.typeId() != QMetaType::Double && B.typeId() != QMetaType::Float;
+    if (WholeA && WholeB) {
+        const qint64 X = A.toLongLong(), Y = B.toLongLong();
+        return X < Y ? -1 : X > Y ? 1 : 0;
+    }
+    // long double holds every 18-digit whole number and every double.
+    const long double X = WholeA ? (long double)A.toLongLong() : (long double)A.toDouble();
+    const long double Y = WholeB ? (long double)B.toLongLong() : (long double)B.toDouble();
+    return X < Y ? -1 : X > Y ? 1 : 0;
 }
 
 namespace {

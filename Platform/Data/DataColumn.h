@@ -28,3 +28,5 @@ struct TDataColumn {
 // True when a column of field type A holds its values the way one of type B
 // does, so the column can be handed over whole.
 bool SameStorage(TFieldType A, TFieldType B);
+// Order of two exact numbers (qlonglong or double), without rounding either.
+int CompareExact(const QVariant &A, const QVariant &B);

@@ -304,6 +304,60 @@ QString FloatToStr(double Value)
     return S;
 }
 
+QString LatinDigits(const QString &Text)
+{
+    QString S = Text;
+    for (QChar &C : S) {
+        const char16_t U = C.unicode();
+        if (U >= 0x0660 && U <= 0x0669)
+            C = QChar(u'0' + (U - 0x0660));
+        else if (U >= 0x06F0 && U <= 0x06F9)
+            C = QChar(u'0' + (U - 0x06F0));
+    }
+    return S;
+}
+
+bool IsDigitKey(QChar C)
+{
+    const char16_t U = C.unicode();
+    return (U >= u'0' && U <= u'9') || (U >= 0x0660 && U <= 0x0669) || (U >= 0x06F0 && U <= 0x06F9);
+}
+
+QString ExactNumberText(const QVariant &Value)
+{
+    if (!Value.isValid() || Value.isNull())
+        return QString();
+    if (Value.typeId() != QMetaType::Double && Value.typeId() != QMetaType::Float)
+        return QString::number(Value.toLongLong());
+    const double D = Value.toDouble();
+    if (!std::isfinite(D))
+        return QString::number(D);
+    QString S = QString::number(D, 'f', QLocale::FloatingPointShortest);
+    if (FormatSettings().DecimalSeparator != u'.')
+        S.replace(u'.', FormatSettings().DecimalSeparator);
+    return S;
+}
+
+QVariant ParseExactNumber(const QString &Text)
+{
+    QString S = LatinDigits(Text).trimmed();
+    const QChar Dec = FormatSettings().DecimalSeparator;
+    if (Dec != u'.')
+        S.replace(Dec, u'.');
+    S.replace(QChar(0x066B), u'.'); // the Arabic decimal separator
+    const qsizetype Digits = S.size() - ((S.startsWith(u'-') || S.startsWith(u'+')) ? 1 : 0);
+    bool Ok = false;
+    if (Digits > 0 && Digits <= 18) {
+        const qlonglong I = S.toLongLong(&Ok);
+        if (Ok)
+            return QVariant(I);
+    }
+    const double D = S.toDouble(&Ok);
+    if (!Ok || !std::isfinite(D))
+        return QVariant();
+    return D;
+}
+
 namespace {
 // The short date format in Qt's notation.
 QString QtDatePattern(const QString &Delphi)
@@ -330,7 +384,7 @@ QString QtDatePattern(const QString &Delphi)
 
 QDate ParseDate(const QString &Text, bool *Ok)
 {
-    const QString S = Text.trimmed();
+    const QString S = LatinDigits(Text).trimmed();
     QDate D;
     const QString Short = QtDatePattern(FormatSettings().ShortDateFormat);
     for (const QString &F : {Short, QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyyMMdd"),
@@ -353,7 +407,7 @@ QDate ParseDate(const QString &Text, bool *Ok)
 
 QTime ParseTime(const QString &Text, bool *Ok)
 {
-    QString S = Text.trimmed();
+    QString S = LatinDigits(Text).trimmed();
     const TFormatSettings &FS = FormatSettings();
     bool Pm = false, Am = false;
     for (const auto &[Mark, IsPm] : {std::pair{FS.TimePMString, true}, std::pair{FS.TimeAMString, false},
@@ -390,7 +444,7 @@ QTime ParseTime(const QString &Text, bool *Ok)
 
 QDateTime ParseDateTime(const QString &Text, bool *Ok)
 {
-    const QString S = Text.trimmed();
+    const QString S = LatinDigits(Text).trimmed();
     QDateTime DT = QDateTime::fromString(S, Qt::ISODateWithMs);
     if (!DT.isValid()) {
         const int Sp = S.indexOf(u' ');

@@ -1,4 +1,5 @@
 #include "Platform/Data/DataPacket.h"
+#include <QLocale>
 
 #include <QBuffer>
 #include <QFile>
@@ -85,7 +86,11 @@ QString ValueText(TFieldType T, const QVariant &V)
     switch (T) {
     case ftBoolean:
         return V.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case ftFloat: case ftCurrency: case ftBCD:
+    case ftBCD:
+        if (V.typeId() != QMetaType::Double)
+            return QString::number(V.toLongLong());
+        return QString::number(V.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case ftFloat: case ftCurrency:
         return QString::number(V.toDouble(), 'g', 17);
     case ftDate:
         return V.toDate().toString(QStringLiteral("yyyyMMdd"));
@@ -163,7 +168,14 @@ QVariant ParseValue(TFieldType T, QStringView S, bool &Ok)
         Ok = false;
         return QVariant();
     }
-    case ftFloat: case ftCurrency: case ftBCD:
+    case ftBCD: {
+        bool Whole = false;
+        const qlonglong V = S.trimmed().toLongLong(&Whole);
+        if (Whole)
+            return QVariant(V);
+        return S.trimmed().toDouble(&Ok);
+    }
+    case ftFloat: case ftCurrency:
         return S.trimmed().toDouble(&Ok);
     case ftDate: {
         QDate D = FastDate(S);

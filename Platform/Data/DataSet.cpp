@@ -980,6 +980,8 @@ int TDataSet::CompareValues(const TIndexKey &K, const QVariant &A, const QVarian
         const QByteArray X = A.toByteArray(), Y = B.toByteArray();
         return X < Y ? -1 : Y < X ? 1 : 0;
     }
+    case TStorageKind::Decimal:
+        return CompareExact(A, B);
     case TStorageKind::Int: break;
     }
     if (K.Type == ftDate)
@@ -1504,6 +1506,9 @@ int TDataSet::CompareCell(const TIndexKey &K, int A, int B) const
             break;
         case TStorageKind::Bytes:
             R = C.B[size_t(A)] < C.B[size_t(B)] ? -1 : C.B[size_t(B)] < C.B[size_t(A)] ? 1 : 0;
+            break;
+        case TStorageKind::Decimal:
+            R = CompareExact(C.Get(size_t(A), ftBCD), C.Get(size_t(B), ftBCD));
             break;
         default:
             R = 0;

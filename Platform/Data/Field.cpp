@@ -4,6 +4,7 @@
 #include "Platform/Data/DataFormat.h"
 #include "Platform/Data/DataSet.h"
 
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -155,10 +156,11 @@ bool IsTextVariant(const QVariant &V)
 
 double ParseFloat(const QString &Text, bool *Ok)
 {
-    QString S = Text.trimmed();
+    QString S = DataFormat::LatinDigits(Text).trimmed();
     const QChar Dec = FormatSettings().DecimalSeparator;
     if (Dec != u'.')
         S.replace(Dec, u'.');
+    S.replace(QChar(0x066B), u'.'); // the Arabic decimal separator
     return S.toDouble(Ok);
 }
 } // namespace
@@ -220,7 +222,7 @@ QVariant TField::Convert(const QVariant &V) const
         } else if (IsNumberVariant(V)) {
             I = V.toLongLong();
         } else if (Text) {
-            const QString S = Str.trimmed();
+            const QString S = DataFormat::LatinDigits(Str).trimmed();
             if (S.isEmpty())
                 return QVariant();
             bool Ok = false;
@@ -275,7 +277,33 @@ QVariant TField::Convert(const QVariant &V) const
         }
         ConvertError(V.toString(), "boolean");
     }
-    case ftFloat: case ftCurrency: case ftBCD: {
+    case ftBCD: {
+        // Exact: whole numbers stay whole (18 digits), fractions as given.
+        if (V.typeId() == QMetaType::Bool)
+            return QVariant(qlonglong(V.toBool() ? 1 : 0));
+        QVariant N;
+        if (IsNumberVariant(V)) {
+            N = V.typeId() == QMetaType::Double || V.typeId() == QMetaType::Float ? QVariant(V.toDouble())
+                                                                                  : QVariant(qlonglong(V.toLongLong()));
+        } else if (Text) {
+            if (Str.trimmed().isEmpty())
+                return QVariant();
+            N = DataFormat::ParseExactNumber(Str);
+            if (!N.isValid())
+                ConvertError(Str, "floating point");
+            const QString Digits = DataFormat::LatinDigits(Str).trimmed();
+            if (N.typeId() == QMetaType::Double && !Digits.contains(QRegularExpression(QStringLiteral("[^-+0-9]"))))
+                throw EDatabaseError(QStringLiteral("%1 is not a valid value for field '%2'. At most 18 digits are allowed")
+                                         .arg(Str.trimmed(), FFieldName));
+        } else {
+            ConvertError(V.toString(), "floating point");
+        }
+        if (N.typeId() == QMetaType::Double && std::isfinite(N.toDouble()) && N.toDouble() == std::floor(N.toDouble()) &&
+            std::fabs(N.toDouble()) < 9.0e15)
+            return QVariant(qlonglong(N.toDouble()));
+        return N;
+    }
+    case ftFloat: case ftCurrency: {
         double D = 0;
         if (V.typeId() == QMetaType::Bool)
             D = V.toBool() ? 1 : 0;
@@ -295,10 +323,6 @@ QVariant TField::Convert(const QVariant &V) const
         }
         if (FDataType == ftCurrency)
             D = std::round(D * 10000.0) / 10000.0;
-        else if (FDataType == ftBCD && FSize > 0 && FSize < 16) {
-            const double P = std::pow(10.0, FSize);
-            D = std::round(D * P) / P;
-        }
         return D;
     }
     case ftDate: case ftTime: case ftDateTime: {
@@ -357,8 +381,10 @@ QString TField::ValueToString(const QVariant &V) const
         return QString();
     const TFormatSettings &FS = FormatSettings();
     switch (FDataType) {
-    case ftFloat: case ftCurrency: case ftBCD:
+    case ftFloat: case ftCurrency:
         return DataFormat::FloatToStr(V.toDouble());
+    case ftBCD:
+        return DataFormat::ExactNumberText(V);
     case ftBoolean: {
         const QStringList DV = (FDisplayValues.isEmpty() ? QStringLiteral("True;False") : FDisplayValues).split(u';');
         return V.toBool() ? DV.value(0) : DV.value(1);
@@ -450,7 +476,11 @@ qint64 TField::AsLargeInt() const
         return V.toLongLong();
     case ftBoolean:
         return V.toBool() ? 1 : 0;
-    case ftFloat: case ftCurrency: case ftBCD: {
+    case ftBCD:
+        if (V.typeId() != QMetaType::Double)
+            return V.toLongLong();
+        [[fallthrough]];
+    case ftFloat: case ftCurrency: {
         const double D = V.toDouble();
         if (!std::isfinite(D) || std::fabs(D) > 9.2e18)
             ConvertError(DataFormat::FloatToStr(D), "integer");
@@ -602,7 +632,7 @@ QString TField::GetText(bool Display) const
     case ftFloat: case ftCurrency: case ftBCD:
         if (Display && !FDisplayFormat.isEmpty())
             return DataFormat::FormatFloat(FDisplayFormat, V.toDouble());
-        return DataFormat::FloatToStr(V.toDouble());
+        return ValueToString(V);
     case ftDate: case ftTime: case ftDateTime:
         if (Display && !FDisplayFormat.isEmpty()) {
             const QDateTime DT = FDataType == ftDate ? QDateTime(V.toDate(), QTime(0, 0))

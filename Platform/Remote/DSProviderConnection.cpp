@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <charconv>
+#include <cmath>
+#include "Platform/Data/DataFormat.h"
 
 TDSProviderConnection::TDSProviderConnection(QObject *Owner) : QObject(Owner) {}
 
@@ -34,10 +36,19 @@ QVariant NativeValueOf(const QJsonValue &V, TFieldType T)
     case ftSmallint: case ftInteger: case ftAutoInc: case ftWord:
         return V.isDouble() ? QVariant(int(V.toDouble())) : QVariant(V.toString().toInt());
     case ftLargeint:
-        return V.isDouble() ? QVariant(qlonglong(V.toDouble())) : QVariant(V.toString().toLongLong());
+        return V.isDouble() ? QVariant(qlonglong(V.toInteger())) : QVariant(V.toString().toLongLong());
+    case ftBCD: {
+        // Whole numbers arrive as JSON integers and stay exact; a fraction as the double it is.
+        if (!V.isDouble())
+            return V.toString().isEmpty() ? QVariant() : DataFormat::ParseExactNumber(V.toString());
+        const double D = V.toDouble();
+        if (D == std::floor(D) && std::fabs(D) < 9.3e18)
+            return QVariant(qlonglong(V.toInteger()));
+        return D;
+    }
     case ftBoolean:
         return V.isBool() ? V.toBool() : QVariant(V.toDouble() != 0);
-    case ftFloat: case ftCurrency: case ftBCD:
+    case ftFloat: case ftCurrency:
         return V.isDouble() ? V.toDouble() : QVariant(V.toString().toDouble());
     case ftDate: {
         if (V.isDouble())
@@ -107,8 +118,11 @@ QJsonValue WireValue(const QVariant &V)
         return QJsonValue::Null;
     switch (V.typeId()) {
     case QMetaType::Bool: return V.toBool();
+    // Whole numbers go as JSON integers: a double would round 18 digits.
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Double: case QMetaType::Float:
+    case QMetaType::Short: case QMetaType::UShort:
+        return QJsonValue(qint64(V.toLongLong()));
+    case QMetaType::Double: case QMetaType::Float:
         return V.toDouble();
     case QMetaType::QDate: return V.toDate().toString(Qt::ISODate);
     case QMetaType::QTime: return V.toTime().toString(QStringLiteral("HH:mm:ss"));
@@ -272,18 +286,20 @@ private:
         qint64 I = 0;
         const auto Ri = std::from_chars(Start, P, I);
         if (Ri.ec == std::errc() && Ri.ptr == P)
-            return FromNumber(I, double(I), T);
+            return FromNumber(I, double(I), T, true);
         double D = 0;
         const auto Rd = std::from_chars(Start, P, D);
         if (Rd.ec != std::errc() || Rd.ptr != P)
             Fail();
-        return FromNumber(qint64(D), D, T);
+        return FromNumber(qint64(D), D, T, false);
     }
-    static QVariant FromNumber(qint64 I, double D, TFieldType T)
+    // Whole: the number was written as an integer, so I holds it exactly.
+    static QVariant FromNumber(qint64 I, double D, TFieldType T, bool Whole = true)
     {
         switch (T) {
         case ftSmallint: case ftInteger: case ftAutoInc: case ftWord: return int(I);
         case ftLargeint: return qlonglong(I);
+        case ftBCD: return Whole ? QVariant(qlonglong(I)) : QVariant(D);
         case ftBoolean: return D != 0;
         case ftString: case ftWideString: case ftMemo: case ftWideMemo:
             return D == double(I) ? QString::number(I) : QString::number(D);

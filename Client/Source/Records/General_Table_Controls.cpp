@@ -20,6 +20,7 @@
 #include "Library/K60/K60_Ctrls.h"
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/DataFormat.h"
 #include "Platform/Data/Field.h"
 
 #include <QFile>
@@ -150,11 +151,16 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             auto *E = new Tk11dbEdit(ScrollArea);
             E->setObjectName(Base + QStringLiteral("_text"));
             E->Set_FixedSize(0);
-            E->setGeometry(X.Control, T, W2, 25);
             E->setFont(SizedFont(E, FontSize));
+            // A big number's box shows all its 18 digits and a sign.
+            const int NW = R.Type == 11 ? std::max(W2, E->fontMetrics().horizontalAdvance(QString(19, u'0')) + 14) : W2;
+            E->setGeometry(Rtl ? X.Control + W2 - NW : X.Control, T, NW, 25);
             E->SetDataSource(DataSource1);
             E->SetDataField(R.Name);
-            E->setProperty("KeyFilter", int(kfNumber));
+            // A field that holds fractions takes the decimal separator.
+            const TField *NF = dbTable->FindField(R.Name);
+            const bool Fractions = NF ? NF->DataType() == ftFloat || NF->DataType() == ftCurrency || NF->DataType() == ftBCD : R.Type == 11;
+            E->setProperty("KeyFilter", int(Fractions ? kfDecimal : kfNumber));
             E->installEventFilter(this);
             if (R.Name.compare(QLatin1String("Print_count"), Qt::CaseInsensitive) == 0 ||
                 R.Name.compare(QLatin1String("User_ID"), Qt::CaseInsensitive) == 0)
@@ -180,7 +186,10 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             P->setObjectName(Base + QStringLiteral("_lbl2"));
             P->setText(QStringLiteral("_"));
             P->setFont(SizedFont(P, FontSize));
-            P->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+            // Against its date box whatever the text's own direction: a date
+            // of digits reads left to right and would otherwise drift across
+            // its room onto the next column's title.
+            P->setAlignment((Rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
             P->setGeometry(OtherCalendarRect(Column, Rtl, W1, W2, SBW, E->geometry()));
             P->setProperty("FieldName", R.Name);
             Made = E;
@@ -311,12 +320,13 @@ QString OtherCalendarText(const QDate &D)
 
 void TGeneralTableForm::DateChanged(QLineEdit *Edit, const QString &FieldName)
 {
-    if (Edit->text().trimmed().size() != 10)
+    const QString Text = DataFormat::LatinDigits(Edit->text()).trimmed();
+    if (Text.size() != 10)
         return;
     try {
-        QDate D = QDate::fromString(Edit->text().trimmed(), QStringLiteral("dd/MM/yyyy"));
+        QDate D = QDate::fromString(Text, QStringLiteral("dd/MM/yyyy"));
         if (!D.isValid())
-            D = QDate::fromString(Edit->text().trimmed(), Qt::ISODate);
+            D = QDate::fromString(Text, Qt::ISODate);
         if (!D.isValid())
             return;
         for (QLabel *P : ScrollArea->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))

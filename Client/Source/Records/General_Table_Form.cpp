@@ -1063,8 +1063,14 @@ bool TGeneralTableForm::eventFilter(QObject *Watched, QEvent *Event)
             auto *K = static_cast<QKeyEvent *>(Event);
             const QString Text = K->text();
             if (!Text.isEmpty() && Text.at(0).isPrint() && !(K->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-                !KeyAllowed(TKeyFilter(Filter.toInt()), Text.at(0)))
+                !KeyAllowed(TKeyFilter(Filter.toInt()), Text.at(0))) {
+                // A fraction in a whole-number box is refused with its reason,
+                // never turned into another number.
+                if (Filter.toInt() == kfNumber && IsDecimalPointKey(Text.at(0)))
+                    ShowError(PickLangText(QStringLiteral("هذا الحقل يقبل الأرقام الصحيحة فقط، بدون كسور"),
+                                           QStringLiteral("This field takes whole numbers only, without fractions")));
                 return true;
+            }
         }
     }
     return TFormComponent_Fitting::eventFilter(Watched, Event);

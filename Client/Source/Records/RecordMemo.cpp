@@ -13,6 +13,10 @@
 TRecordMemo::TRecordMemo(QWidget *Parent) : QPlainTextEdit(Parent)
 {
     setTabChangesFocus(true);
+    // One line that scrolls with the caret: a wrapped second line would lie
+    // out of sight below the box.
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setWordWrapMode(QTextOption::NoWrap);
     // One line high by default: bars would cover the text.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -33,13 +37,7 @@ TRecordMemo::TRecordMemo(QWidget *Parent) : QPlainTextEdit(Parent)
             int Cursor = textCursor().position();
             // A text field holds so many characters: the keys beyond them
             // are refused (they never appear), what was typed before stays.
-            const TField *F = FLink.Field();
-            const int Max = F && (F->DataType() == ftString || F->DataType() == ftWideString) ? F->Size() : 0;
-            if (Max > 0 && Typed.size() > Max) {
-                const int Over = int(Typed.size()) - Max;
-                const int From = std::max(0, Cursor - Over);
-                Typed.remove(From, Over);
-                Cursor = From;
+            if (TkCutToFieldSize(FLink.Field(), Typed, Cursor)) {
                 FShowing = true;
                 setPlainText(Typed);
                 QTextCursor C = textCursor();

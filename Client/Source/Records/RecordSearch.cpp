@@ -1,5 +1,6 @@
 #include "Client/Source/Records/RecordSearch.h"
 #include "Client/Source/Core/DataSetRoutines.h"
+#include "Platform/Data/DataFormat.h"
 
 #include <QDate>
 
@@ -19,20 +20,7 @@ bool IsNumber(const QString &Value)
     return Ok;
 }
 
-// Arabic-Indic and extended Arabic-Indic digits as the ASCII ones, so a
-// number or date typed with an Arabic keyboard compares as typed.
-QString LatinDigits(const QString &Value)
-{
-    QString S = Value;
-    for (QChar &C : S) {
-        const char16_t U = C.unicode();
-        if (U >= 0x0660 && U <= 0x0669)
-            C = QChar(u'0' + (U - 0x0660));
-        else if (U >= 0x06F0 && U <= 0x06F9)
-            C = QChar(u'0' + (U - 0x06F0));
-    }
-    return S;
-}
+using DataFormat::LatinDigits;
 
 QDate UserDate(const QString &Value)
 {
@@ -90,7 +78,8 @@ bool TRecordSearch::Add(const QString &Field, const QString &Operator, const QSt
     } else if (IsInteger(Value) && !Like) {
         Bound = Value.trimmed().toLongLong();
     } else if (NumberColumn && !Like) {
-        Bound = Value.trimmed().toDouble();
+        // A big number's 18 digits stay whole; through a double they would round.
+        Bound = DataFormat::ParseExactNumber(Value);
     } else if (Like && IsInteger(Value)) {
         // A whole number with "Like" matches the field's text exactly.
         Bound = Value.trimmed();

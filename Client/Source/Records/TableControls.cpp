@@ -1,4 +1,6 @@
 #include "Client/Source/Records/TableControls.h"
+#include "Platform/Base/FormatSettings.h"
+#include "Platform/Data/DataFormat.h"
 
 #include <algorithm>
 
@@ -80,11 +82,18 @@ QString ColorListText()
                           "1.Yellow|1.Blue|1.Fuchsia|1.Aqua|1.White|1.MoneyGreen|1.SkyBlue|1.Cream|1.MedGray");
 }
 
+bool IsDecimalPointKey(QChar Key)
+{
+    // The Arabic decimal separator (U+066B) is what an Arabic keyboard types.
+    return Key == u'.' || Key == QChar(0x066B) || Key == FormatSettings().DecimalSeparator;
+}
+
 bool KeyAllowed(TKeyFilter Filter, QChar Key)
 {
-    if (Key == QChar(8) || (Key >= u'0' && Key <= u'9'))
+    if (Key == QChar(8) || DataFormat::IsDigitKey(Key))
         return true;
-    return (Filter == kfDate && Key == u'/') || (Filter == kfTime && Key == u':');
+    return (Filter == kfDate && Key == u'/') || (Filter == kfTime && Key == u':') ||
+           (Filter == kfDecimal && IsDecimalPointKey(Key));
 }
 
 TFieldDirection FieldDirection(const QString &FieldName)

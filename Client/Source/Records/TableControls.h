@@ -43,9 +43,13 @@ QStringList FixedListItems(const QString &Text);
 // The colour names a colour field offers.
 QString ColorListText();
 
-enum TKeyFilter { kfNumber, kfDate, kfTime };
-// Whether a typed character reaches the edit (backspace always does).
+// kfNumber takes whole numbers, kfDecimal numbers with fractions as well.
+enum TKeyFilter { kfNumber, kfDate, kfTime, kfDecimal };
+// Whether a typed character reaches the edit (backspace always does); the
+// digits of an Arabic keyboard count as digits.
 bool KeyAllowed(TKeyFilter Filter, QChar Key);
+// A decimal point typed into a whole-number box: refused with a reason.
+bool IsDecimalPointKey(QChar Key);
 
 // The field's own reading direction by its name: "A_" Arabic (right to
 // left, Hijri dates), "E_" English; any other name follows the program.

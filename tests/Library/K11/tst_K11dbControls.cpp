@@ -7,6 +7,7 @@
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/LocalProvider.h"
 
+#include <QClipboard>
 #include <QtTest>
 
 namespace {
@@ -52,6 +53,8 @@ private slots:
   void cleanup() { QCOMPARE(FRec->Count(), 0); FRec.reset(); }
   void editRoundTrip();
   void editRefusedValue();
+  void editKeepsToFieldSize();
+  void editTakesArabicDigits();
   void editLooks();
   void missingField();
   void checkBoxValues_data();
@@ -127,6 +130,66 @@ void tst_K11dbControls::editRefusedValue()
   QTest::qWait(30);
   QCOMPARE(rec.Count(), 1);
   rec.Clear();  // the boxes above were expected
+}
+
+// A name pasted or typed past its field's size: the box shows at once what
+// the field keeps, without a blank left where the cut fell.
+void tst_K11dbControls::editKeepsToFieldSize()
+{
+  TFixture f;
+  f.Add(1, "Ali", "علي", true, "Y");
+  auto* e = new Tk11dbEdit(&f.Form);
+  e->SetDataSource(f.Src);
+  e->SetDataField("Name_a");
+  f.Form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&f.Form));
+  e->setFocus();
+  e->selectAll();
+  // 27 letters and three blanks fill the field's 30; the cut falls after the blanks.
+  const QString kept = QString(27, QChar(0x0639));
+  QApplication::clipboard()->setText(kept + QStringLiteral("   الحسيني"));
+  QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(e->text(), kept);
+  QTest::keyClicks(e, "abc");
+  QCOMPARE(e->text(), kept + QStringLiteral("abc"));
+  QTest::keyClicks(e, "d");
+  QCOMPARE(e->text(), kept + QStringLiteral("abc"));
+  f.Cds->Post();
+  QCOMPARE(f.Cds->FieldByName("Name_a")->AsString(), kept + QStringLiteral("abc"));
+}
+
+// An Arabic keyboard's digits are digits in a number box and in a masked
+// box (the employee form's dates); a name keeps them as typed.
+void tst_K11dbControls::editTakesArabicDigits()
+{
+  TFixture f;
+  f.Add(1, "Ali", "علي", true, "Y");
+  auto* age = new Tk11dbEdit(&f.Form);
+  age->SetDataSource(f.Src);
+  age->SetDataField("Age");
+  auto* flag = new Tk11dbEdit(&f.Form);
+  flag->SetDataSource(f.Src);
+  flag->SetDataField("Flag");
+  flag->setInputMask(QStringLiteral("99-99"));
+  auto* name = new Tk11dbEdit(&f.Form);
+  name->SetDataSource(f.Src);
+  name->SetDataField("Name");
+  f.Form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&f.Form));
+  const auto type = [](QWidget* w, const QString& text) {
+    w->setFocus();
+    static_cast<QLineEdit*>(w)->selectAll();
+    for (const QChar c : text)
+      QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  };
+  type(age, QStringLiteral("٤۲"));
+  QCOMPARE(age->text(), QStringLiteral("42"));
+  type(flag, QStringLiteral("١٢٣٤"));
+  QCOMPARE(flag->text(), QStringLiteral("12-34"));
+  type(name, QStringLiteral("فرع ٣"));
+  QCOMPARE(name->text(), QStringLiteral("فرع ٣"));
+  f.Cds->Post();
+  QCOMPARE(f.Cds->FieldByName("Age")->AsInteger(), 42);
 }
 
 void tst_K11dbControls::editLooks()

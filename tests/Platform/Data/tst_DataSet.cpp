@@ -125,6 +125,57 @@ private slots:
         QCOMPARE(D->FieldByName(field)->AsString(), asString);
     }
 
+    // A big-number field keeps a whole number's 18 digits and a fraction as
+    // given, from text (Arabic-keyboard digits too) and from numbers, and its
+    // unique index tells apart numbers a double would take as one.
+    void exactNumbersKeepEveryDigit_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("asString");
+        QTest::newRow("17 digits") << QVariant(QStringLiteral("12345678901234567")) << "12345678901234567";
+        QTest::newRow("18 digits") << QVariant(QStringLiteral("-123456789012345678")) << "-123456789012345678";
+        QTest::newRow("arabic digits") << QVariant(QStringLiteral("١٢٣٤٥۶")) << "123456";
+        QTest::newRow("fraction") << QVariant(QStringLiteral("5894.03")) << "5894.03";
+        QTest::newRow("qlonglong") << QVariant(qlonglong(1234567890123456)) << "1234567890123456";
+        QTest::newRow("whole double") << QVariant(3000.0) << "3000";
+        QTest::newRow("double fraction") << QVariant(11407.5) << "11407.5";
+    }
+    void exactNumbersKeepEveryDigit()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, asString);
+        TDataSet D;
+        D.FieldDefs().Add("Big", ftBCD);
+        D.CreateDataSet();
+        D.AddIndex("Big__IdxUnique", "Big", ixUnique);
+        D.SetIndexName("Big__IdxUnique");
+        D.Append();
+        D.FieldByName("Big")->SetValue(value);
+        D.Post();
+        QCOMPARE(D.FieldByName("Big")->AsString(), asString);
+        if (!asString.contains(u'.'))
+            QCOMPARE(D.FieldByName("Big")->AsLargeInt(), asString.toLongLong());
+        // The neighbour a double cannot tell apart is another key.
+        D.Append();
+        if (asString.contains(u'.'))
+            D.FieldByName("Big")->SetAsString(asString + QStringLiteral("0000000001"));
+        else
+            D.FieldByName("Big")->SetAsLargeInt(asString.toLongLong() + 1);
+        D.Post();
+        QCOMPARE(D.RecordCount(), 2);
+        D.First();
+        QCOMPARE(D.FieldByName("Big")->AsString(), asString);
+    }
+    void exactNumbersRefuseMoreThan18Digits()
+    {
+        TDataSet D;
+        D.FieldDefs().Add("Big", ftBCD);
+        D.CreateDataSet();
+        D.Append();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, D.FieldByName("Big")->SetAsString(QStringLiteral("1234567890123456789")));
+        QVERIFY(D.FieldByName("Big")->IsNull());
+    }
+
     void badValuesNameTheFieldAndKeepTheRecord_data()
     {
         QTest::addColumn<QString>("field");

@@ -62,6 +62,7 @@ private slots:
     void cardTakesTheCurrentRecord();
     void listTakesEveryRecordAndKeepsTheCursor();
     void closedDataSetPrintsNoRecord();
+    void bigNumbersPrintEveryDigit();
 };
 
 void TestReportDBDataset::cardTakesTheCurrentRecord()
@@ -116,3 +117,33 @@ void TestReportDBDataset::closedDataSetPrintsNoRecord()
 
 QTEST_MAIN(TestReportDBDataset)
 #include "tst_ReportDBDataset.moc"
+
+// A big number prints with all its digits, a fraction as it was stored.
+void TestReportDBDataset::bigNumbersPrintEveryDigit()
+{
+    TClientDataSet DS;
+    DS.FieldDefs().Add(QStringLiteral("Total"), ftBCD);
+    DS.CreateDataSet();
+    for (const char *V : {"12345678901234567", "5894.03", "123456789012345678"}) {
+        DS.Append();
+        DS.FieldByName(QStringLiteral("Total"))->SetAsString(QLatin1String(V));
+        DS.Post();
+    }
+    TfrxDBDataset RepDS(QStringLiteral("dbTable"), &DS);
+    TfrxReport R;
+    auto *Page = R.Add<TfrxReportPage>();
+    auto *Band = Page->Add<TfrxMasterData>();
+    Band->DataSetName = QStringLiteral("dbTable");
+    Band->Height = 10 * fr1mm;
+    auto *Total = Band->Add<TfrxMemoView>();
+    Total->SetBounds(0, 0, 300, 20);
+    Total->DataSetName = QStringLiteral("dbTable");
+    Total->DataField = QStringLiteral("Total");
+    auto *Text = Band->Add<TfrxMemoView>();
+    Text->SetBounds(0, 20, 300, 20);
+    Text->Text = QStringLiteral("No. [dbTable.\"Total\"]");
+    R.AddDataSet(&RepDS);
+    QVERIFY(R.PrepareReport());
+    QCOMPARE(R.PreparedPage(0).Texts(), (QStringList{"12345678901234567", "No. 12345678901234567", "5894.03", "No. 5894.03",
+                                                     "123456789012345678", "No. 123456789012345678"}));
+}

@@ -12,6 +12,7 @@
 #include "Platform/Base/ProgramPaths.h"
 #include "tests/Support/ServerFixture.h"
 
+#include <algorithm>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -473,8 +474,11 @@ TTextPlace TextPlace(QWidget *W)
             return T;
         const int M = L->margin();
         T.Area = L->contentsRect().adjusted(M, M, -M, -M);
-        T.Flags = int(QStyle::visualAlignment(Dir, L->alignment())) | (L->wordWrap() ? Qt::TextWordWrap : 0);
         const bool Rich = L->textFormat() == Qt::RichText || (L->textFormat() == Qt::AutoText && Qt::mightBeRichText(L->text()));
+        // A plain label aligns by its text's own direction, not the widget's:
+        // "Print_count" stays right-aligned in an Arabic window.
+        const Qt::LayoutDirection TextDir = Rich ? Dir : L->text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        T.Flags = int(QStyle::visualAlignment(TextDir, L->alignment())) | (L->wordWrap() ? Qt::TextWordWrap : 0);
         T.Text = Rich ? L->text() : (L->buddy() ? Stripped(L->text()) : L->text());
         return T;
     }
@@ -728,6 +732,29 @@ QStringList ClipFaults(QWidget *Window)
             }
             return K->geometry();
         };
+        // Two labels' texts on one line less than a blank and a half apart
+        // read as one text.
+        auto Drawn = [](QWidget *K) {
+            if (!qobject_cast<QLabel *>(K) && !qobject_cast<Tk11CustomLabel *>(K))
+                return QRect();
+            const TTextPlace T = TextPlace(K);
+            if (T.Text.trimmed().isEmpty() || Qt::mightBeRichText(T.Text))
+                return QRect();
+            return QFontMetrics(T.Font).boundingRect(T.Area, T.Flags, T.Text).intersected(T.Area).translated(K->pos());
+        };
+        for (int I = 0; I < Kids.size(); ++I)
+            for (int J = I + 1; J < Kids.size(); ++J) {
+                const QRect A = Drawn(Kids[I]), B = Drawn(Kids[J]);
+                if (A.isEmpty() || B.isEmpty() || A.bottom() < B.top() || B.bottom() < A.top())
+                    continue;
+                const int Gap = std::max(A.left(), B.left()) - std::min(A.right(), B.right()) - 1;
+                const int Blank = QFontMetrics(Kids[I]->font()).horizontalAdvance(QLatin1Char(' '));
+                if (Gap >= 0 && 2 * Gap < 3 * Blank)
+                    Faults << QStringLiteral("%1: the texts of %2 and %3 touch on one line (%4 pixels apart, a blank is %7 wide): \"%5\" \"%6\"")
+                                  .arg(Name, WidgetName(Kids[I]), WidgetName(Kids[J]))
+                                  .arg(Gap)
+                                  .arg(TextPlace(Kids[I]).Text, TextPlace(Kids[J]).Text).arg(Blank);
+            }
         for (int I = 0; I < Kids.size(); ++I)
             for (int J = I + 1; J < Kids.size(); ++J) {
                 const QRect Both = Taken(Kids[I]) & Taken(Kids[J]);

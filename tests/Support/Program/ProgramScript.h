@@ -138,8 +138,9 @@ QStringList WindowFaults(QWidget *Window);
 // (date boxes and spin boxes included), group box title, tree item or grid
 // title whose text does not fit the part of it that is seen at its font
 // (grid titles may end in "...", never lose their start; the values in grid
-// cells are not checked), a caption squeezed to nothing, and widgets of one
-// form that lie on each other. Empty when it is fine.
+// cells are not checked), a caption squeezed to nothing, widgets of one form
+// that lie on each other, and two labels whose texts touch on one line (less
+// than a blank and a half apart). Empty when it is fine.
 QStringList ClipFaults(QWidget *Window);
 // Saves a picture of Window under $HV_TEST_OUTPUT/program/<Name>.png (a
 // child window is shown in place, inside the main window) and reports

@@ -11,11 +11,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -48,6 +50,18 @@ inline void TypeInto(QWidget *W, const QString &Text)
     QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(W, Qt::Key_Delete);
     TypeText(W, Text);
+}
+
+// The text a data-entry control shows.
+inline QString Shown(QWidget *W)
+{
+    if (auto *E = qobject_cast<QLineEdit *>(W))
+        return E->text();
+    if (auto *M = qobject_cast<QPlainTextEdit *>(W))
+        return M->toPlainText();
+    if (auto *C = qobject_cast<QComboBox *>(W))
+        return C->currentText();
+    return QString();
 }
 
 // The open data-entry window, when no modal window stands in front of it.

@@ -39,6 +39,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QTimer>
+#include <QClipboard>
 #include <QtTest>
 #include <thread>
 
@@ -70,6 +71,7 @@ private slots:
     void itemNamesFollowTheRecord_data();
     void itemNamesFollowTheRecord();
     void datesAreTypedWithTheirMask();
+    void namesAndDigitsAreKeptAsShown();
     void photosAreCheckedAndStored();
     void captureButtonsOpenTheirWindows();
     void cardPrintsWithPhotoAndLogoAndCounts();
@@ -251,6 +253,38 @@ void tst_Employees::datesAreTypedWithTheirMask()
     QCOMPARE(F->db->State(), dsBrowse);
     QCOMPARE(MethodAdminClient->DCount(QStringLiteral("Employees"), QStringLiteral("Emp_id=1 AND Exp_date IS NULL")), 1);
     QCOMPARE(Ed->text(), QStringLiteral("--"));
+}
+
+// A name longer than its 50 characters shows at once what is stored, with
+// no blank left where it was cut; a date typed with an Arabic keyboard's
+// digits is that date.
+void tst_Employees::namesAndDigitsAreKeptAsShown()
+{
+    TEmpForm *F = ShowEmpForm({}, {}, {}, {}, {}, {}, 1);
+    QVERIFY(F);
+    FOpen << F;
+    F->show();
+    auto *Name = F->findChild<Tk11dbEdit *>(QStringLiteral("xName_a"));
+    auto *Exp = F->findChild<Tk11dbEdit *>(QStringLiteral("xExp_date"));
+    QVERIFY(Name && Exp);
+    // 48 letters, two blanks, then the rest of a 68-character name.
+    const QString Kept = QString(48, QChar(0x0633));
+    Name->setFocus();
+    Name->selectAll();
+    QApplication::clipboard()->setText(Kept + QStringLiteral("  عبد الرحمن الحسين"));
+    QTest::keyClick(Name, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(Name->text(), Kept);
+    Exp->setFocus();
+    Exp->selectAll();
+    QTest::keyClick(Exp, Qt::Key_Delete);
+    Exp->setCursorPosition(0);
+    for (const QChar C : QStringLiteral("٢٠٢٧٠٣٠٤"))
+        QTest::sendKeyEvent(QTest::Click, Exp, Qt::Key_unknown, QString(C), Qt::NoModifier);
+    F->btnSave->Click();
+    QCOMPARE(FBoxes->Count(), 0);
+    QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Name_a"), QStringLiteral("Emp_id=1")), Kept);
+    QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Exp_date"), QStringLiteral("Emp_id=1")),
+             QStringLiteral("20270304"));
 }
 
 // Scanner and camera buttons of a photo open the capture windows; leaving

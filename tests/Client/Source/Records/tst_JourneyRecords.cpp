@@ -79,17 +79,6 @@ const QList<TNewField> NewFields = {
     {QStringLiteral("Photo"), 6},    {QStringLiteral("Dept"), 8},   {QStringLiteral("Serial"), 7},
 };
 
-QString Shown(QWidget *W)
-{
-    if (auto *E = qobject_cast<QLineEdit *>(W))
-        return E->text();
-    if (auto *M = qobject_cast<QPlainTextEdit *>(W))
-        return M->toPlainText();
-    if (auto *C = qobject_cast<QComboBox *>(W))
-        return C->currentText();
-    return QString();
-}
-
 // The width the text of an edit needs against the room it has.
 bool Fits(QWidget *W)
 {

@@ -707,7 +707,7 @@ void tst_MigrateForm::migratesFromWorkbooks()
     QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully"));
     QCOMPARE(Sql(QStringLiteral("select group_concat(AutoNo||':'||substr(Item,1,4)||':'||typeof(Price)||ifnull(Price,'')||':'||ifnull(Paid,'-')||':'||"
                                 "ifnull(nullif(replace(\"ملاحظة\",char(13),''),''),'-'), ' | ') from %1").arg(Table)),
-             QStringLiteral("1:قهوة:real12.5:1:line one\nline two | 2:Tea:null:0:- | 3:بيان:real3.0:-:-"));
+             QStringLiteral("1:قهوة:real12.5:1:line one\nline two | 2:Tea:null:0:- | 3:بيان:integer3:-:-"));
     QCOMPARE(Sql(QStringLiteral("select length(Item) from %1 where AutoNo=3").arg(Table)), QString::number(LongText));
 }
 

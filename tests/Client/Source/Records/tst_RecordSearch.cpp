@@ -44,6 +44,8 @@ void tst_RecordSearch::criteria_data()
     QTest::newRow("date, short day") << "Born" << ">=" << "1/3/1990" << "(date([Born]) >= :p1)" << QVariant("1990-03-01");
     QTest::newRow("date in Arabic digits") << "Born" << "<" << "١٧/١٢/٢٠٢٦" << "(date([Born]) < :p1)" << QVariant("2026-12-17");
     QTest::newRow("number in Arabic digits") << "Age" << "=" << "٤٢" << "([Age] = :p1)" << QVariant(qint64(42));
+    QTest::newRow("17 digits stay whole") << "Age" << "=" << "12345678901234567" << "([Age] = :p1)"
+                                          << QVariant(qlonglong(12345678901234567));
     QTest::newRow("bracket in a name") << "Odd]Name" << "<>" << "x" << "([Odd]]Name] <> :p1)" << QVariant("x");
 }
 
@@ -58,6 +60,8 @@ void tst_RecordSearch::criteria()
     QVERIFY(S.Add(Field, Op, Value));
     QCOMPARE(S.Condition(), Condition);
     QCOMPARE(S.Params().value(QStringLiteral("p1")), Bound);
+    // A whole number is bound as one: through a double it would round.
+    QCOMPARE(S.Params().value(QStringLiteral("p1")).typeId(), Bound.typeId());
     QVERIFY(!S.Sql(QStringLiteral("People")).contains(Value.trimmed()) || Value == QLatin1String("x"));
 }
 

@@ -1,0 +1,370 @@
+// The values a clerk types into "General Data Entry", through the real
+// program against a real halvero-server, in English and in Arabic: long names
+// on one line, big numbers of up to 18 digits, fractions in a big-number
+// field, a fraction refused by a whole-number field, the digits of an Arabic
+// keyboard in number, date and time boxes, and a paste cut at the field's
+// size. The boxes, the grid, search and bulk update must keep every digit,
+// and the server's rows must hold exactly what was typed.
+#include "Client/Source/Core/ClientMainForm.h"
+#include "Client/Source/Records/General_Table_Form.h"
+#include "Client/Source/Records/MigrateForm.h"
+#include "Client/Source/Records/RecordSearch.h"
+#include "Library/K11/K11_Buttons.h"
+#include "Library/K11/K11_dbControls.h"
+#include "Library/PackMods/acDBGridMod.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Support/Program/ProgramScript.h"
+#include "Support/RawClient.h"
+#include "Support/ServerFixture.h"
+#include "Support/TypeText.h"
+#include "JourneySteps.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QtTest>
+
+namespace {
+
+const QString TableName = QStringLiteral("Ledger");
+
+struct TEntry {
+    QString Name, Count, Total, Born, Shift; // as typed
+    QString CountShown, TotalShown, BornShown, ShiftShown; // as the boxes show them after the save
+};
+
+// What is typed into the name field of the fourth record: pasted, longer
+// than the field's 250 characters, with blanks where the cut falls.
+QString PastedName() { return QStringLiteral("Bulk") + QString(244, u'x') + QStringLiteral("  tail"); }
+QString KeptName() { return QStringLiteral("Bulk") + QString(244, u'x'); }
+
+const QList<TEntry> &Entries()
+{
+    static const QList<TEntry> E = {
+        {QStringLiteral("Abdulrahman Al-Husseini"), QStringLiteral("7"), QStringLiteral("12345678901234567"),
+         QStringLiteral("15/03/1990"), QStringLiteral("08:30"), QStringLiteral("7"), QStringLiteral("12345678901234567"),
+         QStringLiteral("15/03/1990"), QStringLiteral("08:30")},
+        // Typed with an Arabic keyboard's digits.
+        {QStringLiteral("عبد الرحمن خالد الحسيني"), QStringLiteral("١٢٥٠٠"), QStringLiteral("١٢٣٤٥"),
+         QStringLiteral("٢٥/١٢/١٩٨٥"), QStringLiteral("٠٩:١٥"), QStringLiteral("12500"), QStringLiteral("12345"),
+         QStringLiteral("25/12/1985"), QStringLiteral("09:15")},
+        {QStringLiteral("Fraction"), QStringLiteral("3"), QStringLiteral("5894.03"), QStringLiteral("01/01/2000"),
+         QStringLiteral("23:59"), QStringLiteral("3"), QStringLiteral("5894.03"), QStringLiteral("01/01/2000"),
+         QStringLiteral("23:59")},
+        {QString(), QStringLiteral("1"), QStringLiteral("1234567890123456"), QStringLiteral("02/02/2002"),
+         QStringLiteral("10:00"), QStringLiteral("1"), QStringLiteral("1234567890123456"), QStringLiteral("02/02/2002"),
+         QStringLiteral("10:00")},
+    };
+    return E;
+}
+
+QString NameOf(int I) { return I == 3 ? KeptName() : Entries()[I].Name; }
+
+// The text of a one-line edit fits its room; a name box shows one line, and
+// with the caret at the end its last character is in sight.
+void CheckBox(QWidget *W, const QString &When)
+{
+    if (auto *E = qobject_cast<QLineEdit *>(W)) {
+        const int Room = E->width() - 2 * E->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
+        if (E->fontMetrics().horizontalAdvance(E->text()) > Room)
+            TProgramScript::Fail(QStringLiteral("%1: %2 cuts \"%3\"").arg(When, E->objectName(), E->text()));
+    } else if (auto *M = qobject_cast<QPlainTextEdit *>(W)) {
+        const QTextBlock B = M->document()->firstBlock();
+        if (M->document()->blockCount() != 1 || !B.layout() || B.layout()->lineCount() != 1)
+            TProgramScript::Fail(QStringLiteral("%1: %2 wraps \"%3\" over %4 lines")
+                                     .arg(When, M->objectName(), M->toPlainText())
+                                     .arg(B.layout() ? B.layout()->lineCount() : 0));
+        const QRectF Line = M->document()->documentLayout()->blockBoundingRect(B);
+        if (Line.height() > M->viewport()->height() + 1)
+            TProgramScript::Fail(QStringLiteral("%1: %2 is taller than its box").arg(When, M->objectName()));
+        QTextCursor C = M->textCursor();
+        C.movePosition(QTextCursor::End);
+        M->setTextCursor(C);
+        if (!M->viewport()->rect().contains(M->cursorRect()))
+            TProgramScript::Fail(QStringLiteral("%1: the end of \"%2\" cannot be brought into sight").arg(When, M->toPlainText()));
+    }
+}
+
+// The grid's text of a column in the row showing Name.
+QString GridText(TGeneralTableForm *F, const QString &Name, const QString &Column)
+{
+    QAbstractItemModel *M = F->dbgrd1->model();
+    int NameCol = -1, Col = -1;
+    for (int C = 0; C < M->columnCount(); ++C) {
+        const QString H = M->headerData(C, Qt::Horizontal).toString();
+        if (H == QLatin1String("FullName"))
+            NameCol = C;
+        if (H == Column)
+            Col = C;
+    }
+    for (int R = 0; R < M->rowCount() && NameCol >= 0 && Col >= 0; ++R)
+        if (M->data(M->index(R, NameCol)).toString() == Name)
+            return M->data(M->index(R, Col)).toString();
+    return QStringLiteral("<no row>");
+}
+
+void CheckShown(TGeneralTableForm *F, int I, const QString &When)
+{
+    const TEntry &E = Entries()[I];
+    const QList<QPair<QString, QString>> Expect = {
+        {QStringLiteral("FullName_Memo"), NameOf(I)}, {QStringLiteral("Count_text"), E.CountShown},
+        {QStringLiteral("Total_text"), E.TotalShown}, {QStringLiteral("Born_Date"), E.BornShown},
+    };
+    for (const auto &X : Expect) {
+        QWidget *W = Child<QWidget>(F, X.first);
+        if (Shown(W) != X.second)
+            TProgramScript::Fail(QStringLiteral("%1: %2 shows \"%3\", not \"%4\"").arg(When, X.first, Shown(W), X.second));
+        CheckBox(W, When);
+    }
+    if (!Shown(Child<QWidget>(F, QStringLiteral("Shift_Time"))).startsWith(E.ShiftShown))
+        TProgramScript::Fail(QStringLiteral("%1: Shift shows \"%2\"").arg(When, Shown(Child<QWidget>(F, QStringLiteral("Shift_Time")))));
+    const QString Other = Child<QLabel>(F, QStringLiteral("Born_lbl2"))->text();
+    if (!QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d{4}$")).match(Other).hasMatch())
+        TProgramScript::Fail(QStringLiteral("%1: other calendar shows \"%2\"").arg(When, Other));
+    if (GridText(F, NameOf(I), QStringLiteral("Total")) != E.TotalShown)
+        TProgramScript::Fail(QStringLiteral("%1: the grid shows Total \"%2\"").arg(When, GridText(F, NameOf(I), QStringLiteral("Total"))));
+}
+
+QStringList Names(TGeneralTableForm *F)
+{
+    QStringList Found;
+    TField *N = F->dbTable->FieldByName(QStringLiteral("FullName"));
+    for (F->dbTable->First(); !F->dbTable->Eof(); F->dbTable->Next())
+        Found << N->AsString();
+    F->dbTable->First();
+    return Found;
+}
+
+void Search(TProgramScript &S, const QString &Field, const QString &Op, const QString &Value, const QStringList &Expect)
+{
+    const QString What = QStringLiteral("search %1 %2 %3").arg(Field, Op, Value);
+    S.ThenFinish(What, [&S] { return EntryForm(S) != nullptr; }, [&S, Field, Op, Value, Expect, What] {
+        TGeneralTableForm *F = EntryForm(S);
+        Click(F->btnSearch);
+        QListWidget *L = F->cbFieldName2;
+        const QList<QListWidgetItem *> Items = L->findItems(Field, Qt::MatchExactly);
+        if (Items.isEmpty())
+            TProgramScript::Abort(QStringLiteral("no search field ") + Field);
+        L->scrollToItem(Items.first());
+        QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(Items.first()).center());
+        F->cmbOperator->setCurrentIndex(TRecordSearch::Operators().indexOf(Op));
+        TypeInto(F->xSearchField, Value);
+        S.Answers = {};
+        QTest::keyClick(F->xSearchField, Qt::Key_Return);
+        const QStringList Found = Names(F);
+        if (Found != Expect)
+            TProgramScript::Fail(What + QStringLiteral(" found ") + Found.join(u'|'));
+    });
+}
+
+void Journey(TProgramScript &S)
+{
+    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+    S.WaitReady();
+    S.Do(QStringLiteral("choose Tables"), [&S] { S.Main()->mNewTable->trigger(); });
+    S.ThenFinish(
+        QStringLiteral("design the table"), [] { return Modal("MigrateDb") != nullptr; },
+        [] {
+            auto *D = qobject_cast<TMigrateDb *>(Modal("MigrateDb"));
+            Click(D->rbNewTable);
+            TypeInto(D->xTableName, TableName);
+            // The date in the middle column, its other-calendar date before
+            // the third column's title.
+            const QList<QPair<QString, int>> Fields = {{QStringLiteral("FullName"), 0}, {QStringLiteral("Born"), 2},
+                                                       {QStringLiteral("Total"), 11},   {QStringLiteral("Count"), 1},
+                                                       {QStringLiteral("Shift"), 3}};
+            for (const auto &N : Fields) {
+                Click(D->btnAddField);
+                const int Row = D->Grid->rowCount() - 1;
+                QLineEdit *Editor = nullptr;
+                for (QLineEdit *E : D->Grid->viewport()->findChildren<QLineEdit *>())
+                    if (E->isVisible())
+                        Editor = E;
+                if (!Editor)
+                    TProgramScript::Abort(QStringLiteral("the name cell does not open"));
+                QTest::keyClicks(Editor, N.first);
+                QTest::keyClick(Editor, Qt::Key_Return);
+                QTest::qWait(50);
+                auto *Type = Child<QComboBox>(D->Grid, QStringLiteral("cbType%1").arg(Row));
+                const int I = Type->findData(N.second);
+                Type->setCurrentIndex(I);
+                emit Type->activated(I);
+            }
+            Click(D->btnNewTable);
+        });
+    S.Then(
+        QStringLiteral("close the designer"), [] { return Modal("MigrateDb") != nullptr; },
+        [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
+
+    OpenEntry(S, TableName);
+    for (int I = 0; I < Entries().size(); ++I) {
+        const TEntry E = Entries()[I];
+        S.ThenFinish(QStringLiteral("type record %1").arg(I + 1), [&S] { return EntryForm(S) != nullptr; }, [&S, E, I] {
+            TGeneralTableForm *F = EntryForm(S);
+            Click(F->btnAdd);
+            QWidget *Name = Child<QWidget>(F, QStringLiteral("FullName_Memo"));
+            if (I == 3) {
+                // Pasted: the box shows at once what the field keeps.
+                Click(Name);
+                QApplication::clipboard()->setText(PastedName());
+                QTest::keyClick(Name, Qt::Key_V, Qt::ControlModifier);
+                if (Shown(Name) != KeptName())
+                    TProgramScript::Fail(QStringLiteral("the pasted name shows %1 characters: \"%2\"")
+                                             .arg(Shown(Name).size()).arg(Shown(Name).right(8)));
+            } else {
+                TypeInto(Name, E.Name);
+            }
+            QWidget *Count = Child<QWidget>(F, QStringLiteral("Count_text"));
+            if (I == 2) {
+                // A fraction in a whole-number box: refused, and told why.
+                S.Answers = {};
+                TypeInto(Count, QStringLiteral("12.5"));
+                if (Shown(Count) != QLatin1String("125"))
+                    TProgramScript::Fail(QStringLiteral("a whole-number box took \"%1\"").arg(Shown(Count)));
+            }
+            TypeInto(Count, E.Count);
+            TypeInto(Child<QWidget>(F, QStringLiteral("Total_text")), E.Total);
+            TypeInto(Child<QWidget>(F, QStringLiteral("Born_Date")), E.Born);
+            TypeInto(Child<QWidget>(F, QStringLiteral("Shift_Time")), E.Shift);
+            if (Shown(Child<QWidget>(F, QStringLiteral("Total_text"))) != E.Total &&
+                Shown(Child<QWidget>(F, QStringLiteral("Total_text"))) != E.TotalShown)
+                TProgramScript::Fail(QStringLiteral("Total took \"%1\" of \"%2\"").arg(Shown(Child<QWidget>(F, QStringLiteral("Total_text"))), E.Total));
+            S.Answers = {};
+            Click(F->btnSave);
+            if (F->dbTable->State() != dsBrowse)
+                TProgramScript::Fail(QStringLiteral("record %1 is not saved").arg(I + 1));
+            S.Settle(100);
+            CheckShown(F, I, QStringLiteral("typed record %1").arg(I + 1));
+        });
+    }
+    // One digit taken back and typed again: the number stays exact.
+    S.ThenFinish(QStringLiteral("retype a digit"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        TGeneralTableForm *F = EntryForm(S);
+        F->dbTable->Locate(QStringLiteral("FullName"), NameOf(3));
+        S.Settle(50);
+        QWidget *Total = Child<QWidget>(F, QStringLiteral("Total_text"));
+        Click(Total);
+        QTest::keyClick(Total, Qt::Key_End);
+        QTest::keyClick(Total, Qt::Key_Backspace);
+        QTest::keyClick(Total, Qt::Key_6);
+        Click(F->btnSave);
+        CheckShown(F, 3, QStringLiteral("a digit retyped"));
+    });
+    S.ThenFinish(QStringLiteral("close the entry window"), [&S] { return EntryForm(S) != nullptr; },
+                 [&S] { Click(EntryForm(S)->btnClose); });
+
+    OpenEntry(S, TableName);
+    Search(S, QStringLiteral("FullName"), QStringLiteral("Like"), QStringLiteral("*"), {NameOf(0), NameOf(1), NameOf(2), NameOf(3)});
+    S.ThenFinish(QStringLiteral("reopened"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        TGeneralTableForm *F = EntryForm(S);
+        for (int I = 0; I < Entries().size(); ++I) {
+            F->dbTable->First();
+            F->dbTable->Locate(QStringLiteral("FullName"), NameOf(I));
+            S.Settle(50);
+            CheckShown(F, I, QStringLiteral("reopened record %1").arg(I + 1));
+        }
+        SaveShot(F, QStringLiteral("values-entry"));
+        // The other-calendar dates and the next column's titles read apart.
+        for (const QString &X : ClipFaults(F))
+            TProgramScript::Fail(X);
+    });
+    Search(S, QStringLiteral("Total"), QStringLiteral("="), QStringLiteral("12345678901234567"), {NameOf(0)});
+    Search(S, QStringLiteral("Total"), QStringLiteral("="), QStringLiteral("5894.03"), {NameOf(2)});
+    Search(S, QStringLiteral("Count"), QStringLiteral("="), QStringLiteral("١٢٥٠٠"), {NameOf(1)});
+    Search(S, QStringLiteral("FullName"), QStringLiteral("Like"), QStringLiteral("Bulk"), {NameOf(3)});
+    S.ThenFinish(QStringLiteral("bulk update"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        TGeneralTableForm *F = EntryForm(S);
+        Click(F->btnEdit);
+        Click(F->cbCheckAll);
+        QListWidget *L = F->cbFieldName3;
+        QListWidgetItem *Item = L->findItems(QStringLiteral("Total"), Qt::MatchExactly).value(0);
+        L->scrollToItem(Item);
+        QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(Item).center());
+        TypeInto(F->xEdit, QStringLiteral("123456789012345678"));
+        S.Answers = {};
+        Click(F->btnUpdate);
+        Click(F->btn7);
+        if (Shown(Child<QWidget>(F, QStringLiteral("Total_text"))) != QLatin1String("123456789012345678"))
+            TProgramScript::Fail(QStringLiteral("after the bulk update Total shows ") + Shown(Child<QWidget>(F, QStringLiteral("Total_text"))));
+    });
+    S.ThenFinish(QStringLiteral("exit"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        Click(EntryForm(S)->btnClose);
+        S.Answers = {true};
+        S.Main()->mEndProgram->trigger();
+    });
+    S.ExpectEnd(10000);
+}
+
+const QHash<QString, TScenario> Scenarios = {{QStringLiteral("values"), Journey}};
+
+} // namespace
+
+class tst_JourneyValues : public QObject {
+    Q_OBJECT
+private slots:
+    void journey_data();
+    void journey();
+};
+
+void tst_JourneyValues::journey_data()
+{
+    QTest::addColumn<QString>("Language");
+    QTest::newRow("English") << QStringLiteral("en");
+    QTest::newRow("Arabic") << QStringLiteral("ar");
+}
+
+void tst_JourneyValues::journey()
+{
+    QFETCH(QString, Language);
+    THalveroServerProcess Server;
+    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+    TRawClient C;
+    QVERIFY(C.Connect(Server.TcpPort()));
+    QVERIFY(C.Login(QStringLiteral("admin"), Server.AdminPassword()));
+
+    TProgramLauncher L(Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
+    const TProgramResult R = L.Run(QStringLiteral("values"), 300000);
+    if (!R.Fails().isEmpty() || R.ExitCode != 0)
+        qWarning().noquote() << R.Lines.join(u'\n');
+    QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
+    const QStringList Boxes = R.Boxes();
+    const QString Refusal = Language == QLatin1String("ar") ? QStringLiteral("الأرقام الصحيحة") : QStringLiteral("whole numbers");
+    QVERIFY2(std::any_of(Boxes.begin(), Boxes.end(), [&](const QString &B) { return B.contains(Refusal); }),
+             qPrintable(Boxes.join(u'\n')));
+
+    const QList<QVariantMap> Rows = ServerRows(C, QStringLiteral("Select * from Ledger order by AutoNo"));
+    QCOMPARE(Rows.size(), 4);
+    for (const QVariantMap &Row : Rows)
+        qInfo().noquote() << "ROW" << Row.value(QStringLiteral("FullName")).toString().left(30) << Row.value(QStringLiteral("Count")).toString()
+                          << Row.value(QStringLiteral("Total")).toString();
+    const QList<QVariant> Totals = {QVariant(12345678901234567LL), QVariant(12345LL), QVariant(5894.03),
+                                    QVariant(123456789012345678LL)};
+    const QList<int> Counts = {7, 12500, 3, 1};
+    for (int I = 0; I < 4; ++I) {
+        QCOMPARE(Rows[I].value(QStringLiteral("FullName")).toString(), NameOf(I));
+        QCOMPARE(Rows[I].value(QStringLiteral("Count")).toInt(), Counts[I]);
+        const QVariant T = Rows[I].value(QStringLiteral("Total"));
+        QCOMPARE(T.typeId(), Totals[I].typeId());
+        QCOMPARE(T, Totals[I]);
+        QCOMPARE(Rows[I].value(QStringLiteral("Born")).toString().left(10),
+                 QDate::fromString(Entries()[I].BornShown, QStringLiteral("dd/MM/yyyy")).toString(Qt::ISODate));
+        QVERIFY2(Rows[I].value(QStringLiteral("Shift")).toString().contains(Entries()[I].ShiftShown),
+                 qPrintable(Rows[I].value(QStringLiteral("Shift")).toString()));
+    }
+    QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Describe()));
+}
+
+HV_PROGRAM_TEST_MAIN(tst_JourneyValues, Scenarios)
+#include "tst_JourneyValues.moc"
