@@ -966,6 +966,8 @@ int TGeneralTableForm::btnUpdateClick(QStringList *Failed)
     dbgrd1->selectionModel()->clearSelection();
     pb1->hide();
     ScrollRefreshOn = PreviewRefreshOn = true;
+    // The walk ends on the last row changed: its pictures, not the first one's.
+    dbTableAfterScroll();
     return Done;
 }
 

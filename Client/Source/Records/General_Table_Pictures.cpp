@@ -212,8 +212,11 @@ QString TGeneralTableForm::PictureFileOf(const QString &FieldName)
 
 void TGeneralTableForm::LoadImages()
 {
-    if (!dbTable->Active())
+    // A closed set has no current record, so no pictures either.
+    if (!dbTable->Active()) {
+        ClearImages();
         return;
+    }
     for (QLabel *L : ScrollArea->findChildren<QLabel *>()) {
         if (!L->objectName().endsWith(QLatin1String("_pnl")) || !L->property("FieldName").isValid())
             continue;

@@ -18,6 +18,7 @@
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "Library/K60/K60_DBGrid.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/Field.h"
 #include "Platform/Imaging/TestPictures.h"
@@ -132,6 +133,7 @@ private slots:
     void refusedCameraSetupChangesNothing();
     void doubleClickEditsAndStoresThePicture_data();
     void doubleClickEditsAndStoresThePicture();
+    void picturesFollowTheCurrentRecord();
 
 private:
     TGeneralTableForm *Open();
@@ -618,5 +620,48 @@ void tst_RecordPictures::doubleClickEditsAndStoresThePicture()
     QCOMPARE(MeanDifference(Stored, Turned), 0.0);
 }
 
+
+// The pictures on screen are the current record's, or none: after a bulk
+// update that ends on a record without pictures, and after a search that
+// finds nothing.
+void tst_RecordPictures::picturesFollowTheCurrentRecord()
+{
+    QVERIFY(Open());
+    const int A = NewRecord(QStringLiteral("a")), B = NewRecord(QStringLiteral("b"));
+    QVERIFY(A > 0 && B > 0);
+    const auto RowOf = [this](int No) { return F->dbTable->Locate(QStringLiteral("AutoNo"), No) ? F->dbTable->RecNo() - 1 : -1; };
+    const int ARow = RowOf(A), BRow = RowOf(B);
+    QVERIFY(ARow >= 0 && BRow >= 0);
+    // The update walks the selected rows from the top: the pictures go to
+    // the upper record, which is current when the update starts.
+    const int With = ARow < BRow ? A : B, Without = ARow < BRow ? B : A;
+    const int WithRow = qMin(ARow, BRow), WithoutRow = qMax(ARow, BRow);
+    QVERIFY(F->dbTable->Locate(QStringLiteral("AutoNo"), With));
+    Browse(QStringLiteral("Photo"), MakePicture(QStringLiteral("with.png"), Qt::red));
+    Browse(QStringLiteral("PImage"), MakePicture(QStringLiteral("withA.png"), Qt::blue));
+    QVERIFY(NearColour(Image(QStringLiteral("Photo"))->pixmap().toImage(), Qt::red));
+    QVERIFY(NearColour(Image(QStringLiteral("PImage"))->pixmap().toImage(), Qt::blue));
+    for (int Row : {WithRow, WithoutRow})
+        F->dbgrd1->selectionModel()->select(F->dbgrd1->model()->index(Row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    F->cbFieldName3->setCurrentItem(F->cbFieldName3->findItems(QStringLiteral("Name"), Qt::MatchExactly).value(0));
+    F->xEdit->setText(QStringLiteral("bulk"));
+    QCOMPARE(F->btnUpdateClick(), 2);
+    QCOMPARE(Fld(QStringLiteral("AutoNo"))->AsInteger(), Without);
+    QVERIFY2(Image(QStringLiteral("Photo"))->pixmap().isNull(), "the other record's photo is shown");
+    QVERIFY2(Image(QStringLiteral("PImage"))->pixmap().isNull(), "the other record's picture is shown");
+
+    QVERIFY(F->dbTable->Locate(QStringLiteral("AutoNo"), With));
+    QVERIFY(!Image(QStringLiteral("Photo"))->pixmap().isNull());
+    F->btnSearchClick();
+    F->cbFieldName2->setCurrentItem(F->cbFieldName2->findItems(QStringLiteral("Name"), Qt::MatchExactly).value(0));
+    F->cmbOperator->setCurrentText(QStringLiteral("="));
+    F->xSearchField->setText(QStringLiteral("nobody by that name"));
+    FBoxes->Clear();
+    F->btn3Click();
+    QVERIFY(F->dbTable->IsEmpty());
+    QVERIFY2(Image(QStringLiteral("Photo"))->pixmap().isNull(), "a photo stays over an empty form");
+    QVERIFY2(Image(QStringLiteral("PImage"))->pixmap().isNull(), "a picture stays over an empty form");
+}
 QTEST_MAIN(tst_RecordPictures)
 #include "tst_RecordPictures.moc"
