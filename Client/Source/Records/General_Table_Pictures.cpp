@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -81,6 +82,22 @@ QString ExtensionOfContent(const QByteArray &Bytes)
 QString Text(const char *Arabic, const char *English)
 {
     return PickLangText(QString::fromUtf8(Arabic), QString::fromUtf8(English));
+}
+
+// Why the archive refused a picture, in the user's language; a picture over
+// the server's size limit also says what to change.
+QString RefusedPictureText(const QString &ServerText)
+{
+    static const QRegularExpression TooLarge(QStringLiteral("The document is too large: (\\d+) bytes, at most (\\d+)"));
+    const QRegularExpressionMatch M = TooLarge.match(ServerText);
+    if (!M.hasMatch())
+        return Text("لم تحفظ الصورة: ", "The picture was not stored: ") + ServerText;
+    const auto Mb = [](const QString &Bytes) { return QString::number(Bytes.toDouble() / (1 << 20), 'f', 1); };
+    return Text("لم تحفظ الصورة لأنها كبيرة جدا: %1 ميجابايت، والخادم يقبل %2 ميجابايت على الأكثر. "
+                "اختر نوع صورة آخر (JPG أو PNG) في الإعدادات، أو صورة أصغر.",
+                "The picture was not stored because it is too large: %1 MB, the server takes at most %2 MB. "
+                "Choose another image type (JPG or PNG) in the options, or a smaller picture.")
+        .arg(Mb(M.captured(1)), Mb(M.captured(2)));
 }
 
 } // namespace
@@ -351,7 +368,9 @@ bool TGeneralTableForm::StoreInArchive(const QString &FieldName, const QByteArra
         MethodAdminClient->DocCheckIn(N, CurrentUserInfo.UserId, TableName, FieldName, Stream, &Callback, QStringLiteral("GeneralTable"));
     pb1->setValue(pb1->maximum());
     if (R.isEmpty()) {
-        AppendLogLine(QStringLiteral("Upload_Image:") + MethodAdminClient->ErrorMessage());
+        const QString Why = MethodAdminClient->ErrorMessage();
+        AppendLogLine(QStringLiteral("Upload_Image:") + Why);
+        ShowError(RefusedPictureText(Why));
         return false;
     }
     bool Stored = false;

@@ -42,6 +42,7 @@
 namespace {
 
 const QString Table = QStringLiteral("Pics");
+const int MaxUpload = 2 << 20;
 
 QByteArray FieldList(bool WithArchive)
 {
@@ -134,6 +135,8 @@ private slots:
     void doubleClickEditsAndStoresThePicture_data();
     void doubleClickEditsAndStoresThePicture();
     void picturesFollowTheCurrentRecord();
+    void pictureTooLargeToStoreIsExplained_data();
+    void pictureTooLargeToStoreIsExplained();
 
 private:
     TGeneralTableForm *Open();
@@ -172,7 +175,8 @@ void tst_RecordPictures::initTestCase()
     Dll.close();
     qputenv("SANE_CONFIG_DIR", FSaneConfig.path().toLocal8Bit());
     FBoxes = std::make_unique<TMsgRecorder>();
-    QVERIFY2(S.Start(), S.Server ? qPrintable(S.Server->Error()) : "no server");
+    // A small archive limit, so that a picture too large to store is cheap to make.
+    QVERIFY2(S.Start(QString(), {QStringLiteral("--max-upload"), QString::number(MaxUpload)}), S.Server ? qPrintable(S.Server->Error()) : "no server");
     auto *Stream = new QBuffer;
     Stream->setData(FieldList(false));
     Stream->open(QIODevice::ReadOnly);
@@ -662,6 +666,43 @@ void tst_RecordPictures::picturesFollowTheCurrentRecord()
     QVERIFY(F->dbTable->IsEmpty());
     QVERIFY2(Image(QStringLiteral("Photo"))->pixmap().isNull(), "a photo stays over an empty form");
     QVERIFY2(Image(QStringLiteral("PImage"))->pixmap().isNull(), "a picture stays over an empty form");
+}
+
+// A picture over the archive's limit in the configured type (a BMP of a
+// photo) is refused by the server: the user is told why and what to do, in
+// the interface's language, and the record keeps its picture.
+void tst_RecordPictures::pictureTooLargeToStoreIsExplained_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("Direction");
+    QTest::addColumn<QString>("Expected");
+    QTest::newRow("en") << Qt::LeftToRight
+                        << QStringLiteral("The picture was not stored because it is too large: 2.3 MB, the server takes at most 2.0 MB. "
+                                          "Choose another image type (JPG or PNG) in the options, or a smaller picture.");
+    QTest::newRow("ar") << Qt::RightToLeft
+                        << QStringLiteral("لم تحفظ الصورة لأنها كبيرة جدا: 2.3 ميجابايت، والخادم يقبل 2.0 ميجابايت على الأكثر. "
+                                          "اختر نوع صورة آخر (JPG أو PNG) في الإعدادات، أو صورة أصغر.");
+}
+
+void tst_RecordPictures::pictureTooLargeToStoreIsExplained()
+{
+    QFETCH(Qt::LayoutDirection, Direction);
+    QFETCH(QString, Expected);
+    QVERIFY(Open());
+    const int No = NewRecord(QStringLiteral("large"));
+    Browse(QStringLiteral("PImage"), MakePicture(QStringLiteral("small.png"), Qt::green));
+    const QString Ref = Fld(QStringLiteral("PImage"))->AsString();
+    QVERIFY(!Ref.isEmpty());
+    ImageTypeIndex = 3;
+    ImageFileExt = QStringLiteral(".bmp");
+    qApp->setLayoutDirection(Direction);
+    const auto Back = qScopeGuard([] { qApp->setLayoutDirection(Qt::LeftToRight); });
+    FBoxes->Clear();
+    // 1000 x 800 at 24 bits: 2,400,054 bytes as a BMP.
+    Browse(QStringLiteral("PImage"), MakePicture(QStringLiteral("large.png"), Qt::red, QSize(1000, 800)));
+    QCOMPARE(FBoxes->Count(), 1);
+    QCOMPARE(FBoxes->LastText(), Expected);
+    QCOMPARE(MethodAdminClient->DLookup(Table, QStringLiteral("PImage"), QStringLiteral("AutoNo=%1").arg(No)), Ref);
+    QVERIFY(NearColour(Image(QStringLiteral("PImage"))->pixmap().toImage(), Qt::green));
 }
 QTEST_MAIN(tst_RecordPictures)
 #include "tst_RecordPictures.moc"
