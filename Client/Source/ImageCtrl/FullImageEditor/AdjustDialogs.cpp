@@ -69,17 +69,30 @@ TSliderBox::TSliderBox(QWidget *Parent, int Min, int Max, int Value, TApply Appl
             ApplyText();
             Box->setText(Typed);
         });
-    else
+    else {
         connect(Box, &QLineEdit::returnPressed, this, [this] {
             ApplyText();
             emit returnPressed();
         });
+        // A value left by Tab or by a click elsewhere counts as well.
+        connect(Box, &QLineEdit::editingFinished, this, [this] { ApplyTyped(); });
+    }
+}
+
+void TSliderBox::ApplyTyped() {
+    if (Box->isModified())
+        ApplyText();
 }
 
 int TSliderBox::value() const { return Slider->value(); }
 int TSliderBox::minimum() const { return Slider->minimum(); }
 int TSliderBox::maximum() const { return Slider->maximum(); }
-void TSliderBox::setValue(int V) { Slider->setValue(V); }
+void TSliderBox::setValue(int V) {
+    Slider->setValue(V);
+    // The box shows the slider's value even when the slider did not move
+    // (a value typed and never applied).
+    ShowValue(Slider->value());
+}
 
 void TSliderBox::setRange(int Min, int Max) {
     Slider->setRange(Min, Max);
@@ -146,6 +159,7 @@ void TPreviewDialog::SetRowVisible(QWidget *Field, bool Visible) {
 TSliderBox *TPreviewDialog::AddSlider(const QString &Label, int Min, int Max, int Value, TSliderBox::TApply Apply,
                                       int Scale) {
     auto *S = new TSliderBox(this, Min, Max, Value, Apply, Scale);
+    Sliders_ << S;
     connect(S, &TSliderBox::valueChanged, this, &TPreviewDialog::ParamsChanged);
     Form_->addRow(Label, S);
     return S;
@@ -208,6 +222,9 @@ void TPreviewDialog::showEvent(QShowEvent *E) {
 }
 
 void TPreviewDialog::accept() {
+    // A value still being typed when OK is pressed counts.
+    for (TSliderBox *S : Sliders_)
+        S->ApplyTyped();
     const bool Live = LivePreview();
     if (Live && !Validate())
         return;

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -137,6 +138,55 @@ private slots:
             D->accept();
         });
         QCOMPARE(Ed.E.Picture(), Before);
+    }
+
+    // A brightness typed into its box counts however the box is left: by
+    // Tab, by Enter, or by pressing OK straight away; the next opening shows
+    // the slider's starting value in the box.
+    void typedBrightnessCounts_data() {
+        QTest::addColumn<QString>("Leave");
+        QTest::newRow("Tab") << "tab";
+        QTest::newRow("Enter") << "enter";
+        QTest::newRow("OK at once") << "ok";
+    }
+    void typedBrightnessCounts() {
+        QFETCH(QString, Leave);
+        Editor Ed;
+        const QImage Before = Ed.E.Picture();
+        TContrastCtrlForm *D = Ed.E.ContrastForm();
+        // Read inside the dialog, compared once it is closed.
+        bool Active = false;
+        int Left = -1, Reopened = -1;
+        QString ReopenedBox;
+        Ed.Run("CONTRASTBRIGHTNESSGAMMA", [&] {
+            QLineEdit *Box = D->Brightness->Box;
+            QApplication::setActiveWindow(D);
+            Active = QTest::qWaitForWindowActive(D);
+            Box->setFocus();
+            Box->selectAll();
+            QTest::keyClicks(Box, QStringLiteral("60"));
+            if (Leave == u"tab")
+                QTest::keyClick(Box, Qt::Key_Tab);
+            else if (Leave == u"enter")
+                QTest::keyClick(Box, Qt::Key_Return);
+            Left = D->Brightness->value();
+            QTest::mouseClick(D->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            if (D->isVisible())
+                D->reject();
+        });
+        QVERIFY(Active);
+        if (Leave != u"ok")
+            QCOMPARE(Left, 60);
+        QImage Expected = Before.copy();
+        ApplyContrastBrightnessGamma(Expected, 0, 0.6, 1.0);
+        QVERIFY2(Ed.E.Picture() == Expected, "the typed brightness was not applied");
+        Ed.Run("CONTRASTBRIGHTNESSGAMMA", [&] {
+            Reopened = D->Brightness->value();
+            ReopenedBox = D->Brightness->Box->text();
+            D->reject();
+        });
+        QCOMPARE(Reopened, 0);
+        QCOMPARE(ReopenedBox, QStringLiteral("0"));
     }
 
     void thresholdBoxFollowsEveryKey() {
