@@ -5,6 +5,9 @@
 // and after, as another client would, and finds it turned.
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/ThemeSettings.h"
+#include "Client/Source/ImageCtrl/Form_Camera.h"
+#include "Library/K11/K11_Colors.h"
 #include "Client/Source/ImageCtrl/Edit_Image.h"
 #include "Client/Source/ImageCtrl/FormShots.h"
 #include "Client/Source/ImageCtrl/ZsiSlideShow.h"
@@ -90,6 +93,37 @@ void OpenAndSearch(TProgramScript &S)
 }
 
 const QHash<QString, TScenario> Scenarios = {
+    {QStringLiteral("cameraWindowStyled"),
+     [](TProgramScript &S) {
+         S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+         S.WaitReady();
+         S.Do(QStringLiteral("a user table with a picture"), [] { EnsureUserTable(); });
+         OpenAndSearch(S);
+         S.Do(QStringLiteral("press Camera"), [] {
+             QWidget *F = DataEntryForm();
+             QTest::mouseClick(F->findChild<QAbstractButton *>(QStringLiteral("PImage_btn1")), Qt::LeftButton);
+         });
+         const auto Camera = [] { return qobject_cast<TCamCaptureForm *>(QApplication::activeModalWidget()); };
+         S.Then(
+             QStringLiteral("the camera window shows"), [=] { return Camera() && Camera()->isVisible(); },
+             [=] {
+                 TCamCaptureForm *C = Camera();
+                 TProgramScript::Report(QStringLiteral("COLOURS %1 %2 %3")
+                                            .arg(C->palette().color(QPalette::Window).name(),
+                                                 TkColor(std::uint32_t(SetupData.MenuBackground)).name(),
+                                                 QApplication::palette().color(QPalette::Window).name()));
+                 TProgramScript::Report(QStringLiteral("DIRECTION %1").arg(C->layoutDirection() == Qt::RightToLeft ? "rtl" : "ltr"));
+                 for (const QString &F : WindowFaults(C))
+                     TProgramScript::Fail(F);
+                 QTest::mouseClick(C->btnCancel, Qt::LeftButton);
+             });
+         S.Then(QStringLiteral("it has closed"), [=] { return !Camera(); }, [] {});
+         S.Do(QStringLiteral("click Exit"), [&S] {
+             S.Answers.clear();
+             QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
+         });
+         S.ExpectEnd();
+     }},
     {QStringLiteral("turnRecordPicture"),
      [](TProgramScript &S) {
          S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
@@ -181,6 +215,8 @@ private slots:
     void initTestCase();
     void turnRecordPicture_data();
     void turnRecordPicture();
+    void cameraWindowStyled_data() { turnRecordPicture_data(); }
+    void cameraWindowStyled();
 
 private:
     std::unique_ptr<THalveroServerProcess> FServer;
@@ -242,6 +278,22 @@ void tst_PictureJourney::turnRecordPicture()
     QCOMPARE(Portrait(0), WasPortrait);
     QCOMPARE(Portrait(1), !WasPortrait);
     QCOMPARE(Portrait(2), !WasPortrait);
+}
+
+// The camera window, opened from a record's Camera button, wears the
+// program's theme (its background) and the interface's reading direction.
+void tst_PictureJourney::cameraWindowStyled()
+{
+    QFETCH(QString, Gui);
+    TProgramLauncher L(*FServer);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
+    const TProgramResult R = L.Run(QStringLiteral("cameraWindowStyled"), 120000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    const QStringList Colours = R.Starting(QStringLiteral("COLOURS ")).value(0).split(u' ');
+    QCOMPARE(Colours.size(), 3);
+    QVERIFY2(Colours[1] != Colours[2], "the theme's background is the plain one: the check would prove nothing");
+    QCOMPARE(Colours[0], Colours[1]);
+    QCOMPARE(R.Starting(QStringLiteral("DIRECTION ")), QStringList{Gui == u"1" ? QStringLiteral("rtl") : QStringLiteral("ltr")});
 }
 
 HV_PROGRAM_TEST_MAIN(tst_PictureJourney, Scenarios)
