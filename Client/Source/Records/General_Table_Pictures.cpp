@@ -442,10 +442,9 @@ void TGeneralTableForm::CameraButtonClick(const QString &FieldName)
 
 void TGeneralTableForm::BrowseButtonClick(const QString &FieldName)
 {
-    const QString File = ChoosePictureFile
-                             ? ChoosePictureFile()
-                             : AskFileName(this, TFileAsk(fkPicture, Text("الصور", "Pictures") +
-                                                                         QStringLiteral(" (*.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff)")));
+    TFileAsk Ask(fkPicture, Text("الصور", "Pictures") + QStringLiteral(" (*.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff)"));
+    Ask.ObjectName = QStringLiteral("PictureFileDialog");
+    const QString File = ChoosePictureFile ? ChoosePictureFile() : AskFileName(this, Ask);
     if (!File.isEmpty())
         Upload_Image(File, QString(), FieldName);
 }
