@@ -6,6 +6,13 @@
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/ThemeSettings.h"
+#include "Client/Source/Core/ProviderData.h"
+#include "Client/Source/Core/ServerMethods.h"
+#include "Client/Source/Records/General_Table_Form.h"
+#include "Client/Source/Records/RecordSearch.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/Field.h"
+#include "Support/TypeText.h"
 #include "Client/Source/ImageCtrl/Form_Camera.h"
 #include "Library/K11/K11_Colors.h"
 #include "Client/Source/ImageCtrl/Edit_Image.h"
@@ -25,6 +32,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -92,7 +101,94 @@ void OpenAndSearch(TProgramScript &S)
     S.Then(QStringLiteral("the picture shows"), [] { return PictureShown(); }, [] {});
 }
 
+void Click(QWidget *W)
+{
+    W->window()->activateWindow();
+    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
+}
+
+void TypeInto(QWidget *W, const QString &Text)
+{
+    Click(W);
+    W->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(W, Qt::Key_Delete);
+    TypeText(W, Text);
+}
+
+void ChooseIn(QListWidget *L, const QString &Text)
+{
+    QListWidgetItem *Item = L->findItems(Text, Qt::MatchExactly).value(0);
+    if (!Item)
+        TProgramScript::Abort(QStringLiteral("no item ") + Text);
+    L->scrollToItem(Item);
+    QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(Item).center());
+}
+
+// A second person, without a picture, after the one the walk's table holds.
+void AddPersonWithoutPicture()
+{
+    const QString Provider = QStringLiteral("NoPictureRecord");
+    TClientDataSet D;
+    OpenProviderDataSet(&D, Provider, QStringLiteral("Select * from [WalkPeople] where (1=2)"), QString(), true);
+    D.Append();
+    D.FieldByName(QStringLiteral("AutoNo"))->SetAsInteger(MethodAdminClient->Get_Next_ID(QStringLiteral("WalkPeople"), QStringLiteral("AutoNo"), QString()));
+    D.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("No Picture"));
+    D.Post();
+    if (!ApplyProviderUpdates(&D, Provider, false))
+        TProgramScript::Fail(QStringLiteral("no second person: ") + MethodAdminClient->ErrorMessage());
+    D.Close();
+    MethodAdminClient->CloseProvider(Provider);
+}
+
+void ReportPicture(const QString &When)
+{
+    auto *F = qobject_cast<TGeneralTableForm *>(DataEntryForm());
+    TProgramScript::Report(QStringLiteral("PICTURE %1 %2 %3")
+                               .arg(When, F->dbTable->IsEmpty() ? QStringLiteral("-") : F->dbTable->FieldByName(QStringLiteral("Name"))->AsString().replace(u' ', u'_'),
+                                    PicturePanel()->pixmap().isNull() ? QStringLiteral("none") : QStringLiteral("shown")));
+}
+
 const QHash<QString, TScenario> Scenarios = {
+    {QStringLiteral("picturesFollowTheRecord"),
+     [](TProgramScript &S) {
+         S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+         S.WaitReady();
+         S.Do(QStringLiteral("two people, one with a picture"), [] {
+             EnsureUserTable();
+             AddPersonWithoutPicture();
+         });
+         OpenAndSearch(S);
+         // Both selected, the one with the picture current; Salary 5000 for both.
+         S.ThenFinish(QStringLiteral("bulk update"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); }, [] {
+             auto *F = qobject_cast<TGeneralTableForm *>(DataEntryForm());
+             ReportPicture(QStringLiteral("before"));
+             Click(F->btnEdit);
+             Click(F->cbCheckAll);
+             ChooseIn(F->cbFieldName3, QStringLiteral("Salary"));
+             TypeInto(F->xEdit, QStringLiteral("5000"));
+             Click(F->btnUpdate);
+             Click(F->btn7);
+             ReportPicture(QStringLiteral("updated"));
+         });
+         // A search that finds nobody: its box, then an empty form.
+         S.ThenFinish(QStringLiteral("search for nobody"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); }, [&S] {
+             auto *F = qobject_cast<TGeneralTableForm *>(DataEntryForm());
+             Click(F->btnSearch);
+             ChooseIn(F->cbFieldName2, QStringLiteral("Name"));
+             F->cmbOperator->setCurrentIndex(TRecordSearch::Operators().indexOf(QStringLiteral("=")));
+             TypeInto(F->xSearchField, QStringLiteral("nobody"));
+             S.Answers = {};
+             QTest::keyClick(F->xSearchField, Qt::Key_Return);
+         });
+         S.Then(QStringLiteral("nobody found"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); },
+                [] { ReportPicture(QStringLiteral("empty")); });
+         S.Do(QStringLiteral("click Exit"), [&S] {
+             S.Answers.clear();
+             QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
+         });
+         S.ExpectEnd();
+     }},
     {QStringLiteral("cameraWindowStyled"),
      [](TProgramScript &S) {
          S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
@@ -217,6 +313,8 @@ private slots:
     void turnRecordPicture();
     void cameraWindowStyled_data() { turnRecordPicture_data(); }
     void cameraWindowStyled();
+    void picturesFollowTheRecord_data() { turnRecordPicture_data(); }
+    void picturesFollowTheRecord();
 
 private:
     std::unique_ptr<THalveroServerProcess> FServer;
@@ -294,6 +392,33 @@ void tst_PictureJourney::cameraWindowStyled()
     QVERIFY2(Colours[1] != Colours[2], "the theme's background is the plain one: the check would prove nothing");
     QCOMPARE(Colours[0], Colours[1]);
     QCOMPARE(R.Starting(QStringLiteral("DIRECTION ")), QStringList{Gui == u"1" ? QStringLiteral("rtl") : QStringLiteral("ltr")});
+}
+
+// The picture shown is the current person's, or none: after a bulk update
+// that ends on a person without a picture, and after a search that finds
+// nobody.
+void tst_PictureJourney::picturesFollowTheRecord()
+{
+    QFETCH(QString, Gui);
+    THalveroServerProcess Server; // a table of its own: two people
+    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+    TProgramLauncher L(Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
+    const TProgramResult R = L.Run(QStringLiteral("picturesFollowTheRecord"), 120000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    QCOMPARE(R.Starting(QStringLiteral("PICTURE ")),
+             (QStringList{QStringLiteral("before Walk_Person shown"), QStringLiteral("updated No_Picture none"),
+                          QStringLiteral("empty - none")}));
+    const bool Arabic = Gui == u"1";
+    QCOMPARE(R.Boxes(), (QStringList{Arabic ? QStringLiteral("تم تحديث 2 سجل -> OK") : QStringLiteral("2 record(s) updated -> OK"),
+                                     Arabic ? QStringLiteral("هذا السجل غير موجود -> OK") : QStringLiteral("This record does not exist -> OK")}));
+    // The server holds the update, and still one picture.
+    const QMap<int, QImage> Stored = StoredPictures(Server);
+    QCOMPARE(Stored.size(), 2);
+    int WithPicture = 0;
+    for (const QImage &I : Stored)
+        WithPicture += !I.isNull();
+    QCOMPARE(WithPicture, 1);
 }
 
 HV_PROGRAM_TEST_MAIN(tst_PictureJourney, Scenarios)
