@@ -13,6 +13,7 @@
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/Field.h"
 #include "Support/TypeText.h"
+#include "Support/FieldList.h"
 #include "Client/Source/ImageCtrl/Form_Camera.h"
 #include "Library/K11/K11_Colors.h"
 #include "Client/Source/ImageCtrl/Edit_Image.h"
@@ -32,6 +33,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
+#include <QBuffer>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -149,7 +152,83 @@ void ReportPicture(const QString &When)
                                     PicturePanel()->pixmap().isNull() ? QStringLiteral("none") : QStringLiteral("shown")));
 }
 
+// Browse on the record's Photo: the file typed into the file dialog.
+void BrowsePicture(TProgramScript &S, const QString &File)
+{
+    S.Do(QStringLiteral("press Browse for ") + File, [] {
+        QWidget *F = DataEntryForm();
+        Click(F->findChild<QAbstractButton *>(QStringLiteral("Photo_btn2")));
+    });
+    S.Then(
+        QStringLiteral("the file dialog shows for ") + File,
+        [] {
+            QWidget *W = QApplication::activeModalWidget();
+            return W && W->objectName() == QLatin1String("PictureFileDialog") && W->isVisible();
+        },
+        [File] {
+            auto *D = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            auto *Name = D->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            TypeInto(Name, AppPath() + File);
+            QTest::keyClick(Name, Qt::Key_Return);
+        });
+}
+
 const QHash<QString, TScenario> Scenarios = {
+    {QStringLiteral("tooLargePicture"),
+     [](TProgramScript &S) {
+         S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+         S.WaitReady();
+         S.Do(QStringLiteral("a table whose photos are archived"), [] {
+             const QString Name = QStringLiteral("Archived");
+             auto *Stream = new QBuffer;
+             Stream->setData(FieldListPacket({{QStringLiteral("AutoNo"), 1}, {QStringLiteral("Name"), 0}, {QStringLiteral("Photo"), 0, 250, true}}));
+             Stream->open(QIODevice::ReadOnly);
+             if (!MethodAdminClient->CreateTableSchema(Name, Stream, nullptr, 0))
+                 TProgramScript::Fail(QStringLiteral("no table: ") + MethodAdminClient->ErrorMessage());
+             TClientDataSet D;
+             OpenProviderDataSet(&D, QStringLiteral("ArchivedRow"), QStringLiteral("Select * from [Archived] where (1=2)"), QString(), true);
+             D.Append();
+             D.FieldByName(QStringLiteral("AutoNo"))->SetAsInteger(MethodAdminClient->Get_Next_ID(Name, QStringLiteral("AutoNo"), QString()));
+             D.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Ann"));
+             D.Post();
+             if (!ApplyProviderUpdates(&D, QStringLiteral("ArchivedRow"), false))
+                 TProgramScript::Fail(QStringLiteral("no record: ") + MethodAdminClient->ErrorMessage());
+         });
+         S.Do(QStringLiteral("choose General Data Entry"),
+              [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
+         S.Then(
+             QStringLiteral("the table picker shows"),
+             [] {
+                 QWidget *W = QApplication::activeModalWidget();
+                 return W && W->objectName() == QLatin1String("TableSearch") && W->isVisible();
+             },
+             [] { QTest::mouseClick(QApplication::activeModalWidget()->findChild<QAbstractButton *>(QStringLiteral("btnOk")), Qt::LeftButton); });
+         S.ThenFinish(
+             QStringLiteral("search every record"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); },
+             [] {
+                 QWidget *F = DataEntryForm();
+                 Click(F->findChild<QAbstractButton *>(QStringLiteral("btnSearch")));
+                 Click(F->findChild<QAbstractButton *>(QStringLiteral("btn3")));
+             });
+         BrowsePicture(S, QStringLiteral("small.png"));
+         S.Then(
+             QStringLiteral("the small picture shows"),
+             [] {
+                 auto *P = DataEntryForm() ? DataEntryForm()->findChild<QLabel *>(QStringLiteral("Photo_pnl")) : nullptr;
+                 return P && !QApplication::activeModalWidget() && !P->pixmap().isNull();
+             },
+             [] {});
+         BrowsePicture(S, QStringLiteral("large.png"));
+         S.Then(QStringLiteral("the large one is refused"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); }, [] {
+             const QImage Shown = DataEntryForm()->findChild<QLabel *>(QStringLiteral("Photo_pnl"))->pixmap().toImage();
+             TProgramScript::Report(QStringLiteral("SHOWN ") + (Shown.isNull() ? QStringLiteral("none") : Shown.pixelColor(Shown.rect().center()).name()));
+         });
+         S.Do(QStringLiteral("click Exit"), [&S] {
+             S.Answers.clear();
+             QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
+         });
+         S.ExpectEnd();
+     }},
     {QStringLiteral("picturesFollowTheRecord"),
      [](TProgramScript &S) {
          S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
@@ -315,6 +394,8 @@ private slots:
     void cameraWindowStyled();
     void picturesFollowTheRecord_data() { turnRecordPicture_data(); }
     void picturesFollowTheRecord();
+    void tooLargePicture_data() { turnRecordPicture_data(); }
+    void tooLargePicture();
 
 private:
     std::unique_ptr<THalveroServerProcess> FServer;
@@ -419,6 +500,36 @@ void tst_PictureJourney::picturesFollowTheRecord()
     for (const QImage &I : Stored)
         WithPicture += !I.isNull();
     QCOMPARE(WithPicture, 1);
+}
+
+// With BMP as the image type, a photo over the archive's limit is refused by
+// the server: the user reads why and what to do, in the interface's
+// language, and the record keeps the picture it had.
+void tst_PictureJourney::tooLargePicture()
+{
+    QFETCH(QString, Gui);
+    THalveroServerProcess Server(QString(), {QStringLiteral("--max-upload"), QString::number(2 << 20)});
+    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+    TProgramLauncher L(Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
+    L.SetIni(QStringLiteral("GenSetting"), QStringLiteral("ImageType"), QStringLiteral("BMP"));
+    QImage Small(64, 48, QImage::Format_RGB32);
+    Small.fill(QColor(0, 200, 0));
+    QVERIFY(Small.save(L.Home() + QStringLiteral("/small.png")));
+    QImage Large(1000, 800, QImage::Format_RGB32); // 2,400,054 bytes as a BMP
+    Large.fill(QColor(200, 0, 0));
+    QVERIFY(Large.save(L.Home() + QStringLiteral("/large.png")));
+    const TProgramResult R = L.Run(QStringLiteral("tooLargePicture"), 120000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    const QString Expected =
+        Gui == u"1" ? QStringLiteral("لم تحفظ الصورة لأنها كبيرة جدا: 2.3 ميجابايت، والخادم يقبل 2.0 ميجابايت على الأكثر. "
+                                     "اختر نوع صورة آخر (JPG أو PNG) في الإعدادات، أو صورة أصغر.")
+                    : QStringLiteral("The picture was not stored because it is too large: 2.3 MB, the server takes at most 2.0 MB. "
+                                     "Choose another image type (JPG or PNG) in the options, or a smaller picture.");
+    QCOMPARE(R.Boxes(), QStringList{Expected + QStringLiteral(" -> OK")});
+    QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("#00c800")});
+    // The archive holds the small picture only.
+    QCOMPARE(QDir(Server.DataDir() + QStringLiteral("/archive")).entryList(QDir::Files).size(), 1);
 }
 
 HV_PROGRAM_TEST_MAIN(tst_PictureJourney, Scenarios)
