@@ -79,7 +79,22 @@ QString Language() { return QApplication::layoutDirection() == Qt::RightToLeft ?
 
 // General Data Entry from its menu entry, the user table taken in the table
 // picker, and a search without conditions, until the record's picture shows.
-void OpenAndSearch(TProgramScript &S)
+void LogIn(TProgramScript &S)
+{
+    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+    S.WaitReady();
+}
+
+void ClickExit(TProgramScript &S)
+{
+    S.Do(QStringLiteral("click Exit"), [&S] {
+        S.Answers.clear();
+        QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
+    });
+    S.ExpectEnd();
+}
+
+void OpenAndSearch(TProgramScript &S, bool WaitForPicture = true)
 {
     S.Do(QStringLiteral("choose General Data Entry"),
          [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
@@ -101,7 +116,8 @@ void OpenAndSearch(TProgramScript &S)
             QTest::mouseClick(F->findChild<QAbstractButton *>(QStringLiteral("btnSearch")), Qt::LeftButton);
             QTest::mouseClick(F->findChild<QAbstractButton *>(QStringLiteral("btn3")), Qt::LeftButton);
         });
-    S.Then(QStringLiteral("the picture shows"), [] { return PictureShown(); }, [] {});
+    if (WaitForPicture)
+        S.Then(QStringLiteral("the picture shows"), [] { return PictureShown(); }, [] {});
 }
 
 void Click(QWidget *W)
@@ -176,8 +192,7 @@ void BrowsePicture(TProgramScript &S, const QString &File)
 const QHash<QString, TScenario> Scenarios = {
     {QStringLiteral("tooLargePicture"),
      [](TProgramScript &S) {
-         S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-         S.WaitReady();
+         LogIn(S);
          S.Do(QStringLiteral("a table whose photos are archived"), [] {
              const QString Name = QStringLiteral("Archived");
              auto *Stream = new QBuffer;
@@ -194,22 +209,7 @@ const QHash<QString, TScenario> Scenarios = {
              if (!ApplyProviderUpdates(&D, QStringLiteral("ArchivedRow"), false))
                  TProgramScript::Fail(QStringLiteral("no record: ") + MethodAdminClient->ErrorMessage());
          });
-         S.Do(QStringLiteral("choose General Data Entry"),
-              [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
-         S.Then(
-             QStringLiteral("the table picker shows"),
-             [] {
-                 QWidget *W = QApplication::activeModalWidget();
-                 return W && W->objectName() == QLatin1String("TableSearch") && W->isVisible();
-             },
-             [] { QTest::mouseClick(QApplication::activeModalWidget()->findChild<QAbstractButton *>(QStringLiteral("btnOk")), Qt::LeftButton); });
-         S.ThenFinish(
-             QStringLiteral("search every record"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); },
-             [] {
-                 QWidget *F = DataEntryForm();
-                 Click(F->findChild<QAbstractButton *>(QStringLiteral("btnSearch")));
-                 Click(F->findChild<QAbstractButton *>(QStringLiteral("btn3")));
-             });
+         OpenAndSearch(S, false);
          BrowsePicture(S, QStringLiteral("small.png"));
          S.Then(
              QStringLiteral("the small picture shows"),
@@ -223,16 +223,11 @@ const QHash<QString, TScenario> Scenarios = {
              const QImage Shown = DataEntryForm()->findChild<QLabel *>(QStringLiteral("Photo_pnl"))->pixmap().toImage();
              TProgramScript::Report(QStringLiteral("SHOWN ") + (Shown.isNull() ? QStringLiteral("none") : Shown.pixelColor(Shown.rect().center()).name()));
          });
-         S.Do(QStringLiteral("click Exit"), [&S] {
-             S.Answers.clear();
-             QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
-         });
-         S.ExpectEnd();
+         ClickExit(S);
      }},
     {QStringLiteral("picturesFollowTheRecord"),
      [](TProgramScript &S) {
-         S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-         S.WaitReady();
+         LogIn(S);
          S.Do(QStringLiteral("two people, one with a picture"), [] {
              EnsureUserTable();
              AddPersonWithoutPicture();
@@ -262,16 +257,11 @@ const QHash<QString, TScenario> Scenarios = {
          });
          S.Then(QStringLiteral("nobody found"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); },
                 [] { ReportPicture(QStringLiteral("empty")); });
-         S.Do(QStringLiteral("click Exit"), [&S] {
-             S.Answers.clear();
-             QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
-         });
-         S.ExpectEnd();
+         ClickExit(S);
      }},
     {QStringLiteral("cameraWindowStyled"),
      [](TProgramScript &S) {
-         S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-         S.WaitReady();
+         LogIn(S);
          S.Do(QStringLiteral("a user table with a picture"), [] { EnsureUserTable(); });
          OpenAndSearch(S);
          S.Do(QStringLiteral("press Camera"), [] {
@@ -293,16 +283,11 @@ const QHash<QString, TScenario> Scenarios = {
                  QTest::mouseClick(C->btnCancel, Qt::LeftButton);
              });
          S.Then(QStringLiteral("it has closed"), [=] { return !Camera(); }, [] {});
-         S.Do(QStringLiteral("click Exit"), [&S] {
-             S.Answers.clear();
-             QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
-         });
-         S.ExpectEnd();
+         ClickExit(S);
      }},
     {QStringLiteral("turnRecordPicture"),
      [](TProgramScript &S) {
-         S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-         S.WaitReady();
+         LogIn(S);
          S.Do(QStringLiteral("a user table with a picture"), [] {
              EnsureUserTable();
              TProgramScript::Report(QStringLiteral("TABLE READY"));
@@ -349,11 +334,7 @@ const QHash<QString, TScenario> Scenarios = {
          S.Then(QStringLiteral("it has closed"), [] { return !DataEntryForm(); }, [] {});
          OpenAndSearch(S);
          S.Do(QStringLiteral("the picture again"), [] { ReportShown(QStringLiteral("again")); });
-         S.Do(QStringLiteral("click Exit"), [&S] {
-             S.Answers.clear();
-             QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
-         });
-         S.ExpectEnd();
+         ClickExit(S);
      }},
 };
 
