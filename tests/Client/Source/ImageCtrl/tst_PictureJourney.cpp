@@ -15,6 +15,8 @@
 #include "Support/TypeText.h"
 #include "Support/FieldList.h"
 #include "Client/Source/ImageCtrl/Form_Camera.h"
+#include "Client/Source/ImageCtrl/FullImageEditor/AdjustDialogs.h"
+#include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
 #include "Library/K11/K11_Colors.h"
 #include "Client/Source/ImageCtrl/Edit_Image.h"
 #include "Client/Source/ImageCtrl/FormShots.h"
@@ -22,6 +24,7 @@
 #include "Client/Source/ImageCtrl/ZSImage.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
 #include "Platform/Base/ProgramPaths.h"
+#include "Platform/Imaging/ImageOpsBasic.h"
 #include "Support/Program/MenuWalk.h"
 #include "Support/Program/ProgramScript.h"
 #include "Support/RawClient.h"
@@ -33,6 +36,11 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
 #include <QBuffer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -189,7 +197,104 @@ void BrowsePicture(TProgramScript &S, const QString &File)
         });
 }
 
+QWidget *Modal(const char *Name)
+{
+    QWidget *W = QApplication::activeModalWidget();
+    return W && W->objectName() == QLatin1String(Name) && W->isVisible() ? W : nullptr;
+}
+
+// The editor's menu entry with this text in either language.
+QAction *EditorAction(QWidget *Editor, const QString &Arabic, const QString &English)
+{
+    for (QAction *A : Editor->findChildren<QAction *>())
+        if (A->text() == Arabic || A->text() == English)
+            return A;
+    TProgramScript::Abort(QStringLiteral("no entry ") + English);
+}
+
+double MeanLevel(const QImage &I)
+{
+    double Sum = 0;
+    for (int Y = 0; Y < I.height(); ++Y)
+        for (int X = 0; X < I.width(); ++X)
+            Sum += qGray(I.pixel(X, Y));
+    return Sum / qMax(1, I.width() * I.height());
+}
+
+void ReportEditorPicture(const QString &When)
+{
+    const QImage P = static_cast<TTImageEdit_ *>(Modal("TImageEdit_"))->Picture();
+    TProgramScript::Report(QStringLiteral("EDITOR %1 %2x%3 %4").arg(When).arg(P.width()).arg(P.height()).arg(qRound(MeanLevel(P))));
+}
+
 const QHash<QString, TScenario> Scenarios = {
+    {QStringLiteral("editorTypedValues"),
+     [](TProgramScript &S) {
+         LogIn(S);
+         S.Do(QStringLiteral("a user table with a picture"), [] { EnsureUserTable(); });
+         OpenAndSearch(S);
+         S.Do(QStringLiteral("press Design"), [] { Click(DataEntryForm()->findChild<QAbstractButton *>(QStringLiteral("btnDesign"))); });
+         S.Then(QStringLiteral("the card designer shows"), [] { return Modal("CardDesignForm2"); },
+                [] { Click(Modal("CardDesignForm2")->findChild<QAbstractButton *>(QStringLiteral("btnAddField"))); });
+         S.Then(QStringLiteral("the field dialog shows"), [] { return Modal("AskForFieldF"); }, [] {
+             QWidget *D = Modal("AskForFieldF");
+             D->findChild<QComboBox *>(QStringLiteral("cmbType"))->setCurrentIndex(2);
+             Click(D->findChild<QAbstractButton *>(QStringLiteral("btnImage")));
+         });
+         S.Then(QStringLiteral("the editor shows"), [] { return Modal("TImageEdit_"); }, [] {
+             QWidget *E = Modal("TImageEdit_");
+             QStringList Mirrored;
+             QList<QWidget *> Parts{E, E->findChild<QMenuBar *>()};
+             for (QMenu *M : E->findChildren<QMenu *>())
+                 Parts << M;
+             for (QWidget *W : Parts)
+                 if (W->layoutDirection() != Qt::LeftToRight)
+                     Mirrored << W->objectName() + u':' + QString::fromLatin1(W->metaObject()->className());
+             TProgramScript::Report(QStringLiteral("MIRRORED ") + Mirrored.join(u','));
+             TProgramScript::Report(QStringLiteral("MENU ") + E->findChild<QMenuBar *>()->actions().value(0)->text());
+             EditorAction(E, QStringLiteral("فتح"), QStringLiteral("Open..."))->trigger();
+         });
+         S.Then(QStringLiteral("the open dialog shows"), [] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); }, [] {
+             auto *Name = QApplication::activeModalWidget()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+             TypeInto(Name, AppPath() + QStringLiteral("photo.png"));
+             QTest::keyClick(Name, Qt::Key_Return);
+         });
+         S.Then(QStringLiteral("the picture is open"), [] { return Modal("TImageEdit_") && !static_cast<TTImageEdit_ *>(Modal("TImageEdit_"))->Picture().isNull(); }, [] {
+             ReportEditorPicture(QStringLiteral("opened"));
+             QWidget *E = Modal("TImageEdit_");
+             EditorAction(E, QStringLiteral("تعديل التباين والوضوح"), QStringLiteral("Adjust Contrast..."))->trigger();
+         });
+         // Brightness 60, left with Tab, then OK.
+         S.Then(QStringLiteral("the contrast dialog shows"), [] { return Modal("ContrastCTRLForm"); }, [] {
+             auto *D = static_cast<TContrastCtrlForm *>(Modal("ContrastCTRLForm"));
+             TypeInto(D->Brightness->Box, QStringLiteral("60"));
+             QTest::keyClick(D->Brightness->Box, Qt::Key_Tab);
+             Click(D->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok));
+         });
+         S.Then(QStringLiteral("brightened"), [] { return Modal("TImageEdit_"); }, [] {
+             ReportEditorPicture(QStringLiteral("brightened"));
+             EditorAction(Modal("TImageEdit_"), QStringLiteral("دوران"), QStringLiteral("Rotate..."))->trigger();
+         });
+         // 400 degrees: a full turn.
+         S.Then(QStringLiteral("the rotate dialog shows"), [] { return Modal("RotateCTRLForm"); }, [] {
+             auto *D = static_cast<TRotateCtrlForm *>(Modal("RotateCTRLForm"));
+             TypeInto(D->Angle->findChild<QLineEdit *>(), QStringLiteral("400"));
+             TProgramScript::Report(QStringLiteral("ANGLE %1").arg(D->Angle->value()));
+             Click(D->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok));
+         });
+         S.Then(QStringLiteral("turned"), [] { return Modal("TImageEdit_"); }, [&S] {
+             ReportEditorPicture(QStringLiteral("turned"));
+             S.Answers = {false}; // no saving
+             Click(Modal("TImageEdit_")->findChild<QAbstractButton *>(QStringLiteral("btnCancel")));
+         });
+         S.Then(QStringLiteral("back in the field dialog"), [] { return Modal("AskForFieldF"); }, [] { Modal("AskForFieldF")->close(); });
+         S.Then(QStringLiteral("back in the card designer"), [] { return Modal("CardDesignForm2"); }, [&S] {
+             S.Answers = {false};
+             Modal("CardDesignForm2")->close();
+         });
+         S.Then(QStringLiteral("back in data entry"), [] { return !QApplication::activeModalWidget(); }, [] {});
+         ClickExit(S);
+     }},
     {QStringLiteral("tooLargePicture"),
      [](TProgramScript &S) {
          LogIn(S);
@@ -377,6 +482,8 @@ private slots:
     void picturesFollowTheRecord();
     void tooLargePicture_data() { turnRecordPicture_data(); }
     void tooLargePicture();
+    void editorTypedValues_data() { turnRecordPicture_data(); }
+    void editorTypedValues();
 
 private:
     std::unique_ptr<THalveroServerProcess> FServer;
@@ -511,6 +618,36 @@ void tst_PictureJourney::tooLargePicture()
     QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("#00c800")});
     // The archive holds the small picture only.
     QCOMPARE(QDir(Server.DataDir() + QStringLiteral("/archive")).entryList(QDir::Files).size(), 1);
+}
+
+// The picture editor, reached from the card designer's picture field, is
+// laid out left to right with its texts in the interface's language; a
+// brightness typed and left with Tab is applied on OK, and 400 typed into
+// the rotate dialog's angle turns the picture a full turn.
+void tst_PictureJourney::editorTypedValues()
+{
+    QFETCH(QString, Gui);
+    THalveroServerProcess Server;
+    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+    TProgramLauncher L(Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
+    QImage Photo(120, 80, QImage::Format_RGB32);
+    Photo.fill(QColor(60, 60, 60));
+    QVERIFY(Photo.save(L.Home() + QStringLiteral("/photo.png")));
+    const TProgramResult R = L.Run(QStringLiteral("editorTypedValues"), 120000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    QCOMPARE(R.Starting(QStringLiteral("MIRRORED ")), QStringList{QString()});
+    QCOMPARE(R.Starting(QStringLiteral("MENU ")), QStringList{Gui == u"1" ? QStringLiteral("ملف") : QStringLiteral("&File")});
+    QCOMPARE(R.Starting(QStringLiteral("ANGLE ")), QStringList{QStringLiteral("360")});
+    const QStringList Pictures = R.Starting(QStringLiteral("EDITOR "));
+    QCOMPARE(Pictures.size(), 3);
+    QCOMPARE(Pictures[0], QStringLiteral("opened 120x80 60"));
+    QImage Expected = Photo.convertToFormat(QImage::Format_ARGB32);
+    ApplyContrastBrightnessGamma(Expected, 0, 0.6, 1.0);
+    const QString Bright = QStringLiteral("120x80 %1").arg(qRound(MeanLevel(Expected)));
+    QVERIFY(Bright != QStringLiteral("120x80 60"));
+    QCOMPARE(Pictures[1], QStringLiteral("brightened ") + Bright);
+    QCOMPARE(Pictures[2], QStringLiteral("turned ") + Bright);
 }
 
 HV_PROGRAM_TEST_MAIN(tst_PictureJourney, Scenarios)
