@@ -41,6 +41,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
+#include <QRadioButton>
 #include <QBuffer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -278,6 +279,12 @@ const QHash<QString, TScenario> Scenarios = {
          // 400 degrees: a full turn.
          S.Then(QStringLiteral("the rotate dialog shows"), [] { return Modal("RotateCTRLForm"); }, [] {
              auto *D = static_cast<TRotateCtrlForm *>(Modal("RotateCTRLForm"));
+             QStringList Fixed;
+             for (QRadioButton *R : D->findChildren<QRadioButton *>())
+                 Fixed << R->text();
+             TProgramScript::Report(QStringLiteral("FIXED ") + Fixed.join(u','));
+             for (const QString &F : WindowFaults(D))
+                 TProgramScript::Fail(F);
              TypeInto(D->Angle->findChild<QLineEdit *>(), QStringLiteral("400"));
              TProgramScript::Report(QStringLiteral("ANGLE %1").arg(D->Angle->value()));
              Click(D->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok));
@@ -323,6 +330,8 @@ const QHash<QString, TScenario> Scenarios = {
                  return P && !QApplication::activeModalWidget() && !P->pixmap().isNull();
              },
              [] {});
+         // The box that explains is checked for cut texts like any window.
+         S.Do(QStringLiteral("check the boxes"), [&S] { S.BoxShots = Language() + QStringLiteral("/journey-too-large-"); });
          BrowsePicture(S, QStringLiteral("large.png"));
          S.Then(QStringLiteral("the large one is refused"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); }, [] {
              const QImage Shown = DataEntryForm()->findChild<QLabel *>(QStringLiteral("Photo_pnl"))->pixmap().toImage();
@@ -639,6 +648,7 @@ void tst_PictureJourney::editorTypedValues()
     QCOMPARE(R.Starting(QStringLiteral("MIRRORED ")), QStringList{QString()});
     QCOMPARE(R.Starting(QStringLiteral("MENU ")), QStringList{Gui == u"1" ? QStringLiteral("ملف") : QStringLiteral("&File")});
     QCOMPARE(R.Starting(QStringLiteral("ANGLE ")), QStringList{QStringLiteral("360")});
+    QCOMPARE(R.Starting(QStringLiteral("FIXED ")), QStringList{QStringLiteral("0°,90°,180°,270°")});
     const QStringList Pictures = R.Starting(QStringLiteral("EDITOR "));
     QCOMPARE(Pictures.size(), 3);
     QCOMPARE(Pictures[0], QStringLiteral("opened 120x80 60"));
