@@ -94,7 +94,7 @@ QString RefusedPictureText(const QString &ServerText)
         return Text("لم تحفظ الصورة: ", "The picture was not stored: ") + ServerText;
     const auto Mb = [](const QString &Bytes) { return QString::number(Bytes.toDouble() / (1 << 20), 'f', 1); };
     return Text("لم تحفظ الصورة لأنها كبيرة جدا: %1 ميجابايت، والخادم يقبل %2 ميجابايت على الأكثر. "
-                "اختر نوع صورة آخر (JPG أو PNG) في الإعدادات، أو صورة أصغر.",
+                "اختر في الإعدادات نوع صورة آخر مثل JPG أو PNG، أو صورة أصغر.",
                 "The picture was not stored because it is too large: %1 MB, the server takes at most %2 MB. "
                 "Choose another image type (JPG or PNG) in the options, or a smaller picture.")
         .arg(Mb(M.captured(1)), Mb(M.captured(2)));

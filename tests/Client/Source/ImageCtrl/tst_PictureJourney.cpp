@@ -620,7 +620,7 @@ void tst_PictureJourney::tooLargePicture()
     QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
     const QString Expected =
         Gui == u"1" ? QStringLiteral("لم تحفظ الصورة لأنها كبيرة جدا: 2.3 ميجابايت، والخادم يقبل 2.0 ميجابايت على الأكثر. "
-                                     "اختر نوع صورة آخر (JPG أو PNG) في الإعدادات، أو صورة أصغر.")
+                                     "اختر في الإعدادات نوع صورة آخر مثل JPG أو PNG، أو صورة أصغر.")
                     : QStringLiteral("The picture was not stored because it is too large: 2.3 MB, the server takes at most 2.0 MB. "
                                      "Choose another image type (JPG or PNG) in the options, or a smaller picture.");
     QCOMPARE(R.Boxes(), QStringList{Expected + QStringLiteral(" -> OK")});

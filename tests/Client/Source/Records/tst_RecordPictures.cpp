@@ -680,7 +680,7 @@ void tst_RecordPictures::pictureTooLargeToStoreIsExplained_data()
                                           "Choose another image type (JPG or PNG) in the options, or a smaller picture.");
     QTest::newRow("ar") << Qt::RightToLeft
                         << QStringLiteral("لم تحفظ الصورة لأنها كبيرة جدا: 2.3 ميجابايت، والخادم يقبل 2.0 ميجابايت على الأكثر. "
-                                          "اختر نوع صورة آخر (JPG أو PNG) في الإعدادات، أو صورة أصغر.");
+                                          "اختر في الإعدادات نوع صورة آخر مثل JPG أو PNG، أو صورة أصغر.");
 }
 
 void tst_RecordPictures::pictureTooLargeToStoreIsExplained()
