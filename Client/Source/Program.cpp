@@ -15,6 +15,8 @@
 #include "Client/Source/Core/GroupsUsersSec.h"
 #include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/SetupOptions.h"
+#include "Client/Source/Core/StyleForm.h"
+#include "Client/Source/ImageCtrl/Form_Camera.h"
 #include "Client/Source/Records/General_Table_Form.h"
 #include "Client/Source/Records/MigrateForm.h"
 #include "Client/Source/Records/Setup_list_Form.h"
@@ -121,6 +123,7 @@ int RunProgram(int &argc, char **argv, const TProgramStarter &Starter)
     DM = new TDM();
     FormData = new TFormData();
     RegisterFeatureOpeners();
+    TCamCaptureForm::Styler = [](QWidget *Form) { StyleForm(Form, false); };
     std::unique_ptr<TClientMainForm> MainForm;
     try {
         MainForm = std::make_unique<TClientMainForm>();

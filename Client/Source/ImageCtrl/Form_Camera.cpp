@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShowEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -98,6 +99,14 @@ TCamCaptureForm::TCamCaptureForm(QWidget *Parent) : QDialog(Parent)
 }
 
 TCamCaptureForm::~TCamCaptureForm() = default;
+
+void TCamCaptureForm::showEvent(QShowEvent *E)
+{
+    if (!E->spontaneous() && Styler)
+        Styler(this);
+    setLayoutDirection(QApplication::layoutDirection());
+    QDialog::showEvent(E);
+}
 
 QString TCamCaptureForm::PreviewMessage() const
 {

@@ -3,6 +3,7 @@
 // the user asks, handed back as a GIF file in Temp.
 #include <QDialog>
 #include <QImage>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -31,8 +32,13 @@ public:
     QPushButton *btnCapture, *btnOk, *btnCancel;
     QLabel *MyLabel; // the camera's state: its name, or that there is none
 
+    // Gives the window the program's theme as it opens; the program sets it
+    // (the theme lives above this unit).
+    static inline std::function<void(QWidget *)> Styler;
+
 protected:
     void done(int R) override;
+    void showEvent(QShowEvent *E) override;
 
 private:
     void OkClick();

@@ -1000,6 +1000,8 @@ int TGeneralTableForm::btnUpdateClick(QStringList *Failed)
     dbgrd1->selectionModel()->clearSelection();
     pb1->hide();
     ScrollRefreshOn = PreviewRefreshOn = true;
+    // The walk ends on the last row changed: its pictures, not the first one's.
+    dbTableAfterScroll();
     return Done;
 }
 

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <exception>
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -82,6 +83,22 @@ QString ExtensionOfContent(const QByteArray &Bytes)
 QString Text(const char *Arabic, const char *English)
 {
     return PickLangText(QString::fromUtf8(Arabic), QString::fromUtf8(English));
+}
+
+// Why the archive refused a picture, in the user's language; a picture over
+// the server's size limit also says what to change.
+QString RefusedPictureText(const QString &ServerText)
+{
+    static const QRegularExpression TooLarge(QStringLiteral("The document is too large: (\\d+) bytes, at most (\\d+)"));
+    const QRegularExpressionMatch M = TooLarge.match(ServerText);
+    if (!M.hasMatch())
+        return Text("لم تحفظ الصورة: ", "The picture was not stored: ") + ServerText;
+    const auto Mb = [](const QString &Bytes) { return QString::number(Bytes.toDouble() / (1 << 20), 'f', 1); };
+    return Text("لم تحفظ الصورة لأنها كبيرة جدا: %1 ميجابايت، والخادم يقبل %2 ميجابايت على الأكثر. "
+                "اختر في الإعدادات نوع صورة آخر مثل JPG أو PNG، أو صورة أصغر.",
+                "The picture was not stored because it is too large: %1 MB, the server takes at most %2 MB. "
+                "Choose another image type (JPG or PNG) in the options, or a smaller picture.")
+        .arg(Mb(M.captured(1)), Mb(M.captured(2)));
 }
 
 } // namespace
@@ -213,8 +230,11 @@ QString TGeneralTableForm::PictureFileOf(const QString &FieldName)
 
 void TGeneralTableForm::LoadImages()
 {
-    if (!dbTable->Active())
+    // A closed set has no current record, so no pictures either.
+    if (!dbTable->Active()) {
+        ClearImages();
         return;
+    }
     for (QLabel *L : ScrollArea->findChildren<QLabel *>()) {
         if (!L->objectName().endsWith(QLatin1String("_pnl")) || !L->property("FieldName").isValid())
             continue;
@@ -349,7 +369,9 @@ bool TGeneralTableForm::StoreInArchive(const QString &FieldName, const QByteArra
         MethodAdminClient->DocCheckIn(N, CurrentUserInfo.UserId, TableName, FieldName, Stream, &Callback, QStringLiteral("GeneralTable"));
     pb1->setValue(pb1->maximum());
     if (R.isEmpty()) {
-        AppendLogLine(QStringLiteral("Upload_Image:") + MethodAdminClient->ErrorMessage());
+        const QString Why = MethodAdminClient->ErrorMessage();
+        AppendLogLine(QStringLiteral("Upload_Image:") + Why);
+        ShowError(RefusedPictureText(Why));
         return false;
     }
     bool Stored = false;
@@ -427,10 +449,9 @@ void TGeneralTableForm::CameraButtonClick(const QString &FieldName)
 
 void TGeneralTableForm::BrowseButtonClick(const QString &FieldName)
 {
-    const QString File = ChoosePictureFile
-                             ? ChoosePictureFile()
-                             : AskFileName(this, TFileAsk(fkPicture, Text("الصور", "Pictures") +
-                                                                         QStringLiteral(" (*.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff)")));
+    TFileAsk Ask(fkPicture, Text("الصور", "Pictures") + QStringLiteral(" (*.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff)"));
+    Ask.ObjectName = QStringLiteral("PictureFileDialog");
+    const QString File = ChoosePictureFile ? ChoosePictureFile() : AskFileName(this, Ask);
     if (!File.isEmpty())
         Upload_Image(File, QString(), FieldName);
 }

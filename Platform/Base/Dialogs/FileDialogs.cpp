@@ -5,6 +5,10 @@
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QtMath>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -92,6 +96,25 @@ QString DatedFileName(const QString &Base, const QString &Suffix)
 
 namespace {
 
+// Qt's Arabic captions carry vowel signs below the line ("ألغِ") that a
+// button of the usual height draws on its frame: such buttons grow by what
+// the signs need, evenly above and below.
+void FitButtonsToTheirSigns(QFileDialog &D)
+{
+    for (QPushButton *B : D.findChildren<QPushButton *>()) {
+        const QString Text = QString(B->text()).remove(u'&');
+        if (Text.isEmpty())
+            continue;
+        const QFontMetrics Fm(B->font());
+        QPainterPath Glyphs;
+        Glyphs.addText(0, 0, B->font(), Text);
+        const QRectF Ink = Glyphs.boundingRect();
+        const int Over = qMax(qCeil(-Ink.top()) - Fm.ascent(), qCeil(Ink.bottom()) - Fm.descent());
+        if (Over > 0)
+            B->setMinimumHeight(B->sizeHint().height() + 2 * (Over + 1));
+    }
+}
+
 QStringList Run(QWidget *Parent, const TFileAsk &Ask, bool Many)
 {
     TCheckedFileDialog D(Parent, Ask.Title, Ask.Acceptable);
@@ -114,6 +137,7 @@ QStringList Run(QWidget *Parent, const TFileAsk &Ask, bool Many)
         D.selectFile(Ask.ProposedName);
     if (Ask.Setup)
         Ask.Setup(D);
+    FitButtonsToTheirSigns(D);
     if (D.exec() != QDialog::Accepted || D.selectedFiles().isEmpty())
         return {};
     const QStringList Chosen = D.selectedFiles();

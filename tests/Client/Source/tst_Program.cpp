@@ -260,6 +260,9 @@ const QHash<QString, TScenario> Scenarios = {
              auto *Held = new QLabel(QStringLiteral("Employee"), Holder);
              Held->setObjectName(QStringLiteral("HeldLabel"));
              Held->setGeometry(40, 5, 100, 20);
+             // A vowel sign below the line drawn on the button's frame.
+             Put(new QPushButton(QStringLiteral("ألغِ")), "SignButton", 5, 140, 90, 22);
+             Put(new QPushButton(QStringLiteral("ألغِ")), "TallSignButton", 5, 170, 90, 30);
              for (const char *Name : {"CutTitles", "EndTitles"}) {
                  auto *Model = new QStandardItemModel(1, 2, F);
                  Model->setHorizontalHeaderLabels({QStringLiteral("AutoNumber"), QStringLiteral("No")});
@@ -534,7 +537,8 @@ void tst_Program::walk_data()
 
 // The clipping check finds a text cut by its own box or by what holds it,
 // in labels, edits, date boxes, check boxes and grid titles that are not
-// shortened at their end, and widgets lying on each other; nothing else.
+// shortened at their end, signs drawn on a button's frame, and widgets
+// lying on each other; nothing else.
 void tst_Program::clippingCheck()
 {
     TProgramLauncher L(*FServer);
@@ -543,11 +547,11 @@ void tst_Program::clippingCheck()
     const QStringList Clips = R.Starting(QStringLiteral("CLIP "));
     const QString All = Clips.join(u'\n');
     for (const char *Cut : {"LongLabel \"", "NarrowDate \"", "LongCheck \"", "CutTitles title \"AutoNumber\"",
-                            "HeldLabel \"Employee\" needs", "NarrowDateBox \"", "OverLabel (300,60"})
+                            "HeldLabel \"Employee\" needs", "NarrowDateBox \"", "OverLabel (300,60", "SignButton \""})
         QVERIFY2(All.contains(QLatin1String(Cut)), qPrintable(QLatin1String(Cut) + QStringLiteral(" not found in:\n") + All));
-    for (const char *Fits : {"ShortLabel", "WideDate", "ShortCheck", "EndTitles", "\"No\""})
+    for (const char *Fits : {"ShortLabel", "WideDate", "ShortCheck", "EndTitles", "\"No\"", "TallSignButton"})
         QVERIFY2(!All.contains(QLatin1String(Fits)), qPrintable(QLatin1String(Fits) + QStringLiteral(" reported:\n") + All));
-    QCOMPARE(Clips.size(), 7);
+    QCOMPARE(Clips.size(), 8);
 }
 
 // The main window opens on the whole work area of the screen, can be

@@ -45,6 +45,7 @@ const QList<TWalkEntry> &WalkTable()
         {QStringLiteral("mData"), wkPickedChildWindow, QStringLiteral("GeneralTableForm"),
          {{QStringLiteral("btnCustomize"), QStringLiteral("CustomizeColumns")},
           {QStringLiteral("PImage_btn1"), QStringLiteral("CamCaptureForm")},
+          {QStringLiteral("PImage_btn2"), QStringLiteral("PictureFileDialog")},
           {QStringLiteral("PImage_btn3"), QStringLiteral("ScanForm")},
           {QStringLiteral("btnPrint"), QStringLiteral("ReportListF")},
           {QStringLiteral("btnSearch/btn3/PImage_pnl:dblclick"), QStringLiteral("FormEditImage")},

@@ -34,6 +34,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPainterPath>
+#include <QtMath>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -428,6 +430,37 @@ QString Stripped(QString Text)
     return Text;
 }
 
+// The marks above and below a line (Arabic vowel signs, accents) may reach
+// past the font's height: a one-line text whose drawn glyphs cross the
+// widget's frame or leave the part that is seen is cut as well.
+QString InkCut(QWidget *W, const TTextPlace &T, const QRect &Need, const QRect &Seen)
+{
+    if (T.Text.contains(u'\n') || Qt::mightBeRichText(T.Text))
+        return {};
+    const QFontMetrics Fm(T.Font);
+    if (Need.height() > Fm.height() + 1) // wrapped over several lines
+        return {};
+    QPainterPath Glyphs;
+    Glyphs.addText(0, 0, T.Font, T.Text);
+    const QRectF Ink = Glyphs.boundingRect().translated(0, Need.top() + Fm.ascent());
+    if (Ink.isEmpty())
+        return {};
+    // A push button or an edit draws its frame and the frame's shading on
+    // its two outer pixel rows: a sign on them reads as cut. Elsewhere one
+    // pixel of overhang is no loss.
+    const bool Framed = qobject_cast<QPushButton *>(W) || qobject_cast<QLineEdit *>(W);
+    const QRect Clear = Framed ? Seen & W->rect().adjusted(0, 2, 0, -2) : Seen.adjusted(0, -1, 0, 1);
+    const int Top = qFloor(Ink.top()), Bottom = qCeil(Ink.bottom()) - 1;
+    if (Top >= Clear.top() && Bottom <= Clear.bottom())
+        return {};
+    return QStringLiteral("%1 \"%2\" is drawn from row %3 to %4, beyond rows %5 to %6 that are clear of its frame and seen")
+        .arg(WidgetName(W), QString(T.Text).simplified())
+        .arg(Top)
+        .arg(Bottom)
+        .arg(Clear.top())
+        .arg(Clear.bottom());
+}
+
 // Checks one text against the rectangle it is drawn in and the part of the
 // widget that is seen; Why is empty when it fits.
 QString TextCut(QWidget *W, QWidget *Window, const TTextPlace &T)
@@ -459,7 +492,7 @@ QString TextCut(QWidget *W, QWidget *Window, const TTextPlace &T)
     const QRect Drawn = Need.intersected(T.Area.adjusted(-1, -1, 1, 1));
     if (!Seen.adjusted(-1, -1, 1, 1).contains(Drawn))
         return QStringLiteral("%1 and is cut to %2 x %3 by what holds it").arg(What).arg(Seen.width()).arg(Seen.height());
-    return {};
+    return InkCut(W, T, Need, Seen);
 }
 
 // Where W draws its text, for the kinds of widget that show a caption or a

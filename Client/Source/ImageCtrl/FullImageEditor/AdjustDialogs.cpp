@@ -42,6 +42,31 @@ protected:
     }
 };
 
+// The rotate dialog's angle: any text is taken, read as a whole number
+// (0 when it is none) and limited to a full turn either way, so 400 means
+// 360 rather than losing its last digit. The arrows step within -359..359.
+class TAngleBox : public QSpinBox {
+public:
+    explicit TAngleBox(QWidget *Parent) : QSpinBox(Parent) { setRange(-360, 360); }
+
+protected:
+    QValidator::State validate(QString &, int &) const override { return QValidator::Acceptable; }
+    void fixup(QString &) const override {}
+    int valueFromText(const QString &Text) const override {
+        QString Latin = Text.trimmed();
+        for (QChar &C : Latin)
+            if (C.isDigit())
+                C = QChar(u'0' + C.digitValue());
+        bool Ok = false;
+        const qlonglong V = Latin.toLongLong(&Ok);
+        return Ok ? int(std::clamp<qlonglong>(V, -360, 360)) : 0;
+    }
+    void stepBy(int Steps) override { setValue(std::clamp(value() + Steps, -359, 359)); }
+    StepEnabled stepEnabled() const override {
+        return StepEnabled((value() > -359 ? StepDownEnabled : StepNone) | (value() < 359 ? StepUpEnabled : StepNone));
+    }
+};
+
 } // namespace
 
 TSliderBox::TSliderBox(QWidget *Parent, int Min, int Max, int Value, TApply Apply, int Scale)
@@ -69,17 +94,30 @@ TSliderBox::TSliderBox(QWidget *Parent, int Min, int Max, int Value, TApply Appl
             ApplyText();
             Box->setText(Typed);
         });
-    else
+    else {
         connect(Box, &QLineEdit::returnPressed, this, [this] {
             ApplyText();
             emit returnPressed();
         });
+        // A value left by Tab or by a click elsewhere counts as well.
+        connect(Box, &QLineEdit::editingFinished, this, [this] { ApplyTyped(); });
+    }
+}
+
+void TSliderBox::ApplyTyped() {
+    if (Box->isModified())
+        ApplyText();
 }
 
 int TSliderBox::value() const { return Slider->value(); }
 int TSliderBox::minimum() const { return Slider->minimum(); }
 int TSliderBox::maximum() const { return Slider->maximum(); }
-void TSliderBox::setValue(int V) { Slider->setValue(V); }
+void TSliderBox::setValue(int V) {
+    Slider->setValue(V);
+    // The box shows the slider's value even when the slider did not move
+    // (a value typed and never applied).
+    ShowValue(Slider->value());
+}
 
 void TSliderBox::setRange(int Min, int Max) {
     Slider->setRange(Min, Max);
@@ -146,6 +184,7 @@ void TPreviewDialog::SetRowVisible(QWidget *Field, bool Visible) {
 TSliderBox *TPreviewDialog::AddSlider(const QString &Label, int Min, int Max, int Value, TSliderBox::TApply Apply,
                                       int Scale) {
     auto *S = new TSliderBox(this, Min, Max, Value, Apply, Scale);
+    Sliders_ << S;
     connect(S, &TSliderBox::valueChanged, this, &TPreviewDialog::ParamsChanged);
     Form_->addRow(Label, S);
     return S;
@@ -208,6 +247,9 @@ void TPreviewDialog::showEvent(QShowEvent *E) {
 }
 
 void TPreviewDialog::accept() {
+    // A value still being typed when OK is pressed counts.
+    for (TSliderBox *S : Sliders_)
+        S->ApplyTyped();
     const bool Live = LivePreview();
     if (Live && !Validate())
         return;
@@ -348,8 +390,7 @@ std::function<void(QImage &)> TColorAdjCtrlForm::Adjustment() const {
 
 TRotateCtrlForm::TRotateCtrlForm(TTImageEdit_ *Editor)
     : TPreviewDialog(Editor, "RotateCTRLForm", TTImageEdit_::Tr("دوران", "Rotate preview")) {
-    Angle = new QSpinBox(this);
-    Angle->setRange(-360, 360);
+    Angle = new TAngleBox(this);
     connect(Angle, &QSpinBox::valueChanged, this, &TPreviewDialog::ParamsChanged);
     AddRow(TTImageEdit_::Tr("الزاوية:", "Angle:"), Angle);
     FlipH = new QCheckBox(TTImageEdit_::Tr("قلب افقى", "Flip Horizontally"), this);
@@ -364,7 +405,8 @@ TRotateCtrlForm::TRotateCtrlForm(TTImageEdit_ *Editor)
     FL->setContentsMargins(0, 0, 0, 0);
     auto *Group = new QButtonGroup(Fixed);
     for (int I = 0; I < 4; ++I) {
-        auto *R = new QRadioButton(QStringLiteral("%1 °").arg(I * 90), Fixed);
+        // No space: the sign joins the number, so it follows it in Arabic too.
+        auto *R = new QRadioButton(QStringLiteral("%1°").arg(I * 90), Fixed);
         Group->addButton(R, I);
         FL->addWidget(R);
     }

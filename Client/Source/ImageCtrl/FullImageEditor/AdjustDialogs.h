@@ -38,6 +38,8 @@ public:
     void setRange(int Min, int Max);
     // Sets the slider from the box's text (what Enter does).
     void ApplyText();
+    // ApplyText when the box holds a typed value not yet applied.
+    void ApplyTyped();
     QSlider *Slider;
     QLineEdit *Box;
 
@@ -104,6 +106,7 @@ public:
 private:
     void StartPreview();
 
+    QList<TSliderBox *> Sliders_;
     TTImageEdit_ *Editor_;
     QFormLayout *Form_;
     QImage Work_;

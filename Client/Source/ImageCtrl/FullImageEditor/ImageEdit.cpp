@@ -430,6 +430,13 @@ TTImageEdit_::TTImageEdit_(QWidget *Parent) : QDialog(Parent) {
     connect(ZoomBox_->lineEdit(), &QLineEdit::returnPressed, this, [this] { SetZoomText(ZoomBox_->currentText()); });
     connect(ZoomBox_, &QComboBox::activated, this, [this](int I) { SetZoomText(ZoomBox_->itemText(I)); });
 
+    // Laid out left to right whatever the language; only the texts follow
+    // it. The menus are windows of their own, which would take the
+    // application's direction. The tool dialogs below keep the language's.
+    setLayoutDirection(Qt::LeftToRight);
+    for (QMenu *M : findChildren<QMenu *>())
+        M->setLayoutDirection(Qt::LeftToRight);
+
     ContrastForm_ = new TContrastCtrlForm(this);
     BinaryForm_ = new TBinaryCtrlForm(this);
     ColorAdjForm_ = new TColorAdjCtrlForm(this);

@@ -23,11 +23,12 @@ struct TSecurityServer {
     // TCP port (a counting go-between) instead of the server itself.
     std::function<quint16(quint16)> Via;
 
-    // DataDir: the server's data folder (a fresh one when empty).
-    bool Start(const QString &DataDir = QString())
+    // DataDir: the server's data folder (a fresh one when empty); ExtraArgs
+    // go to the server's command line.
+    bool Start(const QString &DataDir = QString(), const QStringList &ExtraArgs = {})
     {
         SetProgramFileName(Tmp.filePath(QStringLiteral("halvero")));
-        Server = std::make_unique<THalveroServerProcess>(DataDir);
+        Server = std::make_unique<THalveroServerProcess>(DataDir, ExtraArgs);
         if (!Server->Started())
             return false;
         DM = new TDM();

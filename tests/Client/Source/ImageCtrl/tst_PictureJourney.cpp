@@ -5,12 +5,26 @@
 // and after, as another client would, and finds it turned.
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/ThemeSettings.h"
+#include "Client/Source/Core/ProviderData.h"
+#include "Client/Source/Core/ServerMethods.h"
+#include "Client/Source/Records/General_Table_Form.h"
+#include "Client/Source/Records/RecordSearch.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/Field.h"
+#include "Support/TypeText.h"
+#include "Support/FieldList.h"
+#include "Client/Source/ImageCtrl/Form_Camera.h"
+#include "Client/Source/ImageCtrl/FullImageEditor/AdjustDialogs.h"
+#include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
+#include "Library/K11/K11_Colors.h"
 #include "Client/Source/ImageCtrl/Edit_Image.h"
 #include "Client/Source/ImageCtrl/FormShots.h"
 #include "Client/Source/ImageCtrl/ZsiSlideShow.h"
 #include "Client/Source/ImageCtrl/ZSImage.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
 #include "Platform/Base/ProgramPaths.h"
+#include "Platform/Imaging/ImageOpsBasic.h"
 #include "Support/Program/MenuWalk.h"
 #include "Support/Program/ProgramScript.h"
 #include "Support/RawClient.h"
@@ -22,6 +36,16 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QRadioButton>
+#include <QBuffer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -64,7 +88,22 @@ QString Language() { return QApplication::layoutDirection() == Qt::RightToLeft ?
 
 // General Data Entry from its menu entry, the user table taken in the table
 // picker, and a search without conditions, until the record's picture shows.
-void OpenAndSearch(TProgramScript &S)
+void LogIn(TProgramScript &S)
+{
+    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+    S.WaitReady();
+}
+
+void ClickExit(TProgramScript &S)
+{
+    S.Do(QStringLiteral("click Exit"), [&S] {
+        S.Answers.clear();
+        QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
+    });
+    S.ExpectEnd();
+}
+
+void OpenAndSearch(TProgramScript &S, bool WaitForPicture = true)
 {
     S.Do(QStringLiteral("choose General Data Entry"),
          [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
@@ -86,14 +125,283 @@ void OpenAndSearch(TProgramScript &S)
             QTest::mouseClick(F->findChild<QAbstractButton *>(QStringLiteral("btnSearch")), Qt::LeftButton);
             QTest::mouseClick(F->findChild<QAbstractButton *>(QStringLiteral("btn3")), Qt::LeftButton);
         });
-    S.Then(QStringLiteral("the picture shows"), [] { return PictureShown(); }, [] {});
+    if (WaitForPicture)
+        S.Then(QStringLiteral("the picture shows"), [] { return PictureShown(); }, [] {});
+}
+
+void Click(QWidget *W)
+{
+    W->window()->activateWindow();
+    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
+}
+
+void TypeInto(QWidget *W, const QString &Text)
+{
+    Click(W);
+    W->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(W, Qt::Key_Delete);
+    TypeText(W, Text);
+}
+
+void ChooseIn(QListWidget *L, const QString &Text)
+{
+    QListWidgetItem *Item = L->findItems(Text, Qt::MatchExactly).value(0);
+    if (!Item)
+        TProgramScript::Abort(QStringLiteral("no item ") + Text);
+    L->scrollToItem(Item);
+    QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(Item).center());
+}
+
+// A second person, without a picture, after the one the walk's table holds.
+void AddPersonWithoutPicture()
+{
+    const QString Provider = QStringLiteral("NoPictureRecord");
+    TClientDataSet D;
+    OpenProviderDataSet(&D, Provider, QStringLiteral("Select * from [WalkPeople] where (1=2)"), QString(), true);
+    D.Append();
+    D.FieldByName(QStringLiteral("AutoNo"))->SetAsInteger(MethodAdminClient->Get_Next_ID(QStringLiteral("WalkPeople"), QStringLiteral("AutoNo"), QString()));
+    D.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("No Picture"));
+    D.Post();
+    if (!ApplyProviderUpdates(&D, Provider, false))
+        TProgramScript::Fail(QStringLiteral("no second person: ") + MethodAdminClient->ErrorMessage());
+    D.Close();
+    MethodAdminClient->CloseProvider(Provider);
+}
+
+void ReportPicture(const QString &When)
+{
+    auto *F = qobject_cast<TGeneralTableForm *>(DataEntryForm());
+    TProgramScript::Report(QStringLiteral("PICTURE %1 %2 %3")
+                               .arg(When, F->dbTable->IsEmpty() ? QStringLiteral("-") : F->dbTable->FieldByName(QStringLiteral("Name"))->AsString().replace(u' ', u'_'),
+                                    PicturePanel()->pixmap().isNull() ? QStringLiteral("none") : QStringLiteral("shown")));
+}
+
+// Browse on the record's Photo: the file typed into the file dialog.
+void BrowsePicture(TProgramScript &S, const QString &File)
+{
+    S.Do(QStringLiteral("press Browse for ") + File, [] {
+        QWidget *F = DataEntryForm();
+        Click(F->findChild<QAbstractButton *>(QStringLiteral("Photo_btn2")));
+    });
+    S.Then(
+        QStringLiteral("the file dialog shows for ") + File,
+        [] {
+            QWidget *W = QApplication::activeModalWidget();
+            return W && W->objectName() == QLatin1String("PictureFileDialog") && W->isVisible();
+        },
+        [File] {
+            auto *D = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            auto *Name = D->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            TypeInto(Name, AppPath() + File);
+            QTest::keyClick(Name, Qt::Key_Return);
+        });
+}
+
+QWidget *Modal(const char *Name)
+{
+    QWidget *W = QApplication::activeModalWidget();
+    return W && W->objectName() == QLatin1String(Name) && W->isVisible() ? W : nullptr;
+}
+
+// The editor's menu entry with this text in either language.
+QAction *EditorAction(QWidget *Editor, const QString &Arabic, const QString &English)
+{
+    for (QAction *A : Editor->findChildren<QAction *>())
+        if (A->text() == Arabic || A->text() == English)
+            return A;
+    TProgramScript::Abort(QStringLiteral("no entry ") + English);
+}
+
+double MeanLevel(const QImage &I)
+{
+    double Sum = 0;
+    for (int Y = 0; Y < I.height(); ++Y)
+        for (int X = 0; X < I.width(); ++X)
+            Sum += qGray(I.pixel(X, Y));
+    return Sum / qMax(1, I.width() * I.height());
+}
+
+void ReportEditorPicture(const QString &When)
+{
+    const QImage P = static_cast<TTImageEdit_ *>(Modal("TImageEdit_"))->Picture();
+    TProgramScript::Report(QStringLiteral("EDITOR %1 %2x%3 %4").arg(When).arg(P.width()).arg(P.height()).arg(qRound(MeanLevel(P))));
 }
 
 const QHash<QString, TScenario> Scenarios = {
+    {QStringLiteral("editorTypedValues"),
+     [](TProgramScript &S) {
+         LogIn(S);
+         S.Do(QStringLiteral("a user table with a picture"), [] { EnsureUserTable(); });
+         OpenAndSearch(S);
+         S.Do(QStringLiteral("press Design"), [] { Click(DataEntryForm()->findChild<QAbstractButton *>(QStringLiteral("btnDesign"))); });
+         S.Then(QStringLiteral("the card designer shows"), [] { return Modal("CardDesignForm2"); },
+                [] { Click(Modal("CardDesignForm2")->findChild<QAbstractButton *>(QStringLiteral("btnAddField"))); });
+         S.Then(QStringLiteral("the field dialog shows"), [] { return Modal("AskForFieldF"); }, [] {
+             QWidget *D = Modal("AskForFieldF");
+             D->findChild<QComboBox *>(QStringLiteral("cmbType"))->setCurrentIndex(2);
+             Click(D->findChild<QAbstractButton *>(QStringLiteral("btnImage")));
+         });
+         S.Then(QStringLiteral("the editor shows"), [] { return Modal("TImageEdit_"); }, [] {
+             QWidget *E = Modal("TImageEdit_");
+             QStringList Mirrored;
+             QList<QWidget *> Parts{E, E->findChild<QMenuBar *>()};
+             for (QMenu *M : E->findChildren<QMenu *>())
+                 Parts << M;
+             for (QWidget *W : Parts)
+                 if (W->layoutDirection() != Qt::LeftToRight)
+                     Mirrored << W->objectName() + u':' + QString::fromLatin1(W->metaObject()->className());
+             TProgramScript::Report(QStringLiteral("MIRRORED ") + Mirrored.join(u','));
+             TProgramScript::Report(QStringLiteral("MENU ") + E->findChild<QMenuBar *>()->actions().value(0)->text());
+             EditorAction(E, QStringLiteral("فتح"), QStringLiteral("Open..."))->trigger();
+         });
+         S.Then(QStringLiteral("the open dialog shows"), [] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); }, [] {
+             auto *Name = QApplication::activeModalWidget()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+             TypeInto(Name, AppPath() + QStringLiteral("photo.png"));
+             QTest::keyClick(Name, Qt::Key_Return);
+         });
+         S.Then(QStringLiteral("the picture is open"), [] { return Modal("TImageEdit_") && !static_cast<TTImageEdit_ *>(Modal("TImageEdit_"))->Picture().isNull(); }, [] {
+             ReportEditorPicture(QStringLiteral("opened"));
+             QWidget *E = Modal("TImageEdit_");
+             EditorAction(E, QStringLiteral("تعديل التباين والوضوح"), QStringLiteral("Adjust Contrast..."))->trigger();
+         });
+         // Brightness 60, left with Tab, then OK.
+         S.Then(QStringLiteral("the contrast dialog shows"), [] { return Modal("ContrastCTRLForm"); }, [] {
+             auto *D = static_cast<TContrastCtrlForm *>(Modal("ContrastCTRLForm"));
+             TypeInto(D->Brightness->Box, QStringLiteral("60"));
+             QTest::keyClick(D->Brightness->Box, Qt::Key_Tab);
+             Click(D->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok));
+         });
+         S.Then(QStringLiteral("brightened"), [] { return Modal("TImageEdit_"); }, [] {
+             ReportEditorPicture(QStringLiteral("brightened"));
+             EditorAction(Modal("TImageEdit_"), QStringLiteral("دوران"), QStringLiteral("Rotate..."))->trigger();
+         });
+         // 400 degrees: a full turn.
+         S.Then(QStringLiteral("the rotate dialog shows"), [] { return Modal("RotateCTRLForm"); }, [] {
+             auto *D = static_cast<TRotateCtrlForm *>(Modal("RotateCTRLForm"));
+             QStringList Fixed;
+             for (QRadioButton *R : D->findChildren<QRadioButton *>())
+                 Fixed << R->text();
+             TProgramScript::Report(QStringLiteral("FIXED ") + Fixed.join(u','));
+             for (const QString &F : WindowFaults(D))
+                 TProgramScript::Fail(F);
+             TypeInto(D->Angle->findChild<QLineEdit *>(), QStringLiteral("400"));
+             TProgramScript::Report(QStringLiteral("ANGLE %1").arg(D->Angle->value()));
+             Click(D->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok));
+         });
+         S.Then(QStringLiteral("turned"), [] { return Modal("TImageEdit_"); }, [&S] {
+             ReportEditorPicture(QStringLiteral("turned"));
+             S.Answers = {false}; // no saving
+             Click(Modal("TImageEdit_")->findChild<QAbstractButton *>(QStringLiteral("btnCancel")));
+         });
+         S.Then(QStringLiteral("back in the field dialog"), [] { return Modal("AskForFieldF"); }, [] { Modal("AskForFieldF")->close(); });
+         S.Then(QStringLiteral("back in the card designer"), [] { return Modal("CardDesignForm2"); }, [&S] {
+             S.Answers = {false};
+             Modal("CardDesignForm2")->close();
+         });
+         S.Then(QStringLiteral("back in data entry"), [] { return !QApplication::activeModalWidget(); }, [] {});
+         ClickExit(S);
+     }},
+    {QStringLiteral("tooLargePicture"),
+     [](TProgramScript &S) {
+         LogIn(S);
+         S.Do(QStringLiteral("a table whose photos are archived"), [] {
+             const QString Name = QStringLiteral("Archived");
+             auto *Stream = new QBuffer;
+             Stream->setData(FieldListPacket({{QStringLiteral("AutoNo"), 1}, {QStringLiteral("Name"), 0}, {QStringLiteral("Photo"), 0, 250, true}}));
+             Stream->open(QIODevice::ReadOnly);
+             if (!MethodAdminClient->CreateTableSchema(Name, Stream, nullptr, 0))
+                 TProgramScript::Fail(QStringLiteral("no table: ") + MethodAdminClient->ErrorMessage());
+             TClientDataSet D;
+             OpenProviderDataSet(&D, QStringLiteral("ArchivedRow"), QStringLiteral("Select * from [Archived] where (1=2)"), QString(), true);
+             D.Append();
+             D.FieldByName(QStringLiteral("AutoNo"))->SetAsInteger(MethodAdminClient->Get_Next_ID(Name, QStringLiteral("AutoNo"), QString()));
+             D.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Ann"));
+             D.Post();
+             if (!ApplyProviderUpdates(&D, QStringLiteral("ArchivedRow"), false))
+                 TProgramScript::Fail(QStringLiteral("no record: ") + MethodAdminClient->ErrorMessage());
+         });
+         OpenAndSearch(S, false);
+         BrowsePicture(S, QStringLiteral("small.png"));
+         S.Then(
+             QStringLiteral("the small picture shows"),
+             [] {
+                 auto *P = DataEntryForm() ? DataEntryForm()->findChild<QLabel *>(QStringLiteral("Photo_pnl")) : nullptr;
+                 return P && !QApplication::activeModalWidget() && !P->pixmap().isNull();
+             },
+             [] {});
+         // The box that explains is checked for cut texts like any window.
+         S.Do(QStringLiteral("check the boxes"), [&S] { S.BoxShots = Language() + QStringLiteral("/journey-too-large-"); });
+         BrowsePicture(S, QStringLiteral("large.png"));
+         S.Then(QStringLiteral("the large one is refused"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); }, [] {
+             const QImage Shown = DataEntryForm()->findChild<QLabel *>(QStringLiteral("Photo_pnl"))->pixmap().toImage();
+             TProgramScript::Report(QStringLiteral("SHOWN ") + (Shown.isNull() ? QStringLiteral("none") : Shown.pixelColor(Shown.rect().center()).name()));
+         });
+         ClickExit(S);
+     }},
+    {QStringLiteral("picturesFollowTheRecord"),
+     [](TProgramScript &S) {
+         LogIn(S);
+         S.Do(QStringLiteral("two people, one with a picture"), [] {
+             EnsureUserTable();
+             AddPersonWithoutPicture();
+         });
+         OpenAndSearch(S);
+         // Both selected, the one with the picture current; Salary 5000 for both.
+         S.ThenFinish(QStringLiteral("bulk update"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); }, [] {
+             auto *F = qobject_cast<TGeneralTableForm *>(DataEntryForm());
+             ReportPicture(QStringLiteral("before"));
+             Click(F->btnEdit);
+             Click(F->cbCheckAll);
+             ChooseIn(F->cbFieldName3, QStringLiteral("Salary"));
+             TypeInto(F->xEdit, QStringLiteral("5000"));
+             Click(F->btnUpdate);
+             Click(F->btn7);
+             ReportPicture(QStringLiteral("updated"));
+         });
+         // A search that finds nobody: its box, then an empty form.
+         S.ThenFinish(QStringLiteral("search for nobody"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); }, [&S] {
+             auto *F = qobject_cast<TGeneralTableForm *>(DataEntryForm());
+             Click(F->btnSearch);
+             ChooseIn(F->cbFieldName2, QStringLiteral("Name"));
+             F->cmbOperator->setCurrentIndex(TRecordSearch::Operators().indexOf(QStringLiteral("=")));
+             TypeInto(F->xSearchField, QStringLiteral("nobody"));
+             S.Answers = {};
+             QTest::keyClick(F->xSearchField, Qt::Key_Return);
+         });
+         S.Then(QStringLiteral("nobody found"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); },
+                [] { ReportPicture(QStringLiteral("empty")); });
+         ClickExit(S);
+     }},
+    {QStringLiteral("cameraWindowStyled"),
+     [](TProgramScript &S) {
+         LogIn(S);
+         S.Do(QStringLiteral("a user table with a picture"), [] { EnsureUserTable(); });
+         OpenAndSearch(S);
+         S.Do(QStringLiteral("press Camera"), [] {
+             QWidget *F = DataEntryForm();
+             QTest::mouseClick(F->findChild<QAbstractButton *>(QStringLiteral("PImage_btn1")), Qt::LeftButton);
+         });
+         const auto Camera = [] { return qobject_cast<TCamCaptureForm *>(QApplication::activeModalWidget()); };
+         S.Then(
+             QStringLiteral("the camera window shows"), [=] { return Camera() && Camera()->isVisible(); },
+             [=] {
+                 TCamCaptureForm *C = Camera();
+                 TProgramScript::Report(QStringLiteral("COLOURS %1 %2 %3")
+                                            .arg(C->palette().color(QPalette::Window).name(),
+                                                 TkColor(std::uint32_t(SetupData.MenuBackground)).name(),
+                                                 QApplication::palette().color(QPalette::Window).name()));
+                 TProgramScript::Report(QStringLiteral("DIRECTION %1").arg(C->layoutDirection() == Qt::RightToLeft ? "rtl" : "ltr"));
+                 for (const QString &F : WindowFaults(C))
+                     TProgramScript::Fail(F);
+                 QTest::mouseClick(C->btnCancel, Qt::LeftButton);
+             });
+         S.Then(QStringLiteral("it has closed"), [=] { return !Camera(); }, [] {});
+         ClickExit(S);
+     }},
     {QStringLiteral("turnRecordPicture"),
      [](TProgramScript &S) {
-         S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-         S.WaitReady();
+         LogIn(S);
          S.Do(QStringLiteral("a user table with a picture"), [] {
              EnsureUserTable();
              TProgramScript::Report(QStringLiteral("TABLE READY"));
@@ -140,11 +448,7 @@ const QHash<QString, TScenario> Scenarios = {
          S.Then(QStringLiteral("it has closed"), [] { return !DataEntryForm(); }, [] {});
          OpenAndSearch(S);
          S.Do(QStringLiteral("the picture again"), [] { ReportShown(QStringLiteral("again")); });
-         S.Do(QStringLiteral("click Exit"), [&S] {
-             S.Answers.clear();
-             QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
-         });
-         S.ExpectEnd();
+         ClickExit(S);
      }},
 };
 
@@ -181,6 +485,14 @@ private slots:
     void initTestCase();
     void turnRecordPicture_data();
     void turnRecordPicture();
+    void cameraWindowStyled_data() { turnRecordPicture_data(); }
+    void cameraWindowStyled();
+    void picturesFollowTheRecord_data() { turnRecordPicture_data(); }
+    void picturesFollowTheRecord();
+    void tooLargePicture_data() { turnRecordPicture_data(); }
+    void tooLargePicture();
+    void editorTypedValues_data() { turnRecordPicture_data(); }
+    void editorTypedValues();
 
 private:
     std::unique_ptr<THalveroServerProcess> FServer;
@@ -242,6 +554,110 @@ void tst_PictureJourney::turnRecordPicture()
     QCOMPARE(Portrait(0), WasPortrait);
     QCOMPARE(Portrait(1), !WasPortrait);
     QCOMPARE(Portrait(2), !WasPortrait);
+}
+
+// The camera window, opened from a record's Camera button, wears the
+// program's theme (its background) and the interface's reading direction.
+void tst_PictureJourney::cameraWindowStyled()
+{
+    QFETCH(QString, Gui);
+    TProgramLauncher L(*FServer);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
+    const TProgramResult R = L.Run(QStringLiteral("cameraWindowStyled"), 120000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    const QStringList Colours = R.Starting(QStringLiteral("COLOURS ")).value(0).split(u' ');
+    QCOMPARE(Colours.size(), 3);
+    QVERIFY2(Colours[1] != Colours[2], "the theme's background is the plain one: the check would prove nothing");
+    QCOMPARE(Colours[0], Colours[1]);
+    QCOMPARE(R.Starting(QStringLiteral("DIRECTION ")), QStringList{Gui == u"1" ? QStringLiteral("rtl") : QStringLiteral("ltr")});
+}
+
+// The picture shown is the current person's, or none: after a bulk update
+// that ends on a person without a picture, and after a search that finds
+// nobody.
+void tst_PictureJourney::picturesFollowTheRecord()
+{
+    QFETCH(QString, Gui);
+    THalveroServerProcess Server; // a table of its own: two people
+    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+    TProgramLauncher L(Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
+    const TProgramResult R = L.Run(QStringLiteral("picturesFollowTheRecord"), 120000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    QCOMPARE(R.Starting(QStringLiteral("PICTURE ")),
+             (QStringList{QStringLiteral("before Walk_Person shown"), QStringLiteral("updated No_Picture none"),
+                          QStringLiteral("empty - none")}));
+    const bool Arabic = Gui == u"1";
+    QCOMPARE(R.Boxes(), (QStringList{Arabic ? QStringLiteral("تم تحديث 2 سجل -> OK") : QStringLiteral("2 record(s) updated -> OK"),
+                                     Arabic ? QStringLiteral("هذا السجل غير موجود -> OK") : QStringLiteral("This record does not exist -> OK")}));
+    // The server holds the update, and still one picture.
+    const QMap<int, QImage> Stored = StoredPictures(Server);
+    QCOMPARE(Stored.size(), 2);
+    int WithPicture = 0;
+    for (const QImage &I : Stored)
+        WithPicture += !I.isNull();
+    QCOMPARE(WithPicture, 1);
+}
+
+// With BMP as the image type, a photo over the archive's limit is refused by
+// the server: the user reads why and what to do, in the interface's
+// language, and the record keeps the picture it had.
+void tst_PictureJourney::tooLargePicture()
+{
+    QFETCH(QString, Gui);
+    THalveroServerProcess Server(QString(), {QStringLiteral("--max-upload"), QString::number(2 << 20)});
+    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+    TProgramLauncher L(Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
+    L.SetIni(QStringLiteral("GenSetting"), QStringLiteral("ImageType"), QStringLiteral("BMP"));
+    QImage Small(64, 48, QImage::Format_RGB32);
+    Small.fill(QColor(0, 200, 0));
+    QVERIFY(Small.save(L.Home() + QStringLiteral("/small.png")));
+    QImage Large(1000, 800, QImage::Format_RGB32); // 2,400,054 bytes as a BMP
+    Large.fill(QColor(200, 0, 0));
+    QVERIFY(Large.save(L.Home() + QStringLiteral("/large.png")));
+    const TProgramResult R = L.Run(QStringLiteral("tooLargePicture"), 120000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    const QString Expected =
+        Gui == u"1" ? QStringLiteral("لم تحفظ الصورة لأنها كبيرة جدا: 2.3 ميجابايت، والخادم يقبل 2.0 ميجابايت على الأكثر. "
+                                     "اختر في الإعدادات نوع صورة آخر مثل JPG أو PNG، أو صورة أصغر.")
+                    : QStringLiteral("The picture was not stored because it is too large: 2.3 MB, the server takes at most 2.0 MB. "
+                                     "Choose another image type (JPG or PNG) in the options, or a smaller picture.");
+    QCOMPARE(R.Boxes(), QStringList{Expected + QStringLiteral(" -> OK")});
+    QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("#00c800")});
+    // The archive holds the small picture only.
+    QCOMPARE(QDir(Server.DataDir() + QStringLiteral("/archive")).entryList(QDir::Files).size(), 1);
+}
+
+// The picture editor, reached from the card designer's picture field, is
+// laid out left to right with its texts in the interface's language; a
+// brightness typed and left with Tab is applied on OK, and 400 typed into
+// the rotate dialog's angle turns the picture a full turn.
+void tst_PictureJourney::editorTypedValues()
+{
+    QFETCH(QString, Gui);
+    THalveroServerProcess Server;
+    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+    TProgramLauncher L(Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
+    QImage Photo(120, 80, QImage::Format_RGB32);
+    Photo.fill(QColor(60, 60, 60));
+    QVERIFY(Photo.save(L.Home() + QStringLiteral("/photo.png")));
+    const TProgramResult R = L.Run(QStringLiteral("editorTypedValues"), 120000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    QCOMPARE(R.Starting(QStringLiteral("MIRRORED ")), QStringList{QString()});
+    QCOMPARE(R.Starting(QStringLiteral("MENU ")), QStringList{Gui == u"1" ? QStringLiteral("ملف") : QStringLiteral("&File")});
+    QCOMPARE(R.Starting(QStringLiteral("ANGLE ")), QStringList{QStringLiteral("360")});
+    QCOMPARE(R.Starting(QStringLiteral("FIXED ")), QStringList{QStringLiteral("0°,90°,180°,270°")});
+    const QStringList Pictures = R.Starting(QStringLiteral("EDITOR "));
+    QCOMPARE(Pictures.size(), 3);
+    QCOMPARE(Pictures[0], QStringLiteral("opened 120x80 60"));
+    QImage Expected = Photo.convertToFormat(QImage::Format_ARGB32);
+    ApplyContrastBrightnessGamma(Expected, 0, 0.6, 1.0);
+    const QString Bright = QStringLiteral("120x80 %1").arg(qRound(MeanLevel(Expected)));
+    QVERIFY(Bright != QStringLiteral("120x80 60"));
+    QCOMPARE(Pictures[1], QStringLiteral("brightened ") + Bright);
+    QCOMPARE(Pictures[2], QStringLiteral("turned ") + Bright);
 }
 
 HV_PROGRAM_TEST_MAIN(tst_PictureJourney, Scenarios)

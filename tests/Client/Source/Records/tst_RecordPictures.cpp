@@ -18,6 +18,7 @@
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/Field.h"
 #include "Platform/Imaging/TestPictures.h"
@@ -42,6 +43,7 @@
 namespace {
 
 const QString Table = QStringLiteral("Pics");
+const int MaxUpload = 2 << 20;
 
 QByteArray FieldList(bool WithArchive)
 {
@@ -134,6 +136,9 @@ private slots:
     void refusedCameraSetupChangesNothing();
     void doubleClickEditsAndStoresThePicture_data();
     void doubleClickEditsAndStoresThePicture();
+    void picturesFollowTheCurrentRecord();
+    void pictureTooLargeToStoreIsExplained_data();
+    void pictureTooLargeToStoreIsExplained();
 
 private:
     TGeneralTableForm *Open();
@@ -172,7 +177,8 @@ void tst_RecordPictures::initTestCase()
     Dll.close();
     qputenv("SANE_CONFIG_DIR", FSaneConfig.path().toLocal8Bit());
     FBoxes = std::make_unique<TMsgRecorder>();
-    QVERIFY2(S.Start(), S.Server ? qPrintable(S.Server->Error()) : "no server");
+    // A small archive limit, so that a picture too large to store is cheap to make.
+    QVERIFY2(S.Start(QString(), {QStringLiteral("--max-upload"), QString::number(MaxUpload)}), S.Server ? qPrintable(S.Server->Error()) : "no server");
     auto *Stream = new QBuffer;
     Stream->setData(FieldList(false));
     Stream->open(QIODevice::ReadOnly);
@@ -652,5 +658,85 @@ void tst_RecordPictures::aFractionInANumberFieldTakesAPicture()
     QCOMPARE(MethodAdminClient->DLookup(Table, QStringLiteral("PImage"), QStringLiteral("AutoNo=%1").arg(No)), Ref);
 }
 
+
+// The pictures on screen are the current record's, or none: after a bulk
+// update that ends on a record without pictures, and after a search that
+// finds nothing.
+void tst_RecordPictures::picturesFollowTheCurrentRecord()
+{
+    QVERIFY(Open());
+    const int A = NewRecord(QStringLiteral("a")), B = NewRecord(QStringLiteral("b"));
+    QVERIFY(A > 0 && B > 0);
+    const auto RowOf = [this](int No) { return F->dbTable->Locate(QStringLiteral("AutoNo"), No) ? F->dbTable->RecNo() - 1 : -1; };
+    const int ARow = RowOf(A), BRow = RowOf(B);
+    QVERIFY(ARow >= 0 && BRow >= 0);
+    // The update walks the selected rows from the top: the pictures go to
+    // the upper record, which is current when the update starts.
+    const int With = ARow < BRow ? A : B, Without = ARow < BRow ? B : A;
+    const int WithRow = qMin(ARow, BRow), WithoutRow = qMax(ARow, BRow);
+    QVERIFY(F->dbTable->Locate(QStringLiteral("AutoNo"), With));
+    Browse(QStringLiteral("Photo"), MakePicture(QStringLiteral("with.png"), Qt::red));
+    Browse(QStringLiteral("PImage"), MakePicture(QStringLiteral("withA.png"), Qt::blue));
+    QVERIFY(NearColour(Image(QStringLiteral("Photo"))->pixmap().toImage(), Qt::red));
+    QVERIFY(NearColour(Image(QStringLiteral("PImage"))->pixmap().toImage(), Qt::blue));
+    for (int Row : {WithRow, WithoutRow})
+        F->dbgrd1->selectionModel()->select(F->dbgrd1->model()->index(Row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    F->cbFieldName3->setCurrentItem(F->cbFieldName3->findItems(QStringLiteral("Name"), Qt::MatchExactly).value(0));
+    F->xEdit->setText(QStringLiteral("bulk"));
+    QCOMPARE(F->btnUpdateClick(), 2);
+    QCOMPARE(Fld(QStringLiteral("AutoNo"))->AsInteger(), Without);
+    QVERIFY2(Image(QStringLiteral("Photo"))->pixmap().isNull(), "the other record's photo is shown");
+    QVERIFY2(Image(QStringLiteral("PImage"))->pixmap().isNull(), "the other record's picture is shown");
+
+    QVERIFY(F->dbTable->Locate(QStringLiteral("AutoNo"), With));
+    QVERIFY(!Image(QStringLiteral("Photo"))->pixmap().isNull());
+    F->btnSearchClick();
+    F->cbFieldName2->setCurrentItem(F->cbFieldName2->findItems(QStringLiteral("Name"), Qt::MatchExactly).value(0));
+    F->cmbOperator->setCurrentText(QStringLiteral("="));
+    F->xSearchField->setText(QStringLiteral("nobody by that name"));
+    FBoxes->Clear();
+    F->btn3Click();
+    QVERIFY(F->dbTable->IsEmpty());
+    QVERIFY2(Image(QStringLiteral("Photo"))->pixmap().isNull(), "a photo stays over an empty form");
+    QVERIFY2(Image(QStringLiteral("PImage"))->pixmap().isNull(), "a picture stays over an empty form");
+}
+
+// A picture over the archive's limit in the configured type (a BMP of a
+// photo) is refused by the server: the user is told why and what to do, in
+// the interface's language, and the record keeps its picture.
+void tst_RecordPictures::pictureTooLargeToStoreIsExplained_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("Direction");
+    QTest::addColumn<QString>("Expected");
+    QTest::newRow("en") << Qt::LeftToRight
+                        << QStringLiteral("The picture was not stored because it is too large: 2.3 MB, the server takes at most 2.0 MB. "
+                                          "Choose another image type (JPG or PNG) in the options, or a smaller picture.");
+    QTest::newRow("ar") << Qt::RightToLeft
+                        << QStringLiteral("لم تحفظ الصورة لأنها كبيرة جدا: 2.3 ميجابايت، والخادم يقبل 2.0 ميجابايت على الأكثر. "
+                                          "اختر في الإعدادات نوع صورة آخر مثل JPG أو PNG، أو صورة أصغر.");
+}
+
+void tst_RecordPictures::pictureTooLargeToStoreIsExplained()
+{
+    QFETCH(Qt::LayoutDirection, Direction);
+    QFETCH(QString, Expected);
+    QVERIFY(Open());
+    const int No = NewRecord(QStringLiteral("large"));
+    Browse(QStringLiteral("PImage"), MakePicture(QStringLiteral("small.png"), Qt::green));
+    const QString Ref = Fld(QStringLiteral("PImage"))->AsString();
+    QVERIFY(!Ref.isEmpty());
+    ImageTypeIndex = 3;
+    ImageFileExt = QStringLiteral(".bmp");
+    qApp->setLayoutDirection(Direction);
+    const auto Back = qScopeGuard([] { qApp->setLayoutDirection(Qt::LeftToRight); });
+    FBoxes->Clear();
+    // 1000 x 800 at 24 bits: 2,400,054 bytes as a BMP.
+    Browse(QStringLiteral("PImage"), MakePicture(QStringLiteral("large.png"), Qt::red, QSize(1000, 800)));
+    QCOMPARE(FBoxes->Count(), 1);
+    QCOMPARE(FBoxes->LastText(), Expected);
+    QCOMPARE(MethodAdminClient->DLookup(Table, QStringLiteral("PImage"), QStringLiteral("AutoNo=%1").arg(No)), Ref);
+    QVERIFY(NearColour(Image(QStringLiteral("PImage"))->pixmap().toImage(), Qt::green));
+}
 QTEST_MAIN(tst_RecordPictures)
 #include "tst_RecordPictures.moc"

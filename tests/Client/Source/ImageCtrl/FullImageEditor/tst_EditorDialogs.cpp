@@ -6,11 +6,16 @@
 #include "Platform/Imaging/ImageOpsColor.h"
 #include "Platform/Imaging/ImageOpsConvolve.h"
 #include "Platform/Imaging/Resample.h"
+#include "Support/TypeText.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTextLayout>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -137,6 +142,113 @@ private slots:
             D->accept();
         });
         QCOMPARE(Ed.E.Picture(), Before);
+    }
+
+    // A brightness typed into its box counts however the box is left: by
+    // Tab, by Enter, or by pressing OK straight away; the next opening shows
+    // the slider's starting value in the box.
+    void typedBrightnessCounts_data() {
+        QTest::addColumn<QString>("Leave");
+        QTest::newRow("Tab") << "tab";
+        QTest::newRow("Enter") << "enter";
+        QTest::newRow("OK at once") << "ok";
+    }
+    void typedBrightnessCounts() {
+        QFETCH(QString, Leave);
+        Editor Ed;
+        const QImage Before = Ed.E.Picture();
+        TContrastCtrlForm *D = Ed.E.ContrastForm();
+        // Read inside the dialog, compared once it is closed.
+        bool Active = false;
+        int Left = -1, Reopened = -1;
+        QString ReopenedBox;
+        Ed.Run("CONTRASTBRIGHTNESSGAMMA", [&] {
+            QLineEdit *Box = D->Brightness->Box;
+            QApplication::setActiveWindow(D);
+            Active = QTest::qWaitForWindowActive(D);
+            Box->setFocus();
+            Box->selectAll();
+            QTest::keyClicks(Box, QStringLiteral("60"));
+            if (Leave == u"tab")
+                QTest::keyClick(Box, Qt::Key_Tab);
+            else if (Leave == u"enter")
+                QTest::keyClick(Box, Qt::Key_Return);
+            Left = D->Brightness->value();
+            QTest::mouseClick(D->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            if (D->isVisible())
+                D->reject();
+        });
+        QVERIFY(Active);
+        if (Leave != u"ok")
+            QCOMPARE(Left, 60);
+        QImage Expected = Before.copy();
+        ApplyContrastBrightnessGamma(Expected, 0, 0.6, 1.0);
+        QVERIFY2(Ed.E.Picture() == Expected, "the typed brightness was not applied");
+        Ed.Run("CONTRASTBRIGHTNESSGAMMA", [&] {
+            Reopened = D->Brightness->value();
+            ReopenedBox = D->Brightness->Box->text();
+            D->reject();
+        });
+        QCOMPARE(Reopened, 0);
+        QCOMPARE(ReopenedBox, QStringLiteral("0"));
+    }
+
+    // The angle box takes what is typed: a whole number limited to a full
+    // turn either way, anything else as 0; OK turns the picture by it.
+    void rotateAngleTyped_data() {
+        QTest::addColumn<QString>("Text");
+        QTest::addColumn<int>("Angle");
+        QTest::newRow("400") << "400" << 360;
+        QTest::newRow("-500") << "-500" << -360;
+        QTest::newRow("letters") << "ab" << 0;
+        QTest::newRow("90") << "90" << 90;
+        QTest::newRow("Arabic-Indic 90") << QStringLiteral("\u0669\u0660") << 90;
+    }
+    void rotateAngleTyped() {
+        QFETCH(QString, Text);
+        QFETCH(int, Angle);
+        Editor Ed;
+        const QImage Before = Ed.E.Picture();
+        TRotateCtrlForm *D = Ed.E.RotateForm();
+        D->Angle->setValue(45);
+        int Typed = 1000;
+        Ed.Run("TRANSLATE", [&] {
+            QLineEdit *Box = D->Angle->findChild<QLineEdit *>();
+            Box->selectAll();
+            TypeText(Box, Text);
+            Typed = D->Angle->value();
+            D->accept();
+        });
+        QCOMPARE(Typed, Angle);
+        QImage Expected = Before.copy();
+        if (Angle != 0)
+            RotateBitmap(Expected, Angle);
+        QVERIFY(Ed.E.Picture() == Expected);
+    }
+
+    // The fixed values read "90°" in both languages: the sign is drawn after
+    // the number also in a right-to-left line.
+    void rotateFixedValueTexts() {
+        Editor Ed;
+        const QList<QRadioButton *> Fixed = Ed.E.RotateForm()->findChildren<QRadioButton *>();
+        QCOMPARE(Fixed.size(), 4);
+        for (QRadioButton *R : Fixed) {
+            const QString T = R->text();
+            QVERIFY2(T.contains(QRegularExpression(QStringLiteral("^(0|90|180|270)°$"))), qPrintable(T));
+            for (Qt::LayoutDirection Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+                QTextLayout L(T, R->font());
+                QTextOption O;
+                O.setTextDirection(Dir);
+                L.setTextOption(O);
+                L.beginLayout();
+                QTextLine Line = L.createLine();
+                Line.setLineWidth(500);
+                L.endLayout();
+                const int Digit = int(T.indexOf(QRegularExpression(QStringLiteral("[0-9]"))));
+                QVERIFY2(Line.cursorToX(T.indexOf(u'°')) > Line.cursorToX(Digit),
+                         qPrintable(T + (Dir == Qt::RightToLeft ? QStringLiteral(": the sign comes first right to left") : QStringLiteral(": the sign comes first"))));
+            }
+        }
     }
 
     void thresholdBoxFollowsEveryKey() {

@@ -420,9 +420,11 @@ private slots:
         QVERIFY(Ed.Messages.isEmpty());
     }
 
-    // A fixed window of 694 x 490 without title-bar buttons; the status bar
-    // has three panels of 180, 50 and 50 pixels and the first follows the
-    // mouse in picture coordinates.
+    // A fixed window of 694 x 490 without title-bar buttons, laid out left
+    // to right in both languages (menus, tool bar and status bar included)
+    // with its texts in the interface's language; the status bar has three
+    // panels of 180, 50 and 50 pixels from the left and the first follows
+    // the mouse in picture coordinates.
     void windowSizeAndStatusPanels() {
         for (const auto Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
             QApplication::setLayoutDirection(Dir);
@@ -440,9 +442,16 @@ private slots:
             for (QLabel *L : Bar->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
                 Panels << L;
             QCOMPARE(Panels.size(), 3);
-            std::sort(Panels.begin(), Panels.end(), [Dir](QLabel *X, QLabel *Y) {
-                return Dir == Qt::RightToLeft ? X->x() > Y->x() : X->x() < Y->x();
-            });
+            std::sort(Panels.begin(), Panels.end(), [](QLabel *X, QLabel *Y) { return X->x() < Y->x(); });
+            QVERIFY2(Ed.E.layoutDirection() == Qt::LeftToRight, "the editor is mirrored");
+            QList<QWidget *> Parts{Ed.E.findChild<QMenuBar *>(), Ed.E.findChild<QToolBar *>(), Bar};
+            for (QMenu *M : Ed.E.findChildren<QMenu *>())
+                Parts << M;
+            QVERIFY(Parts.size() > 4);
+            for (QWidget *W : Parts)
+                QVERIFY2(W && W->layoutDirection() == Qt::LeftToRight, W ? qPrintable(W->objectName() + QLatin1String(" is mirrored")) : "missing");
+            const QString File = Ed.E.findChild<QMenuBar *>()->actions().value(0)->text();
+            QCOMPARE(File.front().script() == QChar::Script_Arabic, Dir == Qt::RightToLeft);
             QCOMPARE(Panels[0]->width(), 180);
             QCOMPARE(Panels[1]->width(), 50);
             QCOMPARE(Panels[2]->width(), 50);
