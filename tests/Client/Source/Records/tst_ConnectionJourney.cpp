@@ -1,0 +1,258 @@
+// Typed work survives a server that goes away, in the real program against a
+// real halvero-server, in English and in Arabic: the user searches a record,
+// types into two text fields, the server stops; Save and Search say in the
+// interface's language that the server cannot be reached and where it was
+// looked for, and the typing stays. The server starts again on the same
+// folder and port: Search asks before it drops the typing, Save asks for the
+// password again and stores the record once, as typed.
+#include "Client/Source/Core/ClientMainForm.h"
+#include "Client/Source/Core/Login.h"
+#include "Client/Source/Records/General_Table_Form.h"
+#include "Library/K11/K11_Buttons.h"
+#include "Library/K11/K11_Edits.h"
+#include "Platform/Base/ProgramPaths.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Support/Program/MenuWalk.h"
+#include "Support/Program/ProgramScript.h"
+#include "Support/ServerFixture.h"
+#include "Support/TypeText.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString TypedName = QStringLiteral("Kept Through Restart");
+const QString TypedArabic = QStringLiteral("باقٍ بعد الانقطاع");
+
+TGeneralTableForm *EntryForm()
+{
+    if (!ClientMainForm || QApplication::activeModalWidget())
+        return nullptr;
+    for (QMdiSubWindow *W : ClientMainForm->MdiArea->subWindowList())
+        if (auto *F = qobject_cast<TGeneralTableForm *>(W->widget()); F && F->isVisible() && F->dbTable->Active())
+            return F;
+    return nullptr;
+}
+
+QWidget *Field(const QString &Name)
+{
+    QWidget *W = EntryForm() ? EntryForm()->findChild<QWidget *>(Name) : nullptr;
+    if (!W)
+        TProgramScript::Abort(QStringLiteral("no control ") + Name);
+    return W;
+}
+
+QString Shown(QWidget *W)
+{
+    if (auto *E = qobject_cast<QLineEdit *>(W))
+        return E->text();
+    if (auto *M = qobject_cast<QPlainTextEdit *>(W))
+        return M->toPlainText();
+    return QString();
+}
+
+void Click(QWidget *W)
+{
+    W->window()->activateWindow();
+    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
+}
+
+void TypeInto(QWidget *W, const QString &Text)
+{
+    Click(W);
+    W->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(W, Qt::Key_Delete);
+    TypeText(W, Text);
+}
+
+// The typing is on screen and in the record being edited.
+void CheckKept(const QString &When)
+{
+    TGeneralTableForm *F = EntryForm();
+    if (!F) {
+        TProgramScript::Fail(When + QStringLiteral(": the entry window is gone"));
+        return;
+    }
+    const QString Name = Shown(Field(QStringLiteral("Name_Memo"))), Arabic = Shown(Field(QStringLiteral("A_Name_Memo")));
+    if (Name != TypedName || Arabic != TypedArabic || F->dbTable->State() != dsEdit)
+        TProgramScript::Fail(QStringLiteral("%1: shows \"%2\" \"%3\" in state %4").arg(When, Name, Arabic).arg(F->dbTable->State()));
+}
+
+// Asks the test to stop or start the server and waits until it has.
+void AskServer(TProgramScript &S, const QString &What)
+{
+    S.Do(QStringLiteral("ask the test to ") + What + QStringLiteral(" the server"),
+         [What] { TProgramScript::Report(QStringLiteral("ASK ") + What); });
+    S.Then(QStringLiteral("the server did ") + What,
+           [What] { return QFile::exists(AppPath() + What + QStringLiteral("-done")); }, [] {}, 60000);
+}
+
+void PressSearch(TProgramScript &S, const QString &When)
+{
+    S.ThenFinish(When, [] { return EntryForm() != nullptr; }, [] {
+        TGeneralTableForm *F = EntryForm();
+        Click(F->btnSearch);
+        Click(F->btn3);
+    });
+}
+
+const QHash<QString, TScenario> Scenarios = {
+    {QStringLiteral("editThroughRestart"),
+     [](TProgramScript &S) {
+         S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+         S.WaitReady();
+         S.Do(QStringLiteral("a user table with one record"), [] { EnsureUserTable(); });
+         S.Do(QStringLiteral("choose General Data Entry"),
+              [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
+         S.Then(
+             QStringLiteral("the table picker shows"),
+             [] {
+                 QWidget *W = QApplication::activeModalWidget();
+                 return W && W->objectName() == QLatin1String("TableSearch") && W->isVisible();
+             },
+             [] {
+                 QTest::mouseClick(QApplication::activeModalWidget()->findChild<QAbstractButton *>(QStringLiteral("btnOk")),
+                                   Qt::LeftButton);
+             });
+         PressSearch(S, QStringLiteral("search every record"));
+         S.ThenFinish(QStringLiteral("type into two text fields"),
+                      [] { return EntryForm() && EntryForm()->dbTable->RecordCount() == 1; }, [] {
+                          TypeInto(Field(QStringLiteral("Name_Memo")), TypedName);
+                          TypeInto(Field(QStringLiteral("A_Name_Memo")), TypedArabic);
+                          CheckKept(QStringLiteral("typed"));
+                      });
+         AskServer(S, QStringLiteral("stop"));
+         S.ThenFinish(QStringLiteral("save with the server stopped"), [] { return EntryForm() != nullptr; }, [&S] {
+             S.Answers.clear();
+             Click(EntryForm()->btnSave);
+             CheckKept(QStringLiteral("after the first save"));
+             Click(EntryForm()->btnSave);
+             CheckKept(QStringLiteral("after the second save"));
+         });
+         PressSearch(S, QStringLiteral("search with the server stopped"));
+         S.Do(QStringLiteral("the typing after the search"), [] { CheckKept(QStringLiteral("after the search")); });
+         AskServer(S, QStringLiteral("start"));
+         // The server is back: a search would drop the typing, and the user
+         // says No to that.
+         S.Do(QStringLiteral("answer No to dropping the typing"), [&S] { S.Answers = {false}; });
+         PressSearch(S, QStringLiteral("search with the server back"));
+         S.Do(QStringLiteral("the typing after No"), [] { CheckKept(QStringLiteral("after No")); });
+         S.Then(QStringLiteral("save with the server back"), [] { return EntryForm() != nullptr; },
+                [] { Click(EntryForm()->btnSave); });
+         // The restarted server knows no session: the password is asked again.
+         S.Then(
+             QStringLiteral("the log-in window asks again"),
+             [] {
+                 auto *L = qobject_cast<TSecLogin *>(QApplication::activeModalWidget());
+                 return L && L->isVisible();
+             },
+             [] {
+                 auto *L = qobject_cast<TSecLogin *>(QApplication::activeModalWidget());
+                 TProgramScript::Report(QStringLiteral("AGAIN %1 %2").arg(L->edtUserName->text()).arg(L->edtUserName->isReadOnly()));
+                 L->activateWindow();
+                 L->edtPassword->setFocus();
+                 QTest::keyClicks(L->edtPassword, ScriptAdminPassword());
+                 QTest::mouseClick(L->btnOk, Qt::LeftButton);
+             });
+         S.Then(QStringLiteral("the record is saved"), [] { return EntryForm() && EntryForm()->dbTable->State() == dsBrowse; },
+                [] {
+                    TProgramScript::Report(QStringLiteral("SHOWN %1|%2")
+                                               .arg(Shown(Field(QStringLiteral("Name_Memo"))),
+                                                    Shown(Field(QStringLiteral("A_Name_Memo")))));
+                });
+         S.ThenFinish(QStringLiteral("close the entry window"), [] { return EntryForm() != nullptr; },
+                      [] { EntryForm()->parentWidget()->close(); });
+         S.Do(QStringLiteral("end the program"), [&S] {
+             S.Answers = {true};
+             S.Main()->mEndProgram->trigger();
+         });
+         S.ExpectEnd(10000);
+     }},
+};
+
+} // namespace
+
+class tst_ConnectionJourney : public QObject {
+    Q_OBJECT
+private slots:
+    void editThroughRestart_data();
+    void editThroughRestart();
+};
+
+void tst_ConnectionJourney::editThroughRestart_data()
+{
+    QTest::addColumn<QString>("Gui");
+    QTest::addColumn<QString>("Unreachable");
+    QTest::addColumn<QString>("DropQuestion");
+    QTest::newRow("English") << QStringLiteral("0") << QStringLiteral("cannot be reached") << QStringLiteral("Changes are not saved");
+    QTest::newRow("Arabic") << QStringLiteral("1") << QStringLiteral("لا يمكن الوصول إلى خادم") << QStringLiteral("لم يتم حفظ التعديلات");
+}
+
+void tst_ConnectionJourney::editThroughRestart()
+{
+    QFETCH(QString, Gui);
+    QFETCH(QString, Unreachable);
+    QFETCH(QString, DropQuestion);
+    THalveroServerProcess Server;
+    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+    const QString Port = QString::number(Server.TcpPort());
+    TProgramLauncher L(Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
+    std::unique_ptr<QProcess> P(L.Start(QStringLiteral("editThroughRestart")));
+    // The program asks for the server to stop or start by a line of its own.
+    QByteArray Out;
+    qsizetype Seen = 0;
+    QElapsedTimer Time;
+    Time.start();
+    while (P->state() != QProcess::NotRunning && Time.elapsed() < 240000) {
+        P->waitForReadyRead(100);
+        Out += P->readAllStandardOutput();
+        for (qsizetype Nl; (Nl = Out.indexOf('\n', Seen)) >= 0; Seen = Nl + 1) {
+            const QByteArray Line = Out.mid(Seen, Nl - Seen).trimmed();
+            if (Line == "ASK stop")
+                Server.Stop();
+            else if (Line == "ASK start")
+                QVERIFY2(Server.Restart(), qPrintable(Server.Error()));
+            else
+                continue;
+            QFile Done(L.Home() + u'/' + QString::fromLatin1(Line.mid(4)) + QStringLiteral("-done"));
+            QVERIFY(Done.open(QIODevice::WriteOnly));
+        }
+    }
+    const bool Ended = P->state() == QProcess::NotRunning;
+    TProgramResult R = TProgramLauncher::Collect(*P, 10000);
+    R.Finished = Ended;
+    R.Lines = QString::fromUtf8(Out).split(u'\n', Qt::SkipEmptyParts) + R.Lines;
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    QCOMPARE(QString::number(Server.TcpPort()), Port);
+
+    // Two saves and a search while it was away: each says the server cannot
+    // be reached and where it was looked for; then the question before the
+    // typing would go, answered No; then the closing question.
+    const QStringList Boxes = R.Boxes();
+    QVERIFY2(Boxes.size() == 5, qPrintable(Boxes.join(u'\n')));
+    for (int I = 0; I < 3; ++I)
+        QVERIFY2(Boxes[I].contains(Unreachable) && Boxes[I].contains(Port) &&
+                     Boxes[I].contains(QLatin1String("localhost"), Qt::CaseInsensitive),
+                 qPrintable(Boxes[I]));
+    QVERIFY2(Boxes[3].startsWith(DropQuestion) && Boxes[3].endsWith(QLatin1String("-> No")), qPrintable(Boxes[3]));
+    QCOMPARE(R.Starting(QStringLiteral("AGAIN ")), QStringList{QStringLiteral("admin 1")});
+    QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{TypedName + u'|' + TypedArabic});
+
+    // The server holds the one record, as typed.
+    QCOMPARE(Server.Query(QStringLiteral("SELECT count(*) FROM WalkPeople")), QStringLiteral("1"));
+    QCOMPARE(Server.Query(QStringLiteral("SELECT Name || '|' || A_Name FROM WalkPeople")), TypedName + u'|' + TypedArabic);
+}
+
+HV_PROGRAM_TEST_MAIN(tst_ConnectionJourney, Scenarios)
+#include "tst_ConnectionJourney.moc"
