@@ -4,7 +4,8 @@
 // interface's language that the server cannot be reached and where it was
 // looked for, and the typing stays. The server starts again on the same
 // folder and port: Search asks before it drops the typing, Save asks for the
-// password again and stores the record once, as typed.
+// password again and stores the record once, as typed. The side menu's
+// search box reads in the interface's language too.
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Core/Login.h"
 #include "Client/Source/Records/General_Table_Form.h"
@@ -111,6 +112,8 @@ const QHash<QString, TScenario> Scenarios = {
      [](TProgramScript &S) {
          S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
          S.WaitReady();
+         S.Do(QStringLiteral("the side menu's search box"),
+              [&S] { TProgramScript::Report(QStringLiteral("HINT ") + S.Main()->edtSearch->placeholderText()); });
          S.Do(QStringLiteral("a user table with one record"), [] { EnsureUserTable(); });
          S.Do(QStringLiteral("choose General Data Entry"),
               [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
@@ -194,8 +197,11 @@ void tst_ConnectionJourney::editThroughRestart_data()
     QTest::addColumn<QString>("Gui");
     QTest::addColumn<QString>("Unreachable");
     QTest::addColumn<QString>("DropQuestion");
-    QTest::newRow("English") << QStringLiteral("0") << QStringLiteral("cannot be reached") << QStringLiteral("Changes are not saved");
-    QTest::newRow("Arabic") << QStringLiteral("1") << QStringLiteral("لا يمكن الوصول إلى خادم") << QStringLiteral("لم يتم حفظ التعديلات");
+    QTest::addColumn<QString>("SearchHint");
+    QTest::newRow("English") << QStringLiteral("0") << QStringLiteral("cannot be reached") << QStringLiteral("Changes are not saved")
+                             << QStringLiteral("Search component");
+    QTest::newRow("Arabic") << QStringLiteral("1") << QStringLiteral("لا يمكن الوصول إلى خادم") << QStringLiteral("لم يتم حفظ التعديلات")
+                            << QStringLiteral("البحث عن عنصر");
 }
 
 void tst_ConnectionJourney::editThroughRestart()
@@ -203,6 +209,7 @@ void tst_ConnectionJourney::editThroughRestart()
     QFETCH(QString, Gui);
     QFETCH(QString, Unreachable);
     QFETCH(QString, DropQuestion);
+    QFETCH(QString, SearchHint);
     THalveroServerProcess Server;
     QVERIFY2(Server.Started(), qPrintable(Server.Error()));
     const QString Port = QString::number(Server.TcpPort());
@@ -246,6 +253,7 @@ void tst_ConnectionJourney::editThroughRestart()
                      Boxes[I].contains(QLatin1String("localhost"), Qt::CaseInsensitive),
                  qPrintable(Boxes[I]));
     QVERIFY2(Boxes[3].startsWith(DropQuestion) && Boxes[3].endsWith(QLatin1String("-> No")), qPrintable(Boxes[3]));
+    QCOMPARE(R.Starting(QStringLiteral("HINT ")), QStringList{SearchHint});
     QCOMPARE(R.Starting(QStringLiteral("AGAIN ")), QStringList{QStringLiteral("admin 1")});
     QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{TypedName + u'|' + TypedArabic});
 
