@@ -122,8 +122,13 @@ QString ConnectionErrorText(const std::exception &E)
     if (dynamic_cast<const ESessionLost *>(&E))
         return PickLangText(QStringLiteral("انتهت جلسة الدخول على الخادم؛ من فضلك سجل الدخول مرة أخرى."),
                             QStringLiteral("The server no longer knows this log-in session; please log in again."));
-    if (const auto *D = dynamic_cast<const EDBXError *>(&E); D && D->Message() == QLatin1String("Not connected to the server"))
-        return PickLangText(QStringLiteral("لا يوجد اتصال بالخادم"), QStringLiteral("Not connected to the server"));
+    if (const auto *D = dynamic_cast<const EDBXError *>(&E)) {
+        if (D->Message() == QLatin1String("Not connected to the server"))
+            return PickLangText(QStringLiteral("لا يوجد اتصال بالخادم"), QStringLiteral("Not connected to the server"));
+        if (D->Message().startsWith(QLatin1String("A server call is already running")))
+            return PickLangText(QStringLiteral("طلب آخر من الخادم لم ينته بعد؛ من فضلك أعد المحاولة بعد انتهائه."),
+                                QStringLiteral("Another request to the server has not ended yet; please try again when it has."));
+    }
     return QString();
 }
 

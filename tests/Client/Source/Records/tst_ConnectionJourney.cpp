@@ -5,7 +5,8 @@
 // looked for, and the typing stays. The server starts again on the same
 // folder and port: Search asks before it drops the typing, Save asks for the
 // password again and stores the record once, as typed. The side menu's
-// search box reads in the interface's language too.
+// search box reads in the interface's language too, and a screen reader
+// finds the form's check box and text boxes by their fields' names.
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Core/Login.h"
 #include "Client/Source/Records/General_Table_Form.h"
@@ -19,6 +20,7 @@
 #include "Support/TypeText.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -128,6 +130,30 @@ const QHash<QString, TScenario> Scenarios = {
                                    Qt::LeftButton);
              });
          PressSearch(S, QStringLiteral("search every record"));
+         // What a screen reader says of the check box and the two text boxes,
+         // before and after the box is ticked off with the keyboard.
+         S.ThenFinish(QStringLiteral("the controls as a screen reader reads them"),
+                      [] { return EntryForm() && EntryForm()->dbTable->RecordCount() == 1; }, [] {
+                          QWidget *Box = Field(QStringLiteral("Active_check"));
+                          const auto Said = [Box] {
+                              QAccessibleInterface *I = QAccessible::queryAccessibleInterface(Box);
+                              return !I ? QStringLiteral("nothing")
+                                        : QStringLiteral("%1 %2 %3")
+                                              .arg(I->text(QAccessible::Name))
+                                              .arg(I->role() == QAccessible::CheckBox ? QStringLiteral("check box")
+                                                                                     : QStringLiteral("role %1").arg(I->role()))
+                                              .arg(I->state().checked ? QStringLiteral("checked") : QStringLiteral("not checked"));
+                          };
+                          QString Line = Said();
+                          Box->setFocus();
+                          QTest::keyClick(Box, Qt::Key_Space);
+                          Line += u'|' + Said();
+                          EntryForm()->dbTable->Cancel();
+                          for (const char *Name : {"Name_Memo", "A_Name_Memo"})
+                              if (QAccessibleInterface *I = QAccessible::queryAccessibleInterface(Field(QLatin1String(Name))))
+                                  Line += u'|' + I->text(QAccessible::Name);
+                          TProgramScript::Report(QStringLiteral("READ ") + Line);
+                      });
          S.ThenFinish(QStringLiteral("type into two text fields"),
                       [] { return EntryForm() && EntryForm()->dbTable->RecordCount() == 1; }, [] {
                           TypeInto(Field(QStringLiteral("Name_Memo")), TypedName);
@@ -254,6 +280,8 @@ void tst_ConnectionJourney::editThroughRestart()
                  qPrintable(Boxes[I]));
     QVERIFY2(Boxes[3].startsWith(DropQuestion) && Boxes[3].endsWith(QLatin1String("-> No")), qPrintable(Boxes[3]));
     QCOMPARE(R.Starting(QStringLiteral("HINT ")), QStringList{SearchHint});
+    QCOMPARE(R.Starting(QStringLiteral("READ ")),
+             QStringList{QStringLiteral("Active check box checked|Active check box not checked|Name|A_Name")});
     QCOMPARE(R.Starting(QStringLiteral("AGAIN ")), QStringList{QStringLiteral("admin 1")});
     QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{TypedName + u'|' + TypedArabic});
 
