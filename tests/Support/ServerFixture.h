@@ -34,6 +34,8 @@ public:
     // (a client finds it where it was). False, with Error, when it does not
     // come up.
     bool Restart();
+    // What the running server wrote to its standard error so far.
+    QString ErrorOutput() { return QString::fromUtf8(FProcess.readAllStandardError()); }
     static QString ServerPath();
 
 private:

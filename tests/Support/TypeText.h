@@ -20,3 +20,20 @@ inline void TypeText(QWidget *Target, const QString &Text)
         }
     }
 }
+
+// A left click in the middle of W, its window made active first.
+inline void ClickWidget(QWidget *W)
+{
+    W->window()->activateWindow();
+    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
+}
+
+// Clicks into an edit, selects what it holds and types Text over it.
+inline void TypeInto(QWidget *W, const QString &Text)
+{
+    ClickWidget(W);
+    W->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(W, Qt::Key_Delete);
+    TypeText(W, Text);
+}

@@ -56,7 +56,10 @@ bool ApplyProviderUpdates(TClientDataSet *DataSet, const QString &ProviderName, 
         }
         if (Text.isEmpty())
             Text = ExceptionText(E);
-        AppendLogLine(QStringLiteral("Error: ") + Text);
+        // The log keeps the transport's own words beside the user's.
+        const auto *Own = dynamic_cast<const Exception *>(&E);
+        AppendLogLine(QStringLiteral("Error: ") + Text +
+                      (Own && Own->Message() != Text ? QStringLiteral(" (") + Own->Message() + u')' : QString()));
         if (ShowErrors)
             ShowError(ErrorLine(Text));
         if (Error)

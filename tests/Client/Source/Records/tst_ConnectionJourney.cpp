@@ -4,7 +4,9 @@
 // interface's language that the server cannot be reached and where it was
 // looked for, and the typing stays. The server starts again on the same
 // folder and port: Search asks before it drops the typing, Save asks for the
-// password again and stores the record once, as typed. The side menu's
+// password again and stores the record once, as typed. A new record typed
+// while the server is away again outlives a save, a move to another row and
+// Switch user, and is stored once when it is back. The side menu's
 // search box reads in the interface's language too, and a screen reader
 // finds the form's check box and text boxes by their fields' names.
 #include "Client/Source/Core/ClientMainForm.h"
@@ -20,6 +22,7 @@
 #include "Support/TypeText.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -35,6 +38,8 @@ namespace {
 
 const QString TypedName = QStringLiteral("Kept Through Restart");
 const QString TypedArabic = QStringLiteral("باقٍ بعد الانقطاع");
+const QString NewName = QStringLiteral("Typed While Away");
+const QString NewArabic = QStringLiteral("جديد أثناء الانقطاع");
 
 TGeneralTableForm *EntryForm()
 {
@@ -63,23 +68,10 @@ QString Shown(QWidget *W)
     return QString();
 }
 
-void Click(QWidget *W)
-{
-    W->window()->activateWindow();
-    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
-}
-
-void TypeInto(QWidget *W, const QString &Text)
-{
-    Click(W);
-    W->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(W, Qt::Key_Delete);
-    TypeText(W, Text);
-}
 
 // The typing is on screen and in the record being edited.
-void CheckKept(const QString &When)
+void CheckKept(const QString &When, const QString &Typed = TypedName, const QString &TypedAr = TypedArabic,
+               TDataSetState State = dsEdit)
 {
     TGeneralTableForm *F = EntryForm();
     if (!F) {
@@ -87,7 +79,7 @@ void CheckKept(const QString &When)
         return;
     }
     const QString Name = Shown(Field(QStringLiteral("Name_Memo"))), Arabic = Shown(Field(QStringLiteral("A_Name_Memo")));
-    if (Name != TypedName || Arabic != TypedArabic || F->dbTable->State() != dsEdit)
+    if (Name != Typed || Arabic != TypedAr || F->dbTable->State() != State)
         TProgramScript::Fail(QStringLiteral("%1: shows \"%2\" \"%3\" in state %4").arg(When, Name, Arabic).arg(F->dbTable->State()));
 }
 
@@ -96,17 +88,39 @@ void AskServer(TProgramScript &S, const QString &What)
 {
     S.Do(QStringLiteral("ask the test to ") + What + QStringLiteral(" the server"),
          [What] { TProgramScript::Report(QStringLiteral("ASK ") + What); });
+    // The answer is taken away, so the next request waits for its own.
     S.Then(QStringLiteral("the server did ") + What,
-           [What] { return QFile::exists(AppPath() + What + QStringLiteral("-done")); }, [] {}, 60000);
+           [What] { return QFile::exists(AppPath() + What + QStringLiteral("-done")); },
+           [What] { QFile::remove(AppPath() + What + QStringLiteral("-done")); }, 60000);
 }
 
 void PressSearch(TProgramScript &S, const QString &When)
 {
     S.ThenFinish(When, [] { return EntryForm() != nullptr; }, [] {
         TGeneralTableForm *F = EntryForm();
-        Click(F->btnSearch);
-        Click(F->btn3);
+        ClickWidget(F->btnSearch);
+        ClickWidget(F->btn3);
     });
+}
+
+// The restarted server knows no session: the password is asked again, for
+// the same account.
+void LogInAgainStep(TProgramScript &S)
+{
+    S.Then(
+        QStringLiteral("the log-in window asks again"),
+        [] {
+            auto *L = qobject_cast<TSecLogin *>(QApplication::activeModalWidget());
+            return L && L->isVisible();
+        },
+        [] {
+            auto *L = qobject_cast<TSecLogin *>(QApplication::activeModalWidget());
+            TProgramScript::Report(QStringLiteral("AGAIN %1 %2").arg(L->edtUserName->text()).arg(L->edtUserName->isReadOnly()));
+            L->activateWindow();
+            L->edtPassword->setFocus();
+            QTest::keyClicks(L->edtPassword, ScriptAdminPassword());
+            QTest::mouseClick(L->btnOk, Qt::LeftButton);
+        });
 }
 
 const QHash<QString, TScenario> Scenarios = {
@@ -163,9 +177,9 @@ const QHash<QString, TScenario> Scenarios = {
          AskServer(S, QStringLiteral("stop"));
          S.ThenFinish(QStringLiteral("save with the server stopped"), [] { return EntryForm() != nullptr; }, [&S] {
              S.Answers.clear();
-             Click(EntryForm()->btnSave);
+             ClickWidget(EntryForm()->btnSave);
              CheckKept(QStringLiteral("after the first save"));
-             Click(EntryForm()->btnSave);
+             ClickWidget(EntryForm()->btnSave);
              CheckKept(QStringLiteral("after the second save"));
          });
          PressSearch(S, QStringLiteral("search with the server stopped"));
@@ -177,28 +191,48 @@ const QHash<QString, TScenario> Scenarios = {
          PressSearch(S, QStringLiteral("search with the server back"));
          S.Do(QStringLiteral("the typing after No"), [] { CheckKept(QStringLiteral("after No")); });
          S.Then(QStringLiteral("save with the server back"), [] { return EntryForm() != nullptr; },
-                [] { Click(EntryForm()->btnSave); });
-         // The restarted server knows no session: the password is asked again.
-         S.Then(
-             QStringLiteral("the log-in window asks again"),
-             [] {
-                 auto *L = qobject_cast<TSecLogin *>(QApplication::activeModalWidget());
-                 return L && L->isVisible();
-             },
-             [] {
-                 auto *L = qobject_cast<TSecLogin *>(QApplication::activeModalWidget());
-                 TProgramScript::Report(QStringLiteral("AGAIN %1 %2").arg(L->edtUserName->text()).arg(L->edtUserName->isReadOnly()));
-                 L->activateWindow();
-                 L->edtPassword->setFocus();
-                 QTest::keyClicks(L->edtPassword, ScriptAdminPassword());
-                 QTest::mouseClick(L->btnOk, Qt::LeftButton);
-             });
+                [] { ClickWidget(EntryForm()->btnSave); });
+         LogInAgainStep(S);
          S.Then(QStringLiteral("the record is saved"), [] { return EntryForm() && EntryForm()->dbTable->State() == dsBrowse; },
                 [] {
                     TProgramScript::Report(QStringLiteral("SHOWN %1|%2")
                                                .arg(Shown(Field(QStringLiteral("Name_Memo"))),
                                                     Shown(Field(QStringLiteral("A_Name_Memo")))));
                 });
+         // A new record typed while the server is away again: a save, a move
+         // to another row and Switch user each leave it on screen.
+         S.ThenFinish(QStringLiteral("type a new record"), [] { return EntryForm() != nullptr; }, [] {
+             ClickWidget(EntryForm()->btnAdd);
+             TypeInto(Field(QStringLiteral("Name_Memo")), NewName);
+             TypeInto(Field(QStringLiteral("A_Name_Memo")), NewArabic);
+             CheckKept(QStringLiteral("new record typed"), NewName, NewArabic, dsInsert);
+         });
+         AskServer(S, QStringLiteral("stop"));
+         S.ThenFinish(QStringLiteral("save the new record with the server stopped"), [] { return EntryForm() != nullptr; }, [&S] {
+             S.Answers.clear();
+             ClickWidget(EntryForm()->btnSave);
+             CheckKept(QStringLiteral("new record after the save"), NewName, NewArabic, dsInsert);
+         });
+         S.ThenFinish(QStringLiteral("move to the first row"), [] { return EntryForm() != nullptr; }, [] {
+             auto *Grid = EntryForm()->findChild<QAbstractItemView *>(QStringLiteral("dbgrd1"));
+             if (!Grid)
+                 TProgramScript::Abort(QStringLiteral("no grid dbgrd1"));
+             const QRect Cell = Grid->visualRect(Grid->model()->index(0, 0));
+             QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Cell.center());
+             CheckKept(QStringLiteral("new record after the move"), NewName, NewArabic, dsInsert);
+         });
+         S.Do(QStringLiteral("choose Switch user"), [&S] {
+             S.Answers = {false};
+             S.Main()->findChild<QAction *>(QStringLiteral("mChangeUser"))->trigger();
+         });
+         S.ThenFinish(QStringLiteral("the new record after Switch user"), [] { return EntryForm() != nullptr; },
+                      [] { CheckKept(QStringLiteral("new record after Switch user"), NewName, NewArabic, dsInsert); });
+         AskServer(S, QStringLiteral("start"));
+         S.Then(QStringLiteral("save the new record with the server back"), [] { return EntryForm() != nullptr; },
+                [] { ClickWidget(EntryForm()->btnSave); });
+         LogInAgainStep(S);
+         S.Then(QStringLiteral("the new record is saved"),
+                [] { return EntryForm() && EntryForm()->dbTable->State() == dsBrowse; }, [] {});
          S.ThenFinish(QStringLiteral("close the entry window"), [] { return EntryForm() != nullptr; },
                       [] { EntryForm()->parentWidget()->close(); });
          S.Do(QStringLiteral("end the program"), [&S] {
@@ -266,28 +300,33 @@ void tst_ConnectionJourney::editThroughRestart()
     TProgramResult R = TProgramLauncher::Collect(*P, 10000);
     R.Finished = Ended;
     R.Lines = QString::fromUtf8(Out).split(u'\n', Qt::SkipEmptyParts) + R.Lines;
+    QFile Log(L.Home() + QStringLiteral("/halvero.LOG"));
+    if (!R.Fails().isEmpty() && Log.open(QIODevice::ReadOnly))
+        qWarning().noquote() << "LOGFILE" << Log.readAll() << "SERVER" << Server.ErrorOutput() << Server.Pid();
     QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
     QCOMPARE(QString::number(Server.TcpPort()), Port);
 
-    // Two saves and a search while it was away: each says the server cannot
-    // be reached and where it was looked for; then the question before the
-    // typing would go, answered No; then the closing question.
+    // While it was away: two saves and a search, each saying the server
+    // cannot be reached and where it was looked for; the question before a
+    // search drops the typing (No). Away again: a save and a move, the
+    // question of Switch user (No). Then the closing question.
     const QStringList Boxes = R.Boxes();
-    QVERIFY2(Boxes.size() == 5, qPrintable(Boxes.join(u'\n')));
-    for (int I = 0; I < 3; ++I)
+    QVERIFY2(Boxes.size() == 8, qPrintable(Boxes.join(u'\n')));
+    for (int I : {0, 1, 2, 4, 5})
         QVERIFY2(Boxes[I].contains(Unreachable) && Boxes[I].contains(Port) &&
                      Boxes[I].contains(QLatin1String("localhost"), Qt::CaseInsensitive),
                  qPrintable(Boxes[I]));
-    QVERIFY2(Boxes[3].startsWith(DropQuestion) && Boxes[3].endsWith(QLatin1String("-> No")), qPrintable(Boxes[3]));
+    for (int I : {3, 6})
+        QVERIFY2(Boxes[I].startsWith(DropQuestion) && Boxes[I].endsWith(QLatin1String("-> No")), qPrintable(Boxes[I]));
     QCOMPARE(R.Starting(QStringLiteral("HINT ")), QStringList{SearchHint});
     QCOMPARE(R.Starting(QStringLiteral("READ ")),
              QStringList{QStringLiteral("Active check box checked|Active check box not checked|Name|A_Name")});
-    QCOMPARE(R.Starting(QStringLiteral("AGAIN ")), QStringList{QStringLiteral("admin 1")});
+    QCOMPARE(R.Starting(QStringLiteral("AGAIN ")), QStringList(2, QStringLiteral("admin 1")));
     QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{TypedName + u'|' + TypedArabic});
 
-    // The server holds the one record, as typed.
-    QCOMPARE(Server.Query(QStringLiteral("SELECT count(*) FROM WalkPeople")), QStringLiteral("1"));
-    QCOMPARE(Server.Query(QStringLiteral("SELECT Name || '|' || A_Name FROM WalkPeople")), TypedName + u'|' + TypedArabic);
+    // The server holds the changed record and the new one, once, as typed.
+    QCOMPARE(Server.Query(QStringLiteral("SELECT Name || '|' || A_Name FROM WalkPeople ORDER BY AutoNo")),
+             TypedName + u'|' + TypedArabic + u'\n' + NewName + u'|' + NewArabic);
 }
 
 HV_PROGRAM_TEST_MAIN(tst_ConnectionJourney, Scenarios)
