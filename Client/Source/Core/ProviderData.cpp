@@ -37,7 +37,15 @@ bool ApplyProviderUpdates(TClientDataSet *DataSet, const QString &ProviderName, 
 {
     try {
         DataSet->ApplyUpdates(0);
-        Proxy()->RefreshProvider(ProviderName);
+        // The server has the changes now: a refresh that fails must not make
+        // them look refused, or the next save would send them again.
+        try {
+            Proxy()->RefreshProvider(ProviderName);
+        } catch (const EAbort &) {
+            throw;
+        } catch (const std::exception &E) {
+            AppendLogLine(QStringLiteral("RefreshProvider: ") + ExceptionText(E));
+        }
         if (auto *Form = qobject_cast<QWidget *>(DataSet->parent()); Form && Form->isWindow())
             Form->setVisible(true);
         return true;
