@@ -2,6 +2,9 @@
 // Types Text into a widget key by key, as a keyboard would: characters a
 // US keyboard has go as their keys (QTest's own table), any other character
 // (Arabic letters, say) as a key press carrying that text.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
 #include <QtTest>
@@ -36,4 +39,16 @@ inline void TypeInto(QWidget *W, const QString &Text)
     QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(W, Qt::Key_Delete);
     TypeText(W, Text);
+}
+
+// The text an edit, memo or list box shows.
+inline QString ShownText(QWidget *W)
+{
+    if (auto *E = qobject_cast<QLineEdit *>(W))
+        return E->text();
+    if (auto *M = qobject_cast<QPlainTextEdit *>(W))
+        return M->toPlainText();
+    if (auto *C = qobject_cast<QComboBox *>(W))
+        return C->currentText();
+    return QString();
 }

@@ -59,16 +59,6 @@ QWidget *Field(const QString &Name)
     return W;
 }
 
-QString Shown(QWidget *W)
-{
-    if (auto *E = qobject_cast<QLineEdit *>(W))
-        return E->text();
-    if (auto *M = qobject_cast<QPlainTextEdit *>(W))
-        return M->toPlainText();
-    return QString();
-}
-
-
 // The typing is on screen and in the record being edited.
 void CheckKept(const QString &When, const QString &Typed = TypedName, const QString &TypedAr = TypedArabic,
                TDataSetState State = dsEdit)
@@ -78,7 +68,7 @@ void CheckKept(const QString &When, const QString &Typed = TypedName, const QStr
         TProgramScript::Fail(When + QStringLiteral(": the entry window is gone"));
         return;
     }
-    const QString Name = Shown(Field(QStringLiteral("Name_Memo"))), Arabic = Shown(Field(QStringLiteral("A_Name_Memo")));
+    const QString Name = ShownText(Field(QStringLiteral("Name_Memo"))), Arabic = ShownText(Field(QStringLiteral("A_Name_Memo")));
     if (Name != Typed || Arabic != TypedAr || F->dbTable->State() != State)
         TProgramScript::Fail(QStringLiteral("%1: shows \"%2\" \"%3\" in state %4").arg(When, Name, Arabic).arg(F->dbTable->State()));
 }
@@ -196,8 +186,8 @@ const QHash<QString, TScenario> Scenarios = {
          S.Then(QStringLiteral("the record is saved"), [] { return EntryForm() && EntryForm()->dbTable->State() == dsBrowse; },
                 [] {
                     TProgramScript::Report(QStringLiteral("SHOWN %1|%2")
-                                               .arg(Shown(Field(QStringLiteral("Name_Memo"))),
-                                                    Shown(Field(QStringLiteral("A_Name_Memo")))));
+                                               .arg(ShownText(Field(QStringLiteral("Name_Memo"))),
+                                                    ShownText(Field(QStringLiteral("A_Name_Memo")))));
                 });
          // A new record typed while the server is away again: a save, a move
          // to another row and Switch user each leave it on screen.

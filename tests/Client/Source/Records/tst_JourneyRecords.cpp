@@ -101,22 +101,10 @@ template <class T> T *Child(QWidget *Parent, const QString &Name)
     return W;
 }
 
-
-QString Shown(QWidget *W)
-{
-    if (auto *E = qobject_cast<QLineEdit *>(W))
-        return E->text();
-    if (auto *M = qobject_cast<QPlainTextEdit *>(W))
-        return M->toPlainText();
-    if (auto *C = qobject_cast<QComboBox *>(W))
-        return C->currentText();
-    return QString();
-}
-
 // The width the text of an edit needs against the room it has.
 bool Fits(QWidget *W)
 {
-    const QString T = Shown(W);
+    const QString T = ShownText(W);
     if (T.isEmpty())
         return true;
     const int Need = W->fontMetrics().horizontalAdvance(T);
@@ -180,13 +168,13 @@ void CheckShown(TGeneralTableForm *F, const TPerson &P, const QString &When, boo
     };
     for (const auto &E : Expect) {
         QWidget *W = Child<QWidget>(F, E.first);
-        if (Shown(W) != E.second)
-            TProgramScript::Fail(QStringLiteral("%1: %2 shows \"%3\", not \"%4\"").arg(When, E.first, Shown(W), E.second));
+        if (ShownText(W) != E.second)
+            TProgramScript::Fail(QStringLiteral("%1: %2 shows \"%3\", not \"%4\"").arg(When, E.first, ShownText(W), E.second));
         else if (!Fits(W))
-            TProgramScript::Fail(QStringLiteral("%1: %2 cuts \"%3\"").arg(When, E.first, Shown(W)));
+            TProgramScript::Fail(QStringLiteral("%1: %2 cuts \"%3\"").arg(When, E.first, ShownText(W)));
     }
-    if (!Shown(Child<QWidget>(F, QStringLiteral("Shift_Time"))).startsWith(P.Shift))
-        TProgramScript::Fail(QStringLiteral("%1: Shift shows \"%2\"").arg(When, Shown(Child<QWidget>(F, QStringLiteral("Shift_Time")))));
+    if (!ShownText(Child<QWidget>(F, QStringLiteral("Shift_Time"))).startsWith(P.Shift))
+        TProgramScript::Fail(QStringLiteral("%1: Shift shows \"%2\"").arg(When, ShownText(Child<QWidget>(F, QStringLiteral("Shift_Time")))));
     if (Child<Tk11dbCheckBox>(F, QStringLiteral("Active_check"))->Checked() != P.Active)
         TProgramScript::Fail(When + QStringLiteral(": Active check box"));
     if (Photo && Child<QLabel>(F, QStringLiteral("Photo_pnl"))->pixmap().isNull())
@@ -401,22 +389,22 @@ void Journey(TProgramScript &S)
         ClickWidget(F->btnAdd);
         QWidget *Salary = Child<QWidget>(F, QStringLiteral("Salary_text"));
         TypeInto(Salary, QStringLiteral("12ab3"));
-        if (Shown(Salary) != QLatin1String("123"))
-            TProgramScript::Fail(QStringLiteral("letters in a number box: ") + Shown(Salary));
+        if (ShownText(Salary) != QLatin1String("123"))
+            TProgramScript::Fail(QStringLiteral("letters in a number box: ") + ShownText(Salary));
         // Saved with the required name empty: refused, the number stays.
         S.Answers = {};
         ClickWidget(F->btnSave);
-        if (F->dbTable->State() != dsInsert || Shown(Salary) != QLatin1String("123"))
+        if (F->dbTable->State() != dsInsert || ShownText(Salary) != QLatin1String("123"))
             TProgramScript::Fail(QStringLiteral("an empty required field lost the typing"));
         QWidget *Name = Child<QWidget>(F, QStringLiteral("FullName_Memo"));
         TypeInto(Name, QString(300, u'x'));
-        if (Shown(Name).size() != 250)
-            TProgramScript::Fail(QStringLiteral("300 characters in a 250-character field: %1 kept").arg(Shown(Name).size()));
+        if (ShownText(Name).size() != 250)
+            TProgramScript::Fail(QStringLiteral("300 characters in a 250-character field: %1 kept").arg(ShownText(Name).size()));
         QWidget *Born = Child<QWidget>(F, QStringLiteral("Born_Date"));
         TypeInto(Born, QStringLiteral("31/02/2026"));
         ClickWidget(F->btnSave);
-        if (F->dbTable->State() != dsInsert || Shown(Born) != QLatin1String("31/02/2026") || Shown(Name).size() != 250)
-            TProgramScript::Fail(QStringLiteral("an impossible date: \"%1\" state %2").arg(Shown(Born)).arg(F->dbTable->State()));
+        if (F->dbTable->State() != dsInsert || ShownText(Born) != QLatin1String("31/02/2026") || ShownText(Name).size() != 250)
+            TProgramScript::Fail(QStringLiteral("an impossible date: \"%1\" state %2").arg(ShownText(Born)).arg(F->dbTable->State()));
         TypeInto(Born, QStringLiteral("28/02/2026"));
         TypeInto(Name, QStringLiteral("Zoë 😀 Emoji"));
         ClickWidget(F->btnSave);
