@@ -1,4 +1,5 @@
 #include "Library/K11/K11_Choices.h"
+#include "Library/K11/K11_Accessible.h"
 
 #include "Library/K11/K11_Edits.h"
 
@@ -65,6 +66,7 @@ QPixmap TkCheckBoxPicture(TkCheckBoxStyles Style, bool Checked)
 
 Tk11CheckBox::Tk11CheckBox(QWidget* Parent) : QWidget(Parent)
 {
+  TkInstallAccessibility();
   FBi = new TkBiProps(this);
   resize(100, 16);
   setFocusPolicy(Qt::StrongFocus);
@@ -83,6 +85,7 @@ void Tk11CheckBox::SetChecked(bool Value)
   if (FControl)
     FControl->setEnabled(Value);
   update();
+  TkCheckStateChanged(this);
 }
 
 void Tk11CheckBox::Set_Control(QWidget* Value)
@@ -132,6 +135,7 @@ void Tk11CheckBox::Click()
     FControl->setEnabled(FChecked);
   setFocus(Qt::MouseFocusReason);
   update();
+  TkCheckStateChanged(this);
   emit OnClick();
   emit Changed();
 }

@@ -1,4 +1,5 @@
 #include "Library/K11/K11_Labels.h"
+#include "Library/K11/K11_Accessible.h"
 
 #include "Library/K11/K11_Gradient.h"
 
@@ -63,6 +64,7 @@ void TkDrawStyledText(QPainter& P, const QRect& R, int Flags, const QString& Tex
 
 Tk11CustomLabel::Tk11CustomLabel(QWidget* Parent) : QWidget(Parent)
 {
+  TkInstallAccessibility();
   FBi = new TkBiProps(this);
   resize(101, 21);
   TkSetCaptionLook(this);

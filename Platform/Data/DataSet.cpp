@@ -1263,10 +1263,15 @@ void TDataSet::CheckBrowseMode()
     DataEvent(deCheckBrowseMode);
     if (FState == dsEdit || FState == dsInsert) {
         UpdateRecord();
-        if (FModified)
+        if (FModified) {
             Post();
-        else
+            // A handler put a refused record back as it was typed: it stays,
+            // and whatever wanted to leave it (a move, a filter) stops here.
+            if (FState == dsEdit || FState == dsInsert)
+                Abort();
+        } else {
             Cancel();
+        }
     }
 }
 

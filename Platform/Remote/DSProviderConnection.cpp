@@ -350,6 +350,8 @@ TDataPacket TDSProviderConnection::GetRecords(const QString &ProviderName, const
     QByteArray Reply;
     try {
         Reply = Conn()->CallRaw(QStringLiteral("Provider.GetRecords"), QJsonArray{ProviderName, P});
+    } catch (const EServerUnreachable &) {
+        throw; // the caller tells the user where the server was looked for
     } catch (const EDBXError &E) {
         throw EDatabaseError(E.Message());
     }
@@ -375,6 +377,8 @@ TApplyResult TDSProviderConnection::ApplyUpdates(const QString &ProviderName, co
     }
     try {
         Conn()->Call(QStringLiteral("Provider.ApplyUpdates"), QJsonArray{ProviderName, QJsonObject{{QStringLiteral("rows"), Rows}}});
+    } catch (const EServerUnreachable &) {
+        throw; // the caller tells the user where the server was looked for
     } catch (const EDBXError &E) {
         throw EDatabaseError(E.Message());
     }

@@ -51,6 +51,19 @@ void TSQLConnection::Open()
 {
     if (FConnected)
         return;
+    FSession.clear();
+    FSetup.clear();
+    Connect();
+}
+
+void TSQLConnection::Unreachable(const QString &Why) const
+{
+    throw EServerUnreachable(QStringLiteral("The server cannot be reached at %1:%2: %3").arg(FHost).arg(FPort).arg(Why),
+                             FHost, FPort);
+}
+
+void TSQLConnection::Connect()
+{
     const QString Proto = ParamValue(QStringLiteral("CommunicationProtocol")).trimmed().toLower();
     FHttp = Proto == QLatin1String("http");
     FHost = ParamValue(QStringLiteral("HostName")).trimmed();
@@ -61,7 +74,6 @@ void TSQLConnection::Open()
     if (!Ok || FPort <= 0)
         FPort = FHttp ? 8080 : 2010;
     FUrlPath = ParamValue(QStringLiteral("URLPath"));
-    FSession.clear();
     FBuffer.clear();
     FPending.clear();
     if (FHttp) {
@@ -70,7 +82,7 @@ void TSQLConnection::Open()
         FConnected = true;
         try {
             // HTTP keeps no connection: one call shows the server answers.
-            Call(QStringLiteral("TMethodAdmin.GetVersion"), {});
+            CallOnce(QStringLiteral("TMethodAdmin.GetVersion"), {}, {});
         } catch (...) {
             FConnected = false;
             throw;
@@ -92,7 +104,7 @@ void TSQLConnection::Open()
             const QString Err = FSocket->errorString();
             FSocket->deleteLater();
             FSocket = nullptr;
-            throw EDBXError(QStringLiteral("Unable to connect to %1:%2: %3").arg(FHost).arg(FPort).arg(Err));
+            Unreachable(Err);
         }
         FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(FSocket, &QTcpSocket::readyRead, this, [this] {
@@ -133,11 +145,14 @@ void TSQLConnection::Open()
         });
         FConnected = true;
     }
+    FReopen = true;
     emit AfterConnect();
 }
 
 void TSQLConnection::Close()
 {
+    FReopen = false;
+    FSetup.clear();
     if (!FConnected && !FSocket)
         return;
     FConnected = false;
@@ -219,10 +234,85 @@ QByteArray TSQLConnection::CallRaw(const QString &Method, const QJsonArray &Para
     return Reply;
 }
 
+// The error of a call whose session the server does not know.
+static bool IsSessionRefusal(const QString &Error) { return Error.startsWith(QLatin1String("Not logged in:")); }
+
+void TSQLConnection::RememberSetup(const QString &Method, const QJsonArray &Params)
+{
+    static const QStringList Starts{QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+                                    QStringLiteral("TMethodAdmin.SetProviderPick"),
+                                    QStringLiteral("TMethodAdmin.SetProviderCardList")};
+    const bool Start = Starts.contains(Method);
+    const bool AddParams = Method == QLatin1String("TMethodAdmin.SetProviderParams");
+    const bool Closing = Method == QLatin1String("TMethodAdmin.CloseProvider");
+    if (!Start && !AddParams && !Closing)
+        return;
+    const QString Name = Params.at(0).toString();
+    qsizetype At = 0;
+    while (At < FSetup.size() && FSetup[At].first != Name)
+        ++At;
+    if (Start || Closing) {
+        if (At < FSetup.size())
+            FSetup.removeAt(At);
+        if (Start)
+            FSetup.append({Name, {{Method, Params}}});
+        return;
+    }
+    if (At == FSetup.size())
+        FSetup.append({Name, {}});
+    auto &Calls = FSetup[At].second;
+    // Only the last parameters count.
+    if (Calls.size() > 1)
+        Calls.resize(1);
+    Calls.append({Method, Params});
+}
+
 TServerReply TSQLConnection::Call(const QString &Method, const QJsonArray &Params, const QHash<int, TDBXCallback *> &Callbacks)
 {
-    if (!FConnected)
-        throw EDBXError(QStringLiteral("Not connected to the server"));
+    if (FBusy)
+        throw EDBXError(QStringLiteral("A server call is already running; %1 was refused").arg(Method));
+    if (!FConnected) {
+        if (!FReopen)
+            throw EDBXError(QStringLiteral("Not connected to the server"));
+        Connect();
+    }
+    try {
+        TServerReply Reply = CallOnce(Method, Params, Callbacks);
+        RememberSetup(Method, Params);
+        return Reply;
+    } catch (const ESessionLost &) {
+        if (!OnSessionLost || FRelogging)
+            throw;
+    }
+    // A new session, set up as the old one was, then the call again.
+    FSession.clear();
+    const bool Raw = FRawMode;
+    FRawMode = false;
+    FRelogging = true;
+    bool LoggedIn = false;
+    try {
+        LoggedIn = OnSessionLost();
+        if (LoggedIn)
+            for (const auto &Provider : std::as_const(FSetup))
+                for (const auto &[SetupMethod, SetupParams] : Provider.second)
+                    CallOnce(SetupMethod, SetupParams, {});
+    } catch (...) {
+        FRelogging = false;
+        FRawMode = Raw;
+        throw;
+    }
+    FRelogging = false;
+    FRawMode = Raw;
+    if (!LoggedIn)
+        throw ESessionLost(QStringLiteral("Not logged in: the server no longer knows this session"));
+    TServerReply Reply = CallOnce(Method, Params, Callbacks);
+    RememberSetup(Method, Params);
+    return Reply;
+}
+
+TServerReply TSQLConnection::CallOnce(const QString &Method, const QJsonArray &Params,
+                                      const QHash<int, TDBXCallback *> &Callbacks)
+{
     if (FBusy)
         throw EDBXError(QStringLiteral("A server call is already running; %1 was refused").arg(Method));
     FBusy = true;
@@ -237,6 +327,7 @@ TServerReply TSQLConnection::Call(const QString &Method, const QJsonArray &Param
     if (!FSession.isEmpty())
         Req.insert(QStringLiteral("session"), FSession);
     const QByteArray Line = QJsonDocument(Req).toJson(QJsonDocument::Compact) + '\n';
+    const bool WithSession = !FSession.isEmpty();
 
     QEventLoop Loop;
     FLoop = &Loop;
@@ -322,11 +413,22 @@ TServerReply TSQLConnection::Call(const QString &Method, const QJsonArray &Param
     // on its way finishes by itself and is ignored then.
     if (HttpReply && !HttpReply->isFinished() && FTransportError)
         HttpReply->abort();
-    if (FTransportError && !FHttp)
-        Close();
+    if (FTransportError && !FHttp && FSocket) {
+        // Lost, not closed: the next call connects again.
+        FConnected = false;
+        FSocket->disconnect(this);
+        FSocket->abort();
+        FSocket->deleteLater();
+        FSocket = nullptr;
+    }
     if (!FCallbackError.isEmpty())
         throw EDBXError(FCallbackError);
-    if (!FError.isEmpty())
+    if (FTransportError)
+        Unreachable(FError);
+    if (!FError.isEmpty()) {
+        if (WithSession && IsSessionRefusal(FError))
+            throw ESessionLost(FError);
         throw EDBXError(FError);
+    }
     return FReply;
 }

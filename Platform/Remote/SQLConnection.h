@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 
 class QTcpSocket;
 class QNetworkAccessManager;
@@ -25,6 +26,27 @@ class EDBXError : public Exception {
 public:
     using Exception::Exception;
     QString ClassName() const override { return QStringLiteral("TDBXError"); }
+};
+
+// The server cannot be reached at Host:Port (refused, lost, or silent).
+class EServerUnreachable : public EDBXError {
+public:
+    EServerUnreachable(const QString &Message, const QString &Host, int Port)
+        : EDBXError(Message), FHost(Host), FPort(Port) {}
+    QString ClassName() const override { return QStringLiteral("TDBXError"); }
+    const QString &Host() const { return FHost; }
+    int Port() const { return FPort; }
+
+private:
+    QString FHost;
+    int FPort;
+};
+
+// The server no longer knows the session (it was restarted, or the session
+// ended) and the session could not be taken up again.
+class ESessionLost : public EDBXError {
+public:
+    using EDBXError::EDBXError;
 };
 
 struct TServerReply {
@@ -46,6 +68,9 @@ public:
 
     // Opening when already open does nothing.
     void Open();
+    // Closing on purpose: later calls are refused until the next Open. A
+    // connection that was lost instead is opened again by the next call,
+    // with the same session.
     void Close();
     bool Connected() const { return FConnected; }
     void SetConnected(bool Value) { Value ? Open() : Close(); }
@@ -67,6 +92,12 @@ public:
     // The login session the server gave; sent with every later call.
     QString Session() const { return FSession; }
     void SetSession(const QString &Token) { FSession = Token; }
+    // Asked when the server no longer knows the session: logs in again
+    // (through calls on this connection) and answers whether it did. The
+    // call that found the session gone is then sent again, after the
+    // providers of the old session were set up again in the new one; it had
+    // not run, so nothing is done twice.
+    std::function<bool()> OnSessionLost;
     bool IsHttp() const { return FHttp; }
 
 signals:
@@ -74,12 +105,20 @@ signals:
     void AfterDisconnect();
 
 private:
+    void Connect();
+    TServerReply CallOnce(const QString &Method, const QJsonArray &Params, const QHash<int, TDBXCallback *> &Callbacks);
+    void RememberSetup(const QString &Method, const QJsonArray &Params);
+    [[noreturn]] void Unreachable(const QString &Why) const;
     void HandleLine(const QByteArray &Line);
     void Finish();
     QString Url() const;
 
     QStringList FParams;
     bool FConnected = false;
+    bool FReopen = false; // lost, not closed: the next call connects again
+    bool FRelogging = false;
+    // The calls that set up each provider of the session, in order.
+    QList<QPair<QString, QList<QPair<QString, QJsonArray>>>> FSetup;
     bool FHttp = false;
     QString FHost;
     int FPort = 0;

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 
 QString THalveroServerProcess::ServerPath()
 {
@@ -21,12 +22,29 @@ THalveroServerProcess::THalveroServerProcess(const QString &DataDir, const QStri
         FDataDir = DataDir;
     }
     FProcess.setProcessChannelMode(QProcess::SeparateChannels);
-    QStringList Args = ExtraArgs;
-    if (!Args.contains(QStringLiteral("--hash-iterations")))
-        Args << QStringLiteral("--hash-iterations") << QStringLiteral("1000");
-    FProcess.start(ServerPath(), QStringList{QStringLiteral("--data"), FDataDir, QStringLiteral("--tcp"), QStringLiteral("0"),
-                                  QStringLiteral("--http"), QStringLiteral("0"), QStringLiteral("--admin-password"),
-                                  AdminPassword()} + Args);
+    FArgs = ExtraArgs;
+    if (!FArgs.contains(QStringLiteral("--hash-iterations")))
+        FArgs << QStringLiteral("--hash-iterations") << QStringLiteral("1000");
+    Launch(0, 0);
+}
+
+bool THalveroServerProcess::Restart()
+{
+    Stop();
+    FError.clear();
+    // The port may linger a moment after the old process ended.
+    QDeadlineTimer Deadline(15000);
+    do {
+        Launch(FLastTcp, FLastHttp);
+    } while (!Started() && !Deadline.hasExpired() && (QThread::msleep(200), true));
+    return Started();
+}
+
+void THalveroServerProcess::Launch(quint16 Tcp, quint16 Http)
+{
+    FProcess.start(ServerPath(), QStringList{QStringLiteral("--data"), FDataDir, QStringLiteral("--tcp"), QString::number(Tcp),
+                                  QStringLiteral("--http"), QString::number(Http), QStringLiteral("--admin-password"),
+                                  AdminPassword()} + FArgs);
     if (!FProcess.waitForStarted(10000)) {
         FError = QStringLiteral("cannot start %1: %2").arg(ServerPath(), FProcess.errorString());
         return;
@@ -39,8 +57,8 @@ THalveroServerProcess::THalveroServerProcess(const QString &DataDir, const QStri
         Out += FProcess.readAllStandardOutput();
         const auto M = Ports.match(QString::fromUtf8(Out));
         if (M.hasMatch()) {
-            FTcpPort = quint16(M.captured(1).toUInt());
-            FHttpPort = quint16(M.captured(2).toUInt());
+            FLastTcp = FTcpPort = quint16(M.captured(1).toUInt());
+            FLastHttp = FHttpPort = quint16(M.captured(2).toUInt());
             return;
         }
     }

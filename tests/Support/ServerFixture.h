@@ -30,10 +30,20 @@ public:
     // Kills the process at once (no clean shutdown).
     void Kill();
     void Stop();
+    // Starts it again after Stop or Kill, on the same data folder and ports
+    // (a client finds it where it was). False, with Error, when it does not
+    // come up.
+    bool Restart();
+    // What the running server wrote to its standard error so far.
+    QString ErrorOutput() { return QString::fromUtf8(FProcess.readAllStandardError()); }
     static QString ServerPath();
 
 private:
+    void Launch(quint16 Tcp, quint16 Http);
     std::unique_ptr<QTemporaryDir> FTemp;
+    QStringList FArgs;
+    quint16 FLastTcp = 0;
+    quint16 FLastHttp = 0;
     QString FDataDir;
     QProcess FProcess;
     quint16 FTcpPort = 0;

@@ -2,6 +2,9 @@
 // Types Text into a widget key by key, as a keyboard would: characters a
 // US keyboard has go as their keys (QTest's own table), any other character
 // (Arabic letters, say) as a key press carrying that text.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
 #include <QtTest>
@@ -19,4 +22,33 @@ inline void TypeText(QWidget *Target, const QString &Text)
             I += N - 1;
         }
     }
+}
+
+// A left click in the middle of W, its window made active first.
+inline void ClickWidget(QWidget *W)
+{
+    W->window()->activateWindow();
+    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
+}
+
+// Clicks into an edit, selects what it holds and types Text over it.
+inline void TypeInto(QWidget *W, const QString &Text)
+{
+    ClickWidget(W);
+    W->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(W, Qt::Key_Delete);
+    TypeText(W, Text);
+}
+
+// The text an edit, memo or list box shows.
+inline QString ShownText(QWidget *W)
+{
+    if (auto *E = qobject_cast<QLineEdit *>(W))
+        return E->text();
+    if (auto *M = qobject_cast<QPlainTextEdit *>(W))
+        return M->toPlainText();
+    if (auto *C = qobject_cast<QComboBox *>(W))
+        return C->currentText();
+    return QString();
 }

@@ -576,7 +576,7 @@ void TClientMainForm::BuildSideMenu(QWidget *Host)
     EL->setSpacing(4);
     edtSearch = new QLineEdit(sSplitView2);
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
-    edtSearch->setPlaceholderText(QStringLiteral("Search component"));
+    edtSearch->setPlaceholderText(PickLangText(QStringLiteral("البحث عن عنصر"), QStringLiteral("Search component")));
     EL->addWidget(edtSearch);
     ScrollMenu = new QScrollArea(sSplitView2);
     ScrollMenu->setObjectName(QStringLiteral("ScrollMenu"));

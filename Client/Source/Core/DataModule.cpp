@@ -1,6 +1,7 @@
 #include "Client/Source/Core/DataModule.h"
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "Platform/Base/ExceptionTextHook.h"
 
 TDM *DM = nullptr;
 int TCPPort = 2010;
@@ -25,6 +26,7 @@ TDM::TDM(QObject *Owner) : QObject(Owner)
     TMethodAdmin->setObjectName(QStringLiteral("TMethodAdmin"));
     TMethodAdmin->ServerClassName = QStringLiteral("TMethodAdmin");
     TMethodAdmin->SetSQLConnection(Conn);
+    SetExceptionTextHook(&ConnectionErrorText);
 }
 
 TDM::~TDM()
@@ -104,6 +106,30 @@ bool TDM::ServerConnect()
     }
     LogLeave();
     return Result;
+}
+
+QString ConnectionErrorText(const std::exception &E)
+{
+    if (const auto *U = dynamic_cast<const EServerUnreachable *>(&E))
+        return PickLangText(QStringLiteral("لا يمكن الوصول إلى خادم Halvero على %1 المنفذ %2.\r\n"
+                                           "من فضلك تأكد بان الخادم يعمل ثم أعد المحاولة.")
+                                .arg(U->Host())
+                                .arg(U->Port()),
+                            QStringLiteral("Halvero Server cannot be reached at %1, port %2.\r\n"
+                                           "Please make sure that the server is running, then try again.")
+                                .arg(U->Host())
+                                .arg(U->Port()));
+    if (dynamic_cast<const ESessionLost *>(&E))
+        return PickLangText(QStringLiteral("انتهت جلسة الدخول على الخادم؛ من فضلك سجل الدخول مرة أخرى."),
+                            QStringLiteral("The server no longer knows this log-in session; please log in again."));
+    if (const auto *D = dynamic_cast<const EDBXError *>(&E)) {
+        if (D->Message() == QLatin1String("Not connected to the server"))
+            return PickLangText(QStringLiteral("لا يوجد اتصال بالخادم"), QStringLiteral("Not connected to the server"));
+        if (D->Message().startsWith(QLatin1String("A server call is already running")))
+            return PickLangText(QStringLiteral("طلب آخر من الخادم لم ينته بعد؛ من فضلك أعد المحاولة بعد انتهائه."),
+                                QStringLiteral("Another request to the server has not ended yet; please try again when it has."));
+    }
+    return QString();
 }
 
 void FreeServerProxies()

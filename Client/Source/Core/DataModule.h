@@ -35,5 +35,10 @@ extern TMethodAdminClient *MethodAdminClient;
 extern TUserSecurityClient *UserSecurityClient;
 extern TzSecUserInfo CurrentUserInfo;
 
+// The user's words for a failure of the connection (the server cannot be
+// reached, there is no connection, the log-in session is gone), in the
+// interface's language; empty for any other error.
+QString ConnectionErrorText(const std::exception &E);
+
 // Releases the proxies at program end.
 void FreeServerProxies();

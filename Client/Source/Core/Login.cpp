@@ -89,8 +89,8 @@ void TSecLogin::FxBeforeOpen()
     lblName->Set_Caption_e(QStringLiteral("Name"));
     lblPassword->Set_Caption_a(QStringLiteral("كلمة السر"));
     lblPassword->Set_Caption_e(QStringLiteral("Password"));
-    pnlHeading->Set_Caption_a(QStringLiteral("شاشة الدخول"));
-    pnlHeading->Set_Caption_e(QStringLiteral("Sec Login"));
+    pnlHeading->Set_Caption_a(Again ? QStringLiteral("إعادة الدخول") : QStringLiteral("شاشة الدخول"));
+    pnlHeading->Set_Caption_e(Again ? QStringLiteral("Log in again") : QStringLiteral("Sec Login"));
     // The buttons may have been replaced by skinned ones of the same name.
     for (auto *B : findChildren<TsBitBtnMod *>())
         SetButtonCaption(B);
@@ -113,6 +113,10 @@ void TSecLogin::OkClick()
     // A call that raises (connection lost) leaves the dialog open and does
     // not count as an attempt.
     if (UserSecurityClient->Login_User(UserName, Password)) {
+        if (Again) {
+            done(QDialog::Accepted);
+            return;
+        }
         const QString Account = UserSecurityClient->GetAccountInfo(edtUserName->text());
         CurrentUserInfo = ParseAccountInfo(Account);
         RememberIniValue(QStringLiteral("Login"), QStringLiteral("User name"), edtUserName->text());
@@ -135,6 +139,23 @@ void TSecLogin::CancelClick()
 bool ShowLogin()
 {
     QPointer<TSecLogin> F = new TSecLogin(QApplication::activeWindow());
+    const bool Result = F->exec() == QDialog::Accepted;
+    delete F.data();
+    if (Result && DM)
+        DM->Conn->OnSessionLost = &LogInAgain;
+    return Result;
+}
+
+bool LogInAgain()
+{
+    if (CurrentUserInfo.UserName.isEmpty())
+        return false;
+    QPointer<TSecLogin> F = new TSecLogin(QApplication::activeWindow());
+    F->Again = true;
+    F->edtUserName->setText(CurrentUserInfo.UserName);
+    F->edtUserName->setReadOnly(true);
+    F->Fx->Set_Caption_a(QStringLiteral("إعادة الدخول"));
+    F->Fx->Set_Caption_e(QStringLiteral("Log in again"));
     const bool Result = F->exec() == QDialog::Accepted;
     delete F.data();
     return Result;

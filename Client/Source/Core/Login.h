@@ -15,6 +15,9 @@ public:
     explicit TSecLogin(QWidget *Owner = nullptr);
 
     int AttemptsLeft = 3;
+    // Logging the same account in again (the server lost its session): the
+    // name is fixed and only the password is asked for.
+    bool Again = false;
     Tk11Form *Fx;
     Tk11Panel *pnlHeading;
     Tk11Label *lblName, *lblPassword;
@@ -28,5 +31,9 @@ private:
     void FxBeforeOpen();
 };
 
-// Shows the login dialog; true when a user logged in.
+// Shows the login dialog; true when a user logged in. From then on a server
+// that lost the session asks for the password again (LogInAgain).
 bool ShowLogin();
+// Asks the logged-in user's password again and opens a new session for the
+// same account; true when it did.
+bool LogInAgain();

@@ -26,18 +26,26 @@ void OpenProviderDataSet(TClientDataSet *DataSet, const QString &ProviderName, c
             DataSet->Open();
     } catch (const EAbort &) {
         throw;
-    } catch (const Exception &E) {
-        ShowError(QStringLiteral("Error: ") + E.Message());
     } catch (const std::exception &E) {
-        ShowError(QStringLiteral("Error: ") + QString::fromUtf8(E.what()));
+        ShowError(ErrorLine(ExceptionText(E)));
     }
 }
 
-bool ApplyProviderUpdates(TClientDataSet *DataSet, const QString &ProviderName, bool ShowErrors)
+QString ErrorLine(const QString &Text) { return PickLangText(QStringLiteral("خطأ: "), QStringLiteral("Error: ")) + Text; }
+
+bool ApplyProviderUpdates(TClientDataSet *DataSet, const QString &ProviderName, bool ShowErrors, QString *Error)
 {
     try {
         DataSet->ApplyUpdates(0);
-        Proxy()->RefreshProvider(ProviderName);
+        // The server has the changes now: a refresh that fails must not make
+        // them look refused, or the next save would send them again.
+        try {
+            Proxy()->RefreshProvider(ProviderName);
+        } catch (const EAbort &) {
+            throw;
+        } catch (const std::exception &E) {
+            AppendLogLine(QStringLiteral("RefreshProvider: ") + ExceptionText(E));
+        }
         if (auto *Form = qobject_cast<QWidget *>(DataSet->parent()); Form && Form->isWindow())
             Form->setVisible(true);
         return true;
@@ -47,18 +55,23 @@ bool ApplyProviderUpdates(TClientDataSet *DataSet, const QString &ProviderName, 
         // The server's own text tells what went wrong, not the local exception;
         // with the connection lost, asking it fails too and the local text is
         // all there is.
-        QString Text;
-        try {
-            Text = Proxy()->ErrorMessage();
-        } catch (const std::exception &) {
-        }
+        QString Text = ConnectionErrorText(E);
         if (Text.isEmpty()) {
-            const auto *Own = dynamic_cast<const Exception *>(&E);
-            Text = Own ? Own->Message() : QString::fromUtf8(E.what());
+            try {
+                Text = Proxy()->ErrorMessage();
+            } catch (const std::exception &) {
+            }
         }
-        AppendLogLine(QStringLiteral("Error: ") + Text);
+        if (Text.isEmpty())
+            Text = ExceptionText(E);
+        // The log keeps the transport's own words beside the user's.
+        const auto *Own = dynamic_cast<const Exception *>(&E);
+        AppendLogLine(QStringLiteral("Error: ") + Text +
+                      (Own && Own->Message() != Text ? QStringLiteral(" (") + Own->Message() + u')' : QString()));
         if (ShowErrors)
-            ShowError(QStringLiteral("Error: ") + Text);
+            ShowError(ErrorLine(Text));
+        if (Error)
+            *Error = Text;
         return false;
     }
 }

@@ -11,9 +11,13 @@ class TClientDataSet;
 void OpenProviderDataSet(TClientDataSet *DataSet, const QString &ProviderName, const QString &SQL,
                          const QString &Spare, bool DoOpen);
 // Applies the pending changes (no errors tolerated) and refreshes the
-// provider. On failure the server's message is logged (and shown when
-// ShowErrors) and the pending changes stay, so no edit is lost.
-bool ApplyProviderUpdates(TClientDataSet *DataSet, const QString &ProviderName, bool ShowErrors);
+// provider. On failure the server's message (or, with the server out of
+// reach, where it was looked for) is logged, shown when ShowErrors and put
+// in Error, and the pending changes stay, so no edit is lost.
+bool ApplyProviderUpdates(TClientDataSet *DataSet, const QString &ProviderName, bool ShowErrors,
+                          QString *Error = nullptr);
+// "Error: " and Text, in the interface's language.
+QString ErrorLine(const QString &Text);
 // Rows of TableName that satisfy WhereText (all rows when empty). Errors
 // reach the caller.
 int CountRecords(const QString &TableName, const QString &WhereText);

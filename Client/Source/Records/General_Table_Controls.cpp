@@ -253,8 +253,13 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             M->Bind(DataSource1, R.Name);
             Made = M;
         }
-        if (Made)
+        if (Made) {
             Made->setProperty("FieldName", R.Name);
+            // A screen reader names the box by its field, as its label does
+            // on screen (a check box says its own caption).
+            if (!qobject_cast<Tk11CheckBox *>(Made))
+                Made->setAccessibleName(R.Name);
+        }
         Bottom = std::max(Bottom, T + 30);
         RowOf[Column] += 1;
         Column = (Column + 1) % 3;

@@ -630,20 +630,10 @@ void TGeneralTableForm::dbTableBeforePost()
         FPostedValues.insert(dbTable->Field(I)->FieldName(), dbTable->Field(I)->Value());
 }
 
-QString TGeneralTableForm::ServerReason() const
-{
-    QString Reason;
-    try {
-        Reason = MethodAdminClient ? MethodAdminClient->ErrorMessage() : QString();
-    } catch (...) {
-    }
-    return Reason;
-}
-
 void TGeneralTableForm::dbTableAfterPost()
 {
     FApplyError.clear();
-    if (ApplyProviderUpdates(dbTable, FProvider, false)) {
+    if (ApplyProviderUpdates(dbTable, FProvider, false, &FApplyError)) {
         UpdateCount();
         if (!FBulk) {
             // The grid lays its columns out afresh after a change.
@@ -652,7 +642,6 @@ void TGeneralTableForm::dbTableAfterPost()
         }
         return;
     }
-    FApplyError = ServerReason();
     if (FBulk) {
         dbTable->CancelUpdates();
         return;
@@ -703,8 +692,7 @@ void TGeneralTableForm::dbTableBeforeDelete()
 void TGeneralTableForm::dbTableAfterDelete()
 {
     FApplyError.clear();
-    if (!ApplyProviderUpdates(dbTable, FProvider, false)) {
-        FApplyError = ServerReason();
+    if (!ApplyProviderUpdates(dbTable, FProvider, false, &FApplyError)) {
         dbTable->CancelUpdates();
         ShowError(objectName() + QStringLiteral(": ") + FApplyError);
         UpdateCount();
@@ -890,6 +878,12 @@ void TGeneralTableForm::btn3Click()
 {
     if (FSearch.IsEmpty() && !xSearchField->text().trimmed().isEmpty())
         btn1Click();
+    // The records shown go only once the server answers (this also brings a
+    // lost connection back), and typed work only when the user lets it go.
+    if (MethodAdminClient)
+        MethodAdminClient->GetVersion();
+    if (!DropTypedWork())
+        return;
     bool Failed = false;
     try {
         ScrollRefreshOn = false;
@@ -1037,15 +1031,22 @@ void TGeneralTableForm::DBGAfterScroll()
 
 // ---------------------------------------------------------------- closing
 
-void TGeneralTableForm::closeEvent(QCloseEvent *Event)
+bool TGeneralTableForm::DropTypedWork()
 {
     if (dbTable->Active() && (dbTable->State() == dsEdit || dbTable->State() == dsInsert) && dbTable->Modified()) {
-        // Leaving with unsaved typing asks first.
-        if (!Sure(PickLangText(QStringLiteral("لم يتم حفظ التعديلات"), QStringLiteral("Changes are not saved")), false)) {
-            Event->ignore();
-            return;
-        }
+        if (!Sure(PickLangText(QStringLiteral("لم يتم حفظ التعديلات"), QStringLiteral("Changes are not saved")), false))
+            return false;
         dbTable->Cancel();
+    }
+    return true;
+}
+
+void TGeneralTableForm::closeEvent(QCloseEvent *Event)
+{
+    // Leaving with unsaved typing asks first.
+    if (!DropTypedWork()) {
+        Event->ignore();
+        return;
     }
     TFormComponent_Fitting::closeEvent(Event);
     if (Event->isAccepted())

@@ -185,9 +185,11 @@ private:
     void dbTableBeforeDelete();
     void dbTableAfterDelete();
     void dbTableAfterScroll();
+    // Typed, unsaved work is dropped only when the user says so: false when
+    // it stays.
+    bool DropTypedWork();
     // Puts a refused change back as the user left it and says why, once.
     void RestoreRefusedPost();
-    QString ServerReason() const;
     QWidget *NewLabelPanel(const QString &Name, const QString &Caption, int X, int Y, int W1, int FontSize);
     void DateButtonClick(const QString &FieldName);
     void DateChanged(QLineEdit *Edit, const QString &FieldName);

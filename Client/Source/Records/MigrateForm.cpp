@@ -430,6 +430,9 @@ void TMigrateDb::RefreshGrid()
             }
         });
         Grid->setCellWidget(R, colType, Type);
+        // The cell holds the choice too: a screen reader reads cells, not
+        // the widgets drawn over them.
+        Text(colType, Type->currentText(), false);
         auto *List = new QComboBox(Grid);
         for (const auto &L : FValueLists)
             List->addItem(L.second, L.first);
@@ -438,8 +441,14 @@ void TMigrateDb::RefreshGrid()
         connect(List, &QComboBox::activated, this, [this, List, R] {
             if (R < Design.Fields.size())
                 Design.Fields[R].ListId = List->currentData().toInt();
+            if (QTableWidgetItem *I = Grid->item(R, colList)) {
+                FFilling = true;
+                I->setText(List->currentText());
+                FFilling = false;
+            }
         });
         Grid->setCellWidget(R, colList, List);
+        Text(colList, List->currentText(), false);
     }
     FFilling = false;
 }

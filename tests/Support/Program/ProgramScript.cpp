@@ -173,6 +173,21 @@ QString TProgramScript::BoxText(QDialog *Box)
     return {};
 }
 
+// A text of the Arabic interface: Latin words (a value, a file name) are
+// allowed beside Arabic, never alone.
+static bool ReadsInArabic(const QString &Text)
+{
+    bool Latin = false;
+    for (const QChar C : Text) {
+        if (!C.isLetter())
+            continue;
+        if (C.script() == QChar::Script_Arabic)
+            return true;
+        Latin = Latin || C.script() == QChar::Script_Latin;
+    }
+    return !Latin;
+}
+
 void TProgramScript::WatchBoxes()
 {
     QDialog *Box = VisibleBox();
@@ -205,6 +220,8 @@ void TProgramScript::WatchBoxes()
             Fail(QStringLiteral("box \"%1\": %2").arg(BoxText(Box).simplified(), F));
     }
     Report(QStringLiteral("BOX %1 -> %2").arg(BoxText(Box).simplified(), Said));
+    if (QApplication::layoutDirection() == Qt::RightToLeft && !ReadsInArabic(BoxText(Box)))
+        Fail(QStringLiteral("an English box in the Arabic interface: ") + BoxText(Box).simplified());
     if (!Press)
         Abort(QStringLiteral("a box without the expected buttons: ") + BoxText(Box));
     QTest::mouseClick(Press, Qt::LeftButton);

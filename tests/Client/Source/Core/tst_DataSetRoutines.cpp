@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <optional>
 
 class TstDataSetRoutines : public QObject {
     Q_OBJECT
@@ -29,6 +30,22 @@ class TstDataSetRoutines : public QObject {
         D->First();
         return D;
     }
+
+    // Puts the named variables back as they were, however the test ends: an
+    // unset XDG_CONFIG_HOME sends Qt's own settings to the user's ~/.config.
+    struct TEnvKeep {
+        QList<QPair<QByteArray, std::optional<QByteArray>>> Saved;
+        explicit TEnvKeep(std::initializer_list<const char *> Names)
+        {
+            for (const char *N : Names)
+                Saved.append({N, qEnvironmentVariableIsSet(N) ? std::optional(qgetenv(N)) : std::nullopt});
+        }
+        ~TEnvKeep()
+        {
+            for (const auto &[Name, Value] : Saved)
+                Value ? qputenv(Name.constData(), *Value) : qunsetenv(Name.constData());
+        }
+    };
 
     static QStringList Order(TDataSet *D)
     {
@@ -206,6 +223,7 @@ private slots:
     // layout counts as Arabic, which the table designer's name filter needs.
     void keyboardLayoutsRemembered()
     {
+        const TEnvKeep Keep{"XDG_CURRENT_DESKTOP"};
         qunsetenv("XDG_CURRENT_DESKTOP");
         QStringList Applied;
         SetKeyboardLayoutHook([&](const QString &L) { Applied << L; });
@@ -227,6 +245,7 @@ private slots:
     // every call; gsettings keeps it in a key file of the test's own.
     void keyboardLayoutsOfGnome()
     {
+        const TEnvKeep Keep{"XDG_CONFIG_HOME", "GSETTINGS_BACKEND", "XDG_CURRENT_DESKTOP"};
         QTemporaryDir Conf;
         qputenv("XDG_CONFIG_HOME", Conf.path().toLocal8Bit());
         qputenv("GSETTINGS_BACKEND", "keyfile");
@@ -247,9 +266,6 @@ private slots:
         QCOMPARE(ActiveKeyboardLayout(), QString("00000409"));
         QVERIFY(SetActiveKeyboardLayout("00000401"));
         QVERIFY(IsArabicKeyboard());
-        qunsetenv("XDG_CURRENT_DESKTOP");
-        qunsetenv("GSETTINGS_BACKEND");
-        qunsetenv("XDG_CONFIG_HOME");
     }
 
     void openFileDialog()

@@ -351,6 +351,7 @@ void tst_ServerConnection::applyAfterALostConnection()
     D.Edit();
     D.FieldByName(QStringLiteral("List_name"))->SetAsString(QStringLiteral("Lengths"));
     D.Post();
+    const QString Port = QString::number(FServer->TcpPort());
     FServer->Kill();
     const int LogLines = int(LogText().count(QStringLiteral("Error: ")));
     bool Saved = true;
@@ -361,7 +362,10 @@ void tst_ServerConnection::applyAfterALostConnection()
     }
     QVERIFY(!Saved);
     QCOMPARE(Rec.Count(), 1);
-    QVERIFY(Rec.LastText().startsWith(QLatin1String("Error: ")));
+    // Where the server was looked for.
+    QVERIFY2(Rec.LastText().startsWith(QLatin1String("Error: Halvero Server cannot be reached at")) &&
+                 Rec.LastText().contains(Port),
+             qPrintable(Rec.LastText()));
     QCOMPARE(int(LogText().count(QStringLiteral("Error: "))), LogLines + 1);
     QCOMPARE(D.ChangeCount(), 1);
 }

@@ -36,34 +36,6 @@ template <class T> T *Child(QWidget *Parent, const QString &Name)
     return W;
 }
 
-inline void Click(QWidget *W)
-{
-    W->window()->activateWindow();
-    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
-}
-
-// Clicks into an edit, selects what it holds and types Text over it.
-inline void TypeInto(QWidget *W, const QString &Text)
-{
-    Click(W);
-    W->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(W, Qt::Key_Delete);
-    TypeText(W, Text);
-}
-
-// The text a data-entry control shows.
-inline QString Shown(QWidget *W)
-{
-    if (auto *E = qobject_cast<QLineEdit *>(W))
-        return E->text();
-    if (auto *M = qobject_cast<QPlainTextEdit *>(W))
-        return M->toPlainText();
-    if (auto *C = qobject_cast<QComboBox *>(W))
-        return C->currentText();
-    return QString();
-}
-
 // The open data-entry window, when no modal window stands in front of it.
 inline TGeneralTableForm *EntryForm(TProgramScript &S)
 {
@@ -84,7 +56,7 @@ inline void PickTable(TProgramScript &S, const QString &Table)
             QWidget *D = Modal("TableSearch");
             TypeInto(Child<QLineEdit>(D, QStringLiteral("txttable")), Table);
             QTest::qWait(100);
-            Click(Child<QWidget>(D, QStringLiteral("btnOk")));
+            ClickWidget(Child<QWidget>(D, QStringLiteral("btnOk")));
         });
 }
 

@@ -147,11 +147,11 @@ void Journey(TProgramScript &S)
     for (const TPerson &P : People())
         S.ThenFinish(QStringLiteral("type and save ") + P.Name, [&S] { return EntryForm(S) != nullptr; }, [&S, P] {
             TGeneralTableForm *F = EntryForm(S);
-            Click(F->btnAdd);
+            ClickWidget(F->btnAdd);
             TypeInto(Child<QWidget>(F, QStringLiteral("FullName_Memo")), P.Name);
             TypeInto(Child<QWidget>(F, QStringLiteral("Born_Date")), P.Born);
             S.Answers = {};
-            Click(F->btnSave);
+            ClickWidget(F->btnSave);
             if (F->dbTable->State() != dsBrowse)
                 TProgramScript::Fail(QStringLiteral("not saved: ") + P.Name);
         });
@@ -169,13 +169,13 @@ void Journey(TProgramScript &S)
         // leave the columns as they were laid out.
         const QList<int> Before = Widths(F->dbgrd1);
         const bool Bar = F->dbgrd1->horizontalScrollBar()->isVisible();
-        Click(F->btnSearch);
+        ClickWidget(F->btnSearch);
         QListWidget *L = F->cbFieldName2;
         for (int I = 0; I < L->count(); ++I)
             QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(L->item(I)).center());
-        Click(Child<QWidget>(F, QStringLiteral("btn2")));  // the panel's Close
-        Click(Child<QWidget>(F, QStringLiteral("FullName_Memo")));
-        Click(Child<QWidget>(F, QStringLiteral("Born_Date")));
+        ClickWidget(Child<QWidget>(F, QStringLiteral("btn2")));  // the panel's Close
+        ClickWidget(Child<QWidget>(F, QStringLiteral("FullName_Memo")));
+        ClickWidget(Child<QWidget>(F, QStringLiteral("Born_Date")));
         S.Settle(100);
         if (Widths(F->dbgrd1) != Before)
             TProgramScript::Fail(QStringLiteral("column widths moved from %1 to %2")
@@ -201,12 +201,12 @@ void Journey(TProgramScript &S)
                 TProgramScript::Fail(QStringLiteral("after Ctrl+Del the grid has %1 rows").arg(G->model()->rowCount()));
         });
     S.ThenFinish(QStringLiteral("close the entry window"), [&S] { return EntryForm(S) != nullptr; },
-                 [&S] { Click(EntryForm(S)->btnClose); });
+                 [&S] { ClickWidget(EntryForm(S)->btnClose); });
     OpenEntry(S, TableName);
     S.ThenFinish(QStringLiteral("the grid opened again"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
         TGeneralTableForm *F = EntryForm(S);
         // Everybody, searched as a user does.
-        Click(F->btnSearch);
+        ClickWidget(F->btnSearch);
         QListWidgetItem *Name = F->cbFieldName2->findItems(QStringLiteral("FullName"), Qt::MatchExactly).value(0);
         if (!Name)
             TProgramScript::Abort(QStringLiteral("no search field FullName"));
@@ -221,7 +221,7 @@ void Journey(TProgramScript &S)
         CheckGrid(F, QStringLiteral("opened again"));
     });
     S.ThenFinish(QStringLiteral("close the entry window again"), [&S] { return EntryForm(S) != nullptr; },
-                 [&S] { Click(EntryForm(S)->btnClose); });
+                 [&S] { ClickWidget(EntryForm(S)->btnClose); });
 
     // ---- the migration window's and the attendance search's tables look
     // like the skinned grid
@@ -232,7 +232,7 @@ void Journey(TProgramScript &S)
             QWidget *D = Modal("MigrateDb");
             for (const QString &Name : {QStringLiteral("DBGrid1"), QStringLiteral("DBAuto"), QStringLiteral("Grid")})
                 CheckTable(Child<QTableWidget>(D, Name));
-            Click(Child<QWidget>(D, QStringLiteral("btnClose")));
+            ClickWidget(Child<QWidget>(D, QStringLiteral("btnClose")));
         });
     S.Do(QStringLiteral("choose Fingure Search"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mniFingureSearch1"))->trigger(); });
     S.Then(
@@ -244,7 +244,7 @@ void Journey(TProgramScript &S)
                 CheckTable(Child<QTableWidget>(W, Name));
             for (const QString &Fault : ClipFaults(W))
                 TProgramScript::Fail(QStringLiteral("attendance search: ") + Fault);
-            Click(Child<QWidget>(W, QStringLiteral("btn_Cancel")));
+            ClickWidget(Child<QWidget>(W, QStringLiteral("btn_Cancel")));
         });
     S.ThenFinish(QStringLiteral("exit"), [] { return !QApplication::activeModalWidget(); }, [&S] {
         S.Answers = {true};

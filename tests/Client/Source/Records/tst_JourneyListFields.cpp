@@ -68,7 +68,7 @@ void LogInAndSelectTable(TProgramScript &S, const QString &Table)
     S.Do(QStringLiteral("choose Tables"), [&S] { S.Main()->mNewTable->trigger(); });
     S.Then(
         QStringLiteral("Select Table"), [] { return Modal("MigrateDb") != nullptr; },
-        [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnSelectTable); });
+        [] { ClickWidget(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnSelectTable); });
     PickTable(S, Table);
 }
 
@@ -100,22 +100,22 @@ void Journey(TProgramScript &S)
                 TProgramScript::Abort(QStringLiteral("the list is not offered: ") + Items(List).join(u'|'));
             List->setCurrentIndex(At);
             emit List->activated(At);
-            Click(D->btnAddField);
+            ClickWidget(D->btnAddField);
             QLineEdit *Editor = GridEditor(D->Grid);
             TypeText(Editor, QStringLiteral("Note"));
             QTest::keyClick(Editor, Qt::Key_Return);
             QTest::qWait(50);
-            Click(D->btnUpdate);
+            ClickWidget(D->btnUpdate);
         });
     S.Then(
         QStringLiteral("close the designer"), [] { return Modal("MigrateDb") != nullptr; },
-        [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
+        [] { ClickWidget(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
 
     // ---- a record typed with the lists' values
     OpenEntry(S, TableName);
     S.ThenFinish(QStringLiteral("type a record"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
         TGeneralTableForm *F = EntryForm(S);
-        Click(F->btnAdd);
+        ClickWidget(F->btnAdd);
         auto *Grade = Child<QComboBox>(F, QStringLiteral("Grade_FixedList"));
         auto *City = Child<QComboBox>(F, QStringLiteral("City_FixedList"));
         TProgramScript::Report(QStringLiteral("ITEMS Grade ") + Items(Grade).join(u'|'));
@@ -126,18 +126,18 @@ void Journey(TProgramScript &S)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         S.Answers = {};
-        Click(F->btnSave);
+        ClickWidget(F->btnSave);
         if (F->dbTable->State() != dsBrowse)
             TProgramScript::Fail(QStringLiteral("the record is not saved"));
     });
     S.ThenFinish(QStringLiteral("close the entry window"), [&S] { return EntryForm(S) != nullptr; },
-                 [&S] { Click(EntryForm(S)->btnClose); });
+                 [&S] { ClickWidget(EntryForm(S)->btnClose); });
     OpenEntry(S, TableName);
     // Opened again, the window holds no records until a search finds them:
     // here by the city, typed as the list offers it.
     S.ThenFinish(QStringLiteral("found again"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
         TGeneralTableForm *F = EntryForm(S);
-        Click(F->btnSearch);
+        ClickWidget(F->btnSearch);
         ChooseField(F->cbFieldName2, QStringLiteral("City"));
         TProgramScript::Report(QStringLiteral("SEARCH OFFERS ") + Offered(F->xSearchField).join(u'|'));
         F->cmbOperator->setCurrentIndex(TRecordSearch::Operators().indexOf(QStringLiteral("=")));
@@ -152,19 +152,19 @@ void Journey(TProgramScript &S)
     // ---- bulk update: a value off the list is refused, one of it taken
     S.ThenFinish(QStringLiteral("bulk update"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
         TGeneralTableForm *F = EntryForm(S);
-        Click(F->btnEdit);
-        Click(F->cbCheckAll);
+        ClickWidget(F->btnEdit);
+        ClickWidget(F->cbCheckAll);
         ChooseField(F->cbFieldName3, QStringLiteral("Grade"));
         TProgramScript::Report(QStringLiteral("UPDATE OFFERS ") + Offered(F->xEdit).join(u'|'));
         TypeInto(F->xEdit, QStringLiteral("ضعيف"));
         S.Answers = {};
-        Click(F->btnUpdate);
+        ClickWidget(F->btnUpdate);
         TypeInto(F->xEdit, Grades[2]);
-        Click(F->btnUpdate);
-        Click(F->btn7);
+        ClickWidget(F->btnUpdate);
+        ClickWidget(F->btn7);
     });
     S.ThenFinish(QStringLiteral("exit"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
-        Click(EntryForm(S)->btnClose);
+        ClickWidget(EntryForm(S)->btnClose);
         S.Answers = {true};
         S.Main()->mEndProgram->trigger();
     });
@@ -214,25 +214,25 @@ void ChangeTypes(TProgramScript &S)
             // Letters cannot become numbers: refused, whatever is answered.
             ChooseType(D, QStringLiteral("Code"), 1);
             S.Answers = {true};
-            Click(D->btnUpdate);
+            ClickWidget(D->btnUpdate);
             ChooseType(D, QStringLiteral("Code"), 0);
             TypeSize(D, QStringLiteral("Code"), QStringLiteral("20"));
             // Fractions and a long name: kept when the user says No ...
             ChooseType(D, QStringLiteral("Salary"), 1);
             TypeSize(D, QStringLiteral("Name"), QStringLiteral("10"));
             S.Answers = {false};
-            Click(D->btnUpdate);
+            ClickWidget(D->btnUpdate);
             // ... converted when the user says Yes.
             S.Answers = {true};
-            Click(D->btnUpdate);
+            ClickWidget(D->btnUpdate);
         });
     S.Then(
         QStringLiteral("close the designer"), [] { return Modal("MigrateDb") != nullptr; },
-        [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
+        [] { ClickWidget(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
     OpenEntry(S, QStringLiteral("Payroll"));
     S.ThenFinish(QStringLiteral("change a record"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
         TGeneralTableForm *F = EntryForm(S);
-        Click(F->btnSearch);
+        ClickWidget(F->btnSearch);
         ChooseField(F->cbFieldName2, QStringLiteral("Code"));
         TypeInto(F->xSearchField, QStringLiteral("A1"));
         S.Answers = {};
@@ -240,13 +240,13 @@ void ChangeTypes(TProgramScript &S)
         S.Settle(100);
         TProgramScript::Report(QStringLiteral("SHOWN ") + Child<QLineEdit>(F, QStringLiteral("Salary_text"))->text() + u'|' +
                                Child<QWidget>(F, QStringLiteral("Name_Memo"))->property("plainText").toString());
-        Click(F->btnEdit);
+        ClickWidget(F->btnEdit);
         TypeInto(Child<QWidget>(F, QStringLiteral("Code_Memo")), QStringLiteral("B2"));
-        Click(F->btnSave);
+        ClickWidget(F->btnSave);
         TProgramScript::Report(QStringLiteral("STATE %1").arg(F->dbTable->State()));
     });
     S.ThenFinish(QStringLiteral("exit"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
-        Click(EntryForm(S)->btnClose);
+        ClickWidget(EntryForm(S)->btnClose);
         S.Answers = {true};
         S.Main()->mEndProgram->trigger();
     });

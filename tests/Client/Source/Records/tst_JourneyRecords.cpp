@@ -82,7 +82,7 @@ const QList<TNewField> NewFields = {
 // The width the text of an edit needs against the room it has.
 bool Fits(QWidget *W)
 {
-    const QString T = Shown(W);
+    const QString T = ShownText(W);
     if (T.isEmpty())
         return true;
     const int Need = W->fontMetrics().horizontalAdvance(T);
@@ -144,13 +144,13 @@ void CheckShown(TGeneralTableForm *F, const TPerson &P, const QString &When, boo
     };
     for (const auto &E : Expect) {
         QWidget *W = Child<QWidget>(F, E.first);
-        if (Shown(W) != E.second)
-            TProgramScript::Fail(QStringLiteral("%1: %2 shows \"%3\", not \"%4\"").arg(When, E.first, Shown(W), E.second));
+        if (ShownText(W) != E.second)
+            TProgramScript::Fail(QStringLiteral("%1: %2 shows \"%3\", not \"%4\"").arg(When, E.first, ShownText(W), E.second));
         else if (!Fits(W))
-            TProgramScript::Fail(QStringLiteral("%1: %2 cuts \"%3\"").arg(When, E.first, Shown(W)));
+            TProgramScript::Fail(QStringLiteral("%1: %2 cuts \"%3\"").arg(When, E.first, ShownText(W)));
     }
-    if (!Shown(Child<QWidget>(F, QStringLiteral("Shift_Time"))).startsWith(P.Shift))
-        TProgramScript::Fail(QStringLiteral("%1: Shift shows \"%2\"").arg(When, Shown(Child<QWidget>(F, QStringLiteral("Shift_Time")))));
+    if (!ShownText(Child<QWidget>(F, QStringLiteral("Shift_Time"))).startsWith(P.Shift))
+        TProgramScript::Fail(QStringLiteral("%1: Shift shows \"%2\"").arg(When, ShownText(Child<QWidget>(F, QStringLiteral("Shift_Time")))));
     if (Child<Tk11dbCheckBox>(F, QStringLiteral("Active_check"))->Checked() != P.Active)
         TProgramScript::Fail(When + QStringLiteral(": Active check box"));
     if (Photo && Child<QLabel>(F, QStringLiteral("Photo_pnl"))->pixmap().isNull())
@@ -168,7 +168,7 @@ void Search(TProgramScript &S, const QString &Field, const QString &Op, const QS
     const QString What = QStringLiteral("search %1 %2 %3").arg(Field, Op, Value);
     S.ThenFinish(What, [&S] { return EntryForm(S) != nullptr; }, [&S, Field, Op, Value, Expect, What] {
         TGeneralTableForm *F = EntryForm(S);
-        Click(F->btnSearch);
+        ClickWidget(F->btnSearch);
         QListWidget *L = F->cbFieldName2;
         const QList<QListWidgetItem *> Items = L->findItems(Field, Qt::MatchExactly);
         if (Items.isEmpty())
@@ -209,10 +209,10 @@ void Journey(TProgramScript &S)
         QStringLiteral("design the table"), [] { return Modal("MigrateDb") != nullptr; },
         [] {
             auto *D = qobject_cast<TMigrateDb *>(Modal("MigrateDb"));
-            Click(D->rbNewTable);
+            ClickWidget(D->rbNewTable);
             TypeInto(D->xTableName, TableName);
             for (const TNewField &N : NewFields) {
-                Click(D->btnAddField);
+                ClickWidget(D->btnAddField);
                 const int Row = D->Grid->rowCount() - 1;
                 // The name cell is open for typing.
                 QLineEdit *Editor = GridEditor(D->Grid);
@@ -236,11 +236,11 @@ void Journey(TProgramScript &S)
             for (const TDesignField &F : D->Design.Fields)
                 Rows << QStringLiteral("%1:%2:%3:%4").arg(F.Name).arg(F.DataType).arg(F.FieldId).arg(F.DesignOrder);
             TProgramScript::Report(QStringLiteral("DESIGN ") + Rows.join(u' '));
-            Click(D->btnNewTable);
+            ClickWidget(D->btnNewTable);
         });
     S.Then(
         QStringLiteral("close the designer"), [] { return Modal("MigrateDb") != nullptr; },
-        [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
+        [] { ClickWidget(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
 
     // ---- three people typed in, each with a photo
     OpenEntry(S, TableName);
@@ -250,7 +250,7 @@ void Journey(TProgramScript &S)
             TGeneralTableForm *F = EntryForm(S);
             if (F->dbTable->State() != dsBrowse)
                 TProgramScript::Fail(QStringLiteral("a record is being typed before Add"));
-            Click(F->btnAdd);
+            ClickWidget(F->btnAdd);
             TypeInto(Child<QWidget>(F, QStringLiteral("FullName_Memo")), P.Name);
             TypeInto(Child<QWidget>(F, QStringLiteral("Salary_text")), P.Salary);
             TypeInto(Child<QWidget>(F, QStringLiteral("Total_text")), P.Total);
@@ -258,7 +258,7 @@ void Journey(TProgramScript &S)
             TypeInto(Child<QWidget>(F, QStringLiteral("Shift_Time")), P.Shift);
             auto *Active = Child<Tk11dbCheckBox>(F, QStringLiteral("Active_check"));
             if (Active->Checked() != P.Active)
-                Click(Active);
+                ClickWidget(Active);
             auto *Dept = Child<QComboBox>(F, QStringLiteral("Dept_FixedList"));
             // The list's item is typed, as a user picks it by its text.
             TypeInto(Dept->isEditable() ? static_cast<QWidget *>(Dept->lineEdit()) : Dept, P.Dept);
@@ -269,7 +269,7 @@ void Journey(TProgramScript &S)
         auto Stored = std::make_shared<bool>(false);
         S.Then(QStringLiteral("browse photo %1").arg(I + 1), [&S] { return EntryForm(S) != nullptr; }, [&S, Stored] {
             *Stored = false;
-            Click(Child<QWidget>(EntryForm(S), QStringLiteral("Photo_btn2")));
+            ClickWidget(Child<QWidget>(EntryForm(S), QStringLiteral("Photo_btn2")));
             *Stored = true;
         });
         S.Then(
@@ -300,12 +300,12 @@ void Journey(TProgramScript &S)
     Search(S, QStringLiteral("FullName"), QStringLiteral("Like"), QStringLiteral("Ali"), {People()[0].Name});
     S.ThenFinish(QStringLiteral("Reset"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
         TGeneralTableForm *F = EntryForm(S);
-        Click(F->btn5);
+        ClickWidget(F->btn5);
         if (F->dbTable->RecordCount() != 1 || F->lblRecordCount->text() != QLatin1String("#(1)"))
             TProgramScript::Fail(QStringLiteral("Reset shows ") + F->lblRecordCount->text());
     });
     S.ThenFinish(QStringLiteral("close the entry window"), [&S] { return EntryForm(S) != nullptr; },
-                 [&S] { Click(EntryForm(S)->btnClose); });
+                 [&S] { ClickWidget(EntryForm(S)->btnClose); });
 
     // ---- opened again: what the server holds, found by text, number and date
     OpenEntry(S, TableName);
@@ -322,48 +322,48 @@ void Journey(TProgramScript &S)
     // ---- Salary 3000 for everybody, then the third person deleted
     S.ThenFinish(QStringLiteral("bulk update"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
         TGeneralTableForm *F = EntryForm(S);
-        Click(F->btnEdit);
-        Click(F->cbCheckAll);
+        ClickWidget(F->btnEdit);
+        ClickWidget(F->cbCheckAll);
         QListWidget *L = F->cbFieldName3;
         QListWidgetItem *Item = L->findItems(QStringLiteral("Salary"), Qt::MatchExactly).value(0);
         L->scrollToItem(Item);
         QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(Item).center());
         TypeInto(F->xEdit, QStringLiteral("3000"));
         S.Answers = {};
-        Click(F->btnUpdate);
-        Click(F->btn7);
+        ClickWidget(F->btnUpdate);
+        ClickWidget(F->btn7);
     });
     S.ThenFinish(QStringLiteral("delete the third"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
         TGeneralTableForm *F = EntryForm(S);
         F->dbTable->Locate(QStringLiteral("FullName"), People()[2].Name);
         S.Answers = {true};
-        Click(F->btnDelete);
+        ClickWidget(F->btnDelete);
     });
     // ---- what a user gets wrong: each is refused visibly, the rest stays
     S.ThenFinish(QStringLiteral("bad input"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
         TGeneralTableForm *F = EntryForm(S);
-        Click(F->btnAdd);
+        ClickWidget(F->btnAdd);
         QWidget *Salary = Child<QWidget>(F, QStringLiteral("Salary_text"));
         TypeInto(Salary, QStringLiteral("12ab3"));
-        if (Shown(Salary) != QLatin1String("123"))
-            TProgramScript::Fail(QStringLiteral("letters in a number box: ") + Shown(Salary));
+        if (ShownText(Salary) != QLatin1String("123"))
+            TProgramScript::Fail(QStringLiteral("letters in a number box: ") + ShownText(Salary));
         // Saved with the required name empty: refused, the number stays.
         S.Answers = {};
-        Click(F->btnSave);
-        if (F->dbTable->State() != dsInsert || Shown(Salary) != QLatin1String("123"))
+        ClickWidget(F->btnSave);
+        if (F->dbTable->State() != dsInsert || ShownText(Salary) != QLatin1String("123"))
             TProgramScript::Fail(QStringLiteral("an empty required field lost the typing"));
         QWidget *Name = Child<QWidget>(F, QStringLiteral("FullName_Memo"));
         TypeInto(Name, QString(300, u'x'));
-        if (Shown(Name).size() != 250)
-            TProgramScript::Fail(QStringLiteral("300 characters in a 250-character field: %1 kept").arg(Shown(Name).size()));
+        if (ShownText(Name).size() != 250)
+            TProgramScript::Fail(QStringLiteral("300 characters in a 250-character field: %1 kept").arg(ShownText(Name).size()));
         QWidget *Born = Child<QWidget>(F, QStringLiteral("Born_Date"));
         TypeInto(Born, QStringLiteral("31/02/2026"));
-        Click(F->btnSave);
-        if (F->dbTable->State() != dsInsert || Shown(Born) != QLatin1String("31/02/2026") || Shown(Name).size() != 250)
-            TProgramScript::Fail(QStringLiteral("an impossible date: \"%1\" state %2").arg(Shown(Born)).arg(F->dbTable->State()));
+        ClickWidget(F->btnSave);
+        if (F->dbTable->State() != dsInsert || ShownText(Born) != QLatin1String("31/02/2026") || ShownText(Name).size() != 250)
+            TProgramScript::Fail(QStringLiteral("an impossible date: \"%1\" state %2").arg(ShownText(Born)).arg(F->dbTable->State()));
         TypeInto(Born, QStringLiteral("28/02/2026"));
         TypeInto(Name, QStringLiteral("Zoë 😀 Emoji"));
-        Click(F->btnSave);
+        ClickWidget(F->btnSave);
         if (F->dbTable->State() != dsBrowse)
             TProgramScript::Fail(QStringLiteral("the mended record is not saved"));
         else
@@ -371,7 +371,7 @@ void Journey(TProgramScript &S)
                        QStringLiteral("emoji"), false);
     });
     S.ThenFinish(QStringLiteral("exit"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
-        Click(EntryForm(S)->btnClose);
+        ClickWidget(EntryForm(S)->btnClose);
         S.Answers = {true};
         S.Main()->mEndProgram->trigger();
     });
@@ -448,11 +448,11 @@ void tst_JourneyRecords::journey()
     const auto Shown = [&Boxes](const QString &Part) {
         return std::any_of(Boxes.begin(), Boxes.end(), [&](const QString &B) { return B.contains(Part); });
     };
-    QVERIFY2(Shown(QStringLiteral(":FullName")), qPrintable(Boxes.join(u'\n')));
-    QVERIFY2(Shown(QStringLiteral("31/02/2026")), qPrintable(Boxes.join(u'\n')));
+    QVERIFY2(ShownText(QStringLiteral(":FullName")), qPrintable(Boxes.join(u'\n')));
+    QVERIFY2(ShownText(QStringLiteral("31/02/2026")), qPrintable(Boxes.join(u'\n')));
     // In Arabic the impossible date is told in Arabic.
     if (Language == QLatin1String("ar"))
-        QVERIFY2(Shown(QStringLiteral("ليس تاريخا صحيحا")), qPrintable(Boxes.join(u'\n')));
+        QVERIFY2(ShownText(QStringLiteral("ليس تاريخا صحيحا")), qPrintable(Boxes.join(u'\n')));
     // What the server holds: the two people left after the delete, Salary
     // 3000 each with their photos, and the one typed with an emoji.
     QCOMPARE(Rows.size(), 3);

@@ -123,12 +123,12 @@ void CheckShown(TGeneralTableForm *F, int I, const QString &When)
     };
     for (const auto &X : Expect) {
         QWidget *W = Child<QWidget>(F, X.first);
-        if (Shown(W) != X.second)
-            TProgramScript::Fail(QStringLiteral("%1: %2 shows \"%3\", not \"%4\"").arg(When, X.first, Shown(W), X.second));
+        if (ShownText(W) != X.second)
+            TProgramScript::Fail(QStringLiteral("%1: %2 shows \"%3\", not \"%4\"").arg(When, X.first, ShownText(W), X.second));
         CheckBox(W, When);
     }
-    if (!Shown(Child<QWidget>(F, QStringLiteral("Shift_Time"))).startsWith(E.ShiftShown))
-        TProgramScript::Fail(QStringLiteral("%1: Shift shows \"%2\"").arg(When, Shown(Child<QWidget>(F, QStringLiteral("Shift_Time")))));
+    if (!ShownText(Child<QWidget>(F, QStringLiteral("Shift_Time"))).startsWith(E.ShiftShown))
+        TProgramScript::Fail(QStringLiteral("%1: Shift shows \"%2\"").arg(When, ShownText(Child<QWidget>(F, QStringLiteral("Shift_Time")))));
     const QString Other = Child<QLabel>(F, QStringLiteral("Born_lbl2"))->text();
     if (!QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d{4}$")).match(Other).hasMatch())
         TProgramScript::Fail(QStringLiteral("%1: other calendar shows \"%2\"").arg(When, Other));
@@ -151,7 +151,7 @@ void Search(TProgramScript &S, const QString &Field, const QString &Op, const QS
     const QString What = QStringLiteral("search %1 %2 %3").arg(Field, Op, Value);
     S.ThenFinish(What, [&S] { return EntryForm(S) != nullptr; }, [&S, Field, Op, Value, Expect, What] {
         TGeneralTableForm *F = EntryForm(S);
-        Click(F->btnSearch);
+        ClickWidget(F->btnSearch);
         QListWidget *L = F->cbFieldName2;
         const QList<QListWidgetItem *> Items = L->findItems(Field, Qt::MatchExactly);
         if (Items.isEmpty())
@@ -177,7 +177,7 @@ void Journey(TProgramScript &S)
         QStringLiteral("design the table"), [] { return Modal("MigrateDb") != nullptr; },
         [] {
             auto *D = qobject_cast<TMigrateDb *>(Modal("MigrateDb"));
-            Click(D->rbNewTable);
+            ClickWidget(D->rbNewTable);
             TypeInto(D->xTableName, TableName);
             // The date in the middle column, its other-calendar date before
             // the third column's title.
@@ -185,7 +185,7 @@ void Journey(TProgramScript &S)
                                                        {QStringLiteral("Total"), 11},   {QStringLiteral("Count"), 1},
                                                        {QStringLiteral("Shift"), 3}};
             for (const auto &N : Fields) {
-                Click(D->btnAddField);
+                ClickWidget(D->btnAddField);
                 const int Row = D->Grid->rowCount() - 1;
                 QLineEdit *Editor = nullptr;
                 for (QLineEdit *E : D->Grid->viewport()->findChildren<QLineEdit *>())
@@ -201,27 +201,27 @@ void Journey(TProgramScript &S)
                 Type->setCurrentIndex(I);
                 emit Type->activated(I);
             }
-            Click(D->btnNewTable);
+            ClickWidget(D->btnNewTable);
         });
     S.Then(
         QStringLiteral("close the designer"), [] { return Modal("MigrateDb") != nullptr; },
-        [] { Click(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
+        [] { ClickWidget(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
 
     OpenEntry(S, TableName);
     for (int I = 0; I < Entries().size(); ++I) {
         const TEntry E = Entries()[I];
         S.ThenFinish(QStringLiteral("type record %1").arg(I + 1), [&S] { return EntryForm(S) != nullptr; }, [&S, E, I] {
             TGeneralTableForm *F = EntryForm(S);
-            Click(F->btnAdd);
+            ClickWidget(F->btnAdd);
             QWidget *Name = Child<QWidget>(F, QStringLiteral("FullName_Memo"));
             if (I == 3) {
                 // Pasted: the box shows at once what the field keeps.
-                Click(Name);
+                ClickWidget(Name);
                 QApplication::clipboard()->setText(PastedName());
                 QTest::keyClick(Name, Qt::Key_V, Qt::ControlModifier);
-                if (Shown(Name) != KeptName())
+                if (ShownText(Name) != KeptName())
                     TProgramScript::Fail(QStringLiteral("the pasted name shows %1 characters: \"%2\"")
-                                             .arg(Shown(Name).size()).arg(Shown(Name).right(8)));
+                                             .arg(ShownText(Name).size()).arg(ShownText(Name).right(8)));
             } else {
                 TypeInto(Name, E.Name);
             }
@@ -230,18 +230,18 @@ void Journey(TProgramScript &S)
                 // A fraction in a whole-number box: refused, and told why.
                 S.Answers = {};
                 TypeInto(Count, QStringLiteral("12.5"));
-                if (Shown(Count) != QLatin1String("125"))
-                    TProgramScript::Fail(QStringLiteral("a whole-number box took \"%1\"").arg(Shown(Count)));
+                if (ShownText(Count) != QLatin1String("125"))
+                    TProgramScript::Fail(QStringLiteral("a whole-number box took \"%1\"").arg(ShownText(Count)));
             }
             TypeInto(Count, E.Count);
             TypeInto(Child<QWidget>(F, QStringLiteral("Total_text")), E.Total);
             TypeInto(Child<QWidget>(F, QStringLiteral("Born_Date")), E.Born);
             TypeInto(Child<QWidget>(F, QStringLiteral("Shift_Time")), E.Shift);
-            if (Shown(Child<QWidget>(F, QStringLiteral("Total_text"))) != E.Total &&
-                Shown(Child<QWidget>(F, QStringLiteral("Total_text"))) != E.TotalShown)
-                TProgramScript::Fail(QStringLiteral("Total took \"%1\" of \"%2\"").arg(Shown(Child<QWidget>(F, QStringLiteral("Total_text"))), E.Total));
+            if (ShownText(Child<QWidget>(F, QStringLiteral("Total_text"))) != E.Total &&
+                ShownText(Child<QWidget>(F, QStringLiteral("Total_text"))) != E.TotalShown)
+                TProgramScript::Fail(QStringLiteral("Total took \"%1\" of \"%2\"").arg(ShownText(Child<QWidget>(F, QStringLiteral("Total_text"))), E.Total));
             S.Answers = {};
-            Click(F->btnSave);
+            ClickWidget(F->btnSave);
             if (F->dbTable->State() != dsBrowse)
                 TProgramScript::Fail(QStringLiteral("record %1 is not saved").arg(I + 1));
             S.Settle(100);
@@ -254,15 +254,15 @@ void Journey(TProgramScript &S)
         F->dbTable->Locate(QStringLiteral("FullName"), NameOf(3));
         S.Settle(50);
         QWidget *Total = Child<QWidget>(F, QStringLiteral("Total_text"));
-        Click(Total);
+        ClickWidget(Total);
         QTest::keyClick(Total, Qt::Key_End);
         QTest::keyClick(Total, Qt::Key_Backspace);
         QTest::keyClick(Total, Qt::Key_6);
-        Click(F->btnSave);
+        ClickWidget(F->btnSave);
         CheckShown(F, 3, QStringLiteral("a digit retyped"));
     });
     S.ThenFinish(QStringLiteral("close the entry window"), [&S] { return EntryForm(S) != nullptr; },
-                 [&S] { Click(EntryForm(S)->btnClose); });
+                 [&S] { ClickWidget(EntryForm(S)->btnClose); });
 
     OpenEntry(S, TableName);
     Search(S, QStringLiteral("FullName"), QStringLiteral("Like"), QStringLiteral("*"), {NameOf(0), NameOf(1), NameOf(2), NameOf(3)});
@@ -285,21 +285,21 @@ void Journey(TProgramScript &S)
     Search(S, QStringLiteral("FullName"), QStringLiteral("Like"), QStringLiteral("Bulk"), {NameOf(3)});
     S.ThenFinish(QStringLiteral("bulk update"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
         TGeneralTableForm *F = EntryForm(S);
-        Click(F->btnEdit);
-        Click(F->cbCheckAll);
+        ClickWidget(F->btnEdit);
+        ClickWidget(F->cbCheckAll);
         QListWidget *L = F->cbFieldName3;
         QListWidgetItem *Item = L->findItems(QStringLiteral("Total"), Qt::MatchExactly).value(0);
         L->scrollToItem(Item);
         QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(Item).center());
         TypeInto(F->xEdit, QStringLiteral("123456789012345678"));
         S.Answers = {};
-        Click(F->btnUpdate);
-        Click(F->btn7);
-        if (Shown(Child<QWidget>(F, QStringLiteral("Total_text"))) != QLatin1String("123456789012345678"))
-            TProgramScript::Fail(QStringLiteral("after the bulk update Total shows ") + Shown(Child<QWidget>(F, QStringLiteral("Total_text"))));
+        ClickWidget(F->btnUpdate);
+        ClickWidget(F->btn7);
+        if (ShownText(Child<QWidget>(F, QStringLiteral("Total_text"))) != QLatin1String("123456789012345678"))
+            TProgramScript::Fail(QStringLiteral("after the bulk update Total shows ") + ShownText(Child<QWidget>(F, QStringLiteral("Total_text"))));
     });
     S.ThenFinish(QStringLiteral("exit"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
-        Click(EntryForm(S)->btnClose);
+        ClickWidget(EntryForm(S)->btnClose);
         S.Answers = {true};
         S.Main()->mEndProgram->trigger();
     });
