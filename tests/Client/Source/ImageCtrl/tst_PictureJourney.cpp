@@ -129,21 +129,6 @@ void OpenAndSearch(TProgramScript &S, bool WaitForPicture = true)
         S.Then(QStringLiteral("the picture shows"), [] { return PictureShown(); }, [] {});
 }
 
-void Click(QWidget *W)
-{
-    W->window()->activateWindow();
-    QTest::mouseClick(W, Qt::LeftButton, {}, W->rect().center());
-}
-
-void TypeInto(QWidget *W, const QString &Text)
-{
-    Click(W);
-    W->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(W, Qt::Key_Delete);
-    TypeText(W, Text);
-}
-
 void ChooseIn(QListWidget *L, const QString &Text)
 {
     QListWidgetItem *Item = L->findItems(Text, Qt::MatchExactly).value(0);
@@ -182,7 +167,7 @@ void BrowsePicture(TProgramScript &S, const QString &File)
 {
     S.Do(QStringLiteral("press Browse for ") + File, [] {
         QWidget *F = DataEntryForm();
-        Click(F->findChild<QAbstractButton *>(QStringLiteral("Photo_btn2")));
+        ClickWidget(F->findChild<QAbstractButton *>(QStringLiteral("Photo_btn2")));
     });
     S.Then(
         QStringLiteral("the file dialog shows for ") + File,
@@ -234,13 +219,13 @@ const QHash<QString, TScenario> Scenarios = {
          LogIn(S);
          S.Do(QStringLiteral("a user table with a picture"), [] { EnsureUserTable(); });
          OpenAndSearch(S);
-         S.Do(QStringLiteral("press Design"), [] { Click(DataEntryForm()->findChild<QAbstractButton *>(QStringLiteral("btnDesign"))); });
+         S.Do(QStringLiteral("press Design"), [] { ClickWidget(DataEntryForm()->findChild<QAbstractButton *>(QStringLiteral("btnDesign"))); });
          S.Then(QStringLiteral("the card designer shows"), [] { return Modal("CardDesignForm2"); },
-                [] { Click(Modal("CardDesignForm2")->findChild<QAbstractButton *>(QStringLiteral("btnAddField"))); });
+                [] { ClickWidget(Modal("CardDesignForm2")->findChild<QAbstractButton *>(QStringLiteral("btnAddField"))); });
          S.Then(QStringLiteral("the field dialog shows"), [] { return Modal("AskForFieldF"); }, [] {
              QWidget *D = Modal("AskForFieldF");
              D->findChild<QComboBox *>(QStringLiteral("cmbType"))->setCurrentIndex(2);
-             Click(D->findChild<QAbstractButton *>(QStringLiteral("btnImage")));
+             ClickWidget(D->findChild<QAbstractButton *>(QStringLiteral("btnImage")));
          });
          S.Then(QStringLiteral("the editor shows"), [] { return Modal("TImageEdit_"); }, [] {
              QWidget *E = Modal("TImageEdit_");
@@ -270,7 +255,7 @@ const QHash<QString, TScenario> Scenarios = {
              auto *D = static_cast<TContrastCtrlForm *>(Modal("ContrastCTRLForm"));
              TypeInto(D->Brightness->Box, QStringLiteral("60"));
              QTest::keyClick(D->Brightness->Box, Qt::Key_Tab);
-             Click(D->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok));
+             ClickWidget(D->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok));
          });
          S.Then(QStringLiteral("brightened"), [] { return Modal("TImageEdit_"); }, [] {
              ReportEditorPicture(QStringLiteral("brightened"));
@@ -287,12 +272,12 @@ const QHash<QString, TScenario> Scenarios = {
                  TProgramScript::Fail(F);
              TypeInto(D->Angle->findChild<QLineEdit *>(), QStringLiteral("400"));
              TProgramScript::Report(QStringLiteral("ANGLE %1").arg(D->Angle->value()));
-             Click(D->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok));
+             ClickWidget(D->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok));
          });
          S.Then(QStringLiteral("turned"), [] { return Modal("TImageEdit_"); }, [&S] {
              ReportEditorPicture(QStringLiteral("turned"));
              S.Answers = {false}; // no saving
-             Click(Modal("TImageEdit_")->findChild<QAbstractButton *>(QStringLiteral("btnCancel")));
+             ClickWidget(Modal("TImageEdit_")->findChild<QAbstractButton *>(QStringLiteral("btnCancel")));
          });
          S.Then(QStringLiteral("back in the field dialog"), [] { return Modal("AskForFieldF"); }, [] { Modal("AskForFieldF")->close(); });
          S.Then(QStringLiteral("back in the card designer"), [] { return Modal("CardDesignForm2"); }, [&S] {
@@ -351,18 +336,18 @@ const QHash<QString, TScenario> Scenarios = {
          S.ThenFinish(QStringLiteral("bulk update"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); }, [] {
              auto *F = qobject_cast<TGeneralTableForm *>(DataEntryForm());
              ReportPicture(QStringLiteral("before"));
-             Click(F->btnEdit);
-             Click(F->cbCheckAll);
+             ClickWidget(F->btnEdit);
+             ClickWidget(F->cbCheckAll);
              ChooseIn(F->cbFieldName3, QStringLiteral("Salary"));
              TypeInto(F->xEdit, QStringLiteral("5000"));
-             Click(F->btnUpdate);
-             Click(F->btn7);
+             ClickWidget(F->btnUpdate);
+             ClickWidget(F->btn7);
              ReportPicture(QStringLiteral("updated"));
          });
          // A search that finds nobody: its box, then an empty form.
          S.ThenFinish(QStringLiteral("search for nobody"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); }, [&S] {
              auto *F = qobject_cast<TGeneralTableForm *>(DataEntryForm());
-             Click(F->btnSearch);
+             ClickWidget(F->btnSearch);
              ChooseIn(F->cbFieldName2, QStringLiteral("Name"));
              F->cmbOperator->setCurrentIndex(TRecordSearch::Operators().indexOf(QStringLiteral("=")));
              TypeInto(F->xSearchField, QStringLiteral("nobody"));

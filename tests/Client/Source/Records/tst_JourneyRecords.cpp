@@ -448,11 +448,11 @@ void tst_JourneyRecords::journey()
     const auto Shown = [&Boxes](const QString &Part) {
         return std::any_of(Boxes.begin(), Boxes.end(), [&](const QString &B) { return B.contains(Part); });
     };
-    QVERIFY2(ShownText(QStringLiteral(":FullName")), qPrintable(Boxes.join(u'\n')));
-    QVERIFY2(ShownText(QStringLiteral("31/02/2026")), qPrintable(Boxes.join(u'\n')));
+    QVERIFY2(Shown(QStringLiteral(":FullName")), qPrintable(Boxes.join(u'\n')));
+    QVERIFY2(Shown(QStringLiteral("31/02/2026")), qPrintable(Boxes.join(u'\n')));
     // In Arabic the impossible date is told in Arabic.
     if (Language == QLatin1String("ar"))
-        QVERIFY2(ShownText(QStringLiteral("ليس تاريخا صحيحا")), qPrintable(Boxes.join(u'\n')));
+        QVERIFY2(Shown(QStringLiteral("ليس تاريخا صحيحا")), qPrintable(Boxes.join(u'\n')));
     // What the server holds: the two people left after the delete, Salary
     // 3000 each with their photos, and the one typed with an emoji.
     QCOMPARE(Rows.size(), 3);
