@@ -68,6 +68,17 @@ inline void OpenEntry(TProgramScript &S, const QString &Table)
     S.Then(QStringLiteral("the entry window shows"), [&S] { return EntryForm(S) != nullptr; }, [&S] { S.Settle(200); });
 }
 
+// Closes the entry window with its Close button and ends the program.
+inline void CloseEntryAndExit(TProgramScript &S)
+{
+    S.ThenFinish(QStringLiteral("exit"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        ClickWidget(EntryForm(S)->btnClose);
+        S.Answers = {true};
+        S.Main()->mEndProgram->trigger();
+    });
+    S.ExpectEnd(10000);
+}
+
 // The editor open in a cell of Grid (the run ends when none is).
 inline QLineEdit *GridEditor(QTableWidget *Grid)
 {

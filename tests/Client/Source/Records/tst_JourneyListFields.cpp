@@ -163,12 +163,7 @@ void Journey(TProgramScript &S)
         ClickWidget(F->btnUpdate);
         ClickWidget(F->btn7);
     });
-    S.ThenFinish(QStringLiteral("exit"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
-        ClickWidget(EntryForm(S)->btnClose);
-        S.Answers = {true};
-        S.Main()->mEndProgram->trigger();
-    });
-    S.ExpectEnd(10000);
+    CloseEntryAndExit(S);
 }
 
 // The field row Name of the designer's grid.
@@ -245,12 +240,7 @@ void ChangeTypes(TProgramScript &S)
         ClickWidget(F->btnSave);
         TProgramScript::Report(QStringLiteral("STATE %1").arg(F->dbTable->State()));
     });
-    S.ThenFinish(QStringLiteral("exit"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
-        ClickWidget(EntryForm(S)->btnClose);
-        S.Answers = {true};
-        S.Main()->mEndProgram->trigger();
-    });
-    S.ExpectEnd(10000);
+    CloseEntryAndExit(S);
 }
 
 const QHash<QString, TScenario> Scenarios = {{QStringLiteral("listFields"), Journey}, {QStringLiteral("changeTypes"), ChangeTypes}};

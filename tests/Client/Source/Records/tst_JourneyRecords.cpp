@@ -370,12 +370,7 @@ void Journey(TProgramScript &S)
             CheckShown(F, {QStringLiteral("Zoë 😀 Emoji"), QStringLiteral("123"), QString(), QStringLiteral("28/02/2026"), QStringLiteral("00:00"), false, QString()},
                        QStringLiteral("emoji"), false);
     });
-    S.ThenFinish(QStringLiteral("exit"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
-        ClickWidget(EntryForm(S)->btnClose);
-        S.Answers = {true};
-        S.Main()->mEndProgram->trigger();
-    });
-    S.ExpectEnd(10000);
+    CloseEntryAndExit(S);
 }
 
 const QHash<QString, TScenario> Scenarios = {{QStringLiteral("records"), Journey}};

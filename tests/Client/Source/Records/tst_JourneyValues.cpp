@@ -298,12 +298,7 @@ void Journey(TProgramScript &S)
         if (ShownText(Child<QWidget>(F, QStringLiteral("Total_text"))) != QLatin1String("123456789012345678"))
             TProgramScript::Fail(QStringLiteral("after the bulk update Total shows ") + ShownText(Child<QWidget>(F, QStringLiteral("Total_text"))));
     });
-    S.ThenFinish(QStringLiteral("exit"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
-        ClickWidget(EntryForm(S)->btnClose);
-        S.Answers = {true};
-        S.Main()->mEndProgram->trigger();
-    });
-    S.ExpectEnd(10000);
+    CloseEntryAndExit(S);
 }
 
 const QHash<QString, TScenario> Scenarios = {{QStringLiteral("values"), Journey}};
