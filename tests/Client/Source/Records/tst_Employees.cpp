@@ -377,12 +377,15 @@ void tst_Employees::reprintRuleAndMissingReport_data()
     QTest::addColumn<bool>("MissingReport");
     QTest::addColumn<QString>("Message");
     QTest::addColumn<int>("CountAfter");
+    QTest::addColumn<bool>("Rtl");
     const QString Refused = QStringLiteral("You don't have permision to act this task");
-    QTest::newRow("not expired, no print right: refused") << Tomorrow() << true << false << Refused << 2;
+    QTest::newRow("not expired, no print right: refused") << Tomorrow() << true << false << Refused << 2 << false;
+    QTest::newRow("refused in Arabic") << Tomorrow() << true << false << QStringLiteral("ليس لديك الصلاحية لاداء هذه الوظيفة") << 2
+                                       << true;
     // Every print of the employee card needs the print right.
-    QTest::newRow("expires today, no print right: refused") << Today() << true << false << Refused << 2;
-    QTest::newRow("not expired, print right: prints") << Tomorrow() << false << false << QString() << 3;
-    QTest::newRow("report missing") << Today() << false << true << QString() << 2;
+    QTest::newRow("expires today, no print right: refused") << Today() << true << false << Refused << 2 << false;
+    QTest::newRow("not expired, print right: prints") << Tomorrow() << false << false << QString() << 3 << false;
+    QTest::newRow("report missing") << Today() << false << true << QString() << 2 << false;
 }
 
 void tst_Employees::reprintRuleAndMissingReport()
@@ -392,6 +395,8 @@ void tst_Employees::reprintRuleAndMissingReport()
     QFETCH(bool, MissingReport);
     QFETCH(QString, Message);
     QFETCH(int, CountAfter);
+    QFETCH(bool, Rtl);
+    QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
     static int Next = 500;
     const int Id = ++Next;
     Employee(Id, QStringLiteral("Reprint"), QStringLiteral("ر"), 1, 1, 2, Exp);
