@@ -178,9 +178,6 @@ public:
     // when the printer cannot be opened.
     bool Print();
     bool PrintTo(QPrinter &Printer, int FromPage = 0, int ToPage = -1);
-    // Called once the prepared pages went to a printer (not for previews or
-    // exports): what is counted per print is counted here.
-    std::function<void()> OnAfterPrint;
     bool ExportToPDF(const QString &FileName) const;
     QImage RenderPage(int Index, double Dpi) const;
 

@@ -157,11 +157,7 @@ bool TfrxReport::PrintTo(QPrinter &Printer, int FromPage, int ToPage)
         const double Scale = Printer.resolution() / 96.0;
         FPrepared[size_t(I)]->Draw(P, Scale, QPointF(), false);
     }
-    if (!P.end())
-        return false;
-    if (OnAfterPrint)
-        OnAfterPrint();
-    return true;
+    return P.end();
 }
 
 bool TfrxReport::Print()

@@ -573,21 +573,8 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
         // A card shown in the preview may be printed or saved from there, so
         // it passes the same rules and is counted and logged as it is shown.
         int Count = 0;
-        int Verdict = MethodAdminClient->CountCardPrint(qint16(O.TableId), AutoNo, QString(), true, Count);
-        if (Verdict == cpNeedPassword) {
-            QString Password;
-            if (!(O.AskPassword ? O.AskPassword(Password) : AskPrintPassword(Password))) {
-                Result.Cancelled = true;
-                Result.Error = CancelledText();
-                break;
-            }
-            Verdict = MethodAdminClient->CountCardPrint(qint16(O.TableId), AutoNo, Password, true, Count);
-        }
-        if (Verdict != cpAllowed) {
-            Result.Refused = true;
-            Result.Error = NoPermissionText();
+        if (!CountCardLeaving(O.TableId, AutoNo, O.AskPassword, Count, Result))
             break;
-        }
         if (O.OnCounted)
             O.OnCounted(AutoNo, Count);
         if (O.Preview) {
@@ -603,6 +590,46 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
     return Result;
 }
 
+bool CountCardLeaving(int TableId, double Key, const std::function<bool(QString &Password)> &AskPassword, int &Count,
+                      TCardPrintResult &Result)
+{
+    int Verdict = MethodAdminClient->CountCardPrint(qint16(TableId), Key, QString(), true, Count);
+    if (Verdict == cpNeedPassword) {
+        QString Password;
+        if (!(AskPassword ? AskPassword(Password) : AskPrintPassword(Password))) {
+            Result.Cancelled = true;
+            Result.Error = CancelledText();
+            return false;
+        }
+        Verdict = MethodAdminClient->CountCardPrint(qint16(TableId), Key, Password, true, Count);
+    }
+    if (Verdict != cpAllowed) {
+        Result.Refused = true;
+        Result.Error = NoPermissionText();
+        return false;
+    }
+    return true;
+}
+
+void ShowCardPrintResult(const TCardPrintResult &R)
+{
+    if (R.Refused) {
+        ShowError(R.Error);
+        return;
+    }
+    if (R.Cancelled) {
+        // The print dialog's Cancel needs no word; the password prompt's does.
+        if (!R.Error.isEmpty())
+            ShowMsg(R.Error);
+        return;
+    }
+    QStringList Lines = R.Skipped;
+    if (!R.Error.isEmpty() && !Lines.contains(R.Error))
+        Lines.prepend(R.Error);
+    if (!Lines.isEmpty())
+        ShowError(Lines.join(u'\n'));
+}
+
 TCardPrintResult RunCardPrint(TDataSet &Reports, TDataSet &Records, const QList<TBookmark> &Selected,
                               const TCardPrintOptions &Options)
 {
@@ -613,20 +640,6 @@ TCardPrintResult RunCardPrint(TDataSet &Reports, TDataSet &Records, const QList<
         R.Error = QString::fromUtf8(E.what());
         TraceLog(QStringLiteral(" print Error:") + R.Error);
     }
-    if (R.Refused) {
-        ShowError(R.Error);
-        return R;
-    }
-    if (R.Cancelled) {
-        // The print dialog's Cancel needs no word; the password prompt's does.
-        if (!R.Error.isEmpty())
-            ShowMsg(R.Error);
-        return R;
-    }
-    QStringList Lines = R.Skipped;
-    if (!R.Error.isEmpty() && !Lines.contains(R.Error))
-        Lines.prepend(R.Error);
-    if (!Lines.isEmpty())
-        ShowError(Lines.join(u'\n'));
+    ShowCardPrintResult(R);
     return R;
 }

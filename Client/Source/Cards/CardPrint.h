@@ -8,7 +8,7 @@
 //   while the card prepares (pictures, QR and barcode texts, colour memos);
 // - PrintCards prints the chosen records front and back, asking the server
 //   before each card whether it may print (the reprint rules live there) and
-//   having it counted when the card goes to the printer.
+//   having it counted as it goes to the printer or the preview.
 #include "Platform/Data/DB.h"
 #include "Platform/Report/ReportTypes.h"
 
@@ -122,6 +122,21 @@ struct TCardPrintResult {
 // current row. Messages are returned, not shown.
 TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TBookmark> &Selected,
                             const TCardPrintOptions &Options);
+
+// Lets one card leave the program (to a printer, a file or the preview):
+// the server decides the reprint rules and counts and logs the card
+// (TMethodAdmin.CountCardPrint; TableId 0: the employee card of employee
+// Key). When the server wants the reprint password, AskPassword (default:
+// the password dialog) asks for it and the server is asked again. True with
+// Count the card's new print count; false with Result.Refused or
+// Result.Cancelled and Result.Error saying so in the interface's language.
+bool CountCardLeaving(int TableId, double Key, const std::function<bool(QString &Password)> &AskPassword, int &Count,
+                      TCardPrintResult &Result);
+
+// The messages a user sees after a card run: the refusal ("You don't have
+// permision to act this task") or the cancelled password prompt, else the
+// skipped records and errors in one box.
+void ShowCardPrintResult(const TCardPrintResult &R);
 
 // PrintCards followed by the messages a user sees: the refusal ("You don't
 // have permision to act this task") or the cancelled password prompt, then

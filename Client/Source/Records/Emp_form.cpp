@@ -1,4 +1,5 @@
 #include "Client/Source/Records/Emp_form.h"
+#include "Client/Source/Cards/CardPrint.h"
 #include "Platform/Base/Dialogs/FileDialogs.h"
 #include "Client/Source/ImageCtrl/Form_Camera.h"
 #include "Client/Source/ImageCtrl/Form_Scan.h"
@@ -168,7 +169,6 @@ TEmpForm::TEmpForm(const QStringList &Names, qint64 AEmpId) : QWidget(nullptr), 
     frxReport = std::make_unique<TfrxReport>();
     frxDBDataset1 = std::make_unique<TfrxDBDataset>(QStringLiteral("frxDBDataset1"), db1);
     frxReport->OnBeforePrint = [this](TfrxView *V) { FillReportPicture(V); };
-    frxReport->OnAfterPrint = [this] { CountPrint(); };
     BuildForm();
     const QList<QLabel *> NameLabels = {xReligionName, xIdTypeName, xNationalName, xcontractName, xFirmName, xJobIDName};
     for (int I = 0; I < NameLabels.size() && I < Names.size(); ++I)
@@ -178,7 +178,6 @@ TEmpForm::TEmpForm(const QStringList &Names, qint64 AEmpId) : QWidget(nullptr), 
     Fx->Set_Caption_a(QStringLiteral("بيانات الموظفين"));
     Fx->Set_Caption_e(QStringLiteral("Employee Data "));
     TkBiStrings &T = Fx->BiStrings();
-    T.Add(5, QStringLiteral("ليس لديك الصلاحية لاداء هذه الوظيفة"), QStringLiteral("You don't have permision to act this task"));
     T.Add(6, QStringLiteral("الملف ليس صورة"), QStringLiteral("The file is not a picture"));
     db->OnNewRecord = [](TDataSet *D) {
         D->FieldByName(QStringLiteral("Emp_id"))
@@ -479,15 +478,8 @@ bool TEmpForm::b_Click()
     struct TClearTemp {
         ~TClearTemp() { ClearTempFolder(); }
     } ClearAlways;
-    // The server decides the print rules; the card is counted only when it
-    // goes to the printer.
-    int Count = 0;
-    if (MethodAdminClient->CountCardPrint(0, double(db->FieldByName(QStringLiteral("Emp_id"))->AsLargeInt()), QString(), false,
-                                          Count) != 0)
-        ShowErrorAbort(Msg(5));
-    OpenProviderDataSet(db1, FRepProvider,
-                        EmployeeJoinSql() + QStringLiteral(" where [Employees].[EMp_ID]=%1")
-                                                .arg(db->FieldByName(QStringLiteral("Emp_id"))->AsLargeInt()),
+    const qint64 Id = db->FieldByName(QStringLiteral("Emp_id"))->AsLargeInt();
+    OpenProviderDataSet(db1, FRepProvider, EmployeeJoinSql() + QStringLiteral(" where [Employees].[EMp_ID]=%1").arg(Id),
                         QString(), true);
     const int Printer = StrToIntOrZero(ReadIniValue(QStringLiteral("GenSetting"), QStringLiteral("CPrinterIndex"), -1).toString());
     if (!db1->Active() || !LoadReportFile(*frxReport, QStringLiteral("Employees.fr3"), Printer, false))
@@ -496,21 +488,28 @@ bool TEmpForm::b_Click()
     frxReport->AddDataSet(frxDBDataset1.get());
     if (!frxReport->PrepareReport(true))
         return false;
+    // The card may be printed or saved from the preview as often as the user
+    // likes, so it passes the reprint rules and is counted and logged once,
+    // as it is shown.
+    int Count = 0;
+    TCardPrintResult Refusal;
+    if (!CountCardLeaving(0, double(Id), nullptr, Count, Refusal)) {
+        ShowCardPrintResult(Refusal);
+        return false;
+    }
+    ShowCount();
     frxReport->ShowPreparedReport(this);
     return true;
 }
 
-void TEmpForm::CountPrint()
+void TEmpForm::ShowCount()
 {
-    // Counted by the server in one statement; the form shows the new count.
+    // The server counted the card; the form shows the row as it now stands.
     try {
-        int N = 0;
-        const int Verdict = MethodAdminClient->CountCardPrint(0, double(db->FieldByName(QStringLiteral("Emp_id"))->AsLargeInt()),
-                                                              QString(), true, N);
-        if (Verdict == 0 && db->State() == dsBrowse)
+        if (db->State() == dsBrowse)
             db->Refresh();
     } catch (...) {
-        // A print that was not counted does not undo the print.
+        // The count stands on the server; the form shows it on its next read.
     }
 }
 

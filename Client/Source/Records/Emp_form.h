@@ -53,8 +53,9 @@ public:
     // The labels beside the coded columns show the names of the items the
     // row holds, in the interface language.
     void ShowItemNames();
-    // Prepares the card and shows it in the preview; the server counts the
-    // print when the card goes to the printer. False when nothing was shown.
+    // Prepares the card, has the server pass and count it, and shows it in
+    // the preview. False when nothing was shown (no report, or a refused or
+    // cancelled print, which is said).
     bool b_Click();
     void FillReportPicture(TfrxView *View);
 
@@ -64,7 +65,7 @@ protected:
 private:
     void BuildForm();
     void UpdateButtons();
-    void CountPrint();
+    void ShowCount();
     void LoadItemNames();
     qint64 FEmpId;
     QString FProvider, FRepProvider, FListProvider;

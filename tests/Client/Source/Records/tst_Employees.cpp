@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -38,6 +39,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
+#include <QToolButton>
 #include <QTimer>
 #include <QClipboard>
 #include <QtTest>
@@ -75,6 +77,8 @@ private slots:
     void photosAreCheckedAndStored();
     void captureButtonsOpenTheirWindows();
     void cardPrintsWithPhotoAndLogoAndCounts();
+    void cardSavedFromThePreviewIsCountedOnce_data();
+    void cardSavedFromThePreviewIsCountedOnce();
     void reprintRuleAndMissingReport_data();
     void reprintRuleAndMissingReport();
     void twoWorkstationsPrintingBothCount();
@@ -335,9 +339,6 @@ void tst_Employees::cardPrintsWithPhotoAndLogoAndCounts()
     TfrxPreview Preview;
     F->frxReport->SetPreview(&Preview);
     QVERIFY(F->b_Click());
-    // The preview alone counts nothing.
-    const QString Before = MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Print_count"), QStringLiteral("Emp_id=3"));
-    QCOMPARE(Before, QStringLiteral("0"));
     const QString File = Pdf(*F->frxReport, QStringLiteral("card.pdf"));
     QVERIFY(!File.isEmpty());
     const QString Text = Run(QStringLiteral("pdftotext"), {File, QStringLiteral("-")});
@@ -345,6 +346,7 @@ void tst_Employees::cardPrintsWithPhotoAndLogoAndCounts()
     // Logo and photo: two pictures on the card (the second photo is empty).
     const QString Images = Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), File});
     QCOMPARE(Images.split(u'\n', Qt::SkipEmptyParts).size() - 2, 2);
+    // Counted once, as it was shown; printing from the preview adds nothing.
     QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Print_count"), QStringLiteral("Emp_id=3")),
              QStringLiteral("1"));
     QCOMPARE(F->db->FieldByName(QStringLiteral("Print_count"))->AsInteger(), 1);
@@ -356,6 +358,52 @@ void tst_Employees::cardPrintsWithPhotoAndLogoAndCounts()
     F->frxReport->SetPreview(nullptr);
 }
 
+void tst_Employees::cardSavedFromThePreviewIsCountedOnce_data() { LanguageRows(); }
+
+// The card leaves the program as PDF files saved from the preview window:
+// it was counted and logged once, as the preview showed it, whatever was
+// saved from there.
+void tst_Employees::cardSavedFromThePreviewIsCountedOnce()
+{
+    QFETCH(bool, Rtl);
+    QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    const qint64 Id = Rtl ? 811 : 810;
+    Employee(Id, QStringLiteral("Export Card"), QStringLiteral("كارت"), 1, 1);
+    const QString Where = QStringLiteral("Emp_id=%1").arg(Id);
+    const QString Logged = QStringLiteral("Op_Table=64 AND OP_Remarks='Employee Printed' AND Auto_No=%1").arg(Id);
+    TEmpForm *F = ShowEmpForm({}, {}, {}, {}, {}, {}, Id);
+    QVERIFY(F);
+    FOpen << F;
+    const QStringList Files = {S.Tmp.filePath(QStringLiteral("saved%1a.pdf").arg(Id)),
+                               S.Tmp.filePath(QStringLiteral("saved%1b.pdf").arg(Id))};
+    QString CountWhileShown;
+    WhenModal<TfrxPreviewForm>([&](TfrxPreviewForm *P) {
+        CountWhileShown = MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Print_count"), Where);
+        QToolButton *Pdf = nullptr;
+        for (QToolButton *B : P->findChildren<QToolButton *>())
+            if (B->text() == QLatin1String("PDF"))
+                Pdf = B;
+        for (const QString &File : Files) {
+            WhenModal<QFileDialog>([File](QFileDialog *D) {
+                auto *Name = D->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                Name->setText(File);
+                QTest::keyClick(Name, Qt::Key_Return);
+            });
+            if (Pdf)
+                QTest::mouseClick(Pdf, Qt::LeftButton);
+        }
+        P->reject();
+    });
+    QVERIFY(F->b_Click());
+    QCOMPARE(CountWhileShown, QStringLiteral("1"));
+    for (const QString &File : Files)
+        QVERIFY2(Run(QStringLiteral("pdftotext"), {File, QStringLiteral("-")}).contains(QStringLiteral("Export Card")), qPrintable(File));
+    QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Print_count"), Where), QStringLiteral("1"));
+    QCOMPARE(MethodAdminClient->DCount(QStringLiteral("secLog"), Logged), 1);
+    QCOMPARE(F->db->FieldByName(QStringLiteral("Print_count"))->AsInteger(), 1);
+    QCOMPARE(FBoxes->Count(), 0);
+}
+
 void tst_Employees::reprintRuleAndMissingReport_data()
 {
     QTest::addColumn<int>("Exp");
@@ -363,12 +411,15 @@ void tst_Employees::reprintRuleAndMissingReport_data()
     QTest::addColumn<bool>("MissingReport");
     QTest::addColumn<QString>("Message");
     QTest::addColumn<int>("CountAfter");
+    QTest::addColumn<bool>("Rtl");
     const QString Refused = QStringLiteral("You don't have permision to act this task");
-    QTest::newRow("not expired, no print right: refused") << Tomorrow() << true << false << Refused << 2;
+    QTest::newRow("not expired, no print right: refused") << Tomorrow() << true << false << Refused << 2 << false;
+    QTest::newRow("refused in Arabic") << Tomorrow() << true << false << QStringLiteral("ليس لديك الصلاحية لاداء هذه الوظيفة") << 2
+                                       << true;
     // Every print of the employee card needs the print right.
-    QTest::newRow("expires today, no print right: refused") << Today() << true << false << Refused << 2;
-    QTest::newRow("not expired, print right: prints") << Tomorrow() << false << false << QString() << 3;
-    QTest::newRow("report missing") << Today() << false << true << QString() << 2;
+    QTest::newRow("expires today, no print right: refused") << Today() << true << false << Refused << 2 << false;
+    QTest::newRow("not expired, print right: prints") << Tomorrow() << false << false << QString() << 3 << false;
+    QTest::newRow("report missing") << Today() << false << true << QString() << 2 << false;
 }
 
 void tst_Employees::reprintRuleAndMissingReport()
@@ -378,6 +429,8 @@ void tst_Employees::reprintRuleAndMissingReport()
     QFETCH(bool, MissingReport);
     QFETCH(QString, Message);
     QFETCH(int, CountAfter);
+    QFETCH(bool, Rtl);
+    QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
     static int Next = 500;
     const int Id = ++Next;
     Employee(Id, QStringLiteral("Reprint"), QStringLiteral("ر"), 1, 1, 2, Exp);
