@@ -3,6 +3,7 @@
 // real program as a user does, and reading the server's rows to compare.
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Client/Source/Records/General_Table_Form.h"
+#include "Library/K11/K11_Buttons.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Support/Program/ProgramScript.h"
 #include "Support/RawClient.h"

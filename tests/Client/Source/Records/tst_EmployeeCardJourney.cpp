@@ -85,7 +85,7 @@ const QHash<QString, TScenario> Scenarios = {
              },
              [&S] {
                  S.Settle(200);
-                 Click(ChildWindow<TEmpForm>(S, "EmpForm")->btnPrint);
+                 ClickWidget(ChildWindow<TEmpForm>(S, "EmpForm")->btnPrint);
              });
          S.Then(
              QStringLiteral("save the card as PDF from the preview"), [] { return Preview() != nullptr; },
@@ -111,11 +111,11 @@ const QHash<QString, TScenario> Scenarios = {
              [&S] {
                  auto *F = ChildWindow<TEmpForm>(S, "EmpForm");
                  TProgramScript::Report(QStringLiteral("FORM ") + Child<QLineEdit>(F, QStringLiteral("xPrint_count"))->text());
-                 Click(F->btnExit);
+                 ClickWidget(F->btnExit);
              });
          S.Then(
              QStringLiteral("close the list"), [&S] { return !ChildWindow<TEmpForm>(S, "EmpForm"); },
-             [&S] { Click(ChildWindow<TEmpList>(S, "EmpList")->btnExit); });
+             [&S] { ClickWidget(ChildWindow<TEmpList>(S, "EmpList")->btnExit); });
          S.Then(
              QStringLiteral("click Exit"), [&S] { return S.Main()->MdiArea->subWindowList().isEmpty(); },
              [&S] {
