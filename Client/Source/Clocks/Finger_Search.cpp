@@ -10,6 +10,7 @@
 #include "Client/Source/Core/StyleForm.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Core/StyleForm.h"
+#include "Library/K11/K11.h"
 #include "Library/K11/K11_BiStrings.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K60/K60_Ctrls.h"
@@ -18,6 +19,7 @@
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/Field.h"
 #include "Platform/Devices/ClockDriver.h"
+#include "Platform/Devices/ClockReasons.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -463,12 +465,13 @@ void TFullAutoPullForm::ShowClockFailures()
     for (const TClockOutcome &O : std::as_const(Poller->LastPass)) {
         if (O.Ok)
             continue;
-        // The reason without the "Clock N: " the reader puts before it; the
-        // device layers word theirs in English.
+        // The reason without the "Clock N: " the reader puts before it, in
+        // the window's language (the layers word theirs in English).
         QString Reason = O.Error;
         const QString Prefix = QStringLiteral("Clock %1: ").arg(O.ClockId);
         if (Reason.startsWith(Prefix))
             Reason = Reason.mid(Prefix.size());
+        Reason = ClockReasonText(Reason, AppIsRightToLeft());
         if (O.TimedOut)
             Reason = BiText(QStringLiteral("لم تنته القراءة خلال %1 ثانية"), QStringLiteral("the reading did not end within %1 s"))
                          .arg(O.WaitedSeconds);

@@ -458,7 +458,7 @@ void tst_Finger_Search::failedClockShown()
         QCOMPARE(F.lblClockErrors->text(),
                  Dir == Qt::LeftToRight
                      ? QStringLiteral("Clock 1 (Main gate) was not read: The clock closed the connection.")
-                     : QStringLiteral("الساعة 1 (Main gate) لم تقرأ: The clock closed the connection."));
+                     : QStringLiteral("الساعة 1 (Main gate) لم تقرأ: أغلقت الساعة الاتصال."));
         Clock.State().Change([](TZkClockFixture &X) { X.DropAt = 0; });
         QVERIFY(F.Poller->PollPass());
         QVERIFY2(F.Poller->LastPass.value(0).Ok, qPrintable(F.Poller->LastPass.value(0).Error));

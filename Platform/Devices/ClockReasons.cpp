@@ -1,0 +1,199 @@
+#include "Platform/Devices/ClockReasons.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct TWording {
+    const char16_t *English, *Arabic;
+};
+
+// Every reason a clock layer words, and the parts (what was asked, the
+// clock's answer) that go into them.
+constexpr TWording Wordings[] = {
+    // Shared by all kinds.
+    {u"Clock %1: %2", u"الساعة %1: %2"},
+    {u"%1: %2", u"%1: %2"},
+    {u"Unknown clock type for clock %1", u"نوع الساعة %1 غير معروف"},
+    {u"Clock %1: this clock kind cannot be read yet", u"الساعة %1: لا يمكن قراءة هذا النوع من الساعات بعد"},
+    {u"Cannot create a file in %1", u"تعذر إنشاء ملف في %1"},
+    {u"Cannot create a converted file", u"تعذر إنشاء ملف الحركات المحولة"},
+    {u"Cannot read %1: %2", u"تعذرت قراءة %1: %2"},
+    {u"Cannot write %1: %2", u"تعذرت الكتابة في %1: %2"},
+    {u"The file %1 cannot be read.", u"تعذرت قراءة الملف %1."},
+    {u"The file %1 cannot be written.", u"تعذرت الكتابة في الملف %1."},
+    {u"The file %1 exists already.", u"الملف %1 موجود من قبل."},
+    {u"File not found: \n%1", u"الملف غير موجود: \n%1"},
+    {u"the clock did not finish within %1 s", u"لم تنته الساعة خلال %1 ثانية"},
+    {u"no device library is installed for this clock kind; its \"Simulator\" setting is empty",
+     u"لا توجد مكتبة جهاز مثبتة لهذا النوع من الساعات؛ وإعداد \"Simulator\" الخاص به فارغ"},
+    {u"The simulated device's script %1 cannot be read.", u"تعذرت قراءة نص الجهاز المحاكى %1."},
+    // Clocks read through their vendor's program.
+    {u"The folder of the clock programs must be an absolute path", u"يجب أن يكون مجلد برامج الساعات مساراً كاملاً"},
+    {u"%1 not found", u"%1 غير موجود"},
+    {u"%1 cannot be run", u"%1 غير قابل للتشغيل"},
+    {u"%1 could not be started: %2", u"تعذر بدء %1: %2"},
+    {u"%1 did not finish within %2 s and was stopped", u"لم ينته %1 خلال %2 ثانية فتم إيقافه"},
+    {u"%1 ended abnormally", u"انتهى %1 بشكل غير طبيعي"},
+    {u"Invalid terminal id \"%1\"", u"رقم الجهاز \"%1\" غير صالح"},
+    {u"Invalid connection type %1", u"نوع الاتصال %1 غير صالح"},
+    {u"Cannot write Acrocomm.ini: %1", u"تعذرت الكتابة في Acrocomm.ini: %1"},
+    {u"[1] Instruction not executed.", u"[1] لم ينفذ الأمر."},
+    {u"[2] Transmission cancelled.", u"[2] ألغي الإرسال."},
+    {u"[3] Communication error.", u"[3] خطأ في الاتصال."},
+    {u"[4] Transmission aborted.", u"[4] توقف الإرسال قبل اكتماله."},
+    {u"[5] Didn't receive response.", u"[5] لم يصل رد."},
+    {u"[6] Connection unsuccessful.", u"[6] لم ينجح الاتصال."},
+    {u"[8] Invalid format on commands.", u"[8] صيغة الأوامر غير صالحة."},
+    {u"[9] Invalid instruction.", u"[9] أمر غير صالح."},
+    {u"[10] Not configured for modem.", u"[10] غير مهيأ للمودم."},
+    {u"[11] Can not open file.", u"[11] تعذر فتح الملف."},
+    {u"[13] Execution aborted.", u"[13] توقف التنفيذ قبل اكتماله."},
+    {u"[%1] Unknown error.", u"[%1] خطأ غير معروف."},
+    {u"Cannot write DuoPass.ini: %1", u"تعذرت الكتابة في DuoPass.ini: %1"},
+    {u"DuoPass.exe wrote no TransFile.Txt", u"لم يكتب DuoPass.exe الملف TransFile.Txt"},
+    {u"Cannot move TransFile.Txt to %1", u"تعذر نقل TransFile.Txt إلى %1"},
+    {u"IDTI.EXE reported a failed download", u"أبلغ IDTI.EXE عن فشل التحميل"},
+    // ZKTeco clocks.
+    {u"The clock's port %1 cannot be opened: %2", u"تعذر فتح منفذ الساعة %1: %2"},
+    {u"The modem did not reach the clock: %1", u"لم يصل المودم إلى الساعة: %1"},
+    {u"The modem did not connect within %1 ms.", u"لم يتصل المودم خلال %1 مللي ثانية."},
+    {u"The clock's port was closed: %1", u"أغلق منفذ الساعة: %1"},
+    {u"The clock at %1:%2 cannot be reached: %3", u"تعذر الوصول إلى الساعة على %1:%2: %3"},
+    {u"The clock asks for a comm key and none is set.", u"تطلب الساعة مفتاح اتصال ولم يحدد مفتاح."},
+    {u"The clock refused the comm key.", u"رفضت الساعة مفتاح الاتصال."},
+    {u"The clock answered the comm key with %1.", u"ردت الساعة على مفتاح الاتصال بـ %1."},
+    {u"The clock refused the connection (%1).", u"رفضت الساعة الاتصال (%1)."},
+    {u"Sending to the clock failed: %1", u"فشل الإرسال إلى الساعة: %1"},
+    {u"The clock answered with data that is not a protocol frame.", u"ردت الساعة ببيانات ليست حزمة من حزم البروتوكول."},
+    {u"The clock answered with a damaged packet.", u"ردت الساعة بحزمة تالفة."},
+    {u"The clock did not answer within %1 ms.", u"لم ترد الساعة خلال %1 مللي ثانية."},
+    {u"The clock closed the connection.", u"أغلقت الساعة الاتصال."},
+    {u"The clock refused to %1 (%2).", u"رفضت الساعة %1 (%2)."},
+    {u"free its transfer buffer", u"تفريغ ذاكرة النقل لديها"},
+    {u"lock its keypad", u"قفل لوحة مفاتيحها"},
+    {u"unlock its keypad", u"فتح لوحة مفاتيحها"},
+    {u"clear its attendance log", u"مسح سجل الحضور لديها"},
+    {u"The clock announced %1 bytes, more than any clock holds.", u"أعلنت الساعة عن %1 بايت، وهذا أكثر مما تحمله أي ساعة."},
+    {u"The clock ended the transfer after %1 of %2 bytes (%3).", u"أنهت الساعة النقل بعد %1 من %2 بايت (%3)."},
+    {u"The clock sent more data than it announced.", u"أرسلت الساعة بيانات أكثر مما أعلنت."},
+    {u"The clock did not confirm the end of the transfer (%1).", u"لم تؤكد الساعة انتهاء النقل (%1)."},
+    {u"The clock refused to send its data (%1).", u"رفضت الساعة إرسال بياناتها (%1)."},
+    {u"The clock ended the transfer early (%1).", u"أنهت الساعة النقل قبل أوانه (%1)."},
+    {u"The clock announced its data without a size.", u"أعلنت الساعة عن بياناتها دون أن تذكر حجمها."},
+    {u"The clock answered the data request with %1.", u"ردت الساعة على طلب البيانات بـ %1."},
+    {u"Not connected to the clock.", u"لا اتصال بالساعة."},
+    {u"OK", u"تم"},
+    {u"error", u"خطأ"},
+    {u"not authorised", u"غير مصرح"},
+    {u"unknown command", u"أمر غير معروف"},
+    {u"The attendance data ends before its length.", u"تنتهي بيانات الحضور قبل ذكر طولها."},
+    {u"The attendance data holds %1 bytes but announces %2.", u"تحمل بيانات الحضور %1 بايت لكنها تعلن %2."},
+    {u"The attendance data (%1 bytes, %2 records) has no known record layout.",
+     u"بيانات الحضور (%1 بايت، %2 سجل) ليس لها شكل سجل معروف."},
+    // Hand readers.
+    {u"The hand reader's port %1 cannot be opened.", u"تعذر فتح منفذ قارئ اليد %1."},
+    {u"The hand reader's channel cannot be opened.", u"تعذر فتح قناة قارئ اليد."},
+    {u"The network layer for hand readers cannot start.", u"تعذر بدء طبقة الشبكة لقارئات اليد."},
+    {u"The hand reader at %1:%2 cannot be reached.", u"تعذر الوصول إلى قارئ اليد على %1:%2."},
+    {u"The hand reader did not answer within %1 ms.", u"لم يرد قارئ اليد خلال %1 مللي ثانية."},
+    {u"The hand reader does not answer.", u"قارئ اليد لا يرد."},
+    {u"The hand reader did not finish within %1 ms.", u"لم ينته قارئ اليد خلال %1 مللي ثانية."},
+    {u"The hand reader stopped answering before the end of its log.", u"توقف قارئ اليد عن الرد قبل نهاية سجله."},
+    // iGuard terminals.
+    {u"The iGuard terminal has no address.", u"جهاز iGuard ليس له عنوان."},
+    {u"The iGuard library cannot start.", u"تعذر بدء مكتبة iGuard."},
+    {u"The iGuard terminal at %1 does not answer.", u"جهاز iGuard على %1 لا يرد."},
+    {u"The iGuard terminal at %1 did not export its log.", u"لم يصدر جهاز iGuard على %1 سجله."},
+    {u"The iGuard terminal at %1 did not clear its log.", u"لم يمسح جهاز iGuard على %1 سجله."},
+    {u"The iGuard export %1 cannot be read.", u"تعذرت قراءة ملف iGuard المصدر %1."},
+    // VP-II S terminals.
+    {u"The VP-II S terminal's port %1 cannot be opened.", u"تعذر فتح منفذ جهاز VP-II S %1."},
+    {u"The VP-II S terminal did not finish its transfer within %1 ms.", u"لم ينه جهاز VP-II S النقل خلال %1 مللي ثانية."},
+    {u"The transfer file %1 cannot be written.", u"تعذرت الكتابة في ملف النقل %1."},
+    // Amano terminals.
+    {u"The Amano terminal did not answer %1 within %2 ms.", u"لم ترد آلة أمانو على %1 خلال %2 مللي ثانية."},
+    {u"The Amano terminal refused %1.", u"رفضت آلة أمانو %1."},
+    {u"the connection", u"الاتصال"},
+    {u"the request for %1", u"طلب %1"},
+    {u"the file %1", u"الملف %1"},
+    {u"the deletion of %1", u"حذف %1"},
+    {u"The Amano terminal has no address.", u"آلة أمانو ليس لها عنوان."},
+    {u"There is no data in the amano machine.", u"لا توجد بيانات في آلة أمانو."},
+    {u"%1 is missing: send the employees to the terminal first.", u"%1 غير موجود: أرسل الموظفين إلى الجهاز أولاً."},
+    {u"The folder %1 cannot be made private to this user.", u"تعذر جعل المجلد %1 خاصاً بهذا المستخدم."},
+    {u"The text encoding %1 is not known.", u"ترميز النص %1 غير معروف."},
+    {u"Employees data not exist.", u"لا توجد بيانات موظفين."},
+};
+
+struct TPattern {
+    QRegularExpression Match;
+    QString English, Arabic;
+    qsizetype Fixed = 0; // characters outside the details: the more, the surer
+};
+
+const std::vector<TPattern> &Patterns()
+{
+    static const std::vector<TPattern> P = [] {
+        static const QRegularExpression Slot(QStringLiteral("%(\\d)"));
+        std::vector<TPattern> L;
+        for (const TWording &W : Wordings) {
+            TPattern T;
+            T.English = QString::fromUtf16(W.English);
+            T.Arabic = QString::fromUtf16(W.Arabic);
+            QString Rx;
+            qsizetype From = 0;
+            for (auto It = Slot.globalMatch(T.English); It.hasNext();) {
+                const auto M = It.next();
+                Rx += QRegularExpression::escape(T.English.mid(From, M.capturedStart() - From));
+                Rx += QStringLiteral("(?<d%1>.*?)").arg(M.captured(1));
+                T.Fixed += M.capturedStart() - From;
+                From = M.capturedEnd();
+            }
+            Rx += QRegularExpression::escape(T.English.mid(From));
+            T.Fixed += T.English.size() - From;
+            T.Match = QRegularExpression(QRegularExpression::anchoredPattern(Rx),
+                                         QRegularExpression::DotMatchesEverythingOption);
+            L.push_back(std::move(T));
+        }
+        // The most particular wording first: "Clock %1: %2" before "%1: %2".
+        std::stable_sort(L.begin(), L.end(), [](const TPattern &A, const TPattern &B) { return A.Fixed > B.Fixed; });
+        return L;
+    }();
+    return P;
+}
+
+} // namespace
+
+QString ClockReasonText(const QString &Reason, bool Arabic)
+{
+    if (!Arabic || Reason.isEmpty())
+        return Reason;
+    for (const TPattern &P : Patterns()) {
+        const QRegularExpressionMatch M = P.Match.match(Reason);
+        if (!M.hasMatch())
+            continue;
+        // The details go in one pass, so a detail holding "%2" stays as it is.
+        QString Out;
+        for (qsizetype I = 0; I < P.Arabic.size(); ++I) {
+            if (P.Arabic[I] == u'%' && I + 1 < P.Arabic.size() && P.Arabic[I + 1].isDigit()) {
+                Out += ClockReasonText(M.captured(QStringLiteral("d") + P.Arabic[I + 1]), true);
+                ++I;
+            } else {
+                Out += P.Arabic[I];
+            }
+        }
+        return Out;
+    }
+    return Reason;
+}
+
+QStringList ClockReasonWordings()
+{
+    QStringList L;
+    for (const TWording &W : Wordings)
+        L << QString::fromUtf16(W.English);
+    return L;
+}
