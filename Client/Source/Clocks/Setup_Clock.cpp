@@ -18,6 +18,7 @@
 #include "Library/K11/K11_dbControls.h"
 #include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Base/Exceptions.h"
+#include "Platform/Devices/ClockReasons.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/DataSource.h"
 #include "Platform/Devices/AmanoExchange.h"
@@ -527,7 +528,7 @@ void TSetupClock::AmanoClick(TAmanoExchange Which)
                                                             : AmanoSendFingers(*Control, X);
     SetAmanoBusy(false);
     if (!R.Ok) {
-        ShowError(R.Error);
+        ShowError(ClockReasonText(R.Error, AppIsRightToLeft()));
         return;
     }
     static const struct {

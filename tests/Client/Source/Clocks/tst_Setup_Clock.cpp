@@ -414,6 +414,12 @@ void tst_Setup_Clock::amanoPanel()
     F->btnFingersToAmano->Click();
     QVERIFY2(FMsgs->LastText().contains(QStringLiteral("did not answer")), qPrintable(FMsgs->LastText()));
     QVERIFY(F->btnFingersToAmano->isEnabled());
+    // In the Arabic interface the terminal's failure is told in Arabic.
+    qApp->setLayoutDirection(Qt::RightToLeft);
+    FMsgs->Answers = {true};
+    F->btnFingersToAmano->Click();
+    qApp->setLayoutDirection(Qt::LeftToRight);
+    QVERIFY2(FMsgs->LastText().contains(QStringLiteral("لم ترد آلة أمانو")), qPrintable(FMsgs->LastText()));
     Terminal->Hang.clear();
 
     // While the row is edited the buttons do nothing.
