@@ -31,8 +31,10 @@ TGroupsUsersSec::TGroupsUsersSec(QWidget *Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("GroupsUsersSec"));
     setAttribute(Qt::WA_DeleteOnClose);
-    // Wide enough for a user under a group with a name as long as its column allows.
+    // Wide enough for a user under a group with a name as long as its column
+    // allows; a smaller size saved by an earlier version would cut the names.
     resize(440, 460);
+    setMinimumSize(440, 460);
     cdsTree = new TClientDataSet(this);
     cdsTree->setObjectName(QStringLiteral("cdsTree"));
     AddSecUserFields(cdsTree);
@@ -264,6 +266,22 @@ bool TGroupsUsersSec::eventFilter(QObject *Watched, QEvent *Event)
         }
     }
     return QWidget::eventFilter(Watched, Event);
+}
+
+void TGroupsUsersSec::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    // The title and the buttons span the window and the tree fills what lies
+    // between, at whatever size the window was left; the buttons keep their
+    // place at the reading side.
+    const int W = width(), H = height();
+    const int Grown = W - pnlButtons->width();
+    pnlTitle->setGeometry(0, 0, W, pnlTitle->height());
+    pnlButtons->setGeometry(0, H - pnlButtons->height(), W, pnlButtons->height());
+    if (isRightToLeft())
+        for (QWidget *B : {static_cast<QWidget *>(btnTask), static_cast<QWidget *>(btnOptions), static_cast<QWidget *>(btnClose)})
+            B->move(B->x() + Grown, B->y());
+    Tree->setGeometry(4, pnlTitle->height() + 4, W - 8, pnlButtons->y() - pnlTitle->height() - 8);
 }
 
 void TGroupsUsersSec::keyPressEvent(QKeyEvent *Event)

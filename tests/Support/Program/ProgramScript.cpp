@@ -673,14 +673,14 @@ QStringList TitleCuts(QHeaderView *H, QWidget *Window)
 }
 
 // Items of a tree (groups and users, ...) whose text the view shortens or
-// whose place lies outside the view.
-QStringList TreeCuts(QTreeView *T)
+// whose place lies outside the part of the view Window lets be seen.
+QStringList TreeCuts(QTreeView *T, QWidget *Window)
 {
     QStringList Cuts;
     QAbstractItemModel *M = T->model();
     if (!M)
         return Cuts;
-    const int Room = T->viewport()->width();
+    const QRect Seen = SeenPart(T->viewport(), Window);
     const int Margin = T->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, T) + 1;
     const std::function<void(const QModelIndex &)> Walk = [&](const QModelIndex &Parent) {
         for (int R = 0; R < M->rowCount(Parent); ++R) {
@@ -700,12 +700,13 @@ QStringList TreeCuts(QTreeView *T)
                 else {
                     // The text starts at the item's reading side.
                     const int From = T->isRightToLeft() ? Place.right() + 1 - Need : Place.left();
-                    if (From < 0 || From + Need > Room)
-                        Cuts << QStringLiteral("%1 lies at %2 to %3, outside the view's 0 to %4")
+                    if (From < Seen.left() || From + Need > Seen.right() + 1)
+                        Cuts << QStringLiteral("%1 lies at %2 to %3, outside the seen part %4 to %5 of the view")
                                     .arg(Where)
                                     .arg(From)
                                     .arg(From + Need)
-                                    .arg(Room);
+                                    .arg(Seen.left())
+                                    .arg(Seen.right() + 1);
                 }
             }
             if (T->isExpanded(I))
@@ -753,7 +754,7 @@ QStringList ClipFaults(QWidget *Window)
                 continue;
             }
             if (auto *T = qobject_cast<QTreeView *>(W))
-                for (const QString &C : TreeCuts(T))
+                for (const QString &C : TreeCuts(T, Window))
                     Faults << Name + QStringLiteral(": ") + C;
             if (auto *E = qobject_cast<QLineEdit *>(W))
                 Why = TextCut(W, Window, EditPlace(E));

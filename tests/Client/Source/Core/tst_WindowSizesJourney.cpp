@@ -227,6 +227,10 @@ void tst_WindowSizesJourney::journey()
              QString());
     TProgramLauncher L(Server);
     L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
+    // The security window as an earlier version saved it: narrower than it
+    // opens now.
+    L.SetIni(QStringLiteral("GroupsUsersSec.Fx"), QStringLiteral("Width"), QStringLiteral("360"));
+    L.SetIni(QStringLiteral("GroupsUsersSec.Fx"), QStringLiteral("Height"), QStringLiteral("460"));
     const TProgramResult R = L.Run(QStringLiteral("sizes"), 180000);
     QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
     QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Describe()));
