@@ -5,6 +5,10 @@
 #include "Platform/Base/Dialogs/FileDialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -17,10 +21,39 @@
 #include <QPrinterInfo>
 #include <cmath>
 
+namespace {
+
+// Fits the vowel signs of the print dialog and of the dialogs it opens
+// once they show, when Qt has filled in their texts (the printer's
+// location, the page sizes with their units).
+class TSignFitter : public QObject {
+public:
+    explicit TSignFitter(QWidget *Owner) : FOwner(Owner) {}
+    bool eventFilter(QObject *O, QEvent *E) override
+    {
+        if (E->type() == QEvent::Show)
+            if (auto *D = qobject_cast<QDialog *>(O); D && (D == FOwner || D->parentWidget() == FOwner) &&
+                                                      !D->property("hvSignsFitted").toBool()) {
+                D->setProperty("hvSignsFitted", true);
+                QTimer::singleShot(0, D, [D] { FitTextsToTheirSigns(D); });
+            }
+        return false;
+    }
+
+private:
+    QWidget *FOwner;
+};
+
+} // namespace
+
 bool ExecPrintDialog(QPrintDialog &Dialog, QPrinter &Printer, const QString &Base)
 {
+    Dialog.setObjectName(QStringLiteral("PrintDialog"));
     if (auto *File = Dialog.findChild<QLineEdit *>(QStringLiteral("filename"))) {
         File->setText(QDir(StartFolder(fkDocument)).filePath(DatedFileName(Base, QStringLiteral("pdf"))));
+        // The proposed file shows whole, up to half the screen's width.
+        const int Room = Dialog.screen() ? Dialog.screen()->availableGeometry().width() / 2 : 600;
+        File->setMinimumWidth(qMin(Room, File->fontMetrics().horizontalAdvance(File->text()) + 24));
         if (auto *Browse = Dialog.findChild<QAbstractButton *>(QStringLiteral("fileBrowser"))) {
             QObject::disconnect(Browse, &QAbstractButton::clicked, nullptr, nullptr);
             QObject::connect(Browse, &QAbstractButton::clicked, &Dialog, [&Dialog, File] {
@@ -35,7 +68,12 @@ bool ExecPrintDialog(QPrintDialog &Dialog, QPrinter &Printer, const QString &Bas
             });
         }
     }
-    if (Dialog.exec() != QDialog::Accepted)
+    // Qt makes the properties dialog when it is asked for.
+    TSignFitter Fitter(&Dialog);
+    qApp->installEventFilter(&Fitter);
+    const int Answer = Dialog.exec();
+    qApp->removeEventFilter(&Fitter);
+    if (Answer != QDialog::Accepted)
         return false;
     if (Printer.outputFormat() == QPrinter::PdfFormat)
         RememberFolder(fkDocument, Printer.outputFileName());

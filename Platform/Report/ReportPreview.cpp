@@ -222,6 +222,7 @@ void TfrxPreview::UpdateGeometry()
 
 TfrxPreviewForm::TfrxPreviewForm(TfrxReport *Report, QWidget *Parent) : QDialog(Parent), FReport(Report)
 {
+    setObjectName(QStringLiteral("frxPreviewForm"));
     setWindowTitle(Txt("Preview", "معاينة"));
     setLayoutDirection(QApplication::layoutDirection());
     resize(900, 700);
@@ -256,7 +257,7 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport *Report, QWidget *Parent) : QDialog(
     Bar->addWidget(FZoomBox);
     Button(Txt("Zoom in", "تكبير"), [this] { FPreview->SetZoom(FPreview->Zoom() * 1.25); });
     Bar->addStretch(1);
-    Button(Txt("Print", "طباعة"), [this] { PrintClick(); });
+    Button(Txt("Print", "طباعة"), [this] { PrintClick(); })->setObjectName(QStringLiteral("btnPrint"));
     Button(Txt("PDF", "PDF"), [this] { ExportClick(); });
     Button(Txt("Close", "اغلاق"), [this] { reject(); });
     L->addWidget(FPreview, 1);

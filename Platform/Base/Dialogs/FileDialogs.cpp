@@ -8,6 +8,9 @@
 #include <QFontMetrics>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QAbstractSpinBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QtMath>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -82,6 +85,43 @@ void RememberFolder(TFileKind Kind, const QString &Path)
     }
 }
 
+// Qt's Arabic captions carry vowel signs above and below the line ("ألغِ",
+// "الطّابعة") that a box of the usual height draws on its frame or cuts off:
+// such buttons, labels and number boxes grow by what the signs need, evenly
+// above and below; a group box's title moves down by it.
+void FitTextsToTheirSigns(QWidget *Dialog)
+{
+    const auto Over = [](const QFont &F, QString Text) {
+        Text.remove(u'&');
+        if (Text.isEmpty())
+            return 0;
+        const QFontMetrics Fm(F);
+        QPainterPath Glyphs;
+        Glyphs.addText(0, 0, F, Text);
+        const QRectF Ink = Glyphs.boundingRect();
+        return qMax(qCeil(-Ink.top()) - Fm.ascent(), qCeil(Ink.bottom()) - Fm.descent());
+    };
+    for (QWidget *W : Dialog->findChildren<QWidget *>()) {
+        int By = 0;
+        if (auto *B = qobject_cast<QPushButton *>(W))
+            By = Over(B->font(), B->text());
+        else if (auto *L = qobject_cast<QLabel *>(W))
+            By = Over(L->font(), L->text());
+        else if (auto *S = qobject_cast<QAbstractSpinBox *>(W))
+            // A number box centres its text with no row to spare: an Arabic
+            // unit ("مم") that reaches the font's full descent needs one more.
+            By = S->text().isEmpty() ? 0 : Over(S->font(), S->text()) + 1;
+        else if (auto *G = qobject_cast<QGroupBox *>(W); G && Over(G->font(), G->title()) > 0) {
+            const int Down = Over(G->font(), G->title()) + 1;
+            G->setStyleSheet(QStringLiteral("QGroupBox { margin-top: %1px; } QGroupBox::title { subcontrol-origin: margin; padding-top: %2px; }")
+                                 .arg(QFontMetrics(G->font()).height() + Down)
+                                 .arg(Down));
+        }
+        if (By > 0)
+            W->setMinimumHeight(W->sizeHint().height() + 2 * (By + 1));
+    }
+}
+
 QString DatedFileName(const QString &Base, const QString &Suffix)
 {
     QString Name = Base.trimmed();
@@ -95,25 +135,6 @@ QString DatedFileName(const QString &Base, const QString &Suffix)
 }
 
 namespace {
-
-// Qt's Arabic captions carry vowel signs below the line ("ألغِ") that a
-// button of the usual height draws on its frame: such buttons grow by what
-// the signs need, evenly above and below.
-void FitButtonsToTheirSigns(QFileDialog &D)
-{
-    for (QPushButton *B : D.findChildren<QPushButton *>()) {
-        const QString Text = QString(B->text()).remove(u'&');
-        if (Text.isEmpty())
-            continue;
-        const QFontMetrics Fm(B->font());
-        QPainterPath Glyphs;
-        Glyphs.addText(0, 0, B->font(), Text);
-        const QRectF Ink = Glyphs.boundingRect();
-        const int Over = qMax(qCeil(-Ink.top()) - Fm.ascent(), qCeil(Ink.bottom()) - Fm.descent());
-        if (Over > 0)
-            B->setMinimumHeight(B->sizeHint().height() + 2 * (Over + 1));
-    }
-}
 
 QStringList Run(QWidget *Parent, const TFileAsk &Ask, bool Many)
 {
@@ -137,7 +158,7 @@ QStringList Run(QWidget *Parent, const TFileAsk &Ask, bool Many)
         D.selectFile(Ask.ProposedName);
     if (Ask.Setup)
         Ask.Setup(D);
-    FitButtonsToTheirSigns(D);
+    FitTextsToTheirSigns(&D);
     if (D.exec() != QDialog::Accepted || D.selectedFiles().isEmpty())
         return {};
     const QStringList Chosen = D.selectedFiles();

@@ -57,6 +57,11 @@ void RememberFolder(TFileKind Kind, const QString &Path);
 // replaced: the name a PDF export proposes.
 QString DatedFileName(const QString &Base, const QString &Suffix);
 
+// Qt's own dialogs: texts whose vowel signs reach past the line get the
+// room they need (see FileDialogs.cpp).
+class QWidget;
+void FitTextsToTheirSigns(QWidget *Dialog);
+
 // Qt's own texts in a right-to-left language, with the file name or path
 // those of the file and print dialogs name ("%1 already exists ...") isolated
 // left to right, so its "/" and "." keep their places in the sentence.

@@ -35,7 +35,10 @@ const QList<TWalkEntry> &WalkTable()
          {{QStringLiteral("btnOptions"), QStringLiteral("SetupOptions")},
           {QStringLiteral("btnTask/actModify"), QStringLiteral("UserDetails")},
           {QStringLiteral("btnTask/actLog"), QStringLiteral("UserLog")}}},
-        {QStringLiteral("mUserReport"), wkDialog, QStringLiteral("UserLog")},
+        {QStringLiteral("mUserReport"), wkDialog, QStringLiteral("UserLog"),
+         {{QStringLiteral("btnSearch/btnPrint"), QStringLiteral("frxPreviewForm"), QString(),
+           {{QStringLiteral("btnPrint"), QStringLiteral("PrintDialog"), QString(),
+             {{QStringLiteral("properties"), QStringLiteral("QPrintPropertiesDialog")}}}}}}},
         {QStringLiteral("mCardreport"), wkChildWindow, QStringLiteral("RepUserTable"),
          {{QStringLiteral("btnUserName"), QStringLiteral("SelectUser")},
           {QStringLiteral("btnTableName"), QStringLiteral("TableSearch")},
@@ -47,8 +50,11 @@ const QList<TWalkEntry> &WalkTable()
           {QStringLiteral("PImage_btn1"), QStringLiteral("CamCaptureForm")},
           {QStringLiteral("PImage_btn2"), QStringLiteral("PictureFileDialog")},
           {QStringLiteral("PImage_btn3"), QStringLiteral("ScanForm")},
-          {QStringLiteral("btnPrint"), QStringLiteral("ReportListF")},
           {QStringLiteral("btnSearch/btn3/PImage_pnl:dblclick"), QStringLiteral("FormEditImage")},
+          // With the record found, the card list taken with OK: the print dialog follows by itself.
+          {QStringLiteral("btnPrint"), QStringLiteral("ReportListF"), QStringLiteral("btnOk")},
+          {QString(), QStringLiteral("PrintDialog"), QString(),
+           {{QStringLiteral("properties"), QStringLiteral("QPrintPropertiesDialog")}}},
           {QStringLiteral("btnDesign"), QStringLiteral("CardDesignForm2"), QString(),
            {{QStringLiteral("btnAddField"), QStringLiteral("AskForFieldF"), QString(),
              {{QStringLiteral("cmbType=2/btnImage"), QStringLiteral("TImageEdit_")}}},
@@ -100,19 +106,24 @@ QMdiSubWindow *ChildWindow(const QString &Name)
     return nullptr;
 }
 
+// Qt's own dialogs that the program does not name (the print dialog's
+// properties) go by their class.
 QWidget *ModalWindow(const QString &Name)
 {
     QWidget *W = QApplication::activeModalWidget();
-    return W && W->objectName() == Name && W->isVisible() ? W : nullptr;
+    const bool Named = W && (W->objectName() == Name ||
+                             (W->objectName().isEmpty() && QLatin1String(W->metaObject()->className()) == Name));
+    return Named && W->isVisible() ? W : nullptr;
 }
 
 // Presses each of Controls (object names below Window, split by "/") as a
 // user would: a button is clicked; a menu item is clicked in the menu that
 // shows it; a control named with ":dblclick" is scrolled into view and
-// double-clicked; "list=2" chooses the list's third entry.
+// double-clicked; "list=2" chooses the list's third entry. No controls:
+// nothing is pressed (the dialog comes by itself).
 void Press(QWidget *Window, const QString &Controls)
 {
-    for (const QString &Name : Controls.split(u'/')) {
+    for (const QString &Name : Controls.split(u'/', Qt::SkipEmptyParts)) {
         if (Name.contains(u'=')) {
             auto *C = Window->findChild<QComboBox *>(Name.section(u'=', 0, 0));
             const int Index = Name.section(u'=', 1).toInt();
@@ -161,6 +172,13 @@ bool InnerShown(const QString &Name)
 {
     return (ModalWindow(Name) && QApplication::activeWindow() == ModalWindow(Name)) ||
            (ChildWindow(Name) && ChildWindow(Name)->isVisible());
+}
+
+// An inner dialog's part of its picture's name: its last control, or its
+// own name when it comes by itself.
+QString ShotPart(const TWalkInner &In)
+{
+    return In.Controls.isEmpty() ? In.Window : In.Controls.section(u'/', -1).section(u':', 0, 0);
 }
 
 // What a control inside a child window brings up: a modal window (as
@@ -223,7 +241,7 @@ void AwaitInnerTree(TProgramScript &S, const TWalkInner &In, const QString &Shot
                 TProgramScript::Abort(Name + QStringLiteral(" is gone"));
             Press(W, Sub.Controls);
         });
-        AwaitInnerTree(S, Sub, Shot + u'-' + Sub.Controls.section(u'/', -1).section(u':', 0, 0));
+        AwaitInnerTree(S, Sub, Shot + u'-' + ShotPart(Sub));
     }
     S.Do(QStringLiteral("close ") + Name, [=] {
         if (QWidget *W = ModalWindow(Name); W && !In.Accept.isEmpty())
@@ -304,7 +322,7 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
                         EnsureUserTable();
                     Press(ChildWindow(Entry.Window)->widget(), In.Controls);
                 });
-                AwaitInnerTree(S, In, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1).section(u':', 0, 0));
+                AwaitInnerTree(S, In, Language + u'/' + Item + u'-' + ShotPart(In));
             }
         // Once its dialogs have done their work (a search, say) the window
         // shows values of its own: it is checked again with them.
@@ -332,7 +350,7 @@ void AddEntry(TProgramScript &S, const QString &Language, const QString &Item, c
             15000);
         for (const TWalkInner &In : Entry.Inner) {
             S.Do(QStringLiteral("press ") + In.Controls, [=] { Press(ModalWindow(Entry.Window), In.Controls); });
-            AwaitInnerTree(S, In, Language + u'/' + Item + u'-' + In.Controls.section(u'/', -1));
+            AwaitInnerTree(S, In, Language + u'/' + Item + u'-' + ShotPart(In));
         }
         S.Do(QStringLiteral("close ") + Entry.Window, [=] { ModalWindow(Entry.Window)->close(); });
         S.Then(Entry.Window + QStringLiteral(" closes"), [=] { return !ModalWindow(Entry.Window); }, [] {}, 5000);

@@ -29,7 +29,9 @@ enum TWalkKind {
 // A dialog reached from inside an entry's window: Controls are pressed in
 // turn ("btnTask/actModify": the button, then the item of the menu it drops
 // down; "PImage_pnl:dblclick": that control double-clicked; "cmbType=2":
-// the list's third entry chosen); Window is the dialog's object name. The
+// the list's third entry chosen; none: the dialog follows the one before by
+// itself); Window is the dialog's object name (or, for Qt's own unnamed
+// dialogs, its class). The
 // dialogs of its own Inner list are walked from it before it closes
 // (pictured as <item>-<control>-<control>.png).
 struct TWalkInner {
