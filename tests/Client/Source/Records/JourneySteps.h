@@ -80,6 +80,38 @@ inline void CloseEntryAndExit(TProgramScript &S)
     S.ExpectEnd(10000);
 }
 
+// The FullName of every record the entry window holds, in order.
+inline QStringList FullNames(TGeneralTableForm *F)
+{
+    QStringList Found;
+    TField *N = F->dbTable->FieldByName(QStringLiteral("FullName"));
+    for (F->dbTable->First(); !F->dbTable->Eof(); F->dbTable->Next())
+        Found << N->AsString();
+    F->dbTable->First();
+    return Found;
+}
+
+// Searches as a user does: the field picked with the mouse in the search
+// panel, the operator by its place (the list shows "Like" in the
+// interface's language), the value typed and Enter (the Search button's
+// key) pressed. Returns the names found.
+inline QStringList SearchFor(TProgramScript &S, TGeneralTableForm *F, const QString &Field, const QString &Op,
+                             const QString &Value)
+{
+    ClickWidget(F->btnSearch);
+    QListWidget *L = F->cbFieldName2;
+    const QList<QListWidgetItem *> Items = L->findItems(Field, Qt::MatchExactly);
+    if (Items.isEmpty())
+        TProgramScript::Abort(QStringLiteral("no search field ") + Field);
+    L->scrollToItem(Items.first());
+    QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(Items.first()).center());
+    F->cmbOperator->setCurrentIndex(TRecordSearch::Operators().indexOf(Op));
+    TypeInto(F->xSearchField, Value);
+    S.Answers = {};
+    QTest::keyClick(F->xSearchField, Qt::Key_Return);
+    return FullNames(F);
+}
+
 // The editor open in a cell of Grid (the run ends when none is).
 inline QLineEdit *GridEditor(QTableWidget *Grid)
 {

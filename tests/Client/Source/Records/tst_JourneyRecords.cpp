@@ -168,26 +168,9 @@ void Search(TProgramScript &S, const QString &Field, const QString &Op, const QS
     const QString What = QStringLiteral("search %1 %2 %3").arg(Field, Op, Value);
     S.ThenFinish(What, [&S] { return EntryForm(S) != nullptr; }, [&S, Field, Op, Value, Expect, What] {
         TGeneralTableForm *F = EntryForm(S);
-        ClickWidget(F->btnSearch);
-        QListWidget *L = F->cbFieldName2;
-        const QList<QListWidgetItem *> Items = L->findItems(Field, Qt::MatchExactly);
-        if (Items.isEmpty())
-            TProgramScript::Abort(QStringLiteral("no search field ") + Field);
-        L->scrollToItem(Items.first());
-        QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(Items.first()).center());
-        // Picked by its place, as the list shows "Like" in the interface's language.
-        F->cmbOperator->setCurrentIndex(TRecordSearch::Operators().indexOf(Op));
-        TypeInto(F->xSearchField, Value);
-        S.Answers = {};
-        // Enter is the Search button's key.
-        QTest::keyClick(F->xSearchField, Qt::Key_Return);
+        const QStringList Found = SearchFor(S, F, Field, Op, Value);
         if (F->Pform1->isVisible())
             TProgramScript::Fail(What + QStringLiteral(": Enter did not search"));
-        QStringList Found;
-        TField *N = F->dbTable->FieldByName(QStringLiteral("FullName"));
-        for (F->dbTable->First(); !F->dbTable->Eof(); F->dbTable->Next())
-            Found << N->AsString();
-        F->dbTable->First();
         TProgramScript::Report(QStringLiteral("FOUND %1 -> %2 [%3]").arg(What, F->lblRecordCount->text(), Found.join(u'|')));
         if (Found != Expect)
             TProgramScript::Fail(What + QStringLiteral(" found ") + Found.join(u'|'));

@@ -136,33 +136,11 @@ void CheckShown(TGeneralTableForm *F, int I, const QString &When)
         TProgramScript::Fail(QStringLiteral("%1: the grid shows Total \"%2\"").arg(When, GridText(F, NameOf(I), QStringLiteral("Total"))));
 }
 
-QStringList Names(TGeneralTableForm *F)
-{
-    QStringList Found;
-    TField *N = F->dbTable->FieldByName(QStringLiteral("FullName"));
-    for (F->dbTable->First(); !F->dbTable->Eof(); F->dbTable->Next())
-        Found << N->AsString();
-    F->dbTable->First();
-    return Found;
-}
-
 void Search(TProgramScript &S, const QString &Field, const QString &Op, const QString &Value, const QStringList &Expect)
 {
     const QString What = QStringLiteral("search %1 %2 %3").arg(Field, Op, Value);
     S.ThenFinish(What, [&S] { return EntryForm(S) != nullptr; }, [&S, Field, Op, Value, Expect, What] {
-        TGeneralTableForm *F = EntryForm(S);
-        ClickWidget(F->btnSearch);
-        QListWidget *L = F->cbFieldName2;
-        const QList<QListWidgetItem *> Items = L->findItems(Field, Qt::MatchExactly);
-        if (Items.isEmpty())
-            TProgramScript::Abort(QStringLiteral("no search field ") + Field);
-        L->scrollToItem(Items.first());
-        QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(Items.first()).center());
-        F->cmbOperator->setCurrentIndex(TRecordSearch::Operators().indexOf(Op));
-        TypeInto(F->xSearchField, Value);
-        S.Answers = {};
-        QTest::keyClick(F->xSearchField, Qt::Key_Return);
-        const QStringList Found = Names(F);
+        const QStringList Found = SearchFor(S, EntryForm(S), Field, Op, Value);
         if (Found != Expect)
             TProgramScript::Fail(What + QStringLiteral(" found ") + Found.join(u'|'));
     });
