@@ -222,3 +222,11 @@ void TDBGridCore::DeleteSelectedRecords(bool Confirm)
   }
   selectionModel()->clearSelection();
 }
+
+bool TDBGridCore::CancelRecordEdit()
+{
+  TDataSet* D = FGridModel ? FGridModel->ActiveDataSet() : nullptr;
+  if (!D || (D->State() != dsEdit && D->State() != dsInsert)) return false;
+  D->Cancel();
+  return true;
+}

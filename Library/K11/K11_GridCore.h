@@ -55,6 +55,9 @@ public:
   // Ctrl+Delete: deletes the selected records, or the current one when none
   // is selected, after asking when Confirm is set. A refusal propagates.
   void DeleteSelectedRecords(bool Confirm);
+  // Escape: drops the edit or insert of the data set's record. False when
+  // there was none, so the key goes on to the view.
+  bool CancelRecordEdit();
 
 protected:
   // Sets the view's model and keeps the current row on the data set's record.

@@ -834,9 +834,7 @@ void Tk60GridView::keyPressEvent(QKeyEvent *event)
             event->accept();
             return;
         }
-        if (key == Qt::Key_Escape && GridDataSet()
-            && (GridDataSet()->State() == dsEdit || GridDataSet()->State() == dsInsert)) {
-            GridDataSet()->Cancel();
+        if (key == Qt::Key_Escape && CancelRecordEdit()) {
             event->accept();
             return;
         }

@@ -841,7 +841,6 @@ void TsDBGridMod::ToggleCheckBox(int Row, TacDBColumnmod* C)
 
 void TsDBGridMod::keyPressEvent(QKeyEvent* E)
 {
-  TDataSet* D = DataSet();
   const Qt::KeyboardModifiers Mods = E->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
   if (E->key() == Qt::Key_Delete && Mods == Qt::ControlModifier) {
     E->accept();
@@ -849,11 +848,13 @@ void TsDBGridMod::keyPressEvent(QKeyEvent* E)
     GuardSlot([this] { DeleteSelectedRecords(ConfirmDelete); });
     return;
   }
-  if (E->key() == Qt::Key_Escape && Mods == Qt::NoModifier && D && D->Active() &&
-      (D->State() == dsEdit || D->State() == dsInsert)) {
-    E->accept();
-    GuardSlot([D] { D->Cancel(); });
-    return;
+  if (E->key() == Qt::Key_Escape && Mods == Qt::NoModifier) {
+    bool Handled = true; // a refused cancel was handled too: its error is shown
+    GuardSlot([this, &Handled] { Handled = CancelRecordEdit(); });
+    if (Handled) {
+      E->accept();
+      return;
+    }
   }
   QTableView::keyPressEvent(E);
 }
