@@ -352,7 +352,7 @@ QJsonArray AlteredValues(TSqliteDb &Db, const QString &Table, const QList<TUserF
                 (Fate == vfRefused ? Refused : Converted) += 1;
                 if (Examples.size() < 3)
                     Examples.append(Text.size() > 40 ? Text.left(40) + QStringLiteral("...") : Text);
-                if (Fate == vfConverted)
+                if (Convert && Fate == vfConverted)
                     Updates.append({S.Int(0), To});
             }
         }
