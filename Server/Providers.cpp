@@ -144,9 +144,12 @@ QVariant BindValue(const QJsonValue &V, const QString &Decl)
         const double X = V.toDouble();
         if (D.contains(QLatin1String("DOUBLE")) || D.contains(QLatin1String("FLOAT")) || D.contains(QLatin1String("REAL")))
             return QVariant(X);
-        // A JSON integer is taken as written: through a double 18 digits would round.
-        if (std::floor(X) == X && std::fabs(X) < 9.3e18)
-            return QVariant(qint64(V.toInteger()));
+        // A JSON integer is taken as written: through a double 18 digits would
+        // round. One past the 64-bit range was read as a double and stays one.
+        if (const QVariant Whole = V.toVariant(); Whole.typeId() == QMetaType::LongLong)
+            return Whole;
+        if (std::floor(X) == X && std::fabs(X) < 9.2e18)
+            return QVariant(qint64(X));
         return QVariant(X);
     }
     if (V.isString()) {

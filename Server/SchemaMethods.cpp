@@ -352,7 +352,7 @@ QJsonArray AlteredValues(TSqliteDb &Db, const QString &Table, const QList<TUserF
                 (Fate == vfRefused ? Refused : Converted) += 1;
                 if (Examples.size() < 3)
                     Examples.append(Text.size() > 40 ? Text.left(40) + QStringLiteral("...") : Text);
-                if (Fate == vfConverted)
+                if (Convert && Fate == vfConverted)
                     Updates.append({S.Int(0), To});
             }
         }
@@ -420,13 +420,8 @@ void CheckTableSchema(THalveroServer &, TCall &C)
     const QString Table = UserTable(Db, C.Str(0));
     QList<TUserFieldDef> Fields;
     Db.Begin();
-    QJsonArray Altered;
-    try {
-        Altered = RebuildFromCall(C, Db, Table, Fields, false);
-    } catch (...) {
-        Db.Rollback();
-        throw;
-    }
+    // A failed call's transaction is rolled back when the call releases the writer.
+    const QJsonArray Altered = RebuildFromCall(C, Db, Table, Fields, false);
     Db.Rollback();
     C.Result = Altered;
 }

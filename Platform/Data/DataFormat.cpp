@@ -338,13 +338,19 @@ QString ExactNumberText(const QVariant &Value)
     return S;
 }
 
-QVariant ParseExactNumber(const QString &Text)
+QString NumberSourceText(const QString &Text)
 {
     QString S = LatinDigits(Text).trimmed();
     const QChar Dec = FormatSettings().DecimalSeparator;
     if (Dec != u'.')
         S.replace(Dec, u'.');
     S.replace(QChar(0x066B), u'.'); // the Arabic decimal separator
+    return S;
+}
+
+QVariant ParseExactNumber(const QString &Text)
+{
+    const QString S = NumberSourceText(Text);
     const qsizetype Digits = S.size() - ((S.startsWith(u'-') || S.startsWith(u'+')) ? 1 : 0);
     bool Ok = false;
     if (Digits > 0 && Digits <= 18) {

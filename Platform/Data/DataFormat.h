@@ -22,6 +22,9 @@ QString FloatToStr(double Value);
 // Arabic-Indic (U+0660-0669) and extended Arabic-Indic (U+06F0-06F9) digits
 // as ASCII ones: what an Arabic keyboard types is the same number or date.
 QString LatinDigits(const QString &Text);
+// A typed number as C's text: ASCII digits, "." for the decimal separator
+// (the settings' one or the Arabic one), trimmed.
+QString NumberSourceText(const QString &Text);
 bool IsDigitKey(QChar C);
 // An exact number's text: whole values with all their digits, fractions in
 // the shortest form that reads back the same, never with an exponent.

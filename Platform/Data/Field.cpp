@@ -156,12 +156,7 @@ bool IsTextVariant(const QVariant &V)
 
 double ParseFloat(const QString &Text, bool *Ok)
 {
-    QString S = DataFormat::LatinDigits(Text).trimmed();
-    const QChar Dec = FormatSettings().DecimalSeparator;
-    if (Dec != u'.')
-        S.replace(Dec, u'.');
-    S.replace(QChar(0x066B), u'.'); // the Arabic decimal separator
-    return S.toDouble(Ok);
+    return DataFormat::NumberSourceText(Text).toDouble(Ok);
 }
 } // namespace
 

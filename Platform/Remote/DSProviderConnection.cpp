@@ -41,10 +41,10 @@ QVariant NativeValueOf(const QJsonValue &V, TFieldType T)
         // Whole numbers arrive as JSON integers and stay exact; a fraction as the double it is.
         if (!V.isDouble())
             return V.toString().isEmpty() ? QVariant() : DataFormat::ParseExactNumber(V.toString());
-        const double D = V.toDouble();
-        if (D == std::floor(D) && std::fabs(D) < 9.3e18)
-            return QVariant(qlonglong(V.toInteger()));
-        return D;
+        // One past the 64-bit range was read as a double and stays one.
+        if (const QVariant Whole = V.toVariant(); Whole.typeId() == QMetaType::LongLong)
+            return Whole;
+        return V.toDouble();
     }
     case ftBoolean:
         return V.isBool() ? V.toBool() : QVariant(V.toDouble() != 0);

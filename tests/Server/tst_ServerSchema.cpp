@@ -70,6 +70,7 @@ private slots:
     void listColumnsReadTheirValueList();
     void changesThatAlterStoredValues();
     void valuesOutsideTheirTypeComeAsStored();
+    void wholeNumbersPastTheIntegerRangeKeepTheirValue();
 
 private:
     std::unique_ptr<TRawClient> Login(const QString &User, const QString &Pass);
@@ -743,6 +744,25 @@ void tst_ServerSchema::valuesOutsideTheirTypeComeAsStored()
                     {QStringLiteral("L"), QJsonObject{{"rows", QJsonArray{QJsonObject{{"op", "modify"}, {"old", Old}, {"new", QJsonObject{{"Name", "Short"}}}}}}}})
                  .value(QLatin1String("result")), QJsonValue(0));
     QCOMPARE(Sql(QStringLiteral("select Name||':'||Salary from Legacy")), QStringLiteral("Short:5894.03"));
+}
+
+void tst_ServerSchema::wholeNumbersPastTheIntegerRangeKeepTheirValue()
+{
+    // Too large for a 64-bit integer, so the JSON number is a double: it is
+    // stored as that double, not as nothing.
+    TRawClient &A = *FAdmin;
+    QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.CreateTableSchema"),
+                  {QStringLiteral("Huge"), Stream(FieldList({Fd(9, "Count", 1)})), QJsonValue::Null, 0})
+                 .value(QLatin1String("result")), QJsonValue(true));
+    A.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+           {LetterEnc(QStringLiteral("H")), UrlLetterEnc(QStringLiteral("Select * from Huge where 1=2")), QString()});
+    QJsonArray Rows;
+    for (const auto &[No, Count] : {std::pair{1, 9.25e18}, std::pair{2, -9.25e18}, std::pair{3, 123456789012345678.0}})
+        Rows.append(QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"AutoNo", No}, {"Count", Count}}}});
+    QCOMPARE(A.Call(QStringLiteral("Provider.ApplyUpdates"), {QStringLiteral("H"), QJsonObject{{"rows", Rows}}}).value(QLatin1String("result")),
+             QJsonValue(0));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(Count = 9.25e18, ',') || ':' || group_concat(Count = -9.25e18, ',') from Huge")),
+             QStringLiteral("1,0,0:0,1,0"));
 }
 
 QTEST_GUILESS_MAIN(tst_ServerSchema)

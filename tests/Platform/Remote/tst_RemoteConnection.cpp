@@ -1,6 +1,7 @@
 // The client side of the protocol against a real halvero-server: the
 // connection over TCP and HTTP, callbacks during a call, and a client data set
 // bound to a named provider through the provider connection.
+#include <QJsonDocument>
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Remote/DSProviderConnection.h"
 #include "Platform/Remote/SQLConnection.h"
@@ -44,6 +45,7 @@ private slots:
     void callbacksArriveDuringTheCall_data();
     void callbacksArriveDuringTheCall();
     void serverErrorsAndLostServer();
+    void exactNumbersKeepTheirValue();
 
 private:
     std::unique_ptr<TSQLConnection> Connect(bool Http);
@@ -183,6 +185,17 @@ void tst_RemoteConnection::serverErrorsAndLostServer()
     QVERIFY(!Lost.Connected());
     // Nothing listens any more: opening fails with an error, not a hang.
     QVERIFY_THROWS_EXCEPTION(EDBXError, Lost.Open());
+}
+
+void tst_RemoteConnection::exactNumbersKeepTheirValue()
+{
+    // As the JSON text gives them: 18 digits exactly, past the 64-bit range a double.
+    const QJsonArray A = QJsonDocument::fromJson("[123456789012345678, 9250000000000000000, -9250000000000000000, 5.25]").array();
+    QCOMPARE(NativeValueOf(A.at(0), ftBCD), QVariant(qlonglong(123456789012345678)));
+    QCOMPARE(NativeValueOf(A.at(0), ftLargeint), QVariant(qlonglong(123456789012345678)));
+    QCOMPARE(NativeValueOf(A.at(1), ftBCD), QVariant(9.25e18));
+    QCOMPARE(NativeValueOf(A.at(2), ftBCD), QVariant(-9.25e18));
+    QCOMPARE(NativeValueOf(A.at(3), ftBCD), QVariant(5.25));
 }
 
 QTEST_GUILESS_MAIN(tst_RemoteConnection)
