@@ -74,16 +74,6 @@ void Ready(TProgramScript &S)
     S.WaitReady();
 }
 
-// The title strip's exit, clicked: ends a run that stayed open.
-void ClickExit(TProgramScript &S)
-{
-    S.Do(QStringLiteral("click Exit"), [&S] {
-        S.Answers.clear();
-        QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
-    });
-    S.ExpectEnd();
-}
-
 void Answer(TProgramScript &S, QList<bool> Answers, const QString &What, std::function<void(TClientMainForm *)> Act)
 {
     S.Do(What, [&S, Answers, Act] {
@@ -132,7 +122,7 @@ const QHash<QString, TScenario> Scenarios = {
          });
          AddMenuWalk(S);
          ReportState(S, QStringLiteral("after the walk"));
-         ClickExit(S);
+         S.ClickExit();
      }},
     {QStringLiteral("endProgramYes"),
      [](TProgramScript &S) { Ends(S, {true}, QStringLiteral("End program"), [](TClientMainForm *F) { F->mEndProgram->trigger(); }); }},
@@ -144,7 +134,7 @@ const QHash<QString, TScenario> Scenarios = {
              QTRY_VERIFY(F->isActiveWindow());
              QTest::keyClick(F, Qt::Key_X, Qt::AltModifier);
          });
-         ClickExit(S);
+         S.ClickExit();
      }},
     {QStringLiteral("closeNoThenYes"),
      [](TProgramScript &S) {
@@ -155,7 +145,7 @@ const QHash<QString, TScenario> Scenarios = {
     {QStringLiteral("titleExit"),
      [](TProgramScript &S) {
          Ready(S);
-         ClickExit(S);
+         S.ClickExit();
      }},
     {QStringLiteral("sideQuit"),
      [](TProgramScript &S) {
@@ -171,7 +161,7 @@ const QHash<QString, TScenario> Scenarios = {
      [](TProgramScript &S) {
          StaysAfterNo(S, QStringLiteral("language button"),
                       [](TClientMainForm *F) { QTest::mouseClick(F->sBitBtnMod1, Qt::LeftButton); });
-         ClickExit(S);
+         S.ClickExit();
      }},
     {QStringLiteral("wrongPasswords"),
      [](TProgramScript &S) {
@@ -206,7 +196,7 @@ const QHash<QString, TScenario> Scenarios = {
              TProgramScript::Report(QStringLiteral("MAXIMISED %1,%2 %3x%4").arg(R.x()).arg(R.y()).arg(R.width()).arg(R.height()));
              TProgramScript::Report(QStringLiteral("ICON %1").arg(!S.Main()->windowIcon().isNull()));
          });
-         ClickExit(S);
+         S.ClickExit();
      }},
     // The texts a user reads in the Arabic interface: the program's own and
     // Qt's (standard buttons).
@@ -228,7 +218,7 @@ const QHash<QString, TScenario> Scenarios = {
              TUserLogHistory History(nullptr, 7, 1, QStringLiteral("Staff"));
              Say("recordautono", History.lblAutoNo->GetLabelText());
          });
-         ClickExit(S);
+         S.ClickExit();
      }},
     // A form with texts that fit and texts that do not, checked as the walk
     // checks windows; the names of what is found are reported.
@@ -295,7 +285,7 @@ const QHash<QString, TScenario> Scenarios = {
          S.Then(
              QStringLiteral("released"), [] { return QFile::exists(AppPath() + QStringLiteral("release")); }, [] {},
              60000);
-         ClickExit(S);
+         S.ClickExit();
      }},
     // The DPI box shows the screen's scale; in the data-entry window an
     // amount field types with the English layout and another field gives the
@@ -347,7 +337,7 @@ const QHash<QString, TScenario> Scenarios = {
                                                 .arg(Field, ActiveKeyboardLayout())
                                                 .arg(QApplication::focusWidget() == E));
                  });
-         ClickExit(S);
+         S.ClickExit();
      }},
     // Opens the security window and ends with "End program".
     {QStringLiteral("securityThenEnd"),
@@ -494,7 +484,7 @@ const QHash<QString, TScenario> Scenarios = {
                  QTest::mouseClick(F->findChild<QAbstractButton *>(QStringLiteral("btnDesign")), Qt::LeftButton);
              });
          Windows(QStringLiteral("btnDesign"));
-         ClickExit(S);
+         S.ClickExit();
      }},
 };
 

@@ -303,6 +303,15 @@ void TProgramScript::WaitReady(int TimeoutMs)
         [] {}, TimeoutMs);
 }
 
+void TProgramScript::ClickExit()
+{
+    Do(QStringLiteral("click Exit"), [this] {
+        Answers.clear();
+        QTest::mouseClick(Main()->btnExit, Qt::LeftButton);
+    });
+    ExpectEnd();
+}
+
 void TProgramScript::ExpectEnd(int Ms)
 {
     Then(

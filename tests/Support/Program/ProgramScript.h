@@ -88,6 +88,9 @@ public:
     // The run must end by itself within Ms; reports "STILL RUNNING" and
     // ends with exit code 4 otherwise.
     void ExpectEnd(int Ms = 3000);
+    // Clicks the title strip's Exit with no answers queued; the run must
+    // then end by itself.
+    void ClickExit();
 
 private:
     struct TStep {

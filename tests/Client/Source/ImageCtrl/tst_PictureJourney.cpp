@@ -94,15 +94,6 @@ void LogIn(TProgramScript &S)
     S.WaitReady();
 }
 
-void ClickExit(TProgramScript &S)
-{
-    S.Do(QStringLiteral("click Exit"), [&S] {
-        S.Answers.clear();
-        QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
-    });
-    S.ExpectEnd();
-}
-
 void OpenAndSearch(TProgramScript &S, bool WaitForPicture = true)
 {
     S.Do(QStringLiteral("choose General Data Entry"),
@@ -285,7 +276,7 @@ const QHash<QString, TScenario> Scenarios = {
              Modal("CardDesignForm2")->close();
          });
          S.Then(QStringLiteral("back in data entry"), [] { return !QApplication::activeModalWidget(); }, [] {});
-         ClickExit(S);
+         S.ClickExit();
      }},
     {QStringLiteral("tooLargePicture"),
      [](TProgramScript &S) {
@@ -322,7 +313,7 @@ const QHash<QString, TScenario> Scenarios = {
              const QImage Shown = DataEntryForm()->findChild<QLabel *>(QStringLiteral("Photo_pnl"))->pixmap().toImage();
              TProgramScript::Report(QStringLiteral("SHOWN ") + (Shown.isNull() ? QStringLiteral("none") : Shown.pixelColor(Shown.rect().center()).name()));
          });
-         ClickExit(S);
+         S.ClickExit();
      }},
     {QStringLiteral("picturesFollowTheRecord"),
      [](TProgramScript &S) {
@@ -356,7 +347,7 @@ const QHash<QString, TScenario> Scenarios = {
          });
          S.Then(QStringLiteral("nobody found"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); },
                 [] { ReportPicture(QStringLiteral("empty")); });
-         ClickExit(S);
+         S.ClickExit();
      }},
     {QStringLiteral("cameraWindowStyled"),
      [](TProgramScript &S) {
@@ -382,7 +373,7 @@ const QHash<QString, TScenario> Scenarios = {
                  QTest::mouseClick(C->btnCancel, Qt::LeftButton);
              });
          S.Then(QStringLiteral("it has closed"), [=] { return !Camera(); }, [] {});
-         ClickExit(S);
+         S.ClickExit();
      }},
     {QStringLiteral("turnRecordPicture"),
      [](TProgramScript &S) {
@@ -433,7 +424,7 @@ const QHash<QString, TScenario> Scenarios = {
          S.Then(QStringLiteral("it has closed"), [] { return !DataEntryForm(); }, [] {});
          OpenAndSearch(S);
          S.Do(QStringLiteral("the picture again"), [] { ReportShown(QStringLiteral("again")); });
-         ClickExit(S);
+         S.ClickExit();
      }},
 };
 
