@@ -274,14 +274,11 @@ void tst_JourneyGrids::journey_data()
 void tst_JourneyGrids::journey()
 {
     QFETCH(QString, Language);
-    THalveroServerProcess Server;
-    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
-    TProgramLauncher L(Server);
-    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
-    L.Environment.insert(QStringLiteral("HV_GRID_LANGUAGE"), Language);
-    const TProgramResult R = L.Run(QStringLiteral("grids"), 180000);
-    if (!R.Fails().isEmpty() || R.ExitCode != 0)
-        qWarning().noquote() << R.Lines.join(u'\n');
+    TJourneyServer J;
+    QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
+    const TProgramResult R = J.Run(QStringLiteral("grids"), Language, 180000, [&Language](TProgramLauncher &L) {
+        L.Environment.insert(QStringLiteral("HV_GRID_LANGUAGE"), Language);
+    });
     QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
     // Ctrl+Del asked twice, in the program's words.
     QCOMPARE(R.Boxes().filter(Language == QLatin1String("ar") ? QStringLiteral("حذف السجل؟")
@@ -289,9 +286,7 @@ void tst_JourneyGrids::journey()
 
     // The server holds the first person only, with the date as typed; the
     // delete is in the user log once.
-    TRawClient C;
-    QVERIFY(C.Connect(Server.TcpPort()));
-    QVERIFY(C.Login(QStringLiteral("admin"), Server.AdminPassword()));
+    TRawClient &C = J.Admin;
     const QString P = QStringLiteral("GridCheck");
     C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(P), UrlLetterEnc(QStringLiteral("Select FullName, Born from Crew")), QString()});
     const QJsonArray Rows = C.Call(QStringLiteral("Provider.GetRecords"), {P, QJsonObject()})

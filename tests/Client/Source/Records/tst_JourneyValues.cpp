@@ -300,17 +300,11 @@ void tst_JourneyValues::journey_data()
 void tst_JourneyValues::journey()
 {
     QFETCH(QString, Language);
-    THalveroServerProcess Server;
-    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
-    TRawClient C;
-    QVERIFY(C.Connect(Server.TcpPort()));
-    QVERIFY(C.Login(QStringLiteral("admin"), Server.AdminPassword()));
+    TJourneyServer J;
+    QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
+    TRawClient &C = J.Admin;
 
-    TProgramLauncher L(Server);
-    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
-    const TProgramResult R = L.Run(QStringLiteral("values"), 300000);
-    if (!R.Fails().isEmpty() || R.ExitCode != 0)
-        qWarning().noquote() << R.Lines.join(u'\n');
+    const TProgramResult R = J.Run(QStringLiteral("values"), Language, 300000);
     QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
     const QStringList Boxes = R.Boxes();
     const QString Refusal = Language == QLatin1String("ar") ? QStringLiteral("الأرقام الصحيحة") : QStringLiteral("whole numbers");
