@@ -306,17 +306,7 @@ const QHash<QString, TScenario> Scenarios = {
              SetActiveKeyboardLayout(K11ArabicKeyboardLayout);
              TProgramScript::Report(QStringLiteral("LAYOUT start ") + ActiveKeyboardLayout());
          });
-         S.Do(QStringLiteral("choose mData"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
-         S.Then(
-             QStringLiteral("the table picker shows"),
-             [] {
-                 QWidget *W = QApplication::activeModalWidget();
-                 return W && W->objectName() == QLatin1String("TableSearch") && W->isVisible();
-             },
-             [] {
-                 QWidget *W = QApplication::activeModalWidget();
-                 QTest::mouseClick(W->findChild<QAbstractButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
-             });
+         S.ChooseDataEntry();
          const auto FieldEdit = [&S](const QString &Field) -> Tk11dbEdit * {
              for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
                  if (W->widget() && W->widget()->objectName() == QLatin1String("GeneralTableForm"))
@@ -467,13 +457,7 @@ const QHash<QString, TScenario> Scenarios = {
                   [&S, Item] { S.Main()->findChild<QAction *>(QLatin1String(Item))->trigger(); });
              Windows(QLatin1String(Item));
          }
-         S.Do(QStringLiteral("choose mData"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
-         S.Then(
-             QStringLiteral("the table picker shows"), [=] { return Modal("TableSearch"); },
-             [] {
-                 QTest::mouseClick(QApplication::activeModalWidget()->findChild<QAbstractButton *>(QStringLiteral("btnOk")),
-                                   Qt::LeftButton);
-             });
+         S.ChooseDataEntry();
          S.Then(
              QStringLiteral("press Design"),
              [&S] {

@@ -312,6 +312,18 @@ void TProgramScript::ClickExit()
     ExpectEnd();
 }
 
+void TProgramScript::ChooseDataEntry()
+{
+    Do(QStringLiteral("choose General Data Entry"), [this] { Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
+    Then(
+        QStringLiteral("the table picker shows"),
+        [] {
+            QWidget *W = QApplication::activeModalWidget();
+            return W && W->objectName() == QLatin1String("TableSearch") && W->isVisible();
+        },
+        [] { QTest::mouseClick(QApplication::activeModalWidget()->findChild<QWidget *>(QStringLiteral("btnOk")), Qt::LeftButton); });
+}
+
 void TProgramScript::ExpectEnd(int Ms)
 {
     Then(

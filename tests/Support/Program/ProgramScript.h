@@ -91,6 +91,9 @@ public:
     // Clicks the title strip's Exit with no answers queued; the run must
     // then end by itself.
     void ClickExit();
+    // Chooses General Data Entry from its menu entry and takes the table
+    // the table picker offers with OK.
+    void ChooseDataEntry();
 
 private:
     struct TStep {

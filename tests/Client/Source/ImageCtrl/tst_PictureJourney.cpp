@@ -96,18 +96,7 @@ void LogIn(TProgramScript &S)
 
 void OpenAndSearch(TProgramScript &S, bool WaitForPicture = true)
 {
-    S.Do(QStringLiteral("choose General Data Entry"),
-         [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
-    S.Then(
-        QStringLiteral("the table picker shows"),
-        [] {
-            QWidget *W = QApplication::activeModalWidget();
-            return W && W->objectName() == QLatin1String("TableSearch") && W->isVisible();
-        },
-        [] {
-            QWidget *W = QApplication::activeModalWidget();
-            QTest::mouseClick(W->findChild<QAbstractButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
-        });
+    S.ChooseDataEntry();
     S.ThenFinish(
         QStringLiteral("search every record"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); },
         [] {
