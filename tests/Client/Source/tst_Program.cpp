@@ -68,12 +68,6 @@ void ReportState(TProgramScript &S, const QString &Label)
         });
 }
 
-void Ready(TProgramScript &S)
-{
-    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-    S.WaitReady();
-}
-
 void Answer(TProgramScript &S, QList<bool> Answers, const QString &What, std::function<void(TClientMainForm *)> Act)
 {
     S.Do(What, [&S, Answers, Act] {
@@ -86,7 +80,7 @@ void Answer(TProgramScript &S, QList<bool> Answers, const QString &What, std::fu
 // then end by itself.
 void Ends(TProgramScript &S, QList<bool> Answers, const QString &What, std::function<void(TClientMainForm *)> Act)
 {
-    Ready(S);
+    S.LogInAdmin();
     Answer(S, Answers, What, Act);
     S.ExpectEnd();
 }
@@ -94,7 +88,7 @@ void Ends(TProgramScript &S, QList<bool> Answers, const QString &What, std::func
 // Logs in, then Act answered No; the state is reported before and after.
 void StaysAfterNo(TProgramScript &S, const QString &What, std::function<void(TClientMainForm *)> Act)
 {
-    Ready(S);
+    S.LogInAdmin();
     ReportState(S, QStringLiteral("before"));
     Answer(S, {false}, What, Act);
     ReportState(S, QStringLiteral("after No"));
@@ -115,7 +109,7 @@ const QHash<QString, TScenario> Scenarios = {
     {QStringLiteral("walk"),
      [](TProgramScript &S) {
          AddLoginCheck(S);
-         Ready(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("language"), [] {
              TProgramScript::Report(QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("LANGUAGE ar")
                                                                                        : QStringLiteral("LANGUAGE en"));
@@ -144,7 +138,7 @@ const QHash<QString, TScenario> Scenarios = {
      }},
     {QStringLiteral("titleExit"),
      [](TProgramScript &S) {
-         Ready(S);
+         S.LogInAdmin();
          S.ClickExit();
      }},
     {QStringLiteral("sideQuit"),
@@ -174,7 +168,7 @@ const QHash<QString, TScenario> Scenarios = {
     // a child window's icon.
     {QStringLiteral("mainWindowFits"),
      [](TProgramScript &S) {
-         Ready(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("measure"), [&S] {
              TClientMainForm *F = S.Main();
              const QRect Area = F->screen()->availableGeometry();
@@ -202,7 +196,7 @@ const QHash<QString, TScenario> Scenarios = {
     // Qt's (standard buttons).
     {QStringLiteral("arabicTexts"),
      [](TProgramScript &S) {
-         Ready(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("read the texts"), [&S] {
              auto Say = [](const char *What, const QString &Text) {
                  TProgramScript::Report(QStringLiteral("TEXT %1=%2").arg(QLatin1String(What), Text));
@@ -275,7 +269,7 @@ const QHash<QString, TScenario> Scenarios = {
     // the file "release" in the data folder.
     {QStringLiteral("holdOpen"),
      [](TProgramScript &S) {
-         Ready(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("keep a file in Temp"), [] {
              QDir().mkpath(TempPath());
              QFile F(TempPath() + QStringLiteral("kept.tmp"));
@@ -292,7 +286,7 @@ const QHash<QString, TScenario> Scenarios = {
     // interface's layout back.
     {QStringLiteral("amountsAndDpi"),
      [](TProgramScript &S) {
-         Ready(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("DPI box"), [&S] {
              TClientMainForm *F = S.Main();
              const QScreen *Sc = F->windowHandle()->screen();
@@ -332,7 +326,7 @@ const QHash<QString, TScenario> Scenarios = {
     // Opens the security window and ends with "End program".
     {QStringLiteral("securityThenEnd"),
      [](TProgramScript &S) {
-         Ready(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("open Security"), [&S] { S.Main()->mSecurity->trigger(); });
          S.Then(
              QStringLiteral("Security shows"),
@@ -352,7 +346,7 @@ const QHash<QString, TScenario> Scenarios = {
     // entry and the data-entry window's Design button.
     {QStringLiteral("cardWindowsLowUser"),
      [](TProgramScript &S) {
-         Ready(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("a user table and a clerk"), [] {
              EnsureUserTable();
              const int Group = TSecurityServer::AddRow(0, QStringLiteral("Clerks"), QString(), 0, 8 | 32 | 64);

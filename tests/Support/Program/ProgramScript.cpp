@@ -303,6 +303,12 @@ void TProgramScript::WaitReady(int TimeoutMs)
         [] {}, TimeoutMs);
 }
 
+void TProgramScript::LogInAdmin()
+{
+    LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+    WaitReady();
+}
+
 void TProgramScript::ClickExit()
 {
     Do(QStringLiteral("click Exit"), [this] {

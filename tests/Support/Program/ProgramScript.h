@@ -85,6 +85,8 @@ public:
     void LogIn(const QString &User, const QString &Password);
     // Waits until the start-up sequence has logged in.
     void WaitReady(int TimeoutMs = 20000);
+    // LogIn as "admin" with the launcher's password, then WaitReady.
+    void LogInAdmin();
     // The run must end by itself within Ms; reports "STILL RUNNING" and
     // ends with exit code 4 otherwise.
     void ExpectEnd(int Ms = 3000);

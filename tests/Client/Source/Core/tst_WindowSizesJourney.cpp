@@ -58,8 +58,7 @@ void CheckWindow(TProgramScript &S, const QString &Name, const QString &When)
 
 void Journey(TProgramScript &S)
 {
-    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-    S.WaitReady();
+    S.LogInAdmin();
     // The size of each child window when it was last seen whole.
     auto Sizes = std::make_shared<QHash<QString, QSize>>();
     const auto Take = [&S, Sizes](const QString &Name) {

@@ -88,12 +88,6 @@ QString Language() { return QApplication::layoutDirection() == Qt::RightToLeft ?
 
 // General Data Entry from its menu entry, the user table taken in the table
 // picker, and a search without conditions, until the record's picture shows.
-void LogIn(TProgramScript &S)
-{
-    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-    S.WaitReady();
-}
-
 void OpenAndSearch(TProgramScript &S, bool WaitForPicture = true)
 {
     S.ChooseDataEntry();
@@ -196,7 +190,7 @@ void ReportEditorPicture(const QString &When)
 const QHash<QString, TScenario> Scenarios = {
     {QStringLiteral("editorTypedValues"),
      [](TProgramScript &S) {
-         LogIn(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("a user table with a picture"), [] { EnsureUserTable(); });
          OpenAndSearch(S);
          S.Do(QStringLiteral("press Design"), [] { ClickWidget(DataEntryForm()->findChild<QAbstractButton *>(QStringLiteral("btnDesign"))); });
@@ -269,7 +263,7 @@ const QHash<QString, TScenario> Scenarios = {
      }},
     {QStringLiteral("tooLargePicture"),
      [](TProgramScript &S) {
-         LogIn(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("a table whose photos are archived"), [] {
              const QString Name = QStringLiteral("Archived");
              auto *Stream = new QBuffer;
@@ -306,7 +300,7 @@ const QHash<QString, TScenario> Scenarios = {
      }},
     {QStringLiteral("picturesFollowTheRecord"),
      [](TProgramScript &S) {
-         LogIn(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("two people, one with a picture"), [] {
              EnsureUserTable();
              AddPersonWithoutPicture();
@@ -340,7 +334,7 @@ const QHash<QString, TScenario> Scenarios = {
      }},
     {QStringLiteral("cameraWindowStyled"),
      [](TProgramScript &S) {
-         LogIn(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("a user table with a picture"), [] { EnsureUserTable(); });
          OpenAndSearch(S);
          S.Do(QStringLiteral("press Camera"), [] {
@@ -366,7 +360,7 @@ const QHash<QString, TScenario> Scenarios = {
      }},
     {QStringLiteral("turnRecordPicture"),
      [](TProgramScript &S) {
-         LogIn(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("a user table with a picture"), [] {
              EnsureUserTable();
              TProgramScript::Report(QStringLiteral("TABLE READY"));

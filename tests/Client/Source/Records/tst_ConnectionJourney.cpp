@@ -116,8 +116,7 @@ void LogInAgainStep(TProgramScript &S)
 const QHash<QString, TScenario> Scenarios = {
     {QStringLiteral("editThroughRestart"),
      [](TProgramScript &S) {
-         S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-         S.WaitReady();
+         S.LogInAdmin();
          S.Do(QStringLiteral("the side menu's search box"),
               [&S] { TProgramScript::Report(QStringLiteral("HINT ") + S.Main()->edtSearch->placeholderText()); });
          S.Do(QStringLiteral("a user table with one record"), [] { EnsureUserTable(); });

@@ -133,8 +133,7 @@ QList<int> Widths(TsDBGridMod *G)
 
 void Journey(TProgramScript &S)
 {
-    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-    S.WaitReady();
+    S.LogInAdmin();
     S.ThenFinish(QStringLiteral("make the table"), [] { return true; }, [] {
         auto *Schema = new QBuffer;
         Schema->setData(FieldListPacket({{QStringLiteral("FullName"), 0, 100}, {QStringLiteral("Born"), 2},

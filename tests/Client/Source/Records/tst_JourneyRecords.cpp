@@ -182,8 +182,7 @@ void Search(TProgramScript &S, const QString &Field, const QString &Op, const QS
 
 void Journey(TProgramScript &S)
 {
-    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-    S.WaitReady();
+    S.LogInAdmin();
     const QString Pictures = qEnvironmentVariable("HV_JOURNEY_PICTURES");
 
     // ---- the table, designed from the "Tables" menu entry

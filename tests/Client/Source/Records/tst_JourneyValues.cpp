@@ -148,8 +148,7 @@ void Search(TProgramScript &S, const QString &Field, const QString &Op, const QS
 
 void Journey(TProgramScript &S)
 {
-    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-    S.WaitReady();
+    S.LogInAdmin();
     S.Do(QStringLiteral("choose Tables"), [&S] { S.Main()->mNewTable->trigger(); });
     S.ThenFinish(
         QStringLiteral("design the table"), [] { return Modal("MigrateDb") != nullptr; },
