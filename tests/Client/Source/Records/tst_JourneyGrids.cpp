@@ -285,21 +285,14 @@ void tst_JourneyGrids::journey()
 
     // The server holds the first person only, with the date as typed; the
     // delete is in the user log once.
-    TRawClient &C = J.Admin;
-    const QString P = QStringLiteral("GridCheck");
-    C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(P), UrlLetterEnc(QStringLiteral("Select FullName, Born from Crew")), QString()});
-    const QJsonArray Rows = C.Call(QStringLiteral("Provider.GetRecords"), {P, QJsonObject()})
-                                .value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray();
+    const QList<QVariantMap> Rows = ServerRows(J.Admin, QStringLiteral("Select FullName, Born from Crew"));
     QCOMPARE(Rows.size(), 1);
     const QString First = Language == QLatin1String("ar") ? QStringLiteral("سارة أحمد") : QStringLiteral("Sara Ahmed");
-    QCOMPARE(Rows[0].toArray()[0].toString(), First);
-    QCOMPARE(Rows[0].toArray()[1].toString().left(10), QStringLiteral("2026-12-18"));
-    C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
-           {LetterEnc(P), UrlLetterEnc(QStringLiteral("Select Auto_No from secLog where Op_Table=16")), QString()});
-    const QJsonArray Log = C.Call(QStringLiteral("Provider.GetRecords"), {P, QJsonObject()})
-                               .value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray();
+    QCOMPARE(Rows[0].value(QStringLiteral("FullName")).toString(), First);
+    QCOMPARE(Rows[0].value(QStringLiteral("Born")).toString().left(10), QStringLiteral("2026-12-18"));
+    const QList<QVariantMap> Log = ServerRows(J.Admin, QStringLiteral("Select Auto_No from secLog where Op_Table=16"));
     QCOMPARE(Log.size(), 1);
-    QCOMPARE(Log[0].toArray()[0].toInt(), 2);
+    QCOMPARE(Log[0].value(QStringLiteral("Auto_No")).toInt(), 2);
 }
 
 HV_PROGRAM_TEST_MAIN(tst_JourneyGrids, Scenarios)
