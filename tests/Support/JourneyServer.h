@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QVariantMap>
+#include <QtTest>
 #include <functional>
 
 // Rows of a statement on the server, each a map of column to value.
@@ -73,4 +74,13 @@ inline QString InsertRow(TRawClient &C, const QString &Table, const QJsonObject 
         {P, QJsonObject{{QStringLiteral("rows"),
                          QJsonArray{QJsonObject{{QStringLiteral("op"), QStringLiteral("insert")}, {QStringLiteral("new"), Row}}}}}});
     return R.value(QLatin1String("error")).toString();
+}
+
+// The rows of a journey's data table: the column Language, English ("en")
+// and Arabic ("ar").
+inline void JourneyLanguages()
+{
+    QTest::addColumn<QString>("Language");
+    QTest::newRow("English") << QStringLiteral("en");
+    QTest::newRow("Arabic") << QStringLiteral("ar");
 }

@@ -195,11 +195,7 @@ private slots:
 };
 
 void tst_WindowSizesJourney::journey_data()
-{
-    QTest::addColumn<QString>("Language");
-    QTest::newRow("English") << QStringLiteral("en");
-    QTest::newRow("Arabic") << QStringLiteral("ar");
-}
+{ JourneyLanguages(); }
 
 void tst_WindowSizesJourney::journey()
 {

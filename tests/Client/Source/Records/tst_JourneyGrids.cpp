@@ -264,11 +264,7 @@ private slots:
 };
 
 void tst_JourneyGrids::journey_data()
-{
-    QTest::addColumn<QString>("Language");
-    QTest::newRow("English") << QStringLiteral("en");
-    QTest::newRow("Arabic") << QStringLiteral("ar");
-}
+{ JourneyLanguages(); }
 
 void tst_JourneyGrids::journey()
 {

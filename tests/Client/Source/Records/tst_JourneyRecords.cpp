@@ -367,11 +367,7 @@ private slots:
 };
 
 void tst_JourneyRecords::journey_data()
-{
-    QTest::addColumn<QString>("Language");
-    QTest::newRow("English") << QStringLiteral("en");
-    QTest::newRow("Arabic") << QStringLiteral("ar");
-}
+{ JourneyLanguages(); }
 
 void tst_JourneyRecords::journey()
 {

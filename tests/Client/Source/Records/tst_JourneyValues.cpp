@@ -290,11 +290,7 @@ private slots:
 };
 
 void tst_JourneyValues::journey_data()
-{
-    QTest::addColumn<QString>("Language");
-    QTest::newRow("English") << QStringLiteral("en");
-    QTest::newRow("Arabic") << QStringLiteral("ar");
-}
+{ JourneyLanguages(); }
 
 void tst_JourneyValues::journey()
 {
