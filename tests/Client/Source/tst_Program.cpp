@@ -68,22 +68,6 @@ void ReportState(TProgramScript &S, const QString &Label)
         });
 }
 
-void Ready(TProgramScript &S)
-{
-    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-    S.WaitReady();
-}
-
-// The title strip's exit, clicked: ends a run that stayed open.
-void ClickExit(TProgramScript &S)
-{
-    S.Do(QStringLiteral("click Exit"), [&S] {
-        S.Answers.clear();
-        QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
-    });
-    S.ExpectEnd();
-}
-
 void Answer(TProgramScript &S, QList<bool> Answers, const QString &What, std::function<void(TClientMainForm *)> Act)
 {
     S.Do(What, [&S, Answers, Act] {
@@ -96,7 +80,7 @@ void Answer(TProgramScript &S, QList<bool> Answers, const QString &What, std::fu
 // then end by itself.
 void Ends(TProgramScript &S, QList<bool> Answers, const QString &What, std::function<void(TClientMainForm *)> Act)
 {
-    Ready(S);
+    S.LogInAdmin();
     Answer(S, Answers, What, Act);
     S.ExpectEnd();
 }
@@ -104,7 +88,7 @@ void Ends(TProgramScript &S, QList<bool> Answers, const QString &What, std::func
 // Logs in, then Act answered No; the state is reported before and after.
 void StaysAfterNo(TProgramScript &S, const QString &What, std::function<void(TClientMainForm *)> Act)
 {
-    Ready(S);
+    S.LogInAdmin();
     ReportState(S, QStringLiteral("before"));
     Answer(S, {false}, What, Act);
     ReportState(S, QStringLiteral("after No"));
@@ -125,14 +109,14 @@ const QHash<QString, TScenario> Scenarios = {
     {QStringLiteral("walk"),
      [](TProgramScript &S) {
          AddLoginCheck(S);
-         Ready(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("language"), [] {
              TProgramScript::Report(QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("LANGUAGE ar")
                                                                                        : QStringLiteral("LANGUAGE en"));
          });
          AddMenuWalk(S);
          ReportState(S, QStringLiteral("after the walk"));
-         ClickExit(S);
+         S.ClickExit();
      }},
     {QStringLiteral("endProgramYes"),
      [](TProgramScript &S) { Ends(S, {true}, QStringLiteral("End program"), [](TClientMainForm *F) { F->mEndProgram->trigger(); }); }},
@@ -144,7 +128,7 @@ const QHash<QString, TScenario> Scenarios = {
              QTRY_VERIFY(F->isActiveWindow());
              QTest::keyClick(F, Qt::Key_X, Qt::AltModifier);
          });
-         ClickExit(S);
+         S.ClickExit();
      }},
     {QStringLiteral("closeNoThenYes"),
      [](TProgramScript &S) {
@@ -154,8 +138,8 @@ const QHash<QString, TScenario> Scenarios = {
      }},
     {QStringLiteral("titleExit"),
      [](TProgramScript &S) {
-         Ready(S);
-         ClickExit(S);
+         S.LogInAdmin();
+         S.ClickExit();
      }},
     {QStringLiteral("sideQuit"),
      [](TProgramScript &S) {
@@ -171,7 +155,7 @@ const QHash<QString, TScenario> Scenarios = {
      [](TProgramScript &S) {
          StaysAfterNo(S, QStringLiteral("language button"),
                       [](TClientMainForm *F) { QTest::mouseClick(F->sBitBtnMod1, Qt::LeftButton); });
-         ClickExit(S);
+         S.ClickExit();
      }},
     {QStringLiteral("wrongPasswords"),
      [](TProgramScript &S) {
@@ -184,7 +168,7 @@ const QHash<QString, TScenario> Scenarios = {
     // a child window's icon.
     {QStringLiteral("mainWindowFits"),
      [](TProgramScript &S) {
-         Ready(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("measure"), [&S] {
              TClientMainForm *F = S.Main();
              const QRect Area = F->screen()->availableGeometry();
@@ -206,13 +190,13 @@ const QHash<QString, TScenario> Scenarios = {
              TProgramScript::Report(QStringLiteral("MAXIMISED %1,%2 %3x%4").arg(R.x()).arg(R.y()).arg(R.width()).arg(R.height()));
              TProgramScript::Report(QStringLiteral("ICON %1").arg(!S.Main()->windowIcon().isNull()));
          });
-         ClickExit(S);
+         S.ClickExit();
      }},
     // The texts a user reads in the Arabic interface: the program's own and
     // Qt's (standard buttons).
     {QStringLiteral("arabicTexts"),
      [](TProgramScript &S) {
-         Ready(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("read the texts"), [&S] {
              auto Say = [](const char *What, const QString &Text) {
                  TProgramScript::Report(QStringLiteral("TEXT %1=%2").arg(QLatin1String(What), Text));
@@ -228,7 +212,7 @@ const QHash<QString, TScenario> Scenarios = {
              TUserLogHistory History(nullptr, 7, 1, QStringLiteral("Staff"));
              Say("recordautono", History.lblAutoNo->GetLabelText());
          });
-         ClickExit(S);
+         S.ClickExit();
      }},
     // A form with texts that fit and texts that do not, checked as the walk
     // checks windows; the names of what is found are reported.
@@ -285,7 +269,7 @@ const QHash<QString, TScenario> Scenarios = {
     // the file "release" in the data folder.
     {QStringLiteral("holdOpen"),
      [](TProgramScript &S) {
-         Ready(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("keep a file in Temp"), [] {
              QDir().mkpath(TempPath());
              QFile F(TempPath() + QStringLiteral("kept.tmp"));
@@ -295,14 +279,14 @@ const QHash<QString, TScenario> Scenarios = {
          S.Then(
              QStringLiteral("released"), [] { return QFile::exists(AppPath() + QStringLiteral("release")); }, [] {},
              60000);
-         ClickExit(S);
+         S.ClickExit();
      }},
     // The DPI box shows the screen's scale; in the data-entry window an
     // amount field types with the English layout and another field gives the
     // interface's layout back.
     {QStringLiteral("amountsAndDpi"),
      [](TProgramScript &S) {
-         Ready(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("DPI box"), [&S] {
              TClientMainForm *F = S.Main();
              const QScreen *Sc = F->windowHandle()->screen();
@@ -316,17 +300,7 @@ const QHash<QString, TScenario> Scenarios = {
              SetActiveKeyboardLayout(K11ArabicKeyboardLayout);
              TProgramScript::Report(QStringLiteral("LAYOUT start ") + ActiveKeyboardLayout());
          });
-         S.Do(QStringLiteral("choose mData"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
-         S.Then(
-             QStringLiteral("the table picker shows"),
-             [] {
-                 QWidget *W = QApplication::activeModalWidget();
-                 return W && W->objectName() == QLatin1String("TableSearch") && W->isVisible();
-             },
-             [] {
-                 QWidget *W = QApplication::activeModalWidget();
-                 QTest::mouseClick(W->findChild<QAbstractButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
-             });
+         S.ChooseDataEntry();
          const auto FieldEdit = [&S](const QString &Field) -> Tk11dbEdit * {
              for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
                  if (W->widget() && W->widget()->objectName() == QLatin1String("GeneralTableForm"))
@@ -347,12 +321,12 @@ const QHash<QString, TScenario> Scenarios = {
                                                 .arg(Field, ActiveKeyboardLayout())
                                                 .arg(QApplication::focusWidget() == E));
                  });
-         ClickExit(S);
+         S.ClickExit();
      }},
     // Opens the security window and ends with "End program".
     {QStringLiteral("securityThenEnd"),
      [](TProgramScript &S) {
-         Ready(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("open Security"), [&S] { S.Main()->mSecurity->trigger(); });
          S.Then(
              QStringLiteral("Security shows"),
@@ -372,7 +346,7 @@ const QHash<QString, TScenario> Scenarios = {
     // entry and the data-entry window's Design button.
     {QStringLiteral("cardWindowsLowUser"),
      [](TProgramScript &S) {
-         Ready(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("a user table and a clerk"), [] {
              EnsureUserTable();
              const int Group = TSecurityServer::AddRow(0, QStringLiteral("Clerks"), QString(), 0, 8 | 32 | 64);
@@ -477,13 +451,7 @@ const QHash<QString, TScenario> Scenarios = {
                   [&S, Item] { S.Main()->findChild<QAction *>(QLatin1String(Item))->trigger(); });
              Windows(QLatin1String(Item));
          }
-         S.Do(QStringLiteral("choose mData"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
-         S.Then(
-             QStringLiteral("the table picker shows"), [=] { return Modal("TableSearch"); },
-             [] {
-                 QTest::mouseClick(QApplication::activeModalWidget()->findChild<QAbstractButton *>(QStringLiteral("btnOk")),
-                                   Qt::LeftButton);
-             });
+         S.ChooseDataEntry();
          S.Then(
              QStringLiteral("press Design"),
              [&S] {
@@ -494,7 +462,7 @@ const QHash<QString, TScenario> Scenarios = {
                  QTest::mouseClick(F->findChild<QAbstractButton *>(QStringLiteral("btnDesign")), Qt::LeftButton);
              });
          Windows(QStringLiteral("btnDesign"));
-         ClickExit(S);
+         S.ClickExit();
      }},
 };
 

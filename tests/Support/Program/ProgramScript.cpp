@@ -303,6 +303,33 @@ void TProgramScript::WaitReady(int TimeoutMs)
         [] {}, TimeoutMs);
 }
 
+void TProgramScript::LogInAdmin()
+{
+    LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+    WaitReady();
+}
+
+void TProgramScript::ClickExit()
+{
+    Do(QStringLiteral("click Exit"), [this] {
+        Answers.clear();
+        QTest::mouseClick(Main()->btnExit, Qt::LeftButton);
+    });
+    ExpectEnd();
+}
+
+void TProgramScript::ChooseDataEntry()
+{
+    Do(QStringLiteral("choose General Data Entry"), [this] { Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
+    Then(
+        QStringLiteral("the table picker shows"),
+        [] {
+            QWidget *W = QApplication::activeModalWidget();
+            return W && W->objectName() == QLatin1String("TableSearch") && W->isVisible();
+        },
+        [] { QTest::mouseClick(QApplication::activeModalWidget()->findChild<QWidget *>(QStringLiteral("btnOk")), Qt::LeftButton); });
+}
+
 void TProgramScript::ExpectEnd(int Ms)
 {
     Then(

@@ -85,9 +85,17 @@ public:
     void LogIn(const QString &User, const QString &Password);
     // Waits until the start-up sequence has logged in.
     void WaitReady(int TimeoutMs = 20000);
+    // LogIn as "admin" with the launcher's password, then WaitReady.
+    void LogInAdmin();
     // The run must end by itself within Ms; reports "STILL RUNNING" and
     // ends with exit code 4 otherwise.
     void ExpectEnd(int Ms = 3000);
+    // Clicks the title strip's Exit with no answers queued; the run must
+    // then end by itself.
+    void ClickExit();
+    // Chooses General Data Entry from its menu entry and takes the table
+    // the table picker offers with OK.
+    void ChooseDataEntry();
 
 private:
     struct TStep {

@@ -7,8 +7,7 @@
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
 #include "Support/Program/ProgramScript.h"
-#include "Support/RawClient.h"
-#include "Support/ServerFixture.h"
+#include "Support/JourneyServer.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -59,8 +58,7 @@ void CheckWindow(TProgramScript &S, const QString &Name, const QString &When)
 
 void Journey(TProgramScript &S)
 {
-    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-    S.WaitReady();
+    S.LogInAdmin();
     // The size of each child window when it was last seen whole.
     auto Sizes = std::make_shared<QHash<QString, QSize>>();
     const auto Take = [&S, Sizes](const QString &Name) {
@@ -197,41 +195,24 @@ private slots:
 };
 
 void tst_WindowSizesJourney::journey_data()
-{
-    QTest::addColumn<QString>("Language");
-    QTest::newRow("English") << QStringLiteral("en");
-    QTest::newRow("Arabic") << QStringLiteral("ar");
-}
+{ JourneyLanguages(); }
 
 void tst_WindowSizesJourney::journey()
 {
     QFETCH(QString, Language);
-    THalveroServerProcess Server;
-    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
-    TRawClient C;
-    QVERIFY(C.Connect(Server.TcpPort()));
-    QVERIFY(C.Login(QStringLiteral("admin"), Server.AdminPassword()));
-    const auto Insert = [&C](const QString &Table, const QJsonObject &Row) {
-        const QString P = QStringLiteral("JourneyRows");
-        C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
-               {LetterEnc(P), UrlLetterEnc(QStringLiteral("Select * from %1 where 1=2").arg(Table)), QString()});
-        const QJsonObject R = C.Call(
-            QStringLiteral("Provider.ApplyUpdates"),
-            {P, QJsonObject{{QStringLiteral("rows"), QJsonArray{QJsonObject{{QStringLiteral("op"), QStringLiteral("insert")},
-                                                                             {QStringLiteral("new"), Row}}}}}});
-        return R.value(QLatin1String("error")).toString();
-    };
+    TJourneyServer J;
+    QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
+    const auto Insert = [&J](const QString &Table, const QJsonObject &Row) { return InsertRow(J.Admin, Table, Row); };
     QCOMPARE(Insert(QStringLiteral("Employees"), {{"Emp_id", 7}, {"Name_a", LongNameA}, {"Name_e", LongNameE}}), QString());
     QCOMPARE(Insert(QStringLiteral("secUsers"), {{"User_ID", 20}, {"Parent_id", 0}, {"User_name", LongGroup}}), QString());
     QCOMPARE(Insert(QStringLiteral("secUsers"), {{"User_ID", 21}, {"Parent_id", 20}, {"User_name", LongUser}, {"User_pass", "Pass-2026"}}),
              QString());
-    TProgramLauncher L(Server);
-    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
-    // The security window as an earlier version saved it: narrower than it
-    // opens now.
-    L.SetIni(QStringLiteral("GroupsUsersSec.Fx"), QStringLiteral("Width"), QStringLiteral("360"));
-    L.SetIni(QStringLiteral("GroupsUsersSec.Fx"), QStringLiteral("Height"), QStringLiteral("460"));
-    const TProgramResult R = L.Run(QStringLiteral("sizes"), 180000);
+    const TProgramResult R = J.Run(QStringLiteral("sizes"), Language, 180000, [](TProgramLauncher &L) {
+        // The security window as an earlier version saved it: narrower than
+        // it opens now.
+        L.SetIni(QStringLiteral("GroupsUsersSec.Fx"), QStringLiteral("Width"), QStringLiteral("360"));
+        L.SetIni(QStringLiteral("GroupsUsersSec.Fx"), QStringLiteral("Height"), QStringLiteral("460"));
+    });
     QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
     QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Describe()));
     // The list's size was taken before and after.

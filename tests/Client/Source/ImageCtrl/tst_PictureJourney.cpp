@@ -88,35 +88,9 @@ QString Language() { return QApplication::layoutDirection() == Qt::RightToLeft ?
 
 // General Data Entry from its menu entry, the user table taken in the table
 // picker, and a search without conditions, until the record's picture shows.
-void LogIn(TProgramScript &S)
-{
-    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-    S.WaitReady();
-}
-
-void ClickExit(TProgramScript &S)
-{
-    S.Do(QStringLiteral("click Exit"), [&S] {
-        S.Answers.clear();
-        QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
-    });
-    S.ExpectEnd();
-}
-
 void OpenAndSearch(TProgramScript &S, bool WaitForPicture = true)
 {
-    S.Do(QStringLiteral("choose General Data Entry"),
-         [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
-    S.Then(
-        QStringLiteral("the table picker shows"),
-        [] {
-            QWidget *W = QApplication::activeModalWidget();
-            return W && W->objectName() == QLatin1String("TableSearch") && W->isVisible();
-        },
-        [] {
-            QWidget *W = QApplication::activeModalWidget();
-            QTest::mouseClick(W->findChild<QAbstractButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
-        });
+    S.ChooseDataEntry();
     S.ThenFinish(
         QStringLiteral("search every record"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); },
         [] {
@@ -216,7 +190,7 @@ void ReportEditorPicture(const QString &When)
 const QHash<QString, TScenario> Scenarios = {
     {QStringLiteral("editorTypedValues"),
      [](TProgramScript &S) {
-         LogIn(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("a user table with a picture"), [] { EnsureUserTable(); });
          OpenAndSearch(S);
          S.Do(QStringLiteral("press Design"), [] { ClickWidget(DataEntryForm()->findChild<QAbstractButton *>(QStringLiteral("btnDesign"))); });
@@ -285,11 +259,11 @@ const QHash<QString, TScenario> Scenarios = {
              Modal("CardDesignForm2")->close();
          });
          S.Then(QStringLiteral("back in data entry"), [] { return !QApplication::activeModalWidget(); }, [] {});
-         ClickExit(S);
+         S.ClickExit();
      }},
     {QStringLiteral("tooLargePicture"),
      [](TProgramScript &S) {
-         LogIn(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("a table whose photos are archived"), [] {
              const QString Name = QStringLiteral("Archived");
              auto *Stream = new QBuffer;
@@ -322,11 +296,11 @@ const QHash<QString, TScenario> Scenarios = {
              const QImage Shown = DataEntryForm()->findChild<QLabel *>(QStringLiteral("Photo_pnl"))->pixmap().toImage();
              TProgramScript::Report(QStringLiteral("SHOWN ") + (Shown.isNull() ? QStringLiteral("none") : Shown.pixelColor(Shown.rect().center()).name()));
          });
-         ClickExit(S);
+         S.ClickExit();
      }},
     {QStringLiteral("picturesFollowTheRecord"),
      [](TProgramScript &S) {
-         LogIn(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("two people, one with a picture"), [] {
              EnsureUserTable();
              AddPersonWithoutPicture();
@@ -356,11 +330,11 @@ const QHash<QString, TScenario> Scenarios = {
          });
          S.Then(QStringLiteral("nobody found"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); },
                 [] { ReportPicture(QStringLiteral("empty")); });
-         ClickExit(S);
+         S.ClickExit();
      }},
     {QStringLiteral("cameraWindowStyled"),
      [](TProgramScript &S) {
-         LogIn(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("a user table with a picture"), [] { EnsureUserTable(); });
          OpenAndSearch(S);
          S.Do(QStringLiteral("press Camera"), [] {
@@ -382,11 +356,11 @@ const QHash<QString, TScenario> Scenarios = {
                  QTest::mouseClick(C->btnCancel, Qt::LeftButton);
              });
          S.Then(QStringLiteral("it has closed"), [=] { return !Camera(); }, [] {});
-         ClickExit(S);
+         S.ClickExit();
      }},
     {QStringLiteral("turnRecordPicture"),
      [](TProgramScript &S) {
-         LogIn(S);
+         S.LogInAdmin();
          S.Do(QStringLiteral("a user table with a picture"), [] {
              EnsureUserTable();
              TProgramScript::Report(QStringLiteral("TABLE READY"));
@@ -433,7 +407,7 @@ const QHash<QString, TScenario> Scenarios = {
          S.Then(QStringLiteral("it has closed"), [] { return !DataEntryForm(); }, [] {});
          OpenAndSearch(S);
          S.Do(QStringLiteral("the picture again"), [] { ReportShown(QStringLiteral("again")); });
-         ClickExit(S);
+         S.ClickExit();
      }},
 };
 

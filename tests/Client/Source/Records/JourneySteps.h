@@ -6,8 +6,7 @@
 #include "Library/K11/K11_Buttons.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Support/Program/ProgramScript.h"
-#include "Support/RawClient.h"
-#include "Support/ServerFixture.h"
+#include "Support/JourneyServer.h"
 #include "Support/TypeText.h"
 
 #include <QAction>
@@ -133,38 +132,3 @@ inline void ChooseField(QListWidget *L, const QString &Field)
     L->scrollToItem(Item);
     QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(Item).center());
 }
-
-// Rows of a statement on the server, each a map of column to value.
-inline QList<QVariantMap> ServerRows(TRawClient &C, const QString &Sql)
-{
-    const QString P = QStringLiteral("JourneyCheck");
-    C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(P), UrlLetterEnc(Sql), QString()});
-    const QJsonObject R = C.Call(QStringLiteral("Provider.GetRecords"), {P, QJsonObject()});
-    const QJsonObject Packet = R.value(QLatin1String("result")).toObject();
-    QStringList Names;
-    for (const QJsonValue &F : Packet.value(QLatin1String("fields")).toArray())
-        Names << F.toObject().value(QLatin1String("name")).toString();
-    QList<QVariantMap> Rows;
-    for (const QJsonValue &Row : Packet.value(QLatin1String("rows")).toArray()) {
-        QVariantMap M;
-        const QJsonArray A = Row.toArray();
-        for (int I = 0; I < A.size() && I < Names.size(); ++I)
-            M.insert(Names[I], A[I].toVariant());
-        Rows << M;
-    }
-    if (R.contains(QLatin1String("error")))
-        qWarning() << Sql << R.value(QLatin1String("error")).toString();
-    return Rows;
-}
-
-// A fresh server and the administrator's raw connection to it, for setting
-// a journey up and checking what it left.
-struct TJourneyServer {
-    THalveroServerProcess Server;
-    TRawClient Admin;
-    bool Start()
-    {
-        return Server.Started() && Admin.Connect(Server.TcpPort()) &&
-               Admin.Login(QStringLiteral("admin"), Server.AdminPassword());
-    }
-};

@@ -116,23 +116,11 @@ void LogInAgainStep(TProgramScript &S)
 const QHash<QString, TScenario> Scenarios = {
     {QStringLiteral("editThroughRestart"),
      [](TProgramScript &S) {
-         S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-         S.WaitReady();
+         S.LogInAdmin();
          S.Do(QStringLiteral("the side menu's search box"),
               [&S] { TProgramScript::Report(QStringLiteral("HINT ") + S.Main()->edtSearch->placeholderText()); });
          S.Do(QStringLiteral("a user table with one record"), [] { EnsureUserTable(); });
-         S.Do(QStringLiteral("choose General Data Entry"),
-              [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
-         S.Then(
-             QStringLiteral("the table picker shows"),
-             [] {
-                 QWidget *W = QApplication::activeModalWidget();
-                 return W && W->objectName() == QLatin1String("TableSearch") && W->isVisible();
-             },
-             [] {
-                 QTest::mouseClick(QApplication::activeModalWidget()->findChild<QAbstractButton *>(QStringLiteral("btnOk")),
-                                   Qt::LeftButton);
-             });
+         S.ChooseDataEntry();
          PressSearch(S, QStringLiteral("search every record"));
          // What a screen reader says of the check box and the two text boxes,
          // before and after the box is ticked off with the keyboard.

@@ -3,6 +3,7 @@
 // a ticked option says so.
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/SecurityTestSupport.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Records/MigrateForm.h"
 #include "Library/K11/K11.h"
@@ -21,30 +22,15 @@
 
 class tst_DesignerAccessibility : public QObject {
     Q_OBJECT
-    QTemporaryDir FHome;
-    std::unique_ptr<THalveroServerProcess> FServer;
+    TSecurityServer FS;
 
 private slots:
     void initTestCase()
     {
-        qputenv("HALVERO_HOME", FHome.path().toLocal8Bit());
         K11Initialize();
-        FServer = std::make_unique<THalveroServerProcess>();
-        QVERIFY2(FServer->Started(), qPrintable(FServer->Error()));
-        DM = new TDM();
-        WriteIniValue(QStringLiteral("Connection"), QStringLiteral("TCP"), FServer->TcpPort());
-        WriteIniValue(QStringLiteral("Connection"), QStringLiteral("Type"), 0);
-        QVERIFY(DM->ServerConnect());
-        QVERIFY(UserSecurityClient->Login_User(UrlAndLetterEncode(QStringLiteral("admin")),
-                                               UrlAndLetterEncode(FServer->AdminPassword())));
-        CurrentUserInfo = ParseAccountInfo(UserSecurityClient->GetAccountInfo(QStringLiteral("admin")));
+        QVERIFY2(FS.Start(), qPrintable(FS.Server ? FS.Server->Error() : QString()));
     }
-    void cleanupTestCase()
-    {
-        FreeServerProxies();
-        delete DM;
-        DM = nullptr;
-    }
+    void cleanupTestCase() { FS.Stop(); }
 
     void typeCellsAreRead()
     {

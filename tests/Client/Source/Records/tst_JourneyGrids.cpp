@@ -133,8 +133,7 @@ QList<int> Widths(TsDBGridMod *G)
 
 void Journey(TProgramScript &S)
 {
-    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-    S.WaitReady();
+    S.LogInAdmin();
     S.ThenFinish(QStringLiteral("make the table"), [] { return true; }, [] {
         auto *Schema = new QBuffer;
         Schema->setData(FieldListPacket({{QStringLiteral("FullName"), 0, 100}, {QStringLiteral("Born"), 2},
@@ -265,23 +264,16 @@ private slots:
 };
 
 void tst_JourneyGrids::journey_data()
-{
-    QTest::addColumn<QString>("Language");
-    QTest::newRow("English") << QStringLiteral("en");
-    QTest::newRow("Arabic") << QStringLiteral("ar");
-}
+{ JourneyLanguages(); }
 
 void tst_JourneyGrids::journey()
 {
     QFETCH(QString, Language);
-    THalveroServerProcess Server;
-    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
-    TProgramLauncher L(Server);
-    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
-    L.Environment.insert(QStringLiteral("HV_GRID_LANGUAGE"), Language);
-    const TProgramResult R = L.Run(QStringLiteral("grids"), 180000);
-    if (!R.Fails().isEmpty() || R.ExitCode != 0)
-        qWarning().noquote() << R.Lines.join(u'\n');
+    TJourneyServer J;
+    QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
+    const TProgramResult R = J.Run(QStringLiteral("grids"), Language, 180000, [&Language](TProgramLauncher &L) {
+        L.Environment.insert(QStringLiteral("HV_GRID_LANGUAGE"), Language);
+    });
     QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
     // Ctrl+Del asked twice, in the program's words.
     QCOMPARE(R.Boxes().filter(Language == QLatin1String("ar") ? QStringLiteral("حذف السجل؟")
@@ -289,23 +281,14 @@ void tst_JourneyGrids::journey()
 
     // The server holds the first person only, with the date as typed; the
     // delete is in the user log once.
-    TRawClient C;
-    QVERIFY(C.Connect(Server.TcpPort()));
-    QVERIFY(C.Login(QStringLiteral("admin"), Server.AdminPassword()));
-    const QString P = QStringLiteral("GridCheck");
-    C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"), {LetterEnc(P), UrlLetterEnc(QStringLiteral("Select FullName, Born from Crew")), QString()});
-    const QJsonArray Rows = C.Call(QStringLiteral("Provider.GetRecords"), {P, QJsonObject()})
-                                .value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray();
+    const QList<QVariantMap> Rows = ServerRows(J.Admin, QStringLiteral("Select FullName, Born from Crew"));
     QCOMPARE(Rows.size(), 1);
     const QString First = Language == QLatin1String("ar") ? QStringLiteral("سارة أحمد") : QStringLiteral("Sara Ahmed");
-    QCOMPARE(Rows[0].toArray()[0].toString(), First);
-    QCOMPARE(Rows[0].toArray()[1].toString().left(10), QStringLiteral("2026-12-18"));
-    C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
-           {LetterEnc(P), UrlLetterEnc(QStringLiteral("Select Auto_No from secLog where Op_Table=16")), QString()});
-    const QJsonArray Log = C.Call(QStringLiteral("Provider.GetRecords"), {P, QJsonObject()})
-                               .value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray();
+    QCOMPARE(Rows[0].value(QStringLiteral("FullName")).toString(), First);
+    QCOMPARE(Rows[0].value(QStringLiteral("Born")).toString().left(10), QStringLiteral("2026-12-18"));
+    const QList<QVariantMap> Log = ServerRows(J.Admin, QStringLiteral("Select Auto_No from secLog where Op_Table=16"));
     QCOMPARE(Log.size(), 1);
-    QCOMPARE(Log[0].toArray()[0].toInt(), 2);
+    QCOMPARE(Log[0].value(QStringLiteral("Auto_No")).toInt(), 2);
 }
 
 HV_PROGRAM_TEST_MAIN(tst_JourneyGrids, Scenarios)

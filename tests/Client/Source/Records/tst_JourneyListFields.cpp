@@ -63,8 +63,7 @@ QStringList Offered(QLineEdit *E)
 // Logs in, opens "Tables" and picks Table with "Select Table".
 void LogInAndSelectTable(TProgramScript &S, const QString &Table)
 {
-    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-    S.WaitReady();
+    S.LogInAdmin();
     S.Do(QStringLiteral("choose Tables"), [&S] { S.Main()->mNewTable->trigger(); });
     S.Then(
         QStringLiteral("Select Table"), [] { return Modal("MigrateDb") != nullptr; },

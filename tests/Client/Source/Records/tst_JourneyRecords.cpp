@@ -182,8 +182,7 @@ void Search(TProgramScript &S, const QString &Field, const QString &Op, const QS
 
 void Journey(TProgramScript &S)
 {
-    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-    S.WaitReady();
+    S.LogInAdmin();
     const QString Pictures = qEnvironmentVariable("HV_JOURNEY_PICTURES");
 
     // ---- the table, designed from the "Tables" menu entry
@@ -368,18 +367,13 @@ private slots:
 };
 
 void tst_JourneyRecords::journey_data()
-{
-    QTest::addColumn<QString>("Language");
-    QTest::newRow("English") << QStringLiteral("en");
-    QTest::newRow("Arabic") << QStringLiteral("ar");
-}
+{ JourneyLanguages(); }
 
 void tst_JourneyRecords::journey()
 {
     QFETCH(QString, Language);
     TJourneyServer J;
     QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
-    THalveroServerProcess &Server = J.Server;
     TRawClient &C = J.Admin;
     // A value list the designer offers for the list field.
     const QString P = QStringLiteral("JourneyLists");
@@ -411,12 +405,9 @@ void tst_JourneyRecords::journey()
         QVERIFY(Img.save(Pictures.filePath(QStringLiteral("photo%1.png").arg(I + 1)), "PNG"));
     }
 
-    TProgramLauncher L(Server);
-    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
-    L.Environment.insert(QStringLiteral("HV_JOURNEY_PICTURES"), Pictures.path());
-    const TProgramResult R = L.Run(QStringLiteral("records"), 300000);
-    if (!R.Fails().isEmpty() || R.ExitCode != 0)
-        qWarning().noquote() << R.Lines.join(u'\n');
+    const TProgramResult R = J.Run(QStringLiteral("records"), Language, 300000, [&Pictures](TProgramLauncher &L) {
+        L.Environment.insert(QStringLiteral("HV_JOURNEY_PICTURES"), Pictures.path());
+    });
     QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
     const QList<QVariantMap> Rows = ServerRows(C, QStringLiteral("Select * from Staff order by AutoNo"));
     QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Describe()));

@@ -148,8 +148,7 @@ void Search(TProgramScript &S, const QString &Field, const QString &Op, const QS
 
 void Journey(TProgramScript &S)
 {
-    S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-    S.WaitReady();
+    S.LogInAdmin();
     S.Do(QStringLiteral("choose Tables"), [&S] { S.Main()->mNewTable->trigger(); });
     S.ThenFinish(
         QStringLiteral("design the table"), [] { return Modal("MigrateDb") != nullptr; },
@@ -291,26 +290,16 @@ private slots:
 };
 
 void tst_JourneyValues::journey_data()
-{
-    QTest::addColumn<QString>("Language");
-    QTest::newRow("English") << QStringLiteral("en");
-    QTest::newRow("Arabic") << QStringLiteral("ar");
-}
+{ JourneyLanguages(); }
 
 void tst_JourneyValues::journey()
 {
     QFETCH(QString, Language);
-    THalveroServerProcess Server;
-    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
-    TRawClient C;
-    QVERIFY(C.Connect(Server.TcpPort()));
-    QVERIFY(C.Login(QStringLiteral("admin"), Server.AdminPassword()));
+    TJourneyServer J;
+    QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
+    TRawClient &C = J.Admin;
 
-    TProgramLauncher L(Server);
-    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
-    const TProgramResult R = L.Run(QStringLiteral("values"), 300000);
-    if (!R.Fails().isEmpty() || R.ExitCode != 0)
-        qWarning().noquote() << R.Lines.join(u'\n');
+    const TProgramResult R = J.Run(QStringLiteral("values"), Language, 300000);
     QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
     const QStringList Boxes = R.Boxes();
     const QString Refusal = Language == QLatin1String("ar") ? QStringLiteral("الأرقام الصحيحة") : QStringLiteral("whole numbers");

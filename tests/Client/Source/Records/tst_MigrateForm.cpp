@@ -4,6 +4,7 @@
 #include "Client/Source/Core/ClientSettings.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/SecurityTestSupport.h"
 #include "Client/Source/Core/SelectTable.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Records/MigrateForm.h"
@@ -71,49 +72,30 @@ private slots:
     void sourceDialogsSpeakTheInterfacesLanguage();
 
 private:
-    bool LogIn(const QString &User, const QString &Pass);
     QString Sql(const QString &Query);
     static void Type(TMigrateDb &F, int Row, const QString &Name, int Code = -1);
     static QString Fixture(const char *Name);
     static bool MakeSqliteSource(const QString &File, const QStringList &Statements);
 
-    QTemporaryDir FHome;
-    std::unique_ptr<THalveroServerProcess> FServer;
+    TSecurityServer FS;
 };
 
 void tst_MigrateForm::initTestCase()
 {
-    qputenv("HALVERO_HOME", FHome.path().toLocal8Bit());
     K11Initialize();
-    FServer = std::make_unique<THalveroServerProcess>();
-    QVERIFY2(FServer->Started(), qPrintable(FServer->Error()));
-    DM = new TDM();
-    WriteIniValue(QStringLiteral("Connection"), QStringLiteral("TCP"), FServer->TcpPort());
-    WriteIniValue(QStringLiteral("Connection"), QStringLiteral("Type"), 0);
-    QVERIFY(DM->ServerConnect());
-    QVERIFY(LogIn(QStringLiteral("admin"), FServer->AdminPassword()));
+    QVERIFY2(FS.Start(), qPrintable(FS.Server ? FS.Server->Error() : QString()));
     ClientSetup.ShowallTableField = false;
 }
 
 void tst_MigrateForm::cleanupTestCase()
 {
-    FreeServerProxies();
-    delete DM;
-    DM = nullptr;
-}
-
-bool tst_MigrateForm::LogIn(const QString &User, const QString &Pass)
-{
-    if (!UserSecurityClient->Login_User(UrlAndLetterEncode(User), UrlAndLetterEncode(Pass)))
-        return false;
-    CurrentUserInfo = ParseAccountInfo(UserSecurityClient->GetAccountInfo(User));
-    return true;
+    FS.Stop();
 }
 
 QString tst_MigrateForm::Sql(const QString &Query)
 {
     QProcess P;
-    P.start(QStringLiteral("sqlite3"), {FServer->DataDir() + QStringLiteral("/halvero.db"), Query});
+    P.start(QStringLiteral("sqlite3"), {FS.Server->DataDir() + QStringLiteral("/halvero.db"), Query});
     if (!P.waitForFinished(10000))
         return QStringLiteral("<sqlite3 failed>");
     return QString::fromUtf8(P.readAllStandardOutput()).trimmed();
@@ -444,7 +426,7 @@ void tst_MigrateForm::failedLoadingIsShown()
         QCOMPARE(Rec.Count(), 1);
         const QString Start = Rtl ? QStringLiteral("تعذر حفظ وصف الجدول Paints: ")
                                   : QStringLiteral("The description of table Paints could not be saved: ");
-        QVERIFY2(Rec.LastText().startsWith(Start) && !Rec.LastText().contains(FHome.path()), qPrintable(Rec.LastText()));
+        QVERIFY2(Rec.LastText().startsWith(Start) && !Rec.LastText().contains(FS.Tmp.path()), qPrintable(Rec.LastText()));
         QCOMPARE(F.Grid->rowCount(), 1);
         QCOMPARE(F.Grid->item(0, 0)->text(), QStringLiteral("Colour"));
     }
@@ -475,8 +457,8 @@ void tst_MigrateForm::refusedUsersLeaveNothing()
 
     // A user without the right whose program claims it: the server refuses.
     TRawClient Raw;
-    QVERIFY(Raw.Connect(FServer->TcpPort()));
-    QVERIFY(Raw.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(QStringLiteral("admin")), UrlLetterEnc(FServer->AdminPassword())})
+    QVERIFY(Raw.Connect(FS.Server->TcpPort()));
+    QVERIFY(Raw.Call(QStringLiteral("TUserSecurity.Login_User"), {UrlLetterEnc(QStringLiteral("admin")), UrlLetterEnc(FS.Server->AdminPassword())})
                 .value(QLatin1String("result")).toBool());
     Raw.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
              {LetterEnc(QStringLiteral("U")), UrlLetterEnc(QStringLiteral("Select * From secUsers Where User_ID=0")), QString()});
@@ -485,7 +467,7 @@ void tst_MigrateForm::refusedUsersLeaveNothing()
     QCOMPARE(Raw.Call(QStringLiteral("Provider.ApplyUpdates"),
                       {QStringLiteral("U"), QJsonObject{{QStringLiteral("rows"), QJsonArray{QJsonObject{{"op", "insert"}, {"new", New}}}}}})
                  .value(QLatin1String("result")), QJsonValue(0));
-    QVERIFY(LogIn(QStringLiteral("typist"), QStringLiteral("pw")));
+    QVERIFY(TSecurityServer::LoginAs(QStringLiteral("typist"), QStringLiteral("pw")));
     QVERIFY(!CurrentUserInfo.TCreateEditTable);
     CurrentUserInfo.TCreateEditTable = true;
     QCOMPARE(TryCreate(), QStringLiteral("You have no premission to do this task"));
@@ -506,7 +488,7 @@ void tst_MigrateForm::refusedUsersLeaveNothing()
         QCOMPARE(Rec.LastText(), QStringLiteral("You have no premission to do this task"));
     }
     QCOMPARE(Sql(QStringLiteral("select cast(TableSchema as text) from Table_List where Table_Name='Visitors'")), Orders);
-    QVERIFY(LogIn(QStringLiteral("admin"), FServer->AdminPassword()));
+    QVERIFY(TSecurityServer::LoginAs(QStringLiteral("admin"), FS.Server->AdminPassword()));
     QVERIFY(CurrentUserInfo.TCreateEditTable);
 }
 

@@ -79,8 +79,7 @@ void OpenTables(TProgramScript &S)
 const QHash<QString, TScenario> Scenarios = {
     {QStringLiteral("designTable"),
      [](TProgramScript &S) {
-         S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
-         S.WaitReady();
+         S.LogInAdmin();
          OpenTables(S);
          S.Then(
              QStringLiteral("New(Edit) Table"), [] { return Modal("MigrateDb") != nullptr; },
