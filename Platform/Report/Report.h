@@ -114,6 +114,9 @@ public:
     // What an export of the prepared report is named after (the table it
     // lists); empty: the report's name.
     QString ExportName;
+    // What a PDF of the prepared report is offered under: ExportName, else
+    // the report's name, else its file's.
+    QString PdfBaseName() const;
     TfrxPrintOptions PrintOptions;
 
     // Empties the document (pages, variables, data set names) and the prepared

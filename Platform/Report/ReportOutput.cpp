@@ -151,6 +151,13 @@ QImage TfrxReport::RenderPage(int Index, double Dpi) const
     return Img;
 }
 
+QString TfrxReport::PdfBaseName() const
+{
+    return !ExportName.isEmpty()   ? ExportName
+           : !ReportName.isEmpty() ? ReportName
+                                   : QFileInfo(FileName).completeBaseName();
+}
+
 bool TfrxReport::ExportToPDF(const QString &AFileName) const
 {
     if (FPrepared.empty())
@@ -213,10 +220,7 @@ bool TfrxReport::Print()
         Printer.setFromTo(1, PreparedPageCount());
         QPrintDialog Dlg(&Printer);
         Dlg.setMinMax(1, PreparedPageCount());
-        const QString Base = !ExportName.isEmpty()   ? ExportName
-                             : !ReportName.isEmpty() ? ReportName
-                                                     : QFileInfo(FileName).completeBaseName();
-        if (!ExecPrintDialog(Dlg, Printer, Base))
+        if (!ExecPrintDialog(Dlg, Printer, PdfBaseName()))
             return false;
         if (Printer.printRange() == QPrinter::PageRange) {
             From = Printer.fromPage() - 1;
