@@ -73,11 +73,13 @@ bool ExecPrintDialog(QPrintDialog &Dialog, QPrinter &Printer, const QString &Bas
     qApp->installEventFilter(&Fitter);
     const int Answer = Dialog.exec();
     qApp->removeEventFilter(&Fitter);
-    if (Answer != QDialog::Accepted)
-        return false;
-    if (Printer.outputFormat() == QPrinter::PdfFormat)
+    return Answer == QDialog::Accepted;
+}
+
+void RememberPdfFolder(const QPrinter &Printer)
+{
+    if (Printer.outputFormat() == QPrinter::PdfFormat && !Printer.outputFileName().isEmpty())
         RememberFolder(fkDocument, Printer.outputFileName());
-    return true;
 }
 
 namespace {
@@ -227,7 +229,10 @@ bool TfrxReport::Print()
             To = Printer.toPage() - 1;
         }
     }
-    return PrintTo(Printer, From, To);
+    if (!PrintTo(Printer, From, To))
+        return false;
+    RememberPdfFolder(Printer);
+    return true;
 }
 
 void TfrxReport::ShowPreparedReport(QWidget *Parent)
