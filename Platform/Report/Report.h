@@ -62,9 +62,12 @@ struct TfrxPreparedPage {
 
 // Runs Qt's print dialog for Printer. Printing to a PDF file offers
 // "<Base> <date>.pdf" in the folder the program's PDF files last went to (the
-// user's documents at first), its browse button is the program's own file
-// dialog, and the folder chosen is remembered. False when cancelled.
+// user's documents at first), and its browse button is the program's own file
+// dialog. False when cancelled.
 bool ExecPrintDialog(QPrintDialog &Dialog, QPrinter &Printer, const QString &Base);
+// Once a PDF was written through Printer: its folder is where the next one
+// is offered. A print that wrote nothing changes no setting.
+void RememberPdfFolder(const QPrinter &Printer);
 
 struct TfrxPrintOptions {
     QString Printer;  // empty: the default printer
@@ -114,6 +117,9 @@ public:
     // What an export of the prepared report is named after (the table it
     // lists); empty: the report's name.
     QString ExportName;
+    // What a PDF of the prepared report is offered under: ExportName, else
+    // the report's name, else its file's.
+    QString PdfBaseName() const;
     TfrxPrintOptions PrintOptions;
 
     // Empties the document (pages, variables, data set names) and the prepared

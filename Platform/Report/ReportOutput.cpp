@@ -73,11 +73,13 @@ bool ExecPrintDialog(QPrintDialog &Dialog, QPrinter &Printer, const QString &Bas
     qApp->installEventFilter(&Fitter);
     const int Answer = Dialog.exec();
     qApp->removeEventFilter(&Fitter);
-    if (Answer != QDialog::Accepted)
-        return false;
-    if (Printer.outputFormat() == QPrinter::PdfFormat)
+    return Answer == QDialog::Accepted;
+}
+
+void RememberPdfFolder(const QPrinter &Printer)
+{
+    if (Printer.outputFormat() == QPrinter::PdfFormat && !Printer.outputFileName().isEmpty())
         RememberFolder(fkDocument, Printer.outputFileName());
-    return true;
 }
 
 namespace {
@@ -151,6 +153,13 @@ QImage TfrxReport::RenderPage(int Index, double Dpi) const
     return Img;
 }
 
+QString TfrxReport::PdfBaseName() const
+{
+    return !ExportName.isEmpty()   ? ExportName
+           : !ReportName.isEmpty() ? ReportName
+                                   : QFileInfo(FileName).completeBaseName();
+}
+
 bool TfrxReport::ExportToPDF(const QString &AFileName) const
 {
     if (FPrepared.empty())
@@ -213,17 +222,17 @@ bool TfrxReport::Print()
         Printer.setFromTo(1, PreparedPageCount());
         QPrintDialog Dlg(&Printer);
         Dlg.setMinMax(1, PreparedPageCount());
-        const QString Base = !ExportName.isEmpty()   ? ExportName
-                             : !ReportName.isEmpty() ? ReportName
-                                                     : QFileInfo(FileName).completeBaseName();
-        if (!ExecPrintDialog(Dlg, Printer, Base))
+        if (!ExecPrintDialog(Dlg, Printer, PdfBaseName()))
             return false;
         if (Printer.printRange() == QPrinter::PageRange) {
             From = Printer.fromPage() - 1;
             To = Printer.toPage() - 1;
         }
     }
-    return PrintTo(Printer, From, To);
+    if (!PrintTo(Printer, From, To))
+        return false;
+    RememberPdfFolder(Printer);
+    return true;
 }
 
 void TfrxReport::ShowPreparedReport(QWidget *Parent)

@@ -300,11 +300,8 @@ void TfrxPreviewForm::ExportClick()
     if (!FReport)
         return;
     // "<table> <date>.pdf" in the user's documents (or where the last one went).
-    const QString Base = !FReport->ExportName.isEmpty() ? FReport->ExportName
-                         : !FReport->ReportName.isEmpty() ? FReport->ReportName
-                                                          : QFileInfo(FReport->FileName).completeBaseName();
     TFileAsk Ask(fkDocument, QStringLiteral("PDF (*.pdf)"), Txt("Export to PDF", "تصدير PDF"), true);
-    Ask.ProposedName = DatedFileName(Base, QStringLiteral("pdf"));
+    Ask.ProposedName = DatedFileName(FReport->PdfBaseName(), QStringLiteral("pdf"));
     Ask.DefaultSuffix = QStringLiteral("pdf");
     Ask.ObjectName = QStringLiteral("ExportPdfDialog");
     const QString File = AskFileName(this, Ask);

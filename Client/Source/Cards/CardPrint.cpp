@@ -14,6 +14,7 @@
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Data/DataSet.h"
 #include "Platform/Data/Field.h"
+#include "Platform/Base/Dialogs/FileDialogs.h"
 #include "Platform/Report/BarCode.h"
 #include "Platform/Report/QRcode.h"
 #include "Platform/Report/Report.h"
@@ -477,6 +478,9 @@ public:
         if (::rename(QFile::encodeName(FPart).constData(), QFile::encodeName(FTarget).constData()) != 0)
             return false;
         FPart.clear();
+        // A file chosen in the print dialog: the next one is offered there.
+        if (dynamic_cast<QPrinter *>(FDevice.get()))
+            RememberFolder(fkDocument, FTarget);
         return true;
     }
 
