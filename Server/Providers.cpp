@@ -11,6 +11,7 @@
 #include "Platform/Base/LetterCode.h"
 #include "Platform/Remote/WireEncoding.h"
 #include <sqlite3.h>
+#include <limits>
 #include <QDate>
 #include <QRegularExpression>
 #include <charconv>
@@ -706,12 +707,23 @@ void GetRecords(THalveroServer &Srv, TCall &C)
                 Rows += ',';
             switch (sqlite3_column_type(H, I)) {
             case SQLITE_NULL: Rows += "null"; break;
-            case SQLITE_INTEGER:
-                if (Types[I].Type == QLatin1String("boolean"))
-                    Rows += sqlite3_column_int64(H, I) ? "true" : "false";
-                else
-                    AppendInt(Rows, sqlite3_column_int64(H, I));
+            case SQLITE_INTEGER: {
+                const qint64 V = sqlite3_column_int64(H, I);
+                if (Types[I].Type == QLatin1String("boolean")) {
+                    Rows += V ? "true" : "false";
+                    break;
+                }
+                // A whole number past the declared type's range (left by an
+                // older change of the table) widens the column as a fraction does.
+                if (Types[I].Type == QLatin1String("integer") &&
+                    (V < std::numeric_limits<qint32>::min() || V > std::numeric_limits<qint32>::max()))
+                    Types[I] = {QStringLiteral("largeint"), 0};
+                else if (Types[I].Type == QLatin1String("smallint") && (V < -32768 || V > 32767))
+                    Types[I] = {V < std::numeric_limits<qint32>::min() || V > std::numeric_limits<qint32>::max() ? QStringLiteral("largeint")
+                                                                                                                 : QStringLiteral("integer"), 0};
+                AppendInt(Rows, V);
                 break;
+            }
             case SQLITE_FLOAT: {
                 const double D = sqlite3_column_double(H, I);
                 if ((Types[I].Type == QLatin1String("integer") || Types[I].Type == QLatin1String("smallint") ||

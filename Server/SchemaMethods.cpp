@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTime>
 #include <cmath>
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -154,7 +155,9 @@ void BuildUserTable(TSqliteDb &Db, const QString &Table, const QList<TUserFieldD
     if (CopyFrom.isEmpty())
         return;
     const QStringList Old = Db.Columns(CopyFrom);
-    QStringList To, From;
+    // The row ids come along: what a change does to a value is found by
+    // comparing a row's old value with its new one.
+    QStringList To = {QStringLiteral("rowid")}, From = {QStringLiteral("rowid")};
     for (const TUserFieldDef &F : Fields) {
         const QString Src = SourceColumn(F.Name, Renames, Fresh);
         if (Src.isEmpty())
@@ -165,8 +168,7 @@ void BuildUserTable(TSqliteDb &Db, const QString &Table, const QList<TUserFieldD
                 From << QuoteIdent(O);
             }
     }
-    if (!To.isEmpty())
-        Db.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+    Db.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
                      .arg(QuoteIdent(Target), To.join(u','), From.join(u','), QuoteIdent(CopyFrom)));
     Db.Exec(QStringLiteral("DROP TABLE %1").arg(QuoteIdent(CopyFrom)));
     Db.Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdent(Target), QuoteIdent(Table)));
@@ -267,15 +269,35 @@ QMap<QString, QString> ReadRenames(const QString &Text, const QStringList &Colum
 }
 
 // What a change of a stored column's type or size does to one of its values.
-enum TValueFate { vfKept, vfConverted, vfRefused };
+enum TValueFate { vfKept, vfConverted, vfRefused, vfOutOfRange };
 
-// Value (of SQLite kind Kind, Text its text form) under the field F: kept
-// as the client will show it, converted to what it will show (Converted),
-// or not to be held at all.
-TValueFate ValueFate(const TUserFieldDef &F, int Kind, const QString &Text, double Number, QVariant &Converted)
+// The whole numbers a field of the type holds, as the client holds them.
+bool TypeRange(int DataType, qint64 &Lo, qint64 &Hi)
 {
-    static const QRegularExpression Whole(QStringLiteral("^[+-]?\\d+$"));
+    switch (DataType) {
+    case 1: case 5: case 7:
+        Lo = std::numeric_limits<qint32>::min();
+        Hi = std::numeric_limits<qint32>::max();
+        return true;
+    case 11: // 18 digits
+        Hi = 999999999999999999LL;
+        Lo = -Hi;
+        return true;
+    }
+    return false;
+}
+
+// One value of the rebuilt table (of SQLite kind Kind, Text its text form)
+// under the field F: kept as the client will show it, converted to what it
+// will show (Converted), or not to be held at all. OldText is the value's
+// text before the change when it was a text: the column's type may have
+// turned it into a number of another form ("007", "1e3", " 42 "), which is
+// an altered value too.
+TValueFate ValueFate(const TUserFieldDef &F, int Kind, const QString &Text, double Number, const QString *OldText,
+                     QVariant &Converted)
+{
     const QString T = Text.trimmed();
+    qint64 Lo = 0, Hi = 0;
     switch (F.DataType) {
     case 0:
     case 8: {
@@ -292,22 +314,44 @@ TValueFate ValueFate(const TUserFieldDef &F, int Kind, const QString &Text, doub
     case 1:
     case 5:
     case 7: {
-        if (Kind == SQLITE_INTEGER)
+        TypeRange(F.DataType, Lo, Hi);
+        if (Kind == SQLITE_INTEGER) {
+            const qint64 V = Text.toLongLong();
+            if (V < Lo || V > Hi)
+                return vfOutOfRange;
+            if (OldText && *OldText != Text) {
+                Converted = V;
+                return vfConverted;
+            }
             return vfKept;
+        }
+        // A fraction, or a text the column did not take for a number.
         bool Ok = Kind == SQLITE_FLOAT;
         const double D = Kind == SQLITE_FLOAT ? Number : T.toDouble(&Ok);
-        if (!Ok || !std::isfinite(D) || std::fabs(D) >= 9.2e18)
+        if (!Ok || !std::isfinite(D))
             return vfRefused;
-        if (Kind == SQLITE_TEXT && Whole.match(T).hasMatch())
-            return vfKept;
-        Converted = qint64(std::llround(D));
+        const double R = std::round(D); // half away from zero
+        if (R < double(Lo) || R > double(Hi))
+            return vfOutOfRange;
+        Converted = qint64(R);
         return vfConverted;
     }
     case 11: {
-        bool Ok = Kind == SQLITE_INTEGER || Kind == SQLITE_FLOAT;
-        if (Kind == SQLITE_TEXT)
-            T.toDouble(&Ok);
-        return Ok ? vfKept : vfRefused;
+        TypeRange(F.DataType, Lo, Hi);
+        if (Kind == SQLITE_INTEGER || Kind == SQLITE_FLOAT) {
+            const bool Outside = Kind == SQLITE_INTEGER ? (Text.toLongLong() < Lo || Text.toLongLong() > Hi)
+                                                        : !std::isfinite(Number) || std::fabs(Number) > double(Hi);
+            if (Outside)
+                return vfOutOfRange;
+            if (OldText && *OldText != Text) {
+                // Already what the column holds: "converting" keeps it.
+                Converted = Kind == SQLITE_INTEGER ? QVariant(Text.toLongLong()) : QVariant(Number);
+                return vfConverted;
+            }
+            return vfKept;
+        }
+        // The column keeps as text only what is no number.
+        return vfRefused;
     }
     case 2:
         return Kind == SQLITE_TEXT && (QDate::fromString(T.left(10), Qt::ISODate).isValid()) ? vfKept : vfRefused;
@@ -327,73 +371,132 @@ TValueFate ValueFate(const TUserFieldDef &F, int Kind, const QString &Text, doub
     return vfKept;
 }
 
+// The texts of the fields whose type changes, by row id, read before the
+// table is rebuilt (only texts: other values keep their form or are judged
+// by what they became).
+using TOldTexts = QHash<QString, QHash<qint64, QString>>;
+
 // The stored values a change of field list alters, per field, found in the
 // rebuilt table; with Convert set the convertible ones are converted there.
 QJsonArray AlteredValues(TSqliteDb &Db, const QString &Table, const QList<TUserFieldDef> &Fields,
-                         const QMap<QString, QString> &OldDecls, bool Convert)
+                         const QMap<QString, QString> &OldDecls, const TOldTexts &OldTexts, bool Convert)
 {
     QJsonArray Out;
     for (const TUserFieldDef &F : Fields) {
         const auto Old = OldDecls.constFind(F.Name.toLower());
         if (Old == OldDecls.constEnd() || Old->compare(ColumnDecl(F), Qt::CaseInsensitive) == 0)
             continue;
-        int Converted = 0, Refused = 0;
-        QJsonArray Examples;
+        const QHash<qint64, QString> Texts = OldTexts.value(F.Name.toLower());
+        int Converted = 0, Refused = 0, Outside = 0;
+        QJsonArray ConvertedExamples, RefusedExamples;
         QList<QPair<qint64, QVariant>> Updates;
         {
             TSqlStatement S(Db.Handle(), QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %1 IS NOT NULL").arg(QuoteIdent(F.Name), QuoteIdent(Table)));
             while (S.Next()) {
                 const int Kind = S.ColumnKind(1);
                 const QString Text = Kind == SQLITE_BLOB ? QStringLiteral("(%1 bytes)").arg(S.Blob(1).size()) : S.Text(1);
+                const auto OldText = Texts.constFind(S.Int(0));
                 QVariant To;
-                const TValueFate Fate = ValueFate(F, Kind, Text, Kind == SQLITE_FLOAT ? S.Double(1) : 0, To);
+                const TValueFate Fate = ValueFate(F, Kind, Text, Kind == SQLITE_FLOAT ? S.Double(1) : 0,
+                                                  OldText == Texts.constEnd() ? nullptr : &*OldText, To);
                 if (Fate == vfKept)
                     continue;
-                (Fate == vfRefused ? Refused : Converted) += 1;
+                // The example is the value as the user knew it.
+                const QString Shown = OldText == Texts.constEnd() ? Text : *OldText;
+                QJsonArray &Examples = Fate == vfConverted ? ConvertedExamples : RefusedExamples;
                 if (Examples.size() < 3)
-                    Examples.append(Text.size() > 40 ? Text.left(40) + QStringLiteral("...") : Text);
+                    Examples.append(Shown.size() > 40 ? Shown.left(40) + QStringLiteral("...") : Shown);
+                (Fate == vfConverted ? Converted : Fate == vfRefused ? Refused : Outside) += 1;
                 if (Convert && Fate == vfConverted)
                     Updates.append({S.Int(0), To});
             }
         }
-        if (Converted + Refused == 0)
+        if (Converted + Refused + Outside == 0)
             continue;
-        const QString Kind = Refused > 0 ? QStringLiteral("refused")
-                             : F.DataType == 0 || F.DataType == 8 ? QStringLiteral("cut")
-                             : F.DataType == 4                    ? QStringLiteral("logical")
-                                                                  : QStringLiteral("round");
-        Out.append(QJsonObject{{QStringLiteral("field"), F.Name}, {QStringLiteral("kind"), Kind},
-                               {QStringLiteral("count"), Converted + Refused}, {QStringLiteral("size"), F.Size},
-                               {QStringLiteral("examples"), Examples}});
-        if (Convert && Refused == 0)
+        QJsonObject A{{QStringLiteral("field"), F.Name}, {QStringLiteral("size"), F.Size}};
+        if (Refused + Outside > 0) {
+            // What cannot be held is what the user must hear about.
+            A.insert(QStringLiteral("kind"), Refused > 0 ? QStringLiteral("refused") : QStringLiteral("range"));
+            A.insert(QStringLiteral("count"), Refused + Outside);
+            A.insert(QStringLiteral("examples"), RefusedExamples);
+            qint64 Lo = 0, Hi = 0;
+            if (TypeRange(F.DataType, Lo, Hi)) {
+                A.insert(QStringLiteral("min"), QString::number(Lo));
+                A.insert(QStringLiteral("max"), QString::number(Hi));
+            }
+        } else {
+            A.insert(QStringLiteral("kind"), F.DataType == 0 || F.DataType == 8 ? QStringLiteral("cut")
+                                             : F.DataType == 4                  ? QStringLiteral("logical")
+                                             : Texts.isEmpty()                  ? QStringLiteral("round")
+                                                                                : QStringLiteral("number"));
+            A.insert(QStringLiteral("count"), Converted);
+            A.insert(QStringLiteral("examples"), ConvertedExamples);
+        }
+        Out.append(A);
+        if (Convert && Refused + Outside == 0)
             for (const auto &U : Updates)
                 Db.Exec(QStringLiteral("UPDATE %1 SET %2=?1 WHERE rowid=?2").arg(QuoteIdent(Table), QuoteIdent(F.Name)), {U.second, U.first});
     }
     return Out;
 }
 
+// The values held by a column: what is neither null nor an empty text.
+int HeldValues(TSqliteDb &Db, const QString &Table, const QString &Column)
+{
+    return Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NOT NULL AND %2 <> ''").arg(QuoteIdent(Table), QuoteIdent(Column))).toInt();
+}
+
 // The field list of a call (table, stream, deleted, renamed) applied to
-// the table inside the open transaction; the values it alters are returned.
+// the table inside the open transaction; the values it alters are returned,
+// and with them each deleted column that holds values (kind "deleted").
 QJsonArray RebuildFromCall(TCall &C, TSqliteDb &Db, const QString &Table, QList<TUserFieldDef> &Fields, bool Convert)
 {
     if (!C.HasStream(1))
         throw TServerError(QStringLiteral("No field list was sent"));
     Fields = ReadFieldList(C.Stream(1));
     const QStringList Columns = Db.Columns(Table);
-    const QStringList Deleted = C.Str(2).split(u'|', Qt::SkipEmptyParts);
+    QStringList Deleted;
+    for (const QString &D : C.Str(2).split(u'|', Qt::SkipEmptyParts))
+        if (!D.trimmed().isEmpty())
+            Deleted << D.trimmed();
     for (const QString &D : Deleted)
-        if (IsSystemField(D.trimmed()))
-            throw TServerError(QStringLiteral("The system field %1 cannot be deleted").arg(D.trimmed()));
+        if (IsSystemField(D))
+            throw TServerError(QStringLiteral("The system field %1 cannot be deleted").arg(D));
     const QMap<QString, QString> Renames = ReadRenames(C.Str(3), Columns);
     PrepareFieldList(Fields);
     // A name deleted or renamed away and then used again names a new, empty column.
-    QStringList Fresh;
-    for (const QString &D : Deleted)
-        Fresh << D.trimmed();
+    QStringList Fresh = Deleted;
     for (const QString &Old : Renames)
         if (!Renames.contains(Old))
             Fresh << Old;
-    // The declared type of each new column's old column, by its new name.
+    // Every column goes on into a field of the list (by its name or a
+    // rename) or is named for deletion (by its name, or by the last name a
+    // rename gave it): a column is never dropped because a list left it out.
+    QJsonArray Dropped;
+    for (const QString &Col : Columns) {
+        bool Kept = false;
+        for (const TUserFieldDef &F : Fields)
+            Kept = Kept || SourceColumn(F.Name, Renames, Fresh).compare(Col, Qt::CaseInsensitive) == 0;
+        if (Kept)
+            continue;
+        QString Named;
+        for (const QString &D : Deleted) {
+            if (D.compare(Col, Qt::CaseInsensitive) == 0)
+                Named = D;
+            for (auto It = Renames.begin(); Named.isEmpty() && It != Renames.end(); ++It)
+                if (It.key().compare(D, Qt::CaseInsensitive) == 0 && It.value().compare(Col, Qt::CaseInsensitive) == 0)
+                    Named = D;
+        }
+        if (Named.isEmpty())
+            throw TServerError(QStringLiteral("The field %1 of table %2 is missing from the field list and is not named for deletion; "
+                                              "the table was not changed")
+                                   .arg(Col, Table));
+        if (const int Held = HeldValues(Db, Table, Col); Held > 0)
+            Dropped.append(QJsonObject{{QStringLiteral("field"), Named}, {QStringLiteral("kind"), QStringLiteral("deleted")},
+                                       {QStringLiteral("count"), Held}, {QStringLiteral("examples"), QJsonArray()}});
+    }
+    // The declared type of each new column's old column, by its new name,
+    // and the texts of those whose type changes.
     QMap<QString, QString> Decl;
     {
         TSqlStatement S(Db.Handle(), QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
@@ -402,13 +505,25 @@ QJsonArray RebuildFromCall(TCall &C, TSqliteDb &Db, const QString &Table, QList<
             Decl.insert(S.Text(0).toLower(), S.Text(1));
     }
     QMap<QString, QString> OldDecls;
+    TOldTexts OldTexts;
     for (const TUserFieldDef &F : Fields) {
         const QString Src = SourceColumn(F.Name, Renames, Fresh);
-        if (!Src.isEmpty() && Decl.contains(Src.toLower()))
-            OldDecls.insert(F.Name.toLower(), Decl.value(Src.toLower()));
+        if (Src.isEmpty() || !Decl.contains(Src.toLower()))
+            continue;
+        OldDecls.insert(F.Name.toLower(), Decl.value(Src.toLower()));
+        if (Decl.value(Src.toLower()).compare(ColumnDecl(F), Qt::CaseInsensitive) == 0 ||
+            !QList<int>{1, 5, 7, 11}.contains(F.DataType))
+            continue;
+        QHash<qint64, QString> &Texts = OldTexts[F.Name.toLower()];
+        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT rowid, %1 FROM %2 WHERE typeof(%1)='text'").arg(QuoteIdent(Src), QuoteIdent(Table)));
+        while (S.Next())
+            Texts.insert(S.Int(0), S.Text(1));
     }
     BuildUserTable(Db, Table, Fields, Table, Renames, Fresh);
-    return AlteredValues(Db, Table, Fields, OldDecls, Convert);
+    QJsonArray Out = AlteredValues(Db, Table, Fields, OldDecls, OldTexts, Convert);
+    for (const QJsonValue &D : Dropped)
+        Out.append(D);
+    return Out;
 }
 
 // The stored values an update with this field list would alter: the table
@@ -439,7 +554,11 @@ void UpdateTableSchema(THalveroServer &, TCall &C)
     const QJsonArray Altered = RebuildFromCall(C, Db, Table, Fields, Convert);
     for (const QJsonValue &V : Altered) {
         const QJsonObject A = V.toObject();
-        const bool Refused = A.value(QLatin1String("kind")).toString() == QLatin1String("refused");
+        const QString Kind = A.value(QLatin1String("kind")).toString();
+        // A deleted column was named for deletion: the request is the consent.
+        if (Kind == QLatin1String("deleted"))
+            continue;
+        const bool Refused = Kind == QLatin1String("refused") || Kind == QLatin1String("range");
         if (!Refused && Convert)
             continue;
         QStringList Examples;
@@ -448,7 +567,11 @@ void UpdateTableSchema(THalveroServer &, TCall &C)
         throw TServerError(QStringLiteral("The field %1 holds %2 value(s) that the new type or size %3, e.g. %4")
                                .arg(A.value(QLatin1String("field")).toString())
                                .arg(A.value(QLatin1String("count")).toInt())
-                               .arg(Refused ? QStringLiteral("cannot hold") : QStringLiteral("would alter unless converted"),
+                               .arg(Kind == QLatin1String("range")
+                                        ? QStringLiteral("cannot hold (it holds %1 to %2)")
+                                              .arg(A.value(QLatin1String("min")).toString(), A.value(QLatin1String("max")).toString())
+                                    : Refused ? QStringLiteral("cannot hold")
+                                              : QStringLiteral("would alter unless converted"),
                                     Examples.join(QStringLiteral(", "))));
     }
     StoreSchemaRow(Db, Table, WriteFieldList(Fields), Fields);

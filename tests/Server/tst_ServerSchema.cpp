@@ -71,6 +71,10 @@ private slots:
     void changesThatAlterStoredValues();
     void valuesOutsideTheirTypeComeAsStored();
     void wholeNumbersPastTheIntegerRangeKeepTheirValue();
+    void fieldsLeftOutOfTheListAreNeverDropped();
+    void numbersThatChangeTheirFormAreAsked_data();
+    void numbersThatChangeTheirFormAreAsked();
+    void numbersPastTheirColumnsRangeComeAsStored();
 
 private:
     std::unique_ptr<TRawClient> Login(const QString &User, const QString &Pass);
@@ -86,6 +90,10 @@ private:
     QString LastError(TRawClient &C);
     QString StagingTables() { return Sql(QStringLiteral("select count(*) from sqlite_master where name like '\\_\\_import%' escape '\\'")); }
     QStringList StoredNames(const QString &Table);
+    // What CheckTableSchema says of List for Table: "field kind count
+    // examples|..." per field, ";" between them.
+    QString Checked(const QString &Table, const QList<TUserFieldDef> &List, const QString &Deleted = QString(),
+                    const QString &Renamed = QString());
 
     std::unique_ptr<THalveroServerProcess> FServer;
     std::unique_ptr<TRawClient> FAdmin;
@@ -763,6 +771,180 @@ void tst_ServerSchema::wholeNumbersPastTheIntegerRangeKeepTheirValue()
              QJsonValue(0));
     QCOMPARE(Sql(QStringLiteral("select group_concat(Count = 9.25e18, ',') || ':' || group_concat(Count = -9.25e18, ',') from Huge")),
              QStringLiteral("1,0,0:0,1,0"));
+}
+
+QString tst_ServerSchema::Checked(const QString &Table, const QList<TUserFieldDef> &List, const QString &Deleted, const QString &Renamed)
+{
+    const QJsonObject R = Call(*FAdmin, QStringLiteral("TMethodAdmin.CheckTableSchema"), {Table, Stream(FieldList(List)), Deleted, Renamed});
+    if (!R.value(QLatin1String("result")).isArray())
+        return QStringLiteral("error: ") + Call(*FAdmin, QStringLiteral("TMethodAdmin.ErrorMessage"), {}).value(QLatin1String("result")).toString();
+    QStringList Found;
+    for (const QJsonValue &V : R.value(QLatin1String("result")).toArray()) {
+        const QJsonObject O = V.toObject();
+        QStringList Examples;
+        for (const QJsonValue &E : O.value(QLatin1String("examples")).toArray())
+            Examples << E.toString();
+        Found << QStringLiteral("%1 %2 %3 %4").arg(O.value(QLatin1String("field")).toString(), O.value(QLatin1String("kind")).toString())
+                     .arg(O.value(QLatin1String("count")).toInt()).arg(Examples.join(u'|'));
+    }
+    return Found.join(u';');
+}
+
+void tst_ServerSchema::fieldsLeftOutOfTheListAreNeverDropped()
+{
+    // A designer that lost track of the table (a rename it did not record)
+    // sends a list without a column and without a deletion entry for it:
+    // the server refuses, naming the column, and changes nothing.
+    TRawClient &A = *FAdmin;
+    const QList<TUserFieldDef> Start = {Fd(9, "EmpCode", 0, 20), Fd(10, "note", 0, 100), Fd(11, "Spare", 0, 10)};
+    QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.CreateTableSchema"), {QStringLiteral("Crew"), Stream(FieldList(Start)), QJsonValue::Null, 0})
+                 .value(QLatin1String("result")), QJsonValue(true));
+    Sql(QStringLiteral("insert into Crew (AutoNo, EmpCode, note) values (1, 'E1', 'first'), (2, 'E2', ''), (3, 'E3', null), (4, 'E4', 'fourth')"));
+    const QString Before = Snapshot(QStringLiteral("Crew"));
+    QList<TUserFieldDef> Renamed = Start;
+    Renamed[0].Name = QStringLiteral("Code2");
+    QList<TUserFieldDef> NoSpare = Start.mid(0, 2);
+    struct TCase { const char *What; QList<TUserFieldDef> List; QString Deleted, Renamed, Missing; };
+    const QList<TCase> Refused = {
+        {"a rename without its entry", Renamed, QString(), QString(), QStringLiteral("EmpCode")},
+        {"an empty field left out", NoSpare, QString(), QString(), QStringLiteral("Spare")},
+        {"a deletion entry for another field", Renamed, QStringLiteral("note"), QString(), QStringLiteral("EmpCode")},
+    };
+    for (const TCase &K : Refused) {
+        for (const char *Method : {"CheckTableSchema", "UpdateTableSchema"}) {
+            QJsonArray P = {QStringLiteral("Crew"), Stream(FieldList(K.List)), K.Deleted, K.Renamed};
+            if (QLatin1String(Method) == QLatin1String("UpdateTableSchema"))
+                P << QJsonValue::Null << 1; // even with every conversion agreed
+            const QJsonObject R = Call(A, QStringLiteral("TMethodAdmin.") + QLatin1String(Method), P);
+            QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(false) || R.value(QLatin1String("result")).isNull(), K.What);
+            const QString Message = Call(A, QStringLiteral("TMethodAdmin.ErrorMessage"), {}).value(QLatin1String("result")).toString();
+            QVERIFY2(Message.contains(QStringLiteral("The field %1 of table Crew is missing from the field list").arg(K.Missing)),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(K.What), Message)));
+            QCOMPARE(Snapshot(QStringLiteral("Crew")), Before);
+        }
+    }
+    // Named for deletion (by its name, or by the last name of its renames)
+    // a column may go: the check counts the values it holds (not the null
+    // nor the empty text), and changes nothing.
+    QCOMPARE(Checked(QStringLiteral("Crew"), {Start[0], Start[2]}, QStringLiteral("note")), QStringLiteral("note deleted 2 "));
+    QList<TUserFieldDef> Memo = {Start[0], Start[2]};
+    QCOMPARE(Checked(QStringLiteral("Crew"), Memo, QStringLiteral("memo"), QStringLiteral("[note].memo")), QStringLiteral("memo deleted 2 "));
+    QCOMPARE(Checked(QStringLiteral("Crew"), Start.mid(0, 2), QStringLiteral("Spare")), QString()); // holds nothing
+    QCOMPARE(Snapshot(QStringLiteral("Crew")), Before);
+    // The rename sent with its entry, twice over (the designer's two updates):
+    // every code is kept each time.
+    for (const auto &[From, To] : {std::pair{"EmpCode", "Code2"}, std::pair{"Code2", "Code3"}}) {
+        QList<TUserFieldDef> L = Start;
+        L[0].Name = QLatin1String(To);
+        QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"),
+                      {QStringLiteral("Crew"), Stream(FieldList(L)), QString(), QStringLiteral("[%1].%2").arg(QLatin1String(From), QLatin1String(To)),
+                       QJsonValue::Null, 0}).value(QLatin1String("result")),
+                 QJsonValue(true));
+        QCOMPARE(Sql(QStringLiteral("select group_concat(%1, ',') from Crew order by AutoNo").arg(QLatin1String(To))), QStringLiteral("E1,E2,E3,E4"));
+    }
+    // Deleted with its entry, it goes.
+    QList<TUserFieldDef> L = Start;
+    L[0].Name = QStringLiteral("Code3");
+    L.removeAt(1);
+    QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"), {QStringLiteral("Crew"), Stream(FieldList(L)), QStringLiteral("note"), QString(), QJsonValue::Null, 0})
+                 .value(QLatin1String("result")), QJsonValue(true));
+    QCOMPARE(Sql(QStringLiteral("select count(*) from pragma_table_info('Crew') where name='note'")), QStringLiteral("0"));
+    QCOMPARE(Sql(QStringLiteral("select count(*) from Crew")), QStringLiteral("4"));
+}
+
+void tst_ServerSchema::numbersThatChangeTheirFormAreAsked_data()
+{
+    QTest::addColumn<int>("From");
+    QTest::addColumn<QStringList>("Values"); // SQL literals
+    QTest::addColumn<int>("To");
+    QTest::addColumn<QString>("Altered");
+    QTest::addColumn<QString>("Converted"); // the stored values after agreeing, "" when refused
+    const QStringList Codes = {"'007'", "'0012'", "'12'", "'1e3'", "'+5'", "' 42 '", "'-3'"};
+    QTest::newRow("number texts to Number") << 0 << Codes << 1 << "V number 5 007|0012|1e3" << "7,12,12,1000,5,42,-3";
+    QTest::newRow("number texts to Big Number") << 0 << Codes << 11 << "V number 5 007|0012|1e3" << "7,12,12,1000,5,42,-3";
+    QTest::newRow("exact number texts") << 0 << QStringList{"'12'", "'-3'", "'2147483647'"} << 1 << "" << "12,-3,2147483647";
+    QTest::newRow("a fraction's text") << 0 << QStringList{"'12.50'", "'0.5'"} << 11 << "V number 1 12.50" << "12.5,0.5";
+    QTest::newRow("texts past Number's range") << 0 << QStringList{"'2147483648'", "'12'", "'-99999999999'"} << 1
+                                                << "V range 2 2147483648|-99999999999" << "";
+    QTest::newRow("Big Numbers past Number's range") << 11 << QStringList{"987654321098765439", "5", "2147483647", "-2147483649"} << 1
+                                                      << "V range 2 987654321098765439|-2147483649" << "";
+    QTest::newRow("a rounded fraction past the range") << 11 << QStringList{"2147483647.6", "1.5"} << 1 << "V range 1 2147483647.6" << "";
+    QTest::newRow("Numbers past Big Number's 18 digits") << 1 << QStringList{"1234567890123456789", "5"} << 11
+                                                          << "V range 1 1234567890123456789" << "";
+    QTest::newRow("letters and a range together") << 11 << QStringList{"'x'", "987654321098765439"} << 1 << "V refused 2 x|987654321098765439"
+                                                   << "";
+}
+
+void tst_ServerSchema::numbersThatChangeTheirFormAreAsked()
+{
+    // A value whose text the new type does not give back exactly is altered
+    // and asked about; one it cannot hold at all is refused even when the
+    // user agrees to conversions.
+    QFETCH(int, From);
+    QFETCH(QStringList, Values);
+    QFETCH(int, To);
+    QFETCH(QString, Altered);
+    QFETCH(QString, Converted);
+    TRawClient &A = *FAdmin;
+    const QString Table = QStringLiteral("Form%1").arg(QTest::currentDataTag()).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
+    QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.CreateTableSchema"), {Table, Stream(FieldList({Fd(9, "V", From, 40)})), QJsonValue::Null, 0})
+                 .value(QLatin1String("result")), QJsonValue(true));
+    QStringList Rows;
+    for (int I = 0; I < Values.size(); ++I)
+        Rows << QStringLiteral("(%1, %2)").arg(I + 1).arg(Values.at(I));
+    Sql(QStringLiteral("insert into %1 (AutoNo, V) values %2").arg(Table, Rows.join(u',')));
+    const QString Before = Snapshot(Table);
+    const QList<TUserFieldDef> List = {Fd(9, "V", To)};
+    QCOMPARE(Checked(Table, List), Altered);
+    QCOMPARE(Snapshot(Table), Before);
+    for (int Convert : {0, 1}) {
+        const QJsonObject R = Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"), {Table, Stream(FieldList(List)), QString(), QString(), QJsonValue::Null, Convert});
+        const bool Done = R.value(QLatin1String("result")) == QJsonValue(true);
+        // Taken without a word only when nothing is altered, after agreeing
+        // only when nothing is refused.
+        QCOMPARE(Done, Altered.isEmpty() || (Convert == 1 && !Converted.isEmpty()));
+        if (!Done) {
+            const QString Message = Call(A, QStringLiteral("TMethodAdmin.ErrorMessage"), {}).value(QLatin1String("result")).toString();
+            QVERIFY2(Message.contains(QLatin1String("The field V holds")) && Message.contains(Altered.section(u' ', 3).section(u'|', 0, 0)),
+                     qPrintable(Message));
+            if (Altered.contains(QLatin1String(" range ")))
+                QVERIFY2(Message.contains(To == 1 ? QLatin1String("-2147483648 to 2147483647") : QLatin1String("to 999999999999999999")),
+                         qPrintable(Message));
+            QCOMPARE(Snapshot(Table), Before);
+        } else {
+            QCOMPARE(Sql(QStringLiteral("select group_concat(V, ',') from (select V from %1 order by AutoNo)").arg(Table)), Converted);
+            break;
+        }
+    }
+}
+
+void tst_ServerSchema::numbersPastTheirColumnsRangeComeAsStored()
+{
+    // A Number column holding a whole number past its range (left by an
+    // older server) is described as a large integer: the value comes as
+    // stored, and the record is found by it for a change.
+    TRawClient &A = *FAdmin;
+    QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.CreateTableSchema"),
+                  {QStringLiteral("Wide"), Stream(FieldList({Fd(9, "Name", 0, 10), Fd(10, "Code", 1)})), QJsonValue::Null, 0})
+                 .value(QLatin1String("result")), QJsonValue(true));
+    Sql(QStringLiteral("insert into Wide (AutoNo, Name, Code) values (1, 'a', 987654321098765439), (2, 'b', 5)"));
+    A.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+           {LetterEnc(QStringLiteral("W")), UrlLetterEnc(QStringLiteral("Select AutoNo, Name, Code from Wide order by AutoNo")), QString()});
+    const QJsonObject Packet = A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("W"), QJsonObject()}).value(QLatin1String("result")).toObject();
+    QCOMPARE(Packet.value(QLatin1String("fields")).toArray().at(2).toObject().value(QLatin1String("type")).toString(), QStringLiteral("largeint"));
+    const QJsonArray Row = Packet.value(QLatin1String("rows")).toArray().at(0).toArray();
+    QCOMPARE(Row.at(2).toInteger(), 987654321098765439LL);
+    const QJsonObject Old{{"AutoNo", Row.at(0)}, {"Name", Row.at(1)}, {"Code", Row.at(2)}};
+    QCOMPARE(A.Call(QStringLiteral("Provider.ApplyUpdates"),
+                    {QStringLiteral("W"), QJsonObject{{"rows", QJsonArray{QJsonObject{{"op", "modify"}, {"old", Old}, {"new", QJsonObject{{"Name", "c"}}}}}}}})
+                 .value(QLatin1String("result")), QJsonValue(0));
+    QCOMPARE(Sql(QStringLiteral("select Name||':'||Code from Wide where AutoNo=1")), QStringLiteral("c:987654321098765439"));
+    // A column whose values all fit keeps its type.
+    A.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+           {LetterEnc(QStringLiteral("W")), UrlLetterEnc(QStringLiteral("Select Code from Wide where AutoNo=2")), QString()});
+    QCOMPARE(A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("W"), QJsonObject()}).value(QLatin1String("result")).toObject()
+                 .value(QLatin1String("fields")).toArray().at(0).toObject().value(QLatin1String("type")).toString(),
+             QStringLiteral("integer"));
 }
 
 QTEST_GUILESS_MAIN(tst_ServerSchema)

@@ -544,43 +544,15 @@ bool TMigrateDb::ConfirmAlteredValues(const QByteArray &Packet)
     QJsonArray Altered;
     if (!MethodAdminClient->CheckTableSchema(TableName, Packet, Design.DeleteList, Design.RenameList, Altered))
         ShowErrorAbort(MethodAdminClient->ErrorMessage());
-    if (Altered.isEmpty())
+    const TAlteredValuesText T = DescribeAlteredValues(TableName, Altered);
+    if (!T.Refusal.isEmpty())
+        ShowErrorAbort(T.Refusal);
+    // A field that holds values goes only when the user says so.
+    if (!T.Deletion.isEmpty() && !Sure(T.Deletion))
+        throw EAbort();
+    if (T.Conversion.isEmpty())
         return false;
-    QStringList Lines;
-    bool Refused = false;
-    for (const QJsonValue &V : Altered) {
-        const QJsonObject A = V.toObject();
-        const QString Kind = A.value(QLatin1String("kind")).toString();
-        QStringList Examples;
-        for (const QJsonValue &E : A.value(QLatin1String("examples")).toArray())
-            Examples << u'"' + E.toString() + u'"';
-        QString Line;
-        if (Kind == QLatin1String("cut"))
-            Line = BiText(QStringLiteral("%1: %2 قيمة أطول من %3 حرفا، مثل %4"), QStringLiteral("%1: %2 value(s) longer than %3 characters, e.g. %4"));
-        else if (Kind == QLatin1String("round"))
-            Line = BiText(QStringLiteral("%1: %2 قيمة بها كسر عشرى، مثل %4"), QStringLiteral("%1: %2 value(s) with a fraction, e.g. %4"));
-        else if (Kind == QLatin1String("logical"))
-            Line = BiText(QStringLiteral("%1: %2 قيمة غير 0 و 1، مثل %4"), QStringLiteral("%1: %2 value(s) other than 0 and 1, e.g. %4"));
-        else
-            Line = BiText(QStringLiteral("%1: %2 قيمة لا يقبلها النوع الجديد، مثل %4"), QStringLiteral("%1: %2 value(s) the new type cannot hold, e.g. %4"));
-        Refused = Refused || Kind == QLatin1String("refused");
-        // Not every line names the size: markers are filled by number.
-        Line.replace(QLatin1String("%1"), A.value(QLatin1String("field")).toString());
-        Line.replace(QLatin1String("%2"), QString::number(A.value(QLatin1String("count")).toInt()));
-        Line.replace(QLatin1String("%3"), QString::number(A.value(QLatin1String("size")).toInt()));
-        Lines << Line.replace(QLatin1String("%4"), Examples.join(BiText(QStringLiteral("، "), QStringLiteral(", "))));
-    }
-    if (Refused)
-        ShowErrorAbort(BiText(QStringLiteral("لم يتم تعديل الجدول %1: بعض الحقول بها قيم لا يقبلها نوعها أو حجمها الجديد."),
-                              QStringLiteral("Table %1 was not changed: some fields hold values their new type or size cannot take."))
-                           .arg(TableName) +
-                       u'\n' + Lines.join(u'\n'));
-    if (!Sure(BiText(QStringLiteral("تعديل هذه الحقول يغير قيما مخزنة فى الجدول %1:"),
-                     QStringLiteral("Changing these fields alters values stored in table %1:"))
-                  .arg(TableName) +
-              u'\n' + Lines.join(u'\n') + u'\n' +
-              BiText(QStringLiteral("تحويل القيم المخزنة (قص النصوص الى الحجم الجديد وتقريب الارقام)؟"),
-                     QStringLiteral("Convert the stored values (texts cut to the new size, numbers rounded)?"))))
+    if (!Sure(T.Conversion))
         throw EAbort();
     return true;
 }
@@ -613,6 +585,9 @@ bool TMigrateDb::SendFieldList(bool Create)
     for (const QString &E : Design.RenameList.split(u'|', Qt::SkipEmptyParts))
         Renamed << E.mid(1, E.indexOf(QStringLiteral("].")) - 1);
     const QString Designs = Create ? QString() : CardDesignsUsing(TableName, Renamed);
+    // The bar starts empty for this change: what the last one left must not
+    // stand beside a question about this one.
+    Bar->setValue(0);
     int Convert = 0;
     if (!Create) {
         try {
@@ -658,15 +633,33 @@ void TMigrateDb::CreateTableClick()
     btnNewTable->setEnabled(false);
     btnUpdate->setEnabled(true);
     btnImageArchive->setEnabled(true);
-    SetEditMode(true);
+    ReloadTable();
 }
 
 void TMigrateDb::UpdateTableClick()
 {
     TakeTableName();
     SendFieldList(false);
-    // Deletions and renames are recorded again once the table is picked again.
-    SetEditMode(false);
+    ReloadTable();
+}
+
+void TMigrateDb::ReloadTable()
+{
+    // The table as the server now holds it, as if picked again, so that
+    // every later rename and deletion is recorded against its columns: a
+    // list that is not the table's would make the server drop or empty them.
+    try {
+        LoadTable(TableName, QString());
+    } catch (...) {
+        // Without the table's own list no change can be recorded safely:
+        // the table has to be picked again.
+        SetEditMode(false);
+        Design.Clear();
+        RefreshGrid();
+        btnUpdate->setEnabled(false);
+        btnImageArchive->setEnabled(false);
+        throw;
+    }
 }
 
 void TMigrateDb::LoadTable(const QString &Name, const QString &SchemaFile)

@@ -78,6 +78,8 @@ public:
 private:
     void GridItemChanged(int Row, int Column);
     bool SendFieldList(bool Create);
+    // After a creation or an update: the table's field list read again.
+    void ReloadTable();
     void SetEditMode(bool On);
     void TakeTableName();
     void RequireRight();
@@ -87,9 +89,11 @@ private:
     void SendSourceRows(const QString &Import, const TSourceTable &Table, const QList<TSourceColumn> &Columns);
     void LoadValueLists();
     // Asks the server which stored values the field list Packet would alter.
-    // A value the new type cannot hold is refused with the fields named;
-    // values that can be converted (texts cut, numbers rounded) are converted
-    // only when the user agrees: true then, false when nothing is altered.
+    // A value the new type cannot hold is refused with the fields named; a
+    // deleted field that holds values goes only when the user agrees, and
+    // values that can be converted (texts cut, numbers rounded or rewritten)
+    // are converted only when the user agrees: true then, false when nothing
+    // is altered. A No throws EAbort.
     bool ConfirmAlteredValues(const QByteArray &Packet);
     // Saves the empty field list and the type list as this window's work
     // files in the program folder and takes both back from them.

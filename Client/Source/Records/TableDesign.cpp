@@ -1,7 +1,9 @@
 #include "Client/Source/Records/TableDesign.h"
+#include <QJsonObject>
 #include <QSet>
 #include <QStringDecoder>
 #include <QWidget> // the bilingual texts follow widgets
+#include "Library/K11/K11.h"
 #include "Library/K11/K11_BiStrings.h"
 #include "Platform/Data/DataPacket.h"
 
@@ -62,6 +64,115 @@ QList<TDesignType> DesignTypes()
             {7, BiText(QStringLiteral("تزايد تلقائى"), QStringLiteral("Auto Increment"))},
             {8, BiText(QStringLiteral("قائمة"), QStringLiteral("List"))},
             {11, BiText(QStringLiteral("رقم كبير"), QStringLiteral("Big Number"))}};
+}
+
+QString CountedText(qint64 N, const TCountedNoun &Noun)
+{
+    const QString Number = QString::number(N);
+    if (!AppIsRightToLeft())
+        return Number + u' ' + (N == 1 ? Noun.English : Noun.EnglishPlural);
+    if (N == 1)
+        return Noun.One;
+    if (N == 2)
+        return Noun.Two;
+    const qint64 Tens = (N < 0 ? -N : N) % 100;
+    if (Tens >= 3 && Tens <= 10)
+        return Number + u' ' + Noun.Plural;
+    if (Tens >= 11)
+        return Number + u' ' + Noun.Accusative;
+    return Number + u' ' + Noun.Singular;
+}
+
+const TCountedNoun &ValuesNoun()
+{
+    static const TCountedNoun Noun{QStringLiteral("قيمة واحدة"), QStringLiteral("قيمتان"), QStringLiteral("قيم"), QStringLiteral("قيمة"),
+                                   QStringLiteral("قيمة"), QStringLiteral("value"), QStringLiteral("values")};
+    return Noun;
+}
+
+const TCountedNoun &CharactersNoun()
+{
+    static const TCountedNoun Noun{QStringLiteral("حرف واحد"), QStringLiteral("حرفين"), QStringLiteral("أحرف"), QStringLiteral("حرف"),
+                                   QStringLiteral("حرفا"), QStringLiteral("character"), QStringLiteral("characters")};
+    return Noun;
+}
+
+namespace {
+
+// First-strong isolate: a name or value of either script keeps its own
+// order and leaves the sentence around it alone.
+QString Isolated(const QString &Text) { return QChar(0x2068) + Text + QChar(0x2069); }
+
+} // namespace
+
+TAlteredValuesText DescribeAlteredValues(const QString &Table, const QJsonArray &Altered)
+{
+    QStringList Refused, Deleted, Converted;
+    for (const QJsonValue &V : Altered) {
+        const QJsonObject A = V.toObject();
+        const QString Kind = A.value(QLatin1String("kind")).toString();
+        QStringList Examples;
+        for (const QJsonValue &E : A.value(QLatin1String("examples")).toArray())
+            Examples << Isolated(u'"' + E.toString() + u'"');
+        QString Line;
+        if (Kind == QLatin1String("deleted"))
+            Line = QStringLiteral("%1: %2");
+        else if (Kind == QLatin1String("cut"))
+            Line = BiText(QStringLiteral("%1: %2 أطول من %3، مثل %4"), QStringLiteral("%1: %2 longer than %3, e.g. %4"));
+        else if (Kind == QLatin1String("round"))
+            Line = BiText(QStringLiteral("%1: %2 بكسر عشرى، مثل %4"), QStringLiteral("%1: %2 with a fraction, e.g. %4"));
+        else if (Kind == QLatin1String("number"))
+            Line = BiText(QStringLiteral("%1: %2 بنص يكتبه النوع الجديد بصورة أخرى، مثل %4"),
+                          QStringLiteral("%1: %2 the new type writes differently, e.g. %4"));
+        else if (Kind == QLatin1String("logical"))
+            Line = BiText(QStringLiteral("%1: %2 غير 0 و 1، مثل %4"), QStringLiteral("%1: %2 other than 0 and 1, e.g. %4"));
+        else if (Kind == QLatin1String("range"))
+            Line = BiText(QStringLiteral("%1: %2 خارج مدى النوع الجديد (من %5 الى %6)، مثل %4"),
+                          QStringLiteral("%1: %2 outside the range of the new type (%5 to %6), e.g. %4"));
+        else
+            Line = BiText(QStringLiteral("%1: %2 خارج ما يقبله النوع الجديد، مثل %4"), QStringLiteral("%1: %2 the new type cannot hold, e.g. %4"));
+        // Not every line has every marker: they are filled by number, and
+        // the values put in last so that none is read as a marker.
+        const QString Values[] = {Isolated(A.value(QLatin1String("field")).toString()),
+                                  CountedText(A.value(QLatin1String("count")).toInteger(), ValuesNoun()),
+                                  CountedText(A.value(QLatin1String("size")).toInteger(), CharactersNoun()),
+                                  Examples.join(BiText(QStringLiteral("، "), QStringLiteral(", "))),
+                                  LtrIsolate(A.value(QLatin1String("min")).toString()),
+                                  LtrIsolate(A.value(QLatin1String("max")).toString())};
+        QString Out;
+        for (qsizetype I = 0; I < Line.size(); ++I) {
+            const int Marker = I + 1 < Line.size() && Line.at(I) == u'%' ? Line.at(I + 1).digitValue() : -1;
+            if (Marker >= 1 && Marker <= 6) {
+                Out += Values[Marker - 1];
+                ++I;
+            } else {
+                Out += Line.at(I);
+            }
+        }
+        (Kind == QLatin1String("deleted") ? Deleted
+         : Kind == QLatin1String("refused") || Kind == QLatin1String("range") ? Refused
+                                                                              : Converted) << Out;
+    }
+    TAlteredValuesText T;
+    const QString Name = Isolated(Table);
+    if (!Refused.isEmpty())
+        T.Refusal = BiText(QStringLiteral("لم يتم تعديل الجدول %1: بعض الحقول بها قيم لا يقبلها نوعها أو حجمها الجديد."),
+                           QStringLiteral("Table %1 was not changed: some fields hold values their new type or size cannot take."))
+                        .arg(Name) +
+                    u'\n' + Refused.join(u'\n');
+    if (!Deleted.isEmpty())
+        T.Deletion = BiText(QStringLiteral("تحديث الجدول %1 يحذف هذه الحقول وما فيها من قيم:"),
+                            QStringLiteral("Updating table %1 deletes these fields and the values they hold:"))
+                         .arg(Name) +
+                     u'\n' + Deleted.join(u'\n');
+    if (!Converted.isEmpty())
+        T.Conversion = BiText(QStringLiteral("تعديل هذه الحقول يغير قيما مخزنة فى الجدول %1:"),
+                              QStringLiteral("Changing these fields alters values stored in table %1:"))
+                           .arg(Name) +
+                       u'\n' + Converted.join(u'\n') + u'\n' +
+                       BiText(QStringLiteral("تحويل القيم المخزنة (قص النصوص الى الحجم الجديد وتقريب الارقام أو كتابتها كما يكتبها النوع الجديد)؟"),
+                              QStringLiteral("Convert the stored values (texts cut to the new size, numbers rounded or written as the new type writes them)?"));
+    return T;
 }
 
 const QStringList &TTableDesign::SystemNames()

@@ -4,6 +4,7 @@
 // renamed (chains included), and the guards on the system fields every user
 // table carries.
 #include <QByteArray>
+#include <QJsonArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,30 @@ bool FieldNameCharAllowed(QChar C, bool ArabicLayout);
 // MaxFieldNameLength characters, not starting with "__".
 bool IsUsableFieldName(const QString &Name);
 constexpr int MaxFieldNameLength = 32;
+
+// A count with its noun in the interface's language. Arabic says one and
+// two by the noun's own forms ("قيمة واحدة", "قيمتان"), 3 to 10 with the
+// plural ("5 أحرف"), 11 to 99 with the singular in the accusative ("11 حرفا")
+// and whole hundreds with the singular ("100 حرف").
+struct TCountedNoun {
+    QString One, Two, Plural, Singular, Accusative; // Arabic
+    QString English, EnglishPlural;
+};
+QString CountedText(qint64 N, const TCountedNoun &Noun);
+// Stored values (the subject of a sentence) and characters (after "من").
+const TCountedNoun &ValuesNoun();
+const TCountedNoun &CharactersNoun();
+
+// What the server said a change of field list does to stored values (the
+// array CheckTableSchema gives), as the texts the designer shows: what
+// stops the update, the fields it deletes with the values they hold, and
+// the values it converts; an empty text where there is nothing to say.
+// Field names and example values are isolated, so that in either reading
+// direction each keeps its place and the examples read in their order.
+struct TAlteredValuesText {
+    QString Refusal, Deletion, Conversion;
+};
+TAlteredValuesText DescribeAlteredValues(const QString &Table, const QJsonArray &Altered);
 
 struct TFieldDef;
 // The columns of the stored field list.

@@ -13,7 +13,9 @@
 #include "Client/Source/Records/General_Table_Form.h"
 #include "Client/Source/Records/MigrateForm.h"
 #include "Client/Source/Records/TableDesign.h"
+#include "Library/K11/K11.h"
 #include "Library/K11/K11_Buttons.h"
+#include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_dbControls.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/DataPacket.h"
@@ -35,6 +37,8 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QTableWidget>
@@ -45,6 +49,14 @@ namespace {
 const QString TableName = QStringLiteral("Pupils");
 const QStringList Grades = {QStringLiteral("ممتاز"), QStringLiteral("جيد جدا"), QStringLiteral("مقبول")};
 const QStringList Cities = {QStringLiteral("القاهرة"), QStringLiteral("الإسكندرية")};
+
+// A box's text without the marks that isolate names and values in it.
+QString Plain(QString Text)
+{
+    for (QChar M : {QChar(0x2066), QChar(0x2067), QChar(0x2068), QChar(0x2069)})
+        Text.remove(M);
+    return Text;
+}
 
 QStringList Items(QComboBox *C)
 {
@@ -205,6 +217,11 @@ void ChangeTypes(TProgramScript &S)
         },
         [&S] {
             auto *D = qobject_cast<TMigrateDb *>(Modal("MigrateDb"));
+            // 18-digit Big Numbers cannot become Numbers: refused with them named.
+            ChooseType(D, QStringLiteral("Serial"), 1);
+            S.Answers = {true};
+            ClickWidget(D->btnUpdate);
+            ChooseType(D, QStringLiteral("Serial"), 11);
             // Letters cannot become numbers: refused, whatever is answered.
             ChooseType(D, QStringLiteral("Code"), 1);
             S.Answers = {true};
@@ -234,6 +251,7 @@ void ChangeTypes(TProgramScript &S)
         S.Settle(100);
         TProgramScript::Report(QStringLiteral("SHOWN ") + Child<QLineEdit>(F, QStringLiteral("Salary_text"))->text() + u'|' +
                                Child<QWidget>(F, QStringLiteral("Name_Memo"))->property("plainText").toString());
+        TProgramScript::Report(QStringLiteral("WIDE ") + Child<QLineEdit>(F, QStringLiteral("Badge_text"))->text());
         ClickWidget(F->btnEdit);
         TypeInto(Child<QWidget>(F, QStringLiteral("Code_Memo")), QStringLiteral("B2"));
         ClickWidget(F->btnSave);
@@ -242,7 +260,105 @@ void ChangeTypes(TProgramScript &S)
     CloseEntryAndExit(S);
 }
 
-const QHash<QString, TScenario> Scenarios = {{QStringLiteral("listFields"), Journey}, {QStringLiteral("changeTypes"), ChangeTypes}};
+// Gives the field row From of the designer the name To, typed into its cell.
+void RenameField(TMigrateDb *D, const QString &From, const QString &To)
+{
+    const int R = DesignRow(D, From);
+    D->Grid->setCurrentCell(R, 0);
+    D->Grid->editItem(D->Grid->item(R, 0));
+    QLineEdit *Editor = GridEditor(D->Grid);
+    QTest::keyClick(Editor, Qt::Key_A, Qt::ControlModifier);
+    TypeText(Editor, To);
+    QTest::keyClick(Editor, Qt::Key_Return);
+    QTest::qWait(50);
+}
+
+// Reports the progress bar as each message box shows: "BAR value/maximum".
+class TBarAtBoxes : public QObject {
+public:
+    explicit TBarAtBoxes(QProgressBar *Bar) : FBar(Bar) { qApp->installEventFilter(this); }
+    ~TBarAtBoxes() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *O, QEvent *E) override
+    {
+        if (E->type() == QEvent::Show && qobject_cast<TK11FormMsg *>(O) && FBar)
+            TProgramScript::Report(QStringLiteral("BAR %1/%2").arg(FBar->value()).arg(FBar->maximum()));
+        return false;
+    }
+
+private:
+    QPointer<QProgressBar> FBar;
+};
+
+// How many values (neither null nor an empty text) each of Columns of Crew
+// holds on the server, read over a connection of the script's own:
+// "VALUES <Label> <column>=<count> ...", "missing" for a column that is gone.
+void ReportValues(const QString &Label, const QStringList &Columns)
+{
+    TRawClient Raw;
+    if (!Raw.Connect(quint16(ReadIniValue(QStringLiteral("Connection"), QStringLiteral("TCP")).toInt())) ||
+        !Raw.Login(QStringLiteral("admin"), ScriptAdminPassword()))
+        TProgramScript::Abort(QStringLiteral("the script cannot reach the server"));
+    QStringList Out;
+    for (const QString &C : Columns) {
+        const QList<QVariantMap> Rows = ServerRows(Raw, QStringLiteral("Select %1 from Crew order by AutoNo").arg(C));
+        const int Held = int(std::count_if(Rows.begin(), Rows.end(), [&C](const QVariantMap &R) {
+            return !R.value(C).isNull() && !R.value(C).toString().isEmpty();
+        }));
+        Out << C + u'=' + (Rows.isEmpty() ? QStringLiteral("missing") : QString::number(Held));
+    }
+    TProgramScript::Report(QStringLiteral("VALUES ") + Label + u' ' + Out.join(u' '));
+}
+
+// The steps as a user takes them: the table picked once, a change
+// and Update table, then a rename without picking it again and Update
+// table; all of it twice. Then a field that holds values deleted: No, then
+// Yes.
+void KeepValues(TProgramScript &S)
+{
+    LogInAndSelectTable(S, QStringLiteral("Crew"));
+    S.ThenFinish(
+        QStringLiteral("change, update, rename, update"),
+        [] {
+            auto *D = qobject_cast<TMigrateDb *>(Modal("MigrateDb"));
+            return D && D->Grid->rowCount() > 0;
+        },
+        [&S] {
+            auto *D = qobject_cast<TMigrateDb *>(Modal("MigrateDb"));
+            TBarAtBoxes Bars(D->Bar);
+            S.Answers = {};
+            ReportValues(QStringLiteral("start"), {QStringLiteral("EmpCode"), QStringLiteral("hired"), QStringLiteral("note")});
+            TypeSize(D, QStringLiteral("note"), QStringLiteral("120"));
+            ClickWidget(D->btnUpdate);
+            RenameField(D, QStringLiteral("EmpCode"), QStringLiteral("Code2"));
+            ClickWidget(D->btnUpdate);
+            ReportValues(QStringLiteral("first"), {QStringLiteral("Code2"), QStringLiteral("hired"), QStringLiteral("note")});
+            TypeSize(D, QStringLiteral("Code2"), QStringLiteral("25"));
+            ClickWidget(D->btnUpdate);
+            RenameField(D, QStringLiteral("hired"), QStringLiteral("start_date"));
+            ClickWidget(D->btnUpdate);
+            ReportValues(QStringLiteral("second"), {QStringLiteral("Code2"), QStringLiteral("start_date"), QStringLiteral("note")});
+            D->Grid->setCurrentCell(DesignRow(D, QStringLiteral("note")), 0);
+            ClickWidget(D->btnDeleteField);
+            S.Answers = {false};
+            ClickWidget(D->btnUpdate);
+            ReportValues(QStringLiteral("no"), {QStringLiteral("Code2"), QStringLiteral("start_date"), QStringLiteral("note")});
+            S.Answers = {true};
+            ClickWidget(D->btnUpdate);
+            ReportValues(QStringLiteral("yes"), {QStringLiteral("Code2"), QStringLiteral("start_date"), QStringLiteral("note")});
+        });
+    S.Then(
+        QStringLiteral("close the designer"), [] { return Modal("MigrateDb") != nullptr; },
+        [] { ClickWidget(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
+    S.WaitReady();
+    S.Do(QStringLiteral("end the program"), [&S] {
+        S.Answers = {true};
+        S.Main()->mEndProgram->trigger();
+    });
+    S.ExpectEnd(10000);
+}
+
+const QHash<QString, TScenario> Scenarios = {
+    {QStringLiteral("listFields"), Journey}, {QStringLiteral("changeTypes"), ChangeTypes}, {QStringLiteral("keepValues"), KeepValues}};
 
 QJsonObject Apply(TRawClient &C, const QString &Sql, const QJsonArray &Inserts)
 {
@@ -289,6 +405,8 @@ private slots:
     void journey();
     void typeChanges_data() { journey_data(); }
     void typeChanges();
+    void changesKeepEveryValue_data() { journey_data(); }
+    void changesKeepEveryValue();
 };
 
 void tst_JourneyListFields::journey_data() { LanguageRows(); }
@@ -357,10 +475,14 @@ void tst_JourneyListFields::typeChanges()
     QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
     TRawClient &C = J.Admin;
     // A migrated table: Salary a big number with fractions.
-    QVERIFY(CreateTable(C, QStringLiteral("Payroll"), {{"Name", 0, 50, 0}, {"Salary", 11, 250, 0}, {"Code", 0, 20, 0}}));
+    // Badge, a Number, holds a whole number past its range, as an older
+    // server could leave it.
+    QVERIFY(CreateTable(C, QStringLiteral("Payroll"),
+                        {{"Name", 0, 50, 0}, {"Salary", 11, 250, 0}, {"Code", 0, 20, 0}, {"Serial", 11, 250, 0}, {"Badge", 1, 250, 0}}));
     QCOMPARE(Apply(C, QStringLiteral("Select * from Payroll where 1=2"),
-                   {QJsonObject{{"AutoNo", 1}, {"Name", "Abdelrahman A"}, {"Salary", 5894.03}, {"Code", "A1"}},
-                    QJsonObject{{"AutoNo", 2}, {"Name", "Omar"}, {"Salary", 12}, {"Code", "x7"}}})
+                   {QJsonObject{{"AutoNo", 1}, {"Name", "Abdelrahman A"}, {"Salary", 5894.03}, {"Code", "A1"}, {"Serial", 987654321098765439LL},
+                                {"Badge", 987654321098765439LL}},
+                    QJsonObject{{"AutoNo", 2}, {"Name", "Omar"}, {"Salary", 12}, {"Code", "x7"}, {"Serial", 5}, {"Badge", 7}}})
                  .value(QLatin1String("result")),
              QJsonValue(0));
 
@@ -368,31 +490,118 @@ void tst_JourneyListFields::typeChanges()
     L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Rtl ? QStringLiteral("1") : QStringLiteral("0"));
     const TProgramResult R = L.Run(QStringLiteral("changeTypes"), 300000);
     QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
-    const QStringList Boxes = R.Boxes();
-    QVERIFY2(Boxes.size() == 5, qPrintable(Boxes.join(u'\n'))); // the last: leaving the program
+    QStringList Boxes = R.Boxes();
+    QVERIFY2(Boxes.size() == 6, qPrintable(Boxes.join(u'\n'))); // the last: leaving the program
     const auto Has = [](const QString &Box, const QStringList &Parts) {
         return std::all_of(Parts.begin(), Parts.end(), [&Box](const QString &P) { return Box.contains(P); });
     };
+    // Values past the new type's range are refused with the range and an example.
+    QVERIFY2(Has(Plain(Boxes[0]), {Rtl ? QStringLiteral("لم يتم تعديل الجدول Payroll") : QStringLiteral("Table Payroll was not changed"),
+                                   Rtl ? QStringLiteral("Serial: قيمة واحدة خارج مدى النوع الجديد (من -2147483648 الى 2147483647)")
+                                       : QStringLiteral("Serial: 1 value outside the range of the new type (-2147483648 to 2147483647)"),
+                                   QStringLiteral("\"987654321098765439\""), QStringLiteral("-> OK")}),
+             qPrintable(Boxes[0]));
+    Boxes.removeFirst();
     // The refusal names the table, the field and its values.
-    QVERIFY2(Has(Boxes[0], {Rtl ? QStringLiteral("لم يتم تعديل الجدول Payroll") : QStringLiteral("Table Payroll was not changed"),
-                            QStringLiteral("Code: 2"), QStringLiteral("\"A1\""), QStringLiteral("\"x7\""), QStringLiteral("-> OK")}),
+    QVERIFY2(Has(Plain(Boxes[0]), {Rtl ? QStringLiteral("لم يتم تعديل الجدول Payroll") : QStringLiteral("Table Payroll was not changed"),
+                                   Rtl ? QStringLiteral("Code: قيمتان") : QStringLiteral("Code: 2 values"), QStringLiteral("\"A1\""),
+                                   QStringLiteral("\"x7\""), QStringLiteral("-> OK")}),
              qPrintable(Boxes[0]));
     // The question names what would change, asked twice: No, then Yes.
+    const QString One = Rtl ? QStringLiteral("قيمة واحدة") : QStringLiteral("1 value");
     for (int I : {1, 2})
-        QVERIFY2(Has(Boxes[I], {Rtl ? QStringLiteral("يغير قيما مخزنة فى الجدول Payroll") : QStringLiteral("alters values stored in table Payroll"),
-                                QStringLiteral("Salary: 1"), QStringLiteral("\"5894.03\""), QStringLiteral("Name: 1"),
-                                QStringLiteral("\"Abdelrahman A\""), I == 1 ? QStringLiteral("-> No") : QStringLiteral("-> Yes")}),
+        QVERIFY2(Has(Plain(Boxes[I]), {Rtl ? QStringLiteral("يغير قيما مخزنة فى الجدول Payroll") : QStringLiteral("alters values stored in table Payroll"),
+                                       QStringLiteral("Salary: ") + One, QStringLiteral("\"5894.03\""), QStringLiteral("Name: ") + One,
+                                       Rtl ? QStringLiteral("أطول من 10 أحرف") : QStringLiteral("longer than 10 characters"),
+                                       QStringLiteral("\"Abdelrahman A\""), I == 1 ? QStringLiteral("-> No") : QStringLiteral("-> Yes")}),
                  qPrintable(Boxes[I]));
     QCOMPARE(Boxes[3], (Rtl ? QStringLiteral("تمت العملية بنجاح") : QStringLiteral("Operation Completed Successfully")) + QStringLiteral(" -> OK"));
     // The record shows what it holds and takes a change.
     QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("5894|Abdelrahma")});
     QCOMPARE(R.Starting(QStringLiteral("STATE ")), QStringList{QStringLiteral("1")});
-    const QList<QVariantMap> Rows = ServerRows(C, QStringLiteral("Select AutoNo, Name, Salary, Code from Payroll order by AutoNo"));
+    // The number past its field's range shows as stored, and its record took the change.
+    QCOMPARE(R.Starting(QStringLiteral("WIDE ")), QStringList{QStringLiteral("987654321098765439")});
+    const QList<QVariantMap> Rows = ServerRows(C, QStringLiteral("Select AutoNo, Name, Salary, Code, Serial, Badge from Payroll order by AutoNo"));
+    QCOMPARE(Rows.value(0).value(QStringLiteral("Serial")), QVariant(qlonglong(987654321098765439LL)));
+    QCOMPARE(Rows.value(0).value(QStringLiteral("Badge")), QVariant(qlonglong(987654321098765439LL)));
     QCOMPARE(Rows.size(), 2);
     QCOMPARE(Rows[0].value(QStringLiteral("Name")).toString(), QStringLiteral("Abdelrahma"));
     QCOMPARE(Rows[0].value(QStringLiteral("Salary")), QVariant(qlonglong(5894)));
     QCOMPARE(Rows[0].value(QStringLiteral("Code")).toString(), QStringLiteral("B2"));
     QCOMPARE(Rows[1].value(QStringLiteral("Salary")), QVariant(qlonglong(12)));
+}
+
+void tst_JourneyListFields::changesKeepEveryValue()
+{
+    QFETCH(bool, Rtl);
+    TJourneyServer J;
+    QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
+    TRawClient &C = J.Admin;
+    QVERIFY(CreateTable(C, QStringLiteral("Crew"), {{"EmpCode", 0, 20, 0}, {"hired", 2, 250, 0}, {"note", 0, 100, 0}}));
+    QJsonArray Rows;
+    QStringList Codes, Dates;
+    for (int I = 1; I <= 12; ++I) {
+        Codes << QStringLiteral("E%1").arg(I, 2, 10, QLatin1Char('0'));
+        Dates << QStringLiteral("2020-03-%1").arg(I, 2, 10, QLatin1Char('0'));
+        QJsonObject R{{"AutoNo", I}, {"EmpCode", Codes.last()}, {"hired", Dates.last()}};
+        if (I % 2 == 1 || I == 12) // seven notes
+            R.insert(QStringLiteral("note"), QStringLiteral("ملاحظة %1").arg(I));
+        Rows.append(R);
+    }
+    QCOMPARE(Apply(C, QStringLiteral("Select * from Crew where 1=2"), Rows).value(QLatin1String("result")), QJsonValue(0));
+
+    TProgramLauncher L(J.Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Rtl ? QStringLiteral("1") : QStringLiteral("0"));
+    const TProgramResult R = L.Run(QStringLiteral("keepValues"), 300000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+
+    // Every value stays through both rounds of change and rename; the
+    // deleted field keeps its values on No and goes on Yes.
+    QCOMPARE(R.Starting(QStringLiteral("VALUES ")),
+             (QStringList{QStringLiteral("start EmpCode=12 hired=12 note=7"), QStringLiteral("first Code2=12 hired=12 note=7"),
+                          QStringLiteral("second Code2=12 start_date=12 note=7"), QStringLiteral("no Code2=12 start_date=12 note=7"),
+                          QStringLiteral("yes Code2=12 start_date=12 note=missing")}));
+    const QString Done = (Rtl ? QStringLiteral("تمت العملية بنجاح") : QStringLiteral("Operation Completed Successfully")) + QStringLiteral(" -> OK");
+    const QStringList Boxes = R.Boxes();
+    QVERIFY2(Boxes.size() == 8, qPrintable(Boxes.join(u'\n'))); // the last: leaving the program
+    for (int I : {0, 1, 2, 3, 6})
+        QCOMPARE(Boxes[I], Done);
+    // The question names the table, the field and the values it holds.
+    for (int I : {4, 5}) {
+        const QString Box = Plain(Boxes[I]);
+        for (const QString &Part : {Rtl ? QStringLiteral("تحديث الجدول Crew يحذف هذه الحقول وما فيها من قيم:")
+                                        : QStringLiteral("Updating table Crew deletes these fields and the values they hold:"),
+                                    Rtl ? QStringLiteral("note: 7 قيم") : QStringLiteral("note: 7 values"),
+                                    I == 4 ? QStringLiteral("-> No") : QStringLiteral("-> Yes")})
+            QVERIFY2(Box.contains(Part), qPrintable(Box));
+    }
+    // While it asks, the bar does not stand full from the update before.
+    const QStringList Bars = R.Starting(QStringLiteral("BAR "));
+    QCOMPARE(Bars.size(), 7);
+    for (int I : {4, 5})
+        QVERIFY2(Bars[I].startsWith(QLatin1String("0/")), qPrintable(Bars.join(u' ')));
+
+    // The server holds every code and date under the new names, and its
+    // stored field list knows them.
+    const QList<QVariantMap> After = ServerRows(C, QStringLiteral("Select * from Crew order by AutoNo"));
+    QCOMPARE(After.size(), 12);
+    QStringList GotCodes, GotDates;
+    for (const QVariantMap &M : After) {
+        GotCodes << M.value(QStringLiteral("Code2")).toString();
+        GotDates << M.value(QStringLiteral("start_date")).toString().left(10);
+        QVERIFY(!M.contains(QStringLiteral("note")) && !M.contains(QStringLiteral("EmpCode")) && !M.contains(QStringLiteral("hired")));
+    }
+    QCOMPARE(GotCodes, Codes);
+    QCOMPARE(GotDates, Dates);
+    const QString Stored = ServerRows(C, QStringLiteral("Select TableSchema from Table_List where Table_Name='Crew'"))
+                               .value(0).value(QStringLiteral("TableSchema")).toString();
+    TTableDesign Back;
+    Back.LoadPacket(Stored.startsWith(u'<') ? Stored.toUtf8() : QByteArray::fromBase64(Stored.toLatin1()));
+    QStringList Names;
+    for (const TDesignField &F : Back.Fields)
+        if (!TTableDesign::IsSystemName(F.Name))
+            Names << F.Name + u'/' + QString::number(F.Size);
+    QCOMPARE(Names, (QStringList{QStringLiteral("Code2/25"), QStringLiteral("start_date/250")}));
 }
 
 HV_PROGRAM_TEST_MAIN(tst_JourneyListFields, Scenarios)

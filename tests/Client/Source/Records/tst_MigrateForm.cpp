@@ -24,6 +24,10 @@
 #include "ModalSteps.h"
 
 #include <QCheckBox>
+#include <QGlyphRun>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTextLayout>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -52,6 +56,8 @@ private slots:
     void cleanupTestCase();
     void newRowsAndTheSystemFields();
     void designerCreatesAndChangesATable();
+    void updatesKeepTrackOfTheTable();
+    void alteredValuesReadInTheirOrder();
     void nameColumnTakesWhatTheLayoutTypes();
     void refusedUsersLeaveNothing();
     void failedLoadingIsShown();
@@ -263,7 +269,17 @@ void tst_MigrateForm::designerCreatesAndChangesATable()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QDir().mkpath(qEnvironmentVariable("HV_TEST_OUTPUT") + QStringLiteral("/records"));
     F.grab().save(qEnvironmentVariable("HV_TEST_OUTPUT") + QStringLiteral("/records/MigrateDb-design.png"));
+    // Visits holds a value: the update asks before it goes, and No changes nothing.
+    const QString Before = Sql(QStringLiteral("select sql from sqlite_master where name='Visitors'; select * from Visitors"));
+    const QString Question = QStringLiteral("Updating table \u2068Visitors\u2069 deletes these fields and the values they hold:\n"
+                                            "\u2068Visits\u2069: 1 value Are you sure?");
+    Rec.Answers = {false};
     F.btnUpdate->click();
+    QCOMPARE(Rec.LastText(), Question);
+    QCOMPARE(Sql(QStringLiteral("select sql from sqlite_master where name='Visitors'; select * from Visitors")), Before);
+    Rec.Answers = {true};
+    F.btnUpdate->click();
+    QCOMPARE(Rec.Shown.at(Rec.Count() - 2).Text, Question);
     QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully\nThese card designs use renamed fields:\nFront: Name_a"));
     QCOMPARE(Sql(QStringLiteral("select Full_Name||'/'||Badge||'/'||ifnull(Visits,'empty') from Visitors")), QStringLiteral("سارة/B1/empty"));
 
@@ -339,6 +355,121 @@ void tst_MigrateForm::designerCreatesAndChangesATable()
     for (const TDesignField &D : F.Design.Fields)
         Ids << D.FieldId;
     QCOMPARE(Ids.size(), 4);
+}
+
+void tst_MigrateForm::updatesKeepTrackOfTheTable()
+{
+    // After each update the designer holds the table as the server has it:
+    // a rename or a deletion made then, without picking the table again, is
+    // recorded, and the values go along (or go only after a Yes).
+    TMsgRecorder Rec;
+    TMigrateDb F;
+    F.rbNewTable->click();
+    for (int I = 0; I < 3; ++I)
+        F.btnAddField->click();
+    Type(F, 0, QStringLiteral("EmpCode"), 0);
+    Type(F, 1, QStringLiteral("hired"), 2);
+    Type(F, 2, QStringLiteral("note"), 0);
+    F.xTableName->setText(QStringLiteral("Tracked"));
+    F.btnNewTable->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully"));
+    Sql(QStringLiteral("insert into Tracked (AutoNo, EmpCode, hired, note) values (1, 'E1', '2020-01-02', 'n1'), (2, 'E2', '2020-01-03', null)"));
+    // Right after the creation, too.
+    Type(F, 0, QStringLiteral("Code2"));
+    QCOMPARE(F.Design.RenameList, QStringLiteral("[EmpCode].Code2"));
+    F.btnUpdate->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully"));
+    QVERIFY(F.Design.EditMode && F.Design.RenameList.isEmpty() && F.Design.DeleteList.isEmpty());
+    QCOMPARE(Sql(QStringLiteral("select group_concat(Code2) from Tracked")), QStringLiteral("E1,E2"));
+    Type(F, 1, QStringLiteral("start_date"));
+    F.Grid->setCurrentCell(2, 0);
+    F.btnDeleteField->click();
+    QCOMPARE(F.Design.RenameList, QStringLiteral("[hired].start_date"));
+    QCOMPARE(F.Design.DeleteList, QStringLiteral("note"));
+    Rec.Answers = {true};
+    F.btnUpdate->click();
+    QCOMPARE(Rec.LastText(), QStringLiteral("Operation Completed Successfully"));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(Code2||'/'||start_date) from Tracked")), QStringLiteral("E1/2020-01-02,E2/2020-01-03"));
+    QCOMPARE(Sql(QStringLiteral("select count(*) from pragma_table_info('Tracked') where name='note'")), QStringLiteral("0"));
+    QStringList Names;
+    for (const TDesignField &D : F.Design.Fields)
+        Names << D.Name + (D.Stored ? QString() : QStringLiteral("(new)"));
+    QCOMPARE(Names, (QStringList{"Code2", "start_date"}));
+    // The progress bar starts empty for a change, not full from the last one.
+    QCOMPARE(F.Bar->value(), F.Bar->maximum());
+    Type(F, 0, QStringLiteral("Code3"));
+    F.btnAddField->click();
+    Type(F, 2, QStringLiteral("Extra"), 0);
+    F.Grid->setCurrentCell(1, 0);
+    F.btnDeleteField->click(); // start_date: two dates
+    int BarAtQuestion = -1;
+    struct TBarRecorder : TMsgRecorder {
+        QProgressBar *Bar = nullptr;
+        int *At = nullptr;
+        bool Show(const TMsgRequest &R) override
+        {
+            if (R.Kind == mkQuestion)
+                *At = Bar->value();
+            return TMsgRecorder::Show(R);
+        }
+    } Bars;
+    Bars.Bar = F.Bar;
+    Bars.At = &BarAtQuestion;
+    Bars.Answers = {false};
+    F.btnUpdate->click();
+    QCOMPARE(BarAtQuestion, 0);
+    QCOMPARE(Bars.LastText(), QStringLiteral("Updating table \u2068Tracked\u2069 deletes these fields and the values they hold:\n"
+                                             "\u2068start_date\u2069: 2 values Are you sure?"));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(Code2||'/'||start_date) from Tracked")), QStringLiteral("E1/2020-01-02,E2/2020-01-03"));
+}
+
+void tst_MigrateForm::alteredValuesReadInTheirOrder()
+{
+    // Counts in Arabic agree with their numbers.
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const QList<std::pair<int, QString>> Characters = {
+        {1, "حرف واحد"}, {2, "حرفين"}, {3, "3 أحرف"}, {5, "5 أحرف"}, {10, "10 أحرف"}, {11, "11 حرفا"}, {99, "99 حرفا"},
+        {100, "100 حرف"}, {102, "102 حرف"}, {105, "105 أحرف"}, {250, "250 حرفا"}, {2048, "2048 حرفا"}};
+    for (const auto &[N, Text] : Characters)
+        QCOMPARE(CountedText(N, CharactersNoun()), Text);
+    QCOMPARE(CountedText(1, ValuesNoun()), QStringLiteral("قيمة واحدة"));
+    QCOMPARE(CountedText(2, ValuesNoun()), QStringLiteral("قيمتان"));
+    QCOMPARE(CountedText(7, ValuesNoun()), QStringLiteral("7 قيم"));
+    QCOMPARE(CountedText(1372, ValuesNoun()), QStringLiteral("1372 قيمة"));
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    QCOMPARE(CountedText(1, ValuesNoun()), QStringLiteral("1 value"));
+    QCOMPARE(CountedText(5, CharactersNoun()), QStringLiteral("5 characters"));
+
+    // The examples of a question read in the order the server gave them,
+    // in either interface, whatever their script: laid out as the box lays
+    // out its text, the first comes first in the reading direction.
+    const auto MidX = [](QTextLayout &L, int From, int Length) {
+        QRectF R;
+        for (const QGlyphRun &G : L.glyphRuns(From, Length))
+            R |= G.boundingRect();
+        return R.center().x();
+    };
+    const QList<QStringList> Pairs = {{"Abdelrahman", "Mohammed"}, {"عبدالرحمن", "محمد"}, {"5894.03", "12.5"}, {"E-01", "E-02"}};
+    for (const Qt::LayoutDirection Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QGuiApplication::setLayoutDirection(Dir);
+        for (const QStringList &P : Pairs) {
+            const QJsonArray Altered = {QJsonObject{{"field", "Name"}, {"kind", "cut"}, {"count", 2}, {"size", 5}, {"examples", QJsonArray{P[0], P[1]}}}};
+            const QString Text = DescribeAlteredValues(QStringLiteral("Staff"), Altered).Conversion;
+            const QString Line = Text.section(u'\n', 1, 1);
+            QTextLayout L(Line, QFont(QStringLiteral("DejaVu Sans")));
+            QTextOption O;
+            O.setTextDirection(Dir);
+            L.setTextOption(O);
+            L.beginLayout();
+            L.createLine().setLineWidth(4000);
+            L.endLayout();
+            const qreal First = MidX(L, int(Line.indexOf(P[0])), int(P[0].size())), Second = MidX(L, int(Line.indexOf(P[1])), int(P[1].size()));
+            QVERIFY2(Dir == Qt::RightToLeft ? First > Second : First < Second, qPrintable(Line));
+            QVERIFY2(Line.contains(Dir == Qt::RightToLeft ? QStringLiteral("قيمتان أطول من 5 أحرف") : QStringLiteral("2 values longer than 5 characters")),
+                     qPrintable(Line));
+        }
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 void tst_MigrateForm::nameColumnTakesWhatTheLayoutTypes()
