@@ -217,6 +217,7 @@ void ChangeTypes(TProgramScript &S)
         },
         [&S] {
             auto *D = qobject_cast<TMigrateDb *>(Modal("MigrateDb"));
+            S.BoxShots = QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("ar/changeTypes-") : QStringLiteral("en/changeTypes-");
             // 18-digit Big Numbers cannot become Numbers: refused with them named.
             ChooseType(D, QStringLiteral("Serial"), 1);
             S.Answers = {true};
@@ -231,6 +232,8 @@ void ChangeTypes(TProgramScript &S)
             // Fractions and a long name: kept when the user says No ...
             ChooseType(D, QStringLiteral("Salary"), 1);
             TypeSize(D, QStringLiteral("Name"), QStringLiteral("10"));
+            // ... and a code whose text a number does not keep ("007" is 7).
+            ChooseType(D, QStringLiteral("Ref"), 1);
             S.Answers = {false};
             ClickWidget(D->btnUpdate);
             // ... converted when the user says Yes.
@@ -325,6 +328,8 @@ void KeepValues(TProgramScript &S)
         [&S] {
             auto *D = qobject_cast<TMigrateDb *>(Modal("MigrateDb"));
             TBarAtBoxes Bars(D->Bar);
+            // Each box is checked for clipping and pictured.
+            S.BoxShots = QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("ar/keepValues-") : QStringLiteral("en/keepValues-");
             S.Answers = {};
             ReportValues(QStringLiteral("start"), {QStringLiteral("EmpCode"), QStringLiteral("hired"), QStringLiteral("note")});
             TypeSize(D, QStringLiteral("note"), QStringLiteral("120"));
@@ -478,11 +483,11 @@ void tst_JourneyListFields::typeChanges()
     // Badge, a Number, holds a whole number past its range, as an older
     // server could leave it.
     QVERIFY(CreateTable(C, QStringLiteral("Payroll"),
-                        {{"Name", 0, 50, 0}, {"Salary", 11, 250, 0}, {"Code", 0, 20, 0}, {"Serial", 11, 250, 0}, {"Badge", 1, 250, 0}}));
+                        {{"Name", 0, 50, 0}, {"Salary", 11, 250, 0}, {"Code", 0, 20, 0}, {"Serial", 11, 250, 0}, {"Badge", 1, 250, 0}, {"Ref", 0, 20, 0}}));
     QCOMPARE(Apply(C, QStringLiteral("Select * from Payroll where 1=2"),
                    {QJsonObject{{"AutoNo", 1}, {"Name", "Abdelrahman A"}, {"Salary", 5894.03}, {"Code", "A1"}, {"Serial", 987654321098765439LL},
-                                {"Badge", 987654321098765439LL}},
-                    QJsonObject{{"AutoNo", 2}, {"Name", "Omar"}, {"Salary", 12}, {"Code", "x7"}, {"Serial", 5}, {"Badge", 7}}})
+                                {"Badge", 987654321098765439LL}, {"Ref", "007"}},
+                    QJsonObject{{"AutoNo", 2}, {"Name", "Omar"}, {"Salary", 12}, {"Code", "x7"}, {"Serial", 5}, {"Badge", 7}, {"Ref", "12"}}})
                  .value(QLatin1String("result")),
              QJsonValue(0));
 
@@ -513,6 +518,9 @@ void tst_JourneyListFields::typeChanges()
         QVERIFY2(Has(Plain(Boxes[I]), {Rtl ? QStringLiteral("يغير قيما مخزنة فى الجدول Payroll") : QStringLiteral("alters values stored in table Payroll"),
                                        QStringLiteral("Salary: ") + One, QStringLiteral("\"5894.03\""), QStringLiteral("Name: ") + One,
                                        Rtl ? QStringLiteral("أطول من 10 أحرف") : QStringLiteral("longer than 10 characters"),
+                                       QStringLiteral("Ref: ") + One +
+                                           (Rtl ? QStringLiteral(" بنص يكتبه النوع الجديد بصورة أخرى، مثل \"007\"")
+                                                : QStringLiteral(" the new type writes differently, e.g. \"007\"")),
                                        QStringLiteral("\"Abdelrahman A\""), I == 1 ? QStringLiteral("-> No") : QStringLiteral("-> Yes")}),
                  qPrintable(Boxes[I]));
     QCOMPARE(Boxes[3], (Rtl ? QStringLiteral("تمت العملية بنجاح") : QStringLiteral("Operation Completed Successfully")) + QStringLiteral(" -> OK"));
@@ -521,7 +529,9 @@ void tst_JourneyListFields::typeChanges()
     QCOMPARE(R.Starting(QStringLiteral("STATE ")), QStringList{QStringLiteral("1")});
     // The number past its field's range shows as stored, and its record took the change.
     QCOMPARE(R.Starting(QStringLiteral("WIDE ")), QStringList{QStringLiteral("987654321098765439")});
-    const QList<QVariantMap> Rows = ServerRows(C, QStringLiteral("Select AutoNo, Name, Salary, Code, Serial, Badge from Payroll order by AutoNo"));
+    const QList<QVariantMap> Rows = ServerRows(C, QStringLiteral("Select AutoNo, Name, Salary, Code, Serial, Badge, Ref from Payroll order by AutoNo"));
+    QCOMPARE(Rows.value(0).value(QStringLiteral("Ref")), QVariant(qlonglong(7)));
+    QCOMPARE(Rows.value(1).value(QStringLiteral("Ref")), QVariant(qlonglong(12)));
     QCOMPARE(Rows.value(0).value(QStringLiteral("Serial")), QVariant(qlonglong(987654321098765439LL)));
     QCOMPARE(Rows.value(0).value(QStringLiteral("Badge")), QVariant(qlonglong(987654321098765439LL)));
     QCOMPARE(Rows.size(), 2);
