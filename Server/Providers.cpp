@@ -715,12 +715,11 @@ void GetRecords(THalveroServer &Srv, TCall &C)
                 }
                 // A whole number past the declared type's range (left by an
                 // older change of the table) widens the column as a fraction does.
-                if (Types[I].Type == QLatin1String("integer") &&
-                    (V < std::numeric_limits<qint32>::min() || V > std::numeric_limits<qint32>::max()))
+                const bool PastInteger = V < std::numeric_limits<qint32>::min() || V > std::numeric_limits<qint32>::max();
+                if (Types[I].Type == QLatin1String("smallint") && (V < -32768 || V > 32767))
+                    Types[I] = {PastInteger ? QStringLiteral("largeint") : QStringLiteral("integer"), 0};
+                else if (Types[I].Type == QLatin1String("integer") && PastInteger)
                     Types[I] = {QStringLiteral("largeint"), 0};
-                else if (Types[I].Type == QLatin1String("smallint") && (V < -32768 || V > 32767))
-                    Types[I] = {V < std::numeric_limits<qint32>::min() || V > std::numeric_limits<qint32>::max() ? QStringLiteral("largeint")
-                                                                                                                 : QStringLiteral("integer"), 0};
                 AppendInt(Rows, V);
                 break;
             }

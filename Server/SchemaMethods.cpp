@@ -169,7 +169,7 @@ void BuildUserTable(TSqliteDb &Db, const QString &Table, const QList<TUserFieldD
             }
     }
     Db.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
-                     .arg(QuoteIdent(Target), To.join(u','), From.join(u','), QuoteIdent(CopyFrom)));
+                .arg(QuoteIdent(Target), To.join(u','), From.join(u','), QuoteIdent(CopyFrom)));
     Db.Exec(QStringLiteral("DROP TABLE %1").arg(QuoteIdent(CopyFrom)));
     Db.Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdent(Target), QuoteIdent(Table)));
 }
