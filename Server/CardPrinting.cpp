@@ -6,14 +6,14 @@
 // are decided here and nowhere else.
 //
 // The rules, from the stored settings (user 0) and the caller's stored rights:
-// - a record printed before (Print_count > 0) whose Exp_date lies after today
-//   is reprinted only with the print right;
-// - with "print needs the admin password" on, a print past maxPrint_count
-//   needs the reprint password (an empty stored password asks for none), and
-//   every print needs the print right, which is decided first; wrong
-//   passwords throttle the user as failed logins do;
-// - every print of an employee card needs the print right (it has no reprint
-//   password and no print limit).
+// - a card printed before (Print_count > 0) whose Exp_date lies after today
+//   is reprinted only with the print right; the same test for both kinds of
+//   card, so a first print or a reprint from the expiry day on needs no right;
+// - with "print needs the admin password" on, a print of a record's card past
+//   maxPrint_count needs the reprint password (an empty stored password asks
+//   for none), and every such print needs the print right, which is decided
+//   first; wrong passwords throttle the user as failed logins do;
+// - the employee card has no reprint password and no print limit.
 // The password is compared here against its hash; clients never see it.
 #include "Server/CardPrinting.h"
 #include "Server/Access.h"
@@ -102,6 +102,13 @@ TCardTarget TargetOf(TSqliteDb &Db, int TableId)
     return {Table, QStringLiteral("AutoNo"), TableId, Table, false};
 }
 
+// A card printed before whose expiry date has not come yet: reprinting it
+// needs the print right. An empty count or expiry date never makes one.
+bool IsReprintBeforeExpiry(int Printed, int Expiry, const QDate &Today)
+{
+    return Printed > 0 && Expiry > Today.year() * 10000 + Today.month() * 100 + Today.day();
+}
+
 void CountCardPrint(THalveroServer &Srv, TCall &C)
 {
     const int TableId = C.Int(0);
@@ -144,16 +151,10 @@ void CountCardPrint(THalveroServer &Srv, TCall &C)
     }
     const int Printed = PrintCount.isNull() ? 0 : PrintCount.toInt();
     const int Expiry = DateIntOf(ExpDate);
-    const QDate Today = QDate::currentDate();
-    const int TodayInt = Today.year() * 10000 + Today.month() * 100 + Today.day();
     const bool PrintRight = C.A().Op(Rights::PrintReport);
 
     int Verdict = cpAllowed;
-    if (Printed > 0 && Expiry > TodayInt && !PrintRight)
-        Verdict = cpRefused;
-    // An employee card is an identity document of the organisation itself:
-    // every print of it needs the print right. It has no reprint password.
-    if (T.EmployeeCard && !PrintRight)
+    if (IsReprintBeforeExpiry(Printed, Expiry, QDate::currentDate()) && !PrintRight)
         Verdict = cpRefused;
     // The right is decided before the password is looked at: who may not
     // print gets the same answer for every password, so the call is no way

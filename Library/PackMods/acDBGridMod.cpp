@@ -942,6 +942,7 @@ TsGridTableMod::TsGridTableMod(int Rows, int Columns, QWidget* Parent) : QTableW
 {
   horizontalHeader()->installEventFilter(this);
   verticalHeader()->installEventFilter(this);
+  viewport()->installEventFilter(this);
 }
 
 void TsGridTableMod::SetGridLook(const QColor& Cell, const QColor& Title, const QString& TitleFamily,
@@ -963,7 +964,8 @@ void TsGridTableMod::changeEvent(QEvent* E)
 bool TsGridTableMod::eventFilter(QObject* O, QEvent* E)
 {
   if (E->type() == QEvent::PaletteChange && FTitle.isValid() &&
-      static_cast<QWidget*>(O)->palette().color(QPalette::Button) != FTitle)
+      (O == viewport() ? viewport()->palette().color(QPalette::Base) != FCell
+                       : static_cast<QWidget*>(O)->palette().color(QPalette::Button) != FTitle))
     ApplyLook();
   return QTableWidget::eventFilter(O, E);
 }
@@ -975,6 +977,13 @@ void TsGridTableMod::ApplyLook()
     QPalette P = palette();
     P.setColor(QPalette::Base, FCell);
     setPalette(P);
+  }
+  // A style sheet may have given the cells' area a palette of its own once
+  // it was polished: the cells' colour is set there too.
+  if (viewport()->palette().color(QPalette::Base) != FCell) {
+    QPalette P = viewport()->palette();
+    P.setColor(QPalette::Base, FCell);
+    viewport()->setPalette(P);
   }
   for (QHeaderView* H : {horizontalHeader(), verticalHeader()}) {
     if (H->palette().color(QPalette::Button) == FTitle && H->palette().color(QPalette::ButtonText) == FTitleText)

@@ -33,6 +33,8 @@ QByteArray OneFieldList()
 
 QString Err(const QJsonObject &R) { return R.value(QLatin1String("error")).toString(); }
 
+constexpr int NoDate = 9999; // a row of reprintBeforeExpiryRule without an expiry date
+
 } // namespace
 
 class tst_ServerSecurity : public QObject {
@@ -44,8 +46,8 @@ private slots:
     void logReadByAProviderKeepsToTheView();
     void clockValuesAreCheckedOnEveryPath();
     void printCountNeedsTheEditRight();
-    void employeeCardPrintRules_data();
-    void employeeCardPrintRules();
+    void reprintBeforeExpiryRule_data();
+    void reprintBeforeExpiryRule();
     void cardCountAndLogAreOneTransaction();
     void userRowsAreJudgedByTheStoredRow_data();
     void userRowsAreJudgedByTheStoredRow();
@@ -243,52 +245,83 @@ void tst_ServerSecurity::printCountNeedsTheEditRight()
     QCOMPARE(Sql(QStringLiteral("select Print_count from Employees where Emp_id=901")), QStringLiteral("0"));
 }
 
-// The employee card goes through the same print rules as a record's card
-// (table id 0), and every print of it needs the print right.
-void tst_ServerSecurity::employeeCardPrintRules_data()
+// The employee card (table id 0) and a record's card go through one reprint
+// test: only a reprint before the card expires needs the print right.
+void tst_ServerSecurity::reprintBeforeExpiryRule_data()
 {
     QTest::addColumn<bool>("PrintRight");
-    QTest::addColumn<int>("Count");
-    QTest::addColumn<int>("ExpiresIn"); // days from today
+    QTest::addColumn<int>("Count");     // -1: empty
+    QTest::addColumn<int>("ExpiresIn"); // days from today; NoDate: empty
     QTest::addColumn<int>("Verdict");
-    QTest::newRow("first print, no print right") << false << 0 << 0 << 2;
-    QTest::newRow("expired reprint, no print right") << false << 2 << -1 << 2;
-    QTest::newRow("reprint before expiry, no print right") << false << 2 << 30 << 2;
-    QTest::newRow("first print, print right") << true << 0 << 0 << 0;
+    QTest::newRow("first print, no print right") << false << 0 << 30 << 0;
+    QTest::newRow("empty count, no print right") << false << -1 << 30 << 0;
+    QTest::newRow("expires today, no print right") << false << 2 << 0 << 0;
+    QTest::newRow("expired reprint, no print right") << false << 2 << -1 << 0;
+    QTest::newRow("no expiry date, no print right") << false << 2 << NoDate << 0;
+    QTest::newRow("reprint before expiry, no print right") << false << 2 << 1 << 2;
     QTest::newRow("reprint before expiry, print right") << true << 2 << 30 << 0;
+    QTest::newRow("empty count, print right") << true << -1 << NoDate << 0;
 }
 
-void tst_ServerSecurity::employeeCardPrintRules()
+void tst_ServerSecurity::reprintBeforeExpiryRule()
 {
     QFETCH(bool, PrintRight);
     QFETCH(int, Count);
     QFETCH(int, ExpiresIn);
     QFETCH(int, Verdict);
-    static bool Made = false;
-    if (!Made) {
+    static int TableId = 0;
+    if (!TableId) {
         QCOMPARE(AddAccount(21, 10, QStringLiteral("carder"), 0, 1 << 6), 21);
         QCOMPARE(AddAccount(22, 10, QStringLiteral("clerk"), 0, 8 | 32), 22);
-        Made = true;
+        QVERIFY(Ok(*FAdmin, QStringLiteral("TMethodAdmin.CreateTableSchema"),
+                   {QStringLiteral("Passes"), Stream(OneFieldList()), QJsonValue::Null, 0})
+                    .toBool());
+        TableId = Sql(QStringLiteral("select Table_id from Table_List where Table_Name='Passes'")).toInt();
+        QVERIFY(TableId > 0);
     }
     static int Next = 930;
     const int Id = ++Next;
     const QDate E = QDate::currentDate().addDays(ExpiresIn);
+    const QString Printed = Count < 0 ? QStringLiteral("NULL") : QString::number(Count);
+    // Employees keep dates as yyyymmdd numbers, user tables as date texts.
+    const bool NoExpiry = ExpiresIn == NoDate;
     Sql(QStringLiteral("INSERT INTO Employees (Emp_id, Print_count, Exp_date) VALUES (%1, %2, %3)")
-            .arg(Id).arg(Count).arg(ExpiresIn ? E.year() * 10000 + E.month() * 100 + E.day() : 0));
-    const QString Log = QStringLiteral("select count(*) from secLog where OP_Remarks='Employee Printed' and Auto_No=%1").arg(Id);
+            .arg(Id)
+            .arg(Printed, NoExpiry ? QStringLiteral("NULL") : QString::number(E.year() * 10000 + E.month() * 100 + E.day())));
+    Sql(QStringLiteral("INSERT INTO Passes (AutoNo, Name, Print_count, Exp_date) VALUES (%1, 'x', %2, %3)")
+            .arg(Id)
+            .arg(Printed, NoExpiry ? QStringLiteral("NULL") : E.toString(QStringLiteral("''yyyy-MM-dd''"))));
+    const QString Before = Count < 0 ? QStringLiteral("empty") : QString::number(Count);
+    const int After = qMax(Count, 0) + (Verdict == 0 ? 1 : 0);
     auto U = Login(PrintRight ? QStringLiteral("carder") : QStringLiteral("clerk"), QStringLiteral("pw"));
     QVERIFY(U);
-    // Asked before the preview: nothing counted.
-    QJsonObject R = U->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {0, double(Id), QString(), false});
-    QCOMPARE(R.value(QLatin1String("result")).toInt(-1), Verdict);
-    QCOMPARE(Sql(QStringLiteral("select Print_count from Employees where Emp_id=%1").arg(Id)), QString::number(Count));
-    // Sent to the printer: counted and logged together, or neither.
-    R = U->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {0, double(Id), QString(), true});
-    QCOMPARE(R.value(QLatin1String("result")).toInt(-1), Verdict);
-    const int After = Count + (Verdict == 0 ? 1 : 0);
-    QCOMPARE(R.value(QLatin1String("out")).toArray().at(0).toInt(), After);
-    QCOMPARE(Sql(QStringLiteral("select Print_count from Employees where Emp_id=%1").arg(Id)), QString::number(After));
-    QCOMPARE(Sql(Log), Verdict == 0 ? QStringLiteral("1") : QStringLiteral("0"));
+    for (const auto &[Table, CountNow, Log] :
+         {std::tuple{0, QStringLiteral("select ifnull(Print_count, 'empty') from Employees where Emp_id=%1").arg(Id),
+                     QStringLiteral("select count(*) from secLog where OP_Remarks='Employee Printed' and Auto_No=%1").arg(Id)},
+          std::tuple{TableId, QStringLiteral("select ifnull(Print_count, 'empty') from Passes where AutoNo=%1").arg(Id),
+                     QStringLiteral("select count(*) from secLog where OP_Remarks='Passes' and Auto_No=%1").arg(Id)}}) {
+        const QByteArray Kind = Table ? "record card" : "employee card";
+        QCOMPARE(Sql(CountNow), Before);
+        // Asked before the preview: nothing counted.
+        QJsonObject R = U->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {Table, double(Id), QString(), false});
+        QVERIFY2(R.value(QLatin1String("result")).toInt(-1) == Verdict, Kind);
+        QCOMPARE(Sql(CountNow), Before);
+        // Sent to the printer: counted and logged together, or neither.
+        R = U->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {Table, double(Id), QString(), true});
+        QVERIFY2(R.value(QLatin1String("result")).toInt(-1) == Verdict, Kind);
+        QCOMPARE(R.value(QLatin1String("out")).toArray().at(0).toInt(), After);
+        QCOMPARE(Sql(CountNow), Verdict == 0 ? QString::number(After) : Before);
+        QCOMPARE(Sql(Log), Verdict == 0 ? QStringLiteral("1") : QStringLiteral("0"));
+        // Once printed, a card that has not expired is a reprint: the user
+        // without the right is refused it, and nothing more is written.
+        if (Verdict == 0 && !PrintRight) {
+            const bool Reprint = ExpiresIn > 0 && !NoExpiry;
+            R = U->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {Table, double(Id), QString(), true});
+            QVERIFY2(R.value(QLatin1String("result")).toInt(-1) == (Reprint ? 2 : 0), Kind);
+            QCOMPARE(Sql(CountNow), QString::number(After + (Reprint ? 0 : 1)));
+            QCOMPARE(Sql(Log), Reprint ? QStringLiteral("1") : QStringLiteral("2"));
+        }
+    }
     // An employee that does not exist is an error, not a print.
     QVERIFY(!Err(U->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {0, 99999.0, QString(), true})).isEmpty());
 }

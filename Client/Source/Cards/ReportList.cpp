@@ -3,7 +3,9 @@
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/ProviderData.h"
 #include "Client/Source/Core/ServerMethods.h"
+#include "Client/Source/Core/StyleForm.h"
 #include "Library/K11/K11_BiStrings.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/Field.h"
 
@@ -32,7 +34,7 @@ TReportListF::TReportListF(TDataSet &Reports, QWidget *Parent) : QDialog(Parent)
     setWindowTitle(BiText(QStringLiteral("اختيار تقرير "), QStringLiteral("Select Rep")));
     resize(300, 260);
     auto *L = new QVBoxLayout(this);
-    GValueList = new QTableWidget(this);
+    GValueList = new TsGridTableMod(this);
     GValueList->setObjectName(QStringLiteral("GValueList"));
     GValueList->setColumnCount(2);
     GValueList->setHorizontalHeaderLabels({QStringLiteral("#"), BiText(QStringLiteral("الاسم "), QStringLiteral("Name"))});
@@ -71,6 +73,8 @@ TReportListF::TReportListF(TDataSet &Reports, QWidget *Parent) : QDialog(Parent)
     connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(GValueList, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
+    // The list stands on the data-entry form: it takes the form's theme.
+    StyleForm(this, false);
 }
 
 void TReportListF::ApplyChoice()

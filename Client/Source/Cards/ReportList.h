@@ -5,7 +5,7 @@
 
 class TClientDataSet;
 class TDataSet;
-class QTableWidget;
+class TsGridTableMod;
 
 // Opens Reports on the table's rows of Table_Reports (provider
 // "General_Table_FormRep") unless it is open already; false when the server
@@ -16,7 +16,7 @@ class TReportListF : public QDialog {
     Q_OBJECT
 public:
     TReportListF(TDataSet &Reports, QWidget *Parent = nullptr);
-    QTableWidget *GValueList;
+    TsGridTableMod *GValueList;  // the skinned grid's looks
     // Moves the design list to the row chosen in the grid.
     void ApplyChoice();
 

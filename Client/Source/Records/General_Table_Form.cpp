@@ -19,6 +19,7 @@
 #include "Library/K11/K11_Controls.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_Labels.h"
+#include "Library/PackMods/AlphaComponentMineDB.h"
 #include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Base/ProgramPaths.h"
@@ -182,7 +183,9 @@ void TGeneralTableForm::BuildForm()
     Head->setFixedHeight(44);
     auto *HL = new QHBoxLayout(Head);
     HL->setContentsMargins(4, 2, 4, 2);
-    PFFormCap = new Tk11Panel(Head);
+    // The caption band, the toolbar and the search panel are the skinned
+    // gradient panels the form styling knows (the band by its name).
+    PFFormCap = new TsGradientPanelMod(Head);
     PFFormCap->setObjectName(QStringLiteral("PFFormCap"));
     PFFormCap->Set_Caption_a(QStringLiteral("ادخال البيانات"));
     PFFormCap->Set_Caption_e(QStringLiteral("Data Entry"));
@@ -202,7 +205,7 @@ void TGeneralTableForm::BuildForm()
     HL->addWidget(xmessage, 1);
     Main->addWidget(Head);
 
-    PformToolbar = new QFrame(this);
+    PformToolbar = new TsGradientPanelMod(this);
     PformToolbar->setObjectName(QStringLiteral("PformToolbar"));
     PformToolbar->setFixedHeight(40);
     auto *TL = new QHBoxLayout(PformToolbar);
@@ -311,8 +314,7 @@ void TGeneralTableForm::BuildForm()
 
 void TGeneralTableForm::BuildSearchPanels()
 {
-    auto Frame = [this](const char *Name, int W, int H) {
-        auto *F = new QFrame(this);
+    auto Frame = [](QFrame *F, const char *Name, int W, int H) {
         F->setObjectName(QLatin1String(Name));
         F->setFrameShape(QFrame::Box);
         F->setAutoFillBackground(true);
@@ -320,7 +322,7 @@ void TGeneralTableForm::BuildSearchPanels()
         F->hide();
         return F;
     };
-    Pform1 = Frame("Pform1", 453, 270);
+    Pform1 = Frame(new TsGradientPanelMod(this), "Pform1", 453, 270);
     cbFieldName2 = new QListWidget(Pform1);
     cbFieldName2->setObjectName(QStringLiteral("cbFieldName2"));
     cbFieldName2->setGeometry(8, 8, 170, 254);
@@ -357,7 +359,7 @@ void TGeneralTableForm::BuildSearchPanels()
     connect(btn3, &Tk11BitBtn::OnClick, this, Guarded([this] { btn3Click(); }));
     connect(btn2, &Tk11BitBtn::OnClick, this, [this] { Pform1->hide(); });
 
-    pnlEdit = Frame("pnlEdit", 377, 130);
+    pnlEdit = Frame(new QFrame(this), "pnlEdit", 377, 130);
     cbFieldName3 = new QListWidget(pnlEdit);
     cbFieldName3->setObjectName(QStringLiteral("cbFieldName3"));
     cbFieldName3->setGeometry(8, 8, 170, 114);
@@ -476,6 +478,8 @@ void TGeneralTableForm::OpenTable()
     DestroyTableControls();
     PFFormCap->Set_Caption_a(TableName);
     PFFormCap->Set_Caption_e(TableName);
+    // A long table name widens the band rather than being cut.
+    PFFormCap->setFixedWidth(qMax(247, PFFormCap->fontMetrics().horizontalAdvance(TableName) + 16));
     dbTable->Close();
     const QStringList Shown =
         ShownColumnList(ReadIniValue(QStringLiteral("Shown Columns"), QStringLiteral("CustomColumns") + QString::number(TableId),

@@ -32,7 +32,7 @@ class TDataSource;
 class Tk11BitBtn;
 class Tk11CheckBox;
 class Tk11Form;
-class Tk11Panel;
+class TsGradientPanelMod;
 class TsDBGridMod;
 class TCardFiller;
 class TfrxDBDataset;
@@ -61,10 +61,10 @@ public:
     bool ScrollRefreshOn = false, PreviewRefreshOn = false, InternalEdit = false;
 
     Tk11Form *Fx;
-    Tk11Panel *PFFormCap;
+    TsGradientPanelMod *PFFormCap;  // the title band
     Tk11CheckBox *cbPreview, *cbLockControl;
     QLabel *lblRecordCount, *xmessage;
-    QFrame *PformToolbar;
+    QFrame *PformToolbar;           // a gradient panel
     Tk11BitBtn *btnAdd, *btnSave, *btnCancel, *btnDelete, *btnEdit, *btnSearch, *btn5, *btnPrint, *btnPrev,
         *btnDesign, *btnCustomize, *btnhistory, *btnClose;
     QScrollArea *ScrollBox1;
@@ -77,7 +77,7 @@ public:
     TDataSource *DataSource1, *ds2;
 
     // Search panel.
-    QFrame *Pform1;
+    QFrame *Pform1;  // a gradient panel
     QListWidget *cbFieldName2;
     QComboBox *cmbOperator;
     QLineEdit *xSearchField;

@@ -575,6 +575,13 @@ TTextPlace TextPlace(QWidget *W)
         T.Text = Stripped(G->title());
         return T;
     }
+    if (auto *P = qobject_cast<TsPanelMod *>(W)) {
+        // The skinned panels draw their caption on one line inside a margin.
+        T.Area = P->rect().adjusted(6, 2, -6, -2);
+        T.Flags = int(QStyle::visualAlignment(Dir, P->Alignment())) | Qt::TextSingleLine;
+        T.Text = P->Caption();
+        return T;
+    }
     if (auto *L = qobject_cast<Tk11CustomLabel *>(W)) {
         T.Area = L->TextRect();
         T.Flags = int(QStyle::visualAlignment(Dir, L->Alignment() & Qt::AlignHorizontal_Mask)) |

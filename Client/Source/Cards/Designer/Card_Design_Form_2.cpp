@@ -25,6 +25,7 @@
 #include "Library/K11/K11_Edits.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_Labels.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Base/Crc32.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Data/ClientDataSet.h"
@@ -95,6 +96,7 @@ TCardDesignForm2::TCardDesignForm2(QWidget *Owner) : TFormComponent_Fitting(Owne
     Fx->SetOptions(FoAutoCenter | FoSavePosition);
     Fx->Set_Caption_a(QStringLiteral("تصميم الكارت"));
     Fx->Set_Caption_e(QStringLiteral("Card Design"));
+    Fx->BeforeOpen = [this](QObject *, bool &) { GuardSlot([this] { StyleForm(this, false); }); };
     TkBiStrings &T = Fx->BiStrings();
     T.Add(1, QStringLiteral("اسم الجدول فارغ"), QStringLiteral("Table name is Empty"));
     T.Add(2, QStringLiteral("ليس لديك الصلاحية لعمل هذه الوظيفة"), QStringLiteral("You don't have permission to act this task."));
@@ -273,7 +275,7 @@ void TCardDesignForm2::BuildForm()
     chkAutoEdit = new QCheckBox(BiText(QStringLiteral("عرض التصميم تلقائى"), QStringLiteral("Automatic Edit design")), this);
     chkAutoEdit->setObjectName(QStringLiteral("chkAutoEdit"));
     chkAutoEdit->hide();
-    GDesigns = new QTableWidget(this);
+    GDesigns = new TsGridTableMod(this);
     GDesigns->setObjectName(QStringLiteral("GDesigns"));
     GDesigns->setColumnCount(2);
     GDesigns->setHorizontalHeaderLabels({QStringLiteral("#"), BiText(QStringLiteral("اسم التصميم"), QStringLiteral("Design  Name"))});

@@ -22,7 +22,7 @@ class QLabel;
 class QMenu;
 class QRadioButton;
 class QScrollArea;
-class QTableWidget;
+class TsGridTableMod;
 class TCardFiller;
 class TClientDataSet;
 class TfrxDBDataset;
@@ -102,7 +102,7 @@ public:
     Tk11Label *lblTable;
     Tk11Edit *txtTable;
     Tk11BitBtn *btnTable;
-    QTableWidget *GDesigns;
+    TsGridTableMod *GDesigns;  // the skinned grid's looks
     Tk11BitBtn *btnAddDesign, *btnEditDesign, *btnCopyDesign, *btnDeleteDesign, *btnClose;
     Tk11BitBtn *btnAddField, *btnSaveDesign, *btnPreview, *btnClearDesigner;
     QRadioButton *rbFront, *rbBack;

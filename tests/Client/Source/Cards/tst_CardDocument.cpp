@@ -1,5 +1,6 @@
 // The card object record, the card document as our report engine writes and
 // reads it, the design cache in Reports/ and the filling of one card.
+#include "Library/PackMods/acDBGridMod.h"
 #include "Client/Source/Cards/AskForPassword.h"
 #include "Client/Source/Cards/CardDocument.h"
 #include "Client/Source/Cards/ReportList.h"

@@ -95,7 +95,7 @@ private slots:
     void screenshots();
 
 private:
-    void Employee(qint64 Id, const QString &NameE, const QString &NameA, int Religion, int Firm, int Count = 0, int Exp = 0);
+    void Employee(qint64 Id, const QString &NameE, const QString &NameA, int Religion, int Firm, int Count = 0, int Exp = 0); // Count -1: empty
     QString Pdf(TfrxReport &R, const QString &Name);
     TSecurityServer S;
     std::unique_ptr<TMsgRecorder> FBoxes;
@@ -155,7 +155,8 @@ void tst_Employees::Employee(qint64 Id, const QString &NameE, const QString &Nam
 {
     QVERIFY(ExecServerSQL(QStringLiteral("INSERT INTO Employees (Emp_id, Name_e, Name_a, Religion, Firm_id, Contract_type, Print_count, Exp_date)"
                                          " VALUES (%1, '%2', '%3', %4, %5, 1, %6, %7)")
-                              .arg(Id).arg(NameE, NameA).arg(Religion).arg(Firm).arg(Count).arg(Exp)));
+                              .arg(Id).arg(NameE, NameA).arg(Religion).arg(Firm)
+                              .arg(Count < 0 ? QStringLiteral("NULL") : QString::number(Count)).arg(Exp)));
 }
 
 QString tst_Employees::Pdf(TfrxReport &R, const QString &Name)
@@ -406,34 +407,37 @@ void tst_Employees::cardSavedFromThePreviewIsCountedOnce()
 
 void tst_Employees::reprintRuleAndMissingReport_data()
 {
+    QTest::addColumn<int>("Count"); // -1: empty
     QTest::addColumn<int>("Exp");
     QTest::addColumn<bool>("Clerk"); // no print right
     QTest::addColumn<bool>("MissingReport");
     QTest::addColumn<QString>("Message");
-    QTest::addColumn<int>("CountAfter");
+    QTest::addColumn<QString>("CountAfter");
     QTest::addColumn<bool>("Rtl");
     const QString Refused = QStringLiteral("You don't have permision to act this task");
-    QTest::newRow("not expired, no print right: refused") << Tomorrow() << true << false << Refused << 2 << false;
-    QTest::newRow("refused in Arabic") << Tomorrow() << true << false << QStringLiteral("ليس لديك الصلاحية لاداء هذه الوظيفة") << 2
-                                       << true;
-    // Every print of the employee card needs the print right.
-    QTest::newRow("expires today, no print right: refused") << Today() << true << false << Refused << 2 << false;
-    QTest::newRow("not expired, print right: prints") << Tomorrow() << false << false << QString() << 3 << false;
-    QTest::newRow("report missing") << Today() << false << true << QString() << 2 << false;
+    QTest::newRow("not expired, no print right: refused") << 2 << Tomorrow() << true << false << Refused << "2" << false;
+    QTest::newRow("refused in Arabic") << 2 << Tomorrow() << true << false << QStringLiteral("ليس لديك الصلاحية لاداء هذه الوظيفة")
+                                       << "2" << true;
+    // Only a reprint before expiry needs the print right.
+    QTest::newRow("expires today, no print right: prints") << 2 << Today() << true << false << QString() << "3" << false;
+    QTest::newRow("empty count, no print right: prints") << -1 << Tomorrow() << true << false << QString() << "1" << false;
+    QTest::newRow("not expired, print right: prints") << 2 << Tomorrow() << false << false << QString() << "3" << false;
+    QTest::newRow("report missing") << 2 << Today() << false << true << QString() << "2" << false;
 }
 
 void tst_Employees::reprintRuleAndMissingReport()
 {
+    QFETCH(int, Count);
     QFETCH(int, Exp);
     QFETCH(bool, Clerk);
     QFETCH(bool, MissingReport);
     QFETCH(QString, Message);
-    QFETCH(int, CountAfter);
+    QFETCH(QString, CountAfter);
     QFETCH(bool, Rtl);
     QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
     static int Next = 500;
     const int Id = ++Next;
-    Employee(Id, QStringLiteral("Reprint"), QStringLiteral("ر"), 1, 1, 2, Exp);
+    Employee(Id, QStringLiteral("Reprint"), QStringLiteral("ر"), 1, 1, Count, Exp);
     if (Clerk)
         QVERIFY(S.LoginAs(QStringLiteral("clerk"), QStringLiteral("c1")));
     const QString Report = AppPath() + QStringLiteral("Reports/Employees.fr3");
@@ -456,7 +460,7 @@ void tst_Employees::reprintRuleAndMissingReport()
     QCOMPARE(Shown, Message.isEmpty() && !MissingReport);
     QCOMPARE(FBoxes->LastText(), Message);
     QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Print_count"), QStringLiteral("Emp_id=%1").arg(Id)),
-             QString::number(CountAfter));
+             CountAfter);
     QVERIFY(!QFile::exists(TempPath() + QStringLiteral("stray.tmp"))); // emptied in every case
     F->frxReport->SetPreview(nullptr);
 }

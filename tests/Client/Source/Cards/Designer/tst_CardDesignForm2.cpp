@@ -3,6 +3,7 @@
 // loaded again and printed to PDF, where its codes are read back; unsaved
 // changes, copies, pictures that cannot be stored, damaged and foreign
 // documents, and a user without the design right.
+#include "Library/PackMods/acDBGridMod.h"
 #include "Client/Source/Cards/CardDocument.h"
 #include "Client/Source/Cards/CardPrint.h"
 #include "Client/Source/Cards/Designer/Card_Design_Form_2.h"
