@@ -246,7 +246,20 @@ bool TClockPoller::PollPass()
             break; // a stopped pass touches no further clock
         if (ClockStarted)
             ClockStarted(C);
-        HandOn(ReadClock(C));
+        TClockOutcome O = ReadClock(C);
+        if (FStopWanted && O.Ok && !O.Marker.isEmpty()) {
+            // Stopped while this clock was being cleared: its punches are
+            // not handed to a window that is going away but kept, marked,
+            // for the next pass or the next start.
+            if (!O.ConvertedFile.isEmpty())
+                QFile::remove(O.ConvertedFile);
+            O.Ok = false;
+            O.ConvertedFile.clear();
+            O.Error = QStringLiteral("Clock %1: %2").arg(C.ClockId).arg(QStringLiteral("The reading was stopped."));
+            LastPass << O;
+            continue;
+        }
+        HandOn(O);
     }
     FBusy = false; // before the signal: a close waiting for the pass goes ahead
     emit PassEnded();

@@ -73,6 +73,7 @@ private slots:
     void clockGivenUpOnIsLeftAsItWas();
     void stoppedPassTouchesNoFurtherClock();
     void punchesClearedButNotShownAreTakenUpLater();
+    void stoppedWhileClearingKeepsThePunches();
 
 private:
     std::unique_ptr<QTemporaryDir> FTmp;
@@ -506,6 +507,35 @@ void tst_Attendance::punchesClearedButNotShownAreTakenUpLater()
     QCOMPARE(S.Handed, (QStringList{QStringLiteral("left ok, cleared 1"), QStringLiteral("ok, cleared 2")}));
     QCOMPARE(S.L.Rows().size(), 20);
     QVERIFY(Markers().isEmpty());
+    ClientSetup.ClockReset = false;
+}
+
+void tst_Attendance::stoppedWhileClearingKeepsThePunches()
+{
+    // The pass is stopped while the clock is being cleared (its copy is on
+    // the disk then): the session is waited for, but its punches are not
+    // handed to the stopped pass; they are kept for the next one.
+    ResetAfterReading(3);
+    TSlowPass S(500);
+    QVERIFY(S.Port);
+    S.P.ClockStarted = [&S](const TPollClock &) { QTimer::singleShot(3750, &S.P, [&S] { S.P.Stop(); }); };
+    QVERIFY(S.P.PollPass());
+    QVERIFY(S.Handed.isEmpty());
+    QCOMPARE(S.P.LastPass.size(), 1);
+    QCOMPARE(S.P.LastPass[0].Error, QStringLiteral("Clock 3: The reading was stopped."));
+    const bool Cleared = S.Clock.State().ClearCount() == 1;
+    QCOMPARE(Markers().size(), Cleared ? 1 : 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!S.Clock.State().Locked(), 5000);
+    S.Clock.State().Change([](TZkClockFixture &F) { F.ReplyDelayMs = 0; });
+    QTest::qWait(1500); // a session stopped before the clear says goodbye
+    QVERIFY(S.P.PollPass());
+    const QStringList Want = Cleared ? QStringList{QStringLiteral("left ok, cleared 1"), QStringLiteral("ok, cleared 2")}
+                                     : QStringList{QStringLiteral("ok, cleared 1")};
+    QCOMPARE(S.Handed, Want);
+    QCOMPARE(S.L.Rows().size(), 20);
+    QVERIFY(Markers().isEmpty());
+    if (!Cleared)
+        QWARN("the stop came before the clear on this machine: only the plain stop was seen");
     ClientSetup.ClockReset = false;
 }
 
