@@ -42,7 +42,7 @@ bool TAmanoSession::Wait(const QString &What)
            || S.compare(QLatin1String("error"), Qt::CaseInsensitive) == 0;
   };
   if (!PumpUntil(Answered, Deadline)) {
-    FError = QStringLiteral("The Amano terminal did not answer %1 within %2 ms.").arg(What).arg(FSettings.TimeoutMs);
+    FError = QStringLiteral("The Amano terminal did not answer %1 within %2 s.").arg(What).arg(SecondsText(FSettings.TimeoutMs));
     return false;
   }
   if (FCtl.Status().trimmed().compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0) {

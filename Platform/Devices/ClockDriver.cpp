@@ -1,6 +1,16 @@
 #include "Platform/Devices/ClockDriver.h"
 #include "Platform/Devices/DeviceDrivers.h"
 #include "Platform/Devices/ProgramDrivers.h"
+#include "Platform/Devices/DevicePunch.h"
+#include "Platform/Base/ProgramPaths.h"
+
+#include <QFileInfo>
+
+QString TimeLimitReason(int WaitedMs, int LimitMs)
+{
+    return QStringLiteral("the clock did not finish within %1 s; raise TimeLimit in the [Clocks] section of %2 (now %3 s)")
+        .arg(SecondsText(WaitedMs), QFileInfo(IniFileName()).fileName(), SecondsText(LimitMs));
+}
 
 std::unique_ptr<TClockDriver> CreateClockDriver(int InternalCode)
 {

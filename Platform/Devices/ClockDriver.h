@@ -76,5 +76,15 @@ public:
     virtual int DownloadLimitMs(const TClockRunContext &Ctx) const { return Ctx.TimeLimitMs; }
 };
 
+// Why a read was given up on after WaitedMs, naming what to change: the
+// TimeLimit (LimitMs now) of the [Clocks] section in the program's INI file,
+// which each exchange with a clock, and so the whole read, is given.
+QString TimeLimitReason(int WaitedMs, int LimitMs);
+
+// Clock sessions that run on threads of their own (the ZKTeco kind): the
+// program's end asks them to stop where they stand, each leaving its clock
+// unlocked, and waits up to WaitMs for them.
+void StopClockSessions(int WaitMs);
+
 // The driver of an internal code; none for codes whose kind is not built.
 std::unique_ptr<TClockDriver> CreateClockDriver(int InternalCode);

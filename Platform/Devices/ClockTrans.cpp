@@ -46,6 +46,7 @@ TClockSettings ReadClockSettings(const QString &SettingsText, const QString &Ter
         S.UserName = QStringLiteral("Admin");
     int Pw = 0;
     S.Password = WholeNumber(Val("Password"), Pw) ? Val("Password") : QString();
+    S.PasswordGiven = Val("Password");
     S.Simulator = Val("Simulator").trimmed();
     S.Udp = Val("Protocol").trimmed().compare(QLatin1String("UDP"), Qt::CaseInsensitive) == 0;
     S.TerminalIds = TerminalIds;

@@ -19,6 +19,7 @@ struct TClockSettings {
     int TcpPort = 4370;
     QString UserName = QStringLiteral("Admin");
     QString Password; // only a whole number is kept
+    QString PasswordGiven; // as stored, so a kind can refuse what it cannot use
     QString TerminalIds;
     int ConnectionType = 0; // 0 serial, 1 modem, 2 TCP/IP
     int ClockId = 0;

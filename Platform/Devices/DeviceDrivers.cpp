@@ -10,9 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
+#include <QMutex>
 #include <atomic>
 #include <map>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -79,6 +82,42 @@ std::unique_ptr<THandPunchDevice> MakeHandPunch(const QString &Setting, QString 
 QString ClockError(const TClockSettings &S, const QString &Text)
 {
     return QStringLiteral("Clock %1: %2").arg(S.ClockId).arg(Text);
+}
+
+// How long a stopped ZKTeco session may take to unlock its clock and say goodbye.
+constexpr int ZkGoodbyeWaitMs = 7000;
+
+// The gates of the sessions running now, so the program's end can stop them.
+class TRunningSessions {
+public:
+    void Add(const std::shared_ptr<TDownloadGate> &G)
+    {
+        QMutexLocker L(&FMutex);
+        FGates.push_back(G);
+    }
+    void Remove(const std::shared_ptr<TDownloadGate> &G)
+    {
+        QMutexLocker L(&FMutex);
+        std::erase(FGates, G);
+    }
+    // Stops them all; true once none runs.
+    bool StopAll()
+    {
+        QMutexLocker L(&FMutex);
+        for (const auto &G : FGates)
+            G->Abandon(); // one already clearing goes on: its copy is on the disk
+        return FGates.empty();
+    }
+
+private:
+    QMutex FMutex;
+    std::vector<std::shared_ptr<TDownloadGate>> FGates;
+};
+
+TRunningSessions &Running()
+{
+    static TRunningSessions R;
+    return R;
 }
 
 int Minutes(const QTime &T) { return T.hour() * 60 + T.minute(); }
@@ -273,8 +312,20 @@ public:
 class TZkDriver : public TDeviceDriver {
 public:
     QString Name() const override { return QStringLiteral("ZKTeco"); }
-    // The network, a serial line, or a modem on a serial line.
-    QString CheckSettings(const TClockSettings &S) const override { return CheckConnection(S); }
+    // The network, a serial line, or a modem on a serial line; a comm key
+    // the clock can hold (one it cannot would be sent as some other key).
+    QString CheckSettings(const TClockSettings &S) const override
+    {
+        const QString E = CheckConnection(S);
+        if (!E.isEmpty())
+            return E;
+        const QString Key = S.PasswordGiven.trimmed();
+        bool Ok = false;
+        const qlonglong K = Key.toLongLong(&Ok);
+        if (!Key.isEmpty() && (!Ok || K < 0 || K > 999999))
+            return QStringLiteral("The comm key must be a whole number from 0 to 999999.");
+        return QString();
+    }
 
     bool Download(const TClockSettings &S, const TClockRunContext &Ctx, QString &FileName, QString &Error) override
     {
@@ -294,7 +345,7 @@ public:
                 C.PhoneNumber = S.PhoneNumber.trimmed();
         }
         C.HasCommKey = !S.Password.isEmpty();
-        C.CommKey = S.Password.toUInt();
+        C.CommKey = S.Password.trimmed().toUInt();
         C.TimeoutMs = Ctx.TimeLimitMs;
         // The client blocks on its connection: it runs on a thread of its own
         // (a QThread, as the serial port's notifiers need one) while this one
@@ -302,19 +353,27 @@ public:
         // touches, so a session given up on may end later.
         auto Job = std::make_shared<TZkJob>();
         Job->Gate = Ctx.Gate ? Ctx.Gate : std::make_shared<TDownloadGate>();
-        QThread *Worker = QThread::create([Job, S, C, Reset = Ctx.ClockReset, FileName] { Session(*Job, S, C, Reset, FileName); });
+        QThread *Worker = QThread::create([Job, S, C, Reset = Ctx.ClockReset, FileName] { Session(Job, S, C, Reset, FileName); });
         Worker->start();
         const auto Done = [&] { return Job->Done.load(); };
         if (!PumpUntil(Done, TDeadline(Ctx.TimeLimitMs * 8)) && !PumpUntil(Done, TDeadline(1000))) {
-            // Each exchange has its own limit, so the session ends on its own;
-            // it must then leave the clock's log alone. A session already
+            // Each exchange has its own limit, so the session ends on its own.
+            // Given up on, it stops where it stands, writes nothing more and
+            // leaves the clock's log alone, unlocked. A session already
             // clearing has its copy on the disk: it is waited for.
-            if (Job->Gate->Abandon()) {
-                ForgetThread(Worker);
-                Error = ClockError(S, QStringLiteral("the clock did not finish within %1 s").arg(Ctx.TimeLimitMs * 8 / 1000));
+            const bool GivenUp = Job->Gate->Abandon();
+            if (GivenUp)
+                Error = ClockError(S, TimeLimitReason(Ctx.TimeLimitMs * 8, Ctx.TimeLimitMs));
+            // A stopped session still says goodbye (two short exchanges).
+            while (!PumpUntil(Done, TDeadline(GivenUp ? ZkGoodbyeWaitMs : Ctx.TimeLimitMs)))
+                if (GivenUp) {
+                    ForgetThread(Worker);
+                    return false;
+                }
+            if (GivenUp) {
+                Worker->wait();
+                delete Worker;
                 return false;
-            }
-            while (!PumpUntil(Done, TDeadline(Ctx.TimeLimitMs))) {
             }
         }
         Worker->wait();
@@ -344,20 +403,27 @@ private:
         QString Error;
     };
 
-    static void Session(TZkJob &Job, const TClockSettings &S, const TZkConnection &C, bool Reset, const QString &FileName)
+    static void Session(const std::shared_ptr<TZkJob> &Job, const TClockSettings &S, const TZkConnection &C, bool Reset,
+                        const QString &FileName)
     {
-        Job.Ok = ReadAndStore(Job, S, C, Reset, FileName);
-        Job.Done = true;
+        Running().Add(Job->Gate);
+        Job->Ok = ReadAndStore(*Job, S, C, Reset, FileName);
+        Running().Remove(Job->Gate);
+        Job->Done = true;
     }
 
     static bool ReadAndStore(TZkJob &Job, const TClockSettings &S, const TZkConnection &C, bool Reset,
                              const QString &FileName)
     {
         TZkClient Z;
+        // Whoever waits may give up: the session then stops at once.
+        Z.SetStopCheck([&Job] { return Job.Gate->IsAbandoned(); });
         if (!Z.Connect(C)) {
             Job.Error = Z.LastError();
             return false;
         }
+        // Every way out below leaves through Disconnect, which unlocks the
+        // keypad while the line is up.
         TZkAttendance A;
         if (!Z.ReadAttendance(A)) {
             Job.Error = Z.LastError();
@@ -366,12 +432,18 @@ private:
         }
         const TDeviceRead R = ZkPunches(A);
         Job.Skipped = R.Skipped;
+        if (Job.Gate->IsAbandoned()) {
+            Job.Error = QStringLiteral("The reading was stopped.");
+            Z.Disconnect();
+            return false;
+        }
         if (!WritePunchesDurably(FileName, R.Punches, S.ClockId, Job.Error)) {
             Z.Disconnect();
             return false;
         }
         // Cleared only once the copy is on the disk and held every record,
-        // and only when whoever waits for this download will take it.
+        // and only when whoever waits for this download will take it. The
+        // keypad is still locked: the log holds nothing the copy lacks.
         if (Reset && R.Skipped == 0 && Job.Gate->Claim())
             Job.Reset = Z.ClearAttendance();
         Z.Disconnect();
@@ -503,6 +575,14 @@ void Forget()
 }
 
 } // namespace SimulatedDevices
+
+void StopClockSessions(int WaitMs)
+{
+    QElapsedTimer T;
+    T.start();
+    while (!Running().StopAll() && T.elapsed() < WaitMs)
+        QThread::msleep(20);
+}
 
 std::unique_ptr<TClockDriver> CreateHandPunchDriver() { return std::make_unique<THandPunchDriver>(); }
 std::unique_ptr<TClockDriver> CreateIGuardDriver() { return std::make_unique<TIGuardDriver>(); }

@@ -156,3 +156,8 @@ TDeviceRead ReadPunchLines(const QString &FileName, const std::function<std::opt
   }
   return Out;
 }
+
+QString SecondsText(int Ms)
+{
+  return Ms % 1000 == 0 || Ms >= 10000 ? QString::number((Ms + 500) / 1000) : QString::number(Ms / 1000.0, 'f', 1);
+}

@@ -87,5 +87,8 @@ private:
   int FMs;
 };
 
+// A time limit as a reason words it, in seconds: whole ones, or tenths below ten.
+QString SecondsText(int Ms);
+
 // Runs the event loop until Done() holds or the deadline passes; true when done.
 bool PumpUntil(const std::function<bool()> &Done, const TDeadline &Deadline);

@@ -74,7 +74,7 @@ TDeviceRead THandPunchReader::Download(const THandPunchSettings &S)
   QByteArray Info(64, '\0');
   if (FLib.SetHandReader(Ch, 0, Info) != 0 || Deadline.Expired()) {
     CloseLine();
-    return Fail(Deadline.Expired() ? QStringLiteral("The hand reader did not answer within %1 ms.").arg(Deadline.Ms())
+    return Fail(Deadline.Expired() ? QStringLiteral("The hand reader did not answer within %1 s.").arg(SecondsText(Deadline.Ms()))
                                    : QStringLiteral("The hand reader does not answer."));
   }
   for (;;) {
@@ -83,7 +83,7 @@ TDeviceRead THandPunchReader::Download(const THandPunchSettings &S)
     for (int Retry = 0; R != 0 && Retry < 3 && !Deadline.Expired(); ++Retry)
       R = FLib.GetDataLogElement(Ch, E, 0);
     if (Deadline.Expired()) {
-      Out.Error = QStringLiteral("The hand reader did not finish within %1 ms.").arg(Deadline.Ms());
+      Out.Error = QStringLiteral("The hand reader did not finish within %1 s.").arg(SecondsText(Deadline.Ms()));
       break;
     }
     if (R != 0) {

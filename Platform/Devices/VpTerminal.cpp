@@ -68,7 +68,7 @@ bool TVpTransfer::Run(const QString &Folder, int ComPort, const QString &FileNam
   if (!PumpUntil([this] { return !FRunning; }, Deadline)) {
     FRunning = false;
     ClosePort(1000);
-    Error = QStringLiteral("The VP-II S terminal did not finish its transfer within %1 ms.").arg(TimeoutMs);
+    Error = QStringLiteral("The VP-II S terminal did not finish its transfer within %1 s.").arg(SecondsText(TimeoutMs));
     return false;
   }
   if (FWriteFailed) {

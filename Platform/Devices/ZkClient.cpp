@@ -21,6 +21,10 @@ QString CodeName(uint16_t Code)
   }
 }
 
+// The goodbye's exchanges wait no longer than this: a clock that does not
+// answer them is left anyway.
+constexpr int GoodbyeMs = 3000;
+
 bool IsRefusal(uint16_t Code)
 {
   return Code == CMD_ACK_ERROR || Code == CMD_ACK_UNKNOWN || Code == CMD_ACK_ERROR_CMD
@@ -37,7 +41,7 @@ TZkClient::~TZkClient()
 
 bool TZkClient::IsConnected() const
 {
-  return FConnected && FSocket;
+  return FConnected && FSocket && !FBroken;
 }
 
 bool TZkClient::Fail(const QString &Text)
@@ -52,11 +56,23 @@ void TZkClient::Close()
     // Dropping the terminal-ready line makes a modem hang up.
     Port->setDataTerminalReady(false);
     Port->close();
+  } else if (auto *Tcp = qobject_cast<QTcpSocket *>(FSocket.get());
+             Tcp && Tcp->state() == QAbstractSocket::ConnectedState) {
+    // What was sent last (the unlock, the goodbye) must reach the clock: a
+    // socket closed with unread input resets the line, and the clock may
+    // lose what it had not read yet.
+    Tcp->readAll();
+    Tcp->disconnectFromHost();
+    if (Tcp->state() != QAbstractSocket::UnconnectedState)
+      Tcp->waitForDisconnected(200);
+    Tcp->abort();
   } else if (auto *Sock = qobject_cast<QAbstractSocket *>(FSocket.get())) {
     Sock->abort();
   }
   FSocket.reset();
   FConnected = false;
+  FLocked = false;
+  FBroken = false;
   FBuffer.clear();
 }
 
@@ -125,7 +141,7 @@ bool TZkClient::Dial()
       }
     }
     if (FDeadline.elapsed() >= FConn.TimeoutMs)
-      return Fail(QStringLiteral("The modem did not connect within %1 ms.").arg(FConn.TimeoutMs));
+      return Fail(QStringLiteral("The modem did not connect within %1 s.").arg(SecondsText(FConn.TimeoutMs)));
     if (!LineUp())
       return Fail(QStringLiteral("The clock's port was closed: %1").arg(DeviceError()));
   }
@@ -138,6 +154,8 @@ bool TZkClient::Connect(const TZkConnection &Connection)
   FError.clear();
   FSession = 0;
   FReplyId = 0;
+  FInSync = true;
+  FLeaving = false;
   if (FConn.Transport == TZkTransport::Serial) {
     if (!OpenLine()) {
       Close();
@@ -188,11 +206,47 @@ bool TZkClient::Connect(const TZkConnection &Connection)
 
 void TZkClient::Disconnect()
 {
-  if (FConnected && FSocket) {
+  if (FConnected && FSocket && !FInSync && LineUp()) {
+    // Its answers no longer split into frames, but the clock may still take
+    // requests: the unlock and goodbye go out unanswered.
+    FLeaving = true;
+    FConn.TimeoutMs = qMin(FConn.TimeoutMs, GoodbyeMs);
+    if (FLocked)
+      Send(CMD_ENABLEDEVICE, {});
+    Send(CMD_EXIT, {});
+    FLeaving = false;
+  } else if (FConnected && FSocket && LineUp()) {
+    // A stale answer of a request given up on may still come: replies are
+    // matched by their id, so it is passed over.
+    FLeaving = true;
+    const TZkConnection Was = FConn;
+    FConn.TimeoutMs = qMin(FConn.TimeoutMs, GoodbyeMs);
     TPacket Reply;
-    Exchange(CMD_EXIT, {}, Reply);   // a clock that does not answer is left anyway
+    bool Answered = true;
+    if (FLocked)
+      Answered = Exchange(CMD_ENABLEDEVICE, {}, Reply);
+    // A clock that does not answer is left anyway; one that is only slow
+    // still finds the goodbye after the unlock.
+    if (Answered && LineUp())
+      Exchange(CMD_EXIT, {}, Reply);
+    else if (LineUp())
+      Send(CMD_EXIT, {});
+    FConn = Was;
+    FLeaving = false;
   }
   Close();
+}
+
+bool TZkClient::Unlock()
+{
+  if (!IsConnected())
+    return Fail(QStringLiteral("Not connected to the clock."));
+  if (!FLocked)
+    return true;
+  if (!ExpectOk(CMD_ENABLEDEVICE, {}, "unlock its keypad"))
+    return false;
+  FLocked = false;
+  return true;
 }
 
 bool TZkClient::Send(uint16_t Command, const QByteArray &Payload)
@@ -221,8 +275,10 @@ bool TZkClient::Receive(TPacket &Packet)
       switch (TakeTcpFrame(FBuffer, Bytes)) {
       case TFrameResult::Frame: Have = true; break;
       case TFrameResult::Garbage: {
-        if (FConn.Transport != TZkTransport::Serial)
+        if (FConn.Transport != TZkTransport::Serial) {
+          FInSync = false;
           return Fail(QStringLiteral("The clock answered with data that is not a protocol frame."));
+        }
         // Line noise (or the end of a modem's result line) before a frame
         // is passed over up to the next frame's start.
         SkipToNextTcpFrame(FBuffer);
@@ -250,7 +306,9 @@ bool TZkClient::Receive(TPacket &Packet)
     }
     const qint64 Left = FConn.TimeoutMs - FDeadline.elapsed();
     if (Left <= 0)
-      return Fail(QStringLiteral("The clock did not answer within %1 ms.").arg(FConn.TimeoutMs));
+      return Fail(QStringLiteral("The clock did not answer within %1 s.").arg(SecondsText(FConn.TimeoutMs)));
+    if (StopAsked())
+      return Fail(QStringLiteral("The reading was stopped."));
     if (Stream() && FSocket->bytesAvailable() > 0) {
       FBuffer += FSocket->readAll();   // what came before a close is still the clock's answer
       continue;
@@ -271,6 +329,8 @@ bool TZkClient::Receive(TPacket &Packet)
 
 bool TZkClient::Exchange(uint16_t Command, const QByteArray &Payload, TPacket &Reply)
 {
+  if (StopAsked())
+    return Fail(QStringLiteral("The reading was stopped."));
   return Send(Command, Payload) && Receive(Reply);
 }
 
@@ -390,7 +450,17 @@ bool TZkClient::ReadAttendance(TZkAttendance &Out)
   Out = {};
   if (!IsConnected())
     return Fail(QStringLiteral("Not connected to the clock."));
-  auto Abandon = [this] { Close(); return false; };
+  // A failure leaves the line as it is: Disconnect unlocks the keypad and
+  // says goodbye while it can.
+  auto Abandon = [this] {
+    FBroken = true;   // no clear can follow a read that failed
+    if (!LineUp())
+      Close();
+    return false;
+  };
+  // Set before the request: a clock that locked but whose answer was lost
+  // is unlocked all the same.
+  FLocked = true;
   if (!ExpectOk(CMD_DISABLEDEVICE, {}, "lock its keypad"))
     return Abandon();
   const int Count = RecordCount();
@@ -430,8 +500,6 @@ bool TZkClient::ReadAttendance(TZkAttendance &Out)
       }
     }
   }
-  if (!ExpectOk(CMD_ENABLEDEVICE, {}, "unlock its keypad"))
-    return Abandon();
   return true;
 }
 

@@ -7,12 +7,16 @@
 // Every call blocks for at most the connection's time limit per exchange, so
 // it belongs on a worker thread. A failed call leaves LastError() set and the
 // clock's log untouched: clearing is a separate call the caller makes only
-// after it has stored what it read.
+// after it has stored what it read. The keypad stays locked from the read
+// until Unlock or Disconnect, so nothing punched after the read began can be
+// cleared unread; Disconnect unlocks it on every way out that still has a
+// line to the clock.
 
 #include "Platform/Devices/ZkProtocol.h"
 
 #include <QElapsedTimer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -49,13 +53,20 @@ public:
   TZkClient &operator=(const TZkClient &) = delete;
 
   bool Connect(const TZkConnection &Connection);
-  // Locks the keypad, reads the whole attendance log and unlocks it again.
+  // Locks the keypad and reads the whole attendance log; the keypad stays
+  // locked (until Unlock or Disconnect).
   bool ReadAttendance(TZkAttendance &Out);
   bool ClearAttendance();
-  // Says goodbye when still connected; always closes the socket.
+  bool Unlock();
+  // Unlocks a keypad this session locked and says goodbye while the line is
+  // up (each with a short limit, also after a failed or stopped exchange);
+  // always closes the socket.
   void Disconnect();
+  // Asked between waits: true stops the exchange under way ("stopped").
+  void SetStopCheck(std::function<bool()> Stopped) { FStopped = std::move(Stopped); }
 
   bool IsConnected() const;
+  bool KeypadLocked() const { return FLocked; }
   uint16_t SessionId() const { return FSession; }
   QString LastError() const { return FError; }
 
@@ -75,6 +86,7 @@ private:
   bool Dial();
   bool Stream() const { return FConn.Transport != TZkTransport::Udp; }
   bool LineUp() const;       // the connection is still there to read from
+  bool StopAsked() const { return !FLeaving && FStopped && FStopped(); }
   bool WaitForInput(int Ms);
   QString DeviceError() const;
 
@@ -86,6 +98,11 @@ private:
   uint16_t FReplyId = 0;
   uint16_t FLastReplyId = 0;
   bool FConnected = false;
+  bool FLocked = false;      // this session disabled the device
+  bool FLeaving = false;     // the goodbye runs: no stop, a short limit
+  bool FInSync = true;       // the byte stream still splits into frames
+  bool FBroken = false;      // a read failed: the session may only say goodbye
+  std::function<bool()> FStopped;
   QString FError;
 };
 

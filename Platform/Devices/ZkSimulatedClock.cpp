@@ -1,6 +1,7 @@
 #include "Platform/Devices/ZkSimulatedClock.h"
 
 #include <QEventLoop>
+#include <QRandomGenerator>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QTcpServer>
@@ -19,6 +20,27 @@ QList<uint16_t> TZkClockState::Requests() const { QMutexLocker L(&FMutex); retur
 int TZkClockState::ClearCount() const { QMutexLocker L(&FMutex); return FClears; }
 bool TZkClockState::Authenticated() const { QMutexLocker L(&FMutex); return FAuthed; }
 TZkClockFixture TZkClockState::Fixture() const { QMutexLocker L(&FMutex); return F; }
+
+bool TZkClockState::Locked() const { QMutexLocker L(&FMutex); return FLocked; }
+int TZkClockState::PunchesMade() const { QMutexLocker L(&FMutex); return FMade; }
+int TZkClockState::ErasedUnread() const { QMutexLocker L(&FMutex); return FErasedUnread; }
+
+bool TZkClockState::Punch()
+{
+  QMutexLocker L(&FMutex);
+  if (FLocked)
+    return false;
+  // Each punch its own badge and minute, so none can pass for another.
+  TAttRecord A;
+  A.SerialNumber = uint16_t(1 + FMade % 500);
+  A.UserId = QString::number(700000 + FMade);
+  A.Time = QDateTime(QDate(2026, 11, 20), QTime(6, 0)).addSecs(qint64(FMade) * 60);
+  A.VerifyType = 1;
+  A.State = uint8_t(FMade % 2);
+  F.Records << A;
+  ++FMade;
+  return true;
+}
 
 void TZkClockState::Change(const std::function<void(TZkClockFixture &)> &Edit)
 {
@@ -115,7 +137,11 @@ TZkClockState::TAnswer TZkClockState::Handle(const QByteArray &Request)
     A.Close = true;
     return Reply(CMD_ACK_OK);
   case CMD_DISABLEDEVICE:
+    FLocked = true;
+    return Reply(CMD_ACK_OK);
   case CMD_ENABLEDEVICE:
+    FLocked = false;
+    return Reply(CMD_ACK_OK);
   case CMD_REFRESHDATA:
     return Reply(CMD_ACK_OK);
   case CMD_FREE_DATA:
@@ -138,6 +164,8 @@ TZkClockState::TAnswer TZkClockState::Handle(const QByteArray &Request)
     const QByteArray Data = What == CMD_ATTLOG_RRQ ? Dataset() : What == CMD_USERTEMP_RRQ ? UserDataset() : QByteArray();
     if (Data.isEmpty())
       return Reply(CMD_ACK_ERROR);
+    if (What == CMD_ATTLOG_RRQ)
+      FServed = int(F.Records.size());
     if (F.SmallInOneReply)
       return Reply(CMD_DATA, Data);
     FBuffered = Data;
@@ -160,11 +188,15 @@ TZkClockState::TAnswer TZkClockState::Handle(const QByteArray &Request)
   }
   case CMD_ATTLOG_RRQ:
   case CMD_USERTEMP_RRQ:
+    if (Cmd == CMD_ATTLOG_RRQ)
+      FServed = int(F.Records.size());
     A.Packets = Burst(R, Cmd == CMD_ATTLOG_RRQ ? Dataset() : UserDataset(), true);
     if (F.DropAfterFrames >= 0)
       A.CloseAfterPackets = 1 + F.DropAfterFrames;
     return A;
   case CMD_CLEAR_ATTLOG:
+    FErasedUnread += qMax(0, int(F.Records.size()) - FServed);
+    FServed = 0;
     F.Records.clear();
     F.ExtraRecordBytes.clear();
     ++FClears;
@@ -198,37 +230,77 @@ quint16 TZkSimulatedClock::Start(quint16 Port)
   FThread->start();
   while (FReady == 0)
     QThread::msleep(1);
+  if (FReady > 0)
+    StartPuncher();
   return FReady > 0 ? FPort : 0;
+}
+
+void TZkSimulatedClock::StartPuncher()
+{
+  if (FState.Fixture().PunchEveryMs <= 0)
+    return;
+  FPuncher = QThread::create([this] {
+    while (!FStop) {
+      const int Every = FState.Fixture().PunchEveryMs;
+      for (int Waited = 0; Waited < qMax(Every, 10) && !FStop; Waited += 10)
+        QThread::msleep(10);
+      if (!FStop && Every > 0)
+        FState.Punch();
+    }
+  });
+  FPuncher->start();
 }
 
 void TZkSimulatedClock::Stop()
 {
-  if (!FThread)
-    return;
   FStop = true;
-  FThread->wait();
-  delete FThread;
-  FThread = nullptr;
+  for (QThread **T : {&FThread, &FPuncher}) {
+    if (!*T)
+      continue;
+    (*T)->wait();
+    delete *T;
+    *T = nullptr;
+  }
 }
 
 void TZkSimulatedClock::Deliver(const TZkClockState::TAnswer &A,
                                 const std::function<bool(const QByteArray &)> &Write, bool Tcp, bool &Closed)
 {
-  const int Delay = FState.Fixture().ReplyDelayMs;
-  for (int Waited = 0; Waited < Delay && !FStop; Waited += 10)
-    QThread::msleep(10);
+  const TZkClockFixture Fx = FState.Fixture();
+  int Delay = Fx.ReplyDelayMs;
+  if (Fx.ReplyDelayMaxMs > Delay)
+    Delay += int(QRandomGenerator::global()->bounded(Fx.ReplyDelayMaxMs - Delay + 1));
+  auto Pause = [this](qint64 Ms) {
+    for (qint64 Waited = 0; Waited < Ms && !FStop; Waited += 10)
+      QThread::msleep(ulong(qMin<qint64>(10, Ms - Waited)));
+  };
+  Pause(Delay);
+  // A slow link: each packet takes the time its bytes need.
+  auto Send = [&](const QByteArray &B) {
+    Write(B);
+    if (Fx.BytesPerSecond > 0)
+      Pause(qint64(B.size()) * 1000 / Fx.BytesPerSecond);
+  };
   if (!A.Raw.isEmpty())
-    Write(A.Raw);
+    Send(A.Raw);
   for (int i = 0; i < A.Packets.size(); ++i) {
     if (A.CloseAfterPackets >= 0 && i >= A.CloseAfterPackets) {
       Closed = true;
       return;
     }
-    Write(Tcp ? WrapTcp(A.Packets[i]) : A.Packets[i]);
+    Send(Tcp ? WrapTcp(A.Packets[i]) : A.Packets[i]);
   }
   if (A.Close)
     Closed = true;
 }
+
+namespace {
+bool HasFrame(const QByteArray &Buffer)
+{
+  QByteArray Copy = Buffer, Packet;
+  return TakeTcpFrame(Copy, Packet) == TFrameResult::Frame;
+}
+} // namespace
 
 void TZkSimulatedClock::RunTcp(quint16 Port)
 {
@@ -261,7 +333,7 @@ void TZkSimulatedClock::RunTcp(quint16 Port)
           return;
         *Busy = true;
         bool Open = true;
-        while (Open && Sock->bytesAvailable() > 0 && !FStop)
+        while (Open && (Sock->bytesAvailable() > 0 || HasFrame(*Buffer)) && !FStop)
           Open = ServeTcp(Sock, *Buffer);
         *Busy = false;
         if (!Open) {
@@ -285,6 +357,8 @@ bool TZkSimulatedClock::ServeTcp(QTcpSocket *Sock, QByteArray &Buffer)
   bool Closed = false;
   const int Pause = qMax(0, FState.Fixture().FramePauseMs);
   auto Write = [&](const QByteArray &B) {
+    if (Sock->state() != QAbstractSocket::ConnectedState)
+      return false;   // the client has gone: answered into the void
     Sock->write(B);
     bool Ok = true;
     while (Ok && Sock->bytesToWrite() > 0)
@@ -301,8 +375,10 @@ bool TZkSimulatedClock::ServeTcp(QTcpSocket *Sock, QByteArray &Buffer)
       return true;
     if (Got == TFrameResult::Garbage)
       return false;
+    // A request that arrived before the client closed is still carried out,
+    // as a device does (an unlock, a goodbye sent on the way out).
     Deliver(FState.Handle(Packet), Write, true, Closed);
-    if (Closed || Sock->state() != QAbstractSocket::ConnectedState)
+    if (Closed)
       return false;
   }
 }
@@ -337,6 +413,7 @@ bool TZkSimulatedClock::StartSerial(int Fd, bool Modem)
   FReady = 1;
   FThread = QThread::create([this, Fd, Modem] { RunSerial(Fd, Modem); });
   FThread->start();
+  StartPuncher();
   return Fd >= 0;
 }
 

@@ -33,6 +33,11 @@ struct TZkClockFixture {
   uint16_t SilentAt = 0;                  // never answer
   uint16_t RefuseAt = 0;                  // answer CMD_ACK_ERROR
   int ReplyDelayMs = 0;                   // before every reply
+  int ReplyDelayMaxMs = 0;                // above ReplyDelayMs: each reply held a random time in between
+  int BytesPerSecond = 0;                 // a slow link: replies leave no faster than this (0: at once)
+  // People punching: one punch every this many ms while the clock serves
+  // (0: none). A locked keypad refuses the punch, as a clock does.
+  int PunchEveryMs = 0;
   int FramePauseMs = 5;                   // TCP: after each frame, so each reaches the client on its own
   QByteArray ModemAnswer = "CONNECT 115200";   // a modem line's answer to the dial command (e.g. "BUSY")
 };
@@ -53,6 +58,13 @@ public:
   QList<uint16_t> Requests() const;       // commands received, in order
   int ClearCount() const;
   int LogSize() const;
+  bool Locked() const;                    // the keypad is locked (a client disabled the device)
+  // Punches: one made now (false when the locked keypad refused it), how
+  // many were made in all, and how many a clear erased that no read had
+  // been served (punched after the log's last read began).
+  bool Punch();
+  int PunchesMade() const;
+  int ErasedUnread() const;
   bool Authenticated() const;
   TZkClockFixture Fixture() const;
   // Changes the clock's behaviour while it serves (a delay, a fault).
@@ -70,6 +82,10 @@ private:
   bool FAuthed = false;
   QList<uint16_t> FRequests;
   int FClears = 0;
+  bool FLocked = false;
+  int FMade = 0;
+  int FServed = 0;                        // records of the log that the last read was served
+  int FErasedUnread = 0;
   QByteArray FBuffered;                   // the dataset a buffered read is serving
 };
 
@@ -101,9 +117,12 @@ private:
   void Deliver(const TZkClockState::TAnswer &A, const std::function<bool(const QByteArray &)> &Write,
                bool Tcp, bool &Closed);
 
+  void StartPuncher();
+
   TZkClockState FState;
   TTransport FTransport;
   QThread *FThread = nullptr;
+  QThread *FPuncher = nullptr;            // people at the keypad, apart from the line's thread
   std::atomic<bool> FStop{false};
   std::atomic<int> FReady{0};
   quint16 FPort = 0;

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -200,6 +201,15 @@ void TClockPoller::SetPolling(bool On)
     }
 }
 
+void TClockPoller::Stop()
+{
+    if (!FBusy)
+        return;
+    FStopWanted = true;
+    if (FWaiting)
+        FWaiting->quit();
+}
+
 void TClockPoller::Tick()
 {
     if (FBusy)
@@ -229,9 +239,28 @@ bool TClockPoller::PollPass()
         }
         FClocksRead = !FClocks.isEmpty();
     }
+    FStopWanted = false;
     RecoverLeftFiles();
-    for (const TPollClock &C : std::as_const(FClocks))
-        HandOn(ReadClock(C));
+    for (const TPollClock &C : std::as_const(FClocks)) {
+        if (FStopWanted)
+            break; // a stopped pass touches no further clock
+        if (ClockStarted)
+            ClockStarted(C);
+        TClockOutcome O = ReadClock(C);
+        if (FStopWanted && O.Ok && !O.Marker.isEmpty()) {
+            // Stopped while this clock was being cleared: its punches are
+            // not handed to a window that is going away but kept, marked,
+            // for the next pass or the next start.
+            if (!O.ConvertedFile.isEmpty())
+                QFile::remove(O.ConvertedFile);
+            O.Ok = false;
+            O.ConvertedFile.clear();
+            O.Error = QStringLiteral("Clock %1: %2").arg(C.ClockId).arg(QStringLiteral("The reading was stopped."));
+            LastPass << O;
+            continue;
+        }
+        HandOn(O);
+    }
     FBusy = false; // before the signal: a close waiting for the pass goes ahead
     emit PassEnded();
     return true;
@@ -250,16 +279,28 @@ void WriteMarker(const QString &Marker, int Code, int ClockId, const QString &Ra
         F.write(QStringLiteral("%1 %2\n%3\n").arg(Code).arg(ClockId).arg(Raw).toUtf8());
 }
 
+bool IsEmptyFile(const QString &Name)
+{
+    const QFileInfo F(Name);
+    return F.exists() && F.size() == 0;
+}
+
 void Convert(TClockTransReadClient &R, const QString &Raw, TClockOutcome &Out)
 {
     QString Converted = R.NewConvertedFileName();
     if (Converted.isEmpty() || !R.ReadTransactions(Converted, Raw)) {
         Out.Error = R.LastError.isEmpty() ? QStringLiteral("Cannot create a converted file") : R.LastError;
+        if (IsEmptyFile(Converted))
+            QFile::remove(Converted);
         return;
     }
     Out.Skipped = R.ErrorsCount;
     Out.RejectsFile = R.RejectsFile;
-    Out.ConvertedFile = Converted;
+    // A file of no transactions is nothing to keep or to process.
+    if (IsEmptyFile(Converted))
+        QFile::remove(Converted);
+    else
+        Out.ConvertedFile = Converted;
     Out.Ok = true;
 }
 
@@ -276,8 +317,10 @@ void TClockPoller::HandOn(TClockOutcome O)
         LastPass.last().Ok = false;
         LastPass.last().Error = QString::fromUtf8(E.what());
     }
-    // Handed on (or tried once): not taken up again.
-    if (O.Ok && !O.Marker.isEmpty())
+    // Handed on: not taken up again. A clock whose transactions could not
+    // be handled keeps its marker, so its punches (the clock may have been
+    // cleared) are taken up at the next pass, or the next start.
+    if (LastPass.last().Ok && !O.Marker.isEmpty())
         QFile::remove(O.Marker);
 }
 
@@ -301,8 +344,11 @@ void TClockPoller::RecoverLeftFiles()
         O.Marker = Marker;
         O.InternalCode = Ids.value(0).toInt();
         O.ClockId = Ids.value(1).toInt();
-        if (Ids.size() != 2 || QFileInfo(Raw).size() <= 0 || QFileInfo(Raw).absolutePath() != Dir.absolutePath()) {
+        const bool Ours = QFileInfo(Raw).absolutePath() == Dir.absolutePath();
+        if (Ids.size() != 2 || QFileInfo(Raw).size() <= 0 || !Ours) {
             QFile::remove(Marker); // nothing (or nothing of ours) to take up
+            if (Ours && IsEmptyFile(Raw))
+                QFile::remove(Raw);
             continue;
         }
         TPollClock C{O.InternalCode, O.ClockId, 0, QString(), QString(), QString()};
@@ -314,8 +360,7 @@ void TClockPoller::RecoverLeftFiles()
         R.Setup(QString(), QString(), QString(), QString(), QString(), Qt::LeftToRight, true, C.InternalCode);
         R.ReadClockSettings(C.Settings, C.TerminalId, C.ConnectionType, C.ClockId);
         Convert(R, Raw, O);
-        HandOn(O);
-        QFile::remove(Marker);
+        HandOn(O); // the marker goes once the punches are handed on
     }
 }
 
@@ -351,20 +396,29 @@ TClockOutcome TClockPoller::ReadClock(const TPollClock &C)
         R.Setup(QString(), QString(), QString(), QString(), QString(), Qt::LeftToRight, true, C.InternalCode);
         R.ReadClockSettings(C.Settings, C.TerminalId, C.ConnectionType, C.ClockId);
         QString File = Raw;
-        if (!R.ReadTransactions(File, QString())) {
-            Out->Error = R.LastError;
-            // A download that failed part way may have kept what it read.
-            if (!Marker.isEmpty() && QFileInfo(File).size() <= 0)
+        const bool Read = R.ReadTransactions(File, QString());
+        if (File != Raw && !Marker.isEmpty() && QFileInfo(File).size() > 0)
+            WriteMarker(Marker, C.InternalCode, C.ClockId, File);
+        // A download that failed part way may have kept what it read; one
+        // that read nothing leaves no file.
+        const bool Nothing = QFileInfo(File).size() <= 0;
+        if (Nothing) {
+            for (const QString &F : {Raw, File})
+                if (IsEmptyFile(F))
+                    QFile::remove(F);
+            if (!Marker.isEmpty())
                 QFile::remove(Marker);
-        } else {
-            if (File != Raw && !Marker.isEmpty())
-                WriteMarker(Marker, C.InternalCode, C.ClockId, File);
-            Convert(R, File, *Out);
         }
+        if (!Read)
+            Out->Error = R.LastError;
+        else if (Nothing)
+            Out->Ok = true;
+        else
+            Convert(R, File, *Out);
         *Ended = true;
     });
     QEventLoop Loop;
-    bool Finished = false;
+    bool Finished = false, TimedOut = false;
     connect(Worker, &QThread::finished, &Loop, [&] {
         Finished = true;
         Loop.quit();
@@ -372,25 +426,41 @@ TClockOutcome TClockPoller::ReadClock(const TPollClock &C)
     connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
     QTimer Timer;
     Timer.setSingleShot(true);
-    connect(&Timer, &QTimer::timeout, &Loop, &QEventLoop::quit);
+    connect(&Timer, &QTimer::timeout, &Loop, [&] {
+        TimedOut = true;
+        Loop.quit();
+    });
     Worker->start();
     Timer.start(Limit);
-    Loop.exec();
+    FWaiting = &Loop;
+    if (!FStopWanted)
+        Loop.exec();
+    FWaiting = nullptr;
+    // Left before the limit (Stop, or the program ending): the pass stops.
+    if (!Finished && !TimedOut)
+        FStopWanted = true;
     // A download that already clears its clock has its copy on the disk and
     // is waited for: its punches are taken now.
     if (!Finished && !Gate->Abandon())
-        while (!Finished)
-            Loop.exec();
-    if (!Finished) {
+        while (!Finished && !Ended->load()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(5);
+        }
+    if (!Finished && !Ended->load()) {
+        // The worker ends by itself (its session stops now that it is given
+        // up on); the raw file it may leave is taken up by a later pass.
         if (!Marker.isEmpty())
             FRunning.insert(Marker, Ended);
         TClockOutcome T;
         T.ClockId = C.ClockId;
         T.InternalCode = C.InternalCode;
         T.ClockName = C.Name;
-        T.TimedOut = true;
+        T.TimedOut = TimedOut;
         T.WaitedSeconds = Limit / 1000;
-        T.Error = QStringLiteral("Clock %1 did not answer within %2 s").arg(C.ClockId).arg(Limit / 1000);
+        T.Error = QStringLiteral("Clock %1: %2")
+                      .arg(C.ClockId)
+                      .arg(TimedOut ? TimeLimitReason(Limit, Probe.RunContext().TimeLimitMs)
+                                    : QStringLiteral("The reading was stopped."));
         return T;
     }
     return *Out;

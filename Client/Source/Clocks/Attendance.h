@@ -113,8 +113,9 @@ struct TClockOutcome {
 // up by then) and MarginMs more, or ClockLimitMs when that is set. A clock
 // given up on is never cleared, and the raw file its download leaves is
 // processed, once, at the next pass, as is any raw file a pass left behind
-// (a marker beside it says it was not handed on). A second tick during a
-// pass returns at once.
+// (a marker beside it says it was not handed on). Raw and converted files
+// that hold nothing are not kept. A second tick during a pass returns at
+// once.
 class TClockPoller : public QObject {
     Q_OBJECT
 public:
@@ -123,8 +124,11 @@ public:
 
     int FirstMs = 5000, NextMs = 30000, ClockLimitMs = 0, MarginMs = 10000;
     std::function<QList<TPollClock>()> LoadClocks;
-    // Called on the interface thread for each clock read and converted.
+    // Called on the interface thread for each clock read and converted; a
+    // clock whose ClockDone fails keeps its raw file for the next pass.
     std::function<void(const TClockOutcome &)> ClockDone;
+    // Called on the interface thread as the read of a clock begins.
+    std::function<void(const TPollClock &)> ClockStarted;
 
     void SetPolling(bool On);
     bool PollingOn() const { return FOn; }
@@ -134,6 +138,10 @@ public:
     // throws nothing: a clock whose handling fails keeps the error in its
     // outcome and the pass goes on.
     bool PollPass();
+    // Ends the pass under way: the clock being read is given up on (one
+    // already being cleared is waited for, its punches taken) and no
+    // further clock is touched.
+    void Stop();
     QList<TClockOutcome> LastPass;
 
 signals:
@@ -147,7 +155,8 @@ private:
     // Markers of downloads given up on, with whether their worker has ended.
     QHash<QString, std::shared_ptr<std::atomic<bool>>> FRunning;
     QTimer FTimer;
-    bool FOn = false, FBusy = false;
+    bool FOn = false, FBusy = false, FStopWanted = false;
+    class QEventLoop *FWaiting = nullptr; // the wait for the clock being read
     QList<TPollClock> FClocks;
     bool FClocksRead = false;
 };

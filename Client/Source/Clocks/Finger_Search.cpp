@@ -56,6 +56,9 @@ QLabel *Label(QWidget *P, const QString &A, const QString &E) { return new QLabe
 
 QString Bracket(const QString &Name) { return u'[' + Name + u']'; }
 
+// How long the program's end waits for clocks being read to be unlocked.
+constexpr int ClockGoodbyeMs = 8000;
+
 bool IsNumber(const QString &T)
 {
     bool Ok = false;
@@ -229,6 +232,11 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     lblClockErrors->setStyleSheet(QStringLiteral("color: #b00000"));
     lblClockErrors->hide();
     Main->addWidget(lblClockErrors);
+    lblReading = new QLabel(this);
+    lblReading->setObjectName(QStringLiteral("lblReading"));
+    lblReading->setWordWrap(true);
+    lblReading->hide();
+    Main->addWidget(lblReading);
 
     List.NewEmployeeText = BiText(QStringLiteral("موظف جديد"), QStringLiteral("New Employee"));
     List.IgnoreEnabled = ClientSetup.IgnoreTransbef;
@@ -237,6 +245,9 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     Poller = new TClockPoller(this);
     Poller->LoadClocks = [this] { return LoadClocks(); };
     Poller->ClockDone = [this](const TClockOutcome &O) { ClockDone(O); };
+    Poller->ClockStarted = [this](const TPollClock &C) { ShowReading(C); };
+    FReadingTimer.setInterval(1000);
+    connect(&FReadingTimer, &QTimer::timeout, this, [this] { UpdateReading(); });
     connect(Poller, &TClockPoller::PassEnded, this, [this] {
         // Employees are looked up afresh on every pass.
         List.ClearLookupCache();
@@ -244,6 +255,8 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
             if (!O.Ok)
                 AppendLogLine(QStringLiteral("Clock polling: ") + O.Error);
         ShowClockFailures();
+        lblReading->hide();
+        FReadingTimer.stop();
         // A close asked for during the pass takes effect now.
         if (FCloseWanted)
             CloseChildWindow(this);
@@ -265,6 +278,13 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
     connect(btnSearchTable, &QPushButton::clicked, this, [this] { SearchTableClick(); });
     connect(grdTrans, &QTableWidget::currentCellChanged, this, [this](int Row) { ShowRowPhotos(Row); });
     connect(grdResult, &QTableWidget::currentCellChanged, this, [this](int Row) { ShowResultPhoto(Row); });
+    // Each page shows the photo of its own current row.
+    connect(Pages, &QTabWidget::currentChanged, this, [this] {
+        if (Pages->currentWidget() == grdTrans)
+            ShowRowPhotos(grdTrans->currentRow());
+        else
+            ShowResultPhoto(grdResult->currentRow());
+    });
 }
 
 TFullAutoPullForm::~TFullAutoPullForm() = default;
@@ -278,13 +298,15 @@ void TFullAutoPullForm::SetPolling(bool On)
 void TFullAutoPullForm::closeEvent(QCloseEvent *E)
 {
     if (Poller->Busy()) {
-        // The pass runs inside this window; it closes once the pass ends.
+        // The pass runs inside this window; it stops (touching no further
+        // clock) and the window closes once it has ended.
         FCloseWanted = true;
-        Poller->SetPolling(false);
+        SetPolling(false);
+        Poller->Stop();
         E->ignore();
         return;
     }
-    Poller->SetPolling(false);
+    SetPolling(false);
     E->accept();
 }
 
@@ -422,7 +444,9 @@ QList<TPollClock> TFullAutoPullForm::LoadClocks()
 
 void TFullAutoPullForm::ClockDone(const TClockOutcome &O)
 {
-    if (O.Ok) {
+    lblReading->hide();
+    FReadingTimer.stop();
+    if (O.Ok && !O.ConvertedFile.isEmpty()) {
         pnlConnecting->show();
         imgDone->hide();
         lblProcessing->setEnabled(true);
@@ -459,6 +483,26 @@ void TFullAutoPullForm::ClockDone(const TClockOutcome &O)
     RefreshGrid();
 }
 
+void TFullAutoPullForm::ShowReading(const TPollClock &C)
+{
+    FReadingClock = C.Name.isEmpty() ? BiText(QStringLiteral("الساعة %1"), QStringLiteral("Clock %1")).arg(C.ClockId)
+                                     : BiText(QStringLiteral("الساعة %1 (%2)"), QStringLiteral("Clock %1 (%2)"))
+                                           .arg(C.ClockId)
+                                           .arg(C.Name);
+    FReadingSince.start();
+    UpdateReading();
+    lblReading->show();
+    FReadingTimer.start();
+}
+
+void TFullAutoPullForm::UpdateReading()
+{
+    // The seconds run on, so a clock that keeps the others waiting is seen.
+    lblReading->setText(BiText(QStringLiteral("جارى قراءة %1 ... %2 ثانية"), QStringLiteral("Reading %1 ... %2 s"))
+                            .arg(FReadingClock)
+                            .arg(FReadingSince.isValid() ? FReadingSince.elapsed() / 1000 : 0));
+}
+
 void TFullAutoPullForm::ShowClockFailures()
 {
     QStringList Lines;
@@ -472,9 +516,6 @@ void TFullAutoPullForm::ShowClockFailures()
         if (Reason.startsWith(Prefix))
             Reason = Reason.mid(Prefix.size());
         Reason = ClockReasonText(Reason, AppIsRightToLeft());
-        if (O.TimedOut)
-            Reason = BiText(QStringLiteral("لم تنته القراءة خلال %1 ثانية"), QStringLiteral("the reading did not end within %1 s"))
-                         .arg(O.WaitedSeconds);
         const QString Clock = O.ClockName.isEmpty()
                                   ? BiText(QStringLiteral("الساعة %1"), QStringLiteral("Clock %1")).arg(O.ClockId)
                                   : BiText(QStringLiteral("الساعة %1 (%2)"), QStringLiteral("Clock %1 (%2)"))
@@ -507,7 +548,10 @@ void TFullAutoPullForm::RefreshGrid()
     // is gone) shows its photos at once, not after the next click.
     if (!Rows.isEmpty())
         grdTrans->setCurrentCell(Current >= 0 && Current < Rows.size() ? Current : 0, 0);
-    ShowRowPhotos(grdTrans->currentRow());
+    // The picture belongs to the page in view: new rows do not put their
+    // employee's photo beside a search result.
+    if (Pages->currentWidget() == grdTrans)
+        ShowRowPhotos(grdTrans->currentRow());
 }
 
 void TFullAutoPullForm::FilterClick()
@@ -694,4 +738,14 @@ void ShowFingerSearch()
 void RegisterFingerSearchOpener()
 {
     RegisterMenuOpener(QStringLiteral("mniFingureSearch1"), [] { ShowFingerSearch(); });
+    // However the program ends, a clock being read is left unlocked.
+    static bool Hooked = false;
+    if (!Hooked) {
+        Hooked = true;
+        AtHardExit([] { StopClockSessions(ClockGoodbyeMs); });
+        if (QCoreApplication::instance())
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+                StopClockSessions(ClockGoodbyeMs);
+            });
+    }
 }

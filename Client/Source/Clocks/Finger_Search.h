@@ -6,7 +6,9 @@
 // Nothing is written back to the server.
 #include "Client/Source/Clocks/Attendance.h"
 
+#include <QElapsedTimer>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 class QComboBox;
@@ -35,6 +37,7 @@ public:
     QLabel *imgEmployee, *imgClockPhoto, *lblDays, *lblProcessed, *lblErrors, *lblStatus;
     QLabel *lblRejects; // names the file keeping lines a conversion could not read
     QLabel *lblClockErrors; // the clocks the last pass could not read, and why
+    QLabel *lblReading;     // the clock being read now, and for how long
     // While a clock's transactions are processed: the "Connecting Clock"
     // panel shows, the "Processing transactions" label is enabled and the bar
     // steps through the file's lines; the done mark shows when it ends.
@@ -73,6 +76,11 @@ protected:
 
 private:
     void ClockDone(const TClockOutcome &O);
+    void ShowReading(const TPollClock &C);
+    void UpdateReading();
+    QTimer FReadingTimer;
+    QElapsedTimer FReadingSince;
+    QString FReadingClock;
     QList<TPollClock> LoadClocks();
     bool ShowPicture(const QByteArray &Data);
     // Fits the employee's picture into its box, keeping its shape.

@@ -365,7 +365,7 @@ void TSetupClock::dbBeforePost()
                                                    Id->AsInteger());
         const QString E = Driver->CheckSettings(S);
         if (!E.isEmpty())
-            ShowErrorAbort(E, SettingsVal);
+            ShowErrorAbort(ClockReasonText(E, AppIsRightToLeft()), SettingsVal);
     }
 }
 

@@ -1,4 +1,6 @@
 #include "Client/Source/Core/Common.h"
+
+#include <vector>
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_TextUtils.h"
 
@@ -299,8 +301,23 @@ bool CloseAllMDIChildren(QMdiArea *Area)
 
 bool CloseAllMDIChildren() { return CloseAllMDIChildren(MainMdiArea()); }
 
+namespace {
+std::vector<std::function<void()>> &HardExitHooks()
+{
+    static std::vector<std::function<void()>> Hooks;
+    return Hooks;
+}
+} // namespace
+
+void AtHardExit(std::function<void()> Hook) { HardExitHooks().push_back(std::move(Hook)); }
+
 void HardExit()
 {
+    for (const auto &Hook : HardExitHooks())
+        try {
+            Hook();
+        } catch (...) {
+        }
     // exit(), not quit(): quitting closes the windows first, and the main
     // window would ask its close question on the way out.
     try {

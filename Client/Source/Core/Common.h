@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // What every client feature shares: the logged-in user's record and its
 // permission masks, the language choice of messages, temporary files and the
 // Temp folder, the error lines of the log file, the image options, closing
@@ -95,5 +96,7 @@ bool CloseAllMDIChildren(QMdiArea *Area);
 // costs a log line, not the work at hand. False when it was not written.
 bool RememberIniValue(const QString &Section, const QString &Key, const QVariant &Value);
 
-// Ends the process at once with exit code 0; nothing is saved or closed.
+// Ends the process at once with exit code 0; nothing is saved or closed
+// but what the hooks given to AtHardExit do first (a device left locked).
 [[noreturn]] void HardExit();
+void AtHardExit(std::function<void()> Hook);

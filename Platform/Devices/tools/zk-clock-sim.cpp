@@ -27,9 +27,20 @@ int main(int argc, char **argv)
   P.addOption({QStringLiteral("fixture"), QStringLiteral("File of punches."), QStringLiteral("file")});
   P.addOption({QStringLiteral("serial"), QStringLiteral("Serve this serial device instead of a port."), QStringLiteral("device")});
   P.addOption({QStringLiteral("modem"), QStringLiteral("On the serial line, answer a dial command first.")});
+  P.addOption({QStringLiteral("punch-every"), QStringLiteral("Take a punch every ms while the keypad is not locked."),
+               QStringLiteral("ms"), QStringLiteral("0")});
+  P.addOption({QStringLiteral("delay"), QStringLiteral("Hold every answer ms (or min-max: a random time in between)."),
+               QStringLiteral("ms"), QStringLiteral("0")});
+  P.addOption({QStringLiteral("bytes-per-second"), QStringLiteral("Send no faster than this (a slow link)."),
+               QStringLiteral("n"), QStringLiteral("0")});
   P.process(App);
 
   TZkClockFixture F;
+  F.PunchEveryMs = P.value(QStringLiteral("punch-every")).toInt();
+  const QStringList Delay = P.value(QStringLiteral("delay")).split(QLatin1Char('-'));
+  F.ReplyDelayMs = Delay.value(0).toInt();
+  F.ReplyDelayMaxMs = Delay.value(1).toInt();
+  F.BytesPerSecond = P.value(QStringLiteral("bytes-per-second")).toInt();
   if (P.isSet(QStringLiteral("key")))
     F.CommKey = P.value(QStringLiteral("key")).toUInt();
   F.RecordSize = P.value(QStringLiteral("layout")).toInt();

@@ -101,8 +101,13 @@ void tst_ClockReasons::reasonsShownInArabic_data()
                              << QStringLiteral("أنهت الساعة النقل بعد 120 من 4000 بايت (خطأ).");
     QTest::newRow("what was asked") << QStringLiteral("The clock refused to clear its attendance log (not authorised).")
                                     << QStringLiteral("رفضت الساعة مسح سجل الحضور لديها (غير مصرح).");
-    QTest::newRow("nested") << QStringLiteral("Clock 3: the clock did not finish within 960 s")
-                            << QStringLiteral("الساعة 3: لم تنته الساعة خلال 960 ثانية");
+    QTest::newRow("nested") << QStringLiteral("Clock 3: the clock did not finish within 16 s; raise TimeLimit in the "
+                                              "[Clocks] section of halvero.ini (now 2 s)")
+                            << QStringLiteral("الساعة 3: لم تنته الساعة خلال 16 ثانية؛ زد قيمة TimeLimit في القسم [Clocks] من "
+                                              "الملف halvero.ini (الآن 2 ثانية)");
+    QTest::newRow("seconds") << QStringLiteral("The clock did not answer within 1.5 s.")
+                             << QStringLiteral("لم ترد الساعة خلال 1.5 ثانية.");
+    QTest::newRow("settings check") << QStringLiteral("Invalid TCP port 99999") << QStringLiteral("منفذ TCP رقم 99999 غير صالح");
     QTest::newRow("system text kept") << QStringLiteral("The clock at 10.0.0.5:4370 cannot be reached: Connection refused")
                                       << QStringLiteral("تعذر الوصول إلى الساعة على 10.0.0.5:4370: Connection refused");
     QTest::newRow("two lines") << QStringLiteral("File not found: \n/tmp/a b/x.txt")

@@ -122,15 +122,20 @@ private slots:
       QCOMPARE(Att.TextIds(), Size == 40);
     QCOMPARE(Clock.State().ClearCount(), 0);
     QCOMPARE(Clock.State().LogSize(), Count);
+    // Nobody can punch between the read and the clear.
+    QVERIFY(Clock.State().Locked());
 
     QVERIFY(Client.ClearAttendance());
+    QVERIFY(Clock.State().Locked());
     Client.Disconnect();
+    QVERIFY(!Clock.State().Locked());
     QCOMPARE(Clock.State().ClearCount(), 1);
     QCOMPARE(Clock.State().LogSize(), 0);
     const QList<uint16_t> R = Clock.State().Requests();
     QCOMPARE(R.first(), uint16_t(CMD_CONNECT));
     QCOMPARE(R.last(), uint16_t(CMD_EXIT));
-    QVERIFY(R.indexOf(CMD_DISABLEDEVICE) < R.indexOf(CMD_ENABLEDEVICE));
+    QVERIFY(R.indexOf(CMD_DISABLEDEVICE) < R.indexOf(CMD_CLEAR_ATTLOG));
+    QVERIFY(R.indexOf(CMD_CLEAR_ATTLOG) < R.indexOf(CMD_ENABLEDEVICE));
   }
 
   void failuresEndWithAnErrorAndNothingCleared_data()
@@ -201,6 +206,13 @@ private slots:
     }
     QVERIFY2(Error.contains(Words), qPrintable(Error));
     QVERIFY(Timer.elapsed() < 3000);
+    // A failed read leaves the keypad unlocked wherever a line to the clock
+    // is left: only a connection the clock itself dropped cannot say so.
+    Client.Disconnect();
+    if (Fault == QLatin1String("drop") && Transport == TZkSimulatedClock::Tcp)
+      QVERIFY(Clock.State().Locked());
+    else
+      QTRY_VERIFY_WITH_TIMEOUT(!Clock.State().Locked(), 3000);
     QCOMPARE(Clock.State().ClearCount(), 0);
     QCOMPARE(Clock.State().LogSize(), 200);
     QVERIFY(!Clock.State().Requests().contains(CMD_CLEAR_ATTLOG));

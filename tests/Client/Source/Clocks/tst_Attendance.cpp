@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <utility>
 #include <QtTest>
 
 namespace {
@@ -68,7 +70,10 @@ private slots:
     void errorsStayWithTheirClock();
     void clockPhotoStaysInItsFolder();
     void slowClockIsWaitedFor();
-    void clockGivenUpOnIsKeptAndTakenUpLater();
+    void clockGivenUpOnIsLeftAsItWas();
+    void stoppedPassTouchesNoFurtherClock();
+    void punchesClearedButNotShownAreTakenUpLater();
+    void stoppedWhileClearingKeepsThePunches();
 
 private:
     std::unique_ptr<QTemporaryDir> FTmp;
@@ -332,7 +337,7 @@ struct TSlowPass {
             Handed << QStringLiteral("%1%2, cleared %3")
                           .arg(O.Recovered ? QStringLiteral("left ") : QString(), O.Ok ? QStringLiteral("ok") : O.Error)
                           .arg(Clock.State().ClearCount());
-            if (O.Ok)
+            if (O.Ok && !O.ConvertedFile.isEmpty())
                 L.ProcessFile(O.ConvertedFile, 0, TEmployeeLookup(), C);
         };
     }
@@ -345,6 +350,16 @@ struct TSlowPass {
 };
 
 QStringList Markers() { return QDir(AppPath() + QStringLiteral("Trans")).entryList({QStringLiteral("*.pending")}); }
+
+// Every file the passes left in Trans and ProgTrans.
+QStringList Files()
+{
+    QStringList L;
+    for (const char *Dir : {"Trans", "ProgTrans"})
+        for (const QString &F : QDir(AppPath() + QLatin1String(Dir)).entryList(QDir::Files))
+            L << QLatin1String(Dir) + u'/' + F;
+    return L;
+}
 
 } // namespace
 
@@ -369,7 +384,7 @@ void tst_Attendance::slowClockIsWaitedFor()
     ClientSetup.ClockReset = false;
 }
 
-void tst_Attendance::clockGivenUpOnIsKeptAndTakenUpLater()
+void tst_Attendance::clockGivenUpOnIsLeftAsItWas()
 {
     ResetAfterReading(1);
     TSlowPass S(800);
@@ -377,30 +392,150 @@ void tst_Attendance::clockGivenUpOnIsKeptAndTakenUpLater()
     S.P.ClockLimitMs = 1500; // gives up long before the session ends
     QVERIFY(S.P.PollPass());
     QVERIFY(S.P.LastPass.value(0).TimedOut);
-    // The session given up on ends by itself and leaves the clock as it was.
-    // (Its worker converts what it read once the clock said goodbye.)
-    QTRY_VERIFY_WITH_TIMEOUT(!QDir(AppPath() + QStringLiteral("ProgTrans")).isEmpty(), 15000);
-    QTest::qWait(200);
-    QVERIFY(S.Clock.State().Requests().contains(ZkProtocol::CMD_EXIT));
+    // The reason says what to change.
+    QVERIFY2(S.P.LastPass.value(0).Error.contains(
+                 QStringLiteral("within 1.5 s; raise TimeLimit in the [Clocks] section of halvero.ini (now 1 s)")),
+             qPrintable(S.P.LastPass.value(0).Error));
+    // The session given up on stops where it stands (here before it read
+    // anything): the clock is unlocked and keeps its log, and no file is
+    // left behind.
+    QTest::qWait(2500);
+    QVERIFY(!S.Clock.State().Requests().contains(ZkProtocol::CMD_PREPARE_BUFFER));
+    QVERIFY(!S.Clock.State().Locked());
     QCOMPARE(S.Clock.State().ClearCount(), 0);
     QCOMPARE(S.Clock.State().LogSize(), 20);
-    QCOMPARE(Markers().size(), 1);
+    QCOMPARE(Files(), QStringList());
 
-    // The next pass takes up the file it left, then reads the clock again
-    // (its punches are the same ones) and clears it; a third pass finds
-    // nothing left over.
+    // The next pass reads the clock and clears it; a third finds it empty
+    // and keeps no empty file.
     S.Clock.State().Change([](TZkClockFixture &F) { F.ReplyDelayMs = 0; });
     S.P.ClockLimitMs = 0;
     S.Handed.clear();
     QVERIFY(S.P.PollPass());
-    QCOMPARE(S.Handed, (QStringList{QStringLiteral("left ok, cleared 0"), QStringLiteral("ok, cleared 1")}));
-    QCOMPARE(S.P.LastPass[0].ClockId, 3);
+    QCOMPARE(S.Handed, QStringList{QStringLiteral("ok, cleared 1")});
     QCOMPARE(S.L.Rows().size(), 20);
-    QCOMPARE(S.C.Duplicates, 20);
-    QVERIFY(Markers().isEmpty());
+    QCOMPARE(Files().size(), 2); // the raw file and its conversion
     S.Handed.clear();
     QVERIFY(S.P.PollPass());
     QCOMPARE(S.Handed, QStringList{QStringLiteral("ok, cleared 2")});
+    QCOMPARE(Files().size(), 2);
+    QVERIFY(Markers().isEmpty());
+    ClientSetup.ClockReset = false;
+}
+
+void tst_Attendance::stoppedPassTouchesNoFurtherClock()
+{
+    // Two clocks taking punches throughout, the first answering late; the
+    // pass is stopped while it reads the first. The second is not touched,
+    // the first is left unlocked, and once the clocks have been read again
+    // every punch made is shown or still on its clock, none twice.
+    ResetAfterReading(2);
+    TZkClockFixture A = SlowClock(250), B = SlowClock(0);
+    for (TZkClockFixture *F : {&A, &B}) {
+        F->Records.clear();
+        F->PunchEveryMs = 50;
+    }
+    B.CommKey.reset();
+    TZkSimulatedClock ClockA(A), ClockB(B);
+    const quint16 PortA = ClockA.Start(), PortB = ClockB.Start();
+    QVERIFY(PortA && PortB);
+    TClockPoller P;
+    P.LoadClocks = [&] {
+        TPollClock Second = ZkClock(PortB);
+        Second.ClockId = 4;
+        Second.Settings = QStringLiteral("IP Address=127.0.0.1\nTCP Port=%1").arg(PortB);
+        return QList<TPollClock>{ZkClock(PortA), Second};
+    };
+    QStringList Started;
+    P.ClockStarted = [&](const TPollClock &C) {
+        Started << QString::number(C.ClockId);
+        if (Started.size() == 1)
+            QTimer::singleShot(600, &P, [&P] { P.Stop(); });
+    };
+    TAttendanceList L;
+    TProcessCounters C;
+    P.ClockDone = [&](const TClockOutcome &O) {
+        if (!O.ConvertedFile.isEmpty())
+            L.ProcessFile(O.ConvertedFile, 0, TEmployeeLookup(), C);
+    };
+    QVERIFY(P.PollPass());
+    QCOMPARE(Started, QStringList{QStringLiteral("3")});
+    QCOMPARE(P.LastPass.size(), 1);
+    QVERIFY(!P.LastPass[0].Ok);
+    QCOMPARE(P.LastPass[0].Error, QStringLiteral("Clock 3: The reading was stopped."));
+    QVERIFY(ClockB.State().Requests().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!ClockA.State().Locked() && ClockA.State().Requests().contains(ZkProtocol::CMD_EXIT), 5000);
+    QCOMPARE(ClockA.State().ClearCount(), 0);
+
+    // Two full passes.
+    for (int I = 0; I < 2; ++I) {
+        QVERIFY(P.PollPass());
+        QCOMPARE(P.LastPass.size(), 2);
+        QVERIFY2(P.LastPass[0].Ok && P.LastPass[1].Ok, qPrintable(P.LastPass[0].Error + P.LastPass[1].Error));
+    }
+    for (TZkSimulatedClock *K : {&ClockA, &ClockB})
+        K->State().Change([](TZkClockFixture &F) { F.PunchEveryMs = 0; });
+    QTest::qWait(60);
+    const int Made = ClockA.State().PunchesMade() + ClockB.State().PunchesMade();
+    QVERIFY2(Made > 20, "too few punches to show anything");
+    QCOMPARE(ClockA.State().ErasedUnread() + ClockB.State().ErasedUnread(), 0);
+    QCOMPARE(C.Duplicates, 0);
+    QCOMPARE(int(L.Rows().size()) + ClockA.State().LogSize() + ClockB.State().LogSize(), Made);
+    ClientSetup.ClockReset = false;
+}
+
+void tst_Attendance::punchesClearedButNotShownAreTakenUpLater()
+{
+    // The clock is cleared, then the window fails while it handles the
+    // punches (as a program killed then would): the raw file stays marked
+    // and the next pass shows its punches.
+    ResetAfterReading(2);
+    TSlowPass S(0);
+    QVERIFY(S.Port);
+    bool Fail = true;
+    const auto Show = S.P.ClockDone;
+    S.P.ClockDone = [&](const TClockOutcome &O) {
+        if (std::exchange(Fail, false))
+            throw std::runtime_error("the window went away");
+        Show(O);
+    };
+    QVERIFY(S.P.PollPass());
+    QCOMPARE(S.Clock.State().ClearCount(), 1);
+    QVERIFY(S.L.Rows().isEmpty());
+    QCOMPARE(Markers().size(), 1);
+    QVERIFY(S.P.PollPass());
+    QCOMPARE(S.Handed, (QStringList{QStringLiteral("left ok, cleared 1"), QStringLiteral("ok, cleared 2")}));
+    QCOMPARE(S.L.Rows().size(), 20);
+    QVERIFY(Markers().isEmpty());
+    ClientSetup.ClockReset = false;
+}
+
+void tst_Attendance::stoppedWhileClearingKeepsThePunches()
+{
+    // The pass is stopped while the clock is being cleared (its copy is on
+    // the disk then): the session is waited for, but its punches are not
+    // handed to the stopped pass; they are kept for the next one.
+    ResetAfterReading(3);
+    TSlowPass S(500);
+    QVERIFY(S.Port);
+    S.P.ClockStarted = [&S](const TPollClock &) { QTimer::singleShot(3750, &S.P, [&S] { S.P.Stop(); }); };
+    QVERIFY(S.P.PollPass());
+    QVERIFY(S.Handed.isEmpty());
+    QCOMPARE(S.P.LastPass.size(), 1);
+    QCOMPARE(S.P.LastPass[0].Error, QStringLiteral("Clock 3: The reading was stopped."));
+    const bool Cleared = S.Clock.State().ClearCount() == 1;
+    QCOMPARE(Markers().size(), Cleared ? 1 : 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!S.Clock.State().Locked(), 5000);
+    S.Clock.State().Change([](TZkClockFixture &F) { F.ReplyDelayMs = 0; });
+    QTest::qWait(1500); // a session stopped before the clear says goodbye
+    QVERIFY(S.P.PollPass());
+    const QStringList Want = Cleared ? QStringList{QStringLiteral("left ok, cleared 1"), QStringLiteral("ok, cleared 2")}
+                                     : QStringList{QStringLiteral("ok, cleared 1")};
+    QCOMPARE(S.Handed, Want);
+    QCOMPARE(S.L.Rows().size(), 20);
+    QVERIFY(Markers().isEmpty());
+    if (!Cleared)
+        QWARN("the stop came before the clear on this machine: only the plain stop was seen");
     ClientSetup.ClockReset = false;
 }
 

@@ -4,10 +4,16 @@
 // clock's employee table is picked in the table picker and its columns are
 // offered. The window is checked for clipped controls and pictured. The
 // attendance search opens from its menu entry and its Close button (and
-// Esc) takes its child window away, with and after polling.
+// Esc) takes its child window away, with and after polling. A program
+// killed right after a clock was cleared shows that clock's punches at its
+// next start.
 #include "Client/Source/Clocks/Finger_Search.h"
 #include "Client/Source/Clocks/Setup_Clock.h"
 #include "Client/Source/Core/ClientMainForm.h"
+#include "Client/Source/Core/ClientSettings.h"
+#include "Client/Source/Core/ProviderData.h"
+#include "Platform/Devices/ClockTrans.h"
+#include "Platform/Devices/ZkSimulatedClock.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Library/K11/K11_Buttons.h"
@@ -28,6 +34,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -97,6 +104,61 @@ void OpenAttendance(TProgramScript &S, const QString &What)
 }
 
 const QHash<QString, TScenario> Scenarios = {
+    {QStringLiteral("attendanceAfterCrash"),
+     [](TProgramScript &S) {
+         S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+         S.WaitReady();
+         S.Do(QStringLiteral("a ZKTeco clock on the loopback address, cleared after reading"), [] {
+             ClientSetup.ClockReset = true;
+             if (!MethodAdminClient->DLookup(QStringLiteral("Clocks"), QStringLiteral("Clock_ID"), QStringLiteral("Clock_ID=7"))
+                      .isEmpty())
+                 return;
+             TClientDataSet Ck;
+             OpenProviderDataSet(&Ck, QStringLiteral("TestClocks"), QStringLiteral("Select * From Clocks Where Clock_ID=0"),
+                                 QString(), true);
+             Ck.Append();
+             Ck.FieldByName(QStringLiteral("Clock_ID"))->SetAsInteger(7);
+             Ck.FieldByName(QStringLiteral("Clock_Type"))->SetAsInteger(6);
+             Ck.FieldByName(QStringLiteral("Connection_Type"))->SetAsInteger(2);
+             Ck.FieldByName(QStringLiteral("Settings"))
+                 ->SetAsString(QStringLiteral("IP Address=127.0.0.1\r\nTCP Port=") + qEnvironmentVariable("HV_CLOCK_PORT"));
+             Ck.FieldByName(QStringLiteral("Terminal_ID"))->SetAsString(QStringLiteral("1"));
+             Ck.FieldByName(QStringLiteral("Clock_Name"))->SetAsString(QStringLiteral("Gate"));
+             Ck.Post();
+             if (!ApplyProviderUpdates(&Ck, QStringLiteral("TestClocks"), false))
+                 TProgramScript::Fail(QStringLiteral("no clock: ") + MethodAdminClient->ErrorMessage());
+         });
+         OpenAttendance(S, QStringLiteral("choose Fingure Search"));
+         S.Then(QStringLiteral("switch polling on"), [&S] { return AttendanceWindow(S) != nullptr; }, [&S] {
+             TFullAutoPullForm *F = AttendanceWindow(S);
+             // Killed the moment the clock's punches are handed to the window:
+             // the clock is cleared, nothing is shown yet.
+             if (qEnvironmentVariableIsSet("HV_CRASH"))
+                 F->Poller->ClockDone = [](const TClockOutcome &O) {
+                     if (O.Ok) {
+                         TProgramScript::Report(QStringLiteral("KILLED"));
+                         std::raise(SIGKILL);
+                     }
+                 };
+             QTest::mouseClick(F->btnOn, Qt::LeftButton);
+         });
+         S.Then(
+             QStringLiteral("the first pass has ended"),
+             [&S] {
+                 TFullAutoPullForm *F = AttendanceWindow(S);
+                 return F && !F->Poller->LastPass.isEmpty() && !F->Poller->Busy();
+             },
+             [&S] {
+                 TFullAutoPullForm *F = AttendanceWindow(S);
+                 TProgramScript::Report(QStringLiteral("ROWS %1").arg(F->grdTrans->rowCount()));
+                 for (const TClockOutcome &O : std::as_const(F->Poller->LastPass))
+                     TProgramScript::Report(QStringLiteral("CLOCK %1%2").arg(O.Recovered ? QStringLiteral("left ") : QString(),
+                                                                            O.Ok ? QStringLiteral("ok") : O.Error));
+                 QTest::mouseClick(F->btnOn, Qt::LeftButton);
+             },
+             30000);
+         S.ClickExit();
+     }},
     {QStringLiteral("attendanceClose"),
      [](TProgramScript &S) {
          S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
@@ -275,6 +337,49 @@ private slots:
         QVERIFY(TableId.toInt() > 0);
         QCOMPARE(R.Starting(QStringLiteral("PICKED ")),
                  QStringList{QStringLiteral("id=%1 table=ClockStaff badge-has=1,1 name-has=1").arg(TableId)});
+    }
+
+    void attendanceAfterCrash()
+    {
+        // A clock taking punches throughout; the program is killed right
+        // after it cleared the clock. At the next start the window shows
+        // those punches: every punch made is shown or still on the clock.
+        THalveroServerProcess Server; // this clock alone
+        QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+        TZkClockFixture F;
+        for (int I = 0; I < 40; ++I) {
+            ZkProtocol::TAttRecord A;
+            A.UserId = QString::number(5000 + I);
+            A.Time = QDateTime(QDate(2026, 11, 20), QTime(7, I));
+            F.Records << A;
+        }
+        F.PunchEveryMs = 100;
+        F.ReplyDelayMs = 20;
+        F.ReplyDelayMaxMs = 150;
+        TZkSimulatedClock Clock(F);
+        const quint16 Port = Clock.Start();
+        QVERIFY(Port);
+        TProgramLauncher L(Server);
+        L.Environment.insert(QStringLiteral("HV_CLOCK_PORT"), QString::number(Port));
+        L.Environment.insert(QStringLiteral("HV_CRASH"), QStringLiteral("1"));
+        const TProgramResult Killed = L.Run(QStringLiteral("attendanceAfterCrash"), 60000);
+        QVERIFY2(Killed.Finished && Killed.ExitCode != 0, qPrintable(Killed.Describe()));
+        QCOMPARE(Killed.Starting(QStringLiteral("KILLED")).size(), 1);
+        QCOMPARE(Clock.State().ClearCount(), 1);
+        QVERIFY(!Clock.State().Locked());
+
+        L.Environment.insert(QStringLiteral("HV_CRASH"), QString());
+        const TProgramResult R = L.Run(QStringLiteral("attendanceAfterCrash"), 60000);
+        QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
+        QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Fails().join(u'\n')));
+        QVERIFY2(R.Boxes().isEmpty(), qPrintable(R.Boxes().join(u'\n')));
+        QCOMPARE(R.Starting(QStringLiteral("CLOCK ")), (QStringList{QStringLiteral("left ok"), QStringLiteral("ok")}));
+        Clock.State().Change([](TZkClockFixture &X) { X.PunchEveryMs = 0; });
+        QTest::qWait(150);
+        const int Rows = R.Starting(QStringLiteral("ROWS ")).value(0).toInt();
+        QVERIFY(Rows > 40);
+        QCOMPARE(Clock.State().ErasedUnread(), 0);
+        QCOMPARE(Rows + Clock.State().LogSize(), 40 + Clock.State().PunchesMade());
     }
 
     void attendanceClose_data() { clockSetup_data(); }

@@ -36,6 +36,7 @@ private slots:
     void zkEndToEnd();
     void zkTextBadgesSurviveTheClear();
     void zkOverSerialLineAndModem();
+    void zkPunchesDuringReadsAreNeverErased();
     void zkSessionGivenUpAtTheDeadline();
     void zkFaults_data();
     void zkFaults();
@@ -336,6 +337,45 @@ void tst_DeviceClockReader::zkOverSerialLineAndModem()
     }
 }
 
+void tst_DeviceClockReader::zkPunchesDuringReadsAreNeverErased()
+{
+    // People punch all the time (every 40 ms) while the clock answers late
+    // (60-250 ms) over a slow link: after each read and clear every punch
+    // made is in a raw file or still on the clock, none twice, and the
+    // keypad is free again.
+    ClientSetup.ClockReset = true;
+    TZkClockFixture F = ZkFixture();
+    F.Records.clear();
+    F.PunchEveryMs = 40;
+    F.ReplyDelayMs = 60;
+    F.ReplyDelayMaxMs = 250;
+    F.BytesPerSecond = 20000;
+    TZkSimulatedClock Clock(F);
+    const quint16 Port = Clock.Start();
+    QVERIFY(Port);
+    QSet<QByteArray> Seen;
+    int Lines = 0;
+    for (int Pass = 0; Pass < 3; ++Pass) {
+        TClockTransReadClient R;
+        QString Raw;
+        QVERIFY2(Download(R, 6, ZkSettings(Port), 2, Raw), qPrintable(R.LastError));
+        QVERIFY(R.ResetDone);
+        QVERIFY(!Clock.State().Locked());
+        for (const QByteArray &L : ReadAll(Raw).split('\n'))
+            if (!L.trimmed().isEmpty()) {
+                ++Lines;
+                Seen.insert(L.trimmed());
+            }
+    }
+    Clock.State().Change([](TZkClockFixture &X) { X.PunchEveryMs = 0; });
+    QTest::qWait(60); // a punch under way lands
+    QCOMPARE(Clock.State().ClearCount(), 3);
+    QCOMPARE(Clock.State().ErasedUnread(), 0);
+    QVERIFY2(Clock.State().PunchesMade() > 20, "too few punches to show anything");
+    QCOMPARE(Lines, int(Seen.size()));
+    QCOMPARE(Lines + Clock.State().LogSize(), Clock.State().PunchesMade());
+}
+
 void tst_DeviceClockReader::zkSessionGivenUpAtTheDeadline()
 {
     // Every answer comes inside the one-second limit of an exchange (with
@@ -354,11 +394,17 @@ void tst_DeviceClockReader::zkSessionGivenUpAtTheDeadline()
     QElapsedTimer T;
     T.start();
     QVERIFY(!Download(R, 6, ZkSettings(Port), 2, Raw));
-    QVERIFY2(T.elapsed() < 9800, qPrintable(QString::number(T.elapsed())));
-    QVERIFY2(R.LastError.contains(QStringLiteral("did not finish")), qPrintable(R.LastError));
+    // Given up on, the session stops where it stands and unlocks the clock.
+    QVERIFY2(T.elapsed() < 11500, qPrintable(QString::number(T.elapsed())));
+    QVERIFY2(R.LastError.contains(QStringLiteral("did not finish within 8 s; raise TimeLimit in the [Clocks] section of "
+                                                 "halvero.ini (now 1 s)")),
+             qPrintable(R.LastError));
     QVERIFY(!R.ResetDone);
-    // The session ends by itself afterwards and leaves the log where it is.
-    QTRY_VERIFY_WITH_TIMEOUT(Clock.State().Requests().contains(CMD_EXIT), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Clock.State().Locked(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(Clock.State().Requests().contains(CMD_EXIT), 3000);
+    // It leaves the log where it is, and writes nothing afterwards.
+    QTest::qWait(1500);
+    QCOMPARE(QFileInfo(Raw).size(), 0);
     QCOMPARE(Clock.State().ClearCount(), 0);
 }
 

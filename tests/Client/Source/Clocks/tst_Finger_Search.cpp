@@ -31,7 +31,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -69,6 +71,8 @@ private slots:
     void unreadableLinesReported();
     void pictures();
     void failedClockShown();
+    void photoFollowsThePageInView();
+    void passShowsItsClockAndStopsOnEsc();
     void portraitKeepsItsShapeAndPlace();
     void styledWhenOpened();
 
@@ -467,11 +471,91 @@ void tst_Finger_Search::failedClockShown()
         Clock.State().Change([](TZkClockFixture &X) { X.ReplyDelayMs = 1500; });
         F.Poller->ClockLimitMs = 1000;
         QVERIFY(F.Poller->PollPass());
+        const QString Ini = QFileInfo(IniFileName()).fileName();
         QCOMPARE(F.lblClockErrors->text(),
-                 Dir == Qt::LeftToRight ? QStringLiteral("Clock 1 (Main gate) was not read: the reading did not end within 1 s")
-                                        : QStringLiteral("الساعة 1 (Main gate) لم تقرأ: لم تنته القراءة خلال 1 ثانية"));
+                 Dir == Qt::LeftToRight
+                     ? QStringLiteral("Clock 1 (Main gate) was not read: the clock did not finish within 1 s; raise TimeLimit in "
+                                      "the [Clocks] section of %1 (now 120 s)")
+                           .arg(Ini)
+                     : QStringLiteral("الساعة 1 (Main gate) لم تقرأ: لم تنته الساعة خلال 1 ثانية؛ زد قيمة TimeLimit في القسم "
+                                      "[Clocks] من الملف %1 (الآن 120 ثانية)")
+                           .arg(Ini));
         Clock.State().Change([](TZkClockFixture &X) { X.ReplyDelayMs = 0; });
         QTest::qWait(1000); // the session given up on ends
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+void tst_Finger_Search::photoFollowsThePageInView()
+{
+    auto F = Open(QStringLiteral("Pic"));
+    QVERIFY(F);
+    QVERIFY(F->Poller->PollPass());
+    F->grdTrans->setCurrentCell(1, 0); // Bob, who has no picture
+    QVERIFY(F->imgEmployee->pixmap().isNull());
+    F->edtFilterName->setText(QStringLiteral("Ann"));
+    F->btnSearchTable->click();
+    QCOMPARE(F->Pages->currentWidget(), F->grdResult);
+    F->grdResult->setCurrentCell(0, 0);
+    QCOMPARE(F->imgEmployee->pixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
+    // A pass while the result is in view leaves its photo.
+    QVERIFY(F->Poller->PollPass());
+    QCOMPARE(F->imgEmployee->pixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
+    // Back on the transactions, Bob's punch has no one's photo beside it.
+    F->Pages->tabBar()->setCurrentIndex(0);
+    QCOMPARE(F->grdTrans->item(F->grdTrans->currentRow(), 2)->text(), QStringLiteral("Bob"));
+    QVERIFY(F->imgEmployee->pixmap().isNull());
+    F->grdTrans->setCurrentCell(0, 0);
+    QCOMPARE(F->imgEmployee->pixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
+    F->grdTrans->setCurrentCell(1, 0);
+    F->Pages->tabBar()->setCurrentIndex(1);
+    QCOMPARE(F->imgEmployee->pixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
+}
+
+void tst_Finger_Search::passShowsItsClockAndStopsOnEsc()
+{
+    // A clock that answers late: while the pass waits for it the window
+    // names it; Esc then stops the pass (the next clock is not touched),
+    // switches polling off, and the window closes once the pass has ended.
+    TZkClockFixture Slow;
+    Slow.ReplyDelayMs = 700;
+    TZkClockFixture Quick;
+    ZkProtocol::TAttRecord A;
+    A.UserId = QStringLiteral("45");
+    A.Time = QDateTime(QDate(2026, 11, 20), QTime(8, 0));
+    Quick.Records << A;
+    TZkSimulatedClock First(Slow), Second(Quick);
+    const quint16 P1 = First.Start(), P2 = Second.Start();
+    QVERIFY(P1 && P2);
+    for (const auto Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QApplication::setLayoutDirection(Dir);
+        QPointer<TFullAutoPullForm> F = new TFullAutoPullForm;
+        F->setAttribute(Qt::WA_DeleteOnClose);
+        F->show();
+        F->Poller->LoadClocks = [P1, P2] {
+            return QList<TPollClock>{
+                {InternalCodeOfType(6), 1, 2, QStringLiteral("IP Address=127.0.0.1\nTCP Port=%1").arg(P1), QStringLiteral("1"),
+                 QStringLiteral("Main gate")},
+                {InternalCodeOfType(6), 2, 2, QStringLiteral("IP Address=127.0.0.1\nTCP Port=%1").arg(P2), QStringLiteral("1"),
+                 QString()}};
+        };
+        F->btnOn->click();
+        QCOMPARE(F->btnOn->text(), Dir == Qt::LeftToRight ? QStringLiteral("Off") : QStringLiteral("اطفاء"));
+        QString Reading, Switch;
+        QTimer::singleShot(2400, F, [&] {
+            Reading = F->lblReading->isVisible() ? F->lblReading->text() : QString();
+            QTest::keyClick(F, Qt::Key_Escape);
+            Switch = F->btnOn->text();
+        });
+        QVERIFY(F->Poller->PollPass());
+        const QRegularExpression Shown(Dir == Qt::LeftToRight ? QStringLiteral("^Reading Clock 1 \\(Main gate\\) \\.\\.\\. [12] s$")
+                                                               : QStringLiteral("^جارى قراءة الساعة 1 \\(Main gate\\) \\.\\.\\. [12] ثانية$"));
+        QVERIFY2(Shown.match(Reading).hasMatch(), qPrintable(Reading));
+        QCOMPARE(Switch, Dir == Qt::LeftToRight ? QStringLiteral("On") : QStringLiteral("تشغيل"));
+        QVERIFY(!F->Poller->PollingOn());
+        QVERIFY(Second.State().Requests().isEmpty());
+        QTRY_VERIFY(!F);
+        QTRY_VERIFY_WITH_TIMEOUT(!First.State().Locked() && First.State().Requests().contains(ZkProtocol::CMD_EXIT), 5000);
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }

@@ -255,6 +255,30 @@ void tst_Setup_Clock::checksBeforeSaving()
     F->btn_Save->Click();
     QVERIFY2(F->db->State() == dsBrowse, qPrintable(FMsgs->LastText()));
     QCOMPARE(Stored(3, "Connection_Type"), QStringLiteral("1"));
+
+    // A comm key the clock cannot hold is refused rather than saved and then
+    // ignored; the reasons come in the window's language.
+    F->btn_Add->Click();
+    Choose(F->cmbType, 6);
+    Choose(F->cmbConnType, 2);
+    SetCell(F->SettingsVal, QStringLiteral("IP Address"), QStringLiteral("10.1.2.4"));
+    for (const char *Key : {"abc", "1234567", "-5"}) {
+        SetCell(F->SettingsVal, QStringLiteral("Password"), QLatin1String(Key));
+        F->btn_Save->Click();
+        QCOMPARE(FMsgs->LastText(), QStringLiteral("The comm key must be a whole number from 0 to 999999."));
+        QCOMPARE(F->db->State(), dsInsert);
+    }
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    SetCell(F->SettingsVal, QStringLiteral("Password"), QStringLiteral("12345"));
+    SetCell(F->SettingsVal, QStringLiteral("TCP Port"), QStringLiteral("99999"));
+    F->btn_Save->Click();
+    QCOMPARE(FMsgs->LastText(), QStringLiteral("منفذ TCP رقم 99999 غير صالح"));
+    QCOMPARE(F->db->State(), dsInsert);
+    SetCell(F->SettingsVal, QStringLiteral("TCP Port"), QStringLiteral("4370"));
+    F->btn_Save->Click();
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    QVERIFY2(F->db->State() == dsBrowse, qPrintable(FMsgs->LastText()));
+    QVERIFY(Stored(4, "Settings").contains(QStringLiteral("Password=12345")));
 }
 
 void tst_Setup_Clock::serverRefusesWithoutTheRight()
