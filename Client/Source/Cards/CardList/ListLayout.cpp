@@ -2,6 +2,7 @@
 #include "Platform/Report/Report.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 const QString ListDataSetName = QStringLiteral("frxDBDataset1");
@@ -69,7 +70,10 @@ void BuildListLayout(TfrxReport &R, const QString &TableName, const QList<TListC
     // Rows grow for a value that wraps; every cell of a row takes its height.
     auto *Header = AddBand<TfrxHeader>(R, *Page, 80, 20);
     Header->Stretched = true;
-    auto *Data = AddBand<TfrxMasterData>(R, *Page, 100, 20);
+    // A row with a photo is tall enough to make out the face.
+    const bool Photos = std::any_of(Columns.begin(), Columns.end(), [](const TListColumn &C) { return C.IsBlob; });
+    const double RowHeight = Photos ? ListPhotoRowHeight : 20;
+    auto *Data = AddBand<TfrxMasterData>(R, *Page, 100, RowHeight);
     Data->Stretched = true;
     Data->DataSetName = ListDataSetName;
     const int W = ListColumnWidth(int(Columns.size()));
@@ -83,7 +87,7 @@ void BuildListLayout(TfrxReport &R, const QString &TableName, const QList<TListC
         H->Font.Style = fsBold;
         H->StretchMode = smMaxHeight;
         if (C.IsBlob) {
-            auto *P = AddView<TfrxPictureView>(R, *Data, Left, 0, W, 20);
+            auto *P = AddView<TfrxPictureView>(R, *Data, Left, 0, W, RowHeight);
             P->DataSetName = ListDataSetName;
             P->DataField = C.Name;
             P->Frame.Typ = AllLines;
@@ -91,7 +95,7 @@ void BuildListLayout(TfrxReport &R, const QString &TableName, const QList<TListC
             P->Center = true;
             P->StretchMode = smMaxHeight;
         } else {
-            auto *M = AddView<TfrxMemoView>(R, *Data, Left, 0, W, 20);
+            auto *M = AddView<TfrxMemoView>(R, *Data, Left, 0, W, RowHeight);
             M->DataSetName = ListDataSetName;
             M->DataField = C.Name;
             M->HAlign = haRight;

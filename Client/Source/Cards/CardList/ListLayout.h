@@ -18,6 +18,10 @@ struct TListColumn {
 // The data set name the layout's bands and views read.
 extern const QString ListDataSetName;
 
+// Height of a data row that holds photos (20 mm): a photo prints large
+// enough to make out; rows without photos are one line high.
+constexpr double ListPhotoRowHeight = 76;
+
 // Width of each of N columns across the 700 units of the data row.
 int ListColumnWidth(int N);
 
