@@ -30,6 +30,7 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -52,6 +53,7 @@ private slots:
     void eachWindowListsOnlyTheCardsItMay();
     void tabLeavesATextFilter();
     void everyValueIsPrintedWhole();
+    void headersPrintWhole();
 
 private:
     // A window on the Staff table with a side preview attached.
@@ -624,6 +626,80 @@ void tst_Rep_User_Table::everyValueIsPrintedWhole()
     QCOMPARE(Rows, 3);
     QCOMPARE(Grown, 0);  // the names and towns that wrap fit in a photo's height
     ClientSetup.ShowallTableField = false;
+}
+
+void tst_Rep_User_Table::headersPrintWhole()
+{
+    // Thirteen columns (the system ones too): narrow cells, long names with
+    // "_", and Arabic names, in both reading directions.
+    auto *Schema = new QBuffer;
+    Schema->setData(FieldListPacket({{"القسم", 0, 50}, {"الاسم", 0, 50}, {"Employee_Identification_Number", 0, 50},
+                                     {"Department_Of_Employment", 0, 50}, {"Town", 0, 50}}));
+    QVERIFY2(MethodAdminClient->CreateTableSchema("Heads", Schema, nullptr, 0), qPrintable(MethodAdminClient->ErrorMessage()));
+    const int Id = MethodAdminClient->DLookup("Table_List", "Table_id", "Table_Name='Heads'").toInt();
+    QVERIFY(MethodAdminClient->Exec(UrlAndLetterEncode(
+        QStringLiteral("INSERT INTO Heads (AutoNo, User_ID, [القسم], Town) VALUES (1, %1, 'المبيعات', 'Riyadh')").arg(CurrentUserInfo.UserId))));
+    ClientSetup.ShowallTableField = true;
+    auto Restore = qScopeGuard([] {
+        ClientSetup.ShowallTableField = false;
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    });
+    for (bool Rtl : {false, true}) {
+        QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        auto W = std::make_unique<TRepUserTable>(false);
+        W->Rep->SetPreview(FPreview.get());
+        W->xUser_ID->Set_Caption_e(QString::number(CurrentUserInfo.UserId));
+        W->xUser_ID->Set_Caption_a(QString::number(CurrentUserInfo.UserId));
+        W->xUserName->setText(CurrentUserInfo.UserName);
+        W->BuildFilterControls(Id, "Heads", QString());
+        W->PrintClick();
+        QCOMPARE(FMsgs->Count(), 0);
+        QVERIFY(W->Rep->PreparedPageCount() > 0);
+        const QString Pdf = FS.Tmp.filePath(QStringLiteral("heads%1.pdf").arg(Rtl));
+        QPrinter P(QPrinter::HighResolution);
+        P.setOutputFormat(QPrinter::PdfFormat);
+        P.setOutputFileName(Pdf);
+        QVERIFY(W->Rep->PrintTo(P));
+        const QString Kept = ReportTest::OutputDir() + QStringLiteral("/CardList-headers-%1.pdf").arg(Rtl ? "ar" : "en");
+        QFile::remove(Kept);
+        QFile::copy(Pdf, Kept);  // for a person to look at
+        // The PDF's text, ligatures and Arabic letter forms as plain letters.
+        QString Shown = ReportTest::Run("pdftotext", {"-raw", Pdf, "-"}).normalized(QString::NormalizationForm_KC);
+        Shown.remove(QRegularExpression("[\\s\\p{Cf}]"));
+        QStringList Headers;
+        for (const auto &O : W->Rep->PreparedPage(0).Objects) {
+            auto *M = dynamic_cast<TfrxMemoView *>(O.get());
+            if (!M || M->Description != ListHeaderTag)
+                continue;
+            const QString Name = M->Text;
+            Headers << Name;
+            // The whole name, lines broken only after a "_" or a blank.
+            QCOMPARE(QString(M->PrintText).remove(u'\n'), Name);
+            for (const QString &Line : M->PrintText.split(u'\n').mid(0, M->PrintText.count(u'\n')))
+                QVERIFY2(Line.endsWith(u'_'), qPrintable(M->PrintText));
+            QVERIFY2(Shown.contains(Name), qPrintable(Name + " | " + Shown));
+            // Drawn at the printer's resolution in its own cell, it leaves
+            // the ink it leaves in a cell without a bottom: no letter or
+            // line of it is lost.
+            auto Ink = [&](double Height) {
+                std::unique_ptr<TfrxMemoView> C(static_cast<TfrxMemoView *>(M->Clone().release()));
+                C->Color = clNone;
+                C->Frame.Typ = 0;
+                C->Height = Height;
+                const double Scale = 600.0 / 96;
+                QImage Img(int(std::ceil(M->Width * Scale)), int(200 * Scale), QImage::Format_RGB32);
+                Img.fill(Qt::white);
+                QPainter Painter(&Img);
+                Painter.scale(Scale, Scale);
+                Painter.translate(-M->Left, -M->Top);
+                C->Draw(Painter);
+                return Img;
+            };
+            QVERIFY2(Ink(M->Height) == Ink(199), qPrintable(M->PrintText + " is cut"));
+        }
+        QCOMPARE(Headers.size(), 13);
+        QVERIFY(Headers.contains(QStringLiteral("القسم")) && Headers.contains(QStringLiteral("Employee_Identification_Number")));
+    }
 }
 
 QTEST_MAIN(tst_Rep_User_Table)
