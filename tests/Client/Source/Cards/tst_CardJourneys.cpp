@@ -290,6 +290,17 @@ void ReportProposedPdf()
     TProgramScript::Report(QStringLiteral("PROPOSED ") + (Name ? Name->text() : QStringLiteral("none")));
 }
 
+// Three copies asked for in the print dialog: the box holds one, as each
+// card that leaves is counted on its own.
+void ReportCopies()
+{
+    auto *Copies = QApplication::activeModalWidget()->findChild<QSpinBox *>(QStringLiteral("copies"));
+    if (Copies)
+        Copies->setValue(3);
+    TProgramScript::Report(
+        QStringLiteral("COPIES %1 %2").arg(Copies ? Copies->value() : -1).arg(Copies && Copies->isEnabled() ? "enabled" : "held"));
+}
+
 void PrintTwoCards(TProgramScript &S)
 {
     const QString Pdf = AppPath() + QStringLiteral("cards.pdf");
@@ -315,7 +326,10 @@ void PrintTwoCards(TProgramScript &S)
         [] { Press(Modal("ReportListF"), "btnOk"); });
     S.Then(
         QStringLiteral("see the proposed file"), [] { return qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()); },
-        [] { ReportProposedPdf(); });
+        [] {
+            ReportProposedPdf();
+            ReportCopies();
+        });
     PrintToPdf(S, Pdf);
     S.Then(
         QStringLiteral("the cards are printed"), [Pdf] { return !QApplication::activeModalWidget() && QFile::exists(Pdf); },
@@ -410,13 +424,7 @@ void PreviewAndCancelReprint(TProgramScript &S)
         QStringLiteral("see the file the preview offers"), [] { return qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()); },
         [] {
             ReportProposedPdf();
-            // Three copies asked for: the box holds one, each card is counted.
-            auto *Copies = QApplication::activeModalWidget()->findChild<QSpinBox *>(QStringLiteral("copies"));
-            if (Copies)
-                Copies->setValue(3);
-            TProgramScript::Report(QStringLiteral("COPIES %1 %2")
-                                       .arg(Copies ? Copies->value() : -1)
-                                       .arg(Copies && Copies->isEnabled() ? "enabled" : "held"));
+            ReportCopies();
         });
     PrintToPdf(S, Previewed);
     // A PDF from the same preview is another card leaving: counted again.
@@ -627,7 +635,7 @@ void tst_CardJourneys::designPrintAndList()
     // one is refused and writes nothing. The cancelled direct reprint
     // prints, counts and writes nothing.
     QCOMPARE(R.Starting(QStringLiteral("SHOWNSERVER ")), QStringList{QStringLiteral("logged=2 ali=1 counts=1,1")});
-    QCOMPARE(R.Starting(QStringLiteral("COPIES ")), QStringList{QStringLiteral("1 held")});
+    QCOMPARE(R.Starting(QStringLiteral("COPIES ")), (QStringList{QStringLiteral("1 held"), QStringLiteral("1 held")}));
     QCOMPARE(R.Starting(QStringLiteral("PREVIEWSERVER ")), QStringList{QStringLiteral("logged=4 ali=3 counts=3,1")});
     QCOMPARE(R.Starting(QStringLiteral("PASSWORDSERVER ")), QStringList{QStringLiteral("logged=5 ali=4 counts=4,1")});
     QCOMPARE(R.Starting(QStringLiteral("REFUSEDSERVER ")), QStringList{QStringLiteral("logged=5 ali=4 counts=4,1")});
