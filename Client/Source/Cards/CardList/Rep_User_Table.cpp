@@ -400,8 +400,11 @@ void TRepUserTable::BuildFilterControls(int TableId, const QString &TableName, c
             C->setObjectName(Base + QStringLiteral("_check"));
             C->Set_Caption_a(R.Name);
             C->Set_Caption_e(R.Name);
-            // The whole cell: it has no label or companion beside it.
+            // The whole cell: it has no label or companion beside it. Its box
+            // and caption read as the interface does (the box starts the
+            // cell on the label's side).
             C->setGeometry(X.Start, Top, CellWidth, 25);
+            C->setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
             Tag(C);
             break;
         }

@@ -230,6 +230,9 @@ void tst_Rep_User_Table::filterControlsLieApart()
     auto W = std::make_unique<TRepUserTable>(false);
     W->resize(900, 600);
     W->BuildFilterControls(Id, "Apart", QString());
+    W->show();
+    QVERIFY(QTest::qWaitForWindowExposed(W.get()));
+    W->ScrollArea->grab().save(ReportTest::OutputDir() + QStringLiteral("/CardList-filters-%1.png").arg(Rtl ? "ar" : "en"));  // to look at
     QList<QWidget *> Shown;
     for (QWidget *C : W->ScrollArea->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         if (!C->isHidden())
