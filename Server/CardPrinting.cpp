@@ -179,7 +179,11 @@ void CountCardPrint(THalveroServer &Srv, TCall &C)
                                            " Dept_ID=0 AND Setting_value=?3"),
                             {Rehashed, PrintPasswordSettingId, Stored});
             } else {
-                Srv.Throttle().Failed(Key);
+                // A call without a password asks whether one is needed (every
+                // print from a preview starts so); only a password given and
+                // wrong is a guess.
+                if (!Password.isEmpty())
+                    Srv.Throttle().Failed(Key);
                 Verdict = cpNeedPassword;
             }
         }

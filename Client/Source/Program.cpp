@@ -106,6 +106,10 @@ int RunProgram(int &argc, char **argv, const TProgramStarter &Starter)
     TPathTextTranslator QtTexts(std::move(Loaded));
     if (HaveTexts)
         App.installTranslator(&QtTexts);
+    // Qt's own dialogs, whoever opens them, show their Arabic whole.
+    TQtDialogFitter QtDialogs;
+    if (Arabic)
+        App.installEventFilter(&QtDialogs);
     // Every window, dialogs and child windows included, shows it.
     App.setWindowIcon(ProgramIcon());
 

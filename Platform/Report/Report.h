@@ -63,8 +63,9 @@ struct TfrxPreparedPage {
 // Runs Qt's print dialog for Printer. Printing to a PDF file offers
 // "<Base> <date>.pdf" in the folder the program's PDF files last went to (the
 // user's documents at first), and its browse button is the program's own file
-// dialog. False when cancelled.
-bool ExecPrintDialog(QPrintDialog &Dialog, QPrinter &Printer, const QString &Base);
+// dialog. OneCopy holds the copies box at 1 (and the printer at one copy
+// whatever the dialog did). False when cancelled.
+bool ExecPrintDialog(QPrintDialog &Dialog, QPrinter &Printer, const QString &Base, bool OneCopy = false);
 // Once a PDF was written through Printer: its folder is where the next one
 // is offered. A print that wrote nothing changes no setting.
 void RememberPdfFolder(const QPrinter &Printer);
@@ -75,6 +76,10 @@ struct TfrxPrintOptions {
     bool Collate = false;
     bool ShowDialog = true;
     QString PageNumbers;  // empty: all pages
+    // Every copy of the document is one that must be counted (a card): the
+    // print dialog's copies box is held at 1, so another copy is another
+    // print, which is asked and counted on its own.
+    bool OneCopy = false;
 };
 
 // State the engine hands to each object while it takes its data.
@@ -174,6 +179,12 @@ public:
     void AddPrepareError(const QString &Error);
 
     // ---- output
+    // Asked every time the prepared pages are about to leave the program,
+    // printed (once the print dialog was answered) or written to a PDF file,
+    // before anything is written; false writes nothing. A card uses it to
+    // pass the reprint rules and be counted once for each document that
+    // leaves, from whichever window it is printed.
+    std::function<bool()> OnBeforeOutput;
     // The side preview the prepared report is shown in (not owned).
     void SetPreview(TfrxPreview *Preview);
     TfrxPreview *Preview() const;

@@ -19,6 +19,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSpinBox>
 #include <cmath>
 
 namespace {
@@ -46,9 +47,16 @@ private:
 
 } // namespace
 
-bool ExecPrintDialog(QPrintDialog &Dialog, QPrinter &Printer, const QString &Base)
+bool ExecPrintDialog(QPrintDialog &Dialog, QPrinter &Printer, const QString &Base, bool OneCopy)
 {
     Dialog.setObjectName(QStringLiteral("PrintDialog"));
+    if (OneCopy) {
+        Printer.setCopyCount(1);
+        if (auto *Copies = Dialog.findChild<QSpinBox *>(QStringLiteral("copies"))) {
+            Copies->setRange(1, 1);
+            Copies->setEnabled(false);
+        }
+    }
     if (auto *File = Dialog.findChild<QLineEdit *>(QStringLiteral("filename"))) {
         File->setText(QDir(StartFolder(fkDocument)).filePath(DatedFileName(Base, QStringLiteral("pdf"))));
         // The proposed file shows whole, up to half the screen's width.
@@ -73,6 +81,8 @@ bool ExecPrintDialog(QPrintDialog &Dialog, QPrinter &Printer, const QString &Bas
     qApp->installEventFilter(&Fitter);
     const int Answer = Dialog.exec();
     qApp->removeEventFilter(&Fitter);
+    if (OneCopy)
+        Printer.setCopyCount(1);
     return Answer == QDialog::Accepted;
 }
 
@@ -164,10 +174,13 @@ bool TfrxReport::ExportToPDF(const QString &AFileName) const
 {
     if (FPrepared.empty())
         return false;
+    if (OnBeforeOutput && !OnBeforeOutput())
+        return false;
     QPdfWriter W(AFileName);
     W.setResolution(600);
     W.setCreator(QStringLiteral("Halvero"));
-    W.setTitle(ReportName);
+    // The same title as a PDF printed through the print dialog.
+    W.setTitle(PdfBaseName());
     W.setPageLayout(PageLayoutFor(*FPrepared.front()));
     QPainter P;
     if (!P.begin(&W))
@@ -189,6 +202,8 @@ bool TfrxReport::PrintTo(QPrinter &Printer, int FromPage, int ToPage)
         return false;
     const int Last = (ToPage < 0 || ToPage >= PreparedPageCount()) ? PreparedPageCount() - 1 : ToPage;
     const int First = std::clamp(FromPage, 0, Last);
+    if (OnBeforeOutput && !OnBeforeOutput())
+        return false;
     Printer.setFullPage(true);
     Printer.setDuplex(DuplexFor(FPrepared[size_t(First)]->Duplex, Printer.duplex()));
     Printer.setPageLayout(PageLayoutFor(*FPrepared[size_t(First)]));
@@ -214,15 +229,17 @@ bool TfrxReport::Print()
     QPrinter Printer(QPrinter::HighResolution);
     if (!PrintOptions.Printer.isEmpty())
         Printer.setPrinterName(PrintOptions.Printer);
-    Printer.setCopyCount(std::max(1, PrintOptions.Copies));
+    Printer.setCopyCount(PrintOptions.OneCopy ? 1 : std::max(1, PrintOptions.Copies));
     Printer.setCollateCopies(PrintOptions.Collate);
-    Printer.setDocName(ReportName.isEmpty() ? QStringLiteral("Halvero") : ReportName);
+    // A PDF printed here is titled as one exported from the preview.
+    const QString Title = PdfBaseName();
+    Printer.setDocName(Title.isEmpty() ? QStringLiteral("Halvero") : Title);
     int From = 0, To = -1;
     if (PrintOptions.ShowDialog) {
         Printer.setFromTo(1, PreparedPageCount());
         QPrintDialog Dlg(&Printer);
         Dlg.setMinMax(1, PreparedPageCount());
-        if (!ExecPrintDialog(Dlg, Printer, PdfBaseName()))
+        if (!ExecPrintDialog(Dlg, Printer, PdfBaseName(), PrintOptions.OneCopy))
             return false;
         if (Printer.printRange() == QPrinter::PageRange) {
             From = Printer.fromPage() - 1;

@@ -653,6 +653,11 @@ void tst_ServerSecurity::reprintPasswordIsNoOracle()
     QCOMPARE(AddAccount(24, 10, QStringLiteral("reprinter"), 0, 1 << 6), 24);
     auto P = Login(QStringLiteral("reprinter"), QStringLiteral("pw"));
     QVERIFY(P);
+    // Asking whether a password is needed (no password given) is no guess:
+    // many prints ask so before their password is typed.
+    for (int I = 0; I < 8; ++I)
+        QCOMPARE(P->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {TableId, 1.0, QString(), false})
+                     .value(QLatin1String("result")).toInt(-1), 1);
     for (int I = 0; I < 5; ++I)
         QCOMPARE(P->Call(QStringLiteral("TMethodAdmin.CountCardPrint"), {TableId, 1.0, QStringLiteral("guess%1").arg(I), false})
                      .value(QLatin1String("result")).toInt(-1), 1);

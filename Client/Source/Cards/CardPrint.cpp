@@ -365,6 +365,7 @@ public:
             auto *W = new QPdfWriter(FPart);
             W->setResolution(300);
             W->setCreator(QStringLiteral("Halvero"));
+            W->setTitle(DocName());
             W->setPageLayout(CardPageLayout(First));
             FDevice.reset(W);
             FDpi = 300;
@@ -374,7 +375,7 @@ public:
         auto *P = new QPrinter(QPrinter::HighResolution);
         FDevice.reset(P);
         P->setFullPage(true);
-        const QString Name = FOptions.TableName.isEmpty() ? QStringLiteral("Halvero cards") : FOptions.TableName;
+        const QString Name = DocName();
         P->setDocName(Name);
         P->setCopyCount(1);
         P->setCollateCopies(false);
@@ -486,6 +487,9 @@ public:
 
 private:
     static bool AskPrinter(QPrinter &P, const QString &Name);
+    // The job's name, and the title of a PDF: the table's, as a PDF from the
+    // preview has it.
+    QString DocName() const { return FOptions.TableName.isEmpty() ? QStringLiteral("Halvero cards") : FOptions.TableName; }
     QString FileErrorText() const
     {
         return BiText(QStringLiteral("تعذر كتابة الملف %1"), QStringLiteral("The file %1 cannot be written")).arg(LtrIsolate(FTarget));
@@ -508,7 +512,8 @@ bool TCardOutput::AskPrinter(QPrinter &P, const QString &Name)
     Dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
     Dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
     Dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    return ExecPrintDialog(Dlg, P, Name);
+    // Each card is counted once: a second copy is a second print.
+    return ExecPrintDialog(Dlg, P, Name, true);
 }
 
 } // namespace
@@ -564,9 +569,39 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
             Result.Skipped << QStringLiteral("%1: %2").arg(Which, Filler.RecordErrors.join(QStringLiteral("; ")));
             continue;
         }
+        if (O.Preview) {
+            // The preview only shows the card. Each print and each PDF made
+            // there is a card leaving the program: it passes the rules and is
+            // counted and logged then, before it is written; a refused or
+            // cancelled one writes nothing. A refusal is said at once over
+            // the preview and ends the run once the preview is closed.
+            bool Refused = false;
+            Rep.PrintOptions.OneCopy = true;
+            Rep.OnBeforeOutput = [&] {
+                int Count = 0;
+                TCardPrintResult Said;
+                if (!LetCardLeave(O.TableId, AutoNo, O.AskPassword, Count, Said)) {
+                    Refused = Refused || Said.Refused;
+                    ShowCardPrintResult(Said);
+                    return false;
+                }
+                if (O.OnCounted)
+                    O.OnCounted(AutoNo, Count);
+                ++Result.Printed;
+                return true;
+            };
+            Rep.ShowPreparedReport();
+            Rep.OnBeforeOutput = nullptr;
+            if (Refused) {
+                Result.Refused = Result.Told = true;
+                Result.Error = NoPermissionText();
+                break;
+            }
+            continue;
+        }
         // The job is open before the card is counted: a printer that is gone,
         // or a print dialog cancelled, counts nothing.
-        if (!O.Preview && !(Out.Open(Rep.PreparedPage(0), Error, Result.Cancelled) &&
+        if (!(Out.Open(Rep.PreparedPage(0), Error, Result.Cancelled) &&
                             Out.BeginCard(Rep.PreparedPage(0), Error))) {
             if (Result.Cancelled)
                 break;
@@ -574,16 +609,12 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
             Result.Skipped << QStringLiteral("%1: %2").arg(Which, Error);
             break;
         }
-        // A card shown in the preview may be printed or saved from there, so
-        // it passes the same rules and is counted and logged as it is shown.
         int Count = 0;
         if (!CountCardLeaving(O.TableId, AutoNo, O.AskPassword, Count, Result))
             break;
         if (O.OnCounted)
             O.OnCounted(AutoNo, Count);
-        if (O.Preview) {
-            Rep.ShowPreparedReport();
-        } else if (!Out.Draw(Rep, Error) || !Out.EndCard()) {
+        if (!Out.Draw(Rep, Error) || !Out.EndCard()) {
             Result.Error = Error.isEmpty() ? UnfinishedJobText() : Error;
             break;
         }
@@ -615,8 +646,24 @@ bool CountCardLeaving(int TableId, double Key, const std::function<bool(QString 
     return true;
 }
 
+bool LetCardLeave(int TableId, double Key, const std::function<bool(QString &Password)> &AskPassword, int &Count,
+                  TCardPrintResult &Result)
+{
+    try {
+        return CountCardLeaving(TableId, Key, AskPassword, Count, Result);
+    } catch (const std::exception &E) {
+        // The server could not decide (it is gone, or holds the user up
+        // after wrong passwords): nothing leaves.
+        Result.Error = QString::fromUtf8(E.what());
+        TraceLog(QStringLiteral(" print Error:") + Result.Error);
+        return false;
+    }
+}
+
 void ShowCardPrintResult(const TCardPrintResult &R)
 {
+    if (R.Told)
+        return;
     if (R.Refused) {
         ShowError(R.Error);
         return;

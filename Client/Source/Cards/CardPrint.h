@@ -85,9 +85,9 @@ bool CardColorFromName(const QString &Name, TColor &Color);
 struct TCardPrintOptions {
     int TableId = 0;
     QString TableName;
-    // Show each card in the preview instead of printing it; a card shown
-    // there is counted and logged as a printed one, since it may be printed
-    // or saved from the preview.
+    // Show each card in the preview instead of printing it. Showing counts
+    // nothing; each print and each PDF made from the preview passes the
+    // rules and is counted and logged before it is written.
     bool Preview = false;
     QString PdfFile;              // print into this PDF file instead of a printer
     // The card printer; empty: the print dialog is shown once for the run,
@@ -115,11 +115,13 @@ struct TCardPrintResult {
     // was cancelled: that card and those after it are not printed or counted.
     bool Cancelled = false;
     QString Error;             // why the run could not start or ended early
+    bool Told = false;         // Error was already shown (over the preview)
 };
 
 // Prints the card of every selected record (Selected holds bookmarks of
 // Records; fewer than two: the current record) with the design on Reports'
-// current row. Messages are returned, not shown.
+// current row. Messages are returned, not shown, except those of prints
+// made from the preview, which are shown over it as they happen.
 TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TBookmark> &Selected,
                             const TCardPrintOptions &Options);
 
@@ -132,6 +134,11 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
 // Result.Cancelled and Result.Error saying so in the interface's language.
 bool CountCardLeaving(int TableId, double Key, const std::function<bool(QString &Password)> &AskPassword, int &Count,
                       TCardPrintResult &Result);
+
+// CountCardLeaving that also takes a server error (or a server that is
+// gone) as a card that may not leave, with Result.Error saying why.
+bool LetCardLeave(int TableId, double Key, const std::function<bool(QString &Password)> &AskPassword, int &Count,
+                  TCardPrintResult &Result);
 
 // The messages a user sees after a card run: the refusal ("You don't have
 // permision to act this task") or the cancelled password prompt, else the

@@ -44,6 +44,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -486,31 +487,46 @@ bool TEmpForm::b_Click()
         return false;
     frxReport->ClearDataSets();
     frxReport->AddDataSet(frxDBDataset1.get());
+    // Offered and titled in the interface's language, whichever way it is saved.
+    frxReport->ExportName = BiText(QStringLiteral("كارت الموظف"), QStringLiteral("Employee Card"));
+    frxReport->PrintOptions.OneCopy = true;
+    // The preview only shows the card: each print and each PDF made from it
+    // is a card leaving the program, which passes the reprint rules and is
+    // counted and logged before it is written (a refused one writes nothing).
+    frxReport->OnBeforeOutput = [this, Id] {
+        int Count = 0;
+        TCardPrintResult Refusal;
+        if (!LetCardLeave(0, double(Id), nullptr, Count, Refusal)) {
+            ShowCardPrintResult(Refusal);
+            return false;
+        }
+        ShowCount(Id, Count);
+        return true;
+    };
     if (!frxReport->PrepareReport(true))
         return false;
-    // The card may be printed or saved from the preview as often as the user
-    // likes, so it passes the reprint rules and is counted and logged once,
-    // as it is shown.
-    int Count = 0;
-    TCardPrintResult Refusal;
-    if (!CountCardLeaving(0, double(Id), nullptr, Count, Refusal)) {
-        ShowCardPrintResult(Refusal);
-        return false;
-    }
-    ShowCount();
     frxReport->ShowPreparedReport(this);
     return true;
 }
 
-void TEmpForm::ShowCount()
+void TEmpForm::ShowCount(qint64 Id, int Count)
 {
-    // The server counted the card; the form shows the row as it now stands.
-    try {
-        if (db->State() == dsBrowse)
-            db->Refresh();
-    } catch (...) {
-        // The count stands on the server; the form shows it on its next read.
-    }
+    // The server stored the count: the row takes it as it stands there,
+    // without being applied again or read back (the form stays on its
+    // employee, a new one included).
+    TField *Key = db->FindField(QStringLiteral("Emp_id"));
+    TField *C = db->FindField(QStringLiteral("Print_count"));
+    if (!db->Active() || db->State() != dsBrowse || !Key || !C || Key->AsLargeInt() != Id)
+        return;
+    const bool Clean = db->ChangeCount() == 0;
+    const TDataSetNotifyEvent After = db->AfterPost;
+    auto Restore = qScopeGuard([&] { db->AfterPost = After; });
+    db->AfterPost = nullptr;
+    db->Edit();
+    C->SetAsInteger(Count);
+    db->Post();
+    if (Clean)
+        db->MergeChangeLog();
 }
 
 void TEmpForm::FillReportPicture(TfrxView *View)

@@ -53,9 +53,9 @@ public:
     // The labels beside the coded columns show the names of the items the
     // row holds, in the interface language.
     void ShowItemNames();
-    // Prepares the card, has the server pass and count it, and shows it in
-    // the preview. False when nothing was shown (no report, or a refused or
-    // cancelled print, which is said).
+    // Prepares the card and shows it in the preview; each print and PDF made
+    // from there is passed and counted by the server before it is written
+    // (a refusal is said then). False when nothing was shown (no report).
     bool b_Click();
     void FillReportPicture(TfrxView *View);
 
@@ -65,7 +65,8 @@ protected:
 private:
     void BuildForm();
     void UpdateButtons();
-    void ShowCount();
+    // The count the server stored for employee Id, shown in the row.
+    void ShowCount(qint64 Id, int Count);
     void LoadItemNames();
     qint64 FEmpId;
     QString FProvider, FRepProvider, FListProvider;

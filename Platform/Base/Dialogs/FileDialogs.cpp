@@ -3,6 +3,9 @@
 #include "Platform/Base/ProgramPaths.h"
 
 #include <QDate>
+#include <QDialog>
+#include <QEvent>
+#include <QTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -122,6 +125,26 @@ void FitTextsToTheirSigns(QWidget *Dialog)
     }
 }
 
+bool TQtDialogFitter::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // Once the dialog shows, when Qt has filled in the texts it sets late
+    // (a printer's location, page sizes with their units).
+    static const char *const QtDialogs[] = {"QFileDialog",   "QColorDialog",           "QFontDialog",    "QInputDialog",
+                                            "QPrintDialog",  "QPrintPropertiesDialog", "QPageSetupDialog"};
+    if (Event->type() != QEvent::Show || !Watched->isWidgetType())
+        return false;
+    auto *D = qobject_cast<QDialog *>(Watched);
+    if (!D || D->property("hvSignsFitted").toBool())
+        return false;
+    for (const char *Name : QtDialogs)
+        if (D->inherits(Name)) {
+            D->setProperty("hvSignsFitted", true);
+            QTimer::singleShot(0, D, [D] { FitTextsToTheirSigns(D); });
+            break;
+        }
+    return false;
+}
+
 QString DatedFileName(const QString &Base, const QString &Suffix)
 {
     QString Name = Base.trimmed();
@@ -177,9 +200,46 @@ TPathTextTranslator::TPathTextTranslator(std::unique_ptr<QTranslator> Texts, QOb
 {
 }
 
+namespace {
+
+// Texts of Qt's print and file dialogs that its Arabic translation lacks,
+// so those dialogs show no English in the Arabic interface.
+QString ArabicFillIn(const char *Context, const char *Source)
+{
+    struct TFill {
+        const char *Context, *Source, *Arabic;
+    };
+    static const TFill Fills[] = {
+        {"QPrintSettingsOutput", "Pages", "الصّفحات"},
+        {"QPrintSettingsOutput", "Double Sided Printing", "الطّباعة على الوجهين"},
+        {"QPrintSettingsOutput", "Off", "وجه واحد"},
+        {"QPrintSettingsOutput", "Long side binding", "التّجليد على الحافّة الطّويلة"},
+        {"QPrintSettingsOutput", "Short side binding", "التّجليد على الحافّة القصيرة"},
+        {"QPrintSettingsOutput",
+         "Specify pages or ranges separated by commas. Ranges are specified by two numbers separated by a hyphen. E.g: "
+         "3,5-7,9 prints pages 3, 5, 6, 7 and 9.",
+         "حدّد الصّفحات أو المجالات مفصولة بفواصل، والمجال رقمان بينهما شرطة: 3,5-7,9 تطبع الصّفحات 3 و5 و6 و7 و9."},
+        {"QPrintPropertiesWidget", "Advanced", "متقدّم"},
+        {"QPrintPropertiesWidget", "There are conflicts in some options. Please fix them.",
+         "بعض الخيارات متعارضة، صحّحها من فضلك."},
+        {"QAbstractFileIconProvider", "Folder", "مجلّد"},
+        {"QAbstractFileIconProvider", "Drive", "قرص"},
+    };
+    if (!Context || !Source)
+        return QString();
+    for (const TFill &F : Fills)
+        if (qstrcmp(Context, F.Context) == 0 && qstrcmp(Source, F.Source) == 0)
+            return QString::fromUtf8(F.Arabic);
+    return QString();
+}
+
+} // namespace
+
 QString TPathTextTranslator::translate(const char *Context, const char *Source, const char *Disambiguation, int N) const
 {
     QString Text = FTexts ? FTexts->translate(Context, Source, Disambiguation, N) : QString();
+    if (Text.isEmpty() && FTexts && FTexts->language().startsWith(QLatin1String("ar")))
+        Text = ArabicFillIn(Context, Source);
     // In these dialogs' messages "%1" is the file or folder.
     static const char *const PathContexts[] = {"QFileDialog", "QPrintDialog"};
     for (const char *C : PathContexts)

@@ -62,6 +62,15 @@ QString DatedFileName(const QString &Base, const QString &Suffix);
 class QWidget;
 void FitTextsToTheirSigns(QWidget *Dialog);
 
+// Fits the texts of Qt's own dialogs (file, print, page, colour, font and
+// input dialogs) as each shows, whoever opened it: installed on the
+// application for the program's life in the Arabic interface.
+class TQtDialogFitter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+};
+
 // Qt's own texts in a right-to-left language, with the file name or path
 // those of the file and print dialogs name ("%1 already exists ...") isolated
 // left to right, so its "/" and "." keep their places in the sentence.

@@ -5,7 +5,17 @@
 #include "Platform/Base/IniFile.h"
 #include "Platform/Base/ProgramPaths.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTabWidget>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -27,6 +37,7 @@ private slots:
     void remembersTheLastFolderPerKind();
     void exportProposesTableAndDate();
     void qtTextsKeepPathsLeftToRight();
+    void qtDialogsShowTheirArabicWhole();
 
 private:
     // Runs Ask; when its dialog shows, notes where it starts and what its
@@ -133,6 +144,70 @@ void tst_FileDialogs::qtTextsKeepPathsLeftToRight()
              qPrintable(Asked));
     QVERIFY(T.translate("QFileDialog", "%1 already exists.\nDo you want to replace it?").contains(QStringLiteral("\u2066%1\u2069")));
     QCOMPARE(T.translate("QMessageBox", "Show Details..."), QStringLiteral("أظهر التّفاصيل..."));
+}
+
+void tst_FileDialogs::qtDialogsShowTheirArabicWhole()
+{
+    // The Arabic interface, as the program sets it up.
+    auto Texts = std::make_unique<QTranslator>();
+    QVERIFY(Texts->load(QLocale(QLocale::Arabic), QStringLiteral("qt"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    TPathTextTranslator T(std::move(Texts));
+    TQtDialogFitter Fitter;
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    qApp->installTranslator(&T);
+    qApp->installEventFilter(&Fitter);
+    auto Restore = qScopeGuard([&] {
+        qApp->removeEventFilter(&Fitter);
+        qApp->removeTranslator(&T);
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    });
+    // The print dialog, its options shown: no English word on it (the PDF
+    // printer's name aside).
+    {
+        QPrinter P;
+        QPrintDialog D(&P);
+        QStringList English;
+        QTimer::singleShot(200, &D, [&] {
+            const QRegularExpression Word(QStringLiteral("[A-Za-z]{2,}"));
+            for (QWidget *W : D.findChildren<QWidget *>()) {
+                QStringList Shown;
+                if (auto *B = qobject_cast<QAbstractButton *>(W))
+                    Shown << B->text() << B->toolTip();
+                else if (auto *L = qobject_cast<QLabel *>(W))
+                    Shown << L->text();
+                else if (auto *G = qobject_cast<QGroupBox *>(W))
+                    Shown << G->title();
+                else if (auto *Tabs = qobject_cast<QTabWidget *>(W))
+                    for (int I = 0; I < Tabs->count(); ++I)
+                        Shown << Tabs->tabText(I);
+                for (QString Text : Shown)
+                    if (Word.match(Text.remove(QStringLiteral("PDF"))).hasMatch())
+                        English << Text;
+            }
+            D.reject();
+        });
+        D.exec();
+        QVERIFY2(English.isEmpty(), qPrintable(English.join(u'|')));
+    }
+    // The colour dialog, opened the way any form opens it: its Cancel
+    // ("ألغِ", a vowel sign below the line) gets the height it needs.
+    {
+        QColorDialog D;
+        D.setOption(QColorDialog::DontUseNativeDialog);
+        int Height = 0, Usual = 0;
+        QTimer::singleShot(200, &D, [&] {
+            for (QPushButton *B : D.findChildren<QPushButton *>())
+                if (B->text() == QStringLiteral("ألغِ")) {
+                    Height = B->height();
+                    Usual = B->sizeHint().height();
+                }
+            D.reject();
+        });
+        D.exec();
+        QVERIFY(Usual > 0);
+        QVERIFY2(Height > Usual, qPrintable(QStringLiteral("%1 of %2").arg(Height).arg(Usual)));
+    }
 }
 
 QTEST_MAIN(tst_FileDialogs)

@@ -2,9 +2,13 @@
 #include "Platform/Report/Report.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImage>
+#include <algorithm>
 #include <cmath>
 
 const QString ListDataSetName = QStringLiteral("frxDBDataset1");
+const QString ListHeaderTag = QStringLiteral("ListHeader");
 
 int ListColumnWidth(int N) { return N > 0 ? int(std::lround(700.0 / N)) : 0; }
 
@@ -69,7 +73,10 @@ void BuildListLayout(TfrxReport &R, const QString &TableName, const QList<TListC
     // Rows grow for a value that wraps; every cell of a row takes its height.
     auto *Header = AddBand<TfrxHeader>(R, *Page, 80, 20);
     Header->Stretched = true;
-    auto *Data = AddBand<TfrxMasterData>(R, *Page, 100, 20);
+    // A row with a photo is tall enough to make out the face.
+    const bool Photos = std::any_of(Columns.begin(), Columns.end(), [](const TListColumn &C) { return C.IsBlob; });
+    const double RowHeight = Photos ? ListPhotoRowHeight : 20;
+    auto *Data = AddBand<TfrxMasterData>(R, *Page, 100, RowHeight);
     Data->Stretched = true;
     Data->DataSetName = ListDataSetName;
     const int W = ListColumnWidth(int(Columns.size()));
@@ -77,13 +84,14 @@ void BuildListLayout(TfrxReport &R, const QString &TableName, const QList<TListC
     int Left = 0;
     for (const TListColumn &C : Columns) {
         auto *H = AddText(R, *Header, C.Name, Left, 0, W, 20, 11, haRight);
+        H->Description = ListHeaderTag;
         H->DataSetName = ListDataSetName;
         H->Color = clYellow;
         H->Frame.Typ = AllLines;
         H->Font.Style = fsBold;
         H->StretchMode = smMaxHeight;
         if (C.IsBlob) {
-            auto *P = AddView<TfrxPictureView>(R, *Data, Left, 0, W, 20);
+            auto *P = AddView<TfrxPictureView>(R, *Data, Left, 0, W, RowHeight);
             P->DataSetName = ListDataSetName;
             P->DataField = C.Name;
             P->Frame.Typ = AllLines;
@@ -91,7 +99,7 @@ void BuildListLayout(TfrxReport &R, const QString &TableName, const QList<TListC
             P->Center = true;
             P->StretchMode = smMaxHeight;
         } else {
-            auto *M = AddView<TfrxMemoView>(R, *Data, Left, 0, W, 20);
+            auto *M = AddView<TfrxMemoView>(R, *Data, Left, 0, W, RowHeight);
             M->DataSetName = ListDataSetName;
             M->DataField = C.Name;
             M->HAlign = haRight;
@@ -105,8 +113,103 @@ void BuildListLayout(TfrxReport &R, const QString &TableName, const QList<TListC
     AddText(R, *Footer, Generated.toString(QStringLiteral("yyyy-MM-dd  HH:mm:ss")), 0, 0, 400, 20, 8, haLeft);
 }
 
+namespace {
+
+// A column name's pieces, each ending where a line may end: after a "_" or
+// a blank. It is never broken inside a piece.
+QStringList NamePieces(const QString &Name)
+{
+    QStringList Pieces;
+    QString Piece;
+    for (const QChar C : Name) {
+        Piece += C;
+        if (C == u'_' || C.isSpace()) {
+            Pieces << Piece;
+            Piece.clear();
+        }
+    }
+    if (!Piece.isEmpty())
+        Pieces << Piece;
+    return Pieces;
+}
+
+// Puts Pieces on lines no wider than Room at Font, greedily.
+QStringList PackLines(const QStringList &Pieces, const QFont &Font, double Room, bool &Fits)
+{
+    static QImage Device(1, 1, QImage::Format_RGB32);
+    const QFontMetricsF FM(Font, &Device);
+    QStringList Lines;
+    Fits = true;
+    for (const QString &P : Pieces) {
+        if (!Lines.isEmpty() && FM.horizontalAdvance(Lines.last() + P) <= Room)
+            Lines.last() += P;
+        else
+            Lines << P;
+        Fits = Fits && FM.horizontalAdvance(Lines.last()) <= Room;
+    }
+    for (QString &L : Lines)
+        L = L.trimmed();
+    return Lines;
+}
+
+// A header shows the whole column name: on one line when it fits at a
+// readable size, else broken after its "_" or blanks on two or three lines,
+// smaller as it must; never inside a word. The lines are fixed here, so the
+// row's height is measured for exactly the lines that print.
+void FitHeader(TfrxMemoView &M)
+{
+    const QString Name = M.PrintText.trimmed();
+    // Text is measured at 96 dpi and drawn at the printer's: a little room
+    // is kept for the difference.
+    const double Room = (M.Width - 2 * M.GapX) * 0.94 - 1;
+    if (Name.isEmpty() || Room <= 0)
+        return;
+    const QStringList Pieces = NamePieces(Name);
+    const double Size = M.Font.Size;
+    struct TTry {
+        int Lines;
+        double Floor;
+    };
+    const TTry Tries[] = {{1, std::min(Size, 8.0)}, {2, std::min(Size, 6.5)}, {3, std::min(Size, 5.0)}};
+    QStringList Best;
+    double BestSize = 0;
+    for (const TTry &T : Tries) {
+        for (double S = Size; S >= T.Floor - 1e-9; S -= 0.25) {
+            TfrxFont F = M.Font;
+            F.Size = S;
+            bool Fits = false;
+            const QStringList Lines = PackLines(Pieces, FrxFontToQFont(F), Room, Fits);
+            if (Fits && Lines.size() <= T.Lines) {
+                Best = Lines;
+                BestSize = S;
+                break;
+            }
+        }
+        if (!Best.isEmpty())
+            break;
+    }
+    if (Best.isEmpty()) {
+        // Not even its longest piece fits at the smallest size: as small as
+        // that, one piece a line.
+        TfrxFont F = M.Font;
+        F.Size = BestSize = std::min(Size, 5.0);
+        bool Fits = false;
+        Best = PackLines(Pieces, FrxFontToQFont(F), Room, Fits);
+    }
+    M.Font.Size = BestSize;
+    M.PrintText = Best.join(u'\n');
+    M.WordWrap = false;
+}
+
+} // namespace
+
 void FitListText(TfrxView *View)
 {
-    if (auto *M = dynamic_cast<TfrxMemoView *>(View))
+    auto *M = dynamic_cast<TfrxMemoView *>(View);
+    if (!M)
+        return;
+    if (M->Description == ListHeaderTag)
+        FitHeader(*M);
+    else
         M->ShrinkToFit();
 }

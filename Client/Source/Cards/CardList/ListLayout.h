@@ -17,6 +17,12 @@ struct TListColumn {
 
 // The data set name the layout's bands and views read.
 extern const QString ListDataSetName;
+// The Description that marks a column's header in the layout.
+extern const QString ListHeaderTag;
+
+// Height of a data row that holds photos (20 mm): a photo prints large
+// enough to make out; rows without photos are one line high.
+constexpr double ListPhotoRowHeight = 76;
 
 // Width of each of N columns across the 700 units of the data row.
 int ListColumnWidth(int N);
@@ -28,5 +34,6 @@ void BuildListLayout(TfrxReport &R, const QString &TableName, const QList<TListC
 
 // The list's before-print hook: a text whose word is wider than its cell
 // prints smaller, so no value is cut (a value of several words wraps and
-// its row grows).
+// its row grows); a column's header shows its whole name, broken only after
+// a "_" or a blank.
 void FitListText(TfrxView *View);

@@ -51,10 +51,32 @@
 namespace {
 
 const QString ListProvider = QStringLiteral("Rep_User_Tabletable");
-constexpr int LabelWidth = 100, ControlWidth = 100;
-// The content of the scroll box is at least this wide, so the three columns
+constexpr int LabelWidth = 100, ControlWidth = 100, CompanionWidth = 100;
+// Three cells a row. A cell holds a field's label, its control and, for a
+// date, the other calendar's date beside it; cells keep a gap between them,
+// so nothing of one field lies on another's in either reading direction.
+constexpr int CellWidth = LabelWidth + 5 + ControlWidth + 5 + CompanionWidth, CellGap = 20;
+// The content of the scroll box is at least this wide, so the three cells
 // fit and the box scrolls sideways when the window is narrower.
-constexpr int GridWidth = 840;
+constexpr int GridWidth = 3 * CellWidth + 2 * CellGap + 10;
+
+struct TFilterCell {
+    int Label, Control, Companion;  // left edges
+    int Start;                      // the cell's left edge
+};
+
+// Left to right the label comes first; right to left the cells count from
+// the right edge W and the label sits at the cell's right.
+TFilterCell FilterCell(int Column, bool Rtl, int W)
+{
+    const int Pitch = CellWidth + CellGap;
+    if (!Rtl) {
+        const int X = 5 + Column * Pitch;
+        return {X, X + LabelWidth + 5, X + LabelWidth + ControlWidth + 10, X};
+    }
+    const int End = W - 5 - Column * Pitch;
+    return {End - LabelWidth, End - LabelWidth - 5 - ControlWidth, End - CellWidth, End - CellWidth};
+}
 
 QFont SizedFont(QWidget *W, int Size)
 {
@@ -300,7 +322,7 @@ void TRepUserTable::BuildFilterControls(int TableId, const QString &TableName, c
         Item->setCheckState(Qt::Unchecked);
 
         const int Top = RowTop(I / 3);
-        const TColumnX X = ColumnPosition(I % 3, Rtl, LabelWidth, ControlWidth, W);
+        const TFilterCell X = FilterCell(I % 3, Rtl, W);
         Bottom = std::max(Bottom, Top + 30);
         const QString Base = SafeControlName(R.Name);
         const QString Hint = R.Name + u';' + QString::number(R.Type);
@@ -328,10 +350,15 @@ void TRepUserTable::BuildFilterControls(int TableId, const QString &TableName, c
             return E;
         };
         if (R.Type != 4 && (R.Type == 0 || R.Type == 1 || R.Type == 2 || R.Type == 3 || R.Type == 8 || R.Type == 11)) {
-            auto *L = new QLabel(R.Name, ScrollArea);
+            auto *L = new QLabel(ScrollArea);
             L->setObjectName(Base + QStringLiteral("_lbl"));
             L->setGeometry(X.Label, Top, LabelWidth, 25);
             L->setFont(SizedFont(L, FontSize));
+            // A name longer than its label ends in "..." inside it, whole in
+            // the label's tip.
+            L->setText(L->fontMetrics().elidedText(R.Name, Qt::ElideRight, LabelWidth - 2));
+            if (L->text() != R.Name)
+                L->setToolTip(R.Name);
             L->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             L->setAutoFillBackground(false);
             Tag(L);
@@ -358,7 +385,7 @@ void TRepUserTable::BuildFilterControls(int TableId, const QString &TableName, c
             Tag(E);
             auto *P = new QLabel(QStringLiteral("_"), ScrollArea);
             P->setObjectName(Base + QStringLiteral("_lbl2"));
-            P->setGeometry(Rtl ? X.Control - DW : X.Control + 90, Top, DW, 25);
+            P->setGeometry(Rtl ? X.Companion + CompanionWidth - DW : X.Companion, Top, DW, 25);
             P->setFont(SizedFont(P, FontSize));
             // Beside its date edit, clear of the next column's label.
             P->setAlignment((Rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
@@ -373,7 +400,11 @@ void TRepUserTable::BuildFilterControls(int TableId, const QString &TableName, c
             C->setObjectName(Base + QStringLiteral("_check"));
             C->Set_Caption_a(R.Name);
             C->Set_Caption_e(R.Name);
-            C->setGeometry(Rtl ? X.Control - 100 : X.Label, Top, 200, 25);
+            // The whole cell: it has no label or companion beside it. Its box
+            // and caption read as the interface does (the box starts the
+            // cell on the label's side).
+            C->setGeometry(X.Start, Top, CellWidth, 25);
+            C->setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
             Tag(C);
             break;
         }

@@ -31,6 +31,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QSpinBox>
 #include <QCryptographicHash>
 #include <QLineEdit>
 #include <QListWidget>
@@ -288,6 +290,17 @@ void ReportProposedPdf()
     TProgramScript::Report(QStringLiteral("PROPOSED ") + (Name ? Name->text() : QStringLiteral("none")));
 }
 
+// Three copies asked for in the print dialog: the box holds one, as each
+// card that leaves is counted on its own.
+void ReportCopies()
+{
+    auto *Copies = QApplication::activeModalWidget()->findChild<QSpinBox *>(QStringLiteral("copies"));
+    if (Copies)
+        Copies->setValue(3);
+    TProgramScript::Report(
+        QStringLiteral("COPIES %1 %2").arg(Copies ? Copies->value() : -1).arg(Copies && Copies->isEnabled() ? "enabled" : "held"));
+}
+
 void PrintTwoCards(TProgramScript &S)
 {
     const QString Pdf = AppPath() + QStringLiteral("cards.pdf");
@@ -313,7 +326,10 @@ void PrintTwoCards(TProgramScript &S)
         [] { Press(Modal("ReportListF"), "btnOk"); });
     S.Then(
         QStringLiteral("see the proposed file"), [] { return qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()); },
-        [] { ReportProposedPdf(); });
+        [] {
+            ReportProposedPdf();
+            ReportCopies();
+        });
     PrintToPdf(S, Pdf);
     S.Then(
         QStringLiteral("the cards are printed"), [Pdf] { return !QApplication::activeModalWidget() && QFile::exists(Pdf); },
@@ -329,12 +345,54 @@ void PrintTwoCards(TProgramScript &S)
         [&S] { return !QApplication::activeModalWidget() && S.Main()->MdiArea->subWindowList().isEmpty(); }, [] {});
 }
 
-// Ali's card through the preview, printed from there to a PDF; then, with
-// the reprint password on, a reprint into the first run's file whose
-// password prompt is cancelled.
+// The report preview, when it is the window in front.
+QWidget *Preview()
+{
+    QWidget *W = QApplication::activeModalWidget();
+    return W && W->isVisible() && W->inherits("TfrxPreviewForm") ? W : nullptr;
+}
+
+// The preview's PDF button, the file named File in the file dialog (After:
+// a file that must exist first).
+void PdfFromPreview(TProgramScript &S, const QString &After, const QString &File)
+{
+    S.Then(
+        QStringLiteral("PDF from the preview"), [After] { return Preview() && (After.isEmpty() || QFile::exists(After)); },
+        [] { PressPreviewButton("PDF", "PDF"); });
+    S.Then(
+        QStringLiteral("name the PDF file"), [] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()) != nullptr; },
+        [File] {
+            auto *Name = QApplication::activeModalWidget()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!Name)
+                TProgramScript::Abort(QStringLiteral("no file name box"));
+            Name->setText(File);
+            QTest::keyClick(Name, Qt::Key_Return);
+        });
+}
+
+// The reprint password prompt answered with Text.
+void Password(TProgramScript &S, const QString &Text)
+{
+    S.Then(
+        QStringLiteral("type the reprint password"), [] { return Modal("AskForPasswordF") != nullptr; },
+        [Text] {
+            QWidget *D = Modal("AskForPasswordF");
+            D->findChild<QLineEdit *>(QStringLiteral("XPassword"))->setText(Text);
+            Press(D, "btnOk");
+        });
+}
+
+// Ali's card through the preview: printed from there through the print
+// dialog (held at one copy) and saved as a PDF, each counted; past the
+// reprint limit, a PDF with the right password and one refused for a wrong
+// one; then a direct reprint into the first run's file whose password
+// prompt is cancelled.
 void PreviewAndCancelReprint(TProgramScript &S)
 {
     const QString Previewed = AppPath() + QStringLiteral("previewed.pdf");
+    const QString Previewed2 = AppPath() + QStringLiteral("previewed again.pdf");
+    const QString Limited = AppPath() + QStringLiteral("past the limit.pdf");
+    const QString Refused = AppPath() + QStringLiteral("refused.pdf");
     const QString Cards = AppPath() + QStringLiteral("cards.pdf");
     auto Form = [&S] { return static_cast<TGeneralTableForm *>(Child(S, "GeneralTableForm")); };
     auto PrintAli = [&S, Form](bool Preview) {
@@ -356,25 +414,30 @@ void PreviewAndCancelReprint(TProgramScript &S)
     OpenStaff(S);
     PrintAli(true);
     S.Then(
-        QStringLiteral("print from the preview"),
-        [] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->inherits("TfrxPreviewForm"); },
-        [] { PressPreviewButton("Print", "طباعة"); });
+        QStringLiteral("print from the preview"), [] { return Preview() != nullptr; },
+        [] {
+            // Showing the card counts nothing.
+            ReportServer("SHOWNSERVER");
+            PressPreviewButton("Print", "طباعة");
+        });
     S.Then(
         QStringLiteral("see the file the preview offers"), [] { return qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()); },
-        [] { ReportProposedPdf(); });
+        [] {
+            ReportProposedPdf();
+            ReportCopies();
+        });
     PrintToPdf(S, Previewed);
+    // A PDF from the same preview is another card leaving: counted again.
+    PdfFromPreview(S, Previewed, Previewed2);
     S.Then(
-        QStringLiteral("close the preview"),
-        [Previewed] {
-            QWidget *W = QApplication::activeModalWidget();
-            return QFile::exists(Previewed) && W && W->inherits("TfrxPreviewForm");
-        },
-        [Previewed] {
+        QStringLiteral("close the preview"), [Previewed2] { return Preview() && QFile::exists(Previewed2); },
+        [Previewed, Previewed2] {
             TProgramScript::Report(QStringLiteral("PREVIEWED ") + Previewed);
+            TProgramScript::Report(QStringLiteral("PREVIEWED ") + Previewed2);
             PressPreviewButton("Close", "اغلاق");
         });
     S.Then(
-        QStringLiteral("the previewed card is counted"), [] { return !QApplication::activeModalWidget(); },
+        QStringLiteral("the previewed cards are counted"), [] { return !QApplication::activeModalWidget(); },
         [] {
             ReportServer("PREVIEWSERVER");
             // The reprint password: from the second print of a record on.
@@ -396,6 +459,24 @@ void PreviewAndCancelReprint(TProgramScript &S)
             }
             if (!ApplyProviderUpdates(&D, QStringLiteral("JourneySettings"), false))
                 TProgramScript::Abort(QStringLiteral("no settings: ") + MethodAdminClient->ErrorMessage());
+        });
+    // Past the limit, from the preview: each PDF asks the password on its
+    // own; a wrong one is refused and writes nothing.
+    PrintAli(true);
+    PdfFromPreview(S, QString(), Limited);
+    Password(S, QStringLiteral("pw"));
+    S.Then(
+        QStringLiteral("the file with the password is written"), [Limited] { return Preview() && QFile::exists(Limited); },
+        [] { ReportServer("PASSWORDSERVER"); });
+    PdfFromPreview(S, QString(), Refused);
+    Password(S, QStringLiteral("wrong"));
+    S.Then(
+        QStringLiteral("the refused file is not written"), [] { return Preview() && !TProgramScript::VisibleBox(); },
+        [&S, Refused] {
+            S.Settle(200);
+            ReportServer("REFUSEDSERVER");
+            TProgramScript::Report(QStringLiteral("REFUSEDFILE ") + (QFile::exists(Refused) ? "written" : "none"));
+            PressPreviewButton("Close", "اغلاق");
         });
     auto Hash = std::make_shared<QByteArray>();
     S.Do(QStringLiteral("note the first run's file"), [Cards, Hash] {
@@ -534,7 +615,9 @@ void tst_CardJourneys::designPrintAndList()
     const QString Named = Arabic ? QChar(0x2066) + Cards + QChar(0x2069) : Cards;
     const QString Overwrite = Arabic ? QStringLiteral("إنّ %1 موجود بالفعل. أتريد الكتابة فوقه؟").arg(Named)
                                      : QStringLiteral("%1 already exists. Do you want to overwrite it?").arg(Named);
-    const QStringList Boxes = Saved + QStringList{Overwrite + QStringLiteral(" -> Yes"),
+    const QString NoRight = (Arabic ? QStringLiteral("ليس لديك الصلاحية لاداء هذه الوظيفة") : QStringLiteral("You don't have permision to act this task")) +
+                            QStringLiteral(" -> OK");
+    const QStringList Boxes = Saved + QStringList{NoRight, Overwrite + QStringLiteral(" -> Yes"),
                                                   (Arabic ? QStringLiteral("تم إلغاء الطباعة") : QStringLiteral("The print was cancelled")) +
                                                       QStringLiteral(" -> OK")};
     QVERIFY2(R.Boxes() == Boxes, qPrintable(R.Boxes().join(u'\n')));
@@ -546,14 +629,29 @@ void tst_CardJourneys::designPrintAndList()
              qPrintable(Objects.join(u'\n')));
     QCOMPARE(R.Starting(QStringLiteral("SELECTED ")), QStringList{QStringLiteral("2")});
     QCOMPARE(R.Starting(QStringLiteral("SERVER ")), QStringList{QStringLiteral("logged=2 ali=1 counts=1,1")});
-    // Ali's card shown in the preview and printed from there: logged and
-    // counted once. The cancelled reprint prints, counts and writes nothing.
-    QCOMPARE(R.Starting(QStringLiteral("PREVIEWSERVER ")), QStringList{QStringLiteral("logged=3 ali=2 counts=2,1")});
-    QCOMPARE(R.Starting(QStringLiteral("CANCELSERVER ")), QStringList{QStringLiteral("logged=3 ali=2 counts=2,1")});
+    // Ali's card shown in the preview counts nothing; printed from there
+    // (one copy) and saved as a PDF, it is logged and counted twice. Past
+    // the limit each PDF asks the password: the right one counts, a wrong
+    // one is refused and writes nothing. The cancelled direct reprint
+    // prints, counts and writes nothing.
+    QCOMPARE(R.Starting(QStringLiteral("SHOWNSERVER ")), QStringList{QStringLiteral("logged=2 ali=1 counts=1,1")});
+    QCOMPARE(R.Starting(QStringLiteral("COPIES ")), (QStringList{QStringLiteral("1 held"), QStringLiteral("1 held")}));
+    QCOMPARE(R.Starting(QStringLiteral("PREVIEWSERVER ")), QStringList{QStringLiteral("logged=4 ali=3 counts=3,1")});
+    QCOMPARE(R.Starting(QStringLiteral("PASSWORDSERVER ")), QStringList{QStringLiteral("logged=5 ali=4 counts=4,1")});
+    QCOMPARE(R.Starting(QStringLiteral("REFUSEDSERVER ")), QStringList{QStringLiteral("logged=5 ali=4 counts=4,1")});
+    QCOMPARE(R.Starting(QStringLiteral("REFUSEDFILE ")), QStringList{QStringLiteral("none")});
+    QCOMPARE(R.Starting(QStringLiteral("CANCELSERVER ")), QStringList{QStringLiteral("logged=5 ali=4 counts=4,1")});
     QCOMPARE(R.Starting(QStringLiteral("UNTOUCHED ")), QStringList{QStringLiteral("yes")});
-    const QString Previewed = R.Starting(QStringLiteral("PREVIEWED ")).value(0);
-    QCOMPARE(ReportTest::PdfPageCount(Previewed), 2);
-    QVERIFY2(ReportTest::PdfText(Previewed, 1).contains(Names[0]), qPrintable(ReportTest::PdfText(Previewed, 1)));
+    const QStringList PreviewedFiles = R.Starting(QStringLiteral("PREVIEWED "));
+    QCOMPARE(PreviewedFiles.size(), 2);
+    for (const QString &Previewed : PreviewedFiles) {
+        QCOMPARE(ReportTest::PdfPageCount(Previewed), 2);
+        QVERIFY2(ReportTest::PdfText(Previewed, 1).contains(Names[0]), qPrintable(ReportTest::PdfText(Previewed, 1)));
+        // Titled by the table, whichever way the PDF was written.
+        QVERIFY2(ReportTest::PdfInfo(Previewed).contains(QRegularExpression(QStringLiteral("^Title:\\s+Staff$"),
+                                                                             QRegularExpression::MultilineOption)),
+                 qPrintable(ReportTest::PdfInfo(Previewed)));
+    }
     // A PDF is first offered in the user's documents, named after the table
     // and the day, then in the folder the last one went to, from the
     // preview's print dialog as from the card run's.
@@ -570,6 +668,8 @@ void tst_CardJourneys::designPrintAndList()
         QFile::copy(F, Kept);
     }
     QCOMPARE(ReportTest::PdfPageCount(Cards), 4);
+    QVERIFY2(ReportTest::PdfInfo(Cards).contains(QRegularExpression(QStringLiteral("^Title:\\s+Staff$"), QRegularExpression::MultilineOption)),
+             qPrintable(ReportTest::PdfInfo(Cards)));
     for (int Page = 1; Page <= 4; ++Page) {
         const QSizeF Pts = ReportTest::PdfPageSize(Cards, Page);
         QVERIFY2(std::abs(Pts.width() - 243.0) < 0.5 && std::abs(Pts.height() - 153.75) < 0.5,

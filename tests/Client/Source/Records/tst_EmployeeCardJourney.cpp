@@ -1,9 +1,10 @@
 // An employee's card as a user gets it, in the real program against a real
 // halvero-server, in English and in Arabic: Employee Data from the menu, the
-// employee opened from the list, Print, and the card saved as a PDF file from
-// the preview. The parent reads the PDF back and checks the server's count
-// and its user-log row: the card was counted and logged once, as it was
-// shown, and the form shows the new count.
+// employee opened from the list, Print, and from one preview two PDF files
+// and a print through the print dialog; then a new employee added, saved and
+// printed twice. The parent reads the PDFs back and checks the server's
+// count and user-log rows: showing counts nothing, every document that left
+// was counted and logged once, and the form keeps its employee.
 #include "JourneySteps.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/ProviderData.h"
@@ -14,10 +15,15 @@
 #include "Library/PackMods/AlphaComponentMineDB.h"
 #include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Base/ProgramPaths.h"
+#include "Platform/Report/ReportTestUtil.h"
+#include "../Cards/CardTestSupport.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QProcess>
+#include <QPrintDialog>
+#include <QRegularExpression>
+#include <QSpinBox>
 #include <QToolButton>
 
 namespace {
@@ -52,10 +58,43 @@ QString ServerCount()
     return MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Print_count"), QStringLiteral("Emp_id=1"));
 }
 
+// The count of an employee on the server.
+QString ServerCountOf(int Id)
+{
+    return MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Print_count"), QStringLiteral("Emp_id=%1").arg(Id));
+}
+
+// The open employee form of that Emp_id (0: a new one not yet numbered is
+// not asked for; the one the form holds).
+TEmpForm *EmpFormOf(TProgramScript &S)
+{
+    return QApplication::activeModalWidget() ? nullptr : ChildWindow<TEmpForm>(S, "EmpForm");
+}
+
+// PDF from the preview's button into File, noting the name offered.
+void PdfFromPreview(TProgramScript &S, const QString &What, const QString &File)
+{
+    S.Then(
+        QStringLiteral("PDF from the preview: ") + What, [] { return Preview() != nullptr; },
+        [] { PressPreviewButton(QStringLiteral("PDF"), QStringLiteral("PDF")); });
+    S.Then(
+        QStringLiteral("name the file"), [] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()) != nullptr; },
+        [File] {
+            auto *Name = Child<QLineEdit>(QApplication::activeModalWidget(), QStringLiteral("fileNameEdit"));
+            TProgramScript::Report(QStringLiteral("PROPOSED ") + Name->text());
+            Name->clear();
+            TypeInto(Name, File);
+            QTest::keyClick(Name, Qt::Key_Return);
+        });
+}
+
 const QHash<QString, TScenario> Scenarios = {
     {QStringLiteral("empcard"),
      [](TProgramScript &S) {
          const QString Pdf = AppPath() + QStringLiteral("employee card.pdf");
+         const QString Pdf2 = AppPath() + QStringLiteral("employee card 2.pdf");
+         const QString Printed = AppPath() + QStringLiteral("employee card printed.pdf");
+         const QString NewPdf = AppPath() + QStringLiteral("new employee.pdf");
          S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
          S.WaitReady();
          S.Do(QStringLiteral("an employee"), [] {
@@ -80,30 +119,48 @@ const QHash<QString, TScenario> Scenarios = {
          S.Then(
              QStringLiteral("print the card"),
              [&S] {
-                 auto *F = ChildWindow<TEmpForm>(S, "EmpForm");
-                 return !QApplication::activeModalWidget() && F && F->db->Active() && F->btnPrint->isEnabled();
+                 auto *F = EmpFormOf(S);
+                 return F && F->db->Active() && F->btnPrint->isEnabled();
              },
              [&S] {
                  S.Settle(200);
                  ClickWidget(ChildWindow<TEmpForm>(S, "EmpForm")->btnPrint);
              });
          S.Then(
-             QStringLiteral("save the card as PDF from the preview"), [] { return Preview() != nullptr; },
+             QStringLiteral("the preview shows the card"), [] { return Preview() != nullptr; },
+             [] { TProgramScript::Report(QStringLiteral("SHOWN ") + ServerCount()); });
+         // Two PDFs and a print through the print dialog, all from one preview.
+         PdfFromPreview(S, QStringLiteral("first"), Pdf);
+         S.Then(
+             QStringLiteral("the first file is written"), [Pdf] { return Preview() && QFile::exists(Pdf); },
+             [] { TProgramScript::Report(QStringLiteral("AFTER1 ") + ServerCount()); });
+         PdfFromPreview(S, QStringLiteral("second"), Pdf2);
+         S.Then(
+             QStringLiteral("print from the preview"), [Pdf2] { return Preview() && QFile::exists(Pdf2); },
              [] {
-                 TProgramScript::Report(QStringLiteral("SHOWN ") + ServerCount());
-                 PressPreviewButton(QStringLiteral("PDF"), QStringLiteral("PDF"));
+                 TProgramScript::Report(QStringLiteral("AFTER2 ") + ServerCount());
+                 PressPreviewButton(QStringLiteral("Print"), QStringLiteral("طباعة"));
              });
          S.Then(
-             QStringLiteral("name the file"), [] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()) != nullptr; },
-             [Pdf] {
-                 auto *Name = Child<QLineEdit>(QApplication::activeModalWidget(), QStringLiteral("fileNameEdit"));
-                 TypeInto(Name, Pdf);
-                 QTest::keyClick(Name, Qt::Key_Return);
+             QStringLiteral("print to a PDF file"), [] { return qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()); },
+             [Printed] {
+                 auto *D = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+                 // Asking for three copies: the box holds one.
+                 auto *Copies = D->findChild<QSpinBox *>(QStringLiteral("copies"));
+                 if (Copies)
+                     Copies->setValue(3);
+                 TProgramScript::Report(QStringLiteral("COPIES %1 %2")
+                                            .arg(Copies ? Copies->value() : -1)
+                                            .arg(Copies && Copies->isEnabled() ? "enabled" : "held"));
+                 if (!PrintDialogToPdf(D, Printed))
+                     TProgramScript::Abort(QStringLiteral("the print dialog offers no PDF file"));
              });
          S.Then(
-             QStringLiteral("close the preview"), [Pdf] { return Preview() && QFile::exists(Pdf); },
-             [Pdf] {
-                 TProgramScript::Report(QStringLiteral("PDF ") + Pdf);
+             QStringLiteral("close the preview"), [Printed] { return Preview() && QFile::exists(Printed); },
+             [Pdf, Pdf2, Printed] {
+                 TProgramScript::Report(QStringLiteral("AFTER3 ") + ServerCount());
+                 for (const QString &F : {Pdf, Pdf2, Printed})
+                     TProgramScript::Report(QStringLiteral("PDF ") + F);
                  PressPreviewButton(QStringLiteral("Close"), QStringLiteral("اغلاق"));
              });
          S.Then(
@@ -113,8 +170,58 @@ const QHash<QString, TScenario> Scenarios = {
                  TProgramScript::Report(QStringLiteral("FORM ") + Child<QLineEdit>(F, QStringLiteral("xPrint_count"))->text());
                  ClickWidget(F->btnExit);
              });
+         // A new employee: added, saved and printed twice, the form keeps
+         // showing the employee it printed.
          S.Then(
-             QStringLiteral("close the list"), [&S] { return !ChildWindow<TEmpForm>(S, "EmpForm"); },
+             QStringLiteral("add an employee"), [&S] { return !ChildWindow<TEmpForm>(S, "EmpForm") && !QApplication::activeModalWidget(); },
+             [&S] { ClickWidget(ChildWindow<TEmpList>(S, "EmpList")->btnAdd); });
+         S.Then(
+             QStringLiteral("type the name and save"),
+             [&S] {
+                 auto *F = EmpFormOf(S);
+                 return F && F->db->Active() && F->btnSave->isEnabled();
+             },
+             [&S] {
+                 auto *F = EmpFormOf(S);
+                 TypeInto(Child<QLineEdit>(F, QStringLiteral("xName_e")), QStringLiteral("Nadia Saleh"));
+                 ClickWidget(F->btnSave);
+             });
+         auto PrintNew = [&S](const QString &Step) {
+             S.Then(
+                 Step, [&S] { auto *F = EmpFormOf(S); return F && F->btnPrint->isEnabled(); },
+                 [&S] { ClickWidget(EmpFormOf(S)->btnPrint); });
+         };
+         auto ReportNew = [&S](const QString &Tag) {
+             auto *F = EmpFormOf(S);
+             const QString Id = Child<QLineEdit>(F, QStringLiteral("xEmp_id"))->text();
+             TProgramScript::Report(QStringLiteral("%1 id=%2 name=%3 count=%4 server=%5")
+                                        .arg(Tag, Id, Child<QLineEdit>(F, QStringLiteral("xName_e"))->text(),
+                                             Child<QLineEdit>(F, QStringLiteral("xPrint_count"))->text(),
+                                             Id.isEmpty() ? QString() : ServerCountOf(Id.toInt())));
+         };
+         PrintNew(QStringLiteral("print the new employee's card"));
+         S.Then(
+             QStringLiteral("close the preview unprinted"), [] { return Preview() != nullptr; },
+             [] { PressPreviewButton(QStringLiteral("Close"), QStringLiteral("اغلاق")); });
+         S.Then(
+             QStringLiteral("the form still shows the employee"), [&S] { return EmpFormOf(S) != nullptr; },
+             [ReportNew] { ReportNew(QStringLiteral("NEWSHOWN")); });
+         PrintNew(QStringLiteral("print the new employee's card again"));
+         PdfFromPreview(S, QStringLiteral("the new employee"), NewPdf);
+         S.Then(
+             QStringLiteral("close the preview"), [NewPdf] { return Preview() && QFile::exists(NewPdf); },
+             [NewPdf] {
+                 TProgramScript::Report(QStringLiteral("NEWPDF ") + NewPdf);
+                 PressPreviewButton(QStringLiteral("Close"), QStringLiteral("اغلاق"));
+             });
+         S.Then(
+             QStringLiteral("the form shows the new count"), [&S] { return EmpFormOf(S) != nullptr; },
+             [&S, ReportNew] {
+                 ReportNew(QStringLiteral("NEWPRINTED"));
+                 ClickWidget(EmpFormOf(S)->btnExit);
+             });
+         S.Then(
+             QStringLiteral("close the list"), [&S] { return !ChildWindow<TEmpForm>(S, "EmpForm") && !QApplication::activeModalWidget(); },
              [&S] { ClickWidget(ChildWindow<TEmpList>(S, "EmpList")->btnExit); });
          S.Then(
              QStringLiteral("click Exit"), [&S] { return S.Main()->MdiArea->subWindowList().isEmpty(); },
@@ -155,26 +262,59 @@ void tst_EmployeeCardJourney::cardSavedFromThePreview()
     const TProgramResult R = L.Run(QStringLiteral("empcard"), 180000);
     QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
     QVERIFY2(R.Boxes().isEmpty(), qPrintable(R.Boxes().join(u'\n')));
-    // Counted as the preview showed it; the form shows the server's count.
-    QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("1")});
-    QCOMPARE(R.Starting(QStringLiteral("FORM ")), QStringList{QStringLiteral("1")});
-    const QString Pdf = R.Starting(QStringLiteral("PDF ")).value(0);
-    QProcess Text;
-    Text.start(QStringLiteral("pdftotext"), {Pdf, QStringLiteral("-")});
-    QVERIFY(Text.waitForFinished(20000));
-    const QString Card = QString::fromUtf8(Text.readAllStandardOutput());
-    QVERIFY2(Card.contains(QStringLiteral("Ali Hassan")) && Card.contains(QStringLiteral("No. 1")), qPrintable(Card));
-    // Once on the server: the count, and one log row by the admin.
+    const bool Arabic = Language == QLatin1String("ar");
+    // Showing counts nothing; each of the three documents that left the
+    // preview (two PDFs, one print through the dialog, held at one copy) was
+    // counted before it was written; the form shows the server's count.
+    QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("0")});
+    QCOMPARE(R.Starting(QStringLiteral("AFTER1 ")), QStringList{QStringLiteral("1")});
+    QCOMPARE(R.Starting(QStringLiteral("AFTER2 ")), QStringList{QStringLiteral("2")});
+    QCOMPARE(R.Starting(QStringLiteral("AFTER3 ")), QStringList{QStringLiteral("3")});
+    QCOMPARE(R.Starting(QStringLiteral("COPIES ")), QStringList{QStringLiteral("1 held")});
+    QCOMPARE(R.Starting(QStringLiteral("FORM ")), QStringList{QStringLiteral("3")});
+    // Offered and titled in the interface's language, the same title
+    // whether saved from the preview or printed to a file.
+    const QString Title = Arabic ? QStringLiteral("كارت الموظف") : QStringLiteral("Employee Card");
+    const QString Dated = Title + QStringLiteral(" %1.pdf").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    for (const QString &Proposed : R.Starting(QStringLiteral("PROPOSED ")))
+        QCOMPARE(QFileInfo(Proposed).fileName(), Dated);
+    QCOMPARE(R.Starting(QStringLiteral("PROPOSED ")).size(), 3);
+    const QStringList Pdfs = R.Starting(QStringLiteral("PDF "));
+    QCOMPARE(Pdfs.size(), 3);
+    for (const QString &Pdf : Pdfs) {
+        const QString Card = ReportTest::PdfText(Pdf);
+        QVERIFY2(Card.contains(QStringLiteral("Ali Hassan")) && Card.contains(QStringLiteral("No. 1")), qPrintable(Card));
+        QCOMPARE(ReportTest::PdfPageCount(Pdf), 1);
+        const QString Info = ReportTest::PdfInfo(Pdf);
+        QVERIFY2(QRegularExpression(QStringLiteral("^Title:\\s+%1$").arg(QRegularExpression::escape(Title)),
+                                    QRegularExpression::MultilineOption)
+                     .match(Info)
+                     .hasMatch(),
+                 qPrintable(Pdf + u'\n' + Info));
+    }
+    // On the server: the count, and one log row by the admin for each.
     const QList<QVariantMap> Rows = ServerRows(J.Admin, QStringLiteral("Select Print_count from Employees where Emp_id=1"));
     QCOMPARE(Rows.size(), 1);
-    QCOMPARE(Rows[0].value(QStringLiteral("Print_count")).toInt(), 1);
+    QCOMPARE(Rows[0].value(QStringLiteral("Print_count")).toInt(), 3);
     const QList<QVariantMap> Log = ServerRows(
         J.Admin, QStringLiteral("Select s.User_name, l.OP_Remarks, l.Table_ID from secLog l join secUsers s on s.User_ID=l.User_id"
                                 " where l.Op_Table=64 and l.Auto_No=1"));
-    QCOMPARE(Log.size(), 1);
-    QCOMPARE(Log[0].value(QStringLiteral("User_name")).toString(), QStringLiteral("admin"));
-    QCOMPARE(Log[0].value(QStringLiteral("OP_Remarks")).toString(), QStringLiteral("Employee Printed"));
-    QCOMPARE(Log[0].value(QStringLiteral("Table_ID")).toInt(), 0);
+    QCOMPARE(Log.size(), 3);
+    for (const QVariantMap &Row : Log) {
+        QCOMPARE(Row.value(QStringLiteral("User_name")).toString(), QStringLiteral("admin"));
+        QCOMPARE(Row.value(QStringLiteral("OP_Remarks")).toString(), QStringLiteral("Employee Printed"));
+        QCOMPARE(Row.value(QStringLiteral("Table_ID")).toInt(), 0);
+    }
+    // The new employee: still shown after the unprinted preview, printed
+    // again as itself and counted once.
+    const QStringList Shown = R.Starting(QStringLiteral("NEWSHOWN "));
+    QCOMPARE(Shown.size(), 1);
+    const QString NewId = QRegularExpression(QStringLiteral("id=(\\d+)")).match(Shown[0]).captured(1);
+    QVERIFY2(!NewId.isEmpty() && NewId != QLatin1String("0"), qPrintable(Shown[0]));
+    QCOMPARE(Shown[0], QStringLiteral("id=%1 name=Nadia Saleh count=0 server=0").arg(NewId));
+    QCOMPARE(R.Starting(QStringLiteral("NEWPRINTED ")), QStringList{QStringLiteral("id=%1 name=Nadia Saleh count=1 server=1").arg(NewId)});
+    QVERIFY(ReportTest::PdfText(R.Starting(QStringLiteral("NEWPDF ")).value(0)).contains(QStringLiteral("Nadia Saleh")));
+    QCOMPARE(ServerRows(J.Admin, QStringLiteral("Select 1 from secLog where Op_Table=64 and Auto_No=%1").arg(NewId)).size(), 1);
 }
 
 HV_PROGRAM_TEST_MAIN(tst_EmployeeCardJourney, Scenarios)

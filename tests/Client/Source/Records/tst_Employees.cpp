@@ -77,8 +77,8 @@ private slots:
     void photosAreCheckedAndStored();
     void captureButtonsOpenTheirWindows();
     void cardPrintsWithPhotoAndLogoAndCounts();
-    void cardSavedFromThePreviewIsCountedOnce_data();
-    void cardSavedFromThePreviewIsCountedOnce();
+    void cardSavedFromThePreviewCountsEachFile_data();
+    void cardSavedFromThePreviewCountsEachFile();
     void reprintRuleAndMissingReport_data();
     void reprintRuleAndMissingReport();
     void twoWorkstationsPrintingBothCount();
@@ -198,6 +198,26 @@ void tst_Employees::newEmployeeGetsItsNumberAndItems()
     QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Card_type"), QStringLiteral("Emp_id=%1").arg(Id)),
              QStringLiteral("1"));
     QVERIFY(F->btnPrint->isEnabled());
+    // Printed twice as saved: the form keeps showing its new employee, with
+    // the count the server stored, and the second card is that employee's.
+    TfrxPreview Preview;
+    F->frxReport->SetPreview(&Preview);
+    auto *Name = F->findChild<QLineEdit *>(QStringLiteral("xName_e"));
+    for (int Printed = 1; Printed <= 2; ++Printed) {
+        QVERIFY(F->b_Click());
+        const QString File = Pdf(*F->frxReport, QStringLiteral("new%1.pdf").arg(Printed));
+        QVERIFY2(!File.isEmpty(), qPrintable(FBoxes->LastText()));
+        QVERIFY(Run(QStringLiteral("pdftotext"), {File, QStringLiteral("-")}).contains(QStringLiteral("New Person")));
+        QCOMPARE(FBoxes->Count(), 0);
+        QCOMPARE(F->db->FieldByName(QStringLiteral("Emp_id"))->AsLargeInt(), Id);
+        QCOMPARE(Name->text(), QStringLiteral("New Person"));
+        QCOMPARE(F->xFirmName->text(), QStringLiteral("Noor Co"));
+        QCOMPARE(F->findChild<QLineEdit *>(QStringLiteral("xPrint_count"))->text(), QString::number(Printed));
+        QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Print_count"), QStringLiteral("Emp_id=%1").arg(Id)),
+                 QString::number(Printed));
+    }
+    F->frxReport->SetPreview(nullptr);
+    QCOMPARE(F->db->ChangeCount(), 0);
 }
 
 void tst_Employees::itemNamesFollowTheRecord_data() { LanguageRows(); }
@@ -347,7 +367,7 @@ void tst_Employees::cardPrintsWithPhotoAndLogoAndCounts()
     // Logo and photo: two pictures on the card (the second photo is empty).
     const QString Images = Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), File});
     QCOMPARE(Images.split(u'\n', Qt::SkipEmptyParts).size() - 2, 2);
-    // Counted once, as it was shown; printing from the preview adds nothing.
+    // Counted once, as the PDF was written.
     QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Print_count"), QStringLiteral("Emp_id=3")),
              QStringLiteral("1"));
     QCOMPARE(F->db->FieldByName(QStringLiteral("Print_count"))->AsInteger(), 1);
@@ -359,12 +379,11 @@ void tst_Employees::cardPrintsWithPhotoAndLogoAndCounts()
     F->frxReport->SetPreview(nullptr);
 }
 
-void tst_Employees::cardSavedFromThePreviewIsCountedOnce_data() { LanguageRows(); }
+void tst_Employees::cardSavedFromThePreviewCountsEachFile_data() { LanguageRows(); }
 
 // The card leaves the program as PDF files saved from the preview window:
-// it was counted and logged once, as the preview showed it, whatever was
-// saved from there.
-void tst_Employees::cardSavedFromThePreviewIsCountedOnce()
+// showing it counts nothing, each file saved is counted and logged once.
+void tst_Employees::cardSavedFromThePreviewCountsEachFile()
 {
     QFETCH(bool, Rtl);
     QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
@@ -396,12 +415,12 @@ void tst_Employees::cardSavedFromThePreviewIsCountedOnce()
         P->reject();
     });
     QVERIFY(F->b_Click());
-    QCOMPARE(CountWhileShown, QStringLiteral("1"));
+    QCOMPARE(CountWhileShown, QStringLiteral("0"));
     for (const QString &File : Files)
         QVERIFY2(Run(QStringLiteral("pdftotext"), {File, QStringLiteral("-")}).contains(QStringLiteral("Export Card")), qPrintable(File));
-    QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Print_count"), Where), QStringLiteral("1"));
-    QCOMPARE(MethodAdminClient->DCount(QStringLiteral("secLog"), Logged), 1);
-    QCOMPARE(F->db->FieldByName(QStringLiteral("Print_count"))->AsInteger(), 1);
+    QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Print_count"), Where), QStringLiteral("2"));
+    QCOMPARE(MethodAdminClient->DCount(QStringLiteral("secLog"), Logged), 2);
+    QCOMPARE(F->db->FieldByName(QStringLiteral("Print_count"))->AsInteger(), 2);
     QCOMPARE(FBoxes->Count(), 0);
 }
 
@@ -453,11 +472,16 @@ void tst_Employees::reprintRuleAndMissingReport()
     F->frxReport->SetPreview(&Preview);
     bool Shown = false;
     GuardSlot([&] { Shown = F->b_Click(); });
+    // The card shows; printing it is what the rules decide: a refused one
+    // writes nothing.
+    QString Written;
     if (Shown)
-        QVERIFY(!Pdf(*F->frxReport, QStringLiteral("reprint.pdf")).isEmpty());
+        Written = Pdf(*F->frxReport, QStringLiteral("reprint%1.pdf").arg(Id));
     if (MissingReport)
         QVERIFY(QFile::rename(Report + QStringLiteral(".bak"), Report));
-    QCOMPARE(Shown, Message.isEmpty() && !MissingReport);
+    QCOMPARE(Shown, !MissingReport);
+    QCOMPARE(!Written.isEmpty(), Message.isEmpty() && !MissingReport);
+    QCOMPARE(QFile::exists(S.Tmp.filePath(QStringLiteral("reprint%1.pdf").arg(Id))), !Written.isEmpty());
     QCOMPARE(FBoxes->LastText(), Message);
     QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Print_count"), QStringLiteral("Emp_id=%1").arg(Id)),
              CountAfter);

@@ -1,7 +1,7 @@
 // Cards from the data-entry form against a real halvero-server: the selected
 // records printed through the design list into a real PDF and counted, a
-// preview that counts what it shows, and the side card following the current
-// record.
+// preview that counts each PDF made from it, and the side card following the
+// current record.
 #include "../Cards/CardTestSupport.h"
 #include "Client/Source/Cards/CardDocument.h"
 #include "Client/Source/Cards/ReportList.h"
@@ -196,22 +196,36 @@ void tst_FormCards::printsTheSelectedRecordsAndPreviewCounts()
     QCOMPARE(F->dbgrd1->SelectedRows().size(), 2);
 
     {
-        // Each card shown in the preview passes the rules and is counted and
-        // logged once, whatever is done there.
+        // The preview only shows the card: Omar's, closed unprinted, counts
+        // nothing; each of the two PDFs made from Ali's is counted and logged
+        // once, before it is written.
         const int LogBefore = LogRows();
         TDialogs Dlg;
+        QStringList Seen;
+        Dlg.OnPreview = [&] {
+            TfrxReport *R = qobject_cast<TfrxPreviewForm *>(QApplication::activeModalWidget())->Preview()->Report();
+            Seen << QStringLiteral("shown %1/%2").arg(CountOf(1)).arg(CountOf(3));
+            if (Dlg.Previews == 1)
+                for (const char *Name : {"previewed1.pdf", "previewed2.pdf"}) {
+                    QVERIFY(R->ExportToPDF(FS.Tmp.filePath(Name)));
+                    Seen << QStringLiteral("%1 %2/%3 log+%4").arg(Name).arg(CountOf(1)).arg(CountOf(3)).arg(LogRows() - LogBefore);
+                }
+        };
         FMsgs->Clear();
         F->cbPreview->SetChecked(true);
         F->btnPrint->Click();
         QCOMPARE(Dlg.Lists, 1);
         QCOMPARE(Dlg.Previews, 2);
         QCOMPARE(Dlg.PreviewTexts, (QStringList{"Ali", "Omar"}));
+        QCOMPARE(Seen, (QStringList{"shown 0/0", "previewed1.pdf 1/0 log+1", "previewed2.pdf 2/0 log+2", "shown 2/0"}));
         QCOMPARE(LogRows(), LogBefore + 2);
+        for (const char *Name : {"previewed1.pdf", "previewed2.pdf"})
+            QVERIFY(ReportTest::PdfText(FS.Tmp.filePath(Name), 1).contains("Ali"));
     }
     QVERIFY(!QFile::exists(Pdf));
-    QCOMPARE(CountOf(1), 1);
+    QCOMPARE(CountOf(1), 2);
     QCOMPARE(CountOf(2), 0);
-    QCOMPARE(CountOf(3), 1);
+    QCOMPARE(CountOf(3), 0);
 
     {
         // Cancelled in the print dialog: nothing printed, counted or said.
@@ -233,15 +247,15 @@ void tst_FormCards::printsTheSelectedRecordsAndPreviewCounts()
     QCOMPARE(ReportTest::PdfPageCount(Pdf), 2);
     QVERIFY(ReportTest::PdfText(Pdf, 1).contains("Ali"));
     QVERIFY(ReportTest::PdfText(Pdf, 2).contains("Omar"));
-    QCOMPARE(CountOf(1), 2);
+    QCOMPARE(CountOf(1), 3);
     QCOMPARE(CountOf(2), 0);
-    QCOMPARE(CountOf(3), 2);
+    QCOMPARE(CountOf(3), 1);
     // The form shows the new counts as stored, with nothing left to apply,
     // and is back on the record it was on.
     QCOMPARE(F->dbTable->FieldByName("AutoNo")->AsInteger(), 2);
     QCOMPARE(F->dbTable->ChangeCount(), 0);
     F->dbTable->Locate("AutoNo", 3);
-    QCOMPARE(F->dbTable->FieldByName("Print_count")->AsInteger(), 2);
+    QCOMPARE(F->dbTable->FieldByName("Print_count")->AsInteger(), 1);
     QCOMPARE(SideTexts(F), QStringList{"Omar"});
 }
 

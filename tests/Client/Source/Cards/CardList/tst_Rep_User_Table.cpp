@@ -30,6 +30,8 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QTimer>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 class tst_Rep_User_Table : public QObject {
@@ -40,6 +42,8 @@ private slots:
     void init();
     void filterControlsSitInTheGrid_data();
     void filterControlsSitInTheGrid();
+    void filterControlsLieApart_data();
+    void filterControlsLieApart();
     void editsTakeOnlyTheirKeysAndDatesShowTheOtherCalendar();
     void listFieldOffersItsValueList();
     void printsTheFilteredListOnTheDocumentPrinter();
@@ -49,6 +53,7 @@ private slots:
     void eachWindowListsOnlyTheCardsItMay();
     void tabLeavesATextFilter();
     void everyValueIsPrintedWhole();
+    void headersPrintWhole();
 
 private:
     // A window on the Staff table with a side preview attached.
@@ -164,12 +169,14 @@ void tst_Rep_User_Table::filterControlsSitInTheGrid_data()
     QTest::addColumn<int>("Width");
     // Field i sits in column i mod 3, row i div 3; the picture field keeps its
     // cell but gets no control.
+    // Each cell (label, control, other-calendar date) is 310 wide with 20
+    // between cells; a check box takes its whole cell.
     const struct { const char *Name; int Ltr, Rtl, Top, Width, RtlWidth; } Cells[] = {
-        {"Name_lbl", 5, 120, 5, 100, 100},      {"Name_Memo", 110, 230, 5, 100, 100},
-        {"Age_lbl", 310, 405, 5, 100, 100},     {"Age_text", 420, 520, 5, 100, 100},
-        {"Active_check", 575, 830, 5, 200, 200},
-        {"Born_lbl", 5, 120, 30, 100, 100},     {"Born_Date", 110, 230, 30, 86, 100},
-        {"Born_lbl2", 200, 330, 30, 86, 100},   {"Shift_Time", 420, 520, 30, 100, 100}};
+        {"Name_lbl", 5, 105, 5, 100, 100},      {"Name_Memo", 110, 210, 5, 100, 100},
+        {"Age_lbl", 335, 435, 5, 100, 100},     {"Age_text", 440, 540, 5, 100, 100},
+        {"Active_check", 665, 975, 5, 310, 310},
+        {"Born_lbl", 5, 105, 30, 100, 100},     {"Born_Date", 110, 210, 30, 86, 100},
+        {"Born_lbl2", 215, 315, 30, 86, 100},   {"Shift_Time", 440, 540, 30, 100, 100}};
     for (bool Rtl : {false, true})
         for (const auto &C : Cells)
             QTest::addRow("%s %s", Rtl ? "rtl" : "ltr", C.Name)
@@ -195,6 +202,56 @@ void tst_Rep_User_Table::filterControlsSitInTheGrid()
     QVERIFY(!W->ScrollArea->findChild<QWidget *>("Photo_text"));
     // The column list offers every field but the system ones.
     QCOMPARE(W->cbFieldName2->count(), 6);
+}
+
+void tst_Rep_User_Table::filterControlsLieApart_data()
+{
+    QTest::addColumn<bool>("Rtl");
+    QTest::newRow("English") << false;
+    QTest::newRow("Arabic") << true;
+}
+
+void tst_Rep_User_Table::filterControlsLieApart()
+{
+    // Every column, the system ones too: a check box beside a date, dates
+    // with their other-calendar companions, a name longer than its label.
+    QFETCH(bool, Rtl);
+    QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    ClientSetup.ShowallTableField = true;
+    auto Restore = qScopeGuard([] { ClientSetup.ShowallTableField = false; });
+    auto *Schema = new QBuffer;
+    Schema->setData(FieldListPacket({{"Name", 0, 50}, {"Is_Permanent_Staff", 4}, {"Hired", 2}, {"Department_Of_Employment", 0, 50},
+                                     {"Left_On", 2}, {"Age", 1}}));
+    if (!MethodAdminClient->DLookup("Table_List", "Table_id", "Table_Name='Apart'").toInt())
+        QVERIFY2(MethodAdminClient->CreateTableSchema("Apart", Schema, nullptr, 0), qPrintable(MethodAdminClient->ErrorMessage()));
+    else
+        delete Schema;
+    const int Id = MethodAdminClient->DLookup("Table_List", "Table_id", "Table_Name='Apart'").toInt();
+    auto W = std::make_unique<TRepUserTable>(false);
+    W->resize(900, 600);
+    W->BuildFilterControls(Id, "Apart", QString());
+    W->show();
+    QVERIFY(QTest::qWaitForWindowExposed(W.get()));
+    W->ScrollArea->grab().save(ReportTest::OutputDir() + QStringLiteral("/CardList-filters-%1.png").arg(Rtl ? "ar" : "en"));  // to look at
+    QList<QWidget *> Shown;
+    for (QWidget *C : W->ScrollArea->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!C->isHidden())
+            Shown << C;
+    QVERIFY(Shown.size() >= 20);
+    QVERIFY(W->ScrollArea->findChild<QWidget *>("Exp_date_lbl") && W->ScrollArea->findChild<QWidget *>("Print_Card_Before_Expire_check"));
+    for (QWidget *A : Shown) {
+        QVERIFY2(A->x() >= 0 && A->geometry().right() < W->ScrollArea->width(), qPrintable(A->objectName()));
+        for (QWidget *B : Shown)
+            QVERIFY2(A == B || !A->geometry().intersects(B->geometry()),
+                     qPrintable(A->objectName() + QStringLiteral(" lies on ") + B->objectName()));
+        // A label's text fits it; a name too long for it ends in "..." and
+        // is whole in its tip.
+        if (auto *L = qobject_cast<QLabel *>(A)) {
+            QVERIFY2(L->fontMetrics().horizontalAdvance(L->text()) <= L->width(), qPrintable(L->text()));
+            if (L->objectName() == QLatin1String("Department_Of_Employment_lbl"))
+                QCOMPARE(L->toolTip(), QStringLiteral("Department_Of_Employment"));
+        }
+    }
 }
 
 void tst_Rep_User_Table::editsTakeOnlyTheirKeysAndDatesShowTheOtherCalendar()
@@ -564,12 +621,88 @@ void tst_Rep_User_Table::everyValueIsPrintedWhole()
         for (const auto &C : W->Rep->PreparedPage(0).Objects)
             if (auto *M = dynamic_cast<TfrxMemoView *>(C.get()); M && !M->DataField.isEmpty() && std::abs(M->Top - Photo->Top) < 0.01)
                 RowBottom = std::max(RowBottom, M->Top + M->Height);
-        Grown += RowBottom > Photo->Top + 40 ? 1 : 0;
+        Grown += RowBottom > Photo->Top + ListPhotoRowHeight ? 1 : 0;
         QCOMPARE(Photo->Top + Photo->Height, RowBottom);
+        // A row of a table with photos is tall enough to make a face out.
+        QVERIFY2(Photo->Height >= ListPhotoRowHeight, qPrintable(QString::number(Photo->Height)));
     }
     QCOMPARE(Rows, 3);
-    QCOMPARE(Grown, 2);  // Sara's row with her photo, Omar's without one
+    QCOMPARE(Grown, 0);  // the names and towns that wrap fit in a photo's height
     ClientSetup.ShowallTableField = false;
+}
+
+void tst_Rep_User_Table::headersPrintWhole()
+{
+    // Thirteen columns (the system ones too): narrow cells, long names with
+    // "_", and Arabic names, in both reading directions.
+    auto *Schema = new QBuffer;
+    Schema->setData(FieldListPacket({{"القسم", 0, 50}, {"الاسم", 0, 50}, {"Employee_Identification_Number", 0, 50},
+                                     {"Department_Of_Employment", 0, 50}, {"Town", 0, 50}}));
+    QVERIFY2(MethodAdminClient->CreateTableSchema("Heads", Schema, nullptr, 0), qPrintable(MethodAdminClient->ErrorMessage()));
+    const int Id = MethodAdminClient->DLookup("Table_List", "Table_id", "Table_Name='Heads'").toInt();
+    QVERIFY(MethodAdminClient->Exec(UrlAndLetterEncode(
+        QStringLiteral("INSERT INTO Heads (AutoNo, User_ID, [القسم], Town) VALUES (1, %1, 'المبيعات', 'Riyadh')").arg(CurrentUserInfo.UserId))));
+    ClientSetup.ShowallTableField = true;
+    auto Restore = qScopeGuard([] {
+        ClientSetup.ShowallTableField = false;
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    });
+    for (bool Rtl : {false, true}) {
+        QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        auto W = std::make_unique<TRepUserTable>(false);
+        W->Rep->SetPreview(FPreview.get());
+        W->xUser_ID->Set_Caption_e(QString::number(CurrentUserInfo.UserId));
+        W->xUser_ID->Set_Caption_a(QString::number(CurrentUserInfo.UserId));
+        W->xUserName->setText(CurrentUserInfo.UserName);
+        W->BuildFilterControls(Id, "Heads", QString());
+        W->PrintClick();
+        QCOMPARE(FMsgs->Count(), 0);
+        QVERIFY(W->Rep->PreparedPageCount() > 0);
+        const QString Pdf = FS.Tmp.filePath(QStringLiteral("heads%1.pdf").arg(Rtl));
+        QPrinter P(QPrinter::HighResolution);
+        P.setOutputFormat(QPrinter::PdfFormat);
+        P.setOutputFileName(Pdf);
+        QVERIFY(W->Rep->PrintTo(P));
+        const QString Kept = ReportTest::OutputDir() + QStringLiteral("/CardList-headers-%1.pdf").arg(Rtl ? "ar" : "en");
+        QFile::remove(Kept);
+        QFile::copy(Pdf, Kept);  // for a person to look at
+        // The PDF's text, ligatures and Arabic letter forms as plain letters.
+        QString Shown = ReportTest::Run("pdftotext", {"-raw", Pdf, "-"}).normalized(QString::NormalizationForm_KC);
+        Shown.remove(QRegularExpression("[\\s\\p{Cf}]"));
+        QStringList Headers;
+        for (const auto &O : W->Rep->PreparedPage(0).Objects) {
+            auto *M = dynamic_cast<TfrxMemoView *>(O.get());
+            if (!M || M->Description != ListHeaderTag)
+                continue;
+            const QString Name = M->Text;
+            Headers << Name;
+            // The whole name, lines broken only after a "_" or a blank.
+            QCOMPARE(QString(M->PrintText).remove(u'\n'), Name);
+            for (const QString &Line : M->PrintText.split(u'\n').mid(0, M->PrintText.count(u'\n')))
+                QVERIFY2(Line.endsWith(u'_'), qPrintable(M->PrintText));
+            QVERIFY2(Shown.contains(Name), qPrintable(Name + " | " + Shown));
+            // Drawn at the printer's resolution in its own cell, it leaves
+            // the ink it leaves in a cell without a bottom: no letter or
+            // line of it is lost.
+            auto Ink = [&](double Height) {
+                std::unique_ptr<TfrxMemoView> C(static_cast<TfrxMemoView *>(M->Clone().release()));
+                C->Color = clNone;
+                C->Frame.Typ = 0;
+                C->Height = Height;
+                const double Scale = 600.0 / 96;
+                QImage Img(int(std::ceil(M->Width * Scale)), int(200 * Scale), QImage::Format_RGB32);
+                Img.fill(Qt::white);
+                QPainter Painter(&Img);
+                Painter.scale(Scale, Scale);
+                Painter.translate(-M->Left, -M->Top);
+                C->Draw(Painter);
+                return Img;
+            };
+            QVERIFY2(Ink(M->Height) == Ink(199), qPrintable(M->PrintText + " is cut"));
+        }
+        QCOMPARE(Headers.size(), 13);
+        QVERIFY(Headers.contains(QStringLiteral("القسم")) && Headers.contains(QStringLiteral("Employee_Identification_Number")));
+    }
 }
 
 QTEST_MAIN(tst_Rep_User_Table)
