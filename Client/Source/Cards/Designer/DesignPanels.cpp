@@ -608,7 +608,9 @@ void TCardDesignForm2::ObjectProperties(QWidget *Panel)
     for (qsizetype I = Siblings.indexOf(Panel) + 1; I < Siblings.size() && !Above; ++I)
         if (qobject_cast<TImagePanel *>(Siblings[I]) || qobject_cast<TLabelPanel *>(Siblings[I]))
             Above = static_cast<QWidget *>(Siblings[I]);
-    const QList<QWidget *> Before = SidePanels(true) + SidePanels(false);
+    QList<QWidget *> Before = SidePanels(true) + SidePanels(false);
+    // A new panel may take the deleted one's address: it is not "before".
+    Before.removeAll(Panel);
     delete Panel;
     AddObject(D);
     for (QWidget *W : SidePanels(D.FrontSide))

@@ -38,6 +38,8 @@
 #include <QPrintDialog>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QtTest>
 
@@ -188,7 +190,11 @@ void DesignCard(TProgramScript &S)
                 QTest::keyClicks(E, Text);
             };
             Type("edtName", QStringLiteral("Member card"));
-            QTest::mouseClick(D->findChild<QCheckBox *>(QStringLiteral("chkMM")), Qt::LeftButton);
+            // A click on the box itself, where the user clicks.
+            auto *MM = D->findChild<QCheckBox *>(QStringLiteral("chkMM"));
+            QStyleOptionButton Opt;
+            Opt.initFrom(MM);
+            QTest::mouseClick(MM, Qt::LeftButton, {}, MM->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &Opt, MM).center());
             Type("edtFrontWidth", QStringLiteral("85.6"));
             Type("edtFrontHeight", QStringLiteral("53.98"));
             Press(D, "btnOk");
@@ -326,7 +332,7 @@ void tst_CardCodeJourneys::qrNearTheEdgeAndTypedMillimetres()
     QCOMPARE(R.Boxes(), QStringList{(Arabic ? QStringLiteral("تم حفظ تصمبم الكارت بنجاح") : QStringLiteral("Card Design saved successfully.")) +
                                     QStringLiteral(" -> OK")});
     // 85.6 x 53.98 mm typed: 324 x 204 px, never ten times larger.
-    QCOMPARE(R.Starting(QStringLiteral("STORED ")), QStringList{QStringLiteral("324x204 PANEL 324x204")});
+    QVERIFY2(R.Starting(QStringLiteral("STORED ")) == QStringList{QStringLiteral("324x204 PANEL 324x204")}, qPrintable(R.Describe()));
     // The work panel: the QR code of the first record where it prints, 70 x
     // 70 px, reading back; the name in its 14-point bold, cut by its 20 px
     // box as on the card (ink down to the box's last rows).

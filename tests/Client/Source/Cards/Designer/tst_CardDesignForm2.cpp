@@ -616,7 +616,7 @@ void tst_CardDesignForm2::workPanelsShowValuesAndCodesAsTheyPrint()
                 }
         return Lowest;
     };
-    QCOMPARE(Cut.copy(0, 0, 200, 13), Whole.copy(0, 0, 200, 13));
+    QCOMPARE(Cut.copy(1, 1, 198, 12), Whole.copy(1, 1, 198, 12));  // inside the guide line
     QVERIFY2(InkRows(Whole) >= 14 && InkRows(Whole) < 36, qPrintable(QString::number(InkRows(Whole))));
     QVERIFY2(InkRows(Cut) >= 12, qPrintable(QString::number(InkRows(Cut))));
     // The QR code of the record reads back from the work panel, inside its box.
