@@ -4,7 +4,10 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <zint.h>
+
+#include <cmath>
 
 #include <cstring>
 
@@ -271,10 +274,41 @@ bool TfrxBarCodeView::Encode() const
     return true;
 }
 
+namespace {
+
+bool Sideways(int Rotation)
+{
+    const int Rot = ((Rotation % 360) + 360) % 360;
+    return Rot == 90 || Rot == 270;
+}
+
+} // namespace
+
+double TfrxBarCodeView::ModuleSize() const
+{
+    if (!Encode())
+        return 0;
+    const double Length = Sideways(Rotation) ? Height : Width;
+    return std::max(0.0, Length) / (FSymbol->Columns + 2 * QuietModules);
+}
+
+bool TfrxBarCodeView::Readable() const
+{
+    return !Encode() || ModuleSize() >= MinReadableModule - 1e-9;
+}
+
+double TfrxBarCodeView::ReadableLength() const
+{
+    return Encode() ? (FSymbol->Columns + 2 * QuietModules) * MinReadableModule : 0;
+}
+
 void TfrxBarCodeView::CalcSize()
 {
     ErrorText.clear();
-    Encode();
+    if (Encode() && !Readable())
+        ErrorText = QStringLiteral("The barcode of %1 characters needs a box at least %2 px long to read back")
+                        .arg(Text.trimmed().size())
+                        .arg(std::ceil(ReadableLength()));
 }
 
 void TfrxBarCodeView::Draw(QPainter &P) const
@@ -300,11 +334,16 @@ void TfrxBarCodeView::Draw(QPainter &P) const
         const double TextH =
             (ShowText && !FSymbol->HumanText.isEmpty()) ? QFontMetricsF(F, P.device()).height() : 0;
         const double BarsH = std::max(1.0, H - TextH);
-        const double Module = W / FSymbol->Columns;
+        const double Module = W / (FSymbol->Columns + 2 * QuietModules);
+        const double Quiet = QuietModules * Module;
         double Total = 0;
         for (double Rh : FSymbol->RowHeights)
             Total += Rh;
-        QVector<QRectF> Rects;
+        // The quiet zones and the bars' ground are white whatever the card
+        // shows there: a scanner needs the contrast.
+        P.fillRect(QRectF(0, 0, W, BarsH), Qt::white);
+        QPainterPath Bars;
+        Bars.setFillRule(Qt::WindingFill);
         double Y = 0;
         for (size_t Row = 0; Row < FSymbol->Rows.size(); ++Row) {
             const double RowH = BarsH * FSymbol->RowHeights[Row] / Total;
@@ -317,14 +356,12 @@ void TfrxBarCodeView::Draw(QPainter &P) const
                 int E = C;
                 while (E < FSymbol->Columns && Bits[size_t(E)])
                     ++E;
-                Rects << QRectF(C * Module, Y, (E - C) * Module, RowH);
+                Bars.addRect(QRectF(Quiet + C * Module, Y, (E - C) * Module, RowH));
                 C = E;
             }
             Y += RowH;
         }
-        P.setPen(Qt::NoPen);
-        P.setBrush(Qt::black);
-        P.drawRects(Rects);
+        P.fillPath(Bars, Qt::black);
         if (TextH > 0) {
             P.setFont(F);
             P.setPen(ColorToQColor(Font.Color == clNone ? clBlack : Font.Color));

@@ -50,6 +50,22 @@ class TfrxBarCodeView : public TfrxView {
     // not). False when the text is refused; ErrorText then says why.
     bool Encode() const;
 
+    // The symbol is drawn across the box's length (its width, or its height
+    // when turned a quarter), with a quiet zone of QuietModules on each side
+    // inside the box, so that it reads whatever lies next to it.
+    static constexpr int QuietModules = 10;
+    // The narrowest bar that still reads back when printed: 1/96 inch
+    // (0.26 mm, the common 10 mil), three dots of a 300 dpi card printer.
+    static constexpr double MinReadableModule = 1.0;
+    // One module's width in report units as drawn in the box; 0 when the
+    // text does not encode.
+    double ModuleSize() const;
+    // True when the text does not encode (ErrorText says why) or reads back
+    // at its size in the box.
+    bool Readable() const;
+    // The box length (along the bars' row) the current text needs to read.
+    double ReadableLength() const;
+
 private:
     mutable std::shared_ptr<const TBarcodeSymbol> FSymbol;
     mutable QString FEncodedText;

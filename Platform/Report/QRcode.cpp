@@ -3,7 +3,11 @@
 #include "Platform/Report/Report.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <qrencode.h>
+
+#include <algorithm>
+#include <cmath>
 
 std::shared_ptr<const TQRMatrix> EncodeQR(const QString &Text, int Level)
 {
@@ -68,6 +72,35 @@ int TfrxQRcode::CodeSize() const
     return (M->Size + 2 * std::max(0, CodeParams.Margin)) * std::max(1, CodeParams.PixelSize);
 }
 
+double TfrxQRcode::DrawnSize() const
+{
+    const int S = CodeSize();
+    if (S <= 0)
+        return 0;
+    return std::max(0.0, std::min({double(S), Width, Height}));
+}
+
+double TfrxQRcode::ModuleSize() const
+{
+    const auto M = Matrix();
+    if (!M)
+        return 0;
+    return DrawnSize() / (M->Size + 2 * std::max(0, CodeParams.Margin));
+}
+
+bool TfrxQRcode::Readable() const
+{
+    return CodeSize() <= 0 || ModuleSize() >= MinReadableModule - 1e-9;
+}
+
+double TfrxQRcode::ReadableSide() const
+{
+    const auto M = Matrix();
+    if (!M)
+        return 0;
+    return (M->Size + 2 * std::max(0, CodeParams.Margin)) * MinReadableModule;
+}
+
 void TfrxQRcode::CalcSize()
 {
     ErrorText.clear();
@@ -78,22 +111,30 @@ void TfrxQRcode::CalcSize()
         ErrorText = QStringLiteral("The QR encoder refused the text");
         return;  // keeps its size
     }
-    Width = S;
-    Height = S;
+    const double Side = DrawnSize();
+    Width = Side;
+    Height = Side;
+    if (!Readable())
+        ErrorText = QStringLiteral("The QR code of %1 characters needs a box of at least %2 x %2 px to read back")
+                        .arg(Text.size())
+                        .arg(std::ceil(ReadableSide()));
 }
 
 void TfrxQRcode::Draw(QPainter &P) const
 {
     DrawBackground(P);
     const auto M = Matrix();
-    if (M) {
-        const double Px = std::max(1, CodeParams.PixelSize);
+    if (M && DrawnSize() > 0) {
+        const double Px = ModuleSize();
         const double Margin = std::max(0, CodeParams.Margin) * Px;
-        const double S = (M->Size) * Px + 2 * Margin;
+        const double S = DrawnSize();
         const QPointF At(Left, Top);
         P.save();
         P.fillRect(QRectF(At, QSizeF(S, S)), Qt::white);
-        QVector<QRectF> Rects;
+        // One path for all modules: modules of fractional size meet without
+        // the hairline seams separate rectangles leave when smoothed.
+        QPainterPath Dark;
+        Dark.setFillRule(Qt::WindingFill);
         for (int Y = 0; Y < M->Size; ++Y) {
             for (int X = 0; X < M->Size;) {
                 if (!M->Dark(X, Y)) {
@@ -103,13 +144,11 @@ void TfrxQRcode::Draw(QPainter &P) const
                 int E = X;
                 while (E < M->Size && M->Dark(E, Y))
                     ++E;
-                Rects << QRectF(At.x() + Margin + X * Px, At.y() + Margin + Y * Px, (E - X) * Px, Px);
+                Dark.addRect(QRectF(At.x() + Margin + X * Px, At.y() + Margin + Y * Px, (E - X) * Px, Px));
                 X = E;
             }
         }
-        P.setPen(Qt::NoPen);
-        P.setBrush(Qt::black);
-        P.drawRects(Rects);
+        P.fillPath(Dark, Qt::black);
         P.restore();
     }
     DrawFrame(P);

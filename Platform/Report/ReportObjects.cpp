@@ -593,7 +593,7 @@ void TfrxPictureView::CalcSize()
     }
 }
 
-static QImage WithTransparency(const QImage &Src, TColor Key)
+QImage PictureWithTransparency(const QImage &Src, TColor Key)
 {
     QImage Img = Src.convertToFormat(QImage::Format_ARGB32);
     const QRgb KeyRgb = Key == clNone ? Img.pixel(0, Img.height() - 1) : ColorToQColor(Key).rgb();
@@ -606,26 +606,31 @@ static QImage WithTransparency(const QImage &Src, TColor Key)
     return Img;
 }
 
+QRectF PicturePlacement(const QRectF &R, const QSizeF &Natural, bool Stretched, bool KeepRatio, bool Center)
+{
+    QSizeF S = Natural;
+    if (Stretched) {
+        S = R.size();
+        if (KeepRatio)
+            S = Natural.scaled(R.size(), Qt::KeepAspectRatio);
+    }
+    QPointF At = R.topLeft();
+    if (Center)
+        At = QPointF(R.left() + (R.width() - S.width()) / 2, R.top() + (R.height() - S.height()) / 2);
+    return QRectF(At, S);
+}
+
 void TfrxPictureView::Draw(QPainter &P) const
 {
     DrawBackground(P);
     const QImage Img = Picture();
     if (!Img.isNull()) {
         const QRectF R = Bounds();
-        const QSizeF Natural(Img.width(), Img.height());
-        QSizeF S = Natural;
-        if (Stretched) {
-            S = R.size();
-            if (KeepAspectRatio)
-                S = Natural.scaled(R.size(), Qt::KeepAspectRatio);
-        }
-        QPointF At = R.topLeft();
-        if (Center)
-            At = QPointF(R.left() + (R.width() - S.width()) / 2, R.top() + (R.height() - S.height()) / 2);
+        const QRectF Target = PicturePlacement(R, QSizeF(Img.width(), Img.height()), Stretched, KeepAspectRatio, Center);
         P.save();
         P.setClipRect(R, Qt::IntersectClip);
         P.setRenderHint(QPainter::SmoothPixmapTransform, HightQuality || Stretched);
-        P.drawImage(QRectF(At, S), Transparent ? WithTransparency(Img, TransparentColor) : Img);
+        P.drawImage(Target, Transparent ? PictureWithTransparency(Img, TransparentColor) : Img);
         P.restore();
     }
     DrawFrame(P);

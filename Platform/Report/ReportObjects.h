@@ -308,6 +308,15 @@ class TfrxMemoView : public TfrxView {
     void ShrinkToFit(double OneLineShare = 0.7, double MinSize = 5);
 };
 
+// Where a picture view draws a picture of Natural size in its Box: its own
+// size, or stretched to the box (keeping its shape with KeepRatio), at the
+// top left or centred. Screens that show a picture as it prints use it too.
+QRectF PicturePlacement(const QRectF &Box, const QSizeF &Natural, bool Stretched, bool KeepRatio, bool Center);
+// Src with every pixel of the colour Key (clNone: the bottom-left pixel's)
+// made transparent, as a Transparent picture view draws it. The picture's
+// own transparency is kept either way.
+QImage PictureWithTransparency(const QImage &Src, TColor Key);
+
 class TfrxPictureView : public TfrxView {
     HV_FRX_CLASS(TfrxPictureView)
     void VisitProps(TfrxPropVisitor &V) override;

@@ -1,6 +1,7 @@
 // Drawing prepared pages on any paint device: the preview, printers, PDF
 // files and images.
 #include "Platform/Report/Report.h"
+#include "Platform/Report/PdfPageSize.h"
 #include "Platform/Report/ReportPreview.h"
 #include "Platform/Base/Dialogs/FileDialogs.h"
 
@@ -193,7 +194,12 @@ bool TfrxReport::ExportToPDF(const QString &AFileName) const
         }
         FPrepared[I]->Draw(P, Scale, QPointF(), false);
     }
-    return P.end();
+    if (!P.end())
+        return false;
+    QList<QSizeF> Sizes;
+    for (const auto &Page : FPrepared)
+        Sizes << QSizeF(Page->PaperWidth, Page->PaperHeight);
+    return SetExactPdfPageSizes(AFileName, Sizes);
 }
 
 bool TfrxReport::PrintTo(QPrinter &Printer, int FromPage, int ToPage)
@@ -219,7 +225,14 @@ bool TfrxReport::PrintTo(QPrinter &Printer, int FromPage, int ToPage)
         const double Scale = Printer.resolution() / 96.0;
         FPrepared[size_t(I)]->Draw(P, Scale, QPointF(), false);
     }
-    return P.end();
+    if (!P.end())
+        return false;
+    if (Printer.outputFormat() != QPrinter::PdfFormat || Printer.outputFileName().isEmpty())
+        return true;
+    QList<QSizeF> Sizes;
+    for (int I = First; I <= Last; ++I)
+        Sizes << QSizeF(FPrepared[size_t(I)]->PaperWidth, FPrepared[size_t(I)]->PaperHeight);
+    return SetExactPdfPageSizes(Printer.outputFileName(), Sizes);
 }
 
 bool TfrxReport::Print()

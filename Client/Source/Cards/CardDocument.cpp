@@ -43,8 +43,9 @@ TfrxMasterData *AddCardPage(TfrxReport &R, int Width, int Height, int PaperType,
     auto *Page = R.Add<TfrxReportPage>();
     R.CreateUniqueName(Page);
     Page->PaperSize = DMPAPER_USER;
-    Page->PaperWidth = Width * CardMMPerPixel;
-    Page->PaperHeight = Height * CardMMPerPixel;
+    const QSizeF Paper = CardSidePaperMM(Width, Height);
+    Page->PaperWidth = Paper.width();
+    Page->PaperHeight = Paper.height();
     Page->Orientation = PaperType == 1 ? poPortrait : poLandscape;
     Page->LeftMargin = Page->RightMargin = Page->TopMargin = Page->BottomMargin = 0;
     Page->Duplex = Duplex;
@@ -59,9 +60,19 @@ TfrxMasterData *AddCardPage(TfrxReport &R, int Width, int Height, int PaperType,
 
 void AddObject(TfrxReport &R, TfrxMasterData &Band, const TObject_Data &D, const QString &Separator, bool Back)
 {
+    std::unique_ptr<TfrxView> V = CardObjectView(D, Separator, Back);
+    TfrxView *Added = static_cast<TfrxView *>(Band.AddChild(std::move(V)));
+    // QR-code and barcode views are left without a name.
+    if (!dynamic_cast<TfrxQRcode *>(Added) && !dynamic_cast<TfrxBarCodeView *>(Added))
+        R.CreateUniqueName(Added);
+}
+
+} // namespace
+
+std::unique_ptr<TfrxView> CardObjectView(const TObject_Data &D, const QString &Separator, bool Back)
+{
     if (D.IsPictureKind()) {
-        auto *V = Band.Add<TfrxPictureView>();
-        R.CreateUniqueName(V);
+        auto V = std::make_unique<TfrxPictureView>();
         Place(*V, D);
         V->Description = D.DataFields;
         ApplyFrame(*V, D);
@@ -70,15 +81,17 @@ void AddObject(TfrxReport &R, TfrxMasterData &Band, const TObject_Data &D, const
         V->Center = D.Center;
         V->KeepAspectRatio = D.KeepRatio;
         V->HightQuality = true;
+        return V;
     } else if (D.KindIs("QRBarcode")) {
-        auto *V = Band.Add<TfrxQRcode>();
+        auto V = std::make_unique<TfrxQRcode>();
         Place(*V, D);
         V->Restrictions = rfDontSize;
         V->Description = D.DataFields;
         V->Hint = Separator;
         V->Text = QStringLiteral("Text");
+        return V;
     } else if (D.KindIs("Barcode")) {
-        auto *V = Band.Add<TfrxBarCodeView>();
+        auto V = std::make_unique<TfrxBarCodeView>();
         Place(*V, D);
         V->Restrictions = rfDontSize;
         V->Description = D.DataFields;
@@ -90,9 +103,9 @@ void AddObject(TfrxReport &R, TfrxMasterData &Band, const TObject_Data &D, const
         V->Rotation = D.Rotation;
         V->BarType = TfrxBarcodeType(CardBarcodeTypeIndex(D.BarcodeType));
         V->Text = Back ? QStringLiteral("12345678") : D.DataFields;
+        return V;
     } else {
-        auto *V = Band.Add<TfrxMemoView>();
-        R.CreateUniqueName(V);
+        auto V = std::make_unique<TfrxMemoView>();
         V->DataSetName = CardDataSet;
         if (!D.DataFields.isEmpty())
             V->DataField = D.DataFields.section(u'|', 0, 0);  // a text shows its first column
@@ -114,10 +127,9 @@ void AddObject(TfrxReport &R, TfrxMasterData &Band, const TObject_Data &D, const
         V->HAlign = D.Alignment == 1 ? haRight : D.Alignment == 2 ? haCenter : haLeft;
         if (D.StretchText)
             V->StretchMode = smActualHeight;
+        return V;
     }
 }
-
-} // namespace
 
 void BuildCardReport(TfrxReport &R, const TCardSides &S, const QList<TObject_Data> &Objects)
 {
@@ -145,6 +157,17 @@ void BuildCardReport(TfrxReport &R, const TCardSides &S, const QList<TObject_Dat
         }
 }
 
+QSizeF CardSidePaperMM(double Width, double Height)
+{
+    const double Long = CardID1LongMM * CardPixelsPerMM, Short = CardID1ShortMM * CardPixelsPerMM;
+    auto Near = [](double Px, double Target) { return std::abs(Px - Target) < 1; };
+    if (Near(Width, Long) && Near(Height, Short))
+        return QSizeF(CardID1LongMM, CardID1ShortMM);
+    if (Near(Width, Short) && Near(Height, Long))
+        return QSizeF(CardID1ShortMM, CardID1LongMM);
+    return QSizeF(Width * CardMMPerPixel, Height * CardMMPerPixel);
+}
+
 void FitOldCardPages(TfrxReport &R)
 {
     for (TfrxReportPage *Page : R.ReportPages()) {
@@ -154,10 +177,17 @@ void FitOldCardPages(TfrxReport &R)
             auto *Band = dynamic_cast<TfrxMasterData *>(B);
             if (!Band || Band->DataSetName != CardDataSet)
                 continue;
-            auto Old = [](double MM, double Px) { return Px > 0 && std::abs(MM - Px * OldCardMMPerPixel) < 0.01; };
-            if (Old(Page->PaperWidth, Band->Width) && Old(Page->PaperHeight, Band->Height)) {
-                Page->PaperWidth = Band->Width * CardMMPerPixel;
-                Page->PaperHeight = Band->Height * CardMMPerPixel;
+            auto Made = [](double MM, double Px, double MMPerPixel) {
+                return Px > 0 && std::abs(MM - Px * MMPerPixel) < 0.01;
+            };
+            const bool Older = Made(Page->PaperWidth, Band->Width, OldCardMMPerPixel) &&
+                               Made(Page->PaperHeight, Band->Height, OldCardMMPerPixel);
+            const bool Rounded = Made(Page->PaperWidth, Band->Width, CardMMPerPixel) &&
+                                 Made(Page->PaperHeight, Band->Height, CardMMPerPixel);
+            if (Older || Rounded) {
+                const QSizeF Paper = CardSidePaperMM(Band->Width, Band->Height);
+                Page->PaperWidth = Paper.width();
+                Page->PaperHeight = Paper.height();
             }
             break;
         }

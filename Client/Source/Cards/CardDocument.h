@@ -9,9 +9,13 @@
 #include "Client/Source/Cards/Object_Data.h"
 
 #include <QList>
+#include <QSizeF>
 #include <QStringList>
 
+#include <memory>
+
 class TfrxReport;
+class TfrxView;
 
 // The design row's sizes and paper settings (Table_Reports).
 struct TCardSides {
@@ -29,18 +33,33 @@ struct TCardSides {
 QStringList DuplexModeNames();
 
 // Screen pixels per millimetre of a card side, as the designer shows its
-// sizes: a card prints the size the designer tells the user (324 x 205 px is
-// 85.7 x 54.2 mm, the ID-1 card). Designs are stored in pixels.
+// sizes: a card prints the size the designer tells the user, the ID-1 card
+// at its exact size (CardSidePaperMM). Designs are stored in pixels.
 constexpr double CardPixelsPerMM = 3.77953;
 constexpr double CardMMPerPixel = 1.0 / CardPixelsPerMM;
 // Millimetres per pixel of the card pages the older writer made; documents
 // from it are read back to pixels with this.
 constexpr double OldCardMMPerPixel = 0.284;
 
+// The ID-1 card (ISO/IEC 7810), in millimetres, landscape.
+constexpr double CardID1LongMM = 85.60, CardID1ShortMM = 53.98;
+// The paper size of a card side of Width x Height screen pixels. Whole
+// pixels (0.26 mm) cannot say 85.60 x 53.98 mm: a side within a pixel of
+// the ID-1 card in both directions (324 x 205, 324 x 204, 323 x 204, and
+// upright) is that card and prints at its exact size; any other side prints
+// at the size the designer shows (CardPixelsPerMM).
+QSizeF CardSidePaperMM(double Width, double Height);
+
 // Card documents saved by the older writer have pages OldCardMMPerPixel
-// per pixel of their side; their pages are set to the side's size here,
-// before they print or preview. Other pages stay as they are.
+// per pixel of their side, and earlier designs ID-1 sides a pixel's
+// rounding off the card; their pages are set to the side's size
+// (CardSidePaperMM) here, before they print or preview. Other pages stay as
+// they are.
 void FitOldCardPages(TfrxReport &Report);
+
+// The report view the card document holds for one object, at the object's
+// bounds (a memo still bound to its column, a code still without its value).
+std::unique_ptr<TfrxView> CardObjectView(const TObject_Data &D, const QString &Separator, bool Back);
 
 // Replaces Report's content with the card document of Objects. Each side's
 // objects print in the order given (the first at the bottom), except that

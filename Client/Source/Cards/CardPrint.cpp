@@ -16,6 +16,7 @@
 #include "Platform/Data/Field.h"
 #include "Platform/Base/Dialogs/FileDialogs.h"
 #include "Platform/Report/BarCode.h"
+#include "Platform/Report/PdfPageSize.h"
 #include "Platform/Report/QRcode.h"
 #include "Platform/Report/Report.h"
 #include "Platform/Report/ReportDBDataset.h"
@@ -31,6 +32,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QFileInfo>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -66,6 +68,27 @@ QString NoPictureText(const QString &Record, const QString &Column)
 {
     return BiText(QStringLiteral("السجل %1: الحقل %2 لا يحتوى على صورة"), QStringLiteral("record %1: %2 holds no picture"))
         .arg(Record, Column);
+}
+
+// A code the card cannot print so that it reads back: said for the record,
+// which then prints nothing.
+QString UnreadableCodeText(const TfrxView &View)
+{
+    const QString Columns = View.Description.isEmpty() ? View.Name : QString(View.Description).replace(u'|', QStringLiteral(", "));
+    if (auto *QR = dynamic_cast<const TfrxQRcode *>(&View)) {
+        const int Side = int(std::ceil(QR->ReadableSide()));
+        return BiText(QStringLiteral("رمز QR لـ %1 (%2 حرفا) لا يمكن قراءته فى مساحته: يحتاج %3 × %3 بكسل على الأقل"),
+                      QStringLiteral("The QR code of %1 (%2 characters) cannot be read in its box: it needs at least %3 x %3 px"))
+            .arg(Columns)
+            .arg(QR->Text.size())
+            .arg(Side);
+    }
+    auto &Bar = static_cast<const TfrxBarCodeView &>(View);
+    return BiText(QStringLiteral("باركود %1 (%2 حرفا) لا يمكن قراءته فى مساحته: يحتاج طولا %3 بكسل على الأقل"),
+                  QStringLiteral("The barcode of %1 (%2 characters) cannot be read in its box: it needs a length of at least %3 px"))
+        .arg(Columns)
+        .arg(Bar.Text.trimmed().size())
+        .arg(int(std::ceil(Bar.ReadableLength())));
 }
 
 QString UnfinishedJobText()
@@ -201,6 +224,7 @@ void TCardFiller::RepBeforePrint(TfrxView *View)
                 LaodRepImages(*P);
         },
         [&] { FillCodeViews(*View); },
+        [&] { CheckCodeReads(*View); },
         [&] { ColorMemoView(*View); }};
     for (const auto &Step : Steps) {
         try {
@@ -299,6 +323,21 @@ void TCardFiller::FillCodeViews(TfrxView &View)
         if (!Bar->Encode())
             throw EReportError(QStringLiteral("%1: %2").arg(View.Description, Bar->ErrorText));
     }
+}
+
+QString CardCodeReadProblem(const TfrxView &View)
+{
+    auto *QR = dynamic_cast<const TfrxQRcode *>(&View);
+    auto *Bar = dynamic_cast<const TfrxBarCodeView *>(&View);
+    return (QR && !QR->Readable()) || (Bar && !Bar->Readable()) ? UnreadableCodeText(View) : QString();
+}
+
+void TCardFiller::CheckCodeReads(const TfrxView &View)
+{
+    // Every code on the card, filled from the record or fixed in the design.
+    const QString Problem = CardCodeReadProblem(View);
+    if (!Problem.isEmpty())
+        throw EReportError(Problem);
 }
 
 void TCardFiller::ColorMemoView(TfrxView &View)
@@ -450,6 +489,7 @@ public:
             }
             FFirstPage = false;
             P.Draw(FPainter, FDpi / 96.0, QPointF(), false);
+            FPageSizes << QSizeF(P.PaperWidth, P.PaperHeight);
         }
         return true;
     }
@@ -471,6 +511,9 @@ public:
             return false;
         if (FPart.isEmpty())
             return true;
+        // Pages of the card's exact size, not whole points.
+        if (!SetExactPdfPageSizes(FPart, FPageSizes))
+            return false;
         // The finished document replaces the chosen file in one step, with
         // the permissions a file written there in place would have had.
         QFile::setPermissions(FPart, QFile::exists(FTarget) ? QFile::permissions(FTarget)
@@ -503,6 +546,7 @@ private:
     double FDpi = 300;
     bool FFirstPage = true;
     bool FOneDocument = true;
+    QList<QSizeF> FPageSizes;  // of the pages drawn, in millimetres
 };
 
 bool TCardOutput::AskPrinter(QPrinter &P, const QString &Name)

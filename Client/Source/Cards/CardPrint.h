@@ -34,6 +34,10 @@ QString CardReportFileName(int TableId, int RepId);
 // does not match its own Report_CRC (a damaged row is never cached).
 QString GetReportFile(TDataSet &Reports, bool UseDefault, QString *Error = nullptr);
 
+// Why a QR code or barcode view cannot print so that it reads back (its
+// value too long for its box); empty when it can, or when View is no code.
+QString CardCodeReadProblem(const TfrxView &View);
+
 // The design row's own pictures (logo, footers, backgrounds) decoded, by the
 // lower-case description that names them in a card.
 using TCardDesignPictures = QHash<QString, QImage>;
@@ -67,6 +71,8 @@ public:
 private:
     void LaodRepImages(TfrxPictureView &View);
     void FillCodeViews(TfrxView &View);
+    // A QR code or barcode too small in its box to read back stops the card.
+    void CheckCodeReads(const TfrxView &View);
     void ColorMemoView(TfrxView &View);
     QString FieldText(const QString &Column) const;
     void Problem(const QString &Text);

@@ -1,5 +1,7 @@
 #include "Client/Source/Cards/ImagePanel.h"
 
+#include "Platform/Report/ReportObjects.h"
+
 #include <QPainter>
 
 TImagePanel::TImagePanel(QWidget *Parent) : QWidget(Parent) {}
@@ -20,10 +22,20 @@ void TImagePanel::paintEvent(QPaintEvent *)
     if (!FPicture.isNull() && FAutoSize && size() != FPicture.size())
         resize(FPicture.size());
     QPainter P(this);
+    if (PaintAsPrinted) {
+        PaintAsPrinted(P);
+        return;
+    }
     if (!FPicture.isNull()) {
-        // Stretch and Center only matter to the printed card; the panel always
-        // fills its area.
-        P.drawImage(rect(), FPicture);
+        // As the card prints it: its own size or stretched, its shape kept
+        // or not, centred or at the top left, its transparent parts showing
+        // what lies under it.
+        const QRectF Target = PicturePlacement(QRectF(rect()), QSizeF(FPicture.size()), FStretch, FKeepRatio, FCenter);
+        P.save();
+        P.setClipRect(rect());
+        P.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        P.drawImage(Target, FTransparent ? PictureWithTransparency(FPicture, clNone) : FPicture);
+        P.restore();
     } else {
         P.fillRect(rect(), palette().color(QPalette::Window));
     }

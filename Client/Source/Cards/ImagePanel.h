@@ -8,6 +8,10 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
+
+class QPainter;
+
 class TImagePanel : public QWidget {
     Q_OBJECT
 public:
@@ -41,7 +45,10 @@ public:
     void SetBarcodeType(const QString &Value) { FBarcodeType = Value; update(); }
     // Stored for the report object: the picture keeps its aspect ratio.
     bool KeepRatio() const { return FKeepRatio; }
-    void SetKeepRatio(bool Value) { FKeepRatio = Value; }
+    void SetKeepRatio(bool Value) { FKeepRatio = Value; update(); }
+    // Draws the panel as its object prints in place of the picture (the
+    // designer draws a QR code or barcode of a sample value this way).
+    std::function<void(QPainter &)> PaintAsPrinted;
     // Docking in the work panel: 0 none, 2 bottom, 3 left, 4 right, 5 fill.
     int Align = 0;
     // The card object the panel stands for.

@@ -64,6 +64,10 @@ void TLabelPanel::changeEvent(QEvent *Event)
 void TLabelPanel::paintEvent(QPaintEvent *)
 {
     QPainter P(this);
+    if (PaintAsPrinted) {
+        PaintAsPrinted(P);
+        return;
+    }
     if (!FTransparent)
         P.fillRect(rect(), FColor);
     QRect R = rect();

@@ -8,6 +8,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class QPainter;
+
 class TLabelPanel : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +48,10 @@ public:
     int Align = 0;
     // The card object the panel stands for.
     TCardObjectIdentity Identity;
+
+    // Draws the panel as its object prints in place of the label look (the
+    // designer draws the field's sample value in the card's font this way).
+    std::function<void(QPainter &)> PaintAsPrinted;
 
     virtual QString GetLabelText() const { return FCaption; }
     // Takes the size of its text when AutoSize is on.

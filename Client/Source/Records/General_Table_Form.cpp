@@ -161,7 +161,12 @@ void TGeneralTableForm::btnDesignClick()
     if (!CurrentUserInfo.Create_Edit_Report)
         ShowErrorAbort(PickLangText(QStringLiteral("ليس لديك الصلاحية لعمل هذه الوظيفة"),
                                     QStringLiteral("You do not have permission to do this task")));
-    ShowCardDesignForm2ForTable(TableId, TableName, this);
+    // The designer shows the values of the record on screen.
+    double Current = 0;
+    if (dbTable->Active() && !dbTable->IsEmpty())
+        if (TField *No = dbTable->FindField(QStringLiteral("AutoNo")))
+            Current = No->AsFloat();
+    ShowCardDesignForm2ForTable(TableId, TableName, this, Current);
     // The designs may have changed: the list and its pictures are read again
     // when next needed.
     dbReports->Close();

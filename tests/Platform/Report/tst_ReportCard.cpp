@@ -158,6 +158,7 @@ private slots:
     void qrDecodesAt300Dpi_data();
     void qrDecodesAt300Dpi();
     void qrSizeFollowsTextAndPixelSize();
+    void codesStayInTheirBoxesAndRead();
     void barcodesDecode_data();
     void barcodesDecode();
     void everyBarcodeTypeEncodes();
@@ -252,7 +253,7 @@ void TestReportCard::qrDecodesAt300Dpi()
 {
     QFETCH(QString, Text);
     auto *QR = new TfrxQRcode;
-    QR->SetBounds(20, 20, 10, 10);
+    QR->SetBounds(20, 20, 250, 250);
     QR->Text = Text;
     const QImage Img = RenderSingle(QR);
     QTemporaryDir Tmp;
@@ -268,15 +269,30 @@ void TestReportCard::qrSizeFollowsTextAndPixelSize()
     Big.CodeParams.PixelSize = 6;
     Empty.Text.clear();
     for (TfrxQRcode *Q : {&Short, &Long, &Big, &Empty}) {
-        Q->SetBounds(0, 0, 50, 50);
+        Q->SetBounds(0, 0, 400, 300);
         Q->CalcSize();
     }
     // Version 1 is 21 modules; a quiet zone of 4 modules on each side.
     QCOMPARE(Short.Width, (21.0 + 8) * 3);
     QCOMPARE(Short.Height, Short.Width);
-    QVERIFY(Long.Width > Short.Width);  // grows, never clipped
+    QVERIFY(Long.Width > Short.Width);  // grows with its text
     QCOMPARE(Big.Width, Short.Width * 2);
-    QCOMPARE(Empty.Width, 50.0);  // keeps its size
+    QCOMPARE(Empty.Width, 400.0);  // keeps its size
+    // Never past its box: the modules get smaller instead, and below a
+    // readable size the code says so.
+    TfrxQRcode Boxed;
+    Boxed.Text = QStringLiteral("A");
+    Boxed.SetBounds(0, 0, 70, 50);
+    Boxed.CalcSize();
+    QCOMPARE(Boxed.Width, 50.0);
+    QCOMPARE(Boxed.Height, 50.0);
+    QCOMPARE(Boxed.ModuleSize(), 50.0 / 29);
+    QVERIFY(Boxed.Readable() && Boxed.ErrorText.isEmpty());
+    Boxed.SetBounds(0, 0, 28, 28);
+    Boxed.CalcSize();
+    QVERIFY(!Boxed.Readable());
+    QVERIFY(!Boxed.ErrorText.isEmpty());
+    QCOMPARE(Boxed.ReadableSide(), 29.0);
 
     // An empty text prints as an empty frame.
     auto *E = new TfrxQRcode;
@@ -286,6 +302,58 @@ void TestReportCard::qrSizeFollowsTextAndPixelSize()
     const QImage Img = RenderSingle(E);
     QVERIFY(InkShare(Img, Px(25, 25, 90, 90)) == 0.0);
     QVERIFY(InkShare(Img, Px(19, 19, 2, 100)) > 0.3);  // the left frame line
+}
+
+// Values of 1 to 60 characters in a 70 x 70 QR box near a card's right edge
+// and a barcode box on the same card: every code that says it reads does
+// read back whole from the page, inside its box; the others say so.
+void TestReportCard::codesStayInTheirBoxesAndRead()
+{
+    const QString Source = QStringLiteral("Ali_Hassan;EMP-1001;Department-of-Records;2026-12-31;Room-7B;x");
+    QTemporaryDir Tmp;
+    int QRRead = 0, BarsRead = 0, BarsRefused = 0;
+    for (int Length = 1; Length <= 60; ++Length) {
+        const QString Text = Source.left(Length);
+        auto *QR = new TfrxQRcode;
+        QR->SetBounds(250, 110, 70, 70);
+        QR->Text = Text;
+        auto *Bar = new TfrxBarCodeView;
+        Bar->SetBounds(10, 130, 230, 60);
+        Bar->BarType = bcCode128B;
+        Bar->Text = Text;
+        TfrxReport R;
+        auto *Page = R.Add<TfrxReportPage>();
+        Page->PaperSize = DMPAPER_USER;
+        Page->PaperWidth = 85.60;
+        Page->PaperHeight = 53.98;
+        Page->LeftMargin = Page->RightMargin = Page->TopMargin = Page->BottomMargin = 0;
+        Page->AddChild(std::unique_ptr<TfrxComponent>(QR));
+        Page->AddChild(std::unique_ptr<TfrxComponent>(Bar));
+        QVERIFY(R.PrepareReport());
+        const auto *PQR = dynamic_cast<const TfrxQRcode *>(R.PreparedPage(0).Objects[0].get());
+        const auto *PBar = dynamic_cast<const TfrxBarCodeView *>(R.PreparedPage(0).Objects[1].get());
+        const QImage Img = R.RenderPage(0, KDpi);
+        // Nothing of the QR code right of or below its box.
+        QVERIFY2(PQR->Left + PQR->Width <= 320 && PQR->Top + PQR->Height <= 180, qPrintable(Text));
+        QCOMPARE(InkShare(Img, Px(321, 0, 3, 204)), 0.0);
+        QCOMPARE(InkShare(Img, Px(250, 181, 74, 23)), 0.0);
+        const QStringList QRCodes = ZbarDecode(Img.copy(Px(240, 100, 84, 90)), Tmp.path());
+        QVERIFY2(PQR->Readable(), qPrintable(Text));  // 60 characters still read in 70 px
+        QCOMPARE(QRCodes, QStringList{QStringLiteral("QR-Code:") + Text});
+        ++QRRead;
+        if (PBar->Readable()) {
+            QCOMPARE(ZbarDecode(Img.copy(Px(0, 120, 248, 80)), Tmp.path()), QStringList{QStringLiteral("CODE-128:") + Text});
+            ++BarsRead;
+        } else {
+            QVERIFY(PBar->ModuleSize() < TfrxBarCodeView::MinReadableModule);
+            ++BarsRefused;
+        }
+    }
+    QCOMPARE(QRRead, 60);
+    // Code 128 B takes 35 + 11 modules a character and a quiet zone of 10
+    // on each side: 230 px hold 15 characters.
+    QCOMPARE(BarsRead, 15);
+    QCOMPARE(BarsRefused, 45);
 }
 
 void TestReportCard::barcodesDecode_data()

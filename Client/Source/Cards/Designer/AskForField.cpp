@@ -270,6 +270,9 @@ void TAskForFieldF::BuildControls()
     D->Sample->Set_Rectangle(true);
     D->Sample->Set_RectStyle(Qt::NoPen);
     D->Sample->setMinimumHeight(48);
+    // Right is right, as on the card: the sample's alignment is never
+    // mirrored by the Arabic window around it.
+    D->Sample->setLayoutDirection(Qt::LeftToRight);
     Left->addWidget(D->Sample, Row++, 0, 1, 2);
 
     D->BackColorCaption = new QLabel(Bi("اللون", "Color"), this);
@@ -348,6 +351,16 @@ void TAskForFieldF::BuildControls()
     D->Stretch->setChecked(true);
     D->Center->setChecked(true);
     D->KeepRatio->setChecked(true);
+    // The preview shows the picture as it prints with the boxes' settings.
+    const std::pair<QCheckBox *, void (TImagePanel::*)(bool)> PictureBoxes[] = {
+        {D->Stretch, &TImagePanel::SetStretch},
+        {D->Center, &TImagePanel::SetCenter},
+        {D->KeepRatio, &TImagePanel::SetKeepRatio},
+        {D->Transparent, &TImagePanel::SetTransparent}};
+    for (const auto &[Box, Set] : PictureBoxes) {
+        (D->ImagePreview->*Set)(Box->isChecked());
+        connect(Box, &QCheckBox::toggled, D->ImagePreview, [Preview = D->ImagePreview, Set = Set](bool On) { (Preview->*Set)(On); });
+    }
     PL->addWidget(D->ImageButton, 0, 0, 1, 2);
     PL->addWidget(D->ImagePreview, 1, 0, 5, 1);
     I = 1;

@@ -13,6 +13,7 @@
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_TextUtils.h"
 #include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/DataFormat.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -78,9 +79,11 @@ struct TCardDetails::TPrivate {
     {
         if (Filling)
             return;
+        // A decimal (85.6 mm) is taken and rounded to whole pixels; Arabic
+        // digits and the Arabic decimal separator read as what they are.
         bool Ok = false;
-        const int V = Size[I]->text().trimmed().toInt(&Ok);
-        Pixels[I] = !Ok ? -1 : ShowingMM ? ShownMMToPixels(V) : V;
+        const double V = DataFormat::NumberSourceText(Size[I]->text()).replace(u',', u'.').toDouble(&Ok);
+        Pixels[I] = !Ok || !(V >= 0) ? -1 : int(std::lround(ShowingMM ? V * CardPixelsPerMM : V));
     }
 };
 
@@ -145,12 +148,17 @@ TCardDetails::TCardDetails(int TableId, const QString &TableName, int RepId, QWi
         {QStringLiteral("ارتفاع الوجه الامامى"), QStringLiteral("Front side height")},
         {QStringLiteral(" عرض  الوحه الخلفى"), QStringLiteral("Back side  Width ")},
         {QStringLiteral("ارتفاع  الوجه الخلفى"), QStringLiteral("Back  side Height")}};
-    const auto *Digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this);
+    // Up to four whole digits and two decimals; the decimal point is never
+    // dropped, so 85.6 cannot become 856.
+    const auto *Digits = new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9\\x{0660}-\\x{0669}\\x{06F0}-\\x{06F9}]{0,4}"
+                                          "([.,\\x{066B}][0-9\\x{0660}-\\x{0669}\\x{06F0}-\\x{06F9}]{0,2})?")),
+        this);
     for (int I = 0; I < SizeCount; ++I) {
         auto *Caption = new QLabel(BiText(SizeTexts[I][0], SizeTexts[I][1]), this);
         D->Size[I] = new QLineEdit(this);
         D->Size[I]->setObjectName(QLatin1String(SizeNames[I]));
-        D->Size[I]->setMaxLength(4);
+        D->Size[I]->setMaxLength(7);
         D->Size[I]->setValidator(Digits);
         Caption->setBuddy(D->Size[I]);
         Grid->addWidget(Caption, Row + I / 2, (I % 2) * 2);

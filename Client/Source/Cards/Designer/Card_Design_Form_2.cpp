@@ -117,6 +117,8 @@ TCardDesignForm2::TCardDesignForm2(QWidget *Owner) : TFormComponent_Fitting(Owne
     dbReports->setObjectName(QStringLiteral("dbReports"));
     dbPreview = new TClientDataSet(this);
     dbPreview->setObjectName(QStringLiteral("dbPreview"));
+    dbSample = new TClientDataSet(this);
+    dbSample->setObjectName(QStringLiteral("dbSample"));
     frxReport = new TfrxReport;
 
     AskField = [this](const QString &Table, TObject_Data &D, bool Edit) {
@@ -487,6 +489,8 @@ void TCardDesignForm2::reject()
 
 void TCardDesignForm2::SetTable(int TableId, const QString &TableName, const QString &CustomSQL)
 {
+    if (DesignTableId != 0 && TableId != DesignTableId)
+        SampleKey = 0;  // a record of the table the designer was opened on
     DesignTableId = TableId;
     DesignTableName = TableName;
     DesignCustomSQL = CustomSQL;
@@ -504,6 +508,7 @@ void TCardDesignForm2::OpenDesignList(const QString &)
     OpenProviderDataSet(dbReports, ListProvider,
                         QStringLiteral("Select * from [Table_Reports] where [Table_Reports].[Table_id]=%1").arg(DesignTableId),
                         QString(), true);
+    OpenSampleRecord();
     FillDesignList();
     FSelectedRow = -1;
     Modified = false;
@@ -587,6 +592,25 @@ bool TCardDesignForm2::ApplyList(const QString &What)
     dbReports->CancelUpdates();
     ShowError(What + objectName() + QStringLiteral(": ") + Error);
     return false;
+}
+
+void TCardDesignForm2::OpenSampleRecord()
+{
+    const QString Provider = QStringLiteral("Card_Design_Form_2Sample");
+    dbSample->Close();
+    if (DesignTableName.isEmpty())
+        return;
+    if (MethodAdminClient)
+        MethodAdminClient->CloseProvider(Provider);
+    QString SQL = QStringLiteral("select top 1 * From ") + Quoted(DesignTableName);
+    if (SampleKey > 0)
+        SQL += QStringLiteral(" where AutoNo=") + QString::number(SampleKey, 'f', 0);
+    OpenProviderDataSet(dbSample, Provider, SQL, QString(), true);
+    // The record may have gone since: the first one then.
+    if (SampleKey > 0 && dbSample->Active() && dbSample->IsEmpty()) {
+        SampleKey = 0;
+        OpenSampleRecord();
+    }
 }
 
 void TCardDesignForm2::ClosePreview()
@@ -1076,7 +1100,7 @@ void ShowCardDesignForm2(QWidget *Parent)
     F->exec();
 }
 
-void ShowCardDesignForm2ForTable(int TableId, const QString &TableName, QWidget *Parent)
+void ShowCardDesignForm2ForTable(int TableId, const QString &TableName, QWidget *Parent, double SampleKey)
 {
     if (!CurrentUserInfo.Create_Edit_Report)
         ShowErrorAbort(BiText(QStringLiteral("ليس لديك الصلاحية لتنفيذ هذا الامر"), QStringLiteral("You have no premission to do this task")));
@@ -1085,6 +1109,7 @@ void ShowCardDesignForm2ForTable(int TableId, const QString &TableName, QWidget 
     auto *F = new TCardDesignForm2(Parent ? Parent : QApplication::activeWindow());
     F->setAttribute(Qt::WA_DeleteOnClose);
     F->chkAutoEdit->setChecked(true);
+    F->SampleKey = SampleKey;
     F->SetTable(TableId, TableName, QString());
     F->OpenDesignList(QString());
     F->exec();

@@ -96,6 +96,7 @@ public:
     Tk11Form *Fx;
     TClientDataSet *dbReports;  // the table's designs (Table_Reports)
     TClientDataSet *dbPreview;  // the table's first record, for the preview
+    TClientDataSet *dbSample;   // the record whose values the work panels show
     TfrxReport *frxReport;
     TfrxPreview *frxPreview1;
     QCheckBox *chkAutoEdit;     // loads a design when it is selected (hidden)
@@ -178,6 +179,21 @@ public:
     void ObjectSendToBack(QWidget *Panel);
     // The card objects of one side, bottom first.
     QList<QWidget *> SidePanels(bool Front) const;
+    // Draws a text, QR-code or barcode panel as its object prints, with the
+    // sample record's values; an outline marks an object without a frame,
+    // a red one a code too small for its box.
+    void PaintPanelAsPrinted(QWidget *Panel, QPainter &P);
+    // The value the work panels show for Column: the sample record's, or
+    // the column's name in brackets when there is none.
+    QString SampleValue(const QString &Column) const;
+    // What a QR code or barcode over DataFields shows on the work panel.
+    QString SampleCodeText(const QString &DataFields) const;
+    // Opens the sample record: the record the designer was opened on, else
+    // the table's first one.
+    void OpenSampleRecord();
+    // AutoNo of the record to show (the data-entry form's current one); 0
+    // takes the table's first record.
+    double SampleKey = 0;
 
     QString Msg(int Id) const;
     // The design right and a chosen table; stops with the form's message.
@@ -231,7 +247,8 @@ private:
 // Main-menu entry: the design right, then the designer, modal.
 void ShowCardDesignForm2(QWidget *Parent = nullptr);
 // The data-entry form's entry: the designer opened on one table, loading a
-// design when it is selected.
-void ShowCardDesignForm2ForTable(int TableId, const QString &TableName, QWidget *Parent = nullptr);
+// design when it is selected; the work panels show the values of the record
+// whose AutoNo is SampleKey (0: the table's first record).
+void ShowCardDesignForm2ForTable(int TableId, const QString &TableName, QWidget *Parent = nullptr, double SampleKey = 0);
 // Hands the designer to the main menu ("Card Design").
 void RegisterCardDesignOpeners();

@@ -5,8 +5,14 @@
 // (TCardObjectIdentity), so no display text is ever taken apart.
 #include "Client/Source/Cards/Designer/Card_Design_Form_2.h"
 
+#include "Client/Source/Cards/CardDocument.h"
+#include "Client/Source/Cards/CardPrint.h"
 #include "Client/Source/Cards/ImagePanel.h"
 #include "Client/Source/Cards/LabelPanel.h"
+#include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/Field.h"
+#include "Platform/Report/BarCode.h"
+#include "Platform/Report/QRcode.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Imaging/PictureCodec.h"
@@ -266,6 +272,8 @@ TImagePanel *TCardDesignForm2::AddImagePanel(const TObject_Data &D)
         (Is(D.DataFields, "Background2") ? BackBackgroundFile : FrontBackgroundFile) = D.ImageFile;
     P->Align = D.Align;
     P->setProperty("cardAlign", int(D.Align));
+    if (D.KindIs("QRBarcode") || D.KindIs("Barcode"))
+        P->PaintAsPrinted = [this, P](QPainter &Painter) { PaintPanelAsPrinted(P, Painter); };
     WatchPanel(P);
     P->show();
     if (P->IsBackground())
@@ -309,6 +317,7 @@ TLabelPanel *TCardDesignForm2::AddLabelPanel(const TObject_Data &D)
     P->StrechText = D.StretchText;
     P->Align = D.Align;
     P->setProperty("cardAlign", int(D.Align));
+    P->PaintAsPrinted = [this, P](QPainter &Painter) { PaintPanelAsPrinted(P, Painter); };
     WatchPanel(P);
     P->show();
     Work->DockChildren();
@@ -316,6 +325,76 @@ TLabelPanel *TCardDesignForm2::AddLabelPanel(const TObject_Data &D)
         AttachFitting(D.FrontSide, true);
     Modified = true;
     return P;
+}
+
+QString TCardDesignForm2::SampleValue(const QString &Column) const
+{
+    if (dbSample->Active() && !dbSample->IsEmpty())
+        if (TField *F = dbSample->FindField(Column)) {
+            const QString V = F->AsString();
+            if (!V.isEmpty())
+                return V;
+        }
+    return u'[' + Column + u']';
+}
+
+QString TCardDesignForm2::SampleCodeText(const QString &DataFields) const
+{
+    TField *Sep = dbReports->Active() && !dbReports->IsEmpty() ? dbReports->FindField(QStringLiteral("QR_Separator")) : nullptr;
+    const QString Separator = Sep && !Sep->IsNull() ? Sep->AsString() : QStringLiteral(";");
+    QString Text;
+    for (const QString &Column : DataFields.split(u'|', Qt::SkipEmptyParts)) {
+        if (!Text.isEmpty())
+            Text += Separator;
+        Text += SampleValue(Column.trimmed());
+    }
+    return Text;
+}
+
+void TCardDesignForm2::PaintPanelAsPrinted(QWidget *Panel, QPainter &P)
+{
+    TObject_Data D;
+    if (!PanelToObjectData(Panel, D, false))
+        return;
+    // The object as the card document holds it, at the panel's origin.
+    D.Left = 0;
+    D.Top = 0;
+    D.Align = 0;
+    std::unique_ptr<TfrxView> V = CardObjectView(D, QString(), D.BackSide);
+    QString Problem;
+    if (auto *M = dynamic_cast<TfrxMemoView *>(V.get())) {
+        M->PrintText = D.DataFields.isEmpty() ? D.Caption : SampleValue(D.DataFields.section(u'|', 0, 0));
+    } else if (auto *QR = dynamic_cast<TfrxQRcode *>(V.get())) {
+        QR->Text = SampleCodeText(D.DataFields);
+        Problem = CardCodeReadProblem(*QR);
+    } else if (auto *Bar = dynamic_cast<TfrxBarCodeView *>(V.get())) {
+        Bar->Text = SampleCodeText(D.DataFields);
+        if (!Bar->Encode())
+            Problem = Bar->ErrorText;
+        else
+            Problem = CardCodeReadProblem(*Bar);
+    }
+    P.save();
+    V->Draw(P);
+    P.restore();
+    const QRect Edge = Panel->rect().adjusted(0, 0, -1, -1);
+    if (!Problem.isEmpty()) {
+        // Said where the user looks: the code will not print readable here.
+        P.setPen(QPen(Qt::red, 2, Qt::DashLine));
+        P.setBrush(Qt::NoBrush);
+        P.drawRect(Panel->rect().adjusted(1, 1, -1, -1));
+    } else if (D.FrameStyle == 5) {
+        // Where an object without a frame lies (not printed).
+        P.setPen(QPen(QColor(0xA0, 0xA0, 0xA0), 1, Qt::DotLine));
+        P.setBrush(Qt::NoBrush);
+        P.drawRect(Edge);
+    }
+    TCardObjectIdentity Id;
+    Id.Kind = D.Kind;
+    Id.DataFields = D.DataFields;
+    const QString Tip = Problem.isEmpty() ? PanelHint(Id) : PanelHint(Id) + u'\n' + Problem;
+    if (Panel->toolTip() != Tip)
+        Panel->setToolTip(Tip);
 }
 
 void TCardDesignForm2::AddTextObject(const TObject_Data &D)
@@ -529,7 +608,9 @@ void TCardDesignForm2::ObjectProperties(QWidget *Panel)
     for (qsizetype I = Siblings.indexOf(Panel) + 1; I < Siblings.size() && !Above; ++I)
         if (qobject_cast<TImagePanel *>(Siblings[I]) || qobject_cast<TLabelPanel *>(Siblings[I]))
             Above = static_cast<QWidget *>(Siblings[I]);
-    const QList<QWidget *> Before = SidePanels(true) + SidePanels(false);
+    QList<QWidget *> Before = SidePanels(true) + SidePanels(false);
+    // A new panel may take the deleted one's address: it is not "before".
+    Before.removeAll(Panel);
     delete Panel;
     AddObject(D);
     for (QWidget *W : SidePanels(D.FrontSide))

@@ -492,6 +492,18 @@ bool TTImageEdit_::LoadImageFile(const QString &FileName) {
     FileName_ = FileName;
     setWindowTitle(FileName);
     Deselect();
+    KeepsTransparency_ = false;
+    if (Img.hasAlphaChannel()) {
+        const QImage A = Img.convertToFormat(QImage::Format_ARGB32);
+        for (int Y = 0; Y < A.height() && !KeepsTransparency_; ++Y) {
+            const auto *Row = reinterpret_cast<const QRgb *>(A.constScanLine(Y));
+            for (int X = 0; X < A.width(); ++X)
+                if (qAlpha(Row[X]) < 255) {
+                    KeepsTransparency_ = true;
+                    break;
+                }
+        }
+    }
     SetPicture(Img);
     HasUndo_ = false;
     UndoAction_->setEnabled(false);
@@ -800,7 +812,10 @@ void TTImageEdit_::OkClicked() {
     QString Name;
     GuidTempFileName(QStringLiteral(".png"), true, Name);
     try {
-        SaveOpaque(Picture_, Name, pfPng);
+        if (KeepsTransparency_)
+            RunOffThread([&] { SavePicture(Picture_, Name, pfPng, -1); });
+        else
+            SaveOpaque(Picture_, Name, pfPng);
     } catch (const std::exception &E) {
         Message(QString::fromUtf8(E.what()));
         return;

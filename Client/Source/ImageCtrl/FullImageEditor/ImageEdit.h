@@ -127,6 +127,9 @@ private:
     QString FileName_;
     QImage Picture_;
     QImage UndoPicture_;
+    // The picture opened had transparent parts (a logo on no ground): it is
+    // handed back with them, so they print as what lies under them.
+    bool KeepsTransparency_ = false;
     bool HasUndo_ = false;
     bool Modified_ = false;
     bool WorkedOn_ = false;

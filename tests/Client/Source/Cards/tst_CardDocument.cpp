@@ -38,6 +38,8 @@ private slots:
     void alignmentAndFontStyleRoundTrip();
     void documentStructureSurvivesWriteAndRead();
     void frontOnlyDesignHasOnePage();
+    void cardPagesHaveTheCardsSize_data();
+    void cardPagesHaveTheCardsSize();
     void cacheIsRewrittenOnlyOnCrcMismatch();
     void fillingTakesRecordAndDesignValues();
     void designListAndPasswordPrompt();
@@ -167,8 +169,8 @@ void tst_CardDocument::documentStructureSurvivesWriteAndRead()
     QCOMPARE(int(Pages.size()), 2);
     TfrxReportPage *Front = Pages[0], *Back = Pages[1];
     QCOMPARE(Front->PaperSize, 256);
-    // The size the designer shows: 324 x 205 px is 85.7 x 54.2 mm.
-    QVERIFY2(std::abs(Front->PaperWidth - 85.725) < 0.001 && std::abs(Front->PaperHeight - 54.239) < 0.001,
+    // The default side, 324 x 205 px, is the ID-1 card: 85.60 x 53.98 mm.
+    QVERIFY2(std::abs(Front->PaperWidth - 85.60) < 0.001 && std::abs(Front->PaperHeight - 53.98) < 0.001,
              qPrintable(QStringLiteral("%1 x %2 mm").arg(Front->PaperWidth).arg(Front->PaperHeight)));
     QCOMPARE(Front->Orientation, poLandscape);
     QCOMPARE(Back->Orientation, poPortrait);
@@ -222,6 +224,51 @@ void tst_CardDocument::documentStructureSurvivesWriteAndRead()
     QCOMPARE(BC->Align, baBottom);
     QCOMPARE(BC->Hint, QString("-"));
     QCOMPARE(BC->Description, QString("Id"));
+}
+
+void tst_CardDocument::cardPagesHaveTheCardsSize_data()
+{
+    QTest::addColumn<int>("Width");
+    QTest::addColumn<int>("Height");
+    QTest::addColumn<QSizeF>("MM");
+    const QSizeF ID1(85.60, 53.98);
+    // Whole pixels cannot say 85.60 x 53.98 mm: a side within a pixel of the
+    // card is the card.
+    QTest::newRow("default 324 x 205") << 324 << 205 << ID1;
+    QTest::newRow("85.6 x 54 mm typed, 324 x 204") << 324 << 204 << ID1;
+    QTest::newRow("323 x 204") << 323 << 204 << ID1;
+    QTest::newRow("portrait 205 x 324") << 205 << 324 << ID1.transposed();
+    // Any other side prints the size the designer shows.
+    QTest::newRow("400 x 200") << 400 << 200 << QSizeF(400 / 3.77953, 200 / 3.77953);
+    QTest::newRow("322 x 205") << 322 << 205 << QSizeF(322 / 3.77953, 205 / 3.77953);
+    QTest::newRow("324 x 206") << 324 << 206 << QSizeF(324 / 3.77953, 206 / 3.77953);
+}
+
+void tst_CardDocument::cardPagesHaveTheCardsSize()
+{
+    QFETCH(int, Width);
+    QFETCH(int, Height);
+    QFETCH(QSizeF, MM);
+    TCardSides S;
+    S.FrontWidth = Width;
+    S.FrontHeight = Height;
+    TfrxReport R;
+    BuildCardReport(R, S, {CardObject("Text", "Name", false, 10, 10, 100, 20)});
+    TfrxReportPage *Page = R.ReportPages().front();
+    QVERIFY2(std::abs(Page->PaperWidth - MM.width()) < 1e-6 && std::abs(Page->PaperHeight - MM.height()) < 1e-6,
+             qPrintable(QStringLiteral("%1 x %2 mm").arg(Page->PaperWidth).arg(Page->PaperHeight)));
+    // A design saved before, its pages rounded from its pixels (or sized by
+    // the older writer), prints at the same size.
+    for (double MMPerPixel : {CardMMPerPixel, OldCardMMPerPixel}) {
+        Page->PaperWidth = Width * MMPerPixel;
+        Page->PaperHeight = Height * MMPerPixel;
+        TfrxReport Saved;
+        Saved.LoadFromBytes(R.SaveToBytes());
+        FitOldCardPages(Saved);
+        const TfrxReportPage *P = Saved.ReportPages().front();
+        QVERIFY2(std::abs(P->PaperWidth - MM.width()) < 1e-3 && std::abs(P->PaperHeight - MM.height()) < 1e-3,
+                 qPrintable(QStringLiteral("%1 x %2 mm").arg(P->PaperWidth).arg(P->PaperHeight)));
+    }
 }
 
 void tst_CardDocument::frontOnlyDesignHasOnePage()
@@ -323,6 +370,7 @@ void tst_CardDocument::fillingTakesRecordAndDesignValues()
         QCOMPARE(QR.Text, C.Expect);
     }
     TfrxBarCodeView Bar;
+    Bar.SetBounds(0, 0, 200, 50);  // room to read
     Bar.BarType = bcCode128B;
     Bar.Description = "Id|Name";
     Bar.Hint = "-";

@@ -660,7 +660,7 @@ void tst_CardJourneys::designPrintAndList()
     const QString Folder = QFileInfo(R.Starting(QStringLiteral("CARDS ")).value(0)).absolutePath();
     QCOMPARE(Proposed, (QStringList{Folder + QStringLiteral("/Documents/") + Dated, Folder + u'/' + Dated, Folder + u'/' + Dated}));
 
-    // The cards: two records, front and back, the size the designer shows.
+    // The cards: two records, front and back, each page the ID-1 card.
     QVERIFY2(QFile::exists(Cards), qPrintable(R.Describe()));
     for (const QString &F : {Cards, R.Starting(QStringLiteral("LIST ")).value(0)}) {  // for a person to look at
         const QString Kept = ReportTest::OutputDir() + QStringLiteral("/CardJourney-%1-%2").arg(Language, QFileInfo(F).fileName());
@@ -672,7 +672,7 @@ void tst_CardJourneys::designPrintAndList()
              qPrintable(ReportTest::PdfInfo(Cards)));
     for (int Page = 1; Page <= 4; ++Page) {
         const QSizeF Pts = ReportTest::PdfPageSize(Cards, Page);
-        QVERIFY2(std::abs(Pts.width() - 243.0) < 0.5 && std::abs(Pts.height() - 153.75) < 0.5,
+        QVERIFY2(std::abs(Pts.width() * 25.4 / 72 - 85.60) < 0.1 && std::abs(Pts.height() * 25.4 / 72 - 53.98) < 0.1,
                  qPrintable(QStringLiteral("page %1: %2 x %3 pt").arg(Page).arg(Pts.width()).arg(Pts.height())));
     }
     QVERIFY2(ReportTest::PdfText(Cards, 1).contains(Names[0]), qPrintable(ReportTest::PdfText(Cards, 1)));

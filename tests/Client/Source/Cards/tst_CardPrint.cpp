@@ -442,8 +442,9 @@ void tst_CardPrint::messagesFollowTheInterfaceLanguage()
 
 void tst_CardPrint::cardsPrintTheSizeTheDesignerShows()
 {
-    // 324 x 205 px at 3.77953 px a millimetre: 85.7 x 54.2 mm, 243 x 153.75 pt;
-    // a design saved with the older pages prints that size too.
+    // The default side, 324 x 205 px, is the ID-1 card: 85.60 x 53.98 mm,
+    // 242.65 x 153.01 pt, to a tenth of a millimetre; a design saved with the
+    // older pages prints that size too.
     AddDesign(7, StaffCard(), false, true);
     for (int RepId : {1, 7}) {
         const QString Pdf = FS.Tmp.filePath(QStringLiteral("size%1.pdf").arg(RepId));
@@ -452,7 +453,7 @@ void tst_CardPrint::cardsPrintTheSizeTheDesignerShows()
         QCOMPARE(ReportTest::PdfPageCount(Pdf), 6);
         for (int Page = 1; Page <= 6; ++Page) {
             const QSizeF Pts = ReportTest::PdfPageSize(Pdf, Page);
-            QVERIFY2(std::abs(Pts.width() - 243.0) < 0.5 && std::abs(Pts.height() - 153.75) < 0.5,
+            QVERIFY2(std::abs(Pts.width() * 25.4 / 72 - 85.60) < 0.1 && std::abs(Pts.height() * 25.4 / 72 - 53.98) < 0.1,
                      qPrintable(QStringLiteral("design %1 page %2: %3 x %4 pt").arg(RepId).arg(Page).arg(Pts.width()).arg(Pts.height())));
         }
     }

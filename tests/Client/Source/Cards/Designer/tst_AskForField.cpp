@@ -23,6 +23,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -105,6 +106,21 @@ QString Dump(const TObject_Data &D)
         .arg(D.Rotation);
 }
 
+// Columns of Img (x) holding dark ink: the first and the last, -1 when none.
+QPair<int, int> InkColumns(const QImage &Img)
+{
+    int First = -1, Last = -1;
+    for (int X = 0; X < Img.width(); ++X)
+        for (int Y = 0; Y < Img.height(); ++Y)
+            if (qGray(Img.pixel(X, Y)) < 180) {
+                if (First < 0)
+                    First = X;
+                Last = X;
+                break;
+            }
+    return {First, Last};
+}
+
 } // namespace
 
 class tst_AskForField : public QObject {
@@ -127,6 +143,8 @@ private slots:
     void systemColumnsAndUnusableNames();
     void columnsComeFromTheServer();
     void pictureButtonRunsTheImageEditor();
+    void transparentLogoShowsAsItPrints();
+    void arabicAlignmentSampleIsNotMirrored();
     void fileThatIsNoPictureIsRefused();
     void entriesHandBackOnlyOnOk();
     void bothLanguages();
@@ -523,6 +541,86 @@ void tst_AskForField::entriesHandBackOnlyOnOk()
     });
     QVERIFY(AddField(QString(), New));
     QCOMPARE(New.Caption, QStringLiteral("Staff"));
+}
+
+void tst_AskForField::transparentLogoShowsAsItPrints()
+{
+    // A round logo on a transparent ground, opened in the image editor.
+    QImage Logo(60, 60, QImage::Format_ARGB32);
+    Logo.fill(Qt::transparent);
+    {
+        QPainter P(&Logo);
+        P.setPen(Qt::NoPen);
+        P.setBrush(Qt::blue);
+        P.drawEllipse(QRectF(0, 0, 60, 60));
+    }
+    const QString File = S.Tmp.filePath("round-logo.png");
+    QVERIFY(Logo.save(File));
+    TAskForFieldF F(QString(), false, NewObject(), nullptr);
+    Child<QComboBox>(&F, "cmbType")->setCurrentIndex(TAskForFieldF::ftLogo);
+    F.show();
+    WhenShown<TTImageEdit_>([File](TTImageEdit_ *E) {
+        E->LoadImageFile(File);
+        Child<QPushButton>(E, "btnOk")->click();
+    });
+    Child<QPushButton>(&F, "btnImage")->click();
+    QTest::qWait(20);
+    // Shown with its shape kept, its ground showing the dialog's, never black.
+    auto *Preview = Child<TImagePanel>(&F, "ImagePreview");
+    QVERIFY(Preview->width() > Preview->height() + 20);
+    auto Blue = [](const QImage &Img) {
+        int First = -1, Last = -1, Black = 0;
+        for (int X = 0; X < Img.width(); ++X)
+            for (int Y = 0; Y < Img.height(); ++Y) {
+                const QColor C = Img.pixelColor(X, Y);
+                Black += C.red() < 40 && C.green() < 40 && C.blue() < 40;
+                if (C.blue() > 200 && C.red() < 60 && C.green() < 60) {
+                    if (First < 0)
+                        First = X;
+                    Last = X;
+                }
+            }
+        return std::tuple{First, Last, Black};
+    };
+    const QImage Kept = Preview->grab().toImage();
+    auto [KFirst, KLast, KBlack] = Blue(Kept);
+    QVERIFY2(std::abs((KLast - KFirst + 1) - Kept.height()) <= 3, qPrintable(QStringLiteral("%1..%2 of %3x%4").arg(KFirst).arg(KLast).arg(Kept.width()).arg(Kept.height())));
+    QVERIFY(std::abs(KFirst - (Kept.width() - Kept.height()) / 2) <= 3);  // centred
+    QCOMPARE(KBlack, 0);
+    Child<QCheckBox>(&F, "chkKeepRatio")->setChecked(false);
+    const QImage Stretched = Preview->grab().toImage();
+    auto [SFirst, SLast, SBlack] = Blue(Stretched);
+    QVERIFY2(SFirst <= 2 && SLast >= Stretched.width() - 3, qPrintable(QStringLiteral("%1..%2").arg(SFirst).arg(SLast)));
+    QCOMPARE(SBlack, 0);
+    // The picture handed back keeps its transparent parts.
+    Child<QPushButton>(&F, "btnOk")->click();
+    QCOMPARE(F.result(), int(QDialog::Accepted));
+    const QImage Back(F.Data().ImageFile);
+    QCOMPARE(Back.size(), QSize(60, 60));
+    QCOMPARE(qAlpha(Back.pixel(1, 1)), 0);
+    QCOMPARE(Back.pixelColor(30, 30), QColor(Qt::blue));
+}
+
+void tst_AskForField::arabicAlignmentSampleIsNotMirrored()
+{
+    // Right shows the sample at the right, as the card prints it, in Arabic
+    // as in English.
+    for (Qt::LayoutDirection Dir : {Qt::RightToLeft, Qt::LeftToRight}) {
+        QApplication::setLayoutDirection(Dir);
+        TAskForFieldF F(QString(), false, NewObject(), nullptr);
+        F.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&F));
+        auto *Sample = Child<TLabelPanel>(&F, "Sample");
+        const int W = Sample->width();
+        Child<QToolButton>(&F, "btnAlignRight")->click();
+        const auto Right = InkColumns(Sample->grab().toImage());
+        QVERIFY2(Right.second >= W - 10 && Right.first > 10, qPrintable(QStringLiteral("right: %1..%2 of %3").arg(Right.first).arg(Right.second).arg(W)));
+        Child<QToolButton>(&F, "btnAlignLeft")->click();
+        const auto Left = InkColumns(Sample->grab().toImage());
+        QVERIFY2(Left.first <= 10 && Left.second < W - 10, qPrintable(QStringLiteral("left: %1..%2 of %3").arg(Left.first).arg(Left.second).arg(W)));
+        F.close();
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 void tst_AskForField::bothLanguages()

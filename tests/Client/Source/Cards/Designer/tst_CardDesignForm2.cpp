@@ -112,6 +112,7 @@ private slots:
     void unsavedChangesAreNotThrownAway();
     void loadedDesignShowsAsItPrints_data();
     void loadedDesignShowsAsItPrints();
+    void workPanelsShowValuesAndCodesAsTheyPrint();
     void everyWayOfClosingAsksOnce_data();
     void everyWayOfClosingAsksOnce();
     void cancelBacksOutOfEveryWayIn_data();
@@ -369,11 +370,11 @@ void tst_CardDesignForm2::twoSidedCardWithEveryKindSavesLoadsAndPrints()
     const TCardPrintResult R = PrintCards(*Designs, *Rows, {}, O);
     QVERIFY2(R.Error.isEmpty() && R.Skipped.isEmpty(), qPrintable(R.Error + R.Skipped.join(';')));
     QCOMPARE(ReportTest::PdfPageCount(O.PdfFile), 2);
-    // The card prints the size the designer shows: 324 x 205 px at
-    // 3.77953 px per mm is 85.7 x 54.2 mm (243 x 153.75 pt).
+    // The default side, 324 x 205 px, prints as the ID-1 card, 85.60 x
+    // 53.98 mm, to a tenth of a millimetre.
     for (int Page = 1; Page <= 2; ++Page) {
         const QSizeF Pts = ReportTest::PdfPageSize(O.PdfFile, Page);
-        QVERIFY2(std::abs(Pts.width() - 243.0) < 0.5 && std::abs(Pts.height() - 153.75) < 0.5,
+        QVERIFY2(std::abs(Pts.width() * 25.4 / 72 - 85.60) < 0.1 && std::abs(Pts.height() * 25.4 / 72 - 53.98) < 0.1,
                  qPrintable(QStringLiteral("%1 x %2 pt").arg(Pts.width()).arg(Pts.height())));
     }
     const QString Dir = FS.Tmp.filePath("scan");
@@ -570,6 +571,65 @@ void tst_CardDesignForm2::loadedDesignShowsAsItPrints()
     QVERIFY2(FMsgs->Count() == 0, qPrintable(FMsgs->Shown.value(0).Text));
     QVERIFY(!F->isVisible());
     QCOMPARE(Column(1, "Report"), Stored);
+}
+
+// The work panel shows the record's values in the card's font and size, so a
+// box too small for its text is cut there as on the card; a QR code reads
+// back from the work panel at the size it prints; a code too long for its
+// box says so on its object.
+void tst_CardDesignForm2::workPanelsShowValuesAndCodesAsTheyPrint()
+{
+    TObject_Data Small = CardObject("Text", "Name", false, 10, 10, 200, 14);
+    Small.FontSize = 14;
+    Small.FontStyle = 1;  // bold
+    Small.FrameStyle = 5;
+    TObject_Data Roomy = Small;
+    Roomy.Top = 40;
+    Roomy.Height = 40;
+    TObject_Data Bar = CardObject("Barcode", "Name", false, 10, 150, 40, 40);
+    Bar.BarcodeType = "bcCode128B";
+    QVERIFY(StoreCardDesign(FTableId, 1, {Small, Roomy, CardObject("QRBarcode", "Name|Id", false, 250, 110, 70, 70), Bar}));
+    auto F = std::make_unique<TCardDesignForm2>();
+    F->chkAutoEdit->setChecked(true);
+    F->SetTable(FTableId, "Staff", QString());
+    F->OpenDesignList(QString());
+    F->show();
+    QVERIFY(QTest::qWaitForWindowExposed(F.get()));
+    QCoreApplication::processEvents();
+    const QList<QWidget *> Panels = F->SidePanels(true);
+    QCOMPARE(Panels.size(), 4);
+    // "Ali", not "[Name]": the value is narrower than the bracketed name.
+    const QImage Cut = Panels[0]->grab().toImage(), Whole = Panels[1]->grab().toImage();
+    QFont Font(QStringLiteral("Tahoma"));
+    Font.setPixelSize(qRound(14 * 96.0 / 72));
+    Font.setBold(true);
+    const auto [First, Last] = InkColumns(Panels[1]);
+    QVERIFY2(First >= 0 && Last - First < QFontMetrics(Font).horizontalAdvance(QStringLiteral("[Name]")) * 3 / 4,
+             qPrintable(QStringLiteral("%1..%2").arg(First).arg(Last)));
+    // The same lines in both boxes; the 14 px box ends inside the letters.
+    auto InkRows = [](const QImage &Img) {
+        int Lowest = -1;
+        for (int Y = 0; Y < Img.height(); ++Y)
+            for (int X = 0; X < Img.width(); ++X)
+                if (qGray(Img.pixel(X, Y)) < 160) {
+                    Lowest = Y;
+                    break;
+                }
+        return Lowest;
+    };
+    QCOMPARE(Cut.copy(1, 1, 198, 12), Whole.copy(1, 1, 198, 12));  // inside the guide line
+    QVERIFY2(InkRows(Whole) >= 14 && InkRows(Whole) < 36, qPrintable(QString::number(InkRows(Whole))));
+    QVERIFY2(InkRows(Cut) >= 12, qPrintable(QString::number(InkRows(Cut))));
+    // The QR code of the record reads back from the work panel, inside its box.
+    QCOMPARE(Panels[2]->size(), QSize(70, 70));
+    QTemporaryDir Tmp;
+    const QImage Code = Panels[2]->grab().toImage().scaled(280, 280, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QCOMPARE(ReportTest::ZbarDecode(Code, Tmp.path()), QStringList{QStringLiteral("QR-Code:Ali;7")});
+    // A barcode box of 40 px cannot hold "Ali" readable: its object says so.
+    QVERIFY2(Panels[3]->toolTip().contains(QStringLiteral("cannot be read in its box")), qPrintable(Panels[3]->toolTip()));
+    QVERIFY(!Panels[2]->toolTip().contains(QStringLiteral("cannot be read")));
+    F->Modified = false;
+    F->close();
 }
 
 void tst_CardDesignForm2::everyWayOfClosingAsksOnce_data()

@@ -61,7 +61,12 @@ void SetText(QWidget *W, const char *Name, const QString &Text)
 {
     auto *E = Child<QLineEdit>(W, Name);
     E->selectAll();
-    QTest::keyClicks(E, Text);
+    // Letters beyond ASCII as an Arabic keyboard sends them.
+    for (const QChar C : Text)
+        if (C.unicode() < 128)
+            QTest::keyClick(E, C.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, E, Qt::Key_unknown, QString(C), Qt::NoModifier);
     if (Text.isEmpty())
         E->clear();
 }
@@ -111,6 +116,8 @@ private slots:
     void serverRefusesAUserWithoutTheRight();
     void showCardDetailsReturnsTheNewNumber();
     void millimetreConversions();
+    void decimalSizesAreTakenRounded_data();
+    void decimalSizesAreTakenRounded();
     void bothLanguages();
 
 private:
@@ -405,6 +412,34 @@ void tst_CardDetails::millimetreConversions()
     QCOMPARE(ShownMMToPixels(86), 325);
     QCOMPARE(PixelsToShownMM(205), 54);
     QCOMPARE(ShownMMToPixels(0), 0);
+}
+
+void tst_CardDetails::decimalSizesAreTakenRounded_data()
+{
+    QTest::addColumn<bool>("MM");
+    QTest::addColumn<QString>("Typed");
+    QTest::addColumn<int>("Pixels");
+    // 85.6 mm is 323.53 px: 324, never 856 mm.
+    QTest::newRow("85.6 mm") << true << QStringLiteral("85.6") << 324;
+    QTest::newRow("53.98 mm") << true << QStringLiteral("53.98") << 204;
+    QTest::newRow("85,6 mm") << true << QStringLiteral("85,6") << 324;
+    QTest::newRow("Arabic digits and separator") << true << QStringLiteral("٨٥٫٦") << 324;
+    QTest::newRow("86 mm") << true << QStringLiteral("86") << 325;
+    QTest::newRow("323.6 px") << false << QStringLiteral("323.6") << 324;
+    QTest::newRow("a second point is not typed") << true << QStringLiteral("85.6.1") << 324;
+}
+
+void tst_CardDetails::decimalSizesAreTakenRounded()
+{
+    QFETCH(bool, MM);
+    QFETCH(QString, Typed);
+    QFETCH(int, Pixels);
+    TCardDetails F(FTable, QStringLiteral("Staff"), 0);
+    Child<QCheckBox>(&F, "chkMM")->setChecked(MM);
+    SetText(&F, "edtFrontWidth", Typed);
+    QCOMPARE(Save(F, QStringLiteral("Typed ") + Typed, false), int(QDialog::Accepted));
+    QCOMPARE(Designs(FTable).value(F.RepId()).FrontW, Pixels);
+    QCOMPARE(FMsgs->Count(), 0);
 }
 
 void tst_CardDetails::bothLanguages()
