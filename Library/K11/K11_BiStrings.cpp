@@ -45,6 +45,37 @@ QString BiText(const QString &Arabic, const QString &English)
     return AppIsRightToLeft() ? Arabic : English;
 }
 
+QString CountedText(qint64 N, const TCountedNoun &Noun)
+{
+    const QString Number = QString::number(N);
+    if (!AppIsRightToLeft())
+        return Number + u' ' + (N == 1 ? Noun.English : Noun.EnglishPlural);
+    if (N == 1)
+        return Noun.One;
+    if (N == 2)
+        return Noun.Two;
+    const qint64 Tens = (N < 0 ? -N : N) % 100;
+    if (Tens >= 3 && Tens <= 10)
+        return Number + u' ' + Noun.Plural;
+    if (Tens >= 11)
+        return Number + u' ' + Noun.Accusative;
+    return Number + u' ' + Noun.Singular;
+}
+
+const TCountedNoun &ValuesNoun()
+{
+    static const TCountedNoun Noun{QStringLiteral("قيمة واحدة"), QStringLiteral("قيمتان"), QStringLiteral("قيم"), QStringLiteral("قيمة"),
+                                   QStringLiteral("قيمة"), QStringLiteral("value"), QStringLiteral("values")};
+    return Noun;
+}
+
+const TCountedNoun &CharactersNoun()
+{
+    static const TCountedNoun Noun{QStringLiteral("حرف واحد"), QStringLiteral("حرفين"), QStringLiteral("أحرف"), QStringLiteral("حرف"),
+                                   QStringLiteral("حرفا"), QStringLiteral("character"), QStringLiteral("characters")};
+    return Noun;
+}
+
 QString LtrIsolate(const QString &Text)
 {
     // English sentences read left to right already.

@@ -19,6 +19,19 @@ QString BiText(const QString &Arabic, const QString &English);
 // keep their places.
 QString LtrIsolate(const QString &Text);
 
+// A count with its noun in the interface's language. Arabic says one and
+// two by the noun's own forms ("قيمة واحدة", "قيمتان"), 3 to 10 with the
+// plural ("5 أحرف"), 11 to 99 with the singular in the accusative ("11 حرفا")
+// and whole hundreds with the singular ("100 حرف").
+struct TCountedNoun {
+    QString One, Two, Plural, Singular, Accusative; // Arabic
+    QString English, EnglishPlural;
+};
+QString CountedText(qint64 N, const TCountedNoun &Noun);
+// Stored values (the subject of a sentence) and characters (after "من").
+const TCountedNoun &ValuesNoun();
+const TCountedNoun &CharactersNoun();
+
 struct TkBilingualItem {
     qint32 Id = 0;
     QString Arabic;

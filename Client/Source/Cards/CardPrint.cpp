@@ -77,17 +77,15 @@ QString UnreadableCodeText(const TfrxView &View)
     const QString Columns = View.Description.isEmpty() ? View.Name : QString(View.Description).replace(u'|', QStringLiteral(", "));
     if (auto *QR = dynamic_cast<const TfrxQRcode *>(&View)) {
         const int Side = int(std::ceil(QR->ReadableSide()));
-        return BiText(QStringLiteral("رمز QR لـ %1 (%2 حرفا) لا يمكن قراءته فى مساحته: يحتاج %3 × %3 بكسل على الأقل"),
-                      QStringLiteral("The QR code of %1 (%2 characters) cannot be read in its box: it needs at least %3 x %3 px"))
-            .arg(Columns)
-            .arg(QR->Text.size())
+        return BiText(QStringLiteral("رمز QR لـ %1 (%2) لا يمكن قراءته فى مساحته: يحتاج %3 × %3 بكسل على الأقل"),
+                      QStringLiteral("The QR code of %1 (%2) cannot be read in its box: it needs at least %3 x %3 px"))
+            .arg(Columns, CountedText(QR->Text.size(), CharactersNoun()))
             .arg(Side);
     }
     auto &Bar = static_cast<const TfrxBarCodeView &>(View);
-    return BiText(QStringLiteral("باركود %1 (%2 حرفا) لا يمكن قراءته فى مساحته: يحتاج طولا %3 بكسل على الأقل"),
-                  QStringLiteral("The barcode of %1 (%2 characters) cannot be read in its box: it needs a length of at least %3 px"))
-        .arg(Columns)
-        .arg(Bar.Text.trimmed().size())
+    return BiText(QStringLiteral("باركود %1 (%2) لا يمكن قراءته فى مساحته: يحتاج طولا %3 بكسل على الأقل"),
+                  QStringLiteral("The barcode of %1 (%2) cannot be read in its box: it needs a length of at least %3 px"))
+        .arg(Columns, CountedText(Bar.Text.trimmed().size(), CharactersNoun()))
         .arg(int(std::ceil(Bar.ReadableLength())));
 }
 
@@ -220,12 +218,15 @@ void TCardFiller::RepBeforePrint(TfrxView *View)
     // record and the card goes on preparing.
     const std::function<void()> Steps[] = {
         [&] {
-            if (auto *P = dynamic_cast<TfrxPictureView *>(View))
+            if (auto *P = dynamic_cast<TfrxPictureView *>(View); P && !CodesOnly)
                 LaodRepImages(*P);
         },
         [&] { FillCodeViews(*View); },
         [&] { CheckCodeReads(*View); },
-        [&] { ColorMemoView(*View); }};
+        [&] {
+            if (!CodesOnly)
+                ColorMemoView(*View);
+        }};
     for (const auto &Step : Steps) {
         try {
             Step();
@@ -233,6 +234,8 @@ void TCardFiller::RepBeforePrint(TfrxView *View)
             Problem(QString::fromUtf8(E.what()));
         }
     }
+    if (CodesOnly)
+        return;
     if (auto *M = dynamic_cast<TfrxMemoView *>(View); M && !M->ErrorText.isEmpty())
         Problem(M->ErrorText);
 }
@@ -560,6 +563,52 @@ bool TCardOutput::AskPrinter(QPrinter &P, const QString &Name)
     return ExecPrintDialog(Dlg, P, Name, true);
 }
 
+// Every code on the run's cards is filled and checked before the first card
+// leaves, so that a code that would not read back is said before anything
+// is printed, not after the cards before it. The records whose cards cannot
+// be printed leave Rows for Result.Skipped; with others left the user is
+// asked whether to print those. False: nothing is to be printed.
+bool LeaveOutUnreadableCodes(TfrxReport &Rep, TCardFiller &Filler, TDataSet &Records, QList<TBookmark> &Rows,
+                             TCardPrintResult &Result)
+{
+    QList<TBookmark> Printable;
+    QStringList Unreadable;
+    Filler.CodesOnly = true;
+    for (TBookmark B : Rows) {
+        Records.GotoBookmark(B);
+        Filler.BeginRecord();
+        Rep.PrepareReport();
+        if (Filler.RecordErrors.isEmpty())
+            Printable << B;
+        else
+            Unreadable << QStringLiteral("%1: %2").arg(RecordText(Records.FieldByName(QStringLiteral("AutoNo"))->AsFloat()),
+                                                      Filler.RecordErrors.join(QStringLiteral("; ")));
+    }
+    Filler.CodesOnly = false;
+    Filler.BeginRecord();
+    if (Unreadable.isEmpty())
+        return true;
+    Result.Skipped = Unreadable;
+    if (Printable.isEmpty())
+        return false;
+    constexpr int Listed = 8;
+    QStringList Lines = Unreadable.mid(0, Listed);
+    if (Unreadable.size() > Listed)
+        Lines << BiText(QStringLiteral("... و%1 أخرى"), QStringLiteral("... and %1 more")).arg(Unreadable.size() - Listed);
+    const QString Ask = BiText(QStringLiteral("لن تطبع هذه الكروت لأن رموزها لا يمكن قراءتها:\n%1\n\nهل تطبع الكروت الأخرى (%2)؟"),
+                               QStringLiteral("These cards are not printed, as their codes would not read back:\n%1\n\n"
+                                              "Print the other cards (%2)?"))
+                            .arg(Lines.join(u'\n'))
+                            .arg(Printable.size());
+    Result.SkippedTold = int(Unreadable.size());
+    if (!SelectYes(Ask, false)) {
+        Result.Cancelled = true;
+        return false;
+    }
+    Rows = Printable;
+    return true;
+}
+
 } // namespace
 
 TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TBookmark> &Selected,
@@ -595,6 +644,8 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
         Rows << Records.GetBookmark();
     else
         Rows = Selected;
+    if (!LeaveOutUnreadableCodes(Rep, Filler, Records, Rows, Result))
+        return Result;
     TCardOutput Out(O);
     for (TBookmark B : Rows) {
         QCoreApplication::processEvents();
@@ -718,7 +769,7 @@ void ShowCardPrintResult(const TCardPrintResult &R)
             ShowMsg(R.Error);
         return;
     }
-    QStringList Lines = R.Skipped;
+    QStringList Lines = R.Skipped.mid(R.SkippedTold);
     if (!R.Error.isEmpty() && !Lines.contains(R.Error))
         Lines.prepend(R.Error);
     if (!Lines.isEmpty())

@@ -67,6 +67,9 @@ public:
     // Starts the problems list of a new record.
     void BeginRecord() { RecordErrors.clear(); }
     QStringList RecordErrors;
+    // Fills and checks only the codes (no pictures are fetched): the check
+    // a run makes of all its cards before the first one leaves.
+    bool CodesOnly = false;
 
 private:
     void LaodRepImages(TfrxPictureView &View);
@@ -122,6 +125,7 @@ struct TCardPrintResult {
     bool Cancelled = false;
     QString Error;             // why the run could not start or ended early
     bool Told = false;         // Error was already shown (over the preview)
+    int SkippedTold = 0;       // the first lines of Skipped were already shown
 };
 
 // Prints the card of every selected record (Selected holds bookmarks of

@@ -19,18 +19,6 @@ bool FieldNameCharAllowed(QChar C, bool ArabicLayout);
 bool IsUsableFieldName(const QString &Name);
 constexpr int MaxFieldNameLength = 32;
 
-// A count with its noun in the interface's language. Arabic says one and
-// two by the noun's own forms ("قيمة واحدة", "قيمتان"), 3 to 10 with the
-// plural ("5 أحرف"), 11 to 99 with the singular in the accusative ("11 حرفا")
-// and whole hundreds with the singular ("100 حرف").
-struct TCountedNoun {
-    QString One, Two, Plural, Singular, Accusative; // Arabic
-    QString English, EnglishPlural;
-};
-QString CountedText(qint64 N, const TCountedNoun &Noun);
-// Stored values (the subject of a sentence) and characters (after "من").
-const TCountedNoun &ValuesNoun();
-const TCountedNoun &CharactersNoun();
 
 // What the server said a change of field list does to stored values (the
 // array CheckTableSchema gives), as the texts the designer shows: what

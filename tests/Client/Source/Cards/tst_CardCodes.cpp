@@ -29,6 +29,7 @@ private slots:
     void init();
     void everyPrintedCodeReadsBack_data();
     void everyPrintedCodeReadsBack();
+    void unreadableCodesAreSaidBeforeAnythingPrints();
     void transparentLogoShowsWhatLiesUnder();
 
 private:
@@ -169,8 +170,11 @@ void tst_CardCodes::everyPrintedCodeReadsBack()
     QFETCH(QString, Symbology);
     QFETCH(int, Readable);
     const QString Pdf = FS.Tmp.filePath(QStringLiteral("codes%1.pdf").arg(RepId));
+    FMsgs->Answers = {true};  // print the others
     const TCardPrintResult R = Print(RepId, Pdf);
     QCOMPARE(R.Printed, Readable);
+    // Cards left out were asked about, once, before the run.
+    QCOMPARE(FMsgs->Count(), Readable < Records ? 1 : 0);
     // The others are said, each, and nothing of them is written or counted.
     QCOMPARE(R.Skipped.size(), Records - Readable);
     for (int N = Readable + 1; N <= Records; ++N)
@@ -197,6 +201,28 @@ void tst_CardCodes::everyPrintedCodeReadsBack()
             QCOMPARE(ReportTest::InkShare(Img, At(241, 0, 83, 204)), 0.0);
         }
     }
+}
+
+void tst_CardCodes::unreadableCodesAreSaidBeforeAnythingPrints()
+{
+    // Records 16 to 60 do not fit the barcode's box; the user hears it
+    // before the first card leaves, and No prints and counts nothing.
+    const QString Pdf = FS.Tmp.filePath(QStringLiteral("refused.pdf"));
+    FMsgs->Answers = {false};
+    const TCardPrintResult R = Print(2, Pdf);
+    QCOMPARE(R.Printed, 0);
+    QVERIFY(R.Cancelled);
+    QCOMPARE(Counted(), 0);
+    QVERIFY(!QFile::exists(Pdf));
+    QCOMPARE(FMsgs->Count(), 1);
+    const TMsgRequest Asked = FMsgs->Shown.first();
+    QCOMPARE(Asked.Kind, mkQuestion);
+    QVERIFY2(Asked.Text.contains(QStringLiteral("Record 16: The barcode of Value (16 characters) cannot be read")) &&
+                 Asked.Text.contains(QStringLiteral("... and 37 more")) && Asked.Text.contains(QStringLiteral("(15)?")),
+             qPrintable(Asked.Text));
+    // Said once: the run's end repeats none of it.
+    ShowCardPrintResult(R);
+    QCOMPARE(FMsgs->Count(), 1);
 }
 
 void tst_CardCodes::transparentLogoShowsWhatLiesUnder()

@@ -5,6 +5,7 @@
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/SecurityTestSupport.h"
+#include "Library/K11/K11_BiStrings.h"
 #include "Client/Source/Core/SelectTable.h"
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Records/MigrateForm.h"
