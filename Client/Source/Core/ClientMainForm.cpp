@@ -1007,10 +1007,16 @@ void TClientMainForm::EntryClick(TsSpeedButtonMod *Button)
         {
             if (!Main->MdiArea)
                 return;
+            bool Opened = false;
             for (QMdiSubWindow *W : Main->MdiArea->subWindowList())
-                if (!Before.contains(W))
+                if (!Before.contains(W)) {
                     W->setProperty("hvEntryIcon", Picture);
-            Main->ShowActiveTitle();
+                    Opened = true;
+                }
+            // An entry that opened no window (a dialog) leaves its own
+            // caption and picture on the strip.
+            if (Opened)
+                Main->ShowActiveTitle();
         }
     } Mark{this, Before, Picture};
     try {
