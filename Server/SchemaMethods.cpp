@@ -306,9 +306,13 @@ TValueFate ValueFate(const TUserFieldDef &F, int Kind, const QString &Text, doub
         const int Size = F.Size > 0 ? F.Size : 250;
         if (Text.size() <= Size)
             return vfKept;
-        // Cut where a character ends.
+        // Cut where a character ends, without the blanks the cut leaves at
+        // its end (a name cut after a word).
         const int At = Text.at(Size - 1).isHighSurrogate() ? Size - 1 : Size;
-        Converted = Text.left(At);
+        QString Cut = Text.left(At);
+        while (!Cut.isEmpty() && Cut.back().isSpace())
+            Cut.chop(1);
+        Converted = Cut;
         return vfConverted;
     }
     case 1:

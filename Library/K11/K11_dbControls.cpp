@@ -2,6 +2,7 @@
 
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_App.h"
+#include "Library/K11/K11_BiStrings.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_Keyboard.h"
 #include "Platform/Base/Exceptions.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
 #include <QTimer>
 
 void TkFieldLink::CheckField()
@@ -150,6 +153,92 @@ bool TkCutToFieldSize(const TField* Field, QString& Text, int& Cursor)
   return true;
 }
 
+namespace {
+
+// The note under a box whose input was cut. A window of the tool-tip kind,
+// so it lies over the form's other controls without moving them and never
+// takes the focus; it goes when its box loses the focus, moves or hides.
+class TkCutNote : public QLabel
+{
+public:
+  explicit TkCutNote(QWidget* Box)
+      : QLabel(Box, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), FBox(Box)
+  {
+    setObjectName(QStringLiteral("CutNote"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setForegroundRole(QPalette::ToolTipText);
+    setBackgroundRole(QPalette::ToolTipBase);
+    setAutoFillBackground(true);
+    setFrameShape(QFrame::Box);
+    setMargin(3);
+    FTimer.setSingleShot(true);
+    FTimer.setInterval(6000);
+    QObject::connect(&FTimer, &QTimer::timeout, this, &QWidget::hide);
+    Box->installEventFilter(this);
+  }
+
+  void Say(const QString& Text)
+  {
+    setLayoutDirection(FBox->layoutDirection());
+    setFont(FBox->font());
+    setText(Text);
+    adjustSize();
+    // Under the box, from its reading start, inside the screen.
+    const bool rtl = FBox->layoutDirection() == Qt::RightToLeft;
+    QPoint at = FBox->mapToGlobal(QPoint(rtl ? FBox->width() - width() : 0, FBox->height() + 1));
+    if (const QScreen* screen = FBox->screen()) {
+      const QRect room = screen->availableGeometry();
+      at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - width())));
+      if (at.y() + height() > room.bottom() + 1)
+        at.setY(FBox->mapToGlobal(QPoint(0, 0)).y() - height() - 1);
+    }
+    move(at);
+    show();
+    raise();
+    FTimer.start();
+  }
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override
+  {
+    if (Watched == FBox) {
+      switch (Event->type()) {
+        case QEvent::FocusOut:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+          hide();
+          break;
+        default:
+          break;
+      }
+    }
+    return QLabel::eventFilter(Watched, Event);
+  }
+
+private:
+  QWidget* FBox;
+  QTimer FTimer;
+};
+
+}  // namespace
+
+QString TkCutNoteText(int Size)
+{
+  return BiText(QStringLiteral("أقصى عدد للأحرف في هذا الحقل %1، وحُذف ما زاد عليه.").arg(Size),
+                QStringLiteral("This field holds %1 characters at most; the rest was cut.").arg(Size));
+}
+
+void TkShowCutNote(QWidget* Box, int Size)
+{
+  if (!Box)
+    return;
+  auto* note = Box->findChild<TkCutNote*>(QStringLiteral("CutNote"), Qt::FindDirectChildrenOnly);
+  if (!note)
+    note = new TkCutNote(Box);
+  note->Say(TkCutNoteText(Size));
+}
+
 // ---------------------------------------------------------------- Tk11dbEdit
 
 Tk11dbEdit::Tk11dbEdit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
@@ -192,6 +281,7 @@ Tk11dbEdit::Tk11dbEdit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
         setCursorPosition(cursor);
         FShowing = false;
         QApplication::beep();
+        TkShowCutNote(this, FLink.Field()->Size());
       }
       if (!TkEditKeepingTyping(FLink, FShowing, [&] {
             setText(typed);

@@ -48,6 +48,13 @@ bool TkEditKeepingTyping(TFieldDataLink& Link, bool& Showing, const std::functio
 // cut leaves before that point go too, so the box shows what is stored.
 // False when the text fits.
 bool TkCutToFieldSize(const TField* Field, QString& Text, int& Cursor);
+// Says beside Box that what came in was cut to the field's Size characters:
+// a small note under the box where the user is looking, gone after a few
+// seconds or when the box loses the focus (a message box at every refused
+// key would stop the typing). The note is a child named "CutNote".
+void TkShowCutNote(QWidget* Box, int Size);
+// The note's text in the interface language.
+QString TkCutNoteText(int Size);
 
 // ---------------------------------------------------------------- label
 

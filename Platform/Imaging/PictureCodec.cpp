@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -140,6 +141,20 @@ QImage DecodePicture(const QByteArray &Bytes, QString *Error)
         *Error = QStringLiteral("The %1 picture cannot be read: %2")
                      .arg(QString::fromLatin1(Format).toUpper(), Reader.errorString());
     return Img;
+}
+
+int PicturePageCount(const QByteArray &Bytes)
+{
+    const QByteArray Format = DetectPictureFormat(Bytes);
+    if (Format.isEmpty())
+        return 0;
+    if (Format != "tiff")
+        return 1;
+    QByteArray Data = Bytes;
+    QBuffer Buffer(&Data);
+    Buffer.open(QIODevice::ReadOnly);
+    QImageReader Reader(&Buffer, Format);
+    return std::max(1, Reader.imageCount());
 }
 
 QString PictureFormatExtension(int Format)

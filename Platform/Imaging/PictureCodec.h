@@ -16,6 +16,10 @@ QByteArray DetectPictureFormat(const QByteArray &Bytes);
 // and sets *Error when the bytes are not a picture we can read.
 QImage DecodePicture(const QByteArray &Bytes, QString *Error = nullptr);
 
+// How many pictures the bytes hold: the pages of a TIFF, 1 for any other
+// picture (DecodePicture reads the first), 0 when they are not one we read.
+int PicturePageCount(const QByteArray &Bytes);
+
 // The file extension of a format, with its dot and in capitals (".GIF" ...);
 // empty for an unknown format.
 QString PictureFormatExtension(int Format);

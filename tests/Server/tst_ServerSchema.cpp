@@ -718,14 +718,15 @@ void tst_ServerSchema::changesThatAlterStoredValues()
             QCOMPARE(Snapshot(QStringLiteral("Payroll")), Before);
         }
     }
-    // Confirmed: each record holds what the new field shows.
+    // Confirmed: each record holds what the new field shows; a name cut
+    // after a word keeps no blank at its end.
     QList<TUserFieldDef> Both = With(1, 1, 250);
-    Both[0].Size = 10;
+    Both[0].Size = 12;
     QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"),
                   {QStringLiteral("Payroll"), Stream(FieldList(Both)), QString(), QString(), QJsonValue::Null, 1}).value(QLatin1String("result")),
              QJsonValue(true));
     QCOMPARE(Sql(QStringLiteral("select AutoNo||':'||Name||':'||ifnull(Salary,'null')||':'||ifnull(typeof(Salary),'')||':'||Code from Payroll order by AutoNo")),
-             QStringLiteral("1:Abdelrahma:5894:integer:A1\n2:Omar:12:integer:x7\n3:Sara:null:null:42"));
+             QStringLiteral("1:Abdelrahman:5894:integer:A1\n2:Omar:12:integer:x7\n3:Sara:null:null:42"));
 }
 
 void tst_ServerSchema::valuesOutsideTheirTypeComeAsStored()

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -366,6 +367,10 @@ TClientMainForm::TClientMainForm(QWidget *Parent) : QMainWindow(Parent)
     BodyLayout->addWidget(MdiArea, 1);
     Outer->addWidget(Body, 1);
     SetMainMdiArea(MdiArea);
+    // Closing a window brings back the one the user was in before it, not
+    // the first one opened; the title strip names whichever is active.
+    MdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { ShowActiveTitle(); });
 
     pb1 = new QProgressBar(Central);
     pb1->setObjectName(QStringLiteral("pb1"));
@@ -950,6 +955,29 @@ void TClientMainForm::RebuildEntries(int Group)
     }
 }
 
+void TClientMainForm::ShowActiveTitle()
+{
+    // The area forgets its active window while a dialog is in front; the
+    // window the user works in is still the current one.
+    QMdiSubWindow *W = MdiArea->currentSubWindow();
+    if (W && (!W->isVisible() || !W->widget()))
+        W = nullptr;
+    if (!W) {
+        for (QMdiSubWindow *S : MdiArea->subWindowList(QMdiArea::ActivationHistoryOrder))
+            if (S->isVisible() && S->widget())
+                W = S;
+    }
+    if (!W) {
+        sImgLabel1->setText(AppTitle);
+        sImgLabel1->setIcon(QIcon());
+        return;
+    }
+    const QString Title = W->widget()->windowTitle().trimmed();
+    sImgLabel1->setText(Title.isEmpty() ? AppTitle : Title);
+    // The picture of the side-menu entry that opened it, when one did.
+    sImgLabel1->setIcon(W->property("hvEntryIcon").value<QIcon>());
+}
+
 void TClientMainForm::EntryClick(TsSpeedButtonMod *Button)
 {
     const int I = Button->Tag();
@@ -967,6 +995,30 @@ void TClientMainForm::EntryClick(TsSpeedButtonMod *Button)
         ChosenGroup->SetSkinSection(QStringLiteral("SPEEDBUTTON"));
     ChosenGroup = nullptr;
     // The command's own messages show; what escapes it goes to the log.
+    const QList<QMdiSubWindow *> Before = MdiArea->subWindowList();
+    const QIcon Picture = Button->icon();
+    // The window the entry opened keeps the entry's picture for the title
+    // strip, whatever becomes of the entry button.
+    struct TMarkOpened {
+        TClientMainForm *Main;
+        const QList<QMdiSubWindow *> &Before;
+        const QIcon &Picture;
+        ~TMarkOpened()
+        {
+            if (!Main->MdiArea)
+                return;
+            bool Opened = false;
+            for (QMdiSubWindow *W : Main->MdiArea->subWindowList())
+                if (!Before.contains(W)) {
+                    W->setProperty("hvEntryIcon", Picture);
+                    Opened = true;
+                }
+            // An entry that opened no window (a dialog) leaves its own
+            // caption and picture on the strip.
+            if (Opened)
+                Main->ShowActiveTitle();
+        }
+    } Mark{this, Before, Picture};
     try {
         if (QAction *A = MenuItem(D.ComponentName)) {
             if (A->isEnabled())

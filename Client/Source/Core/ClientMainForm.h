@@ -147,6 +147,9 @@ public:
     void ToggleGroupStrip();
     void OpenGroupStrip(bool Open);
     void PlaceSidePanels();
+    // The title strip names the active child window (the program's title
+    // when there is none).
+    void ShowActiveTitle();
 
     // Command handlers (MainCommands.cpp).
     void MenuClick(QAction *Sender);

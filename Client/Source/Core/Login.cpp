@@ -2,6 +2,7 @@
 #include "Client/Source/Core/ClientSettings.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/SizingFrame.h"
 #include "Client/Source/Core/StyleForm.h"
 #include "Library/K11/K11.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
@@ -11,13 +12,20 @@
 #include "Platform/Remote/WireEncoding.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QPointer>
+#include <QTimer>
 
 TSecLogin::TSecLogin(QWidget *Owner) : QDialog(Owner)
 {
     setObjectName(QStringLiteral("SecLogin"));
-    // No title bar; the frame still sizes.
+    // No title bar, but a frame the user sizes the dialog from (the window
+    // manager's frame would bring its title bar with it).
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    Frame = new TSizingFrame(this, 4);
+    // The controls are placed by PlaceControls for either reading order.
+    setProperty("tkFlipChildren", false);
     resize(340, 170);
     setMinimumSize(300, 170);
 
@@ -63,9 +71,66 @@ TSecLogin::TSecLogin(QWidget *Owner) : QDialog(Owner)
     Fx->BeforeOpen = [this](QObject *, bool &) { FxBeforeOpen(); };
 
     edtUserName->setText(ReadIniValue(QStringLiteral("Login"), QStringLiteral("User name"), QString()).toString());
+    // The remembered name is selected when the user first goes into its
+    // box, by the mouse too, so typing a name replaces it rather than
+    // adding to it (the focus starts in the password box).
+    edtUserName->installEventFilter(this);
     edtPassword->clear();
     AttemptsLeft = 3;
     Fx->Loaded();
+}
+
+void TSecLogin::PlaceControls()
+{
+    // Laid out left to right and mirrored for Arabic; the boxes take the
+    // width the user gives the dialog, the buttons stay at its foot.
+    const int B = Frame->Width(), W = width(), H = height();
+    const bool Rtl = layoutDirection() == Qt::RightToLeft;
+    const auto Put = [&](QWidget *C, int X, int Y, int Cw, int Ch) { C->setGeometry(Rtl ? W - X - Cw : X, Y, Cw, Ch); };
+    Put(pnlHeading, B, B, W - 2 * B, 30);
+    const int EditW = std::max(80, W - 130);
+    Put(lblName, 16, 50, 90, 21);
+    Put(edtUserName, 110, 50, EditW, 22);
+    Put(lblPassword, 16, 82, 90, 21);
+    Put(edtPassword, 110, 82, EditW, 22);
+    const int Y = std::max(112, H - 46);
+    // The buttons the form's styling put in place of OK and Cancel go too.
+    for (QWidget *C : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (C->objectName().startsWith(QLatin1String("btnOk")))
+            Put(C, 110, Y, 100, 30);
+        else if (C->objectName().startsWith(QLatin1String("btnCancel")))
+            Put(C, 220, Y, 100, 30);
+    }
+}
+
+bool TSecLogin::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == edtUserName && FNameRemembered) {
+        // The first entry into the box only: later clicks place the caret.
+        if (Event->type() == QEvent::FocusIn && static_cast<QFocusEvent *>(Event)->reason() == Qt::MouseFocusReason)
+            FSelectOnRelease = true;
+        else if (Event->type() == QEvent::MouseButtonRelease && FSelectOnRelease) {
+            FSelectOnRelease = FNameRemembered = false;
+            // Once the box has taken the click; a part the user dragged
+            // over stays the selection.
+            QTimer::singleShot(0, edtUserName, [this] {
+                if (!edtUserName->hasSelectedText())
+                    edtUserName->selectAll();
+            });
+        } else if (Event->type() == QEvent::FocusIn || Event->type() == QEvent::KeyPress) {
+            FNameRemembered = false;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+bool TSecLogin::event(QEvent *E)
+{
+    const bool Result = QDialog::event(E);
+    if (E->type() == QEvent::Resize || E->type() == QEvent::LayoutDirectionChange || E->type() == QEvent::Polish ||
+        E->type() == QEvent::Show)
+        PlaceControls();
+    return Result;
 }
 
 // OK and Cancel by object name, on whichever button class carries them.

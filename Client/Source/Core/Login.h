@@ -8,6 +8,7 @@ class Tk11Edit;
 class Tk11Form;
 class Tk11Label;
 class Tk11Panel;
+class TSizingFrame;
 
 class TSecLogin : public QDialog {
     Q_OBJECT
@@ -27,8 +28,18 @@ public:
     void OkClick();
     void CancelClick();
 
+    TSizingFrame *Frame;
+
+protected:
+    bool event(QEvent *E) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
     void FxBeforeOpen();
+    void PlaceControls();
+    // The name box still holds the remembered name, not yet entered.
+    bool FNameRemembered = true;
+    bool FSelectOnRelease = false;
 };
 
 // Shows the login dialog; true when a user logged in. From then on a server

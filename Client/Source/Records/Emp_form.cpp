@@ -180,6 +180,8 @@ TEmpForm::TEmpForm(const QStringList &Names, qint64 AEmpId) : QWidget(nullptr), 
     Fx->Set_Caption_e(QStringLiteral("Employee Data "));
     TkBiStrings &T = Fx->BiStrings();
     T.Add(6, QStringLiteral("الملف ليس صورة"), QStringLiteral("The file is not a picture"));
+    T.Add(7, QStringLiteral("عدد صفحات الملف %1، وحُفظت صفحته الأولى فقط في الصورة."),
+          QStringLiteral("The file holds %1 pages; only its first page was stored as the picture."));
     db->OnNewRecord = [](TDataSet *D) {
         D->FieldByName(QStringLiteral("Emp_id"))
             ->SetAsFloat(MethodAdminClient->Get_Next_ID(QStringLiteral("Employees"), QStringLiteral("Emp_id"), QString()));
@@ -446,8 +448,11 @@ void TEmpForm::LoadPhoto(int Which, const QString &FileName)
 {
     // Checked before anything is converted or stored.
     QFile In(FileName);
-    if (!In.open(QIODevice::ReadOnly) || DecodePicture(In.readAll()).isNull())
+    const QByteArray Picked = In.open(QIODevice::ReadOnly) ? In.readAll() : QByteArray();
+    if (DecodePicture(Picked).isNull())
         ShowErrorAbort(Msg(6));
+    // A photo is one picture: a file of several pages gives its first.
+    const int Pages = PicturePageCount(Picked);
     QString Converted;
     ConvertImageFile(FileName, 80, 0, Converted);
     QFile F(Converted);
@@ -459,6 +464,8 @@ void TEmpForm::LoadPhoto(int Which, const QString &FileName)
     db->FieldByName(QLatin1String(ImageColumn[Which - 1]))->SetAsBytes(Bytes);
     db->Post();
     ShowPhoto(Which);
+    if (Pages > 1)
+        ShowMsg(Msg(7).arg(Pages));
 }
 
 void TEmpForm::ShowPhoto(int Which)

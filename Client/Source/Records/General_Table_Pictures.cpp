@@ -87,6 +87,15 @@ QString Text(const char *Arabic, const char *English)
 
 // Why the archive refused a picture, in the user's language; a picture over
 // the server's size limit also says what to change.
+// A field holds one picture: a file of several pages gives its first.
+void SayFirstPageOnly(int Pages)
+{
+    if (Pages > 1)
+        ShowMsg(Text("عدد صفحات الملف %1، وحُفظت صفحته الأولى فقط في الصورة.",
+                     "The file holds %1 pages; only its first page was stored as the picture.")
+                    .arg(Pages));
+}
+
 QString RefusedPictureText(const QString &ServerText)
 {
     static const QRegularExpression TooLarge(QStringLiteral("The document is too large: (\\d+) bytes, at most (\\d+)"));
@@ -276,15 +285,18 @@ bool TGeneralTableForm::Upload_Image(const QString &FileName, const QString &Sou
     if (!F || !dbTable->Active())
         return false;
     QString D;
+    int Pages = 1;
     try {
         QString S = FileName;
         QFile In(FileName);
         if (!In.open(QIODevice::ReadOnly))
             throw EInvalidGraphic(In.errorString());
         QString Why;
-        const QImage Img = DecodePicture(In.readAll(), &Why);
+        const QByteArray Read = In.readAll();
+        const QImage Img = DecodePicture(Read, &Why);
         if (Img.isNull())
             throw EInvalidGraphic(Why);
+        Pages = PicturePageCount(Read);
         if (Source != QLatin1String("Camera") && ResizeImageBeforeSave) {
             // Drawn stretched to the configured size, in this form's folder.
             S = PictureTempFile(QStringLiteral(".bmp"));
@@ -318,6 +330,7 @@ bool TGeneralTableForm::Upload_Image(const QString &FileName, const QString &Sou
         } catch (const EAbort &) {
         }
         LoadImages();
+        SayFirstPageOnly(Pages);
         return Stored;
     }
     try {
@@ -339,6 +352,7 @@ bool TGeneralTableForm::Upload_Image(const QString &FileName, const QString &Sou
                 FPendingNo = NoField->Value();
                 FPendingPictures.insert(FieldName, Bytes);
                 LoadImages();
+                SayFirstPageOnly(Pages);
                 return false;
             }
         }
@@ -349,6 +363,8 @@ bool TGeneralTableForm::Upload_Image(const QString &FileName, const QString &Sou
         AppendLogLine(QStringLiteral("Upload_Image:") + QString::fromUtf8(E.what()));
     }
     LoadImages();
+    if (Stored)
+        SayFirstPageOnly(Pages);
     return Stored;
 }
 

@@ -45,6 +45,7 @@ TRecordMemo::TRecordMemo(QWidget *Parent) : QPlainTextEdit(Parent)
                 setTextCursor(C);
                 FShowing = false;
                 QApplication::beep();
+                TkShowCutNote(this, FLink.Field()->Size());
             }
             if (!TkEditKeepingTyping(FLink, FShowing, [&] {
                     setPlainText(Typed);

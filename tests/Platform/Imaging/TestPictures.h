@@ -1,13 +1,52 @@
 #pragma once
 // Pictures and comparisons shared by the imaging tests.
+#include <QColor>
+#include <QFile>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QtEndian>
 #include <cmath>
+#include <tiffio.h>
 
 namespace TestPictures {
+
+// A TIFF of one page per colour, 48 x 36 pixels each, written by libtiff.
+inline bool WritePagedTiff(const QString &Path, const QList<QColor> &Pages)
+{
+    TIFF *T = TIFFOpen(QFile::encodeName(Path).constData(), "w");
+    if (!T)
+        return false;
+    const int W = 48, H = 36;
+    for (int P = 0; P < Pages.size(); ++P) {
+        TIFFSetField(T, TIFFTAG_IMAGEWIDTH, W);
+        TIFFSetField(T, TIFFTAG_IMAGELENGTH, H);
+        TIFFSetField(T, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(T, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(T, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(T, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(T, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(T, TIFFTAG_ROWSPERSTRIP, H);
+        TIFFSetField(T, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(T, TIFFTAG_PAGENUMBER, P, int(Pages.size()));
+        QByteArray Row;
+        for (int X = 0; X < W; ++X)
+            Row.append(char(Pages[P].red())).append(char(Pages[P].green())).append(char(Pages[P].blue()));
+        for (int Y = 0; Y < H; ++Y)
+            if (TIFFWriteScanline(T, Row.data(), Y, 0) < 0) {
+                TIFFClose(T);
+                return false;
+            }
+        if (!TIFFWriteDirectory(T)) {
+            TIFFClose(T);
+            return false;
+        }
+    }
+    TIFFClose(T);
+    return true;
+}
 
 // A photo-like picture: smooth gradients, shapes and fine noise, so it has
 // tens of thousands of colours.

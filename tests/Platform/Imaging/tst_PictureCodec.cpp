@@ -112,6 +112,7 @@ private slots:
     void tiffCompressionTag();
     void bmpDepths();
     void decodeGoesByContent();
+    void pagesOfAFile();
     void undecodableBytes_data();
     void undecodableBytes();
     void refusedRequestsWriteNothing();
@@ -308,6 +309,22 @@ void TestPictureCodec::bmpDepths()
     QCOMPARE(int(Le16(B, 28)), 32);
     QCOMPARE(Le32(B, 14 + 52), 0xFF000000u);
     QVERIFY(SamePixels(Alpha, Load(Path("alpha.BMP"))));
+}
+
+void TestPictureCodec::pagesOfAFile()
+{
+    // A TIFF counts its pages and decodes to its first; other files hold one
+    // picture, and bytes that are none hold none.
+    QVERIFY(TestPictures::WritePagedTiff(Path("three.tif"), {Qt::red, Qt::green, Qt::blue}));
+    QVERIFY(TestPictures::WritePagedTiff(Path("one.tif"), {Qt::green}));
+    QCOMPARE(PicturePageCount(ReadAll(Path("three.tif"))), 3);
+    QCOMPARE(Load(Path("three.tif")).pixelColor(3, 3), QColor(Qt::red));
+    QCOMPARE(PicturePageCount(ReadAll(Path("one.tif"))), 1);
+    QImage Png(4, 4, QImage::Format_RGB32);
+    Png.fill(Qt::blue);
+    QVERIFY(Png.save(Path("one.png")));
+    QCOMPARE(PicturePageCount(ReadAll(Path("one.png"))), 1);
+    QCOMPARE(PicturePageCount(QByteArray("not a picture")), 0);
 }
 
 void TestPictureCodec::decodeGoesByContent()

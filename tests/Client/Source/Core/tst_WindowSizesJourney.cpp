@@ -183,7 +183,87 @@ void Journey(TProgramScript &S)
     S.ExpectEnd(10000);
 }
 
-const QHash<QString, TScenario> Scenarios = {{QStringLiteral("sizes"), Journey}};
+// "WINDOWS <When> <active window> <front window> | <title strip>".
+void ReportWindows(TProgramScript &S, const QString &When)
+{
+    QMdiSubWindow *Active = S.Main()->MdiArea->activeSubWindow();
+    QString Front = QStringLiteral("-");
+    for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList(QMdiArea::StackingOrder))
+        if (W->isVisible() && W->widget())
+            Front = W->widget()->objectName();
+    TProgramScript::Report(QStringLiteral("WINDOWS %1 %2 %3 | %4")
+                               .arg(When, Active && Active->widget() ? Active->widget()->objectName() : QStringLiteral("-"), Front,
+                                    S.Main()->sImgLabel1->text()));
+}
+
+// Clicks the button Name of the child window Window.
+void ClickIn(TProgramScript &S, const QString &Window, const QString &Name)
+{
+    QWidget *B = ChildWindow(S, Window)->widget()->findChild<QWidget *>(Name);
+    QTest::mouseClick(B, Qt::LeftButton, {}, B->rect().center());
+}
+
+// Security opened from the side menu over an employee opened from the
+// list: each window closed brings back the one it was opened over, and the
+// title strip names the window in front.
+void Closing(TProgramScript &S)
+{
+    S.LogInAdmin();
+    S.Do(QStringLiteral("choose Employee Data"), [&S] { S.Main()->mEmployeeDate1->trigger(); });
+    S.Then(
+        QStringLiteral("the employee list shows"), [&S] { return ChildWindow(S, QStringLiteral("EmpList")) != nullptr; },
+        [&S] {
+            S.Settle(200);
+            ReportWindows(S, QStringLiteral("list"));
+            auto *Grid = ChildWindow(S, QStringLiteral("EmpList"))->widget()->findChild<QAbstractItemView *>(QStringLiteral("G"));
+            const QPoint At = Grid->visualRect(Grid->model()->index(0, 1)).center();
+            QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, At);
+            QTest::mouseDClick(Grid->viewport(), Qt::LeftButton, {}, At);
+        });
+    S.Then(
+        QStringLiteral("the employee shows"), [&S] { return ChildWindow(S, QStringLiteral("EmpForm")) != nullptr; },
+        [&S] {
+            S.Settle(200);
+            ReportWindows(S, QStringLiteral("employee"));
+            TClientMainForm *M = S.Main();
+            QTest::mouseClick(M->GroupButtons[3], Qt::LeftButton);
+            for (TsSpeedButtonMod *B : M->EntryButtons())
+                if (M->CmpsArray[B->Tag()].ComponentName == QLatin1String("mSecurity"))
+                    QTest::mouseClick(B, Qt::LeftButton);
+        });
+    S.Then(
+        QStringLiteral("the security window shows"), [&S] { return ChildWindow(S, QStringLiteral("GroupsUsersSec")) != nullptr; },
+        [&S] {
+            S.Settle(200);
+            ReportWindows(S, QStringLiteral("security"));
+            ClickIn(S, QStringLiteral("GroupsUsersSec"), QStringLiteral("btnClose"));
+        });
+    S.Then(
+        QStringLiteral("security closes"), [&S] { return ChildWindow(S, QStringLiteral("GroupsUsersSec")) == nullptr; },
+        [&S] {
+            S.Settle(200);
+            ReportWindows(S, QStringLiteral("security-closed"));
+            ClickIn(S, QStringLiteral("EmpForm"), QStringLiteral("btnExit"));
+        });
+    S.Then(
+        QStringLiteral("the employee closes"), [&S] { return ChildWindow(S, QStringLiteral("EmpForm")) == nullptr; },
+        [&S] {
+            S.Settle(200);
+            ReportWindows(S, QStringLiteral("employee-closed"));
+            ClickIn(S, QStringLiteral("EmpList"), QStringLiteral("btnExit"));
+        });
+    S.Then(
+        QStringLiteral("the list closes"), [&S] { return ChildWindow(S, QStringLiteral("EmpList")) == nullptr; },
+        [&S] {
+            S.Settle(200);
+            ReportWindows(S, QStringLiteral("all-closed"));
+            S.Answers = {true};
+            S.Main()->mEndProgram->trigger();
+        });
+    S.ExpectEnd(10000);
+}
+
+const QHash<QString, TScenario> Scenarios = {{QStringLiteral("sizes"), Journey}, {QStringLiteral("closing"), Closing}};
 
 } // namespace
 
@@ -192,6 +272,8 @@ class tst_WindowSizesJourney : public QObject {
 private slots:
     void journey_data();
     void journey();
+    void closingBringsBackTheWindowBelow_data() { JourneyLanguages(); }
+    void closingBringsBackTheWindowBelow();
 };
 
 void tst_WindowSizesJourney::journey_data()
@@ -217,6 +299,28 @@ void tst_WindowSizesJourney::journey()
     QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Describe()));
     // The list's size was taken before and after.
     QCOMPARE(R.Starting(QStringLiteral("SIZE EmpList ")).size(), 2);
+}
+
+void tst_WindowSizesJourney::closingBringsBackTheWindowBelow()
+{
+    QFETCH(QString, Language);
+    const bool Arabic = Language == QLatin1String("ar");
+    TJourneyServer J;
+    QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
+    QCOMPARE(InsertRow(J.Admin, QStringLiteral("Employees"), {{"Emp_id", 7}, {"Name_a", LongNameA}, {"Name_e", LongNameE}}), QString());
+    const TProgramResult R = J.Run(QStringLiteral("closing"), Language, 180000);
+    QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
+    QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Describe()));
+    const QString List = Arabic ? QStringLiteral("قائمة الموظفين") : QStringLiteral("Employee List");
+    const QString Employee = Arabic ? QStringLiteral("بيانات الموظفين") : QStringLiteral("Employee Data");
+    const QString Security = Arabic ? QStringLiteral("المجموعات والمستخدمين") : QStringLiteral("Groups && Users");
+    QCOMPARE(R.Starting(QStringLiteral("WINDOWS ")),
+             (QStringList{QStringLiteral("list EmpList EmpList | ") + List,
+                          QStringLiteral("employee EmpForm EmpForm | ") + Employee,
+                          QStringLiteral("security GroupsUsersSec GroupsUsersSec | ") + Security,
+                          QStringLiteral("security-closed EmpForm EmpForm | ") + Employee,
+                          QStringLiteral("employee-closed EmpList EmpList | ") + List,
+                          QStringLiteral("all-closed - - | Halvero")}));
 }
 
 HV_PROGRAM_TEST_MAIN(tst_WindowSizesJourney, Scenarios)

@@ -25,6 +25,7 @@
 #include "Library/PackMods/AlphaComponentMineDB.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Imaging/ImageOpsBasic.h"
+#include "Platform/Imaging/TestPictures.h"
 #include "Support/Program/MenuWalk.h"
 #include "Support/Program/ProgramScript.h"
 #include "Support/RawClient.h"
@@ -134,6 +135,25 @@ void ReportPicture(const QString &When)
     TProgramScript::Report(QStringLiteral("PICTURE %1 %2 %3")
                                .arg(When, F->dbTable->IsEmpty() ? QStringLiteral("-") : F->dbTable->FieldByName(QStringLiteral("Name"))->AsString().replace(u' ', u'_'),
                                     PicturePanel()->pixmap().isNull() ? QStringLiteral("none") : QStringLiteral("shown")));
+}
+
+// A table whose Photo pictures go to the server's archive, with one record.
+void AddArchivedTable()
+{
+    const QString Name = QStringLiteral("Archived");
+    auto *Stream = new QBuffer;
+    Stream->setData(FieldListPacket({{QStringLiteral("AutoNo"), 1}, {QStringLiteral("Name"), 0}, {QStringLiteral("Photo"), 0, 250, true}}));
+    Stream->open(QIODevice::ReadOnly);
+    if (!MethodAdminClient->CreateTableSchema(Name, Stream, nullptr, 0))
+        TProgramScript::Fail(QStringLiteral("no table: ") + MethodAdminClient->ErrorMessage());
+    TClientDataSet D;
+    OpenProviderDataSet(&D, QStringLiteral("ArchivedRow"), QStringLiteral("Select * from [Archived] where (1=2)"), QString(), true);
+    D.Append();
+    D.FieldByName(QStringLiteral("AutoNo"))->SetAsInteger(MethodAdminClient->Get_Next_ID(Name, QStringLiteral("AutoNo"), QString()));
+    D.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Ann"));
+    D.Post();
+    if (!ApplyProviderUpdates(&D, QStringLiteral("ArchivedRow"), false))
+        TProgramScript::Fail(QStringLiteral("no record: ") + MethodAdminClient->ErrorMessage());
 }
 
 // Browse on the record's Photo: the file typed into the file dialog.
@@ -264,22 +284,7 @@ const QHash<QString, TScenario> Scenarios = {
     {QStringLiteral("tooLargePicture"),
      [](TProgramScript &S) {
          S.LogInAdmin();
-         S.Do(QStringLiteral("a table whose photos are archived"), [] {
-             const QString Name = QStringLiteral("Archived");
-             auto *Stream = new QBuffer;
-             Stream->setData(FieldListPacket({{QStringLiteral("AutoNo"), 1}, {QStringLiteral("Name"), 0}, {QStringLiteral("Photo"), 0, 250, true}}));
-             Stream->open(QIODevice::ReadOnly);
-             if (!MethodAdminClient->CreateTableSchema(Name, Stream, nullptr, 0))
-                 TProgramScript::Fail(QStringLiteral("no table: ") + MethodAdminClient->ErrorMessage());
-             TClientDataSet D;
-             OpenProviderDataSet(&D, QStringLiteral("ArchivedRow"), QStringLiteral("Select * from [Archived] where (1=2)"), QString(), true);
-             D.Append();
-             D.FieldByName(QStringLiteral("AutoNo"))->SetAsInteger(MethodAdminClient->Get_Next_ID(Name, QStringLiteral("AutoNo"), QString()));
-             D.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Ann"));
-             D.Post();
-             if (!ApplyProviderUpdates(&D, QStringLiteral("ArchivedRow"), false))
-                 TProgramScript::Fail(QStringLiteral("no record: ") + MethodAdminClient->ErrorMessage());
-         });
+         S.Do(QStringLiteral("a table whose photos are archived"), [] { AddArchivedTable(); });
          OpenAndSearch(S, false);
          BrowsePicture(S, QStringLiteral("small.png"));
          S.Then(
@@ -296,6 +301,26 @@ const QHash<QString, TScenario> Scenarios = {
              const QImage Shown = DataEntryForm()->findChild<QLabel *>(QStringLiteral("Photo_pnl"))->pixmap().toImage();
              TProgramScript::Report(QStringLiteral("SHOWN ") + (Shown.isNull() ? QStringLiteral("none") : Shown.pixelColor(Shown.rect().center()).name()));
          });
+         S.ClickExit();
+     }},
+    {QStringLiteral("pagedTiff"),
+     [](TProgramScript &S) {
+         S.LogInAdmin();
+         S.Do(QStringLiteral("a table whose photos are archived"), [] { AddArchivedTable(); });
+         OpenAndSearch(S, false);
+         // The box that says so is checked for cut texts like any window.
+         S.Do(QStringLiteral("check the boxes"), [&S] { S.BoxShots = Language() + QStringLiteral("/journey-paged-tiff-"); });
+         BrowsePicture(S, QStringLiteral("pages.tif"));
+         S.Then(
+             QStringLiteral("the first page shows"),
+             [] {
+                 auto *P = DataEntryForm() ? DataEntryForm()->findChild<QLabel *>(QStringLiteral("Photo_pnl")) : nullptr;
+                 return P && !QApplication::activeModalWidget() && !P->pixmap().isNull();
+             },
+             [] {
+                 const QImage Shown = DataEntryForm()->findChild<QLabel *>(QStringLiteral("Photo_pnl"))->pixmap().toImage();
+                 TProgramScript::Report(QStringLiteral("SHOWN ") + Shown.pixelColor(Shown.rect().center()).name());
+             });
          S.ClickExit();
      }},
     {QStringLiteral("picturesFollowTheRecord"),
@@ -452,6 +477,8 @@ private slots:
     void tooLargePicture();
     void editorTypedValues_data() { turnRecordPicture_data(); }
     void editorTypedValues();
+    void pagedTiff_data() { turnRecordPicture_data(); }
+    void pagedTiff();
 
 private:
     std::unique_ptr<THalveroServerProcess> FServer;
@@ -586,6 +613,33 @@ void tst_PictureJourney::tooLargePicture()
     QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("#00c800")});
     // The archive holds the small picture only.
     QCOMPARE(QDir(Server.DataDir() + QStringLiteral("/archive")).entryList(QDir::Files).size(), 1);
+}
+
+// A TIFF of three pages, as libtiff writes it, picked for a record's photo:
+// the photo takes its first page, and the user is told so in the
+// interface's language.
+void tst_PictureJourney::pagedTiff()
+{
+    QFETCH(QString, Gui);
+    THalveroServerProcess Server;
+    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+    TProgramLauncher L(Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
+    QVERIFY(TestPictures::WritePagedTiff(L.Home() + QStringLiteral("/pages.tif"), {QColor(200, 0, 0), QColor(0, 200, 0), QColor(0, 0, 200)}));
+    const TProgramResult R = L.Run(QStringLiteral("pagedTiff"), 120000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    const QString Said = Gui == u"1" ? QStringLiteral("عدد صفحات الملف 3، وحُفظت صفحته الأولى فقط في الصورة.")
+                                     : QStringLiteral("The file holds 3 pages; only its first page was stored as the picture.");
+    QCOMPARE(R.Boxes(), QStringList{Said + QStringLiteral(" -> OK")});
+    QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("#c80000")});
+    // The archive holds one picture: the first page.
+    const QStringList Files = QDir(Server.DataDir() + QStringLiteral("/archive")).entryList(QDir::Files);
+    QCOMPARE(Files.size(), 1);
+    QFile Stored(Server.DataDir() + QStringLiteral("/archive/") + Files[0]);
+    QVERIFY(Stored.open(QIODevice::ReadOnly));
+    const QImage First = QImage::fromData(Stored.readAll());
+    QCOMPARE(First.size(), QSize(48, 36));
+    QCOMPARE(First.pixelColor(24, 18).name(), QStringLiteral("#c80000"));
 }
 
 // The picture editor, reached from the card designer's picture field, is

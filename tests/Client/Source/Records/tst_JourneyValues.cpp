@@ -96,6 +96,19 @@ void CheckBox(QWidget *W, const QString &When)
     }
 }
 
+// "NOTE <When> <text>" for the cut note shown under Box, if one shows; a
+// note that lies elsewhere than under its box fails.
+void ReportNote(QWidget *Box, const QString &When)
+{
+    auto *Note = Box->findChild<QLabel *>(QStringLiteral("CutNote"));
+    if (!Note || !Note->isVisible())
+        return;
+    const QRect Under(Box->mapToGlobal(QPoint(0, Box->height())), QSize(Box->width(), Note->height() + 4));
+    if (!Note->geometry().intersects(Under) || Note->geometry().top() < Under.top())
+        TProgramScript::Fail(QStringLiteral("the note of %1 is not under it").arg(Box->objectName()));
+    TProgramScript::Report(QStringLiteral("NOTE %1 %2").arg(When, Note->text()));
+}
+
 // The grid's text of a column in the row showing Name.
 QString GridText(TGeneralTableForm *F, const QString &Name, const QString &Column)
 {
@@ -199,8 +212,11 @@ void Journey(TProgramScript &S)
                 if (ShownText(Name) != KeptName())
                     TProgramScript::Fail(QStringLiteral("the pasted name shows %1 characters: \"%2\"")
                                              .arg(ShownText(Name).size()).arg(ShownText(Name).right(8)));
+                // And says so under the box, where the user is looking.
+                ReportNote(Name, QStringLiteral("pasted"));
             } else {
                 TypeInto(Name, E.Name);
+                ReportNote(Name, QStringLiteral("typed"));
             }
             QWidget *Count = Child<QWidget>(F, QStringLiteral("Count_text"));
             if (I == 2) {
@@ -211,6 +227,7 @@ void Journey(TProgramScript &S)
                     TProgramScript::Fail(QStringLiteral("a whole-number box took \"%1\"").arg(ShownText(Count)));
             }
             TypeInto(Count, E.Count);
+            ReportNote(Name, QStringLiteral("left"));
             TypeInto(Child<QWidget>(F, QStringLiteral("Total_text")), E.Total);
             TypeInto(Child<QWidget>(F, QStringLiteral("Born_Date")), E.Born);
             TypeInto(Child<QWidget>(F, QStringLiteral("Shift_Time")), E.Shift);
@@ -306,6 +323,11 @@ void tst_JourneyValues::journey()
     QVERIFY2(std::any_of(Boxes.begin(), Boxes.end(), [&](const QString &B) { return B.contains(Refusal); }),
              qPrintable(Boxes.join(u'\n')));
 
+    // The paste is said to be cut, once, and the note goes when the clerk
+    // moves on; typing that fits says nothing.
+    QCOMPARE(R.Starting(QStringLiteral("NOTE ")),
+             QStringList{Language == QLatin1String("ar") ? QStringLiteral("pasted أقصى عدد للأحرف في هذا الحقل 250، وحُذف ما زاد عليه.")
+                                                         : QStringLiteral("pasted This field holds 250 characters at most; the rest was cut.")});
     const QList<QVariantMap> Rows = ServerRows(C, QStringLiteral("Select * from Ledger order by AutoNo"));
     QCOMPARE(Rows.size(), 4);
     for (const QVariantMap &Row : Rows)
