@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the report tests: external checkers (poppler, zbar) and the
 // folder where pictures a person may want to look at are kept.
+#include <cmath>
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
@@ -77,6 +78,17 @@ inline QSizeF PdfPageSize(const QString &Pdf, int Page)
     const QRegularExpression Re(QStringLiteral("Page\\s+%1 size:\\s+([\\d.]+) x ([\\d.]+) pts").arg(Page));
     const auto M = Re.match(PdfInfo(Pdf));
     return M.hasMatch() ? QSizeF(M.captured(1).toDouble(), M.captured(2).toDouble()) : QSizeF();
+}
+
+// Empty when page Page of Pdf is the ID-1 card, 85.60 x 53.98 mm to a tenth
+// of a millimetre; else what it measures.
+inline QString Id1PageFault(const QString &Pdf, int Page)
+{
+    const QSizeF Pts = PdfPageSize(Pdf, Page);
+    const double W = Pts.width() * 25.4 / 72, H = Pts.height() * 25.4 / 72;
+    if (std::abs(W - 85.60) < 0.1 && std::abs(H - 53.98) < 0.1)
+        return QString();
+    return QStringLiteral("page %1: %2 x %3 mm").arg(Page).arg(W, 0, 'f', 2).arg(H, 0, 'f', 2);
 }
 
 // Renders one PDF page to an image at Dpi with pdftoppm.

@@ -23,6 +23,7 @@
 #include "Platform/Report/ReportTestUtil.h"
 #include "Support/FieldList.h"
 #include "Support/Program/ProgramScript.h"
+#include "Support/JourneyServer.h"
 #include "Support/ServerFixture.h"
 
 #include <QAbstractButton>
@@ -314,9 +315,7 @@ private slots:
 
 void tst_CardCodeJourneys::qrNearTheEdgeAndTypedMillimetres_data()
 {
-    QTest::addColumn<QString>("Language");
-    QTest::newRow("English") << QStringLiteral("en");
-    QTest::newRow("Arabic") << QStringLiteral("ar");
+    JourneyLanguages();
 }
 
 void tst_CardCodeJourneys::qrNearTheEdgeAndTypedMillimetres()
@@ -324,6 +323,7 @@ void tst_CardCodeJourneys::qrNearTheEdgeAndTypedMillimetres()
     QFETCH(QString, Language);
     THalveroServerProcess Server;
     QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+    // The launcher's folder holds the cards printed: it lives to the end.
     TProgramLauncher L(Server);
     L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
     const TProgramResult R = L.Run(QStringLiteral("codes"), 180000);
@@ -353,9 +353,7 @@ void tst_CardCodeJourneys::qrNearTheEdgeAndTypedMillimetres()
     const QString Dir = Cards + QStringLiteral(".d");
     QDir().mkpath(Dir);
     for (int Page = 1; Page <= Codes.size(); ++Page) {
-        const QSizeF Pts = ReportTest::PdfPageSize(Cards, Page);
-        QVERIFY2(std::abs(Pts.width() * 25.4 / 72 - 85.60) < 0.1 && std::abs(Pts.height() * 25.4 / 72 - 53.98) < 0.1,
-                 qPrintable(QStringLiteral("page %1: %2 x %3 pt").arg(Page).arg(Pts.width()).arg(Pts.height())));
+        QCOMPARE(ReportTest::Id1PageFault(Cards, Page), QString());
         const QImage Img = ReportTest::PdfPageImage(Cards, Page, 600, Dir);
         QCOMPARE(ReportTest::ZbarDecode(Img, Dir), QStringList{QStringLiteral("QR-Code:") + Codes[Page - 1]});
         // Nothing of it past its box (right of 320 px, below 180 px).

@@ -188,9 +188,7 @@ void tst_CardCodes::everyPrintedCodeReadsBack()
     QDir().mkpath(Dir);
     for (int Page = 1; Page <= Readable; ++Page) {
         // The page is the ID-1 card, 85.60 x 53.98 mm, to a tenth of a millimetre.
-        const QSizeF Pts = ReportTest::PdfPageSize(Pdf, Page);
-        QVERIFY2(std::abs(Pts.width() * 25.4 / 72 - 85.60) < 0.1 && std::abs(Pts.height() * 25.4 / 72 - 53.98) < 0.1,
-                 qPrintable(QStringLiteral("page %1: %2 x %3 pt").arg(Page).arg(Pts.width()).arg(Pts.height())));
+        QCOMPARE(ReportTest::Id1PageFault(Pdf, Page), QString());
         const QImage Img = ReportTest::PdfPageImage(Pdf, Page, 300, Dir);
         QCOMPARE(ReportTest::ZbarDecode(Img, Dir), QStringList{Symbology + u':' + ValueOf(Page)});
         // Inside its box: nothing printed right of or below it.

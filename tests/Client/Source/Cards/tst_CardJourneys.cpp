@@ -671,9 +671,7 @@ void tst_CardJourneys::designPrintAndList()
     QVERIFY2(ReportTest::PdfInfo(Cards).contains(QRegularExpression(QStringLiteral("^Title:\\s+Staff$"), QRegularExpression::MultilineOption)),
              qPrintable(ReportTest::PdfInfo(Cards)));
     for (int Page = 1; Page <= 4; ++Page) {
-        const QSizeF Pts = ReportTest::PdfPageSize(Cards, Page);
-        QVERIFY2(std::abs(Pts.width() * 25.4 / 72 - 85.60) < 0.1 && std::abs(Pts.height() * 25.4 / 72 - 53.98) < 0.1,
-                 qPrintable(QStringLiteral("page %1: %2 x %3 pt").arg(Page).arg(Pts.width()).arg(Pts.height())));
+        QCOMPARE(ReportTest::Id1PageFault(Cards, Page), QString());
     }
     QVERIFY2(ReportTest::PdfText(Cards, 1).contains(Names[0]), qPrintable(ReportTest::PdfText(Cards, 1)));
     QVERIFY2(ReportTest::PdfText(Cards, 3).contains(Names[1]), qPrintable(ReportTest::PdfText(Cards, 3)));

@@ -452,9 +452,7 @@ void tst_CardPrint::cardsPrintTheSizeTheDesignerShows()
         QCOMPARE(R.Printed, 3);
         QCOMPARE(ReportTest::PdfPageCount(Pdf), 6);
         for (int Page = 1; Page <= 6; ++Page) {
-            const QSizeF Pts = ReportTest::PdfPageSize(Pdf, Page);
-            QVERIFY2(std::abs(Pts.width() * 25.4 / 72 - 85.60) < 0.1 && std::abs(Pts.height() * 25.4 / 72 - 53.98) < 0.1,
-                     qPrintable(QStringLiteral("design %1 page %2: %3 x %4 pt").arg(RepId).arg(Page).arg(Pts.width()).arg(Pts.height())));
+            QCOMPARE(ReportTest::Id1PageFault(Pdf, Page), QString());
         }
     }
 }

@@ -373,9 +373,7 @@ void tst_CardDesignForm2::twoSidedCardWithEveryKindSavesLoadsAndPrints()
     // The default side, 324 x 205 px, prints as the ID-1 card, 85.60 x
     // 53.98 mm, to a tenth of a millimetre.
     for (int Page = 1; Page <= 2; ++Page) {
-        const QSizeF Pts = ReportTest::PdfPageSize(O.PdfFile, Page);
-        QVERIFY2(std::abs(Pts.width() * 25.4 / 72 - 85.60) < 0.1 && std::abs(Pts.height() * 25.4 / 72 - 53.98) < 0.1,
-                 qPrintable(QStringLiteral("%1 x %2 pt").arg(Pts.width()).arg(Pts.height())));
+        QCOMPARE(ReportTest::Id1PageFault(O.PdfFile, Page), QString());
     }
     const QString Dir = FS.Tmp.filePath("scan");
     QDir().mkpath(Dir);
