@@ -7,8 +7,10 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -32,7 +34,7 @@ public:
 
     TkMsgButton Answer(const TMsgRequest &R) override
     {
-        TK11FormMsg Box(QApplication::activeWindow(), R.Kind, R.Text);
+        TK11FormMsg Box(QApplication::activeWindow(), R.Kind, R.Text, R.Details);
         Box.setWindowTitle(R.Title);
         if (R.Kind == mkQuestion) {
             Box.btnOk->hide();
@@ -78,13 +80,16 @@ TMsgService *&CurrentService()
     return S;
 }
 
-void ShowPlainBox(TMsgKind Kind, const QString &Text, const TFocusTarget &FocusAfter)
+void ShowPlainBox(TMsgKind Kind, const QString &Text, const TFocusTarget &FocusAfter, const QString &Details = QString())
 {
     TMsgRequest R;
     R.Kind = Kind;
     R.Text = Text;
+    R.Details = Details;
     if (Kind == mkError)
         R.Title = AppIsRightToLeft() ? QStringLiteral("خطأ") : QStringLiteral("Error");
+    else if (Kind == mkWarning)
+        R.Title = AppIsRightToLeft() ? QStringLiteral("تحذير") : QStringLiteral("Warning");
     else
         R.Title = AppIsRightToLeft() ? QStringLiteral("معلومات") : QStringLiteral("Information");
     MsgService()->Show(R);
@@ -170,7 +175,7 @@ QMessageBox::StandardButton AskPlatformBox(QWidget *Parent, QMessageBox::Icon Ic
     return QMessageBox::StandardButton(Box.exec());
 }
 
-TK11FormMsg::TK11FormMsg(QWidget *Owner, int Kind, const QString &Text) : QDialog(Owner)
+TK11FormMsg::TK11FormMsg(QWidget *Owner, int Kind, const QString &Text, const QString &DetailsText) : QDialog(Owner)
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     QFont F(QStringLiteral("Tahoma"));
@@ -185,10 +190,10 @@ TK11FormMsg::TK11FormMsg(QWidget *Owner, int Kind, const QString &Text) : QDialo
     auto *PL = new QHBoxLayout(P1);
     PL->setContentsMargins(8, 4, 8, 4);
     PL->setSpacing(0);
-    const QStyle::StandardPixmap Pix[3] = {QStyle::SP_MessageBoxQuestion, QStyle::SP_MessageBoxCritical,
-                                           QStyle::SP_MessageBoxInformation};
-    QLabel **Icons[3] = {&IcQuestion, &IcError, &IcInfo};
-    for (int I = 0; I < 3; ++I) {
+    const QStyle::StandardPixmap Pix[4] = {QStyle::SP_MessageBoxQuestion, QStyle::SP_MessageBoxCritical,
+                                           QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxWarning};
+    QLabel **Icons[4] = {&IcQuestion, &IcError, &IcInfo, &IcWarning};
+    for (int I = 0; I < 4; ++I) {
         auto *Ic = new QLabel(P1);
         Ic->setFixedSize(IconSize, IconSize);
         Ic->setPixmap(style()->standardIcon(Pix[I]).pixmap(IconSize, IconSize));
@@ -204,7 +209,19 @@ TK11FormMsg::TK11FormMsg(QWidget *Owner, int Kind, const QString &Text) : QDialo
     Info->setWordWrap(true);
     Info->setAlignment(Qt::AlignVCenter | Qt::AlignLeading);
     Info->setContentsMargins(8, 0, 8, 0);
-    PL->addWidget(Info, 1);
+    // Text and details share the room beside the icon.
+    auto *Column = new QVBoxLayout;
+    Column->setContentsMargins(0, 0, 0, 0);
+    Column->setSpacing(4);
+    Column->addWidget(Info, 1);
+    Details = new QPlainTextEdit(P1);
+    Details->setObjectName(QStringLiteral("Details"));
+    Details->setReadOnly(true);
+    Details->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Details->setPlainText(DetailsText);
+    Details->setVisible(!DetailsText.isEmpty());
+    Column->addWidget(Details);
+    PL->addLayout(Column, 1);
     Main->addWidget(P1, 1);
 
     Toolbar = new QWidget(this);
@@ -234,23 +251,54 @@ TK11FormMsg::TK11FormMsg(QWidget *Owner, int Kind, const QString &Text) : QDialo
     Info->setText(Text);
 
     // Size to the text: up to two thirds of the screen wide, taller than the
-    // icon only when the text needs it.
-    const QRect Screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                           : QRect(0, 0, 1024, 768);
+    // icon only when the text needs it, never taller than the screen (a
+    // longer text scrolls, and so do the details).
+    const QScreen *Scr = QGuiApplication::primaryScreen();
+    const QRect Screen = Scr ? Scr->availableGeometry() : QRect(0, 0, 1024, 768);
     const int LabelWidth = FormWidth - 16 - IconSize - 16;
     const int LabelHeight = FormHeight - ToolbarHeight - 8;
+    const int MaxH = Screen.height() - 80;
     const QRect Measured = QFontMetrics(IF).boundingRect(
         QRect(0, 0, Screen.width() / 3 * 2, IconSize),
         Qt::TextWordWrap | Qt::TextExpandTabs | (Rtl ? Qt::AlignRight : Qt::AlignLeft), Text + u' ');
-    int W = FormWidth + Measured.width() - LabelWidth;
+    int TextW = Measured.width();
+    int DetailsH = 0;
+    if (!DetailsText.isEmpty()) {
+        const QFontMetrics Dm(Details->font());
+        const QStringList Lines = DetailsText.split(u'\n');
+        int Widest = 0;
+        for (const QString &L : Lines)
+            Widest = qMax(Widest, Dm.horizontalAdvance(L));
+        const int Frame = 2 * Details->frameWidth() + 2 * int(Details->document()->documentMargin());
+        const int Bar = Details->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        TextW = qMin(qMax(TextW, Widest + Frame + Bar - 16), Screen.width() / 3 * 2);
+        // At most eight lines show at once; the rest scroll.
+        DetailsH = qMin(int(Lines.size()), 8) * Dm.lineSpacing() + Frame + Bar;
+        Details->setFixedHeight(DetailsH);
+        DetailsH += 4;
+    }
+    int W = FormWidth + TextW - LabelWidth;
     // Never narrower than the two question buttons need.
     W = qMax(W, 2 * ButtonWidth + 2 + 2 * 8);
-    int H = FormHeight;
-    if (Measured.height() > IconSize)
-        H = FormHeight + Measured.height() - LabelHeight;
+    int TextH = qMax(Measured.height(), IconSize);
+    const int Fixed = FormHeight - LabelHeight + DetailsH;
+    if (Fixed + TextH > MaxH) {
+        // Too long for the screen: the text scrolls in its own room.
+        TextH = qMax(IconSize, MaxH - Fixed);
+        auto *Scroll = new QScrollArea(P1);
+        Scroll->setObjectName(QStringLiteral("InfoScroll"));
+        Scroll->setFrameShape(QFrame::NoFrame);
+        Scroll->setWidgetResizable(true);
+        Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        Column->replaceWidget(Info, Scroll);
+        Info->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+        Scroll->setWidget(Info);
+        W += Scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    }
+    const int H = Fixed + TextH;
     setFixedSize(W, H);
     Toolbar->resize(W, ToolbarHeight);
-    move(Screen.left() + (Screen.width() - W) / 2, Screen.top() + (Screen.height() - H) / 3);
+    move(Screen.left() + (Screen.width() - W) / 2, Screen.top() + qMax(0, (Screen.height() - H) / 3));
 }
 
 void TK11FormMsg::ButtonClick()
@@ -284,6 +332,11 @@ void TFocusTarget::Focus() const
 void ShowMsg(const QString &Text, const TFocusTarget &FocusAfter)
 {
     ShowPlainBox(mkInformation, Text, FocusAfter);
+}
+
+void ShowWarning(const QString &Text, const QString &Details)
+{
+    ShowPlainBox(mkWarning, Text, {}, Details);
 }
 
 void ShowError(const QString &Text, const TFocusTarget &FocusAfter)

@@ -12,11 +12,12 @@
 #include <cstddef>
 
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 class TField;
 
-enum TMsgKind { mkQuestion = 0, mkError = 1, mkInformation = 2 };
+enum TMsgKind { mkQuestion = 0, mkError = 1, mkInformation = 2, mkWarning = 3 };
 
 // Captions of the boxes' buttons, shared by every box of the library so that
 // an Arabic box never shows English buttons.
@@ -30,6 +31,9 @@ struct TMsgRequest {
     QString Text;
     bool DefaultYes = false;  // questions: which button starts active
     bool WithCancel = false;  // questions: Cancel (or Esc) backs out
+    // A list too long for the text (the records a change missed): shown
+    // below it in a scrolled box, so the box fits any screen.
+    QString Details;
 };
 
 class TMsgService {
@@ -81,13 +85,15 @@ QMessageBox::StandardButton AskPlatformBox(QWidget *Parent, QMessageBox::Icon Ic
 class TK11FormMsg : public QDialog {
     Q_OBJECT
 public:
-    TK11FormMsg(QWidget *Owner, int Kind, const QString &Text);
+    TK11FormMsg(QWidget *Owner, int Kind, const QString &Text, const QString &DetailsText = QString());
 
     QWidget *Toolbar;
     QPushButton *btnOk, *btnCancel, *btnYes, *btnNo;
     QWidget *P1;
-    QLabel *IcQuestion, *IcError, *IcInfo;
+    QLabel *IcQuestion, *IcError, *IcInfo, *IcWarning;
     QLabel *Info;
+    // The request's details; hidden when it has none.
+    QPlainTextEdit *Details;
     // The button pressed; stays as set when the box is closed by Esc.
     TkMsgButton Pressed = mbNo;
 
@@ -113,6 +119,8 @@ private:
 
 // Information box with Ok.
 void ShowMsg(const QString &Text, const TFocusTarget &FocusAfter = {});
+// Warning box with Ok: a task done in part. Details lists what it missed.
+void ShowWarning(const QString &Text, const QString &Details = QString());
 // Error box with Ok; shows nothing for the silent abort's text
 // "Operation aborted" (any case).
 void ShowError(const QString &Text, const TFocusTarget &FocusAfter = {});

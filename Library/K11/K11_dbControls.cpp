@@ -15,6 +15,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QRegularExpression>
+#include <limits>
 #include <QTimer>
 
 void TkFieldLink::CheckField()
@@ -138,6 +140,50 @@ bool TkEditKeepingTyping(TFieldDataLink& Link, bool& Showing, const std::functio
   return true;
 }
 
+QString TkFieldRefusal(const TField* Field, const QString& Typed, const QString& Original)
+{
+  const bool ar = AppIsRightToLeft();
+  if (!Field)
+    return Original;
+  const QString name = Field->FieldName();
+  const QString v = Typed.trimmed();
+  const QString latin = DataFormat::LatinDigits(v);
+  const TFieldType t = Field->DataType();
+  static const QRegularExpression whole(QStringLiteral("^[-+]?[0-9]+$"));
+  static const QRegularExpression fraction(QStringLiteral("^[-+]?[0-9]*[.,\u066B][0-9]+$|^[-+]?[0-9]+[.,\u066B]$"));
+  if (t == ftSmallint || t == ftInteger || t == ftWord || t == ftLargeint || t == ftAutoInc) {
+    if (fraction.match(latin).hasMatch())
+      return ar ? QStringLiteral("الحقل %1 يقبل الأرقام الصحيحة فقط، بدون كسور: '%2'").arg(name, v)
+                : QStringLiteral("The field %1 takes whole numbers only, without fractions: '%2'").arg(name, v);
+    if (whole.match(latin).hasMatch()) {
+      qint64 lo = std::numeric_limits<qint32>::min(), hi = std::numeric_limits<qint32>::max();
+      if (t == ftSmallint) {
+        lo = -32768;
+        hi = 32767;
+      } else if (t == ftWord) {
+        lo = 0;
+        hi = 65535;
+      } else if (t == ftLargeint) {
+        lo = std::numeric_limits<qint64>::min();
+        hi = std::numeric_limits<qint64>::max();
+      }
+      return ar ? QStringLiteral("الحقل %1 يقبل الأرقام الصحيحة من %2 إلى %3 فقط: '%4'").arg(name).arg(lo).arg(hi).arg(v)
+                : QStringLiteral("The field %1 takes whole numbers from %2 to %3 only: '%4'").arg(name).arg(lo).arg(hi).arg(v);
+    }
+  } else if (t == ftBCD && whole.match(latin).hasMatch()) {
+    // A big number holds 18 digits; more cannot be kept exact.
+    return ar ? QStringLiteral("الحقل %1 يقبل 18 رقما على الأكثر: '%2'").arg(name, v)
+              : QStringLiteral("The field %1 holds at most 18 digits: '%2'").arg(name, v);
+  }
+  if (!ar)
+    return Original;
+  if (t == ftDate || t == ftDateTime)
+    return QStringLiteral("هذا ليس تاريخا صحيحا للحقل %1: '%2'").arg(name, v);
+  if (t == ftTime)
+    return QStringLiteral("هذا ليس وقتا صحيحا للحقل %1: '%2'").arg(name, v);
+  return QStringLiteral("هذه ليست قيمة صحيحة للحقل %1: '%2'").arg(name, v);
+}
+
 bool TkCutToFieldSize(const TField* Field, QString& Text, int& Cursor)
 {
   const int max = Field && (Field->DataType() == ftString || Field->DataType() == ftWideString) ? Field->Size() : 0;
@@ -253,17 +299,11 @@ Tk11dbEdit::Tk11dbEdit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
       return;
     try {
       f->SetText(text());
-    } catch (const EDatabaseError&) {
-      // What the user typed stays in the edit, which takes the focus; an
-      // Arabic interface says why in Arabic.
+    } catch (const EDatabaseError& E) {
+      // What the user typed stays in the edit, which takes the focus; the
+      // box says why in the interface's language.
       setFocus(Qt::OtherFocusReason);
-      if (!AppIsRightToLeft())
-        throw;
-      const TFieldType t = f->DataType();
-      const QString kind = t == ftDate || t == ftDateTime ? QStringLiteral("تاريخا")
-                           : t == ftTime                  ? QStringLiteral("وقتا")
-                                                          : QStringLiteral("قيمة");
-      throw EDatabaseError(QStringLiteral("'%1' ليس %2 صحيحا للحقل %3").arg(text(), kind, f->FieldName()));
+      throw EDatabaseError(TkFieldRefusal(f, text(), QString::fromUtf8(E.what())));
     }
   };
   FLink.OnFocusControl = [this] { setFocus(Qt::OtherFocusReason); };

@@ -56,6 +56,13 @@ void TkShowCutNote(QWidget* Box, int Size);
 // The note's text in the interface language.
 QString TkCutNoteText(int Size);
 
+// Why Field refuses the text Typed, in the interface's language: a fraction
+// in a whole-number field, a whole number outside the field's range, more
+// than the 18 digits a big number holds, or a text that is no number, date
+// or time at all. Original is the data layer's own message, said in English
+// when nothing more telling applies.
+QString TkFieldRefusal(const TField* Field, const QString& Typed, const QString& Original);
+
 // ---------------------------------------------------------------- label
 
 class Tk11dbText : public Tk11CustomLabel

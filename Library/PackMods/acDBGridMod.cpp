@@ -810,6 +810,18 @@ void TsDBGridMod::FitColumn(int Index)
   C->SetWidth(W + 4);
 }
 
+int TsDBGridMod::ValuesWidth(int Index) const
+{
+  const TacDBColumnmod* C = ColumnAt(Index);
+  if (!C) return 0;
+  const QFontMetrics Fm(C->Font());
+  int W = 0;
+  for (int R = 0; R < FModel->rowCount(); ++R)
+    W = qMax(W, Fm.horizontalAdvance(FModel->index(R, Index).data(Qt::DisplayRole).toString()));
+  // The text is drawn 2 pixels in from each side, before the cell's line.
+  return W > 0 ? W + 6 : 0;
+}
+
 void TsDBGridMod::RecordMoveFailed(const std::exception&, const QModelIndex& Previous)
 {
   FSyncing = true;

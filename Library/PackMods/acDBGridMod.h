@@ -233,6 +233,10 @@ public:
 
   // Fits a column to the widest text among the rows in view, plus 4.
   void FitColumn(int Index);
+  // The width that shows every value of a column whole: its widest text
+  // among all the data set's rows at the column's font, with the cell's
+  // margins; 0 for an empty or unknown column.
+  int ValuesWidth(int Index) const;
 
   // Events.
   std::function<void(TsDBGridMod*, unsigned)> OnAfterScroll;

@@ -18,6 +18,7 @@
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_dbControls.h"
 #include "Library/K60/K60_Ctrls.h"
+#include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/DataFormat.h"
@@ -29,6 +30,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QStyle>
 #include <algorithm>
 
 namespace {
@@ -88,7 +90,15 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
     ScrollBox1->setLayoutDirection(QApplication::layoutDirection());
     // A date box holds a whole date and its "..." button at the interface's font.
     const int DateW = std::max(86, QFontMetrics(ScrollArea->font()).horizontalAdvance(QStringLiteral("00/00/0000")) + 31);
-    const int SBW = std::max(ScrollBox1->viewport()->width(), ScrollWidthNeeded(W1, W2, DateW));
+    // The boxes are laid out for the room they have once the form shows:
+    // beside the card panel (and the value list), with room for a vertical
+    // scroll bar. As many columns as show every box whole there, so the
+    // form opens with nothing cut at the far side.
+    const bool ValueList = std::any_of(Rows.begin(), Rows.end(), [](const TFieldRow &R) { return R.IsParent && R.ListId > 0; });
+    const int Room = width() - (pnl3->width() + 2) - (ValueList ? G1->width() + 2 : 0) - 2 * ScrollBox1->frameWidth() -
+                     ScrollBox1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int Columns = ColumnsThatFit(W1, W2, DateW, Room);
+    const int SBW = std::max(Room, ScrollWidthNeeded(W1, W2, DateW, Columns));
     ScrollArea->resize(SBW, ScrollArea->height());
     int Column = 0;
     int RowOf[3] = {0, 0, 0};
@@ -190,7 +200,7 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             // of digits reads left to right and would otherwise drift across
             // its room onto the next column's title.
             P->setAlignment((Rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
-            P->setGeometry(OtherCalendarRect(Column, Rtl, W1, W2, SBW, E->geometry()));
+            P->setGeometry(OtherCalendarRect(Column, Rtl, W1, W2, SBW, E->geometry(), Columns));
             P->setProperty("FieldName", R.Name);
             Made = E;
         } else if (R.Type == 3) {
@@ -211,7 +221,7 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
             C->Set_Caption_e(R.Name);
             if (Rtl) {
                 // Its left end stops before the next column's label.
-                const int L = std::max(X.Control - 100, ColumnRoomEnd(Column, true, W1, W2, SBW));
+                const int L = std::max(X.Control - 100, ColumnRoomEnd(Column, true, W1, W2, SBW, Columns));
                 C->setGeometry(L, T, X.Control - 100 + 2 * W1 - L, 25);
             } else {
                 C->setGeometry(X.Label, T, 2 * W1, 25);
@@ -262,7 +272,7 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
         }
         Bottom = std::max(Bottom, T + 30);
         RowOf[Column] += 1;
-        Column = (Column + 1) % 3;
+        Column = (Column + 1) % Columns;
     }
     ScrollArea->resize(SBW, std::max(Bottom + 20, ScrollBox1->viewport()->height()));
 

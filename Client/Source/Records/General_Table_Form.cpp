@@ -20,6 +20,7 @@
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_Labels.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
+#include "Library/K11/K11_dbControls.h"
 #include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Base/ProgramPaths.h"
@@ -44,7 +45,9 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QProgressBar>
+#include <QStyleOption>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -88,6 +91,15 @@ Tk11CheckBox *CheckBox(QWidget *Parent, const char *Name, const QString &Arabic,
 }
 
 bool IsUniqueViolation(const QString &Text) { return Text.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive); }
+
+// The server's reason for refusing a change, said in Arabic where the
+// program knows it; any other reason is shown as the server gave it.
+QString ServerReason(const QString &Reason)
+{
+    if (AppIsRightToLeft() && Reason.contains(QLatin1String("Record not found or changed by another user"), Qt::CaseInsensitive))
+        return QStringLiteral("السجل غير موجود أو عدله مستخدم آخر");
+    return Reason.trimmed();
+}
 
 } // namespace
 
@@ -384,13 +396,8 @@ void TGeneralTableForm::BuildSearchPanels()
     connect(btnUpdate, &Tk11BitBtn::OnClick, this, Guarded([this] {
         QStringList Failed;
         const int Done = btnUpdateClick(&Failed);
-        if (Done >= 0) {
-            QString Text = PickLangText(QStringLiteral("تم تحديث %1 سجل"), QStringLiteral("%1 record(s) updated")).arg(Done);
-            if (!Failed.isEmpty())
-                Text += u'\n' + PickLangText(QStringLiteral("لم يتم تحديث %1 سجل:"), QStringLiteral("%1 record(s) not updated:")).arg(Failed.size()) +
-                        u'\n' + Failed.mid(0, 20).join(u'\n');
-            ShowMsg(Text);
-        }
+        if (Done >= 0)
+            ShowBulkUpdateResult(Done, Failed);
     }));
     connect(btn7, &Tk11BitBtn::OnClick, this, [this] { pnlEdit->hide(); });
     for (Tk11CheckBox *C : {cbCheckAll, cbCheckAll2})
@@ -399,7 +406,54 @@ void TGeneralTableForm::BuildSearchPanels()
                 SelectAllRows();
             else
                 dbgrd1->selectionModel()->clearSelection();
+            SyncCheckAll();
         }));
+    // The boxes say whether every row is selected, whatever changed the
+    // selection: a click in the grid, a new search, a bulk update.
+    connect(dbgrd1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SyncCheckAll(); });
+    connect(dbgrd1->model(), &QAbstractItemModel::modelReset, this, [this] { SyncCheckAll(); });
+    connect(dbgrd1->model(), &QAbstractItemModel::rowsInserted, this, [this] { SyncCheckAll(); });
+    connect(dbgrd1->model(), &QAbstractItemModel::rowsRemoved, this, [this] { SyncCheckAll(); });
+
+    // A List field's values open as the entry form's list box does: from
+    // the arrow, or with Down, before anything is typed.
+    QPixmap Arrow(16, 16);
+    Arrow.fill(Qt::transparent);
+    {
+        QPainter P(&Arrow);
+        QStyleOption O;
+        O.initFrom(xEdit);
+        O.rect = QRect(2, 3, 12, 10);
+        style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &O, &P, xEdit);
+    }
+    xSearchFieldList = xSearchField->addAction(QIcon(Arrow), QLineEdit::TrailingPosition);
+    xEditList = xEdit->addAction(QIcon(Arrow), QLineEdit::TrailingPosition);
+    for (auto [E, A] : {std::pair{xSearchField, xSearchFieldList}, std::pair{xEdit, xEditList}}) {
+        A->setObjectName(E->objectName() + QStringLiteral("List"));
+        A->setVisible(false);
+        connect(A, &QAction::triggered, this, [this, E = E] { OpenListValues(E); });
+        E->installEventFilter(this);
+    }
+}
+
+void TGeneralTableForm::SyncCheckAll()
+{
+    const int Rows = dbgrd1->model() ? dbgrd1->model()->rowCount() : 0;
+    const bool All = Rows > 0 && dbgrd1->SelectedCount() == Rows;
+    for (Tk11CheckBox *C : {cbCheckAll, cbCheckAll2})
+        if (C->Checked() != All)
+            C->SetChecked(All);
+}
+
+void TGeneralTableForm::OpenListValues(QLineEdit *Edit)
+{
+    QCompleter *C = Edit->completer();
+    if (!C || (C->popup() && C->popup()->isVisible()))
+        return;
+    Edit->setFocus(Qt::OtherFocusReason);
+    // Every value, not only those matching what is typed.
+    C->setCompletionPrefix(QString());
+    C->complete();
 }
 
 void TGeneralTableForm::HookDataSet()
@@ -569,7 +623,12 @@ void TGeneralTableForm::ApplyGridColumns()
         for (int I = 0; I < Cols.Count(); ++I) {
             TacDBColumnmod *C = Cols[I];
             const int Title = QFontMetrics(C->Title()->Font()).horizontalAdvance(C->Title()->Caption()) + 8;
-            C->SetWidth(std::max({W, 40, Title}));
+            int Width = std::max({W, 40, Title});
+            // A number is read whole or not at all: its column opens as wide
+            // as its widest value (a narrower one shows "#" for the digits).
+            if (TField *F = C->Field(); F && IsNumericType(F->DataType()))
+                Width = std::max(Width, dbgrd1->ValuesWidth(I));
+            C->SetWidth(Width);
         }
     } catch (const std::exception &E) {
         AppendLogLine(QStringLiteral("FXOpen:") + QString::fromUtf8(E.what()));
@@ -686,8 +745,17 @@ void TGeneralTableForm::RestoreRefusedPost()
     const QString Shown = IsUniqueViolation(Reason)
                               ? PickLangText(QStringLiteral("الحقل الرئيسى مكرر "), QStringLiteral("Main Key value is repeated")) +
                                     u'\n' + Reason
-                              : Reason;
-    ShowError(objectName() + QStringLiteral(": ") + Shown);
+                              : ServerReason(Reason);
+    ShowError(RefusalText(false, Shown));
+}
+
+QString TGeneralTableForm::RefusalText(bool Deleting, const QString &Reason) const
+{
+    // An Arabic box opens with Arabic words: a Latin name first would turn
+    // the whole paragraph left to right.
+    if (AppIsRightToLeft())
+        return (Deleting ? QStringLiteral("تعذر حذف السجل: ") : QStringLiteral("تعذر حفظ السجل: ")) + Reason;
+    return objectName() + QStringLiteral(": ") + Reason;
 }
 
 void TGeneralTableForm::dbTableBeforeDelete()
@@ -703,7 +771,7 @@ void TGeneralTableForm::dbTableAfterDelete()
     FApplyError.clear();
     if (!ApplyProviderUpdates(dbTable, FProvider, false, &FApplyError)) {
         dbTable->CancelUpdates();
-        ShowError(objectName() + QStringLiteral(": ") + FApplyError);
+        ShowError(RefusalText(true, ServerReason(FApplyError)));
         UpdateCount();
         return;
     }
@@ -859,12 +927,16 @@ void TGeneralTableForm::OfferListValues(QLineEdit *Edit, QListWidget *Fields)
     const auto Found = Item ? FListItems.constFind(Item->text().toLower()) : FListItems.constEnd();
     if (Found == FListItems.constEnd()) {
         Edit->setCompleter(nullptr);
+        if (QAction *A = Edit == xEdit ? xEditList : Edit == xSearchField ? xSearchFieldList : nullptr)
+            A->setVisible(false);
         return;
     }
     auto *C = new QCompleter(*Found, Edit);
     C->setCaseSensitivity(Qt::CaseInsensitive);
     C->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     Edit->setCompleter(C);
+    if (QAction *A = Edit == xEdit ? xEditList : Edit == xSearchField ? xSearchFieldList : nullptr)
+        A->setVisible(true);
 }
 
 bool TGeneralTableForm::btn1Click()
@@ -963,6 +1035,13 @@ int TGeneralTableForm::btnUpdateClick(QStringList *Failed)
         return 0;
     if (!CurrentUserInfo.Edit_Data)
         ShowErrorAbort(Msg(5));
+    // A value the field cannot hold is refused once, not once per record.
+    if (!F->OnSetText)
+        try {
+            F->Convert(xEdit->text());
+        } catch (const EDatabaseError &E) {
+            ShowErrorAbort(TkFieldRefusal(F, xEdit->text(), QString::fromUtf8(E.what())), xEdit);
+        }
     // A List field takes only its list's values, as its box on the form does.
     const auto List = FListItems.constFind(Field.toLower());
     if (List != FListItems.constEnd() && !xEdit->text().isEmpty() && !List->contains(xEdit->text()))
@@ -994,7 +1073,9 @@ int TGeneralTableForm::btnUpdateClick(QStringList *Failed)
             if (dbTable->State() == dsEdit)
                 dbTable->Cancel();
             if (Failed)
-                *Failed << Row + QStringLiteral(": ") + (dynamic_cast<const EAbort *>(&E) ? QStringLiteral("refused") : QString::fromUtf8(E.what()));
+                *Failed << Row + QStringLiteral(": ") +
+                               (dynamic_cast<const EAbort *>(&E) ? PickLangText(QStringLiteral("مرفوض"), QStringLiteral("refused"))
+                                                                 : QString::fromUtf8(E.what()));
         }
         pb1->setValue(pb1->value() + 1);
     }
@@ -1002,10 +1083,51 @@ int TGeneralTableForm::btnUpdateClick(QStringList *Failed)
     FApplyError.clear();
     dbgrd1->selectionModel()->clearSelection();
     pb1->hide();
+    // The new values may be wider than their columns.
+    ApplyGridColumns();
     ScrollRefreshOn = PreviewRefreshOn = true;
     // The walk ends on the last row changed: its pictures, not the first one's.
     dbTableAfterScroll();
     return Done;
+}
+
+void ShowBulkUpdateResult(int Done, const QStringList &Failed)
+{
+    const QString Counts = PickLangText(QStringLiteral("تم تحديث %1 سجل"), QStringLiteral("%1 record(s) updated")).arg(Done);
+    if (Failed.isEmpty()) {
+        ShowMsg(Counts);
+        return;
+    }
+    // Each reason is said once; the records it stopped go into the list
+    // below the text, which scrolls however many there are.
+    QStringList Reasons;
+    QMap<QString, QStringList> Records;
+    for (const QString &Line : Failed) {
+        const int Colon = Line.indexOf(QLatin1String(": "));
+        const QString Record = Colon < 0 ? Line : Line.left(Colon);
+        const QString Reason = Colon < 0 ? QString() : ServerReason(Line.mid(Colon + 2));
+        if (!Reasons.contains(Reason))
+            Reasons << Reason;
+        Records[Reason] << Record;
+    }
+    QString Text = Counts + u'\n' +
+                   PickLangText(QStringLiteral("لم يتم تحديث %1 سجل"), QStringLiteral("%1 record(s) not updated")).arg(Failed.size());
+    QStringList Details;
+    if (Reasons.size() == 1) {
+        if (!Reasons.first().isEmpty())
+            Text += QStringLiteral(": ") + Reasons.first();
+        Details = Records.value(Reasons.first());
+    } else {
+        Text += u':';
+        for (const QString &Reason : Reasons) {
+            Text += u'\n' + QStringLiteral("%1 (%2)").arg(Reason).arg(Records.value(Reason).size());
+            Details << Reason + u':';
+            for (const QString &Record : Records.value(Reason))
+                Details << QStringLiteral("    ") + Record;
+        }
+    }
+    Text += u'\n' + PickLangText(QStringLiteral("أرقام السجلات التي لم يتم تحديثها:"), QStringLiteral("The records not updated:"));
+    ShowWarning(Text, Details.join(u'\n'));
 }
 
 void TGeneralTableForm::SelectAllRows()
@@ -1069,6 +1191,16 @@ void TGeneralTableForm::CloseForm()
 
 bool TGeneralTableForm::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (Event->type() == QEvent::KeyPress && (Watched == xSearchField || Watched == xEdit)) {
+        auto *K = static_cast<QKeyEvent *>(Event);
+        auto *E = static_cast<QLineEdit *>(Watched);
+        const bool Opens = (K->key() == Qt::Key_Down && !(K->modifiers() & ~(Qt::AltModifier | Qt::KeypadModifier))) ||
+                           (K->key() == Qt::Key_F4 && K->modifiers() == Qt::NoModifier);
+        if (Opens && E->completer() && !(E->completer()->popup() && E->completer()->popup()->isVisible())) {
+            OpenListValues(E);
+            return true;
+        }
+    }
     if (Event->type() == QEvent::KeyPress) {
         const QVariant Filter = Watched->property("KeyFilter");
         if (Filter.isValid()) {

@@ -90,6 +90,8 @@ public:
     QLineEdit *xEdit;
     Tk11BitBtn *btnUpdate, *btn7;
     Tk11CheckBox *cbCheckAll;
+    // The drop-down arrows of the value boxes, shown for a List field.
+    QAction *xSearchFieldList = nullptr, *xEditList = nullptr;
 
     // The provider of this form's records (one per form).
     QString ProviderName() const { return FProvider; }
@@ -190,6 +192,8 @@ private:
     bool DropTypedWork();
     // Puts a refused change back as the user left it and says why, once.
     void RestoreRefusedPost();
+    // The box text of a save or a delete the server refused.
+    QString RefusalText(bool Deleting, const QString &Reason) const;
     QWidget *NewLabelPanel(const QString &Name, const QString &Caption, int X, int Y, int W1, int FontSize);
     void DateButtonClick(const QString &FieldName);
     void DateChanged(QLineEdit *Edit, const QString &FieldName);
@@ -211,6 +215,10 @@ private:
     QMap<QString, QStringList> FListItems;
     // Offers Edit the values of Field when it is a List field.
     void OfferListValues(QLineEdit *Edit, QListWidget *Fields);
+    // Opens the whole list of values Edit offers.
+    void OpenListValues(QLineEdit *Edit);
+    // Both "Select all" boxes ticked exactly when every grid row is selected.
+    void SyncCheckAll();
     // Archive pictures picked while record FPendingNo could not be saved.
     QMap<QString, QByteArray> FPendingPictures;
     QVariant FPendingNo;
@@ -230,6 +238,10 @@ private:
     QHash<int, QHash<QString, QImage>> FCardDesignPictures;  // by Rep_ID
     std::shared_ptr<TfrxReport> FCardRep;
 };
+
+// Tells what a bulk update did: Done records updated, Failed the records it
+// missed as "record: reason" lines (a warning listing them when any).
+void ShowBulkUpdateResult(int Done, const QStringList &Failed);
 
 // The main menu's data-entry entry: the table picker, then a new form.
 void ShowGeneralTableForm();

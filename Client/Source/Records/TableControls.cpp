@@ -25,18 +25,18 @@ TColumnX EntryColumnPosition(int Column, bool RightToLeft, int W1, int W2, int S
     return ColumnPosition(Column, RightToLeft, W1, W2, ScrollWidth);
 }
 
-int ColumnRoomEnd(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth)
+int ColumnRoomEnd(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth, int Columns)
 {
-    if (Column >= 2)
+    if (Column >= std::min(Columns, 3) - 1)
         return RightToLeft ? 5 : ScrollWidth - 5;
     const int NextLabel = EntryColumnPosition(Column + 1, RightToLeft, W1, W2, ScrollWidth).Label;
     return RightToLeft ? NextLabel + W1 + 5 : NextLabel - 5;
 }
 
 // From the date box to the end of its column's room, at most W1 wide.
-QRect OtherCalendarRect(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth, const QRect &DateBox)
+QRect OtherCalendarRect(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth, const QRect &DateBox, int Columns)
 {
-    const int Bound = ColumnRoomEnd(Column, RightToLeft, W1, W2, ScrollWidth);
+    const int Bound = ColumnRoomEnd(Column, RightToLeft, W1, W2, ScrollWidth, Columns);
     if (RightToLeft) {
         const int Right = DateBox.left() - 4;
         const int W = std::max(0, std::min(W1, Right - Bound));
@@ -46,10 +46,23 @@ QRect OtherCalendarRect(int Column, bool RightToLeft, int W1, int W2, int Scroll
     return QRect(Left, DateBox.top(), std::max(0, std::min(W1, Bound - Left)), DateBox.height());
 }
 
-int ScrollWidthNeeded(int W1, int W2, int DateWidth)
+int ScrollWidthNeeded(int W1, int W2, int DateWidth, int Columns)
 {
-    // The third column's date box and its other-calendar date fit whole.
+    // The last column's boxes, and its date box with the other-calendar date
+    // beside it, fit whole in either reading direction.
+    if (Columns <= 1)
+        return std::max(W1 + W2 + 40, 2 * W1 + DateWidth + 39);
+    if (Columns == 2)
+        return std::max({4 * W1 + W2 + 40, 5 * W1 + DateWidth + 29, 6 * W1 + DateWidth - W2 + 29});
     return std::max(7 * W1 + W2 + 40, 8 * W1 + DateWidth + 9 - 20);
+}
+
+int ColumnsThatFit(int W1, int W2, int DateWidth, int Room)
+{
+    for (int Columns = 3; Columns > 1; --Columns)
+        if (ScrollWidthNeeded(W1, W2, DateWidth, Columns) <= Room)
+            return Columns;
+    return 1;
 }
 
 QString SafeControlName(const QString &FieldName)

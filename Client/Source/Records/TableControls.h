@@ -27,12 +27,19 @@ TColumnX EntryColumnPosition(int Column, bool RightToLeft, int W1, int W2, int S
 // bound (past the next column's label, or the area's edge for the last
 // column), left to right its right bound (before the next column's label,
 // or the area's edge).
-int ColumnRoomEnd(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth);
+// Columns is how many columns the form lays out (the last one's room ends
+// at the area's edge).
+int ColumnRoomEnd(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth, int Columns = 3);
 // Where a date field's other-calendar date goes: beside DateBox, after it in
 // reading order, in the room left before the next column.
-QRect OtherCalendarRect(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth, const QRect &DateBox);
-// The least width of the area the controls sit in.
-int ScrollWidthNeeded(int W1, int W2, int DateWidth);
+QRect OtherCalendarRect(int Column, bool RightToLeft, int W1, int W2, int ScrollWidth, const QRect &DateBox,
+                        int Columns = 3);
+// The least width of the area the controls sit in, laid out in Columns
+// columns (1 to 3), every box and other-calendar date whole.
+int ScrollWidthNeeded(int W1, int W2, int DateWidth, int Columns = 3);
+// How many columns (3, 2 or 1) show every box whole in Room pixels: the
+// most that fit, at least one.
+int ColumnsThatFit(int W1, int W2, int DateWidth, int Room);
 
 // The field name with blanks and "#" turned into "_".
 QString SafeControlName(const QString &FieldName);

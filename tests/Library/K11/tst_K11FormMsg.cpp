@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QtTest>
 #include <functional>
@@ -210,6 +213,42 @@ private slots:
         QVERIFY2(LongWidth <= Screen / 3 * 2 + 348 - 252, qPrintable(QString::number(LongWidth)));
         QVERIFY(LongWidth > 348);
         QVERIFY(LongHeight > 106);
+    }
+
+    // However long, a box fits the screen: a list of details scrolls in its
+    // own box below the text (a warning says what a task missed), and a text
+    // taller than the screen scrolls in its room.
+    void longBoxesFitTheScreen()
+    {
+        const QRect Screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QStringList Records;
+        for (int I = 1; I <= 130; ++I)
+            Records << QString::number(1000 + I);
+        bool Warned = false, Long = false;
+        WhenBoxShows([&](TK11FormMsg *Box) {
+            Warned = true;
+            QCOMPARE(Box->windowTitle(), QStringLiteral("Warning"));
+            QVERIFY(Box->IcWarning->isVisible() && !Box->IcInfo->isVisible() && !Box->IcError->isVisible());
+            QVERIFY(Box->Details->isVisible());
+            QCOMPARE(Box->Details->toPlainText(), Records.join(u'\n'));
+            QVERIFY(Box->Details->verticalScrollBar()->maximum() > 0);
+            QVERIFY2(Screen.contains(Box->geometry()), qPrintable(QStringLiteral("%1 x %2").arg(Box->width()).arg(Box->height())));
+            QVERIFY(Box->rect().contains(QRect(Box->btnOk->mapTo(Box, QPoint(0, 0)), Box->btnOk->size())));
+            QVERIFY(Box->P1->rect().contains(Box->Details->geometry()));
+        });
+        ShowWarning(QStringLiteral("76 record(s) updated\n53 record(s) not updated: Record not found"), Records.join(u'\n'));
+        QString Text;
+        for (int I = 0; I < 120; ++I)
+            Text += QStringLiteral("Line %1 of a long report\n").arg(I);
+        WhenBoxShows([&](TK11FormMsg *Box) {
+            Long = true;
+            QVERIFY(!Box->Details->isVisible());
+            QVERIFY2(Screen.contains(Box->geometry()), qPrintable(QStringLiteral("%1 x %2").arg(Box->width()).arg(Box->height())));
+            QVERIFY(Box->findChild<QScrollArea *>(QStringLiteral("InfoScroll")));
+            QVERIFY(Box->IcError->isVisible());
+        });
+        ShowError(Text);
+        QVERIFY(Warned && Long);
     }
 
     // Pictures of the boxes in both languages for a person to look at.

@@ -53,6 +53,8 @@ private slots:
   void cleanup() { QCOMPARE(FRec->Count(), 0); FRec.reset(); }
   void editRoundTrip();
   void editRefusedValue();
+  void editRefusalSaysWhy_data();
+  void editRefusalSaysWhy();
   void editKeepsToFieldSize();
   void editTakesArabicDigits();
   void editLooks();
@@ -130,6 +132,68 @@ void tst_K11dbControls::editRefusedValue()
   QTest::qWait(30);
   QCOMPARE(rec.Count(), 1);
   rec.Clear();  // the boxes above were expected
+}
+
+// A number the field cannot hold is refused with its reason, in the
+// interface's language; an Arabic box opens with Arabic words.
+void tst_K11dbControls::editRefusalSaysWhy_data()
+{
+  QTest::addColumn<bool>("Arabic");
+  QTest::addColumn<QString>("Field");
+  QTest::addColumn<QString>("Pasted");
+  QTest::addColumn<QString>("Said");
+  QTest::newRow("fraction, en") << false << "Age" << "12.5" << "The field Age takes whole numbers only, without fractions: '12.5'";
+  QTest::newRow("fraction, ar")
+      << true << "Age" << "١٢٫٥" << QStringLiteral("الحقل Age يقبل الأرقام الصحيحة فقط، بدون كسور: '١٢٫٥'");
+  QTest::newRow("range, en") << false << "Age" << "2147483648"
+                             << "The field Age takes whole numbers from -2147483648 to 2147483647 only: '2147483648'";
+  QTest::newRow("range, ar") << true << "Age" << "2147483648"
+                             << QStringLiteral("الحقل Age يقبل الأرقام الصحيحة من -2147483648 إلى 2147483647 فقط: '2147483648'");
+  QTest::newRow("19 digits, en") << false << "Big" << "1234567890123456789"
+                                 << "The field Big holds at most 18 digits: '1234567890123456789'";
+  QTest::newRow("19 digits, ar") << true << "Big" << "1234567890123456789"
+                                 << QStringLiteral("الحقل Big يقبل 18 رقما على الأكثر: '1234567890123456789'");
+  QTest::newRow("letters, en") << false << "Age" << "abc" << "'abc' is not a valid integer value for field 'Age'";
+  QTest::newRow("letters, ar") << true << "Age" << "abc" << QStringLiteral("هذه ليست قيمة صحيحة للحقل Age: 'abc'");
+  QTest::newRow("date, ar") << true << "Born" << "31/02/abc" << QStringLiteral("هذا ليس تاريخا صحيحا للحقل Born: '31/02/abc'");
+}
+
+void tst_K11dbControls::editRefusalSaysWhy()
+{
+  QFETCH(bool, Arabic);
+  QFETCH(QString, Field);
+  QFETCH(QString, Pasted);
+  QFETCH(QString, Said);
+  QGuiApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+  QWidget Form;
+  auto* Cds = new TClientDataSet(&Form);
+  Cds->AddField(QStringLiteral("Age"), ftInteger);
+  Cds->AddField(QStringLiteral("Big"), ftBCD);
+  Cds->AddField(QStringLiteral("Born"), ftDate);
+  Cds->CreateDataSet();
+  Cds->AppendRecord({30, 7, QDate(2000, 1, 1)});
+  auto* Src = new TDataSource(&Form);
+  Src->SetDataSet(Cds);
+  auto* E = new Tk11dbEdit(&Form);
+  E->SetDataSource(Src);
+  E->SetDataField(Field);
+  auto* Other = new QLineEdit(&Form);
+  Other->move(0, 40);
+  Form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&Form));
+  const QString Before = Cds->FieldByName(Field)->AsString();
+  E->setFocus();
+  E->selectAll();
+  QApplication::clipboard()->setText(Pasted);
+  QTest::keyClick(E, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(E->text(), Pasted);
+  Other->setFocus();
+  QTRY_COMPARE(FRec->Count(), 1);
+  QCOMPARE(FRec->LastText(), Said);
+  QCOMPARE(Cds->FieldByName(Field)->AsString(), Before);  // the stored value stays
+  FRec->Clear();
+  Cds->Cancel();
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 // A name pasted or typed past its field's size: the box shows at once what

@@ -35,6 +35,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QtMath>
 #include <QPushButton>
 #include <QScreen>
@@ -169,7 +170,7 @@ QString TProgramScript::BoxText(QDialog *Box)
     if (auto *M = qobject_cast<QMessageBox *>(Box))
         return M->text();
     if (auto *K = qobject_cast<TK11FormMsg *>(Box))
-        return K->Info->text();
+        return K->Details->isHidden() ? K->Info->text() : K->Info->text() + QStringLiteral(" [") + K->Details->toPlainText() + u']';
     return {};
 }
 

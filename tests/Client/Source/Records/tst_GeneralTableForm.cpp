@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
@@ -101,6 +102,8 @@ private slots:
     void menuEntryHasAnOpener();
     void buildsControlsInBothDirections_data();
     void buildsControlsInBothDirections();
+    void entryBoxesFitTheirRoom_data();
+    void entryBoxesFitTheirRoom();
     void keyFiltersSwallowLetters();
     void newRecordDefaultsAndRequiredFields();
     void addEditDeleteWithAnotherWorkstation();
@@ -110,6 +113,9 @@ private slots:
     void rejectedSearchLeavesTheFormUsable();
     void resetKeepsTheSearchAndDropsTheSort();
     void bulkUpdateCountsUpdatedAndFailedRows();
+    void bulkUpdateReportSaysEachReasonOnce_data();
+    void bulkUpdateReportSaysEachReasonOnce();
+    void numberColumnsShowTheirValuesWhole();
     void columnChooserStoresAndLimitsTheColumns();
     void customizingAsksBeforeDroppingTheTyping();
     void columnChoicesLieInsideTheirBox_data();
@@ -219,6 +225,11 @@ void tst_GeneralTableForm::buildsControlsInBothDirections()
     WriteIniValue(QStringLiteral("GenSetting"), QStringLiteral("iSecondWidth"), 120);
     QVERIFY(Open(FSchema));
     QVERIFY(F->dbTable->Active());
+    // Wide enough for the three columns.
+    F->DestroyTableControls();
+    F->resize(1500, 720);
+    bool IsValueList = false;
+    F->CreateTableControls(QStringList(), IsValueList);
     QWidget *Area = F->ScrollArea;
     const int SBW = Area->width();
     auto At = [&](const char *Name) {
@@ -289,6 +300,33 @@ void tst_GeneralTableForm::buildsControlsInBothDirections()
     QVERIFY(Open(FSchema));
     QCOMPARE(F->ScrollArea->findChild<QWidget *>(QStringLiteral("Age_text"))->pos(), QPoint(640, 200));
     QFile::remove(File);
+}
+
+// Narrower than three columns need, the boxes take fewer: every box whole
+// in view as the form opens, nothing to scroll sideways.
+void tst_GeneralTableForm::entryBoxesFitTheirRoom_data() { buildsControlsInBothDirections_data(); }
+
+void tst_GeneralTableForm::entryBoxesFitTheirRoom()
+{
+    QFETCH(bool, Rtl);
+    QApplication::setLayoutDirection(Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    WriteIniValue(QStringLiteral("GenSetting"), QStringLiteral("iFirstWidth"), 120);
+    WriteIniValue(QStringLiteral("GenSetting"), QStringLiteral("iSecondWidth"), 120);
+    QVERIFY(Open(FSchema));
+    QTRY_VERIFY(F->ScrollBox1->viewport()->width() < 1000);
+    QWidget *View = F->ScrollBox1->viewport();
+    int Shown = 0;
+    for (QWidget *W : F->ScrollArea->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!W->isVisible() || F->Nodes.contains(W))
+            continue;
+        ++Shown;
+        const QRect R(W->mapTo(View, QPoint(0, 0)), W->size());
+        QVERIFY2(View->rect().contains(R), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6")
+                                                           .arg(W->objectName()).arg(R.x()).arg(R.y()).arg(R.width()).arg(R.height())
+                                                           .arg(View->width())));
+    }
+    QVERIFY2(Shown >= 15, qPrintable(QString::number(Shown)));
+    QCOMPARE(F->ScrollBox1->horizontalScrollBar()->maximum(), 0);
 }
 
 void tst_GeneralTableForm::keyFiltersSwallowLetters()
@@ -526,7 +564,9 @@ void tst_GeneralTableForm::bulkUpdateCountsUpdatedAndFailedRows()
     F->dbTable->First();
     const int Gone = F->dbTable->FieldByName(QStringLiteral("AutoNo"))->AsInteger();
     Other.Call(QStringLiteral("TMethodAdmin.DeleteRecord"), {Table, QStringLiteral("AutoNo=%1").arg(Gone)});
-    F->SelectAllRows();
+    F->cbCheckAll->Click();
+    QCOMPARE(F->dbgrd1->SelectedCount(), 2);
+    QVERIFY(F->cbCheckAll->Checked() && F->cbCheckAll2->Checked());
     QStringList Failed;
     QCOMPARE(F->btnUpdateClick(&Failed), 1);
     QCOMPARE(Failed.size(), 1);
@@ -534,6 +574,107 @@ void tst_GeneralTableForm::bulkUpdateCountsUpdatedAndFailedRows()
     QCOMPARE(RowCount(QStringLiteral("Name LIKE '100%' AND Age=60")), 1);
     QCOMPARE(F->dbTable->ChangeCount(), 0);
     QVERIFY(F->pb1->isHidden());
+    // The update cleared the selection: neither box says all is selected.
+    QCOMPARE(F->dbgrd1->SelectedCount(), 0);
+    QVERIFY(!F->cbCheckAll->Checked() && !F->cbCheckAll2->Checked());
+    // A click on one row after "select all" unticks the boxes too.
+    F->cbCheckAll2->Click();
+    QVERIFY(F->cbCheckAll->Checked());
+    F->dbgrd1->selectRow(0);
+    QVERIFY(!F->cbCheckAll->Checked() && !F->cbCheckAll2->Checked());
+    // A value Age cannot hold is refused once, saying why, and changes nothing.
+    F->cbCheckAll->Click();
+    const QList<std::pair<QString, QString>> Refused = {
+        {QStringLiteral("12.5"), QStringLiteral("without fractions")},
+        {QStringLiteral("3000000000"), QStringLiteral("from -2147483648 to 2147483647")}};
+    for (const auto &[Value, Why] : Refused) {
+        Rec.Clear();
+        F->xEdit->setText(Value);
+        QVERIFY_THROWS_EXCEPTION(EAbort, F->btnUpdateClick());
+        QCOMPARE(Rec.Count(), 1);
+        QVERIFY2(Rec.LastText().contains(Why), qPrintable(Rec.LastText()));
+    }
+    QCOMPARE(RowCount(QStringLiteral("Name LIKE '100%' AND Age=60")), 1);
+    QCOMPARE(RowCount(QStringLiteral("Name LIKE '100%' AND Age<>60")), 0);
+}
+
+// What a half-done bulk update says: the counts, each reason once, and the
+// records it missed as a list that scrolls, under a warning.
+void tst_GeneralTableForm::bulkUpdateReportSaysEachReasonOnce_data()
+{
+    QTest::addColumn<bool>("Arabic");
+    QTest::newRow("English") << false;
+    QTest::newRow("Arabic") << true;
+}
+
+void tst_GeneralTableForm::bulkUpdateReportSaysEachReasonOnce()
+{
+    QFETCH(bool, Arabic);
+    QApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+    TMsgRecorder Rec;
+    const QString Gone = QStringLiteral("Record not found or changed by another user.");
+    QStringList Failed, Numbers;
+    for (int I = 0; I < 53; ++I) {
+        Failed << QStringLiteral("%1: %2").arg(100 + I).arg(Gone);
+        Numbers << QString::number(100 + I);
+    }
+    ShowBulkUpdateResult(76, Failed);
+    QCOMPARE(Rec.Count(), 1);
+    const TMsgRequest One = Rec.Shown.last();
+    QCOMPARE(One.Kind, mkWarning);
+    QVERIFY2(One.Text.startsWith(Arabic ? QStringLiteral("تم تحديث 76 سجل\nلم يتم تحديث 53 سجل: السجل غير موجود أو عدله مستخدم آخر")
+                                        : QStringLiteral("76 record(s) updated\n53 record(s) not updated: ") + Gone),
+             qPrintable(One.Text));
+    QCOMPARE(One.Text.count(Arabic ? QStringLiteral("السجل غير موجود") : Gone), 1);
+    QCOMPARE(One.Details, Numbers.join(u'\n'));
+    // Two reasons: each once with its count, the records under it.
+    ShowBulkUpdateResult(0, {QStringLiteral("7: refused"), QStringLiteral("8: Key violation"), QStringLiteral("9: refused")});
+    QVERIFY2(Rec.LastText().contains(QStringLiteral("refused (2)")) && Rec.LastText().contains(QStringLiteral("Key violation (1)")),
+             qPrintable(Rec.LastText()));
+    QCOMPARE(Rec.Shown.last().Details, QStringLiteral("refused:\n    7\n    9\nKey violation:\n    8"));
+    // All done: a plain message.
+    ShowBulkUpdateResult(5, {});
+    QCOMPARE(Rec.Shown.last().Kind, mkInformation);
+    QCOMPARE(Rec.LastText(), Arabic ? QStringLiteral("تم تحديث 5 سجل") : QStringLiteral("5 record(s) updated"));
+    QVERIFY(Rec.Shown.last().Details.isEmpty());
+}
+
+// The grid opens every number column wide enough for its values: none is
+// drawn as "#", also after a bulk update made a value wider.
+void tst_GeneralTableForm::numberColumnsShowTheirValuesWhole()
+{
+    InsertRaw(QStringLiteral("Widest"), 2147483647);
+    InsertRaw(QStringLiteral("Widest too"), 7);
+    QVERIFY(Open(FSchema));
+    TMsgRecorder Rec;
+    auto CheckWhole = [this](const char *When) {
+        TsDBGridMod *G = F->dbgrd1;
+        int Numbers = 0;
+        for (int I = 0; I < G->Columns().Count(); ++I) {
+            TacDBColumnmod *C = G->Columns()[I];
+            if (!C->Field() || !IsNumericType(C->Field()->DataType()) || G->isColumnHidden(I))
+                continue;
+            ++Numbers;
+            for (int R = 0; R < G->model()->rowCount(); ++R) {
+                const QString Text = G->model()->index(R, I).data().toString();
+                const QString Drawn = FitCellText(Text, true, QFontMetrics(C->Font()), G->columnWidth(I) - 4);
+                QVERIFY2(Drawn == Text, qPrintable(QStringLiteral("%1: %2 drawn as %3 in %4 px").arg(When, Text, Drawn).arg(G->columnWidth(I))));
+            }
+        }
+        QVERIFY(Numbers >= 3);
+    };
+    F->btnSearchClick();
+    Pick(F->cbFieldName2, QStringLiteral("Name"));
+    F->xSearchField->setText(QStringLiteral("Widest*"));
+    F->btn3Click();
+    QCOMPARE(F->dbTable->RecordCount(), 2);
+    CheckWhole("found");
+    F->cbCheckAll->Click();
+    Pick(F->cbFieldName3, QStringLiteral("Age"));
+    F->xEdit->setText(QStringLiteral("-2147483648"));
+    QCOMPARE(F->btnUpdateClick(), 2);
+    CheckWhole("after the bulk update");
+    QCOMPARE(RowCount(QStringLiteral("Name LIKE 'Widest%' AND Age=-2147483648")), 2);
 }
 
 void tst_GeneralTableForm::columnChooserStoresAndLimitsTheColumns()

@@ -11,6 +11,7 @@
 #include "Library/K11/K11_Buttons.h"
 #include "Library/PackMods/acDBGridMod.h"
 #include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/DB.h"
 #include "Support/FieldList.h"
 #include "JourneySteps.h"
 #include "Support/Program/ProgramScript.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -28,6 +30,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -37,14 +40,27 @@ namespace {
 const QString TableName = QStringLiteral("Crew");
 
 struct TPerson {
-    QString Name, Born;
+    QString Name, Born, EmpId, Code;
 };
-// The name typed in the interface's language; dates as the user types them.
+// The name typed in the interface's language; dates as the user types them;
+// an 18-digit number and the largest whole number a Number field holds.
 QList<TPerson> People()
 {
     if (qEnvironmentVariable("HV_GRID_LANGUAGE") == QLatin1String("ar"))
-        return {{QStringLiteral("سارة أحمد"), QStringLiteral("18/12/2026")}, {QStringLiteral("عمر خالد"), QStringLiteral("01/03/1990")}};
-    return {{QStringLiteral("Sara Ahmed"), QStringLiteral("18/12/2026")}, {QStringLiteral("Omar Khaled"), QStringLiteral("01/03/1990")}};
+        return {{QStringLiteral("سارة أحمد"), QStringLiteral("18/12/2026"), QStringLiteral("987654321098765432"), QStringLiteral("2147483647")},
+                {QStringLiteral("عمر خالد"), QStringLiteral("01/03/1990"), QStringLiteral("123456789012345678"), QStringLiteral("1")}};
+    return {{QStringLiteral("Sara Ahmed"), QStringLiteral("18/12/2026"), QStringLiteral("987654321098765432"), QStringLiteral("2147483647")},
+            {QStringLiteral("Omar Khaled"), QStringLiteral("01/03/1990"), QStringLiteral("123456789012345678"), QStringLiteral("1")}};
+}
+
+// The fields of the table: enough of them that equal columns would be
+// narrower than an 18-digit number; the number and a list in the outer
+// column of the entry boxes.
+QList<TTestField> CrewFields()
+{
+    return {{QStringLiteral("EmpID"), 11},         {QStringLiteral("FullName"), 0, 100}, {QStringLiteral("Born"), 2},
+            {QStringLiteral("Dept"), 8, 50},       {QStringLiteral("Code"), 1},          {QStringLiteral("Photo"), 6, 250, true},
+            {QStringLiteral("Phone"), 0, 20},      {QStringLiteral("Email"), 0, 60},     {QStringLiteral("City"), 0, 40}};
 }
 
 TacDBColumnmod *Column(TsDBGridMod *G, const QString &Field)
@@ -87,12 +103,17 @@ void CheckGrid(TGeneralTableForm *F, const QString &When)
             C->Title()->FontColor() != QColor(0, 0, 0xFA))
             TProgramScript::Fail(QStringLiteral("%1: column %2 is not styled").arg(When, C->FieldName()));
     }
-    for (const QString &Field : {QStringLiteral("Born"), QStringLiteral("FullName")}) {
+    // As the grid draws them: a number that does not fit shows "#" for
+    // its digits.
+    for (const QString &Field : {QStringLiteral("Born"), QStringLiteral("FullName"), QStringLiteral("EmpID"), QStringLiteral("Code")}) {
         TacDBColumnmod *C = Column(G, Field);
+        const bool Number = C->Field() && IsNumericType(C->Field()->DataType());
         for (int R = 0; R < G->model()->rowCount(); ++R) {
             const QString Text = G->model()->index(R, C->Index()).data().toString();
-            if (FitCellText(Text, false, QFontMetrics(C->Font()), G->columnWidth(C->Index()) - 4) != Text)
-                TProgramScript::Fail(QStringLiteral("%1: %2 \"%3\" is cut in %4 pixels").arg(When, Field, Text).arg(G->columnWidth(C->Index())));
+            const QString Drawn = FitCellText(Text, Number, QFontMetrics(C->Font()), G->columnWidth(C->Index()) - 4);
+            if (Drawn != Text)
+                TProgramScript::Fail(QStringLiteral("%1: %2 \"%3\" is drawn as \"%4\" in %5 pixels")
+                                         .arg(When, Field, Text, Drawn).arg(G->columnWidth(C->Index())));
         }
     }
     for (const QString &Fault : ClipFaults(F))
@@ -122,6 +143,41 @@ void CheckTable(QTableWidget *T)
         TProgramScript::Fail(QStringLiteral("%1 title \"%2\" is not in the interface's language").arg(Name, Title));
 }
 
+// The entry boxes as the window opens: the scroll box at its reading start
+// (the right in Arabic), every box there whole in view, and the number box
+// showing all its digits.
+void CheckEntryStart(TGeneralTableForm *F, const QString &When)
+{
+    QWidget *View = F->ScrollBox1->viewport();
+    const bool Rtl = AppIsRightToLeft();
+    QRect Boxes;
+    for (QWidget *W : F->ScrollArea->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (W->isVisible() && !F->Nodes.contains(W))
+            Boxes |= W->geometry();
+    // The start of the boxes is in view, at the reading side.
+    const QRect InView(F->ScrollArea->mapTo(View, Boxes.topLeft()), Boxes.size());
+    const int Start = Rtl ? View->width() - 1 - InView.right() : InView.left();
+    if (Start < 0 || Start > 40)
+        TProgramScript::Fail(QStringLiteral("%1: the entry boxes begin %2 pixels from the reading side of their view (%3 wide)")
+                                 .arg(When).arg(Start).arg(View->width()));
+    for (const char *Name : {"EmpID_text", "EmpID_lbl", "DeptP_lbl", "Phone_Memo", "Born_Date", "Born_lbl2", "City_Memo", "Photo_Lbl1"}) {
+        QWidget *W = Child<QWidget>(F, QLatin1String(Name));
+        const QRect R(W->mapTo(View, QPoint(0, 0)), W->size());
+        if (!View->rect().contains(R))
+            TProgramScript::Fail(QStringLiteral("%1: %2 (%3,%4 %5x%6) is not whole in the view (%7x%8)")
+                                     .arg(When, QLatin1String(Name)).arg(R.x()).arg(R.y()).arg(R.width()).arg(R.height())
+                                     .arg(View->width()).arg(View->height()));
+    }
+    auto *Combo = Child<QComboBox>(F, QStringLiteral("Dept_FixedList"));
+    const QRect C(Combo->mapTo(View, QPoint(0, 0)), Combo->size());
+    if (!View->rect().contains(C))
+        TProgramScript::Fail(When + QStringLiteral(": the Dept list box and its arrow are not whole in view"));
+    auto *Id = Child<QLineEdit>(F, QStringLiteral("EmpID_text"));
+    const int Room = Id->width() - 2 * Id->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
+    if (Id->fontMetrics().horizontalAdvance(Id->text()) > Room)
+        TProgramScript::Fail(QStringLiteral("%1: the ID box shows part of \"%2\"").arg(When, Id->text()));
+}
+
 QList<int> Widths(TsDBGridMod *G)
 {
     QList<int> W;
@@ -136,19 +192,25 @@ void Journey(TProgramScript &S)
     S.LogInAdmin();
     S.ThenFinish(QStringLiteral("make the table"), [] { return true; }, [] {
         auto *Schema = new QBuffer;
-        Schema->setData(FieldListPacket({{QStringLiteral("FullName"), 0, 100}, {QStringLiteral("Born"), 2},
-                                         {QStringLiteral("Photo"), 6, 250, true}}));
+        Schema->setData(FieldListPacket(CrewFields()));
         Schema->open(QIODevice::ReadOnly);
         if (!MethodAdminClient->CreateTableSchema(TableName, Schema, nullptr, 0))
             TProgramScript::Abort(QStringLiteral("no table: ") + MethodAdminClient->ErrorMessage());
     });
     OpenEntry(S, TableName);
+    S.ThenFinish(QStringLiteral("the entry boxes as the window opens"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        S.Settle(100);
+        CheckEntryStart(EntryForm(S), QStringLiteral("opened"));
+        SaveShot(EntryForm(S), QStringLiteral("grids-entry-opened"));
+    });
     for (const TPerson &P : People())
         S.ThenFinish(QStringLiteral("type and save ") + P.Name, [&S] { return EntryForm(S) != nullptr; }, [&S, P] {
             TGeneralTableForm *F = EntryForm(S);
             ClickWidget(F->btnAdd);
             TypeInto(Child<QWidget>(F, QStringLiteral("FullName_Memo")), P.Name);
             TypeInto(Child<QWidget>(F, QStringLiteral("Born_Date")), P.Born);
+            TypeInto(Child<QWidget>(F, QStringLiteral("EmpID_text")), P.EmpId);
+            TypeInto(Child<QWidget>(F, QStringLiteral("Code_text")), P.Code);
             S.Answers = {};
             ClickWidget(F->btnSave);
             if (F->dbTable->State() != dsBrowse)
@@ -215,6 +277,7 @@ void Journey(TProgramScript &S)
         S.Settle(100);
         const QStringList Rows = GridRows(F->dbgrd1);
         TProgramScript::Report(QStringLiteral("GRID ") + Rows.join(u','));
+        CheckEntryStart(F, QStringLiteral("opened again"));
         if (Rows != QStringList{People()[0].Name + u'|' + People()[0].Born})
             TProgramScript::Fail(QStringLiteral("opened again the grid shows ") + Rows.join(u','));
         CheckGrid(F, QStringLiteral("opened again"));
@@ -273,6 +336,11 @@ void tst_JourneyGrids::journey()
     QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
     const TProgramResult R = J.Run(QStringLiteral("grids"), Language, 180000, [&Language](TProgramLauncher &L) {
         L.Environment.insert(QStringLiteral("HV_GRID_LANGUAGE"), Language);
+        // The grid shows the table's own fields, the system ones left out.
+        QStringList Shown;
+        for (const TTestField &F : CrewFields())
+            Shown << F.Name;
+        L.SetIni(QStringLiteral("Shown Columns"), QStringLiteral("CustomColumns1"), Shown.join(u'|'));
     });
     QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
     // Ctrl+Del asked twice, in the program's words.
@@ -281,11 +349,13 @@ void tst_JourneyGrids::journey()
 
     // The server holds the first person only, with the date as typed; the
     // delete is in the user log once.
-    const QList<QVariantMap> Rows = ServerRows(J.Admin, QStringLiteral("Select FullName, Born from Crew"));
+    const QList<QVariantMap> Rows = ServerRows(J.Admin, QStringLiteral("Select FullName, Born, EmpID, Code from Crew"));
     QCOMPARE(Rows.size(), 1);
     const QString First = Language == QLatin1String("ar") ? QStringLiteral("سارة أحمد") : QStringLiteral("Sara Ahmed");
     QCOMPARE(Rows[0].value(QStringLiteral("FullName")).toString(), First);
     QCOMPARE(Rows[0].value(QStringLiteral("Born")).toString().left(10), QStringLiteral("2026-12-18"));
+    QCOMPARE(Rows[0].value(QStringLiteral("EmpID")), QVariant(987654321098765432LL));
+    QCOMPARE(Rows[0].value(QStringLiteral("Code")).toLongLong(), 2147483647LL);
     const QList<QVariantMap> Log = ServerRows(J.Admin, QStringLiteral("Select Auto_No from secLog where Op_Table=16"));
     QCOMPARE(Log.size(), 1);
     QCOMPARE(Log[0].value(QStringLiteral("Auto_No")).toInt(), 2);

@@ -31,6 +31,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QAbstractItemView>
+#include <QToolButton>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -70,6 +72,15 @@ QStringList Offered(QLineEdit *E)
 {
     auto *M = E->completer() ? qobject_cast<QStringListModel *>(E->completer()->model()) : nullptr;
     return M ? M->stringList() : QStringList();
+}
+
+// Whether the list of values of a search or update box is open, and how
+// many values it shows.
+QString ListShown(QLineEdit *E)
+{
+    QCompleter *C = E->completer();
+    const bool Open = C && C->popup() && C->popup()->isVisible();
+    return QStringLiteral("%1 %2").arg(Open).arg(Open ? C->popup()->model()->rowCount() : 0);
 }
 
 // Logs in, opens "Tables" and picks Table with "Select Table".
@@ -151,6 +162,12 @@ void Journey(TProgramScript &S)
         ClickWidget(F->btnSearch);
         ChooseField(F->cbFieldName2, QStringLiteral("City"));
         TProgramScript::Report(QStringLiteral("SEARCH OFFERS ") + Offered(F->xSearchField).join(u'|'));
+        // Down opens the whole list before anything is typed.
+        F->xSearchField->setFocus();
+        QTest::keyClick(F->xSearchField, Qt::Key_Down);
+        TProgramScript::Report(QStringLiteral("SEARCH LIST ") + ListShown(F->xSearchField));
+        if (F->xSearchField->completer())
+            F->xSearchField->completer()->popup()->hide();
         F->cmbOperator->setCurrentIndex(TRecordSearch::Operators().indexOf(QStringLiteral("=")));
         TypeInto(F->xSearchField, Cities[1]);
         S.Answers = {};
@@ -167,6 +184,18 @@ void Journey(TProgramScript &S)
         ClickWidget(F->cbCheckAll);
         ChooseField(F->cbFieldName3, QStringLiteral("Grade"));
         TProgramScript::Report(QStringLiteral("UPDATE OFFERS ") + Offered(F->xEdit).join(u'|'));
+        // The box's arrow opens the whole list.
+        QToolButton *Arrow = nullptr;
+        for (QToolButton *B : F->xEdit->findChildren<QToolButton *>())
+            if (B->defaultAction() == F->xEditList && B->isVisible())
+                Arrow = B;
+        if (!Arrow)
+            TProgramScript::Fail(QStringLiteral("the update box shows no arrow"));
+        else
+            QTest::mouseClick(Arrow, Qt::LeftButton);
+        TProgramScript::Report(QStringLiteral("UPDATE LIST ") + ListShown(F->xEdit));
+        if (F->xEdit->completer())
+            F->xEdit->completer()->popup()->hide();
         TypeInto(F->xEdit, QStringLiteral("ضعيف"));
         S.Answers = {};
         ClickWidget(F->btnUpdate);
@@ -448,6 +477,8 @@ void tst_JourneyListFields::journey()
     QVERIFY2(R.Starting(QStringLiteral("SHOWN ")) == QStringList{QStringLiteral("1 ") + Grades[1] + u'|' + Cities[1]}, qPrintable(R.Describe()));
     QCOMPARE(R.Starting(QStringLiteral("SEARCH OFFERS ")), QStringList{Cities.join(u'|')});
     QCOMPARE(R.Starting(QStringLiteral("UPDATE OFFERS ")), QStringList{Grades.join(u'|')});
+    QCOMPARE(R.Starting(QStringLiteral("SEARCH LIST ")), QStringList{QStringLiteral("1 %1").arg(Cities.size())});
+    QCOMPARE(R.Starting(QStringLiteral("UPDATE LIST ")), QStringList{QStringLiteral("1 %1").arg(Grades.size())});
     const QStringList Boxes = R.Boxes();
     QVERIFY2(Boxes.size() >= 3, qPrintable(Boxes.join(u'\n')));
     QCOMPARE(Boxes.first(), (Rtl ? QStringLiteral("تمت العملية بنجاح") : QStringLiteral("Operation Completed Successfully")) + QStringLiteral(" -> OK"));

@@ -6,6 +6,8 @@
 // size. The boxes, the grid, search and bulk update must keep every digit,
 // and the server's rows must hold exactly what was typed.
 #include "Client/Source/Core/ClientMainForm.h"
+#include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Records/General_Table_Form.h"
 #include "Client/Source/Records/MigrateForm.h"
 #include "Client/Source/Records/RecordSearch.h"
@@ -173,7 +175,7 @@ void Journey(TProgramScript &S)
             // the third column's title.
             const QList<QPair<QString, int>> Fields = {{QStringLiteral("FullName"), 0}, {QStringLiteral("Born"), 2},
                                                        {QStringLiteral("Total"), 11},   {QStringLiteral("Count"), 1},
-                                                       {QStringLiteral("Shift"), 3}};
+                                                       {QStringLiteral("Shift"), 3},    {QStringLiteral("Note"), 0}};
             for (const auto &N : Fields) {
                 ClickWidget(D->btnAddField);
                 const int Row = D->Grid->rowCount() - 1;
@@ -255,6 +257,41 @@ void Journey(TProgramScript &S)
         ClickWidget(F->btnSave);
         CheckShown(F, 3, QStringLiteral("a digit retyped"));
     });
+    // Another desk deletes a record this window still shows: its change is
+    // refused, in the interface's language.
+    S.ThenFinish(QStringLiteral("a record gone from the server"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        TGeneralTableForm *F = EntryForm(S);
+        ClickWidget(F->btnAdd);
+        TypeInto(Child<QWidget>(F, QStringLiteral("FullName_Memo")), QStringLiteral("Gone"));
+        S.Answers = {};
+        ClickWidget(F->btnSave);
+        const QString No = F->dbTable->FieldByName(QStringLiteral("AutoNo"))->AsString();
+        if (!MethodAdminClient->DeleteRecord(TableName, QStringLiteral("AutoNo=") + No))
+            TProgramScript::Abort(QStringLiteral("the other desk could not delete: ") + MethodAdminClient->ErrorMessage());
+        TypeInto(Child<QWidget>(F, QStringLiteral("FullName_Memo")), QStringLiteral("Gone again"));
+        ClickWidget(F->btnSave);
+        ClickWidget(F->btnCancel);
+        TProgramScript::Report(QStringLiteral("GONE ") + No);
+    });
+    // The bulk update that reaches all but that record: counted, the reason
+    // said once, the record listed, in a box that fits the screen; the
+    // "select all" boxes follow the cleared selection.
+    S.ThenFinish(QStringLiteral("half-done bulk update"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        TGeneralTableForm *F = EntryForm(S);
+        ClickWidget(F->btnEdit);
+        ClickWidget(F->cbCheckAll);
+        if (!F->cbCheckAll2->Checked() || F->dbgrd1->SelectedCount() != F->dbTable->RecordCount())
+            TProgramScript::Fail(QStringLiteral("select all: %1 of %2 rows").arg(F->dbgrd1->SelectedCount()).arg(F->dbTable->RecordCount()));
+        ChooseField(F->cbFieldName3, QStringLiteral("Note"));
+        TypeInto(F->xEdit, QStringLiteral("checked"));
+        S.Answers = {};
+        S.BoxShots = QStringLiteral("values-bulk-");
+        ClickWidget(F->btnUpdate);
+        S.BoxShots.clear();
+        if (F->cbCheckAll->Checked() || F->cbCheckAll2->Checked() || F->dbgrd1->SelectedCount() != 0)
+            TProgramScript::Fail(QStringLiteral("after the update \"select all\" stays ticked"));
+        ClickWidget(F->btn7);
+    });
     S.ThenFinish(QStringLiteral("close the entry window"), [&S] { return EntryForm(S) != nullptr; },
                  [&S] { ClickWidget(EntryForm(S)->btnClose); });
 
@@ -319,9 +356,30 @@ void tst_JourneyValues::journey()
     const TProgramResult R = J.Run(QStringLiteral("values"), Language, 300000);
     QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
     const QStringList Boxes = R.Boxes();
-    const QString Refusal = Language == QLatin1String("ar") ? QStringLiteral("الأرقام الصحيحة") : QStringLiteral("whole numbers");
-    QVERIFY2(std::any_of(Boxes.begin(), Boxes.end(), [&](const QString &B) { return B.contains(Refusal); }),
+    const bool Arabic = Language == QLatin1String("ar");
+    const auto Shown = [&Boxes](const QString &Text) {
+        return std::count_if(Boxes.begin(), Boxes.end(), [&](const QString &B) { return B.contains(Text); });
+    };
+    // A fraction typed into a whole-number field is refused, saying why.
+    QVERIFY2(Shown(Arabic ? QStringLiteral("الأرقام الصحيحة") : QStringLiteral("whole numbers")) >= 1, qPrintable(Boxes.join(u'\n')));
+    // The change to the deleted record, refused once; the bulk update that
+    // missed it, with its counts, its reason once and the record listed.
+    const QString Gone = R.Starting(QStringLiteral("GONE ")).value(0);
+    QVERIFY(!Gone.isEmpty());
+    QVERIFY2(Shown(Arabic ? QStringLiteral("تعذر حفظ السجل: السجل غير موجود أو عدله مستخدم آخر ->")
+                          : QStringLiteral("GeneralTableForm: Record not found or changed by another user. ->")) == 1,
              qPrintable(Boxes.join(u'\n')));
+    const QString Report = Arabic ? QStringLiteral("تم تحديث 4 سجل لم يتم تحديث 1 سجل: السجل غير موجود أو عدله مستخدم آخر "
+                                                   "أرقام السجلات التي لم يتم تحديثها: [%1] -> OK")
+                                  : QStringLiteral("4 record(s) updated 1 record(s) not updated: Record not found or changed by "
+                                                   "another user. The records not updated: [%1] -> OK");
+    QVERIFY2(Shown(Report.arg(Gone)) == 1, qPrintable(Boxes.join(u'\n')));
+    // No box of the Arabic interface opens with a Latin word.
+    if (Arabic)
+        for (const QString &B : Boxes) {
+            const auto First = std::find_if(B.begin(), B.end(), [](QChar C) { return C.isLetter(); });
+            QVERIFY2(First == B.end() || First->script() != QChar::Script_Latin, qPrintable(B));
+        }
 
     // The paste is said to be cut, once, and the note goes when the clerk
     // moves on; typing that fits says nothing.
@@ -330,6 +388,8 @@ void tst_JourneyValues::journey()
                                                          : QStringLiteral("pasted This field holds 250 characters at most; the rest was cut.")});
     const QList<QVariantMap> Rows = ServerRows(C, QStringLiteral("Select * from Ledger order by AutoNo"));
     QCOMPARE(Rows.size(), 4);
+    for (const QVariantMap &Row : Rows)
+        QCOMPARE(Row.value(QStringLiteral("Note")).toString(), QStringLiteral("checked"));
     for (const QVariantMap &Row : Rows)
         qInfo().noquote() << "ROW" << Row.value(QStringLiteral("FullName")).toString().left(30) << Row.value(QStringLiteral("Count")).toString()
                           << Row.value(QStringLiteral("Total")).toString();

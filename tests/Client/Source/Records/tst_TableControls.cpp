@@ -68,20 +68,32 @@ void tst_TableControls::otherCalendarBesideItsBox()
     const int S = ScrollWidthNeeded(W1, W2, Box);
     QCOMPARE(EntryColumnPosition(2, true, W1, W2, 1000).Label, 185);
     QCOMPARE(EntryColumnPosition(2, true, W1, W2, 1000).Control, 60);
-    for (bool Rtl : {false, true})
-        for (int Column = 0; Column < 3; ++Column) {
-            const TColumnX X = EntryColumnPosition(Column, Rtl, W1, W2, S);
-            const QRect Date(Rtl ? X.Control + W2 - Box : X.Control, 30, Box, 25);
-            const QRect Other = OtherCalendarRect(Column, Rtl, W1, W2, S, Date);
-            const QString Where = QStringLiteral("column %1 rtl %2").arg(Column).arg(Rtl);
-            QVERIFY2(Other.width() >= 90, qPrintable(Where));
-            QVERIFY2(!Other.intersects(Date), qPrintable(Where));
-            QVERIFY2(Other.left() >= 0 && Other.right() < S, qPrintable(Where));
-            if (Column < 2) {
-                const TColumnX Next = EntryColumnPosition(Column + 1, Rtl, W1, W2, S);
-                QVERIFY2(!Other.intersects(QRect(Next.Label, 30, W1, 25)), qPrintable(Where));
+    QCOMPARE(S, ScrollWidthNeeded(W1, W2, Box, 3));
+    // Laid out in three, two or one column on the least width each needs:
+    // every box and date whole inside the area.
+    for (int Columns = 3; Columns >= 1; --Columns) {
+        const int Need = ScrollWidthNeeded(W1, W2, Box, Columns);
+        for (bool Rtl : {false, true})
+            for (int Column = 0; Column < Columns; ++Column) {
+                const TColumnX X = EntryColumnPosition(Column, Rtl, W1, W2, Need);
+                const QRect Date(Rtl ? X.Control + W2 - Box : X.Control, 30, Box, 25);
+                const QRect Other = OtherCalendarRect(Column, Rtl, W1, W2, Need, Date, Columns);
+                const QString Where = QStringLiteral("column %1 of %2 rtl %3").arg(Column).arg(Columns).arg(Rtl);
+                QVERIFY2(Other.width() >= 90, qPrintable(Where));
+                QVERIFY2(!Other.intersects(Date), qPrintable(Where));
+                for (const QRect &R : {Other, Date, QRect(X.Label, 30, W1, 25), QRect(X.Control, 30, W2, 25)})
+                    QVERIFY2(R.left() >= 0 && R.right() < Need, qPrintable(Where));
+                if (Column < Columns - 1) {
+                    const TColumnX Next = EntryColumnPosition(Column + 1, Rtl, W1, W2, Need);
+                    QVERIFY2(!Other.intersects(QRect(Next.Label, 30, W1, 25)), qPrintable(Where));
+                }
             }
-        }
+        // The most columns that fit a room.
+        QCOMPARE(ColumnsThatFit(W1, W2, Box, Need), Columns);
+        if (Columns > 1)
+            QCOMPARE(ColumnsThatFit(W1, W2, Box, Need - 1), Columns - 1);
+    }
+    QCOMPARE(ColumnsThatFit(W1, W2, Box, 100), 1);
 }
 
 void tst_TableControls::fixedListItems()
