@@ -518,24 +518,29 @@ void tst_Attendance::stoppedWhileClearingKeepsThePunches()
     ResetAfterReading(3);
     TSlowPass S(500);
     QVERIFY(S.Port);
-    S.P.ClockStarted = [&S](const TPollClock &) { QTimer::singleShot(3750, &S.P, [&S] { S.P.Stop(); }); };
+    // Stopped as soon as the clock took the clear, while its answer (held
+    // 500 ms) is still on its way: on any machine's timing.
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, &S.P, [&] {
+        if (S.Clock.State().ClearCount() == 1) {
+            Watch.stop();
+            S.P.Stop();
+        }
+    });
+    S.P.ClockStarted = [&Watch](const TPollClock &) { Watch.start(2); };
     QVERIFY(S.P.PollPass());
     QVERIFY(S.Handed.isEmpty());
     QCOMPARE(S.P.LastPass.size(), 1);
     QCOMPARE(S.P.LastPass[0].Error, QStringLiteral("Clock 3: The reading was stopped."));
-    const bool Cleared = S.Clock.State().ClearCount() == 1;
-    QCOMPARE(Markers().size(), Cleared ? 1 : 0);
+    QCOMPARE(S.Clock.State().ClearCount(), 1);
+    QCOMPARE(Markers().size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!S.Clock.State().Locked(), 5000);
     S.Clock.State().Change([](TZkClockFixture &F) { F.ReplyDelayMs = 0; });
-    QTest::qWait(1500); // a session stopped before the clear says goodbye
+    S.P.ClockStarted = nullptr;
     QVERIFY(S.P.PollPass());
-    const QStringList Want = Cleared ? QStringList{QStringLiteral("left ok, cleared 1"), QStringLiteral("ok, cleared 2")}
-                                     : QStringList{QStringLiteral("ok, cleared 1")};
-    QCOMPARE(S.Handed, Want);
+    QCOMPARE(S.Handed, (QStringList{QStringLiteral("left ok, cleared 1"), QStringLiteral("ok, cleared 2")}));
     QCOMPARE(S.L.Rows().size(), 20);
     QVERIFY(Markers().isEmpty());
-    if (!Cleared)
-        QWARN("the stop came before the clear on this machine: only the plain stop was seen");
     ClientSetup.ClockReset = false;
 }
 
