@@ -24,6 +24,8 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -41,6 +43,7 @@
 #include <QWindow>
 #include <QTcpServer>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 
@@ -113,6 +116,11 @@ const QHash<QString, TScenario> Scenarios = {
          S.Do(QStringLiteral("language"), [] {
              TProgramScript::Report(QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("LANGUAGE ar")
                                                                                        : QStringLiteral("LANGUAGE en"));
+             // The family the program draws with, and every family it could.
+             TProgramScript::Report(QStringLiteral("DRAWS ") + QFontInfo(QApplication::font()).family() + u'|' +
+                                    QFontInfo(QFont(QStringLiteral("Arial"))).family() + u'|' +
+                                    QFontInfo(QFont(QStringLiteral("Tahoma"))).family());
+             TProgramScript::Report(QStringLiteral("FAMILIES ") + QFontDatabase::families().join(u'|'));
          });
          AddMenuWalk(S);
          ReportState(S, QStringLiteral("after the walk"));
@@ -572,6 +580,18 @@ void tst_Program::walk()
     QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
     QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Fails().join(u'\n')));
     QCOMPARE(R.Starting(QStringLiteral("LANGUAGE ")), QStringList{Language});
+    // Whatever else the machine has, the forms' fonts and Qt's own windows
+    // are drawn by one family that has both scripts.
+    QCOMPARE(R.Starting(QStringLiteral("DRAWS ")), QStringList{QStringLiteral("DejaVu Sans|DejaVu Sans|DejaVu Sans")});
+    // A run on a font set walks on that set's fonts, not on DejaVu alone.
+    const QStringList Families = R.Starting(QStringLiteral("FAMILIES ")).value(0).split(u'|');
+    for (const QString &Expected : qEnvironmentVariable("HV_EXPECT_FONTS").split(u',', Qt::SkipEmptyParts)) {
+        // Qt names a family two foundries make "Family [Foundry]".
+        const bool Seen = std::any_of(Families.cbegin(), Families.cend(), [&](const QString &F) {
+            return F == Expected || F.startsWith(Expected + QStringLiteral(" ["));
+        });
+        QVERIFY2(Seen, qPrintable(Expected + QStringLiteral(" is not installed; scripts/install-deps installs it")));
+    }
     // Every row of the table was walked from the menu and from the side menu
     // (an entry the menu hides, through its action), and the dialogs behind
     // its windows were reached.

@@ -605,6 +605,14 @@ TTextPlace TextPlace(QWidget *W)
         }
     };
     if (auto *B = qobject_cast<TsSpeedButtonMod *>(W)) {
+        // A button that paints its own face says where its caption goes.
+        int Flags = 0;
+        if (const QRect Own = B->CaptionRect(&Flags); !Own.isEmpty()) {
+            T.Text = B->text();
+            T.Area = Own;
+            T.Flags = Flags;
+            return T;
+        }
         Pairs(B, B->Glyph(), B->NumGlyphs(), B->Layout());
         return T;
     }
