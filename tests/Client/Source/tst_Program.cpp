@@ -37,6 +37,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -229,7 +230,7 @@ const QHash<QString, TScenario> Scenarios = {
          S.Do(QStringLiteral("check a form"), [] {
              auto *F = new QWidget;
              F->setObjectName(QStringLiteral("ClipForm"));
-             F->resize(600, 400);
+             F->resize(600, 480);
              auto Put = [F](QWidget *W, const char *Name, int X, int Y, int Width, int Height) {
                  W->setParent(F);
                  W->setObjectName(QLatin1String(Name));
@@ -263,6 +264,14 @@ const QHash<QString, TScenario> Scenarios = {
                  Put(Grid, Name, 200, Name[0] == 'C' ? 150 : 270, 300, 100);
                  Grid->horizontalHeader()->setTextElideMode(Name[0] == 'C' ? Qt::ElideNone : Qt::ElideRight);
                  Grid->setColumnWidth(0, 40);
+             }
+             // A field list too narrow for a field's name with its check box.
+             for (const char *Name : {"LongList", "WideList"}) {
+                 auto *List = new QListWidget;
+                 auto *Item = new QListWidgetItem(QStringLiteral("Print_Card_Before_Expire"), List);
+                 Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
+                 Item->setCheckState(Qt::Unchecked);
+                 Put(List, Name, 5, Name[0] == 'L' ? 210 : 390, Name[0] == 'L' ? 150 : 280, 80);
              }
              F->show();
              QTest::qWait(50);
@@ -523,11 +532,12 @@ void tst_Program::clippingCheck()
     const QStringList Clips = R.Starting(QStringLiteral("CLIP "));
     const QString All = Clips.join(u'\n');
     for (const char *Cut : {"LongLabel \"", "NarrowDate \"", "LongCheck \"", "CutTitles title \"AutoNumber\"",
-                            "HeldLabel \"Employee\" needs", "NarrowDateBox \"", "OverLabel (300,60", "SignButton \""})
+                            "HeldLabel \"Employee\" needs", "NarrowDateBox \"", "OverLabel (300,60", "SignButton \"",
+                            "LongList item \"Print_Card_Before_Expire\""})
         QVERIFY2(All.contains(QLatin1String(Cut)), qPrintable(QLatin1String(Cut) + QStringLiteral(" not found in:\n") + All));
-    for (const char *Fits : {"ShortLabel", "WideDate", "ShortCheck", "EndTitles", "\"No\"", "TallSignButton"})
+    for (const char *Fits : {"ShortLabel", "WideDate", "ShortCheck", "EndTitles", "\"No\"", "TallSignButton", "WideList"})
         QVERIFY2(!All.contains(QLatin1String(Fits)), qPrintable(QLatin1String(Fits) + QStringLiteral(" reported:\n") + All));
-    QCOMPARE(Clips.size(), 8);
+    QCOMPARE(Clips.size(), 9);
 }
 
 // The main window opens on the whole work area of the screen, can be
