@@ -51,6 +51,33 @@ endfunction()
 # folders, so no test touches the user's own.
 set(HV_SANDBOX bash ${CMAKE_SOURCE_DIR}/scripts/sandboxed)
 
+# The fonts the tests see. Every test sees DejaVu alone (the fonts
+# scripts/install-deps always installs), so the suite says the same on every
+# machine whatever else it has; the program walk runs again on the other sets
+# a Debian desktop commonly has (tests/Client/Source). Each set is a
+# fonts.conf naming only its folders, with the machine's own rules (aliases,
+# hinting) as a desktop has them, given to the tests as FONTCONFIG_FILE.
+set(HV_FONTS_DEJAVU /usr/share/fonts/truetype/dejavu CACHE STRING "DejaVu's font folders (fonts-dejavu-core)")
+set(HV_FONTS_URW /usr/share/fonts/opentype/urw-base35 /usr/share/fonts/type1/urw-base35
+    CACHE STRING "URW base-35's font folders (fonts-urw-base35)")
+set(HV_FONTS_LIBERATION_NOTO /usr/share/fonts/truetype/liberation2 /usr/share/fonts/truetype/noto
+    CACHE STRING "Liberation's and Noto's font folders (fonts-liberation2, fonts-noto-core)")
+function(hv_font_set name)
+  set(_conf "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n")
+  string(APPEND _conf "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n  <reset-dirs/>\n")
+  foreach(dir IN LISTS ARGN)
+    string(APPEND _conf "  <dir>${dir}</dir>\n")
+  endforeach()
+  # The build's own cache first: fontconfig writes to the first it may, and
+  # still reads the machine's.
+  string(APPEND _conf "  <cachedir>${CMAKE_BINARY_DIR}/fonts/cache</cachedir>\n  <cachedir>/var/cache/fontconfig</cachedir>\n</fontconfig>\n")
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/fonts/${name}.conf CONTENT "${_conf}")
+  set(HV_FONT_CONF_${name} ${CMAKE_BINARY_DIR}/fonts/${name}.conf PARENT_SCOPE)
+endfunction()
+hv_font_set(dejavu ${HV_FONTS_DEJAVU})
+hv_font_set(urw ${HV_FONTS_DEJAVU} ${HV_FONTS_URW})
+hv_font_set(liberation_noto ${HV_FONTS_DEJAVU} ${HV_FONTS_LIBERATION_NOTO})
+
 # hv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
 # One QtTest executable run by CTest headless. Tests find the freshly built
 # server and resources through HV_BIN_DIR, and write pictures a person may
@@ -72,7 +99,7 @@ function(hv_add_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
     LABELS "${ARG_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;HV_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;HV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_LOGGING_RULES=*.debug=false")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FONTCONFIG_FILE=${HV_FONT_CONF_dejavu};HV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;HV_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;HV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_LOGGING_RULES=*.debug=false")
 endfunction()
 
 # Copies a resource folder next to the program so AppPath-relative lookups work.

@@ -89,6 +89,8 @@ int RunProgram(int &argc, char **argv, const TProgramStarter &Starter)
 {
     K11Initialize();
     TkApplication App(argc, argv);
+    // The fonts need the application object, which the start-up above had not.
+    K11InstallFonts();
     if (Starter)
         Starter();
     // The library generations start in their fixed order; the later ones set

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QFontDatabase>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLocale>
 #include <cstdlib>
@@ -26,9 +28,48 @@ void K11Initialize()
         return;
     Done = true;
     K11ApplyProcessSettings();
-    // The forms name the Windows fonts; DejaVu Sans carries Arabic too.
-    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"));
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
+    if (qGuiApp)
+        K11InstallFonts();
+}
+
+namespace {
+QString ProgramFamily;
+}
+
+QString K11ProgramFontFamily() { return ProgramFamily; }
+
+void K11InstallFonts()
+{
+    static bool Done = false;
+    if (Done || !qGuiApp)
+        return;
+    Done = true;
+    const QStringList Installed = QFontDatabase::families();
+    auto BothScripts = [](const QString &Family) {
+        const QList<QFontDatabase::WritingSystem> Ws = QFontDatabase::writingSystems(Family);
+        return Ws.contains(QFontDatabase::Latin) && Ws.contains(QFontDatabase::Arabic);
+    };
+    const QString Preferred = QStringLiteral("DejaVu Sans");
+    if (Installed.contains(Preferred) && BothScripts(Preferred))
+        ProgramFamily = Preferred;
+    else
+        for (const QString &F : QFontDatabase::families(QFontDatabase::Arabic))
+            if (!QFontDatabase::isPrivateFamily(F) && BothScripts(F)) {
+                ProgramFamily = F;
+                break;
+            }
+    if (ProgramFamily.isEmpty())
+        return;
+    // Qt takes a substitute only for a family that is not installed, so a
+    // machine with the real Windows fonts keeps them.
+    for (const char *Windows : {"Tahoma", "Arial", "MS Sans Serif", "Arial Rounded MT Bold", "Microsoft Sans Serif",
+                                "MS Shell Dlg", "MS Shell Dlg 2"})
+        QFont::insertSubstitution(QLatin1String(Windows), ProgramFamily);
+    // Qt's own windows (file dialogs, message boxes) and every widget that
+    // keeps the default font: the platform's size, the program's family.
+    QFont App = QApplication::font();
+    App.setFamilies({ProgramFamily});
+    QApplication::setFont(App);
 }
 
 bool AppIsRightToLeft()

@@ -15,9 +15,21 @@ extern const QString K11ArabicKeyboardLayout;   // "00000401"
 extern const QString K11EnglishKeyboardLayout;  // "00000409"
 
 // Start-up of the unit: morning/evening symbols "ص"/"م", both time formats
-// "h:m ampm", and "Tahoma"/"MS Sans Serif" drawn with DejaVu Sans. Runs once;
-// later calls do nothing.
+// "h:m ampm", and, once the application object exists, the program's fonts
+// (K11InstallFonts). Runs once; later calls do nothing.
 void K11Initialize();
+// The forms name Windows fonts ("Tahoma", "Arial", "MS Sans Serif", "Arial
+// Rounded MT Bold"), which no Debian desktop has; what fontconfig puts in
+// their place (Nimbus Sans, Liberation Sans, Noto Sans) has no Arabic, so
+// Arabic would come from a fallback font whose height no layout asked. They,
+// and the application's own font, are drawn by one family that has both
+// scripts: DejaVu Sans, the family the program depends on, so the program
+// looks the same on every machine; without it the first installed family with
+// Latin and Arabic. Needs the application object; later calls do nothing.
+void K11InstallFonts();
+// The family K11InstallFonts chose; empty before it ran or when no installed
+// family has both scripts.
+QString K11ProgramFontFamily();
 // The process-wide settings each library generation's start-up puts in force
 // again: a fresh random seed and the Arabic am/pm symbols with "h:m ampm".
 void K11ApplyProcessSettings();

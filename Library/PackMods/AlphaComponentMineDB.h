@@ -123,6 +123,9 @@ public:
   // Hooks the hot key into the owner form's key handling.
   virtual void Loaded();
   virtual void Click();
+  // Where a button that paints its own face draws its caption, and the
+  // drawing flags; an empty rectangle where the skinned face places it.
+  virtual QRect CaptionRect(int* Flags = nullptr) const { Q_UNUSED(Flags); return {}; }
 
 signals:
   void OnClick();

@@ -13,6 +13,7 @@
 #include "Client/Source/Core/ServerMethods.h"
 #include "Client/Source/Core/StyleForm.h"
 #include "Library/K11/K11.h"
+#include "Library/K11/K11_ListFit.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_BiStrings.h"
 #include "Library/K11/K11_Buttons.h"
@@ -362,7 +363,9 @@ TCardDesignForm::TCardDesignForm() : QWidget(nullptr)
     SideRow->addWidget(rbOnePage);
     SideRow->addWidget(rbTwoPages);
     Sides->addLayout(SideRow);
-    auto *Lists = new QHBoxLayout;
+    // One above the other: side by side the column is too narrow for a
+    // field name with its check box.
+    auto *Lists = new QVBoxLayout;
     cbOnePage = CheckList(this, "cbOnePage");
     cbTwoPage = CheckList(this, "cbTwoPage");
     cbTwoPage->setEnabled(false);
@@ -501,6 +504,9 @@ void TCardDesignForm::SetTable(int TableId, const QString &TableName, const QStr
     MethodAdminClient->CloseProvider(ProbeProvider);
     FillCheckList(cbOnePage, FColumns + QStringList{QStringLiteral("Footer_Page1")});
     FillCheckList(cbTwoPage, FColumns + QStringList{QStringLiteral("Footer_Page2")});
+    // The side lists widen (the layout gives them room) to show each name whole.
+    TkFitListWidth(cbOnePage);
+    TkFitListWidth(cbTwoPage);
     FillCheckList(cbQrFields, FColumns);
     OpenDesignList();
 }

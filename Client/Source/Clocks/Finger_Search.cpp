@@ -129,6 +129,10 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
         G->setSelectionMode(QAbstractItemView::SingleSelection);
         G->verticalHeader()->hide();
         G->horizontalHeader()->setDefaultSectionSize(80);
+        // The columns fit their titles and values, and the name takes the
+        // width they leave, so it stays on one line.
+        G->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        G->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
         return G;
     };
     grdTrans = Grid({BiText(QStringLiteral("رقم الموظف"), QStringLiteral("Emp ID")),

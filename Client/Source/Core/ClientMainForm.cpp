@@ -251,13 +251,31 @@ protected:
             Fc = FDark ? QColor(0x8a, 0x98, 0xa8) : QColor(0x9a, 0xa4, 0xb0);
         P.setPen(Fc);
         P.setFont(font());
-        const int TextStart = X + (G.isNull() ? 0 : G.width() + 10);
+        int Flags = 0;
+        const QRect TR = CaptionRect(&Flags);
+        // A caption longer than the panel is wide takes a second line; only
+        // one that does not fit on two is shortened.
+        const bool Fits = fontMetrics().boundingRect(TR, Flags, text()).height() <= TR.height();
+        P.drawText(TR, Flags, Fits ? text() : fontMetrics().elidedText(text(), Qt::ElideRight, TR.width()));
+    }
+
+public:
+    QRect CaptionRect(int *Flags) const override
+    {
+        const bool Rtl = layoutDirection() == Qt::RightToLeft;
+        if (Flags)
+            *Flags = Qt::AlignVCenter | Qt::AlignAbsolute | Qt::TextWordWrap | (Rtl ? Qt::AlignRight : Qt::AlignLeft);
+        if (toolButtonStyle() == Qt::ToolButtonIconOnly || text().isEmpty())
+            return {};
+        const QPixmap G = icon().pixmap(iconSize());
+        const int TextStart = 12 + (G.isNull() ? 0 : G.width() + 10);
         QRect TR(TextStart, 0, width() - TextStart - 6, height());
         if (Rtl)
             TR.moveLeft(width() - TR.right() - 1);
-        P.drawText(TR, Qt::AlignVCenter | Qt::AlignAbsolute | (Rtl ? Qt::AlignRight : Qt::AlignLeft),
-                   fontMetrics().elidedText(text(), Qt::ElideRight, TR.width()));
+        return TR;
     }
+
+protected:
     void enterEvent(QEnterEvent *E) override
     {
         TsSpeedButtonMod::enterEvent(E);

@@ -342,7 +342,8 @@ void TGeneralTableForm::BuildSearchPanels()
     Pform1 = Frame(new TsGradientPanelMod(this), "Pform1", 453, 270);
     cbFieldName2 = new QListWidget(Pform1);
     cbFieldName2->setObjectName(QStringLiteral("cbFieldName2"));
-    cbFieldName2->setGeometry(8, 8, 170, 254);
+    // Wide enough for the program's own longest field name with its check box.
+    cbFieldName2->setGeometry(8, 8, 200, 254);
     cmbOperator = new QComboBox(Pform1);
     cmbOperator->setObjectName(QStringLiteral("cmbOperator"));
     // The operators stand as they are written, but "Like" is a word: the
@@ -351,23 +352,23 @@ void TGeneralTableForm::BuildSearchPanels()
     QStringList Shown = TRecordSearch::Operators();
     Shown[0] = BiText(QStringLiteral("يشبه"), Shown[0]);
     cmbOperator->addItems(Shown);
-    cmbOperator->setGeometry(186, 8, 90, 24);
+    cmbOperator->setGeometry(216, 8, 80, 24);
     xSearchField = new QLineEdit(Pform1);
     xSearchField->setObjectName(QStringLiteral("xSearchField"));
-    xSearchField->setGeometry(284, 8, 160, 24);
+    xSearchField->setGeometry(304, 8, 140, 24);
     btn1 = ToolButton(Pform1, "btn1", QStringLiteral("اضافة الى البحث"), QStringLiteral("AddTo Criteria"));
-    btn1->setGeometry(186, 40, 258, 30);
+    btn1->setGeometry(216, 40, 228, 30);
     lblSQLCria = new QLabel(Pform1);
     lblSQLCria->setObjectName(QStringLiteral("lblSQLCria"));
     lblSQLCria->setWordWrap(true);
     lblSQLCria->setAlignment(Qt::AlignTop | Qt::AlignLeading);
-    lblSQLCria->setGeometry(186, 76, 258, 110);
+    lblSQLCria->setGeometry(216, 76, 228, 110);
     cbCheckAll2 = CheckBox(Pform1, "cbCheckAll2", QStringLiteral("اختيار الكل فى الجدول"), QStringLiteral("Select all data in grid"), false);
-    cbCheckAll2->setGeometry(186, 192, 258, 22);
+    cbCheckAll2->setGeometry(216, 192, 228, 22);
     btn3 = ToolButton(Pform1, "btn3", QStringLiteral("بحث"), QStringLiteral("Search"), Qt::Key_Return);
-    btn3->setGeometry(186, 226, 120, 32);
+    btn3->setGeometry(216, 226, 110, 32);
     btn2 = ToolButton(Pform1, "btn2", QStringLiteral("الغاء"), QStringLiteral("Cancel"), Qt::Key_Escape);
-    btn2->setGeometry(324, 226, 120, 32);
+    btn2->setGeometry(334, 226, 110, 32);
     connect(cbFieldName2, &QListWidget::currentRowChanged, this, [this] {
         xSearchField->clear();
         OfferListValues(xSearchField, cbFieldName2);

@@ -24,6 +24,8 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -35,12 +37,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QWindow>
 #include <QTcpServer>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 
@@ -113,6 +117,11 @@ const QHash<QString, TScenario> Scenarios = {
          S.Do(QStringLiteral("language"), [] {
              TProgramScript::Report(QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("LANGUAGE ar")
                                                                                        : QStringLiteral("LANGUAGE en"));
+             // The family the program draws with, and every family it could.
+             TProgramScript::Report(QStringLiteral("DRAWS ") + QFontInfo(QApplication::font()).family() + u'|' +
+                                    QFontInfo(QFont(QStringLiteral("Arial"))).family() + u'|' +
+                                    QFontInfo(QFont(QStringLiteral("Tahoma"))).family());
+             TProgramScript::Report(QStringLiteral("FAMILIES ") + QFontDatabase::families().join(u'|'));
          });
          AddMenuWalk(S);
          ReportState(S, QStringLiteral("after the walk"));
@@ -221,7 +230,7 @@ const QHash<QString, TScenario> Scenarios = {
          S.Do(QStringLiteral("check a form"), [] {
              auto *F = new QWidget;
              F->setObjectName(QStringLiteral("ClipForm"));
-             F->resize(600, 400);
+             F->resize(600, 480);
              auto Put = [F](QWidget *W, const char *Name, int X, int Y, int Width, int Height) {
                  W->setParent(F);
                  W->setObjectName(QLatin1String(Name));
@@ -255,6 +264,14 @@ const QHash<QString, TScenario> Scenarios = {
                  Put(Grid, Name, 200, Name[0] == 'C' ? 150 : 270, 300, 100);
                  Grid->horizontalHeader()->setTextElideMode(Name[0] == 'C' ? Qt::ElideNone : Qt::ElideRight);
                  Grid->setColumnWidth(0, 40);
+             }
+             // A field list too narrow for a field's name with its check box.
+             for (const char *Name : {"LongList", "WideList"}) {
+                 auto *List = new QListWidget;
+                 auto *Item = new QListWidgetItem(QStringLiteral("Print_Card_Before_Expire"), List);
+                 Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
+                 Item->setCheckState(Qt::Unchecked);
+                 Put(List, Name, 5, Name[0] == 'L' ? 210 : 390, Name[0] == 'L' ? 150 : 280, 80);
              }
              F->show();
              QTest::qWait(50);
@@ -515,11 +532,12 @@ void tst_Program::clippingCheck()
     const QStringList Clips = R.Starting(QStringLiteral("CLIP "));
     const QString All = Clips.join(u'\n');
     for (const char *Cut : {"LongLabel \"", "NarrowDate \"", "LongCheck \"", "CutTitles title \"AutoNumber\"",
-                            "HeldLabel \"Employee\" needs", "NarrowDateBox \"", "OverLabel (300,60", "SignButton \""})
+                            "HeldLabel \"Employee\" needs", "NarrowDateBox \"", "OverLabel (300,60", "SignButton \"",
+                            "LongList item \"Print_Card_Before_Expire\""})
         QVERIFY2(All.contains(QLatin1String(Cut)), qPrintable(QLatin1String(Cut) + QStringLiteral(" not found in:\n") + All));
-    for (const char *Fits : {"ShortLabel", "WideDate", "ShortCheck", "EndTitles", "\"No\"", "TallSignButton"})
+    for (const char *Fits : {"ShortLabel", "WideDate", "ShortCheck", "EndTitles", "\"No\"", "TallSignButton", "WideList"})
         QVERIFY2(!All.contains(QLatin1String(Fits)), qPrintable(QLatin1String(Fits) + QStringLiteral(" reported:\n") + All));
-    QCOMPARE(Clips.size(), 8);
+    QCOMPARE(Clips.size(), 9);
 }
 
 // The main window opens on the whole work area of the screen, can be
@@ -572,6 +590,18 @@ void tst_Program::walk()
     QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
     QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Fails().join(u'\n')));
     QCOMPARE(R.Starting(QStringLiteral("LANGUAGE ")), QStringList{Language});
+    // Whatever else the machine has, the forms' fonts and Qt's own windows
+    // are drawn by one family that has both scripts.
+    QCOMPARE(R.Starting(QStringLiteral("DRAWS ")), QStringList{QStringLiteral("DejaVu Sans|DejaVu Sans|DejaVu Sans")});
+    // A run on a font set walks on that set's fonts, not on DejaVu alone.
+    const QStringList Families = R.Starting(QStringLiteral("FAMILIES ")).value(0).split(u'|');
+    for (const QString &Expected : qEnvironmentVariable("HV_EXPECT_FONTS").split(u',', Qt::SkipEmptyParts)) {
+        // Qt names a family two foundries make "Family [Foundry]".
+        const bool Seen = std::any_of(Families.cbegin(), Families.cend(), [&](const QString &F) {
+            return F == Expected || F.startsWith(Expected + QStringLiteral(" ["));
+        });
+        QVERIFY2(Seen, qPrintable(Expected + QStringLiteral(" is not installed; scripts/install-deps installs it")));
+    }
     // Every row of the table was walked from the menu and from the side menu
     // (an entry the menu hides, through its action), and the dialogs behind
     // its windows were reached.

@@ -525,6 +525,10 @@ void AddMenuWalk(TProgramScript &S)
             TClientMainForm *F = ClientMainForm;
             QTest::mouseClick(F->GroupButtons[G], Qt::LeftButton);
             const QList<TsSpeedButtonMod *> Entries = F->EntryButtons();
+            // The open group's entries read whole in their panel.
+            S.Settle(50);
+            for (const QString &Fault : ClipFaults(F->sSplitView2))
+                TProgramScript::Fail(QStringLiteral("%1/side group %2: %3").arg(Language).arg(G).arg(Fault));
             // Close the group again; each entry opens it afresh.
             QTest::mouseClick(F->GroupButtons[G], Qt::LeftButton);
             S.Insert([&] {

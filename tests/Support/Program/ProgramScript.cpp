@@ -25,6 +25,9 @@
 #include <QGroupBox>
 #include <QStyleOptionGroupBox>
 #include <QTreeView>
+#include <QListView>
+#include <QStyleOptionViewItem>
+#include <QAbstractItemDelegate>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QApplication>
@@ -613,6 +616,14 @@ TTextPlace TextPlace(QWidget *W)
         }
     };
     if (auto *B = qobject_cast<TsSpeedButtonMod *>(W)) {
+        // A button that paints its own face says where its caption goes.
+        int Flags = 0;
+        if (const QRect Own = B->CaptionRect(&Flags); !Own.isEmpty()) {
+            T.Text = B->text();
+            T.Area = Own;
+            T.Flags = Flags;
+            return T;
+        }
         Pairs(B, B->Glyph(), B->NumGlyphs(), B->Layout());
         return T;
     }
@@ -752,6 +763,50 @@ QStringList TreeCuts(QTreeView *T, QWidget *Window)
     return Cuts;
 }
 
+// Items of a list (the field lists) whose text, with the check box and
+// picture drawn before it, is wider than the item's place or reaches out of
+// the part of the list that is seen: the list shows every item whole.
+QStringList ListCuts(QListView *L, QWidget *Window)
+{
+    QStringList Cuts;
+    QAbstractItemModel *M = L->model();
+    if (!M || L->viewMode() != QListView::ListMode)
+        return Cuts;
+    const QRect Seen = SeenPart(L->viewport(), Window);
+    const int Icon = L->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, L);
+    for (int R = 0; R < M->rowCount(L->rootIndex()); ++R) {
+        if (L->isRowHidden(R))
+            continue;
+        const QModelIndex I = M->index(R, L->modelColumn(), L->rootIndex());
+        const QString Text = I.data(Qt::DisplayRole).toString();
+        const QRect Place = L->visualRect(I);
+        if (Text.trimmed().isEmpty() || Place.isEmpty())
+            continue;
+        QStyleOptionViewItem O;
+        O.initFrom(L);
+        O.widget = L;
+        O.rect = Place;
+        O.font = L->font();
+        O.decorationSize = L->iconSize().isValid() ? L->iconSize() : QSize(Icon, Icon);
+        O.showDecorationSelected = true;
+        const int Need = L->itemDelegateForIndex(I)->sizeHint(O, I).width();
+        const QString Where = QStringLiteral("%1 item \"%2\"").arg(WidgetName(L), Text);
+        if (Place.width() < Need) {
+            Cuts << QStringLiteral("%1 needs %2 pixels but has %3").arg(Where).arg(Need).arg(Place.width());
+            continue;
+        }
+        const int From = L->isRightToLeft() ? Place.right() + 1 - Need : Place.left();
+        if (From < Seen.left() || From + Need > Seen.right() + 1)
+            Cuts << QStringLiteral("%1 lies at %2 to %3, outside the seen part %4 to %5 of the list")
+                        .arg(Where)
+                        .arg(From)
+                        .arg(From + Need)
+                        .arg(Seen.left())
+                        .arg(Seen.right() + 1);
+    }
+    return Cuts;
+}
+
 // Widgets that are drawn as one piece with what lies on them, or that only
 // hold others: they may lie under their siblings.
 bool Underlay(QWidget *W)
@@ -790,6 +845,9 @@ QStringList ClipFaults(QWidget *Window)
             }
             if (auto *T = qobject_cast<QTreeView *>(W))
                 for (const QString &C : TreeCuts(T, Window))
+                    Faults << Name + QStringLiteral(": ") + C;
+            if (auto *L = qobject_cast<QListView *>(W))
+                for (const QString &C : ListCuts(L, Window))
                     Faults << Name + QStringLiteral(": ") + C;
             if (auto *E = qobject_cast<QLineEdit *>(W))
                 Why = TextCut(W, Window, EditPlace(E));

@@ -143,8 +143,9 @@ int RunScriptedProgram(int &argc, char **argv, const QHash<QString, TScenario> &
 // it. Empty when it is fine.
 QStringList WindowFaults(QWidget *Window);
 // What a reader of Window would misread: a label, button, check box, edit
-// (date boxes and spin boxes included), group box title, tree item or grid
-// title whose text does not fit the part of it that is seen at its font
+// (date boxes and spin boxes included), group box title, tree item, list item
+// (with its check box) or grid title whose text does not fit the part of it
+// that is seen at its font
 // (grid titles may end in "...", never lose their start; the values in grid
 // cells are not checked), a caption squeezed to nothing, widgets of one form
 // that lie on each other, and two labels whose texts touch on one line (less

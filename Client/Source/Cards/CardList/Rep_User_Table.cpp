@@ -14,6 +14,7 @@
 #include "Client/Source/Records/ListForms.h"
 #include "Client/Source/Records/TableControls.h"
 #include "Library/K11/K11.h"
+#include "Library/K11/K11_ListFit.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Choices.h"
@@ -437,6 +438,7 @@ void TRepUserTable::BuildFilterControls(int TableId, const QString &TableName, c
     }
     ScrollArea->resize(W, std::max(Bottom + 20, ScrollBox1->viewport()->height()));
     ScrollBox1->show();
+    TkFitListWidth(cbFieldName2);
     cbFieldName2->show();
 }
 

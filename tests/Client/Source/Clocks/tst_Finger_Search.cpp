@@ -24,6 +24,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -203,6 +204,22 @@ void tst_Finger_Search::passMatchesEmployees()
     QCOMPARE(F->lblProcessed->text(), QStringLiteral("4"));
     QCOMPARE(F->lblDays->text(), QStringLiteral("1"));
     QCOMPARE(FMsgs->Count(), 0);
+    // Every value shows whole on one line, and the columns use the grid's
+    // width rather than leave it empty beside them.
+    QTableWidget *G = F->grdTrans;
+    auto Used = [G] {
+        int W = 0;
+        for (int C = 0; C < G->columnCount(); ++C)
+            W += G->columnWidth(C);
+        return W;
+    };
+    QTRY_COMPARE(Used(), G->viewport()->width());
+    const QFontMetrics Fm(G->font());
+    const int Margins = 2 * (G->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, G) + 1);
+    for (int C = 0; C < G->columnCount(); ++C)
+        for (const QString &T : Column(G, C))
+            QVERIFY2(Fm.horizontalAdvance(T) + Margins <= G->columnWidth(C),
+                     qPrintable(QStringLiteral("\"%1\" in %2 pixels").arg(T).arg(G->columnWidth(C))));
 
     F->grdTrans->setCurrentCell(0, 0);
     QVERIFY(!F->imgEmployee->pixmap().isNull());

@@ -104,6 +104,9 @@ inline QStringList SearchFor(TProgramScript &S, TGeneralTableForm *F, const QStr
         TProgramScript::Abort(QStringLiteral("no search field ") + Field);
     L->scrollToItem(Items.first());
     QTest::mouseClick(L->viewport(), Qt::LeftButton, {}, L->visualItemRect(Items.first()).center());
+    // The open panel reads whole: every field name in its list, every caption.
+    for (const QString &Fault : ClipFaults(F->Pform1))
+        TProgramScript::Fail(QStringLiteral("search panel: ") + Fault);
     F->cmbOperator->setCurrentIndex(TRecordSearch::Operators().indexOf(Op));
     TypeInto(F->xSearchField, Value);
     S.Answers = {};
