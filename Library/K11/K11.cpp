@@ -32,12 +32,6 @@ void K11Initialize()
         K11InstallFonts();
 }
 
-namespace {
-QString ProgramFamily;
-}
-
-QString K11ProgramFontFamily() { return ProgramFamily; }
-
 void K11InstallFonts()
 {
     static bool Done = false;
@@ -49,6 +43,7 @@ void K11InstallFonts()
         const QList<QFontDatabase::WritingSystem> Ws = QFontDatabase::writingSystems(Family);
         return Ws.contains(QFontDatabase::Latin) && Ws.contains(QFontDatabase::Arabic);
     };
+    QString ProgramFamily;
     const QString Preferred = QStringLiteral("DejaVu Sans");
     if (Installed.contains(Preferred) && BothScripts(Preferred))
         ProgramFamily = Preferred;

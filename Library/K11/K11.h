@@ -27,9 +27,6 @@ void K11Initialize();
 // looks the same on every machine; without it the first installed family with
 // Latin and Arabic. Needs the application object; later calls do nothing.
 void K11InstallFonts();
-// The family K11InstallFonts chose; empty before it ran or when no installed
-// family has both scripts.
-QString K11ProgramFontFamily();
 // The process-wide settings each library generation's start-up puts in force
 // again: a fresh random seed and the Arabic am/pm symbols with "h:m ampm".
 void K11ApplyProcessSettings();
