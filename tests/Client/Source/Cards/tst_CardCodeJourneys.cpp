@@ -18,6 +18,7 @@
 #include "Library/K11/K11_Buttons.h"
 #include "Library/PackMods/acDBGridMod.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
+#include "CardJourneySteps.h"
 #include "CardTestSupport.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Report/ReportTestUtil.h"
@@ -50,28 +51,6 @@ namespace {
 const QStringList Codes = {QStringLiteral("EMP-2026-0001"), QStringLiteral("EMP-2026-0002;Sara Ahmed"),
                            QStringLiteral("EMP-2026-0003;Department of Records")};
 const QString Name = QStringLiteral("سارة أحمد");
-
-QWidget *Modal(const char *ObjectName)
-{
-    QWidget *W = QApplication::activeModalWidget();
-    return W && W->isVisible() && W->objectName() == QLatin1String(ObjectName) ? W : nullptr;
-}
-
-void Press(QWidget *In, const char *Button)
-{
-    auto *B = In ? In->findChild<QAbstractButton *>(QLatin1String(Button)) : nullptr;
-    if (!B)
-        TProgramScript::Abort(QStringLiteral("no button %1").arg(QLatin1String(Button)));
-    QTest::mouseClick(B, Qt::LeftButton);
-}
-
-QWidget *Child(TProgramScript &S, const char *ObjectName)
-{
-    for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
-        if (W->widget() && W->widget()->objectName() == QLatin1String(ObjectName))
-            return W->widget();
-    return nullptr;
-}
 
 TCardDesignForm2 *Designer() { return qobject_cast<TCardDesignForm2 *>(Modal("CardDesignForm2")); }
 
@@ -234,21 +213,7 @@ void DesignCard(TProgramScript &S)
 void PrintCards(TProgramScript &S)
 {
     const QString Pdf = AppPath() + QStringLiteral("members.pdf");
-    S.Do(QStringLiteral("choose Data Entry"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
-    S.Then(
-        QStringLiteral("take Members"), [] { return Modal("TableSearch") != nullptr; }, [] { Press(Modal("TableSearch"), "btnOk"); });
-    S.Then(
-        QStringLiteral("search"), [&S] { return !QApplication::activeModalWidget() && Child(S, "GeneralTableForm"); },
-        [&S] {
-            auto *F = static_cast<TGeneralTableForm *>(Child(S, "GeneralTableForm"));
-            QTest::mouseClick(F->btnSearch, Qt::LeftButton);
-            S.Settle(50);
-            QListWidgetItem *Column = F->cbFieldName2->findItems(QStringLiteral("Code"), Qt::MatchExactly).value(0);
-            F->cbFieldName2->setCurrentItem(Column);
-            F->xSearchField->setFocus();
-            QTest::keyClicks(F->xSearchField, QStringLiteral("*"));
-            QTest::mouseClick(F->btn3, Qt::LeftButton);
-        });
+    OpenAndFindAll(S, QStringLiteral("Code"));
     S.Then(
         QStringLiteral("select every record and print"),
         [&S] {

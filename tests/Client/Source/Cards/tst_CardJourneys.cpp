@@ -19,6 +19,7 @@
 #include "Library/K11/K11_Buttons.h"
 #include "Library/PackMods/acDBGridMod.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
+#include "CardJourneySteps.h"
 #include "CardTestSupport.h"
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Report/ReportTestUtil.h"
@@ -48,20 +49,6 @@ namespace {
 const QStringList Names = {QStringLiteral("Ali Hassan"), QStringLiteral("سارة أحمد")};
 const QStringList Ids = {QStringLiteral("1001"), QStringLiteral("1002")};
 
-QWidget *Modal(const char *Name)
-{
-    QWidget *W = QApplication::activeModalWidget();
-    return W && W->isVisible() && W->objectName() == QLatin1String(Name) ? W : nullptr;
-}
-
-void Press(QWidget *In, const char *Button)
-{
-    auto *B = In ? In->findChild<QAbstractButton *>(QLatin1String(Button)) : nullptr;
-    if (!B)
-        TProgramScript::Abort(QStringLiteral("no button %1").arg(QLatin1String(Button)));
-    QTest::mouseClick(B, Qt::LeftButton);
-}
-
 // A button of the report preview's bar, by its caption in either language.
 void PressPreviewButton(const char *English, const char *Arabic)
 {
@@ -72,14 +59,6 @@ void PressPreviewButton(const char *English, const char *Arabic)
             return;
         }
     TProgramScript::Abort(QStringLiteral("no %1 button in the preview").arg(QLatin1String(English)));
-}
-
-QWidget *Child(TProgramScript &S, const char *Name)
-{
-    for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
-        if (W->widget() && W->widget()->objectName() == QLatin1String(Name))
-            return W->widget();
-    return nullptr;
 }
 
 // The table the cards are made for, with two people and their photos, as
@@ -250,25 +229,6 @@ void DesignCard(TProgramScript &S)
     S.WaitReady();
 }
 
-// The data-entry window on Staff, every record found.
-void OpenStaff(TProgramScript &S)
-{
-    S.Do(QStringLiteral("choose Data Entry"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });
-    S.Then(
-        QStringLiteral("take Staff"), [] { return Modal("TableSearch") != nullptr; }, [] { Press(Modal("TableSearch"), "btnOk"); });
-    S.Then(
-        QStringLiteral("search"), [&S] { return !QApplication::activeModalWidget() && Child(S, "GeneralTableForm"); },
-        [&S] {
-            auto *F = static_cast<TGeneralTableForm *>(Child(S, "GeneralTableForm"));
-            QTest::mouseClick(F->btnSearch, Qt::LeftButton);
-            S.Settle(50);
-            QListWidgetItem *Name = F->cbFieldName2->findItems(QStringLiteral("FullName"), Qt::MatchExactly).value(0);
-            F->cbFieldName2->setCurrentItem(Name);
-            F->xSearchField->setFocus();
-            QTest::keyClicks(F->xSearchField, QStringLiteral("*"));
-            QTest::mouseClick(F->btn3, Qt::LeftButton);
-        });
-}
 
 // What the server holds for the cards: card log rows (all, and Ali's) and
 // each record's count.
@@ -304,7 +264,7 @@ void ReportCopies()
 void PrintTwoCards(TProgramScript &S)
 {
     const QString Pdf = AppPath() + QStringLiteral("cards.pdf");
-    OpenStaff(S);
+    OpenAndFindAll(S, QStringLiteral("FullName"));
     S.Then(
         QStringLiteral("select both records and print"),
         [&S] {
@@ -411,7 +371,7 @@ void PreviewAndCancelReprint(TProgramScript &S)
             QStringLiteral("take the design"), [] { return Modal("ReportListF") != nullptr; },
             [] { Press(Modal("ReportListF"), "btnOk"); });
     };
-    OpenStaff(S);
+    OpenAndFindAll(S, QStringLiteral("FullName"));
     PrintAli(true);
     S.Then(
         QStringLiteral("print from the preview"), [] { return Preview() != nullptr; },
