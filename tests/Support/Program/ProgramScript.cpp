@@ -159,6 +159,12 @@ TClientMainForm *TProgramScript::Main() const { return ClientMainForm; }
 
 QDialog *TProgramScript::VisibleBox()
 {
+    // A box opened while another is up (from a timer of the program) lies
+    // in front of it and is the one to answer first; the list of windows
+    // has no order to go by.
+    if (QWidget *M = QApplication::activeModalWidget();
+        M && M->isVisible() && (qobject_cast<TK11FormMsg *>(M) || qobject_cast<QMessageBox *>(M)))
+        return static_cast<QDialog *>(M);
     for (QWidget *W : QApplication::topLevelWidgets())
         if (W->isVisible() && (qobject_cast<TK11FormMsg *>(W) || qobject_cast<QMessageBox *>(W)))
             return static_cast<QDialog *>(W);
