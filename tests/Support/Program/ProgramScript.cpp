@@ -274,6 +274,15 @@ void TProgramScript::Launch(const TStep &Run)
             QTimer::singleShot(20, this, [this, Run] { Launch(Run); });
             return;
         }
+        // Something the program had on its way (a box from a timer) may have
+        // come up since the step was taken: the step waits for its condition
+        // again.
+        if (!Run.Ready()) {
+            if (FSince.elapsed() > Run.TimeoutMs)
+                Abort(QStringLiteral("timeout: ") + Run.What);
+            QTimer::singleShot(20, this, [this, Run] { Launch(Run); });
+            return;
+        }
         FLaunching = false;
         FActing = Run.Finish;
         Run.Act();
