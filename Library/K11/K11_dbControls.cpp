@@ -303,6 +303,12 @@ Tk11dbEdit::Tk11dbEdit(QWidget* Parent) : QLineEdit(Parent), TkEntryLook(this)
       // What the user typed stays in the edit, which takes the focus; the
       // box says why in the interface's language.
       setFocus(Qt::OtherFocusReason);
+      // A click on a toolbar button (Save) first takes the focus from the
+      // edit, whose refusal is then on its way; the post it starts is
+      // dropped silently, so the user is told once, not in a second box
+      // opened inside the first.
+      if (InExit())
+        throw EAbort();
       throw EDatabaseError(TkFieldRefusal(f, text(), QString::fromUtf8(E.what())));
     }
   };

@@ -4,6 +4,7 @@
 #include "Library/K11/K11_Controls.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_dbControls.h"
+#include "Platform/Base/Exceptions.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/LocalProvider.h"
 
@@ -55,6 +56,7 @@ private slots:
   void editRefusedValue();
   void editRefusalSaysWhy_data();
   void editRefusalSaysWhy();
+  void editRefusedLeavingThenPost();
   void editKeepsToFieldSize();
   void editTakesArabicDigits();
   void editLooks();
@@ -194,6 +196,52 @@ void tst_K11dbControls::editRefusalSaysWhy()
   FRec->Clear();
   Cds->Cancel();
   QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// A click on Save takes the focus from an edit holding a value its field
+// refuses, then posts: the user is told once, not by the post's box and
+// again by the edit's refusal opening inside it.
+void tst_K11dbControls::editRefusedLeavingThenPost()
+{
+  TMsgRecorder& rec = *FRec;
+  TFixture f;
+  f.Add(1, "Ali", "علي", true, "Y");
+  auto* age = new Tk11dbEdit(&f.Form);
+  auto* other = new QLineEdit(&f.Form);
+  other->move(0, 40);
+  age->SetDataSource(f.Src);
+  age->SetDataField("Age");
+  f.Form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&f.Form));
+  for (int Try = 0; Try < 2; ++Try) {
+    age->setFocus(Qt::MouseFocusReason);
+    age->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("12.5"));
+    QTest::keyClick(age, Qt::Key_V, Qt::ControlModifier);
+    other->setFocus(Qt::MouseFocusReason);
+    // What a Save button does with the post's error.
+    try {
+      f.Cds->Post();
+    } catch (const EAbort&) {
+    } catch (const std::exception& E) {
+      ShowError(QString::fromUtf8(E.what()));
+    }
+    QTRY_COMPARE(rec.Count(), 1);
+    QTest::qWait(30);
+    QCOMPARE(rec.Count(), 1);
+    QCOMPARE(rec.LastText(), QStringLiteral("The field Age takes whole numbers only, without fractions: '12.5'"));
+    QCOMPARE(f.Cds->State(), dsEdit);
+    QCOMPARE(age->text(), QStringLiteral("12.5"));
+    QCOMPARE(f.Cds->FieldByName("Age")->AsInteger(), 30);
+    QTRY_VERIFY(age->hasFocus());
+    rec.Clear();
+  }
+  age->selectAll();
+  QTest::keyClicks(age, "12");
+  f.Cds->Post();
+  QCOMPARE(f.Cds->State(), dsBrowse);
+  QCOMPARE(f.Cds->FieldByName("Age")->AsInteger(), 12);
+  QCOMPARE(rec.Count(), 0);
 }
 
 // A name pasted or typed past its field's size: the box shows at once what

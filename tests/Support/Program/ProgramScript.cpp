@@ -162,6 +162,12 @@ TClientMainForm *TProgramScript::Main() const { return ClientMainForm; }
 
 QDialog *TProgramScript::VisibleBox()
 {
+    // A box opened while another is up (from a timer of the program) lies
+    // in front of it and is the one to answer first; the list of windows
+    // has no order to go by.
+    if (QWidget *M = QApplication::activeModalWidget();
+        M && M->isVisible() && (qobject_cast<TK11FormMsg *>(M) || qobject_cast<QMessageBox *>(M)))
+        return static_cast<QDialog *>(M);
     for (QWidget *W : QApplication::topLevelWidgets())
         if (W->isVisible() && (qobject_cast<TK11FormMsg *>(W) || qobject_cast<QMessageBox *>(W)))
             return static_cast<QDialog *>(W);
@@ -268,6 +274,15 @@ void TProgramScript::Launch(const TStep &Run)
         // (a timer of its own); this handler then runs inside that call's
         // wait, and the step waits until the call is over.
         if (DM && DM->Conn && DM->Conn->Busy()) {
+            QTimer::singleShot(20, this, [this, Run] { Launch(Run); });
+            return;
+        }
+        // Something the program had on its way (a box from a timer) may have
+        // come up since the step was taken: the step waits for its condition
+        // again.
+        if (!Run.Ready()) {
+            if (FSince.elapsed() > Run.TimeoutMs)
+                Abort(QStringLiteral("timeout: ") + Run.What);
             QTimer::singleShot(20, this, [this, Run] { Launch(Run); });
             return;
         }

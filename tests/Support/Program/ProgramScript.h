@@ -75,7 +75,8 @@ public:
     void Settle(int Ms = 50);
 
     TClientMainForm *Main() const;
-    // The box on screen (K11 or K60), or nullptr.
+    // The box on screen (K11 or K60), the one in front when a box opened
+    // another, or nullptr.
     static QDialog *VisibleBox();
     static QString BoxText(QDialog *Box);
 

@@ -257,6 +257,47 @@ void Journey(TProgramScript &S)
         ClickWidget(F->btnSave);
         CheckShown(F, 3, QStringLiteral("a digit retyped"));
     });
+    // A fraction pasted into the whole-number box of a record being edited,
+    // then Save (twice): refused once each time, the pasted text kept in the
+    // box for correcting, the server's value untouched; corrected, it saves.
+    for (int Try = 1; Try <= 2; ++Try) {
+        S.ThenFinish(QStringLiteral("paste a fraction and save, try %1").arg(Try), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+            TGeneralTableForm *F = EntryForm(S);
+            if (F->dbTable->State() == dsBrowse) {
+                F->dbTable->First();
+                F->dbTable->Locate(QStringLiteral("FullName"), NameOf(0));
+            }
+            QWidget *Count = Child<QWidget>(F, QStringLiteral("Count_text"));
+            ClickWidget(Count);
+            QTest::keyClick(Count, Qt::Key_A, Qt::ControlModifier);
+            QApplication::clipboard()->setText(QStringLiteral("12.5"));
+            QTest::keyClick(Count, Qt::Key_V, Qt::ControlModifier);
+            S.Answers = {};
+            ClickWidget(F->btnSave);
+        });
+        S.ThenFinish(QStringLiteral("the fraction is kept, try %1").arg(Try), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+            TGeneralTableForm *F = EntryForm(S);
+            QWidget *Count = Child<QWidget>(F, QStringLiteral("Count_text"));
+            const QString No = F->dbTable->FieldByName(QStringLiteral("AutoNo"))->AsString();
+            TProgramScript::Report(QStringLiteral("REFUSED %1 %2 %3 %4")
+                                       .arg(ShownText(Count), QString::number(int(F->dbTable->State())),
+                                            Count->window()->focusWidget() == Count ? QStringLiteral("focused") : QStringLiteral("unfocused"),
+                                            MethodAdminClient->DLookup(TableName, QStringLiteral("Count"), QStringLiteral("AutoNo=") + No)));
+        });
+    }
+    S.ThenFinish(QStringLiteral("correct the fraction"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        TGeneralTableForm *F = EntryForm(S);
+        QWidget *Count = Child<QWidget>(F, QStringLiteral("Count_text"));
+        const QString No = F->dbTable->FieldByName(QStringLiteral("AutoNo"))->AsString();
+        S.Answers = {};
+        TypeInto(Count, QStringLiteral("12"));
+        ClickWidget(F->btnSave);
+        TProgramScript::Report(QStringLiteral("CORRECTED %1 %2").arg(QString::number(int(F->dbTable->State())),
+                                                                   MethodAdminClient->DLookup(TableName, QStringLiteral("Count"), QStringLiteral("AutoNo=") + No)));
+        // Back as it was, for the checks that follow.
+        TypeInto(Count, Entries()[0].Count);
+        ClickWidget(F->btnSave);
+    });
     // Another desk deletes a record this window still shows: its change is
     // refused, in the interface's language.
     S.ThenFinish(QStringLiteral("a record gone from the server"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
@@ -362,6 +403,14 @@ void tst_JourneyValues::journey()
     };
     // A fraction typed into a whole-number field is refused, saying why.
     QVERIFY2(Shown(Arabic ? QStringLiteral("الأرقام الصحيحة") : QStringLiteral("whole numbers")) >= 1, qPrintable(Boxes.join(u'\n')));
+    // The pasted fraction: refused once for each Save, in the interface's
+    // language, the text kept in the box and the server's value untouched;
+    // corrected, it is saved.
+    QCOMPARE(Shown(Arabic ? QStringLiteral("الحقل Count يقبل الأرقام الصحيحة فقط، بدون كسور: '12.5' -> OK")
+                          : QStringLiteral("The field Count takes whole numbers only, without fractions: '12.5' -> OK")),
+             2);
+    QCOMPARE(R.Starting(QStringLiteral("REFUSED ")), QStringList(2, QStringLiteral("12.5 %1 focused 7").arg(int(dsEdit))));
+    QCOMPARE(R.Starting(QStringLiteral("CORRECTED ")), QStringList{QStringLiteral("%1 12").arg(int(dsBrowse))});
     // The change to the deleted record, refused once; the bulk update that
     // missed it, with its counts, its reason once and the record listed.
     const QString Gone = R.Starting(QStringLiteral("GONE ")).value(0);
