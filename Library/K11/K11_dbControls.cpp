@@ -156,17 +156,8 @@ QString TkFieldRefusal(const TField* Field, const QString& Typed, const QString&
       return ar ? QStringLiteral("الحقل %1 يقبل الأرقام الصحيحة فقط، بدون كسور: '%2'").arg(name, v)
                 : QStringLiteral("The field %1 takes whole numbers only, without fractions: '%2'").arg(name, v);
     if (whole.match(latin).hasMatch()) {
-      qint64 lo = std::numeric_limits<qint32>::min(), hi = std::numeric_limits<qint32>::max();
-      if (t == ftSmallint) {
-        lo = -32768;
-        hi = 32767;
-      } else if (t == ftWord) {
-        lo = 0;
-        hi = 65535;
-      } else if (t == ftLargeint) {
-        lo = std::numeric_limits<qint64>::min();
-        hi = std::numeric_limits<qint64>::max();
-      }
+      qint64 lo = 0, hi = 0;
+      IntegerFieldRange(t, lo, hi);
       return ar ? QStringLiteral("الحقل %1 يقبل الأرقام الصحيحة من %2 إلى %3 فقط: '%4'").arg(name).arg(lo).arg(hi).arg(v)
                 : QStringLiteral("The field %1 takes whole numbers from %2 to %3 only: '%4'").arg(name).arg(lo).arg(hi).arg(v);
     }

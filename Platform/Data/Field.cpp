@@ -8,6 +8,22 @@
 #include <cmath>
 #include <limits>
 
+void IntegerFieldRange(TFieldType Type, qint64 &Lo, qint64 &Hi)
+{
+    Lo = std::numeric_limits<qint32>::min();
+    Hi = std::numeric_limits<qint32>::max();
+    if (Type == ftSmallint) {
+        Lo = -32768;
+        Hi = 32767;
+    } else if (Type == ftWord) {
+        Lo = 0;
+        Hi = 65535;
+    } else if (Type == ftLargeint) {
+        Lo = std::numeric_limits<qint64>::min();
+        Hi = std::numeric_limits<qint64>::max();
+    }
+}
+
 // ---------------------------------------------------------------- defs
 
 TFieldDef &TFieldDefs::Add(const QString &Name, TFieldType DataType, int Size, bool Required)
@@ -229,17 +245,8 @@ QVariant TField::Convert(const QVariant &V) const
         } else {
             ConvertError(V.toString(), "integer");
         }
-        qint64 Lo = std::numeric_limits<qint32>::min(), Hi = std::numeric_limits<qint32>::max();
-        if (FDataType == ftSmallint) {
-            Lo = -32768;
-            Hi = 32767;
-        } else if (FDataType == ftWord) {
-            Lo = 0;
-            Hi = 65535;
-        } else if (FDataType == ftLargeint) {
-            Lo = std::numeric_limits<qint64>::min();
-            Hi = std::numeric_limits<qint64>::max();
-        }
+        qint64 Lo = 0, Hi = 0;
+        IntegerFieldRange(FDataType, Lo, Hi);
         if (I < Lo || I > Hi)
             throw EDatabaseError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
                                      .arg(I).arg(FFieldName).arg(Lo).arg(Hi));

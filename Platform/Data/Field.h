@@ -14,6 +14,10 @@ using TFieldNotifyEvent = std::function<void(TField *Sender)>;
 using TFieldGetTextEvent = std::function<void(TField *Sender, QString &Text, bool DisplayText)>;
 using TFieldSetTextEvent = std::function<void(TField *Sender, const QString &Text)>;
 
+// The whole numbers a field of an integer type holds (Int32 for the types
+// without a range of their own).
+void IntegerFieldRange(TFieldType Type, qint64 &Lo, qint64 &Hi);
+
 // One column as a data set describes it before it has fields (from a data
 // packet, a provider or the program's own definitions).
 struct TFieldDef {
