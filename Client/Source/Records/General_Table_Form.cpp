@@ -1094,7 +1094,10 @@ int TGeneralTableForm::btnUpdateClick(QStringList *Failed)
 
 void ShowBulkUpdateResult(int Done, const QStringList &Failed)
 {
-    const QString Counts = PickLangText(QStringLiteral("تم تحديث %1 سجل"), QStringLiteral("%1 record(s) updated")).arg(Done);
+    // Records counted with their noun in agreement ("5 سجلات", "1 record").
+    static const TCountedNoun RecordsNoun{QStringLiteral("سجل واحد"), QStringLiteral("سجلين"), QStringLiteral("سجلات"), QStringLiteral("سجل"),
+                                      QStringLiteral("سجلا"), QStringLiteral("record"), QStringLiteral("records")};
+    const QString Counts = PickLangText(QStringLiteral("تم تحديث %1"), QStringLiteral("%1 updated")).arg(CountedText(Done, RecordsNoun));
     if (Failed.isEmpty()) {
         ShowMsg(Counts);
         return;
@@ -1112,7 +1115,7 @@ void ShowBulkUpdateResult(int Done, const QStringList &Failed)
         Records[Reason] << Record;
     }
     QString Text = Counts + u'\n' +
-                   PickLangText(QStringLiteral("لم يتم تحديث %1 سجل"), QStringLiteral("%1 record(s) not updated")).arg(Failed.size());
+                   PickLangText(QStringLiteral("لم يتم تحديث %1"), QStringLiteral("%1 not updated")).arg(CountedText(Failed.size(), RecordsNoun));
     QStringList Details;
     if (Reasons.size() == 1) {
         if (!Reasons.first().isEmpty())

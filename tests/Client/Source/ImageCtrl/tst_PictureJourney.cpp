@@ -574,7 +574,7 @@ void tst_PictureJourney::picturesFollowTheRecord()
              (QStringList{QStringLiteral("before Walk_Person shown"), QStringLiteral("updated No_Picture none"),
                           QStringLiteral("empty - none")}));
     const bool Arabic = Gui == u"1";
-    QCOMPARE(R.Boxes(), (QStringList{Arabic ? QStringLiteral("تم تحديث 2 سجل -> OK") : QStringLiteral("2 record(s) updated -> OK"),
+    QCOMPARE(R.Boxes(), (QStringList{Arabic ? QStringLiteral("تم تحديث سجلين -> OK") : QStringLiteral("2 records updated -> OK"),
                                      Arabic ? QStringLiteral("هذا السجل غير موجود -> OK") : QStringLiteral("This record does not exist -> OK")}));
     // The server holds the update, and still one picture.
     const QMap<int, QImage> Stored = StoredPictures(Server);

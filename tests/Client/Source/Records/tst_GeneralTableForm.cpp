@@ -622,8 +622,8 @@ void tst_GeneralTableForm::bulkUpdateReportSaysEachReasonOnce()
     QCOMPARE(Rec.Count(), 1);
     const TMsgRequest One = Rec.Shown.last();
     QCOMPARE(One.Kind, mkWarning);
-    QVERIFY2(One.Text.startsWith(Arabic ? QStringLiteral("تم تحديث 76 سجل\nلم يتم تحديث 53 سجل: السجل غير موجود أو عدله مستخدم آخر")
-                                        : QStringLiteral("76 record(s) updated\n53 record(s) not updated: ") + Gone),
+    QVERIFY2(One.Text.startsWith(Arabic ? QStringLiteral("تم تحديث 76 سجلا\nلم يتم تحديث 53 سجلا: السجل غير موجود أو عدله مستخدم آخر")
+                                        : QStringLiteral("76 records updated\n53 records not updated: ") + Gone),
              qPrintable(One.Text));
     QCOMPARE(One.Text.count(Arabic ? QStringLiteral("السجل غير موجود") : Gone), 1);
     QCOMPARE(One.Details, Numbers.join(u'\n'));
@@ -635,7 +635,7 @@ void tst_GeneralTableForm::bulkUpdateReportSaysEachReasonOnce()
     // All done: a plain message.
     ShowBulkUpdateResult(5, {});
     QCOMPARE(Rec.Shown.last().Kind, mkInformation);
-    QCOMPARE(Rec.LastText(), Arabic ? QStringLiteral("تم تحديث 5 سجل") : QStringLiteral("5 record(s) updated"));
+    QCOMPARE(Rec.LastText(), Arabic ? QStringLiteral("تم تحديث 5 سجلات") : QStringLiteral("5 records updated"));
     QVERIFY(Rec.Shown.last().Details.isEmpty());
 }
 

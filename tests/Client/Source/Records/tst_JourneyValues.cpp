@@ -418,9 +418,9 @@ void tst_JourneyValues::journey()
     QVERIFY2(Shown(Arabic ? QStringLiteral("تعذر حفظ السجل: السجل غير موجود أو عدله مستخدم آخر ->")
                           : QStringLiteral("GeneralTableForm: Record not found or changed by another user. ->")) == 1,
              qPrintable(Boxes.join(u'\n')));
-    const QString Report = Arabic ? QStringLiteral("تم تحديث 4 سجل لم يتم تحديث 1 سجل: السجل غير موجود أو عدله مستخدم آخر "
+    const QString Report = Arabic ? QStringLiteral("تم تحديث 4 سجلات لم يتم تحديث سجل واحد: السجل غير موجود أو عدله مستخدم آخر "
                                                    "أرقام السجلات التي لم يتم تحديثها: [%1] -> OK")
-                                  : QStringLiteral("4 record(s) updated 1 record(s) not updated: Record not found or changed by "
+                                  : QStringLiteral("4 records updated 1 record not updated: Record not found or changed by "
                                                    "another user. The records not updated: [%1] -> OK");
     QVERIFY2(Shown(Report.arg(Gone)) == 1, qPrintable(Boxes.join(u'\n')));
     // No box of the Arabic interface opens with a Latin word.
