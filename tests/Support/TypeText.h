@@ -3,6 +3,7 @@
 // US keyboard has go as their keys (QTest's own table), any other character
 // (Arabic letters, say) as a key press carrying that text.
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
@@ -51,4 +52,17 @@ inline QString ShownText(QWidget *W)
     if (auto *C = qobject_cast<QComboBox *>(W))
         return C->currentText();
     return QString();
+}
+
+// The note a box shows under itself when a paste or typing was cut at its
+// field's size, or nullptr when none shows; Misplaced is set when the note
+// lies elsewhere than under its box.
+inline QLabel *ShownCutNote(QWidget *Box, bool &Misplaced)
+{
+    auto *Note = Box->findChild<QLabel *>(QStringLiteral("CutNote"));
+    if (!Note || !Note->isVisible())
+        return nullptr;
+    const QRect Under(Box->mapToGlobal(QPoint(0, Box->height())), QSize(Box->width(), Note->height() + 4));
+    Misplaced = !Note->geometry().intersects(Under) || Note->geometry().top() < Under.top();
+    return Note;
 }

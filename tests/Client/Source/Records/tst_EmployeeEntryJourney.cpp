@@ -43,11 +43,11 @@ QWidget *ChildWindow(TProgramScript &S, const QString &Name)
 // lies elsewhere than under its box fails.
 void ReportNote(QWidget *Box, const QString &When)
 {
-    auto *Note = Box->findChild<QLabel *>(QStringLiteral("CutNote"));
-    if (!Note || !Note->isVisible())
+    bool Misplaced = false;
+    QLabel *Note = ShownCutNote(Box, Misplaced);
+    if (!Note)
         return;
-    const QRect Under(Box->mapToGlobal(QPoint(0, Box->height())), QSize(Box->width(), Note->height() + 4));
-    if (!Note->geometry().intersects(Under) || Note->geometry().top() < Under.top())
+    if (Misplaced)
         TProgramScript::Fail(QStringLiteral("the note of %1 is not under it").arg(Box->objectName()));
     TProgramScript::Report(QStringLiteral("NOTE %1 %2 %3").arg(When, Box->objectName(), Note->text()));
 }
