@@ -140,6 +140,9 @@ int RunProgram(int &argc, char **argv, const TProgramStarter &Starter)
     MainForm->show();
     const int Code = App.exec();
     MainForm.reset();
+    // Nothing in Temp outlives the program (one copy runs per data folder,
+    // so no other copy is using it).
+    ClearTempFolder();
     FreeServerProxies();
     delete FormData;
     delete DM;

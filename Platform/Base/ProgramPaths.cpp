@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -90,8 +91,30 @@ QString ResourcePath(const QString &Relative)
     return Own;
 }
 
+QString HelperProgramPath(const QString &Name)
+{
+    QStringList Folders{ExecutableFolder()};
+    if (QCoreApplication::instance())
+        Folders << WithSlash(QCoreApplication::applicationDirPath());
+    Folders << ExecutableFolder() + QStringLiteral("../libexec/halvero/");
+    for (const QString &F : Folders)
+        if (QFileInfo(F + Name).isExecutable())
+            return QDir::cleanPath(F + Name);
+    return QDir::cleanPath(Folders.value(Folders.size() > 2 ? 1 : 0) + Name);
+}
+
 QString ReportsPath() { return AppPath() + QStringLiteral("Reports/"); }
 QString TempPath() { return AppPath() + QStringLiteral("Temp/"); }
+void RemoveIfTemp(const QString &File)
+{
+    if (File.isEmpty())
+        return;
+    const QFileInfo F(File);
+    const QString Temp = QFileInfo(TempPath()).canonicalFilePath();
+    if (!Temp.isEmpty() && F.isFile() && !F.isSymLink() && F.canonicalFilePath().startsWith(Temp + u'/'))
+        QFile::remove(F.absoluteFilePath());
+}
+
 QString IniFileName() { return AppPath() + BaseName() + QStringLiteral(".ini"); }
 QString LogFileName() { return AppPath() + BaseName() + QStringLiteral(".LOG"); }
 QString AppName() { return BaseName(); }

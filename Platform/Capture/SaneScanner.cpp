@@ -4,8 +4,15 @@
 
 #include "Platform/Capture/SaneSources.h"
 
+#include "Platform/Base/ProgramPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
-#include <QThread>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstring>
 #include <sane/sane.h>
@@ -223,49 +230,128 @@ QString ScanPages(int SourceIndex, const TScanOptionList &Options, const std::fu
     return Error;
 }
 
-TSaneScanner::TSaneScanner(QObject *Parent) : QObject(Parent) {}
+void EndProcessLater(QProcess *P, int GraceMs)
+{
+    if (!P)
+        return;
+    P->disconnect();
+    P->setParent(nullptr);
+    if (P->state() == QProcess::NotRunning) {
+        P->deleteLater();
+        return;
+    }
+    QObject::connect(P, &QProcess::finished, P, &QObject::deleteLater);
+    P->terminate();
+    QTimer::singleShot(GraceMs, P, [P] { P->kill(); });
+}
+
+TSaneScanner::TSaneScanner(QObject *Parent) : QObject(Parent), FSilence(new QTimer(this))
+{
+    FSilence->setSingleShot(true);
+    connect(FSilence, &QTimer::timeout, this, [this] {
+        if (!FProcess)
+            return;
+        FTimedOut = true;
+        FError = QStringLiteral("The scanner did not answer for %1 seconds; the scan was ended").arg(FTimeLimitMs / 1000);
+        FProcess->kill();
+    });
+}
 
 TSaneScanner::~TSaneScanner()
 {
-    if (auto *T = static_cast<QThread *>(FWorker)) {
-        Stop();
-        T->wait();
-        delete T;
-    }
+    Abandon();
+}
+
+void TSaneScanner::Abandon()
+{
+    FSilence->stop();
+    EndProcessLater(FProcess);
+    FProcess = nullptr;
+    delete FFolder;
+    FFolder = nullptr;
+    FPending.clear();
 }
 
 bool TSaneScanner::Start(int SourceIndex, const TScanOptionList &Options)
 {
-    if (FWorker)
+    if (FProcess)
         return false;
-    FStop = std::make_shared<std::atomic_bool>(false);
-    const auto StopFlag = FStop;
-    QThread *T = QThread::create([this, SourceIndex, Options, StopFlag] {
-        const QString Error = ScanPages(
-            SourceIndex, Options,
-            [this](const QImage &Page) {
-                QMetaObject::invokeMethod(this, [this, Page] { emit PageScanned(Page); }, Qt::QueuedConnection);
-            },
-            StopFlag.get());
-        QMetaObject::invokeMethod(
-            this,
-            [this, Error] {
-                if (auto *Done = static_cast<QThread *>(FWorker)) {
-                    Done->wait();
-                    delete Done;
-                    FWorker = nullptr;
-                }
-                emit Finished(Error);
-            },
-            Qt::QueuedConnection);
+    FError.clear();
+    FAnswered = FStopAsked = FTimedOut = false;
+    QDir().mkpath(TempPath());
+    FFolder = new QTemporaryDir(TempPath() + QStringLiteral("Scanner-XXXXXX"));
+    QStringList Args{QStringLiteral("scan"), QString::number(SourceIndex), FFolder->path()};
+    for (const auto &[Name, Value] : Options)
+        Args << Name + QLatin1Char('=') + Value;
+    FProcess = new QProcess(this);
+    FProcess->setProcessChannelMode(QProcess::SeparateChannels);
+    FProcess->setStandardInputFile(QProcess::nullDevice());
+    FProcess->setStandardErrorFile(QProcess::nullDevice());
+    connect(FProcess, &QProcess::readyReadStandardOutput, this, &TSaneScanner::ReadAnswers);
+    connect(FProcess, &QProcess::finished, this, &TSaneScanner::ProcessEnded);
+    connect(FProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError E) {
+        if (E == QProcess::FailedToStart) {
+            FError = QStringLiteral("The scanner program %1 could not be started").arg(FProcess->program());
+            ProcessEnded();
+        }
     });
-    FWorker = T;
-    T->start();
+    if (FTimeLimitMs > 0)
+        FSilence->start(FTimeLimitMs);
+    FProcess->start(HelperProgramPath(QStringLiteral("halvero-scan")), Args);
     return true;
+}
+
+void TSaneScanner::ReadAnswers()
+{
+    if (!FProcess)
+        return;
+    FPending += FProcess->readAllStandardOutput();
+    for (qsizetype End; FProcess && (End = FPending.indexOf('\n')) >= 0;) {
+        const QString Line = QString::fromUtf8(FPending.left(End));
+        FPending.remove(0, End + 1);
+        const QString Kind = Line.section(u'\t', 0, 0), Rest = Line.section(u'\t', 1);
+        if (Kind == QLatin1String("page")) {
+            if (FTimeLimitMs > 0)
+                FSilence->start(FTimeLimitMs);
+            // Only files in this scan's own folder are taken.
+            const QString File = QDir(FFolder->path()).filePath(QFileInfo(Rest).fileName());
+            QImage Page(File);
+            QFile::remove(File);
+            if (Page.isNull()) {
+                FError = QStringLiteral("A scanned page could not be read");
+                Stop();
+                continue;
+            }
+            emit PageScanned(Page.convertToFormat(QImage::Format_ARGB32));
+        } else if (Kind == QLatin1String("done") || Kind == QLatin1String("error")) {
+            FAnswered = true;
+            if (FError.isEmpty())
+                FError = Rest;
+            FSilence->stop();
+            // The process ends by itself now; one that lingers is ended.
+            QTimer::singleShot(3000, FProcess, [P = FProcess] { P->kill(); });
+        }
+    }
+}
+
+void TSaneScanner::ProcessEnded()
+{
+    if (!FProcess)
+        return;
+    ReadAnswers();
+    if (!FAnswered && FError.isEmpty())
+        FError = FStopAsked ? QStringLiteral("The scan was stopped")
+                            : QStringLiteral("The scanner program ended unexpectedly");
+    const QString Error = FError;
+    Abandon();
+    emit Finished(Error);
 }
 
 void TSaneScanner::Stop()
 {
-    if (FStop)
-        *FStop = true;
+    if (!FProcess || FStopAsked)
+        return;
+    FStopAsked = true;
+    FProcess->terminate();
+    QTimer::singleShot(3000, FProcess, [P = FProcess] { P->kill(); });
 }

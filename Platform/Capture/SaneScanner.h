@@ -8,6 +8,10 @@
 #include <QPair>
 #include <QString>
 
+class QProcess;
+class QTemporaryDir;
+class QTimer;
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -31,16 +35,26 @@ QString ScanPages(int SourceIndex, const TScanOptionList &Options, const std::fu
 // document feeder ("ADF", "Automatic Document Feeder"); empty when none.
 QString FeederSourceValue(const QStringList &SourceValues);
 
+// Scans in a process of its own (halvero-scan), so that no call into a
+// scanner's backend can block the window: a scan that hangs is ended, and
+// ending the scanner never waits for the device. Pages come back as QImages
+// on the thread that started the scan.
 class TSaneScanner : public QObject {
     Q_OBJECT
 public:
     explicit TSaneScanner(QObject *Parent = nullptr);
-    ~TSaneScanner() override; // stops and waits for a running scan
+    ~TSaneScanner() override; // ends a running scan without waiting for it
 
     // Starts a scan; refused (false) while one runs.
     bool Start(int SourceIndex, const TScanOptionList &Options);
-    bool Busy() const { return FWorker != nullptr; }
+    bool Busy() const { return FProcess != nullptr; }
+    // Asks the scan to stop at the scanner's next read; a scan that has not
+    // ended a few seconds later is ended by force.
     void Stop();
+    // The longest the scanner may go without delivering a page or ending
+    // (0: no limit). A scan silent for longer is ended, with TimedOut set.
+    void SetTimeLimit(int Ms) { FTimeLimitMs = Ms; }
+    bool TimedOut() const { return FTimedOut; }
 
 signals:
     void PageScanned(const QImage &Page);
@@ -48,6 +62,22 @@ signals:
     void Finished(const QString &Error);
 
 private:
-    QObject *FWorker = nullptr;
-    std::shared_ptr<std::atomic_bool> FStop;
+    void ReadAnswers();
+    void ProcessEnded();
+    void Abandon();
+
+    QProcess *FProcess = nullptr;
+    QTemporaryDir *FFolder = nullptr; // pages on their way from the scanner's process
+    QByteArray FPending;
+    QString FError;
+    bool FAnswered = false; // the process said how the scan ended
+    bool FStopAsked = false;
+    bool FTimedOut = false;
+    int FTimeLimitMs = 0;
+    QTimer *FSilence;
 };
+
+// Ends a process of the scanner's (or any helper) without blocking: asks it
+// to stop, and kills it when it has not ended after GraceMs. The process
+// object deletes itself once the process has ended.
+void EndProcessLater(QProcess *P, int GraceMs = 3000);

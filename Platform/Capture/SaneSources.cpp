@@ -1,7 +1,10 @@
 #include "Platform/Capture/SaneSources.h"
 
+#include "Platform/Base/ProgramPaths.h"
+#include "Platform/Capture/SaneScanner.h"
+
 #include <QMutex>
-#include <QThread>
+#include <QProcess>
 
 #include <memory>
 #include <sane/sane.h>
@@ -83,21 +86,42 @@ void TScannerLister::Start(int TimeLimitMs)
 {
     const quint64 Run = ++FRun;
     FBusy = true;
-    struct TResult {
+    // Listed by the scanner's own process: a backend that hangs while
+    // listing (or while being unloaded) is ended with it, never left behind
+    // in this one.
+    auto *P = new QProcess(this);
+    P->setStandardInputFile(QProcess::nullDevice());
+    P->setStandardErrorFile(QProcess::nullDevice());
+    const auto Done = [this, Run, P] {
+        if (Run != FRun || !FBusy)
+            return;
         QList<TScannerSource> Sources;
         bool Ok = false;
+        for (const QByteArray &Line : P->readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> F = Line.split('\t');
+            if (F.value(0) == "source" && F.size() >= 5)
+                Sources << TScannerSource{QString::fromUtf8(F[1]), QString::fromUtf8(F[2]), QString::fromUtf8(F[3]),
+                                          QString::fromUtf8(F[4])};
+            else if (F.value(0) == "ok")
+                Ok = true;
+        }
+        Finish(Ok ? Sources : QList<TScannerSource>(), Ok);
     };
-    auto Result = std::make_shared<TResult>();
-    QThread *Worker = QThread::create([Result] { Result->Sources = ScannerSources(&Result->Ok); });
-    // The worker object belongs to this thread and goes once it has ended,
-    // also when the lister went first.
-    connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
-    connect(Worker, &QThread::finished, this, [this, Run, Result] {
-        if (Run == FRun && FBusy)
-            Finish(Result->Sources, Result->Ok);
+    connect(P, &QProcess::finished, this, [P, Done] {
+        Done();
+        P->deleteLater();
     });
+    connect(P, &QProcess::errorOccurred, this, [this, Run, P](QProcess::ProcessError E) {
+        if (E != QProcess::FailedToStart)
+            return;
+        if (Run == FRun)
+            Finish({}, false);
+        P->deleteLater();
+    });
+    // A listing that overstays is ended with its process.
+    connect(this, &TScannerLister::Listed, P, [P] { EndProcessLater(P); });
     FLimit.start(TimeLimitMs);
-    Worker->start();
+    P->start(HelperProgramPath(QStringLiteral("halvero-scan")), {QStringLiteral("list")});
 }
 
 void TScannerLister::Finish(const QList<TScannerSource> &Sources, bool Ok)

@@ -40,12 +40,11 @@ private:
 // the list is then empty.
 QList<TScannerSource> ScannerSources(bool *Ok = nullptr);
 
-// Lists the scanners on a worker thread, so that a backend that takes long
-// (network scanners, a scanner server that does not answer) never freezes
-// the window. Listed comes once per Start, on the lister's own thread: with
-// the list, or empty with Ok false when SANE failed or the time limit passed
-// first. A worker that overstays is left to end by itself; SANE calls from
-// several workers are made one at a time.
+// Lists the scanners in the scanner's own process (halvero-scan), so that a
+// backend that takes long (network scanners, a scanner server that does not
+// answer) never freezes the window. Listed comes once per Start, on the
+// lister's own thread: with the list, or empty with Ok false when SANE
+// failed or the time limit passed first; a listing that overstays is ended.
 class TScannerLister : public QObject {
     Q_OBJECT
 public:

@@ -154,7 +154,15 @@ void DeleteFolderFiles(const QString &Folder)
 
 void ClearTempFolder()
 {
-    DeleteFolderFiles(AppPath() + QStringLiteral("Temp"));
+    const QString Temp = AppPath() + QStringLiteral("Temp");
+    DeleteFolderFiles(Temp);
+    // The scanner's page folders are the program's own, made in Temp: they go
+    // with the files (links inside them are removed, never followed).
+    const QFileInfoList Folders = QDir(Temp).entryInfoList({QStringLiteral("Scan-*"), QStringLiteral("Scanner-*")},
+                                                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &F : Folders)
+        if (!F.isSymLink())
+            QDir(F.absoluteFilePath()).removeRecursively();
 }
 
 bool RememberIniValue(const QString &Section, const QString &Key, const QVariant &Value)

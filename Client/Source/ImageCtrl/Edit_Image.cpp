@@ -205,11 +205,12 @@ TFormEditImage::TFormEditImage(bool CameraMode, const QString &CameraProgram, co
             [this](Qt::MouseButtons B, Qt::KeyboardModifiers, int, int) { SelectionMouseMove(B); });
 }
 
-QString TFormEditImage::NewTempBmp() const
+QString TFormEditImage::NewTempBmp()
 {
     QDir().mkpath(TempPath());
     QString Name;
     GuidTempFileName(QStringLiteral(".bmp"), true, Name);
+    FMade << Name;
     return Name;
 }
 
@@ -434,10 +435,12 @@ bool ShowEditImage(QString &FileName, bool CameraMode)
         return false;
     }
     F.BeforeOpen();
-    if (F.exec() == QDialog::Accepted) {
-        FileName = F.Result();
-        return true;
-    }
-    FileName.clear();
-    return false;
+    const bool Accepted = F.exec() == QDialog::Accepted;
+    FileName = Accepted ? F.Result() : QString();
+    // Every version the editor made goes with it, but the one handed back
+    // (which the caller removes once it has stored it).
+    for (const QString &Made : F.MadeFiles())
+        if (Made != FileName)
+            RemoveIfTemp(Made);
+    return Accepted;
 }

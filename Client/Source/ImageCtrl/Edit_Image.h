@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 class QPushButton;
@@ -45,6 +46,8 @@ public:
     void CropToSelection();
     void WatchCameraFolder(); // one tick of the watch timer
     QString Result() const { return FResult; }
+    // The files of the versions this window made (turns, crops), in Temp.
+    const QStringList &MadeFiles() const { return FMade; }
 
     TZSImage *View;
     TMinNavigation *Navigator;
@@ -67,12 +70,13 @@ private:
     void ZoomChanged(int Position);
     void SelectionMouseMove(Qt::MouseButtons Buttons);
     void PaintSelectionShape();
-    QString NewTempBmp() const;
+    QString NewTempBmp();
 
     bool FCameraMode;
     QString FCameraProgram;
     QString FCameraFolder;
     QString FResult;
+    QStringList FMade;
     QHash<QString, qint64> FSeenSize; // camera files still being written
 };
 
@@ -81,5 +85,7 @@ private:
 // no program is set, and refuses (with a message) a setup CheckCameraSetup
 // rejects. A picture that cannot be decoded is refused with a message, in
 // edit mode before the window opens and in camera mode on OK. On OK FileName
-// holds the picture on screen.
+// holds the picture on screen; a version the window made is then the
+// caller's to remove (RemoveIfTemp) once stored, and every other version it
+// made is gone.
 bool ShowEditImage(QString &FileName, bool CameraMode);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -123,10 +124,46 @@ TScanForm::TScanForm(int ScannerIndex, QWidget *Parent) : QDialog(Parent), FScan
     connect(&FScanner, &TSaneScanner::PageScanned, this, &TScanForm::PageScanned);
     connect(&FScanner, &TSaneScanner::Finished, this, [this](const QString &Error) {
         btnScan->setEnabled(true);
+        if (FClosed) {
+            // The user closed the window: the scan's end is no news to them.
+            emit ScanFinished(Error);
+            return;
+        }
+        if (FScanner.TimedOut()) {
+            // A scanner that stopped answering is not waited for: the user
+            // is told, and the window closes.
+            static const TCountedNoun Seconds{QStringLiteral("ثانية واحدة"), QStringLiteral("ثانيتين"), QStringLiteral("ثوانٍ"),
+                                              QStringLiteral("ثانية"), QStringLiteral("ثانية"), QStringLiteral("second"),
+                                              QStringLiteral("seconds")};
+            const QString Limit = CountedText(ScanTimeLimitMs() / 1000, Seconds);
+            ShowError(BiText(QStringLiteral("لم يستجب الماسح الضوئى خلال %1، فأُوقف المسح. تأكد أن الماسح الضوئى متصل "
+                                            "وفى وضع التشغيل، أو زد ScanTimeLimit فى القسم [GenSetting] من halvero.ini.")
+                                 .arg(Limit),
+                             QStringLiteral("The scanner did not answer within %1, so the scan was ended. Check that the "
+                                            "scanner is connected and on, or raise ScanTimeLimit in the [GenSetting] "
+                                            "section of halvero.ini.")
+                                 .arg(Limit)));
+            emit ScanFinished(Error);
+            reject();
+            return;
+        }
         if (!Error.isEmpty())
             ShowError(Error);
         emit ScanFinished(Error);
     });
+}
+
+TScanForm::~TScanForm()
+{
+    // The pages go with the window; the page handed back was moved out first.
+    QDir(FFolder).removeRecursively();
+}
+
+int TScanForm::ScanTimeLimitMs()
+{
+    bool Ok = false;
+    const int Seconds = ReadIniValue("GenSetting", "ScanTimeLimit", 120).toInt(&Ok);
+    return Ok && Seconds > 0 ? Seconds * 1000 : 120000;
 }
 
 void TScanForm::StartScan()
@@ -137,6 +174,8 @@ void TScanForm::StartScan()
     if (chkFeeder->isChecked())
         Options.append({QString::fromLatin1(KFeederOption), QString()});
     btnScan->setEnabled(false);
+    FClosed = false;
+    FScanner.SetTimeLimit(ScanTimeLimitMs());
     FScanner.Start(FScannerIndex, Options);
 }
 
@@ -226,6 +265,7 @@ void TScanForm::RotateFlipPage(TRotateFlip Kind)
 
 void TScanForm::done(int R)
 {
+    FClosed = true;
     StopScan();
     QDialog::done(R);
 }
@@ -234,8 +274,12 @@ bool ScanImage(QString &FileName)
 {
     TScanForm F(ReadIniValue("GenSetting", "ScannerIndex", 0).toInt());
     if (F.exec() == QDialog::Accepted) {
-        FileName = F.Result();
-        return true;
+        // The page leaves the window's folder, which goes with the window;
+        // the caller removes it once it has taken the picture.
+        FileName = TempPath() + QUuid::createUuid().toString(QUuid::Id128).toUpper() + QStringLiteral(".bmp");
+        if (!QFile::rename(F.Result(), FileName))
+            FileName = F.Result();
+        return !FileName.isEmpty();
     }
     FileName.clear();
     return false;

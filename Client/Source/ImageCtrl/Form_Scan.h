@@ -19,6 +19,10 @@ class TScanForm : public QDialog {
     Q_OBJECT
 public:
     explicit TScanForm(int ScannerIndex, QWidget *Parent = nullptr);
+    ~TScanForm() override;
+    // How long the scanner may go without a page before the scan is ended:
+    // "ScanTimeLimit" in [GenSetting], in seconds (120 when not set).
+    static int ScanTimeLimitMs();
 
     void StartScan();
     void StopScan();
@@ -54,6 +58,7 @@ private:
     int FScannerIndex;
     QList<QImage> FWaiting; // pages come in while another is written or turned
     bool FBusy = false;
+    bool FClosed = false;
     TSaneScanner FScanner;
     QString FFolder;
     QStringList FPages;
@@ -65,5 +70,7 @@ private:
 
 // Opens the scanner window for the scanner chosen in the options
 // ("GenSetting" ScannerIndex, 0 when missing). True with the file of the
-// page on screen when the user pressed OK; false with FileName cleared.
+// page on screen (a file of its own in Temp, which the caller removes once
+// it has taken the picture) when the user pressed OK; false with FileName
+// cleared.
 bool ScanImage(QString &FileName);

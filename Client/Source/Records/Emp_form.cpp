@@ -339,8 +339,11 @@ void TEmpForm::BuildForm()
                 }));
         connect(Scan, &Tk11BitBtn::OnClick, this, Guarded([this, I] {
                     QString File;
-                    if (ScanImage(File))
+                    if (ScanImage(File)) {
+                        // The scanned page is Temp's only until it is stored.
+                        const auto Remove = qScopeGuard([&File] { RemoveIfTemp(File); });
                         LoadPhoto(I + 1, File);
+                    }
                 }));
         connect(Cam, &Tk11BitBtn::OnClick, this, Guarded([this, I] {
                     QString File;

@@ -3,6 +3,7 @@
 // the scanner, the camera or the quick editor, clearing, and copy and paste
 // between picture fields.
 #include "Client/Source/Core/Common.h"
+#include "Platform/Base/ProgramPaths.h"
 #include "Platform/Base/Dialogs/FileDialogs.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/MyCallBack.h"
@@ -28,6 +29,7 @@
 #include <QRegularExpression>
 #include <QApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -456,8 +458,10 @@ void TGeneralTableForm::CameraButtonClick(const QString &FieldName)
     QString File;
     if (!ReadIniValue(QStringLiteral("GenSetting"), QStringLiteral("CameraFileExe"), QString()).toString().isEmpty()) {
         // The camera program's picture keeps its size.
-        if (ShowEditImage(File, true))
+        if (ShowEditImage(File, true)) {
+            const auto Remove = qScopeGuard([&File] { RemoveIfTemp(File); });
             Upload_Image(File, QStringLiteral("Camera"), FieldName);
+        }
     } else if (CaptureCameraImage(File)) {
         Upload_Image(File, QString(), FieldName);
     }
@@ -475,8 +479,11 @@ void TGeneralTableForm::BrowseButtonClick(const QString &FieldName)
 void TGeneralTableForm::ScannerButtonClick(const QString &FieldName)
 {
     QString File;
-    if (ScanImage(File))
+    if (ScanImage(File)) {
+        // The scanned page is Temp's only until it is stored.
+        const auto Remove = qScopeGuard([&File] { RemoveIfTemp(File); });
         Upload_Image(File, QString(), FieldName);
+    }
 }
 
 void TGeneralTableForm::ClearButtonClick(const QString &FieldName)
@@ -498,6 +505,13 @@ void TGeneralTableForm::ImageDblClick(const QString &FieldName)
         QString File = PictureFileOf(FieldName);
         if (File.isEmpty())
             return;
+        // A picture the editor made is Temp's only until it is stored (the
+        // fetched copy stays: the form's picture list still names it).
+        const QString Fetched = File;
+        const auto Remove = qScopeGuard([&] {
+            if (File != Fetched)
+                RemoveIfTemp(File);
+        });
         // Already sized when it was stored.
         if (ShowEditImage(File, false))
             Upload_Image(File, QStringLiteral("Camera"), FieldName);

@@ -8,6 +8,9 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -27,6 +30,9 @@ private slots:
     void scannerFailsMidPage();
     void missingScannerAndEmptyOk();
     void scanImageReturnsPage();
+    void endingScansNeverWaits();
+    void hungScannerIsEndedAndSaid_data();
+    void hungScannerIsEndedAndSaid();
     void screenshots();
 
 private:
@@ -35,6 +41,24 @@ private:
         QSignalSpy Done(&F, &TScanForm::ScanFinished);
         F.btnScan->click();
         return Done.wait(20000);
+    }
+    // The processes this test started that are still there (the scanner's
+    // own process, or a stand-in for it), ended or not.
+    static int ChildProcesses()
+    {
+        int N = 0;
+        const QString Self = QString::number(QCoreApplication::applicationPid());
+        for (const QString &Pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile Stat("/proc/" + Pid + "/stat");
+            if (!Stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid ...": the name may hold blanks.
+            const QByteArray S = Stat.readAll();
+            const QList<QByteArray> After = S.mid(S.lastIndexOf(')') + 2).split(' ');
+            if (After.size() > 1 && After[1] == Self.toLatin1())
+                ++N;
+        }
+        return N;
     }
     QTemporaryDir FConf;
     std::unique_ptr<QTemporaryDir> FHome;
@@ -206,14 +230,100 @@ void tst_ScanForm::scanImageReturnsPage()
     });
     QString Name;
     QVERIFY(ScanImage(Name));
-    QVERIFY(Name.endsWith("/picture0.bmp"));
+    // The page is handed back as a file of its own in Temp; the window's
+    // page folder went with the window.
+    QCOMPARE(QFileInfo(Name).absolutePath() + "/", TempPath());
     QVERIFY(!QImage(Name).isNull());
+    QVERIFY(QDir(TempPath()).entryList({"Scan-*", "Scanner-*"}, QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     QCOMPARE(ReadIniValue("GenSetting", "ImageWidth", 0).toInt(), 800);
     QCOMPARE(ReadIniValue("GenSetting", "ImageHeight", 0).toInt(), 600);
     QTimer::singleShot(0, this, [] { qobject_cast<TScanForm *>(QApplication::activeModalWidget())->btnCancel->click(); });
     Name = "x";
     QVERIFY(!ScanImage(Name));
     QVERIFY(Name.isEmpty());
+}
+
+// Scans ended at every stage, many times over: before the scanner answered,
+// in the middle of a feeder's pages, after the first page. Closing the window
+// never waits for the scanner, and no scanner process or page folder is left.
+void tst_ScanForm::endingScansNeverWaits()
+{
+    for (int I = 0; I < 24; ++I) {
+        auto F = std::make_unique<TScanForm>(0);
+        F->ExtraOptions = {{"resolution", "50"}};
+        F->chkFeeder->setChecked(I % 2 == 1);
+        F->btnScan->click();
+        if (I % 3 == 2)
+            QTRY_VERIFY_WITH_TIMEOUT(!F->Pages().isEmpty(), 20000);
+        else if (I % 3 == 1)
+            QTest::qWait(I * 5);
+        QElapsedTimer T;
+        T.start();
+        F.reset();
+        QVERIFY2(T.elapsed() < 1000, qPrintable(QString("closing took %1 ms").arg(T.elapsed())));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(ChildProcesses() == 0, 30000);
+    QTRY_VERIFY(QDir(TempPath()).entryList({"Scan-*", "Scanner-*"}, QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    // The scanner still works afterwards.
+    TScanForm F(0);
+    QVERIFY(Scan(F));
+    QCOMPARE(F.Pages().size(), 1);
+}
+
+void tst_ScanForm::hungScannerIsEndedAndSaid_data()
+{
+    QTest::addColumn<bool>("Arabic");
+    QTest::addColumn<QString>("Said");
+    QTest::newRow("en") << false << "The scanner did not answer within 1 second, so the scan was ended.";
+    QTest::newRow("ar") << true << "لم يستجب الماسح الضوئى خلال ثانية واحدة، فأُوقف المسح.";
+}
+
+// A scanner that never answers and does not stop when asked, as a backend
+// stuck inside the device: the scan is ended after the time limit, the user
+// is told why and what to do, and the window closes. Cancel closes at once.
+void tst_ScanForm::hungScannerIsEndedAndSaid()
+{
+    QFETCH(bool, Arabic);
+    QFETCH(QString, Said);
+    QTemporaryDir Bin;
+    QFile Stuck(Bin.filePath("halvero-scan"));
+    QVERIFY(Stuck.open(QIODevice::WriteOnly));
+    Stuck.write("#!/bin/sh\ntrap '' TERM\nexec sleep 60\n");
+    Stuck.close();
+    QVERIFY(Stuck.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    SetResourceFolder(Bin.path());
+    const auto Back = qScopeGuard([] { SetResourceFolder(QString()); });
+    WriteIniValue("GenSetting", "ScanTimeLimit", 1);
+    QApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+
+    TMsgRecorder Msgs;
+    {
+        TScanForm F(0);
+        F.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&F));
+        QSignalSpy Done(&F, &TScanForm::ScanFinished);
+        F.btnScan->click();
+        QVERIFY(Done.wait(20000));
+        QVERIFY(!F.isVisible());
+        QCOMPARE(F.result(), int(QDialog::Rejected));
+        QCOMPARE(Msgs.Count(), 1);
+        QVERIFY2(Msgs.LastText().startsWith(Said), qPrintable(Msgs.LastText()));
+        QVERIFY(Msgs.LastText().contains("ScanTimeLimit"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(ChildProcesses() == 0, 20000);
+
+    TScanForm G(0);
+    G.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&G));
+    G.btnScan->click();
+    QTRY_COMPARE(ChildProcesses(), 1);
+    QElapsedTimer T;
+    T.start();
+    G.btnCancel->click();
+    QVERIFY2(T.elapsed() < 1000, qPrintable(QString("Cancel took %1 ms").arg(T.elapsed())));
+    QVERIFY(!G.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(ChildProcesses() == 0, 20000); // ended by force when it would not stop
+    QCOMPARE(Msgs.Count(), 1);
 }
 
 void tst_ScanForm::screenshots()
