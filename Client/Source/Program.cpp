@@ -126,6 +126,10 @@ int RunProgram(int &argc, char **argv, const TProgramStarter &Starter)
         return 1;
     }
 
+    // Nothing in Temp outlives the program, however it ends (one copy runs
+    // per data folder, so no other copy is using it).
+    AtHardExit([] { EmptyTempFolder(); });
+
     DM = new TDM();
     FormData = new TFormData();
     RegisterFeatureOpeners();
@@ -140,9 +144,7 @@ int RunProgram(int &argc, char **argv, const TProgramStarter &Starter)
     MainForm->show();
     const int Code = App.exec();
     MainForm.reset();
-    // Nothing in Temp outlives the program (one copy runs per data folder,
-    // so no other copy is using it).
-    ClearTempFolder();
+    EmptyTempFolder();
     FreeServerProxies();
     delete FormData;
     delete DM;

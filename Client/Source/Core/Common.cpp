@@ -165,6 +165,17 @@ void ClearTempFolder()
             QDir(F.absoluteFilePath()).removeRecursively();
 }
 
+void EmptyTempFolder()
+{
+    // Windows' own folders (data entry, scanner) go too: the program is
+    // ending, so none of them is in use. Links are removed, never followed.
+    const QString Temp = AppPath() + QStringLiteral("Temp");
+    DeleteFolderFiles(Temp);
+    for (const QFileInfo &F : QDir(Temp).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (!F.isSymLink())
+            QDir(F.absoluteFilePath()).removeRecursively();
+}
+
 bool RememberIniValue(const QString &Section, const QString &Key, const QVariant &Value)
 {
     try {

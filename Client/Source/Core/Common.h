@@ -51,6 +51,8 @@ QString NewTempFileName(const QString &Ext, bool WithPath);
 // Deletes every file of the Temp folder. Links are removed, never followed;
 // sub-folders and files that cannot be deleted stay. Reports nothing.
 void ClearTempFolder();
+// Everything in Temp, windows' folders included: for the program's end.
+void EmptyTempFolder();
 // The same for any folder.
 void DeleteFolderFiles(const QString &Folder);
 

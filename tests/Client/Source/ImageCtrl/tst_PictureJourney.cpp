@@ -34,6 +34,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
@@ -426,7 +427,11 @@ const QHash<QString, TScenario> Scenarios = {
          S.Then(
              QStringLiteral("the record is saved"),
              [=] { return !QApplication::activeModalWidget() && PictureShown(); },
-             [] { ReportShown(QStringLiteral("after")); });
+             [] {
+                 ReportShown(QStringLiteral("after"));
+                 // The editor's versions went once the picture was stored.
+                 TProgramScript::Report(QStringLiteral("TEMP BMP %1").arg(QDir(TempPath()).entryList({QStringLiteral("*.bmp")}, QDir::Files).size()));
+             });
          // Closed and opened again: the picture comes from the server.
          S.Do(QStringLiteral("close the data entry window"), [] { DataEntryForm()->parentWidget()->close(); });
          S.Then(QStringLiteral("it has closed"), [] { return !DataEntryForm(); }, [] {});
@@ -540,6 +545,11 @@ void tst_PictureJourney::turnRecordPicture()
     QCOMPARE(Portrait(0), WasPortrait);
     QCOMPARE(Portrait(1), !WasPortrait);
     QCOMPARE(Portrait(2), !WasPortrait);
+
+    // Nothing the program made in Temp outlives the work, nor the program.
+    QCOMPARE(R.Starting(QStringLiteral("TEMP BMP ")), QStringList{QStringLiteral("0")});
+    const QStringList Left = QDir(L.Home() + QStringLiteral("/Temp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY2(Left.isEmpty(), qPrintable(Left.join(u' ')));
 }
 
 // The camera window, opened from a record's Camera button, wears the
