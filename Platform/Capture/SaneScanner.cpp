@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -20,9 +21,29 @@
 
 namespace {
 
+// The scanner's reasons in the interface's language (the scanner's own
+// process is told the language when it starts).
+QString Bi(const QString &Arabic, const QString &English)
+{
+    return QGuiApplication::layoutDirection() == Qt::RightToLeft ? Arabic : English;
+}
+
 QString StatusText(SANE_Status S)
 {
-    return QString::fromLocal8Bit(sane_strstatus(S));
+    switch (S) {
+    case SANE_STATUS_UNSUPPORTED: return Bi(QStringLiteral("العملية غير مدعومة"), QStringLiteral("Operation not supported"));
+    case SANE_STATUS_CANCELLED: return Bi(QStringLiteral("ألغيت العملية"), QStringLiteral("Operation was cancelled"));
+    case SANE_STATUS_DEVICE_BUSY: return Bi(QStringLiteral("الجهاز مشغول"), QStringLiteral("Device busy"));
+    case SANE_STATUS_INVAL: return Bi(QStringLiteral("قيمة غير صالحة"), QStringLiteral("Invalid argument"));
+    case SANE_STATUS_EOF: return Bi(QStringLiteral("انتهت البيانات"), QStringLiteral("End of file reached"));
+    case SANE_STATUS_JAMMED: return Bi(QStringLiteral("انحشر الورق فى وحدة التغذية"), QStringLiteral("Document feeder jammed"));
+    case SANE_STATUS_NO_DOCS: return Bi(QStringLiteral("لا أوراق فى وحدة التغذية"), QStringLiteral("Document feeder out of documents"));
+    case SANE_STATUS_COVER_OPEN: return Bi(QStringLiteral("غطاء الماسح الضوئى مفتوح"), QStringLiteral("Scanner cover is open"));
+    case SANE_STATUS_IO_ERROR: return Bi(QStringLiteral("خطأ فى الاتصال بالجهاز"), QStringLiteral("Error during device I/O"));
+    case SANE_STATUS_NO_MEM: return Bi(QStringLiteral("نفدت الذاكرة"), QStringLiteral("Out of memory"));
+    case SANE_STATUS_ACCESS_DENIED: return Bi(QStringLiteral("رُفض الوصول إلى الجهاز"), QStringLiteral("Access to resource has been denied"));
+    default: return QString::fromLocal8Bit(sane_strstatus(S));
+    }
 }
 
 // Sets one option by name; options the device lacks or refuses are skipped,
@@ -80,33 +101,36 @@ QString CurrentSource(SANE_Handle H, QStringList *Values)
     }
 }
 
+QString ScanStoppedText() { return Bi(QStringLiteral("أوقف المسح"), QStringLiteral("The scan was stopped")); }
+
 } // namespace
 
 QImage SaneFrameToImage(const SANE_Parameters &P, const QByteArray &Data, int Lines, QString &Error)
 {
     const int W = P.pixels_per_line, BPL = P.bytes_per_line;
     if (W <= 0 || Lines <= 0 || BPL <= 0) {
-        Error = QStringLiteral("The scanner delivered an empty page");
+        Error = Bi(QStringLiteral("أرسل الماسح الضوئى صفحة فارغة"), QStringLiteral("The scanner delivered an empty page"));
         return QImage();
     }
     const bool Rgb = P.format == SANE_FRAME_RGB;
     if (!Rgb && P.format != SANE_FRAME_GRAY) {
-        Error = QStringLiteral("The scanner delivers colour in separate passes, which is not supported");
+        Error = Bi(QStringLiteral("يرسل الماسح الضوئى الألوان فى مرات منفصلة، وهذا غير مدعوم"),
+                   QStringLiteral("The scanner delivers colour in separate passes, which is not supported"));
         return QImage();
     }
     if (P.depth != 1 && P.depth != 8 && P.depth != 16) {
-        Error = QStringLiteral("The scanner's sample depth %1 is not supported").arg(P.depth);
+        Error = Bi(QStringLiteral("عمق العينة %1 للماسح الضوئى غير مدعوم"), QStringLiteral("The scanner's sample depth %1 is not supported")).arg(P.depth);
         return QImage();
     }
     // A device whose rows are too short for their pixels would have us read
     // past the bytes it sent.
     if (BPL < (qint64(W) * (Rgb ? 3 : 1) * P.depth + 7) / 8 || Data.size() < qint64(Lines) * BPL) {
-        Error = QStringLiteral("The scanner's page rows are shorter than their pixels");
+        Error = Bi(QStringLiteral("صفوف الصفحة من الماسح الضوئى أقصر من نقاطها"), QStringLiteral("The scanner's page rows are shorter than their pixels"));
         return QImage();
     }
     QImage Img(W, Lines, QImage::Format_ARGB32);
     if (Img.isNull()) {
-        Error = QStringLiteral("The scanned page is too large to hold in memory");
+        Error = Bi(QStringLiteral("الصفحة الممسوحة أكبر من أن تتسع لها الذاكرة"), QStringLiteral("The scanned page is too large to hold in memory"));
         return QImage();
     }
     for (int Y = 0; Y < Lines; ++Y) {
@@ -155,14 +179,15 @@ QString ScanPages(int SourceIndex, const TScanOptionList &Options, const std::fu
     const QMutexLocker Lock(&SaneLock());
     TSaneSession Session;
     if (!Session.Ok())
-        return QStringLiteral("Scanner support (SANE) could not be started");
+        return Bi(QStringLiteral("تعذر بدء دعم الماسحات الضوئية (SANE)"), QStringLiteral("Scanner support (SANE) could not be started"));
     const QList<TScannerSource> Sources = ScannerSources();
     if (SourceIndex < 0 || SourceIndex >= Sources.size())
-        return QStringLiteral("There is no scanner number %1").arg(SourceIndex + 1);
+        return Bi(QStringLiteral("لا يوجد ماسح ضوئى رقم %1"), QStringLiteral("There is no scanner number %1")).arg(SourceIndex + 1);
     SANE_Handle H = nullptr;
     SANE_Status S = sane_open(Sources[SourceIndex].Name.toLocal8Bit().constData(), &H);
     if (S != SANE_STATUS_GOOD)
-        return QStringLiteral("The scanner %1 cannot be opened: %2").arg(Sources[SourceIndex].ProductName(), StatusText(S));
+        return Bi(QStringLiteral("تعذر فتح الماسح الضوئى %1: %2"), QStringLiteral("The scanner %1 cannot be opened: %2"))
+            .arg(Sources[SourceIndex].ProductName(), StatusText(S));
     for (const auto &[Name, Value] : Options) {
         if (Name == QLatin1String(KFeederOption)) {
             QStringList Values;
@@ -170,7 +195,8 @@ QString ScanPages(int SourceIndex, const TScanOptionList &Options, const std::fu
             const QString F = FeederSourceValue(Values);
             if (F.isEmpty()) {
                 sane_close(H);
-                return QStringLiteral("The scanner %1 has no document feeder").arg(Sources[SourceIndex].ProductName());
+                return Bi(QStringLiteral("الماسح الضوئى %1 ليس له وحدة تغذية أوراق"), QStringLiteral("The scanner %1 has no document feeder"))
+                    .arg(Sources[SourceIndex].ProductName());
             }
             SetOption(H, QStringLiteral(SANE_NAME_SCAN_SOURCE), F);
         } else {
@@ -187,12 +213,12 @@ QString ScanPages(int SourceIndex, const TScanOptionList &Options, const std::fu
         if (S == SANE_STATUS_NO_DOCS && Pages > 0)
             break; // the feeder is empty: every page is in
         if (S != SANE_STATUS_GOOD) {
-            Error = QStringLiteral("The scan could not start: %1").arg(StatusText(S));
+            Error = Bi(QStringLiteral("تعذر بدء المسح: %1"), QStringLiteral("The scan could not start: %1")).arg(StatusText(S));
             break;
         }
         SANE_Parameters P;
         if ((S = sane_get_parameters(H, &P)) != SANE_STATUS_GOOD) {
-            Error = QStringLiteral("The scanner gave no page size: %1").arg(StatusText(S));
+            Error = Bi(QStringLiteral("لم يذكر الماسح الضوئى مقاس الصفحة: %1"), QStringLiteral("The scanner gave no page size: %1")).arg(StatusText(S));
             break;
         }
         QByteArray Data;
@@ -201,7 +227,7 @@ QString ScanPages(int SourceIndex, const TScanOptionList &Options, const std::fu
         QByteArray Buf(65536, '\0');
         for (;;) {
             if (Stop && *Stop) {
-                Error = QStringLiteral("The scan was stopped");
+                Error = ScanStoppedText();
                 break;
             }
             SANE_Int Len = 0;
@@ -209,7 +235,8 @@ QString ScanPages(int SourceIndex, const TScanOptionList &Options, const std::fu
             if (S == SANE_STATUS_EOF)
                 break;
             if (S != SANE_STATUS_GOOD) {
-                Error = QStringLiteral("The scanner stopped in the middle of a page: %1").arg(StatusText(S));
+                Error = Bi(QStringLiteral("توقف الماسح الضوئى فى منتصف الصفحة: %1"), QStringLiteral("The scanner stopped in the middle of a page: %1"))
+                            .arg(StatusText(S));
                 break;
             }
             Data.append(Buf.constData(), Len);
@@ -252,7 +279,9 @@ TSaneScanner::TSaneScanner(QObject *Parent) : QObject(Parent), FSilence(new QTim
         if (!FProcess)
             return;
         FTimedOut = true;
-        FError = QStringLiteral("The scanner did not answer for %1 seconds; the scan was ended").arg(FTimeLimitMs / 1000);
+        FError = Bi(QStringLiteral("لم يستجب الماسح الضوئى خلال %1 ثانية، فأُوقف المسح"),
+                    QStringLiteral("The scanner did not answer for %1 seconds; the scan was ended"))
+                     .arg(FTimeLimitMs / 1000);
         FProcess->kill();
     });
 }
@@ -281,6 +310,8 @@ bool TSaneScanner::Start(int SourceIndex, const TScanOptionList &Options)
     QDir().mkpath(TempPath());
     FFolder = new QTemporaryDir(TempPath() + QStringLiteral("Scanner-XXXXXX"));
     QStringList Args{QStringLiteral("scan"), QString::number(SourceIndex), FFolder->path()};
+    if (QGuiApplication::layoutDirection() == Qt::RightToLeft)
+        Args.insert(0, QStringLiteral("--arabic"));
     for (const auto &[Name, Value] : Options)
         Args << Name + QLatin1Char('=') + Value;
     FProcess = new QProcess(this);
@@ -291,7 +322,8 @@ bool TSaneScanner::Start(int SourceIndex, const TScanOptionList &Options)
     connect(FProcess, &QProcess::finished, this, &TSaneScanner::ProcessEnded);
     connect(FProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError E) {
         if (E == QProcess::FailedToStart) {
-            FError = QStringLiteral("The scanner program %1 could not be started").arg(FProcess->program());
+            FError = Bi(QStringLiteral("تعذر بدء برنامج الماسح الضوئى %1"), QStringLiteral("The scanner program %1 could not be started"))
+                         .arg(FProcess->program());
             ProcessEnded();
         }
     });
@@ -318,7 +350,7 @@ void TSaneScanner::ReadAnswers()
             QImage Page(File);
             QFile::remove(File);
             if (Page.isNull()) {
-                FError = QStringLiteral("A scanned page could not be read");
+                FError = Bi(QStringLiteral("تعذرت قراءة صفحة ممسوحة"), QStringLiteral("A scanned page could not be read"));
                 Stop();
                 continue;
             }
@@ -340,8 +372,9 @@ void TSaneScanner::ProcessEnded()
         return;
     ReadAnswers();
     if (!FAnswered && FError.isEmpty())
-        FError = FStopAsked ? QStringLiteral("The scan was stopped")
-                            : QStringLiteral("The scanner program ended unexpectedly");
+        FError = FStopAsked ? ScanStoppedText()
+                            : Bi(QStringLiteral("انتهى برنامج الماسح الضوئى على غير المتوقع"),
+                                 QStringLiteral("The scanner program ended unexpectedly"));
     const QString Error = FError;
     Abandon();
     emit Finished(Error);

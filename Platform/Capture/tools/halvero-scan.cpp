@@ -2,8 +2,8 @@
 // here, so a backend that hangs (in a read, or while being unloaded) or
 // crashes takes only this process with it, and the program can end it.
 //
-//   halvero-scan list
-//   halvero-scan scan INDEX FOLDER [NAME=VALUE ...]
+//   halvero-scan [--arabic] list
+//   halvero-scan [--arabic] scan INDEX FOLDER [NAME=VALUE ...]
 //
 // Answers go to standard output, one line each, fields split by tabs:
 //   list:  "source", name, vendor, model, type — one per scanner; then "ok",
@@ -15,6 +15,7 @@
 #include "Platform/Capture/SaneSources.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 
 #include <atomic>
@@ -70,7 +71,10 @@ int Scan(int Index, const QString &Folder, const TScanOptionList &Options)
                 return;
             const QString Name = QDir(Folder).filePath(QStringLiteral("page%1.bmp").arg(N++));
             if (!Page.save(Name, "BMP")) {
-                Failure = QStringLiteral("The scanned page could not be written to %1").arg(Name);
+                Failure = (QGuiApplication::layoutDirection() == Qt::RightToLeft
+                               ? QStringLiteral("تعذرت كتابة الصفحة الممسوحة فى %1")
+                               : QStringLiteral("The scanned page could not be written to %1"))
+                              .arg(Name);
                 Stop = true;
                 return;
             }
@@ -88,12 +92,18 @@ int main(int argc, char **argv)
 {
     std::signal(SIGTERM, OnTerm);
     std::signal(SIGPIPE, SIG_IGN);
-    const QStringList Args = [&] {
+    QStringList Args = [&] {
         QStringList L;
         for (int I = 1; I < argc; ++I)
             L << QString::fromLocal8Bit(argv[I]);
         return L;
     }();
+    // The reasons are said in the language of the program that asks.
+    if (Args.value(0) == QLatin1String("--arabic")) {
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        Args.removeFirst();
+    }
+    const bool Arabic = QGuiApplication::layoutDirection() == Qt::RightToLeft;
     // Held for the whole run, so SANE is started once and never unloaded.
     TSaneSession Session;
     if (Args.value(0) == QLatin1String("list"))
@@ -108,7 +118,7 @@ int main(int argc, char **argv)
                 Options.append({Args[I].left(Eq), Args[I].mid(Eq + 1)});
         }
         if (!Ok) {
-            Say("error\tThere is no scanner number " + Field(Args[1]));
+            Say("error\t" + Field((Arabic ? QStringLiteral("لا يوجد ماسح ضوئى رقم %1") : QStringLiteral("There is no scanner number %1")).arg(Args[1])));
             End(0);
         }
         End(Scan(Index, Args[2], Options));

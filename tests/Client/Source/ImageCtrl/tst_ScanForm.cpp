@@ -27,6 +27,7 @@ private slots:
     void cleanup();
     void feederPagesBrowseTurnAndRescan();
     void savingAndTurningKeepTheWindowAlive();
+    void scannerFailsMidPage_data();
     void scannerFailsMidPage();
     void missingScannerAndEmptyOk();
     void scanImageReturnsPage();
@@ -195,14 +196,25 @@ void tst_ScanForm::savingAndTurningKeepTheWindowAlive()
     QCOMPARE(F.ShownPage().size(), QSize(2000, 3000));
 }
 
+void tst_ScanForm::scannerFailsMidPage_data()
+{
+    QTest::addColumn<bool>("Arabic");
+    QTest::addColumn<QString>("Said");
+    QTest::newRow("en") << false << "The scanner stopped in the middle of a page: Error during device I/O";
+    QTest::newRow("ar") << true << "توقف الماسح الضوئى فى منتصف الصفحة: خطأ فى الاتصال بالجهاز";
+}
+
 void tst_ScanForm::scannerFailsMidPage()
 {
+    QFETCH(bool, Arabic);
+    QFETCH(QString, Said);
+    QApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
     TMsgRecorder Msgs;
     TScanForm F(0);
     F.ExtraOptions = {{"read-return-value", "SANE_STATUS_IO_ERROR"}};
     QVERIFY(Scan(F));
     QCOMPARE(Msgs.Count(), 1);
-    QVERIFY(Msgs.LastText().contains("middle of a page"));
+    QCOMPARE(Msgs.LastText(), Said);
     QVERIFY(F.Pages().isEmpty());
     QVERIFY(F.btnScan->isEnabled()); // the user may try again
     F.btnOk->click();                // no pages: the window stays
