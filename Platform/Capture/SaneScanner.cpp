@@ -174,29 +174,38 @@ QString FeederSourceValue(const QStringList &SourceValues)
 }
 
 QString ScanPages(int SourceIndex, const TScanOptionList &Options, const std::function<void(const QImage &)> &OnPage,
-                  const std::atomic_bool *Stop)
+                  const std::atomic_bool *Stop, const std::function<void(const QString &)> &OnOutcome)
 {
+    // The outcome is told before the device is closed: closing stops the
+    // backend's reader, which can leave the process unable to go on.
+    const auto Outcome = [&OnOutcome](const QString &Error) {
+        if (OnOutcome)
+            OnOutcome(Error);
+        return Error;
+    };
     const QMutexLocker Lock(&SaneLock());
     TSaneSession Session;
     if (!Session.Ok())
-        return Bi(QStringLiteral("تعذر بدء دعم الماسحات الضوئية (SANE)"), QStringLiteral("Scanner support (SANE) could not be started"));
+        return Outcome(Bi(QStringLiteral("تعذر بدء دعم الماسحات الضوئية (SANE)"), QStringLiteral("Scanner support (SANE) could not be started")));
     const QList<TScannerSource> Sources = ScannerSources();
     if (SourceIndex < 0 || SourceIndex >= Sources.size())
-        return Bi(QStringLiteral("لا يوجد ماسح ضوئى رقم %1"), QStringLiteral("There is no scanner number %1")).arg(SourceIndex + 1);
+        return Outcome(Bi(QStringLiteral("لا يوجد ماسح ضوئى رقم %1"), QStringLiteral("There is no scanner number %1")).arg(SourceIndex + 1));
     SANE_Handle H = nullptr;
     SANE_Status S = sane_open(Sources[SourceIndex].Name.toLocal8Bit().constData(), &H);
     if (S != SANE_STATUS_GOOD)
-        return Bi(QStringLiteral("تعذر فتح الماسح الضوئى %1: %2"), QStringLiteral("The scanner %1 cannot be opened: %2"))
-            .arg(Sources[SourceIndex].ProductName(), StatusText(S));
+        return Outcome(Bi(QStringLiteral("تعذر فتح الماسح الضوئى %1: %2"), QStringLiteral("The scanner %1 cannot be opened: %2"))
+                           .arg(Sources[SourceIndex].ProductName(), StatusText(S)));
     for (const auto &[Name, Value] : Options) {
         if (Name == QLatin1String(KFeederOption)) {
             QStringList Values;
             CurrentSource(H, &Values);
             const QString F = FeederSourceValue(Values);
             if (F.isEmpty()) {
+                const QString Error = Outcome(
+                    Bi(QStringLiteral("الماسح الضوئى %1 ليس له وحدة تغذية أوراق"), QStringLiteral("The scanner %1 has no document feeder"))
+                        .arg(Sources[SourceIndex].ProductName()));
                 sane_close(H);
-                return Bi(QStringLiteral("الماسح الضوئى %1 ليس له وحدة تغذية أوراق"), QStringLiteral("The scanner %1 has no document feeder"))
-                    .arg(Sources[SourceIndex].ProductName());
+                return Error;
             }
             SetOption(H, QStringLiteral(SANE_NAME_SCAN_SOURCE), F);
         } else {
@@ -252,12 +261,15 @@ QString ScanPages(int SourceIndex, const TScanOptionList &Options, const std::fu
         if (!Feeder)
             break;
     }
+    Outcome(Error);
     sane_cancel(H);
     sane_close(H);
     return Error;
 }
 
-void EndProcessLater(QProcess *P, int GraceMs)
+namespace {
+
+void LetProcessGo(QProcess *P, bool AskToStop, int GraceMs)
 {
     if (!P)
         return;
@@ -268,9 +280,17 @@ void EndProcessLater(QProcess *P, int GraceMs)
         return;
     }
     QObject::connect(P, &QProcess::finished, P, &QObject::deleteLater);
-    P->terminate();
+    if (AskToStop)
+        P->terminate();
     QTimer::singleShot(GraceMs, P, [P] { P->kill(); });
 }
+
+// A process that has said all it had to say, left to end by itself.
+void KillProcessLater(QProcess *P) { LetProcessGo(P, false, 3000); }
+
+} // namespace
+
+void EndProcessLater(QProcess *P, int GraceMs) { LetProcessGo(P, true, GraceMs); }
 
 TSaneScanner::TSaneScanner(QObject *Parent) : QObject(Parent), FSilence(new QTimer(this))
 {
@@ -288,17 +308,9 @@ TSaneScanner::TSaneScanner(QObject *Parent) : QObject(Parent), FSilence(new QTim
 
 TSaneScanner::~TSaneScanner()
 {
-    Abandon();
-}
-
-void TSaneScanner::Abandon()
-{
     FSilence->stop();
     EndProcessLater(FProcess);
-    FProcess = nullptr;
     delete FFolder;
-    FFolder = nullptr;
-    FPending.clear();
 }
 
 bool TSaneScanner::Start(int SourceIndex, const TScanOptionList &Options)
@@ -306,7 +318,7 @@ bool TSaneScanner::Start(int SourceIndex, const TScanOptionList &Options)
     if (FProcess)
         return false;
     FError.clear();
-    FAnswered = FStopAsked = FTimedOut = false;
+    FStopAsked = FTimedOut = false;
     QDir().mkpath(TempPath());
     FFolder = new QTemporaryDir(TempPath() + QStringLiteral("Scanner-XXXXXX"));
     QStringList Args{QStringLiteral("scan"), QString::number(SourceIndex), FFolder->path()};
@@ -356,28 +368,46 @@ void TSaneScanner::ReadAnswers()
             }
             emit PageScanned(Page.convertToFormat(QImage::Format_ARGB32));
         } else if (Kind == QLatin1String("done") || Kind == QLatin1String("error")) {
-            FAnswered = true;
+            // The scan's outcome: the process closes the device and ends by
+            // itself, and is ended should it linger; nobody waits for it.
             if (FError.isEmpty())
                 FError = Rest;
-            FSilence->stop();
-            // The process ends by itself now; one that lingers is ended.
-            QTimer::singleShot(3000, FProcess, [P = FProcess] { P->kill(); });
+            Finish(false);
+            return;
         }
     }
+}
+
+void TSaneScanner::Finish(bool AskToStop)
+{
+    const QString Error = FError;
+    FSilence->stop();
+    if (FProcess) {
+        FProcess->disconnect(this);
+        if (AskToStop)
+            EndProcessLater(FProcess);
+        else
+            KillProcessLater(FProcess);
+    }
+    FProcess = nullptr;
+    delete FFolder;
+    FFolder = nullptr;
+    FPending.clear();
+    emit Finished(Error);
 }
 
 void TSaneScanner::ProcessEnded()
 {
     if (!FProcess)
         return;
-    ReadAnswers();
-    if (!FAnswered && FError.isEmpty())
+    ReadAnswers(); // its last answers, when it gave them
+    if (!FProcess)
+        return;
+    if (FError.isEmpty())
         FError = FStopAsked ? ScanStoppedText()
                             : Bi(QStringLiteral("انتهى برنامج الماسح الضوئى على غير المتوقع"),
                                  QStringLiteral("The scanner program ended unexpectedly"));
-    const QString Error = FError;
-    Abandon();
-    emit Finished(Error);
+    Finish(false);
 }
 
 void TSaneScanner::Stop()

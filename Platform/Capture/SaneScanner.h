@@ -28,8 +28,10 @@ constexpr const char *KFeederOption = ":feeder";
 // feeder is scanned, otherwise one page. Each page goes to OnPage as a 32-bit
 // bitmap. Returns an empty text on success, else the reason (pages already
 // delivered stay delivered). Stop, when set, ends the scan at the next read.
+// OnOutcome, when given, hears the same result once, before the device is
+// closed (closing can leave a backend's process unable to go on).
 QString ScanPages(int SourceIndex, const TScanOptionList &Options, const std::function<void(const QImage &)> &OnPage,
-                  const std::atomic_bool *Stop = nullptr);
+                  const std::atomic_bool *Stop = nullptr, const std::function<void(const QString &)> &OnOutcome = {});
 
 // The value of a feeder among a source option's values: the first naming a
 // document feeder ("ADF", "Automatic Document Feeder"); empty when none.
@@ -64,13 +66,12 @@ signals:
 private:
     void ReadAnswers();
     void ProcessEnded();
-    void Abandon();
+    void Finish(bool AskToStop); // says Finished; the process is left to end
 
     QProcess *FProcess = nullptr;
     QTemporaryDir *FFolder = nullptr; // pages on their way from the scanner's process
     QByteArray FPending;
     QString FError;
-    bool FAnswered = false; // the process said how the scan ended
     bool FStopAsked = false;
     bool FTimedOut = false;
     int FTimeLimitMs = 0;

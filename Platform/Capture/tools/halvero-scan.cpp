@@ -64,7 +64,7 @@ int Scan(int Index, const QString &Folder, const TScanOptionList &Options)
 {
     int N = 0;
     QString Failure;
-    const QString Error = ScanPages(
+    ScanPages(
         Index, Options,
         [&](const QImage &Page) {
             if (!Failure.isEmpty())
@@ -80,9 +80,13 @@ int Scan(int Index, const QString &Folder, const TScanOptionList &Options)
             }
             Say("page\t" + Field(Name));
         },
-        &Stop);
-    const QString Reason = Failure.isEmpty() ? Error : Failure;
-    Say(Reason.isEmpty() ? QByteArray("done") : "error\t" + Field(Reason));
+        &Stop,
+        // Said before the device is closed: closing stops the backend's
+        // reader thread, which can take a lock of the process with it.
+        [&](const QString &Error) {
+            const QString Reason = Failure.isEmpty() ? Error : Failure;
+            Say(Reason.isEmpty() ? QByteArray("done") : "error\t" + Field(Reason));
+        });
     return 0;
 }
 
