@@ -261,7 +261,8 @@ void ChangeTypes(TProgramScript &S)
             // Fractions and a long name: kept when the user says No ...
             ChooseType(D, QStringLiteral("Salary"), 1);
             TypeSize(D, QStringLiteral("Name"), QStringLiteral("10"));
-            // ... and a code whose text a number does not keep ("007" is 7).
+            // ... and codes whose text a number does not keep ("007" is 7,
+            // "١٢" in Arabic-Indic digits 12).
             ChooseType(D, QStringLiteral("Ref"), 1);
             S.Answers = {false};
             ClickWidget(D->btnUpdate);
@@ -571,7 +572,7 @@ void tst_JourneyListFields::typeChanges()
     QCOMPARE(Apply(C, QStringLiteral("Select * from Payroll where 1=2"),
                    {QJsonObject{{"AutoNo", 1}, {"Name", "Abdelrahman A"}, {"Salary", 5894.03}, {"Code", "A1"}, {"Serial", 987654321098765439LL},
                                 {"Badge", 987654321098765439LL}, {"Ref", "007"}},
-                    QJsonObject{{"AutoNo", 2}, {"Name", "Omar"}, {"Salary", 12}, {"Code", "x7"}, {"Serial", 5}, {"Badge", 7}, {"Ref", "12"}}})
+                    QJsonObject{{"AutoNo", 2}, {"Name", "Omar"}, {"Salary", 12}, {"Code", "x7"}, {"Serial", 5}, {"Badge", 7}, {"Ref", "١٢"}}})
                  .value(QLatin1String("result")),
              QJsonValue(0));
 
@@ -602,7 +603,8 @@ void tst_JourneyListFields::typeChanges()
         QVERIFY2(Has(Plain(Boxes[I]), {Rtl ? QStringLiteral("يغير قيما مخزنة فى الجدول Payroll") : QStringLiteral("alters values stored in table Payroll"),
                                        QStringLiteral("Salary: ") + One, QStringLiteral("\"5894.03\""), QStringLiteral("Name: ") + One,
                                        Rtl ? QStringLiteral("أطول من 10 أحرف") : QStringLiteral("longer than 10 characters"),
-                                       QStringLiteral("Ref: ") + One +
+                                       // "١٢" in Arabic-Indic digits is 12, written otherwise.
+                                       QStringLiteral("Ref: ") + (Rtl ? QStringLiteral("قيمتان") : QStringLiteral("2 values")) +
                                            (Rtl ? QStringLiteral(" بنص يكتبه النوع الجديد بصورة أخرى، مثل \"007\"")
                                                 : QStringLiteral(" the new type writes differently, e.g. \"007\"")),
                                        QStringLiteral("\"Abdelrahman A\""), I == 1 ? QStringLiteral("-> No") : QStringLiteral("-> Yes")}),
