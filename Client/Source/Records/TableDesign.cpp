@@ -99,7 +99,7 @@ TAlteredValuesText DescribeAlteredValues(const QString &Table, const QJsonArray 
             Line = BiText(QStringLiteral("%1: %2 غير 0 و 1، مثل %4"), QStringLiteral("%1: %2 other than 0 and 1, e.g. %4"));
         else if (Kind == QLatin1String("repeated"))
             Line = BiText(QStringLiteral("%1: لا يقبل التكرار، والمكرر فيه %2، مثل %4"),
-                          QStringLiteral("%1: allows no duplicates, and %2 repeat, e.g. %4"));
+                          QStringLiteral("%1: allows no duplicates, but holds %2 more than once, e.g. %4"));
         else if (Kind == QLatin1String("range"))
             Line = BiText(QStringLiteral("%1: %2 خارج مدى النوع الجديد (من %5 الى %6)، مثل %4"),
                           QStringLiteral("%1: %2 outside the range of the new type (%5 to %6), e.g. %4"));

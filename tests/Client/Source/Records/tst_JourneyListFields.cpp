@@ -429,6 +429,11 @@ void RenameAndUnique(TProgramScript &S)
             TProgramScript::Report(QStringLiteral("DUPLICATE %1").arg(D->Design.Fields.at(DesignRow(D, QStringLiteral("note"))).Duplicate));
             ClickWidget(D->btnUpdate);
             ReportValues(QStringLiteral("unique"), Columns, QStringLiteral("Pairs"));
+            // tarab (tcomma's values) holds one code twice: refused, named, nothing changed.
+            D->Grid->setCurrentCell(DesignRow(D, QStringLiteral("tarab")), 3);
+            QTest::keyClick(D->Grid, Qt::Key_Space);
+            ClickWidget(D->btnUpdate);
+            ReportValues(QStringLiteral("repeated"), Columns, QStringLiteral("Pairs"));
         });
     S.Then(
         QStringLiteral("close the designer"), [] { return Modal("MigrateDb") != nullptr; },
@@ -710,7 +715,7 @@ void tst_JourneyListFields::renamesAndUniqueRulesKeepEveryValue()
     QJsonArray Rows;
     QStringList Commas, Tarabs;
     for (int I = 1; I <= 12; ++I) {
-        Commas << QStringLiteral("c%1").arg(I, 2, 10, QLatin1Char('0'));
+        Commas << QStringLiteral("c%1").arg(I == 12 ? 1 : I, 2, 10, QLatin1Char('0')); // the last repeats the first
         Tarabs << QStringLiteral("ت%1").arg(I, 2, 10, QLatin1Char('0'));
         QJsonObject R{{"AutoNo", I}, {"FullName", QStringLiteral("Name%1").arg(I)}, {"tcomma", Commas.last()}, {"tarab", Tarabs.last()}};
         if (I % 2 == 0)
@@ -730,14 +735,21 @@ void tst_JourneyListFields::renamesAndUniqueRulesKeepEveryValue()
     QCOMPARE(R.Starting(QStringLiteral("VALUES ")),
              (QStringList{QStringLiteral("start tcomma=12 tarab=12 tarab_old=missing note=0"),
                           QStringLiteral("renamed tcomma=missing tarab=12 tarab_old=12 note=0"),
-                          QStringLiteral("unique tcomma=missing tarab=12 tarab_old=12 note=0")}));
+                          QStringLiteral("unique tcomma=missing tarab=12 tarab_old=12 note=0"),
+                          QStringLiteral("repeated tcomma=missing tarab=12 tarab_old=12 note=0")}));
     const QString Done = (Rtl ? QStringLiteral("تمت العملية بنجاح") : QStringLiteral("Operation Completed Successfully")) + QStringLiteral(" -> OK");
     const QStringList Boxes = R.Boxes();
-    QVERIFY2(Boxes.size() == 4, qPrintable(Boxes.join(u'\n'))); // the last: leaving the program
+    QVERIFY2(Boxes.size() == 5, qPrintable(Boxes.join(u'\n'))); // the last: leaving the program
     QCOMPARE(Plain(Boxes[0]), Rtl ? QStringLiteral("اسم الحقل TARAB مستخدم لحقل آخر فى الجدول، اختر اسما آخر -> OK")
                                   : QStringLiteral("The field name TARAB is already used by another field of the table; choose another name -> OK"));
     QCOMPARE(Boxes[1], Done);
     QCOMPARE(Boxes[2], Done);
+    // Repeated values are named with their count; empty ones are no repeats.
+    for (const QString &Part : {Rtl ? QStringLiteral("لم يتم تعديل الجدول Pairs") : QStringLiteral("Table Pairs was not changed"),
+                                Rtl ? QStringLiteral("tarab: لا يقبل التكرار، والمكرر فيه قيمة واحدة، مثل \"c01\"")
+                                    : QStringLiteral("tarab: allows no duplicates, but holds 1 value more than once, e.g. \"c01\""),
+                                QStringLiteral("-> OK")})
+        QVERIFY2(Plain(Boxes[3]).contains(Part), qPrintable(Boxes[3]));
     // Every record is found and listed with the empty notes.
     QCOMPARE(R.Starting(QStringLiteral("FOUND ")), QStringList{QStringLiteral("12")});
     // The server holds each column's own values under its new name.
