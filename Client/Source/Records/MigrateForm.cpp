@@ -19,6 +19,7 @@
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/DataPacket.h"
+#include "Platform/Remote/SQLConnection.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -789,7 +790,13 @@ void TMigrateDb::ResetOrderClick()
         ShowErrorAbort(TableNameMsg());
     // No question and no right check here: the server decides, and its
     // refusal (raised by the call) is what the user sees.
-    MethodAdminClient->Update_TableList_Schema(TableName, QString(), QString(), QString());
+    try {
+        MethodAdminClient->Update_TableList_Schema(TableName, QString(), QString(), QString());
+    } catch (const EServerUnreachable &) {
+        throw;
+    } catch (const EDBXError &E) {
+        ShowErrorAbort(TableChangeRefusalText(E.Message()));
+    }
     SelectTableClick();
 }
 

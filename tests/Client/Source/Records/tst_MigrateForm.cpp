@@ -696,16 +696,20 @@ void tst_MigrateForm::refusedUsersLeaveNothing()
     // shown, whatever the program believes of the right, and the stored
     // order stays.
     const QString Orders = Sql(QStringLiteral("select cast(TableSchema as text) from Table_List where Table_Name='Visitors'"));
-    for (bool Claimed : {true, false}) {
-        CurrentUserInfo.TCreateEditTable = Claimed;
-        TMigrateDb F;
-        Rec.Clear();
-        F.rbNewTable->click();
-        F.xTableName->setText(QStringLiteral("Visitors"));
-        F.btnResetOrder->click();
-        QCOMPARE(Rec.Count(), 1);
-        QCOMPARE(Rec.LastText(), QStringLiteral("You have no premission to do this task"));
-    }
+    for (bool Claimed : {true, false})
+        for (bool Arabic : {false, true}) {
+            CurrentUserInfo.TCreateEditTable = Claimed;
+            QGuiApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+            TMigrateDb F;
+            Rec.Clear();
+            F.rbNewTable->click();
+            F.xTableName->setText(QStringLiteral("Visitors"));
+            F.btnResetOrder->click();
+            QCOMPARE(Rec.Count(), 1);
+            QCOMPARE(Rec.LastText(), Arabic ? QStringLiteral("ليس لديك الصلاحية للقيام بهذه الوظيفة")
+                                            : QStringLiteral("You have no premission to do this task"));
+        }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     QCOMPARE(Sql(QStringLiteral("select cast(TableSchema as text) from Table_List where Table_Name='Visitors'")), Orders);
     QVERIFY(TSecurityServer::LoginAs(QStringLiteral("admin"), FS.Server->AdminPassword()));
     QVERIFY(CurrentUserInfo.TCreateEditTable);
