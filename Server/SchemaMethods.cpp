@@ -141,37 +141,91 @@ QString SourceColumn(const QString &Name, const QMap<QString, QString> &Renames,
 
 // Fresh names: a column deleted or renamed away whose name is used again.
 void BuildUserTable(TSqliteDb &Db, const QString &Table, const QList<TUserFieldDef> &Fields, const QString &CopyFrom,
-                    const QMap<QString, QString> &Renames, const QStringList &Fresh)
+                    const QMap<QString, QString> &Renames, const QStringList &Fresh, bool WithUnique)
 {
     QStringList Defs;
     for (const TUserFieldDef &F : Fields)
         // The record number is unique whatever the field list says: it names
-        // the record for edits, deletes, pictures and the log.
+        // the record for edits, deletes, pictures and the log. Other unique
+        // fields get their rule as an index (AddUniqueRules).
         Defs << QuoteIdent(F.Name) + u' ' + ColumnDecl(F) +
-                    (F.Unique || F.Name.compare(QLatin1String("AutoNo"), Qt::CaseInsensitive) == 0 ? QStringLiteral(" UNIQUE") : QString()) +
+                    (F.Name.compare(QLatin1String("AutoNo"), Qt::CaseInsensitive) == 0 ? QStringLiteral(" UNIQUE") : QString()) +
                     (F.AllowNull ? QString() : QStringLiteral(" NOT NULL"));
     const QString Target = CopyFrom.isEmpty() ? Table : QStringLiteral("__rebuild_") + Table;
     Db.Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdent(Target), Defs.join(QStringLiteral(", "))));
-    if (CopyFrom.isEmpty())
-        return;
-    const QStringList Old = Db.Columns(CopyFrom);
-    // The row ids come along: what a change does to a value is found by
-    // comparing a row's old value with its new one.
-    QStringList To = {QStringLiteral("rowid")}, From = {QStringLiteral("rowid")};
-    for (const TUserFieldDef &F : Fields) {
-        const QString Src = SourceColumn(F.Name, Renames, Fresh);
-        if (Src.isEmpty())
-            continue;
-        for (const QString &O : Old)
-            if (O.compare(Src, Qt::CaseInsensitive) == 0) {
-                To << QuoteIdent(F.Name);
-                From << QuoteIdent(O);
-            }
+    if (!CopyFrom.isEmpty()) {
+        const QStringList Old = Db.Columns(CopyFrom);
+        // The row ids come along: what a change does to a value is found by
+        // comparing a row's old value with its new one.
+        QStringList To = {QStringLiteral("rowid")}, From = {QStringLiteral("rowid")};
+        for (const TUserFieldDef &F : Fields) {
+            const QString Src = SourceColumn(F.Name, Renames, Fresh);
+            if (Src.isEmpty())
+                continue;
+            for (const QString &O : Old)
+                if (O.compare(Src, Qt::CaseInsensitive) == 0) {
+                    To << QuoteIdent(F.Name);
+                    From << QuoteIdent(O);
+                }
+        }
+        Db.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+                    .arg(QuoteIdent(Target), To.join(u','), From.join(u','), QuoteIdent(CopyFrom)));
+        Db.Exec(QStringLiteral("DROP TABLE %1").arg(QuoteIdent(CopyFrom)));
+        Db.Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdent(Target), QuoteIdent(Table)));
     }
-    Db.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
-                .arg(QuoteIdent(Target), To.join(u','), From.join(u','), QuoteIdent(CopyFrom)));
-    Db.Exec(QStringLiteral("DROP TABLE %1").arg(QuoteIdent(CopyFrom)));
-    Db.Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdent(Target), QuoteIdent(Table)));
+    if (WithUnique)
+        AddUniqueRules(Db, Table, Fields);
+}
+
+static bool IsUniqueRule(const TUserFieldDef &F)
+{
+    return F.Unique && F.Name.compare(QLatin1String("AutoNo"), Qt::CaseInsensitive) != 0;
+}
+
+QJsonArray RepeatedValues(TSqliteDb &Db, const QString &Table, const QList<TUserFieldDef> &Fields)
+{
+    QJsonArray Out;
+    for (const TUserFieldDef &F : Fields) {
+        if (!IsUniqueRule(F))
+            continue;
+        int Count = 0;
+        QJsonArray Examples;
+        TSqlStatement S(Db.Handle(), QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL AND %1 <> '' GROUP BY %1 HAVING COUNT(*) > 1")
+                                         .arg(QuoteIdent(F.Name), QuoteIdent(Table)));
+        while (S.Next()) {
+            ++Count;
+            if (Examples.size() < 3) {
+                const QString V = S.ColumnKind(0) == SQLITE_BLOB ? QStringLiteral("(%1 bytes)").arg(S.Blob(0).size()) : S.Text(0);
+                Examples.append(V.size() > 40 ? V.left(40) + QStringLiteral("...") : V);
+            }
+        }
+        if (Count > 0)
+            Out.append(QJsonObject{{QStringLiteral("field"), F.Name}, {QStringLiteral("kind"), QStringLiteral("repeated")},
+                                   {QStringLiteral("count"), Count}, {QStringLiteral("examples"), Examples}});
+    }
+    return Out;
+}
+
+void AddUniqueRules(TSqliteDb &Db, const QString &Table, const QList<TUserFieldDef> &Fields)
+{
+    const QJsonArray Repeated = RepeatedValues(Db, Table, Fields);
+    if (!Repeated.isEmpty()) {
+        const QJsonObject R = Repeated.first().toObject();
+        QStringList Examples;
+        for (const QJsonValue &E : R.value(QLatin1String("examples")).toArray())
+            Examples << E.toString();
+        throw TServerError(QStringLiteral("The field %1 must hold unique values but %2 value(s) repeat, e.g. %3")
+                               .arg(R.value(QLatin1String("field")).toString())
+                               .arg(R.value(QLatin1String("count")).toInt())
+                               .arg(Examples.join(QStringLiteral(", "))));
+    }
+    // Empty values (null or an empty text) are no duplicates of each other:
+    // the rule holds for the values a record has. "|" is in no table or field
+    // name, so each index name is the table's and field's own.
+    for (const TUserFieldDef &F : Fields)
+        if (IsUniqueRule(F))
+            Db.Exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3) WHERE %3 IS NOT NULL AND %3 <> ''")
+                        .arg(QuoteIdent(Table + u'|' + F.Name + QStringLiteral("|unique")), QuoteIdent(Table), QuoteIdent(F.Name)));
 }
 
 void StoreSchemaRow(TSqliteDb &Db, const QString &Table, const QByteArray &Schema, const QList<TUserFieldDef> &Fields)
@@ -237,35 +291,69 @@ QString UserTable(TSqliteDb &Db, const QString &Name)
     return T;
 }
 
-// "[old].new" entries joined by "|"; a chain of renames of one column ends
-// at its last name. Returns new name -> name in the stored table.
-QMap<QString, QString> ReadRenames(const QString &Text, const QStringList &Columns)
+// The deletions and renames of an update, applied to the table's column
+// names as the designer made them: renames in their order, each against the
+// names of that moment, so no rename takes a name a column still holds.
+struct TColumnPlan {
+    QMap<QString, QString> Renames; // every name left -> the stored column it holds
+    QStringList Fresh;              // stored names no column holds any more
+    QList<QPair<QString, QString>> Deleted; // name the request used -> stored column
+};
+
+TColumnPlan PlanColumns(const QStringList &Columns, const QStringList &Deleted, const QString &RenameText)
 {
-    QMap<QString, QString> Renames;
+    QStringList Names = Columns, Origins = Columns, Pending = Deleted;
+    auto Find = [](const QStringList &L, const QString &N) {
+        for (qsizetype I = 0; I < L.size(); ++I)
+            if (L.at(I).compare(N, Qt::CaseInsensitive) == 0)
+                return int(I);
+        return -1;
+    };
+    TColumnPlan P;
+    auto Drop = [&](int J, const QString &AsNamed) {
+        P.Deleted.append({AsNamed, Origins.at(J)});
+        Names.removeAt(J);
+        Origins.removeAt(J);
+    };
     static const QRegularExpression Entry(QStringLiteral("^\\[(.*)\\]\\.(.+)$"));
-    for (const QString &E : Text.split(u'|', Qt::SkipEmptyParts)) {
+    for (const QString &E : RenameText.split(u'|', Qt::SkipEmptyParts)) {
         const auto M = Entry.match(E.trimmed());
         if (!M.hasMatch())
             throw TServerError(QStringLiteral("Invalid rename entry: %1").arg(E));
-        QString Old = M.captured(1).trimmed();
-        const QString New = M.captured(2).trimmed();
-        if (IsSystemField(Old) && Old.compare(New, Qt::CaseInsensitive) != 0)
+        const QString Old = M.captured(1).trimmed(), New = M.captured(2).trimmed();
+        const bool SameName = Old.compare(New, Qt::CaseInsensitive) == 0;
+        if (IsSystemField(Old) && !SameName)
             throw TServerError(QStringLiteral("The system field %1 cannot be renamed").arg(Old));
-        if (IsSystemField(New) && Old.compare(New, Qt::CaseInsensitive) != 0)
+        if (IsSystemField(New) && !SameName)
             throw TServerError(QStringLiteral("A field cannot be renamed to the system field name %1").arg(New));
-        bool Chained = false;
-        for (auto It = Renames.begin(); It != Renames.end(); ++It)
-            if (It.key().compare(Old, Qt::CaseInsensitive) == 0) {
-                Old = It.value();
-                Renames.erase(It);
-                Chained = true;
-                break;
-            }
-        if (!Chained && !Columns.contains(Old, Qt::CaseInsensitive))
+        int I = Find(Names, Old);
+        if (I < 0)
             throw TServerError(QStringLiteral("The renamed field %1 is not in the table").arg(Old));
-        Renames.insert(New, Old);
+        if (!SameName) {
+            if (const int J = Find(Names, New); J >= 0) {
+                // A column deleted before this rename gave its name up; any
+                // other holder of the name would lose its values to the rename.
+                const int D = Find(Pending, New);
+                if (D < 0)
+                    throw TServerError(QStringLiteral("The field %1 cannot be renamed to %2: the field %3 still has that name")
+                                           .arg(Old, New, Names.at(J)));
+                Drop(J, Pending.takeAt(D));
+                if (J < I)
+                    --I;
+            }
+        }
+        Names[I] = New;
     }
-    return Renames;
+    // The other deletions name the columns as the renames left them.
+    for (const QString &D : Pending)
+        if (const int J = Find(Names, D); J >= 0)
+            Drop(J, D);
+    for (qsizetype I = 0; I < Names.size(); ++I)
+        P.Renames.insert(Names.at(I), Origins.at(I));
+    for (const QString &C : Columns)
+        if (Find(Names, C) < 0)
+            P.Fresh << C;
+    return P;
 }
 
 // What a change of a stored column's type or size does to one of its values.
@@ -293,10 +381,22 @@ bool TypeRange(int DataType, qint64 &Lo, qint64 &Hi)
 // text before the change when it was a text: the column's type may have
 // turned it into a number of another form ("007", "1e3", " 42 "), which is
 // an altered value too.
+// Arabic-Indic digits (U+0660-0669, U+06F0-06F9) as the digits they are:
+// every number box takes them, so a text of them is a number too.
+static QString WesternDigits(const QString &Text)
+{
+    QString Out = Text;
+    for (QChar &C : Out)
+        if ((C.unicode() >= 0x0660 && C.unicode() <= 0x0669) || (C.unicode() >= 0x06F0 && C.unicode() <= 0x06F9))
+            C = QChar(u'0' + C.digitValue());
+    return Out;
+}
+
 TValueFate ValueFate(const TUserFieldDef &F, int Kind, const QString &Text, double Number, const QString *OldText,
                      QVariant &Converted)
 {
     const QString T = Text.trimmed();
+    const QString Digits = WesternDigits(T);
     qint64 Lo = 0, Hi = 0;
     switch (F.DataType) {
     case 0:
@@ -331,7 +431,7 @@ TValueFate ValueFate(const TUserFieldDef &F, int Kind, const QString &Text, doub
         }
         // A fraction, or a text the column did not take for a number.
         bool Ok = Kind == SQLITE_FLOAT;
-        const double D = Kind == SQLITE_FLOAT ? Number : T.toDouble(&Ok);
+        const double D = Kind == SQLITE_FLOAT ? Number : Digits.toDouble(&Ok);
         if (!Ok || !std::isfinite(D))
             return vfRefused;
         const double R = std::round(D); // half away from zero
@@ -354,8 +454,17 @@ TValueFate ValueFate(const TUserFieldDef &F, int Kind, const QString &Text, doub
             }
             return vfKept;
         }
-        // The column keeps as text only what is no number.
-        return vfRefused;
+        // The column keeps as text only what is no number, or a number in
+        // Arabic-Indic digits, which the change writes in its own digits.
+        bool Whole = false, Ok = false;
+        const qint64 V = Digits.toLongLong(&Whole);
+        const double D = Whole ? double(V) : Digits.toDouble(&Ok);
+        if (Kind != SQLITE_TEXT || Digits == T || !(Whole || (Ok && std::isfinite(D))))
+            return vfRefused;
+        if (Whole ? (V < Lo || V > Hi) : std::fabs(D) > double(Hi))
+            return vfOutOfRange;
+        Converted = Whole ? QVariant(V) : QVariant(D);
+        return vfConverted;
     }
     case 2:
         return Kind == SQLITE_TEXT && (QDate::fromString(T.left(10), Qt::ISODate).isValid()) ? vfKept : vfRefused;
@@ -466,38 +575,34 @@ QJsonArray RebuildFromCall(TCall &C, TSqliteDb &Db, const QString &Table, QList<
     for (const QString &D : Deleted)
         if (IsSystemField(D))
             throw TServerError(QStringLiteral("The system field %1 cannot be deleted").arg(D));
-    const QMap<QString, QString> Renames = ReadRenames(C.Str(3), Columns);
+    const TColumnPlan Plan = PlanColumns(Columns, Deleted, C.Str(3));
+    const QMap<QString, QString> &Renames = Plan.Renames;
+    const QStringList &Fresh = Plan.Fresh;
     PrepareFieldList(Fields);
-    // A name deleted or renamed away and then used again names a new, empty column.
-    QStringList Fresh = Deleted;
-    for (const QString &Old : Renames)
-        if (!Renames.contains(Old))
-            Fresh << Old;
     // Every column goes on into a field of the list (by its name or a
-    // rename) or is named for deletion (by its name, or by the last name a
-    // rename gave it): a column is never dropped because a list left it out.
-    QJsonArray Dropped;
-    for (const QString &Col : Columns) {
-        bool Kept = false;
-        for (const TUserFieldDef &F : Fields)
-            Kept = Kept || SourceColumn(F.Name, Renames, Fresh).compare(Col, Qt::CaseInsensitive) == 0;
-        if (Kept)
-            continue;
-        QString Named;
-        for (const QString &D : Deleted) {
-            if (D.compare(Col, Qt::CaseInsensitive) == 0)
-                Named = D;
-            for (auto It = Renames.begin(); Named.isEmpty() && It != Renames.end(); ++It)
-                if (It.key().compare(D, Qt::CaseInsensitive) == 0 && It.value().compare(Col, Qt::CaseInsensitive) == 0)
-                    Named = D;
-        }
-        if (Named.isEmpty())
+    // rename) or is named for deletion: a column is never dropped because a
+    // list left it out.
+    for (auto It = Renames.begin(); It != Renames.end(); ++It)
+        if (!HasField(Fields, It.key()))
             throw TServerError(QStringLiteral("The field %1 of table %2 is missing from the field list and is not named for deletion; "
                                               "the table was not changed")
-                                   .arg(Col, Table));
+                                   .arg(It.key(), Table));
+    QJsonArray Dropped;
+    for (const auto &[Named, Col] : Plan.Deleted)
         if (const int Held = HeldValues(Db, Table, Col); Held > 0)
             Dropped.append(QJsonObject{{QStringLiteral("field"), Named}, {QStringLiteral("kind"), QStringLiteral("deleted")},
                                        {QStringLiteral("count"), Held}, {QStringLiteral("examples"), QJsonArray()}});
+    // A required field takes no record that leaves it empty.
+    const qint64 Rows = Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QuoteIdent(Table))).toLongLong();
+    for (const TUserFieldDef &F : Fields) {
+        if (F.AllowNull)
+            continue;
+        const QString Src = SourceColumn(F.Name, Renames, Fresh);
+        const qint64 Empty = Src.isEmpty() || !Columns.contains(Src, Qt::CaseInsensitive)
+            ? Rows
+            : Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL").arg(QuoteIdent(Table), QuoteIdent(Src))).toLongLong();
+        if (Empty > 0)
+            throw TServerError(QStringLiteral("The field %1 is empty in %2 record(s) and cannot be made required").arg(F.Name).arg(Empty));
     }
     // The declared type of each new column's old column, by its new name,
     // and the texts of those whose type changes.
@@ -523,8 +628,14 @@ QJsonArray RebuildFromCall(TCall &C, TSqliteDb &Db, const QString &Table, QList<
         while (S.Next())
             Texts.insert(S.Int(0), S.Text(1));
     }
-    BuildUserTable(Db, Table, Fields, Table, Renames, Fresh);
+    BuildUserTable(Db, Table, Fields, Table, Renames, Fresh, false);
     QJsonArray Out = AlteredValues(Db, Table, Fields, OldDecls, OldTexts, Convert);
+    // Unique rules are checked on the values as the change leaves them.
+    const QJsonArray Repeated = RepeatedValues(Db, Table, Fields);
+    for (const QJsonValue &R : Repeated)
+        Out.append(R);
+    if (Repeated.isEmpty())
+        AddUniqueRules(Db, Table, Fields);
     for (const QJsonValue &D : Dropped)
         Out.append(D);
     return Out;
@@ -545,6 +656,20 @@ void CheckTableSchema(THalveroServer &, TCall &C)
     C.Result = Altered;
 }
 
+// What an update loses or alters in the stored values, as the question
+// before it counts them: per field and kind, the number of values.
+static QMap<QString, int> LostValues(const QJsonArray &Altered, bool Convert)
+{
+    QMap<QString, int> Lost;
+    for (const QJsonValue &V : Altered) {
+        const QJsonObject A = V.toObject();
+        const QString Kind = A.value(QLatin1String("kind")).toString();
+        if (Kind == QLatin1String("deleted") || (Convert && QStringList{"cut", "round", "number", "logical"}.contains(Kind)))
+            Lost[A.value(QLatin1String("field")).toString().toLower() + u'|' + Kind] += A.value(QLatin1String("count")).toInt();
+    }
+    return Lost;
+}
+
 void UpdateTableSchema(THalveroServer &, TCall &C)
 {
     RequireOp(C.A(), Rights::EditTable);
@@ -559,15 +684,19 @@ void UpdateTableSchema(THalveroServer &, TCall &C)
     for (const QJsonValue &V : Altered) {
         const QJsonObject A = V.toObject();
         const QString Kind = A.value(QLatin1String("kind")).toString();
-        // A deleted column was named for deletion: the request is the consent.
         if (Kind == QLatin1String("deleted"))
             continue;
         const bool Refused = Kind == QLatin1String("refused") || Kind == QLatin1String("range");
-        if (!Refused && Convert)
+        if (!Refused && Convert && Kind != QLatin1String("repeated"))
             continue;
         QStringList Examples;
         for (const QJsonValue &E : A.value(QLatin1String("examples")).toArray())
             Examples << E.toString();
+        if (Kind == QLatin1String("repeated"))
+            throw TServerError(QStringLiteral("The field %1 must hold unique values but %2 value(s) repeat, e.g. %3")
+                                   .arg(A.value(QLatin1String("field")).toString())
+                                   .arg(A.value(QLatin1String("count")).toInt())
+                                   .arg(Examples.join(QStringLiteral(", "))));
         throw TServerError(QStringLiteral("The field %1 holds %2 value(s) that the new type or size %3, e.g. %4")
                                .arg(A.value(QLatin1String("field")).toString())
                                .arg(A.value(QLatin1String("count")).toInt())
@@ -577,6 +706,29 @@ void UpdateTableSchema(THalveroServer &, TCall &C)
                                     : Refused ? QStringLiteral("cannot hold")
                                               : QStringLiteral("would alter unless converted"),
                                     Examples.join(QStringLiteral(", "))));
+    }
+    // Values are deleted or converted only as the user was asked about them
+    // (CheckTableSchema's answer, sent back as "asked"): a field filled or
+    // changed at another desk since then is asked about again.
+    const QMap<QString, int> Now = LostValues(Altered, Convert),
+                             Asked = LostValues(C.Obj(6).value(QLatin1String("asked")).toArray(), Convert);
+    if (Now != Asked) {
+        QStringList Keys = Now.keys() + Asked.keys();
+        Keys.sort();
+        for (const QString &K : Keys)
+            if (Now.value(K) != Asked.value(K)) {
+                QString Field;
+                for (const QJsonValue &V : Altered)
+                    if (V.toObject().value(QLatin1String("field")).toString().toLower() == K.section(u'|', 0, 0))
+                        Field = V.toObject().value(QLatin1String("field")).toString();
+                if (Field.isEmpty())
+                    Field = K.section(u'|', 0, 0);
+                throw TServerError(QStringLiteral("The values of the field %1 changed after the question: the update would now delete or "
+                                                  "alter %2 value(s), %3 when asked; the table was not changed")
+                                       .arg(Field)
+                                       .arg(Now.value(K))
+                                       .arg(Asked.value(K)));
+            }
     }
     StoreSchemaRow(Db, Table, WriteFieldList(Fields), Fields);
     WriteLog(Db, C.S().UserId, 0, 1, QStringLiteral("Update table ") + Table);
@@ -838,7 +990,7 @@ void RegisterSchemaMethods(TMethodTable &T)
     const QJsonValue F(false), N = QJsonValue::Null;
     AddMethod(T, "TMethodAdmin.CreateTableSchema", "sSci", true, true, F, {}, &CreateTableSchema);
     AddMethod(T, "TMethodAdmin.GetTableSchema", "sci", true, true, N, {0}, &GetTableSchema);
-    AddMethod(T, "TMethodAdmin.UpdateTableSchema", "sSssci", true, true, F, {}, &UpdateTableSchema);
+    AddMethod(T, "TMethodAdmin.UpdateTableSchema", "sSsscio", true, true, F, {}, &UpdateTableSchema);
     AddMethod(T, "TMethodAdmin.CheckTableSchema", "sSss", true, true, N, {}, &CheckTableSchema);
     AddMethod(T, "TMethodAdmin.UpgradeImageToArchive", "sc", true, true, F, {}, &UpgradeImageToArchive);
     AddMethod(T, "TMethodAdmin.Update_TableList_Schema", "ssss", true, false, N, {}, &Update_TableList_Schema);

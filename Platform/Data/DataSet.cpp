@@ -1007,6 +1007,13 @@ void TDataSet::UniqueAdd(int Slot)
         U->Rows.insert(Slot);
 }
 
+// An empty value (null, or an empty text) is no duplicate of another empty
+// value, as in the server's tables: a key with an empty part never clashes.
+static bool IsEmptyKeyPart(const QVariant &V)
+{
+    return !V.isValid() || V.isNull() || (V.typeId() == QMetaType::QString && V.toString().isEmpty());
+}
+
 void TDataSet::CheckUnique(int Self, const std::vector<QVariant> &Values) const
 {
     std::vector<std::unique_ptr<TUniqueIndex>> Kept;
@@ -1033,6 +1040,8 @@ void TDataSet::CheckUnique(int Self, const std::vector<QVariant> &Values) const
     }
     FUnique = std::move(Kept);
     for (const auto &U : FUnique) {
+        if (std::any_of(U->Keys.begin(), U->Keys.end(), [&](const TIndexKey &K) { return IsEmptyKeyPart(Values[size_t(K.Column)]); }))
+            continue;
         const auto Range = U->Rows.equal_range(TUniqueIndex::TProbe{&Values});
         for (auto It = Range.first; It != Range.second; ++It)
             if (*It != Self)
@@ -1047,7 +1056,8 @@ void TDataSet::CheckUniqueIndex(const TIndexDef &D) const
     const auto Keys = KeysFor(D.Fields, D.DescFields, D.CaseInsFields, false, D.Options & ixCaseInsensitive);
     std::vector<int> Sorted;
     for (int S : FNatural)
-        if (FStatus[size_t(S)] != ssDeleted)
+        if (FStatus[size_t(S)] != ssDeleted &&
+            std::none_of(Keys.begin(), Keys.end(), [&](const TIndexKey &K) { return IsEmptyKeyPart(FColumns[size_t(K.Column)].Get(size_t(S), K.Type)); }))
             Sorted.push_back(S);
     std::sort(Sorted.begin(), Sorted.end(), [&](int A, int B) { return CompareSlots(Keys, A, B) < 0; });
     for (size_t I = 1; I < Sorted.size(); ++I)

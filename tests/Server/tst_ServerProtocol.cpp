@@ -247,7 +247,7 @@ void tst_ServerProtocol::failureConventionSetsErrorMessage()
         {"TMethodAdmin.DeleteRecord", {"Lists", ""}, false, "condition"},
         {"TMethodAdmin.Exec", {UrlLetterEnc("DROP TABLE Lists")}, false, "Only UPDATE"},
         {"TMethodAdmin.DocCopyOutForPreview", {1, 1, "T", "F", "../halvero.db"}, QJsonValue::Null, "Document not found"},
-        {"TMethodAdmin.UpdateTableSchema", {"Lists", Stream("x"), "", "", QJsonValue::Null, 0}, false, "system table"},
+        {"TMethodAdmin.UpdateTableSchema", {"Lists", Stream("x"), "", "", QJsonValue::Null, 0, QJsonValue::Null}, false, "system table"},
         {"TMethodAdmin.DeleteVlaueLists", {777, 2, "Value_Lists"}, false, "not found"},
     };
     for (const TCase &K : Cases) {
@@ -486,8 +486,12 @@ void tst_ServerProtocol::tablesFromFieldLists()
     QList<TUserFieldDef> F = PeopleFields();
     F[2].Name = QStringLiteral("FullName");
     F.removeAt(3); // Born
+    // Deleting Born loses its value: sent with what the question counted.
+    const QJsonValue Asked = Ok(A, QStringLiteral("TMethodAdmin.CheckTableSchema"),
+                                {QStringLiteral("People"), Stream(FieldList(F)), QStringLiteral("Born"), QStringLiteral("[Name_a].FullName")});
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"),
-                {QStringLiteral("People"), Stream(FieldList(F)), QStringLiteral("Born"), QStringLiteral("[Name_a].FullName"), Cb(2), 0}),
+                {QStringLiteral("People"), Stream(FieldList(F)), QStringLiteral("Born"), QStringLiteral("[Name_a].FullName"), Cb(2), 0,
+                 QJsonObject{{QStringLiteral("asked"), Asked}}}),
              QJsonValue(true));
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("People"), QStringLiteral("FullName"), QStringLiteral("AutoNo=1")}).toString(), QStringLiteral("أحمد"));
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DLookup"), {QStringLiteral("People"), QStringLiteral("Born"), QString()}), QJsonValue(QString()));

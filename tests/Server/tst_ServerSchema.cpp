@@ -75,6 +75,9 @@ private slots:
     void numbersThatChangeTheirFormAreAsked_data();
     void numbersThatChangeTheirFormAreAsked();
     void numbersPastTheirColumnsRangeComeAsStored();
+    void renamesTakeOnlyNamesNoColumnHolds();
+    void uniqueRulesLetEmptiesBeAndNameRepeats();
+    void valuesChangedSinceTheQuestionAreNotLost();
 
 private:
     std::unique_ptr<TRawClient> Login(const QString &User, const QString &Pass);
@@ -94,6 +97,10 @@ private:
     // examples|..." per field, ";" between them.
     QString Checked(const QString &Table, const QList<TUserFieldDef> &List, const QString &Deleted = QString(),
                     const QString &Renamed = QString());
+    // The closing parameter of UpdateTableSchema as the designer sends it
+    // after the user said Yes: what CheckTableSchema counted for the change.
+    QJsonObject Asked(const QString &Table, const QList<TUserFieldDef> &List, const QString &Deleted = QString(),
+                      const QString &Renamed = QString());
 
     std::unique_ptr<THalveroServerProcess> FServer;
     std::unique_ptr<TRawClient> FAdmin;
@@ -165,6 +172,12 @@ QStringList tst_ServerSchema::StoredNames(const QString &Table)
     return Names;
 }
 
+QJsonObject tst_ServerSchema::Asked(const QString &Table, const QList<TUserFieldDef> &List, const QString &Deleted, const QString &Renamed)
+{
+    const QJsonObject R = FAdmin->Call(QStringLiteral("TMethodAdmin.CheckTableSchema"), {Table, Stream(FieldList(List)), Deleted, Renamed});
+    return QJsonObject{{QStringLiteral("asked"), R.value(QLatin1String("result")).toArray()}};
+}
+
 void tst_ServerSchema::renamesChainsAndDeletesKeepTheRightData()
 {
     TRawClient &A = *FAdmin;
@@ -188,7 +201,8 @@ void tst_ServerSchema::renamesChainsAndDeletesKeepTheRightData()
     QList<TUserFieldDef> Second = {Fd(9, "Alpha3", 0, 40), Fd(11, "Delta", 0), Fd(12, "Gamma", 0), Fd(13, "Beta", 0)};
     const QString Renames = QStringLiteral("[Alpha].A2|[A2].Alpha3|[Gamma].Spare|[Delta].Gamma|[Spare].Delta");
     const QJsonObject R = Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"),
-                               {QStringLiteral("Staff"), Stream(FieldList(Second)), QStringLiteral("Beta"), Renames, QJsonValue::Null, 0});
+                               {QStringLiteral("Staff"), Stream(FieldList(Second)), QStringLiteral("Beta"), Renames, QJsonValue::Null, 0,
+                                Asked(QStringLiteral("Staff"), Second, QStringLiteral("Beta"), Renames)});
     QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(true), qPrintable(R.value(QLatin1String("error")).toString()));
     QCOMPARE(Sql(QStringLiteral("select Alpha3||'/'||Delta||'/'||Gamma||'/'||ifnull(Beta,'null')||'/'||AutoNo from Staff")),
              QStringLiteral("أ/g/d/null/1"));
@@ -244,7 +258,7 @@ void tst_ServerSchema::badChangesAreRefusedAndLeaveNothing()
     for (const QString &N : Names)
         Fields << Fd(int(Fields.size()) + 9, N, Type, Size);
     const QJsonObject R = Table.isEmpty()
-        ? Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"), {QStringLiteral("Kept"), Stream(FieldList(Fields)), Deleted, Renamed, QJsonValue::Null, 0})
+        ? Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"), {QStringLiteral("Kept"), Stream(FieldList(Fields)), Deleted, Renamed, QJsonValue::Null, 0, QJsonValue::Null})
         : Call(A, QStringLiteral("TMethodAdmin.CreateTableSchema"), {Table, Stream(FieldList(Fields)), QJsonValue::Null, 0});
     QCOMPARE(R.value(QLatin1String("result")), QJsonValue(false));
     const QString Message = Call(A, QStringLiteral("TMethodAdmin.ErrorMessage"), {}).value(QLatin1String("result")).toString();
@@ -272,7 +286,7 @@ void tst_ServerSchema::schemaMethodsNeedTheTableRight()
     const QByteArray List = FieldList({Fd(9, "Other", 1)});
     const QList<QPair<QString, QJsonArray>> Calls = {
         {"CreateTableSchema", {"Mine", Stream(List), QJsonValue::Null, 0}},
-        {"UpdateTableSchema", {"Guarded", Stream(List), "Name", "", QJsonValue::Null, 0}},
+        {"UpdateTableSchema", {"Guarded", Stream(List), "Name", "", QJsonValue::Null, 0, QJsonValue::Null}},
         {"MigrateTableData", {"Mine", Def, QJsonValue::Null, QJsonValue::Null, 40}},
         {"BeginTableImport", {"Mine", Def}},
         // The administrator's own import: refused for the missing right before anything else.
@@ -475,7 +489,7 @@ void tst_ServerSchema::importBelongsToItsSession()
     const QString Staging = Sql(QStringLiteral("select name from sqlite_master where name like '\\_\\_import%' escape '\\'"));
     QVERIFY(!Staging.isEmpty());
     const QByteArray List = FieldList({Fd(9, "Name", 0, 10)});
-    for (const QJsonArray &P : {QJsonArray{Staging, Stream(List), QString(), QString(), QJsonValue::Null, 0}})
+    for (const QJsonArray &P : {QJsonArray{Staging, Stream(List), QString(), QString(), QJsonValue::Null, 0, QJsonValue::Null}})
         QCOMPARE(Other->Call(QStringLiteral("TMethodAdmin.UpdateTableSchema"), P).value(QLatin1String("result")), QJsonValue(false));
     QVERIFY2(LastError(*Other).startsWith(QLatin1String("Table not found")), qPrintable(LastError(*Other)));
     QCOMPARE(Other->Call(QStringLiteral("TMethodAdmin.GetTableSchema"), {Staging, QJsonValue::Null, 0}).value(QLatin1String("result")), QJsonValue());
@@ -710,7 +724,8 @@ void tst_ServerSchema::changesThatAlterStoredValues()
             if (Convert == 1 && !K.Altered.contains(QLatin1String("refused")))
                 continue;
             const QJsonObject R = Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"),
-                                       {QStringLiteral("Payroll"), Stream(FieldList(K.Fields)), QString(), QString(), QJsonValue::Null, Convert});
+                                       {QStringLiteral("Payroll"), Stream(FieldList(K.Fields)), QString(), QString(), QJsonValue::Null, Convert,
+                                        Asked(QStringLiteral("Payroll"), K.Fields)});
             QCOMPARE(R.value(QLatin1String("result")), QJsonValue(false));
             const QString Message = Call(A, QStringLiteral("TMethodAdmin.ErrorMessage"), {}).value(QLatin1String("result")).toString();
             const QStringList Parts = K.Altered.split(u' ');
@@ -723,7 +738,8 @@ void tst_ServerSchema::changesThatAlterStoredValues()
     QList<TUserFieldDef> Both = With(1, 1, 250);
     Both[0].Size = 12;
     QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"),
-                  {QStringLiteral("Payroll"), Stream(FieldList(Both)), QString(), QString(), QJsonValue::Null, 1}).value(QLatin1String("result")),
+                  {QStringLiteral("Payroll"), Stream(FieldList(Both)), QString(), QString(), QJsonValue::Null, 1, Asked(QStringLiteral("Payroll"), Both)})
+                 .value(QLatin1String("result")),
              QJsonValue(true));
     QCOMPARE(Sql(QStringLiteral("select AutoNo||':'||Name||':'||ifnull(Salary,'null')||':'||ifnull(typeof(Salary),'')||':'||Code from Payroll order by AutoNo")),
              QStringLiteral("1:Abdelrahman:5894:integer:A1\n2:Omar:12:integer:x7\n3:Sara:null:null:42"));
@@ -815,7 +831,7 @@ void tst_ServerSchema::fieldsLeftOutOfTheListAreNeverDropped()
         for (const char *Method : {"CheckTableSchema", "UpdateTableSchema"}) {
             QJsonArray P = {QStringLiteral("Crew"), Stream(FieldList(K.List)), K.Deleted, K.Renamed};
             if (QLatin1String(Method) == QLatin1String("UpdateTableSchema"))
-                P << QJsonValue::Null << 1; // even with every conversion agreed
+                P << QJsonValue::Null << 1 << QJsonValue::Null; // even with every conversion agreed
             const QJsonObject R = Call(A, QStringLiteral("TMethodAdmin.") + QLatin1String(Method), P);
             QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(false) || R.value(QLatin1String("result")).isNull(), K.What);
             const QString Message = Call(A, QStringLiteral("TMethodAdmin.ErrorMessage"), {}).value(QLatin1String("result")).toString();
@@ -839,7 +855,7 @@ void tst_ServerSchema::fieldsLeftOutOfTheListAreNeverDropped()
         L[0].Name = QLatin1String(To);
         QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"),
                       {QStringLiteral("Crew"), Stream(FieldList(L)), QString(), QStringLiteral("[%1].%2").arg(QLatin1String(From), QLatin1String(To)),
-                       QJsonValue::Null, 0}).value(QLatin1String("result")),
+                       QJsonValue::Null, 0, QJsonValue::Null}).value(QLatin1String("result")),
                  QJsonValue(true));
         QCOMPARE(Sql(QStringLiteral("select group_concat(%1, ',') from Crew order by AutoNo").arg(QLatin1String(To))), QStringLiteral("E1,E2,E3,E4"));
     }
@@ -847,7 +863,8 @@ void tst_ServerSchema::fieldsLeftOutOfTheListAreNeverDropped()
     QList<TUserFieldDef> L = Start;
     L[0].Name = QStringLiteral("Code3");
     L.removeAt(1);
-    QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"), {QStringLiteral("Crew"), Stream(FieldList(L)), QStringLiteral("note"), QString(), QJsonValue::Null, 0})
+    QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"), {QStringLiteral("Crew"), Stream(FieldList(L)), QStringLiteral("note"), QString(), QJsonValue::Null, 0,
+                                                                        Asked(QStringLiteral("Crew"), L, QStringLiteral("note"))})
                  .value(QLatin1String("result")), QJsonValue(true));
     QCOMPARE(Sql(QStringLiteral("select count(*) from pragma_table_info('Crew') where name='note'")), QStringLiteral("0"));
     QCOMPARE(Sql(QStringLiteral("select count(*) from Crew")), QStringLiteral("4"));
@@ -872,6 +889,10 @@ void tst_ServerSchema::numbersThatChangeTheirFormAreAsked_data()
     QTest::newRow("a rounded fraction past the range") << 11 << QStringList{"2147483647.6", "1.5"} << 1 << "V range 1 2147483647.6" << "";
     QTest::newRow("Numbers past Big Number's 18 digits") << 1 << QStringList{"1234567890123456789", "5"} << 11
                                                           << "V range 1 1234567890123456789" << "";
+    // Every number box takes Arabic-Indic digits: a text of them is a number whose form changes.
+    const QStringList Arabic = {"'١٢'", "'٣٤٥'", "'٠٠٩'", "'۷'", "'-٤'"};
+    QTest::newRow("Arabic-Indic digits to Number") << 0 << Arabic << 1 << "V number 5 ١٢|٣٤٥|٠٠٩" << "12,345,9,7,-4";
+    QTest::newRow("Arabic-Indic digits to Big Number") << 0 << Arabic << 11 << "V number 5 ١٢|٣٤٥|٠٠٩" << "12,345,9,7,-4";
     QTest::newRow("letters and a range together") << 11 << QStringList{"'x'", "987654321098765439"} << 1 << "V refused 2 x|987654321098765439"
                                                    << "";
 }
@@ -899,7 +920,8 @@ void tst_ServerSchema::numbersThatChangeTheirFormAreAsked()
     QCOMPARE(Checked(Table, List), Altered);
     QCOMPARE(Snapshot(Table), Before);
     for (int Convert : {0, 1}) {
-        const QJsonObject R = Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"), {Table, Stream(FieldList(List)), QString(), QString(), QJsonValue::Null, Convert});
+        const QJsonObject R = Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"), {Table, Stream(FieldList(List)), QString(), QString(), QJsonValue::Null, Convert,
+                                                                                          Asked(Table, List)});
         const bool Done = R.value(QLatin1String("result")) == QJsonValue(true);
         // Taken without a word only when nothing is altered, after agreeing
         // only when nothing is refused.
@@ -946,6 +968,156 @@ void tst_ServerSchema::numbersPastTheirColumnsRangeComeAsStored()
     QCOMPARE(A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("W"), QJsonObject()}).value(QLatin1String("result")).toObject()
                  .value(QLatin1String("fields")).toArray().at(0).toObject().value(QLatin1String("type")).toString(),
              QStringLiteral("integer"));
+}
+
+// Inserts rows through a provider as a user's form does; the result code.
+static QJsonValue InsertRows(TRawClient &A, const QString &Table, const QList<QJsonObject> &Rows)
+{
+    A.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+           {LetterEnc(QStringLiteral("Ins")), UrlLetterEnc(QStringLiteral("Select * from %1 where 1=2").arg(Table)), QString()});
+    QJsonArray Ops;
+    for (const QJsonObject &R : Rows)
+        Ops.append(QJsonObject{{"op", "insert"}, {"new", R}});
+    return A.Call(QStringLiteral("Provider.ApplyUpdates"), {QStringLiteral("Ins"), QJsonObject{{QStringLiteral("rows"), Ops}}})
+        .value(QLatin1String("result"));
+}
+
+void tst_ServerSchema::renamesTakeOnlyNamesNoColumnHolds()
+{
+    // Renames apply in their order to the names of that moment: "tcomma"
+    // cannot become "tarab" while the field tarab still has that name, or
+    // the two columns' values would change places under the user's eyes.
+    TRawClient &A = *FAdmin;
+    const QList<TUserFieldDef> Start = {Fd(9, "tcomma", 0, 20), Fd(10, "tarab", 0, 20)};
+    QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.CreateTableSchema"), {QStringLiteral("Swap"), Stream(FieldList(Start)), QJsonValue::Null, 0})
+                 .value(QLatin1String("result")), QJsonValue(true));
+    Sql(QStringLiteral("insert into Swap (AutoNo, tcomma, tarab) values (1, 'c1', 't1'), (2, 'c2', 't2'), (3, null, 't3')"));
+    const QString Before = Snapshot(QStringLiteral("Swap"));
+    const QList<TUserFieldDef> Swapped = {Fd(9, "tarab", 0, 20), Fd(10, "tarab_old", 0, 20)};
+    struct TCase { const char *What; QString Renamed; };
+    for (const TCase &K : {TCase{"the designer's order", "[tcomma].tarab|[tarab].tarab_old"}, TCase{"in another case", "[tcomma].TARAB|[tarab].tarab_old"}})
+        for (int Try = 0; Try < 2; ++Try) {
+            QCOMPARE(Checked(QStringLiteral("Swap"), Swapped, QString(), K.Renamed).left(7), QStringLiteral("error: "));
+            const QJsonObject R = Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"),
+                                       {QStringLiteral("Swap"), Stream(FieldList(Swapped)), QString(), K.Renamed, QJsonValue::Null, 1,
+                                        QJsonObject{{"asked", QJsonArray()}}});
+            QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(false), K.What);
+            const QString Message = Call(A, QStringLiteral("TMethodAdmin.ErrorMessage"), {}).value(QLatin1String("result")).toString();
+            QVERIFY2(Message.contains(QLatin1String("The field tcomma cannot be renamed")) && Message.contains(QLatin1String("the field tarab still")),
+                     qPrintable(Message));
+            QCOMPARE(Snapshot(QStringLiteral("Swap")), Before);
+        }
+    // Renamed away first, the name is free: each column keeps its own values.
+    const QString Order = QStringLiteral("[tarab].tarab_old|[tcomma].tarab");
+    QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"),
+                  {QStringLiteral("Swap"), Stream(FieldList(Swapped)), QString(), Order, QJsonValue::Null, 0, Asked(QStringLiteral("Swap"), Swapped, QString(), Order)})
+                 .value(QLatin1String("result")), QJsonValue(true));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(ifnull(tarab,'-')||'/'||tarab_old, ',') from (select * from Swap order by AutoNo)")),
+             QStringLiteral("c1/t1,c2/t2,-/t3"));
+    // A field deleted before the rename gives its name up too.
+    const QList<TUserFieldDef> One = {Fd(9, "tarab_old", 0, 20)};
+    QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"),
+                  {QStringLiteral("Swap"), Stream(FieldList(One)), QStringLiteral("tarab_old"), QStringLiteral("[tarab].tarab_old"), QJsonValue::Null, 0,
+                   Asked(QStringLiteral("Swap"), One, QStringLiteral("tarab_old"), QStringLiteral("[tarab].tarab_old"))})
+                 .value(QLatin1String("result")), QJsonValue(true));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(ifnull(tarab_old,'-'), ',') from (select * from Swap order by AutoNo)")), QStringLiteral("c1,c2,-"));
+}
+
+void tst_ServerSchema::uniqueRulesLetEmptiesBeAndNameRepeats()
+{
+    // Empty values (null, an empty text) are no duplicates of each other: a
+    // field empty in every record takes the rule and its records still list;
+    // a field whose values repeat is refused with how many and which.
+    TRawClient &A = *FAdmin;
+    const QList<TUserFieldDef> Start = {Fd(9, "code", 0, 20), Fd(10, "city", 0, 20)};
+    QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.CreateTableSchema"), {QStringLiteral("Uniq"), Stream(FieldList(Start)), QJsonValue::Null, 0})
+                 .value(QLatin1String("result")), QJsonValue(true));
+    Sql(QStringLiteral("insert into Uniq (AutoNo, code, city) values (1, null, 'Riyadh'), (2, '', 'Riyadh'), (3, '', 'Jeddah'), (4, null, 'Jeddah'), "
+                       "(5, '', 'Jeddah'), (6, null, 'Dammam'), (7, '', ''), (8, null, '')"));
+    const QString Rows = Sql(QStringLiteral("select * from Uniq order by AutoNo"));
+    const QList<TUserFieldDef> CodeUnique = {Fd(9, "code", 0, 20, true), Fd(10, "city", 0, 20)};
+    for (int Try = 0; Try < 2; ++Try) {
+        QCOMPARE(Checked(QStringLiteral("Uniq"), CodeUnique), QString());
+        QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"),
+                      {QStringLiteral("Uniq"), Stream(FieldList(CodeUnique)), QString(), QString(), QJsonValue::Null, 0, QJsonValue::Null})
+                     .value(QLatin1String("result")), QJsonValue(true));
+        QCOMPARE(Sql(QStringLiteral("select * from Uniq order by AutoNo")), Rows);
+    }
+    // More empty codes are saved and every record lists; a code given twice is not.
+    QCOMPARE(InsertRows(A, QStringLiteral("Uniq"), {QJsonObject{{"AutoNo", 9}, {"code", ""}}, QJsonObject{{"AutoNo", 10}, {"code", ""}},
+                                                    QJsonObject{{"AutoNo", 11}, {"code", "A1"}}}),
+             QJsonValue(0));
+    QVERIFY(InsertRows(A, QStringLiteral("Uniq"), {QJsonObject{{"AutoNo", 12}, {"code", "A1"}}}) != QJsonValue(0));
+    A.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+           {LetterEnc(QStringLiteral("L")), UrlLetterEnc(QStringLiteral("Select * from Uniq where code='' or code is null")), QString()});
+    QCOMPARE(A.Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("L"), QJsonObject()}).value(QLatin1String("result")).toObject()
+                 .value(QLatin1String("rows")).toArray().size(), 10);
+    // The schema says the field is unique, so the entry form knows it.
+    QVERIFY(Sql(QStringLiteral("select count(*) from pragma_index_list('Uniq') where \"unique\"=1")).toInt() >= 2);
+    // City repeats two values (the empty ones do not count): refused, named, nothing changed.
+    const QString Before = Snapshot(QStringLiteral("Uniq"));
+    const QList<TUserFieldDef> CityUnique = {Fd(9, "code", 0, 20, true), Fd(10, "city", 0, 20, true)};
+    QCOMPARE(Checked(QStringLiteral("Uniq"), CityUnique), QStringLiteral("city repeated 2 Jeddah|Riyadh"));
+    for (int Try = 0; Try < 2; ++Try) {
+        QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"),
+                      {QStringLiteral("Uniq"), Stream(FieldList(CityUnique)), QString(), QString(), QJsonValue::Null, 1, Asked(QStringLiteral("Uniq"), CityUnique)})
+                     .value(QLatin1String("result")), QJsonValue(false));
+        const QString Message = Call(A, QStringLiteral("TMethodAdmin.ErrorMessage"), {}).value(QLatin1String("result")).toString();
+        QCOMPARE(Message, QStringLiteral("The field city must hold unique values but 2 value(s) repeat, e.g. Jeddah, Riyadh"));
+        QCOMPARE(Snapshot(QStringLiteral("Uniq")), Before);
+    }
+    // A required field that is empty in records is refused in words, not by the database.
+    QList<TUserFieldDef> Required = CodeUnique;
+    Required[1].AllowNull = false;
+    Required[0].AllowNull = false;
+    const QString Empty = Checked(QStringLiteral("Uniq"), Required);
+    QVERIFY2(Empty.startsWith(QLatin1String("error: The field code is empty in ")) && Empty.endsWith(QLatin1String(" record(s) and cannot be made required")),
+             qPrintable(Empty));
+    QCOMPARE(Snapshot(QStringLiteral("Uniq")), Before);
+}
+
+void tst_ServerSchema::valuesChangedSinceTheQuestionAreNotLost()
+{
+    // The designer asks about what a change deletes or converts; a value
+    // stored at another desk between the question and Update is not lost
+    // without its own question.
+    TRawClient &A = *FAdmin;
+    const QList<TUserFieldDef> Start = {Fd(9, "Name", 0, 20), Fd(10, "Gone", 0, 20)};
+    QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.CreateTableSchema"), {QStringLiteral("Race"), Stream(FieldList(Start)), QJsonValue::Null, 0})
+                 .value(QLatin1String("result")), QJsonValue(true));
+    Sql(QStringLiteral("insert into Race (AutoNo, Name) values (1, 'Abdelrahman'), (2, 'Sara')"));
+    const QList<TUserFieldDef> NoGone = {Fd(9, "Name", 0, 20)};
+    const QJsonObject AskedEmpty = Asked(QStringLiteral("Race"), NoGone, QStringLiteral("Gone"));
+    QCOMPARE(AskedEmpty.value(QLatin1String("asked")).toArray().size(), 0); // empty: no question
+    Sql(QStringLiteral("update Race set Gone='typed meanwhile' where AutoNo=2"));
+    const QString Before = Snapshot(QStringLiteral("Race"));
+    for (int Try = 0; Try < 2; ++Try) {
+        QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"),
+                      {QStringLiteral("Race"), Stream(FieldList(NoGone)), QStringLiteral("Gone"), QString(), QJsonValue::Null, 0, AskedEmpty})
+                     .value(QLatin1String("result")), QJsonValue(false));
+        QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.ErrorMessage"), {}).value(QLatin1String("result")).toString(),
+                 QStringLiteral("The values of the field Gone changed after the question: the update would now delete or alter 1 value(s), 0 when "
+                                "asked; the table was not changed"));
+        QCOMPARE(Snapshot(QStringLiteral("Race")), Before);
+    }
+    // A text cut to a new size: one value was asked about, a second one came since.
+    QList<TUserFieldDef> Short = Start;
+    Short[0].Size = 5;
+    const QJsonObject AskedCut = Asked(QStringLiteral("Race"), Short);
+    QCOMPARE(Checked(QStringLiteral("Race"), Short), QStringLiteral("Name cut 1 Abdelrahman"));
+    Sql(QStringLiteral("update Race set Name='Saraswati' where AutoNo=2"));
+    const QString Later = Snapshot(QStringLiteral("Race"));
+    QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"),
+                  {QStringLiteral("Race"), Stream(FieldList(Short)), QString(), QString(), QJsonValue::Null, 1, AskedCut})
+                 .value(QLatin1String("result")), QJsonValue(false));
+    QVERIFY(Call(A, QStringLiteral("TMethodAdmin.ErrorMessage"), {}).value(QLatin1String("result")).toString().contains(QLatin1String("field Name changed")));
+    QCOMPARE(Snapshot(QStringLiteral("Race")), Later);
+    // Asked again, the same change goes through.
+    QCOMPARE(Call(A, QStringLiteral("TMethodAdmin.UpdateTableSchema"),
+                  {QStringLiteral("Race"), Stream(FieldList(NoGone)), QStringLiteral("Gone"), QString(), QJsonValue::Null, 0,
+                   Asked(QStringLiteral("Race"), NoGone, QStringLiteral("Gone"))})
+                 .value(QLatin1String("result")), QJsonValue(true));
+    QCOMPARE(Sql(QStringLiteral("select group_concat(Name, ',') from (select Name from Race order by AutoNo)")), QStringLiteral("Abdelrahman,Saraswati"));
 }
 
 QTEST_GUILESS_MAIN(tst_ServerSchema)

@@ -1,4 +1,5 @@
 #include "Client/Source/Core/ServerMethods.h"
+#include <QJsonObject>
 
 static bool Bool(const QJsonValue &V) { return V.toBool(); }
 static QString Str(const QJsonValue &V) { return V.isString() ? V.toString() : QString(); }
@@ -109,9 +110,11 @@ bool TMethodAdminClient::CheckTableSchema(const QString &Table, const QByteArray
 }
 
 bool TMethodAdminClient::UpdateTableSchema(const QString &Table, QIODevice *Schema, const QString &DeletedFields,
-                                           const QString &RenamedFields, TDBXCallback *Callback, int Zero)
+                                           const QString &RenamedFields, TDBXCallback *Callback, int Zero, const QJsonArray &Asked)
 {
-    return Bool(MA("UpdateTableSchema")->Run(Table, Schema, DeletedFields, RenamedFields, Callback, Zero)->Result());
+    return Bool(MA("UpdateTableSchema")
+                    ->Run(Table, Schema, DeletedFields, RenamedFields, Callback, Zero, QJsonObject{{QStringLiteral("asked"), Asked}})
+                    ->Result());
 }
 
 void TMethodAdminClient::UpdateLogUser(int UserId, int OpSecurity, int OpTable, const QString &Remarks, qint16 TableId,

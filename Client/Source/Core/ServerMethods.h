@@ -49,11 +49,13 @@ public:
     // field ({"field", "kind": cut|round|logical|refused, "count", "size",
     // "examples"}) into Altered; nothing is changed. False when the server
     // refused the list. UpdateTableSchema's closing number 1 converts such
-    // values, 0 refuses the change.
+    // values, 0 refuses the change. Asked is what CheckTableSchema gave the
+    // question the user answered: the server refuses the update when the
+    // values it would delete or convert are no longer those.
     bool CheckTableSchema(const QString &Table, const QByteArray &Schema, const QString &DeletedFields,
                           const QString &RenamedFields, QJsonArray &Altered);
     bool UpdateTableSchema(const QString &Table, QIODevice *Schema, const QString &DeletedFields,
-                           const QString &RenamedFields, TDBXCallback *Callback, int Zero);
+                           const QString &RenamedFields, TDBXCallback *Callback, int Zero, const QJsonArray &Asked = {});
     void UpdateLogUser(int UserId, int OpSecurity, int OpTable, const QString &Remarks, qint16 TableId, double AutoNo);
     QString DLookup(const QString &Table, const QString &Field, const QString &Where);
     int DCount(const QString &Table, const QString &Where);

@@ -19,6 +19,7 @@
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Data/DataPacket.h"
+#include "Platform/Remote/SQLConnection.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -539,11 +540,10 @@ static QString CardDesignsUsing(const QString &Table, const QStringList &Fields)
     return Lines.join(u'\n');
 }
 
-bool TMigrateDb::ConfirmAlteredValues(const QByteArray &Packet)
+bool TMigrateDb::ConfirmAlteredValues(const QByteArray &Packet, QJsonArray &Altered)
 {
-    QJsonArray Altered;
     if (!MethodAdminClient->CheckTableSchema(TableName, Packet, Design.DeleteList, Design.RenameList, Altered))
-        ShowErrorAbort(MethodAdminClient->ErrorMessage());
+        ShowErrorAbort(TableChangeRefusalText(MethodAdminClient->ErrorMessage()));
     const TAlteredValuesText T = DescribeAlteredValues(TableName, Altered);
     if (!T.Refusal.isEmpty())
         ShowErrorAbort(T.Refusal);
@@ -589,9 +589,10 @@ bool TMigrateDb::SendFieldList(bool Create)
     // stand beside a question about this one.
     Bar->setValue(0);
     int Convert = 0;
+    QJsonArray Asked;
     if (!Create) {
         try {
-            Convert = ConfirmAlteredValues(Design.PacketBytes()) ? 1 : 0;
+            Convert = ConfirmAlteredValues(Design.PacketBytes(), Asked) ? 1 : 0;
         } catch (...) {
             QFile::remove(File);
             if (!ShowAll)
@@ -606,12 +607,13 @@ bool TMigrateDb::SendFieldList(bool Create)
     Bar->setMaximum(int(qMin<qint64>(Stream->size(), INT_MAX)));
     TMyCallBack Callback(Bar);
     const bool Ok = Create ? MethodAdminClient->CreateTableSchema(TableName, Stream, &Callback, 0)
-                           : MethodAdminClient->UpdateTableSchema(TableName, Stream, Design.DeleteList, Design.RenameList, &Callback, Convert);
+                           : MethodAdminClient->UpdateTableSchema(TableName, Stream, Design.DeleteList, Design.RenameList, &Callback, Convert,
+                                                                  Asked);
     if (!Ok) {
         if (!ShowAll)
             Design.RemoveSystemRows();
         RefreshGrid();
-        ShowErrorAbort(MethodAdminClient->ErrorMessage());
+        ShowErrorAbort(TableChangeRefusalText(MethodAdminClient->ErrorMessage()));
     }
     QFile::remove(File);
     Bar->setValue(Bar->maximum());
@@ -684,7 +686,7 @@ void TMigrateDb::LoadTable(const QString &Name, const QString &SchemaFile)
         TMyCallBack Callback(Bar);
         QIODevice *S = MethodAdminClient->GetTableSchema(Name, &Callback, 0, ListId);
         if (!S) {
-            ShowError(MethodAdminClient->ErrorMessage());
+            ShowError(TableChangeRefusalText(MethodAdminClient->ErrorMessage()));
             reject();
             throw EAbort();
         }
@@ -774,7 +776,7 @@ void TMigrateDb::ImageArchiveClick()
     Bar->setMaximum(qMax(1, MethodAdminClient->DCount(TableName, QString())));
     TMyCallBack Callback(Bar);
     if (!MethodAdminClient->UpgradeImageToArchive(TableName, &Callback))
-        ShowErrorAbort(MethodAdminClient->ErrorMessage());
+        ShowErrorAbort(TableChangeRefusalText(MethodAdminClient->ErrorMessage()));
     Bar->setValue(Bar->maximum());
     ShowMsg(BiText(QStringLiteral("اكتمل التحويل"), QStringLiteral("Convert complted")));
     // The converted field list comes back through the picker.
@@ -788,7 +790,13 @@ void TMigrateDb::ResetOrderClick()
         ShowErrorAbort(TableNameMsg());
     // No question and no right check here: the server decides, and its
     // refusal (raised by the call) is what the user sees.
-    MethodAdminClient->Update_TableList_Schema(TableName, QString(), QString(), QString());
+    try {
+        MethodAdminClient->Update_TableList_Schema(TableName, QString(), QString(), QString());
+    } catch (const EServerUnreachable &) {
+        throw;
+    } catch (const EDBXError &E) {
+        ShowErrorAbort(TableChangeRefusalText(E.Message()));
+    }
     SelectTableClick();
 }
 
@@ -800,7 +808,7 @@ void TMigrateDb::FixAutoClick()
         ShowErrorAbort(TableNameMsg());
     TMyCallBack__ Callback(Bar);
     if (!MethodAdminClient->FixAutoEmpty(TableName, &Callback, 0))
-        ShowErrorAbort(MethodAdminClient->ErrorMessage());
+        ShowErrorAbort(TableChangeRefusalText(MethodAdminClient->ErrorMessage()));
     ShowMsg(BiText(QStringLiteral("تمت العملية بنجاح "), QStringLiteral("Proccess complete")));
 }
 

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QJsonArray;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
@@ -93,8 +94,8 @@ private:
     // deleted field that holds values goes only when the user agrees, and
     // values that can be converted (texts cut, numbers rounded or rewritten)
     // are converted only when the user agrees: true then, false when nothing
-    // is altered. A No throws EAbort.
-    bool ConfirmAlteredValues(const QByteArray &Packet);
+    // is altered. A No throws EAbort. Altered is what the question counted.
+    bool ConfirmAlteredValues(const QByteArray &Packet, QJsonArray &Altered);
     // Saves the empty field list and the type list as this window's work
     // files in the program folder and takes both back from them.
     void PrepareWorkFiles();

@@ -1,11 +1,13 @@
 #include "Client/Source/Records/TableDesign.h"
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <QWidget> // the bilingual texts follow widgets
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_BiStrings.h"
 #include "Platform/Data/DataPacket.h"
+#include "Platform/Base/TraceLog.h"
 
 namespace {
 
@@ -76,7 +78,7 @@ QString Isolated(const QString &Text) { return QChar(0x2068) + Text + QChar(0x20
 
 TAlteredValuesText DescribeAlteredValues(const QString &Table, const QJsonArray &Altered)
 {
-    QStringList Refused, Deleted, Converted;
+    QStringList Refused, Deleted, Converted, Repeated;
     for (const QJsonValue &V : Altered) {
         const QJsonObject A = V.toObject();
         const QString Kind = A.value(QLatin1String("kind")).toString();
@@ -95,6 +97,9 @@ TAlteredValuesText DescribeAlteredValues(const QString &Table, const QJsonArray 
                           QStringLiteral("%1: %2 the new type writes differently, e.g. %4"));
         else if (Kind == QLatin1String("logical"))
             Line = BiText(QStringLiteral("%1: %2 غير 0 و 1، مثل %4"), QStringLiteral("%1: %2 other than 0 and 1, e.g. %4"));
+        else if (Kind == QLatin1String("repeated"))
+            Line = BiText(QStringLiteral("%1: لا يقبل التكرار، والمكرر فيه %2، مثل %4"),
+                          QStringLiteral("%1: allows no duplicates, but holds %2 more than once, e.g. %4"));
         else if (Kind == QLatin1String("range"))
             Line = BiText(QStringLiteral("%1: %2 خارج مدى النوع الجديد (من %5 الى %6)، مثل %4"),
                           QStringLiteral("%1: %2 outside the range of the new type (%5 to %6), e.g. %4"));
@@ -118,7 +123,8 @@ TAlteredValuesText DescribeAlteredValues(const QString &Table, const QJsonArray 
                 Out += Line.at(I);
             }
         }
-        (Kind == QLatin1String("deleted") ? Deleted
+        (Kind == QLatin1String("deleted")    ? Deleted
+         : Kind == QLatin1String("repeated") ? Repeated
          : Kind == QLatin1String("refused") || Kind == QLatin1String("range") ? Refused
                                                                               : Converted) << Out;
     }
@@ -129,6 +135,12 @@ TAlteredValuesText DescribeAlteredValues(const QString &Table, const QJsonArray 
                            QStringLiteral("Table %1 was not changed: some fields hold values their new type or size cannot take."))
                         .arg(Name) +
                     u'\n' + Refused.join(u'\n');
+    if (!Repeated.isEmpty())
+        T.Refusal += (T.Refusal.isEmpty() ? QString() : QStringLiteral("\n")) +
+                     BiText(QStringLiteral("لم يتم تعديل الجدول %1: بعض الحقول التى لا تقبل التكرار بها قيم مكررة (القيم الفارغة ليست تكرارا)."),
+                            QStringLiteral("Table %1 was not changed: some fields that allow no duplicates hold repeated values (empty values are no duplicates)."))
+                         .arg(Name) +
+                     u'\n' + Repeated.join(u'\n');
     if (!Deleted.isEmpty())
         T.Deletion = BiText(QStringLiteral("تحديث الجدول %1 يحذف هذه الحقول وما فيها من قيم:"),
                             QStringLiteral("Updating table %1 deletes these fields and the values they hold:"))
@@ -218,6 +230,17 @@ bool TTableDesign::SetName(int Row, const QString &Name, QString &Error)
         return true;
     }
     const QString New = Name.trimmed();
+    // A name another field holds: as a rename it would hand this column's
+    // values to that name while the other field still has it.
+    bool Taken = IsSystemName(New);
+    for (qsizetype I = 0; I < Fields.size(); ++I)
+        Taken = Taken || (I != Row && Fields.at(I).Name.compare(New, Qt::CaseInsensitive) == 0);
+    if (Taken) {
+        Error = BiText(QStringLiteral("اسم الحقل %1 مستخدم لحقل آخر فى الجدول، اختر اسما آخر"),
+                       QStringLiteral("The field name %1 is already used by another field of the table; choose another name"))
+                    .arg(QChar(0x2068) + New + QChar(0x2069));
+        return false;
+    }
     if (EditMode && F.Stored && Old != New) {
         if (!RenameList.isEmpty())
             RenameList += u'|';
@@ -338,4 +361,106 @@ void TTableDesign::LoadPacket(const QByteArray &Xml)
     }
     DeleteList.clear();
     RenameList.clear();
+}
+
+namespace {
+
+// Fills the markers %1 to %9 of Template by number, the values put in last
+// so that none is read as a marker.
+QString FillMarkers(const QString &Template, const QStringList &Values)
+{
+    QString Out;
+    for (qsizetype I = 0; I < Template.size(); ++I) {
+        const int Marker = I + 1 < Template.size() && Template.at(I) == u'%' ? Template.at(I + 1).digitValue() : -1;
+        if (Marker >= 1 && Marker <= Values.size()) {
+            Out += Values.at(Marker - 1);
+            ++I;
+        } else {
+            Out += Template.at(I);
+        }
+    }
+    return Out;
+}
+
+const TCountedNoun &RecordsNoun()
+{
+    static const TCountedNoun Noun{QStringLiteral("سجل واحد"), QStringLiteral("سجلين"), QStringLiteral("سجلات"), QStringLiteral("سجل"),
+                                   QStringLiteral("سجلا"), QStringLiteral("record"), QStringLiteral("records")};
+    return Noun;
+}
+
+} // namespace
+
+QString TableChangeRefusalText(const QString &ServerText)
+{
+    const QString Text = ServerText.trimmed();
+    // Words of the database itself (an internal table, a constraint) are
+    // no reason a user can act on, in either language.
+    static const QRegularExpression Database(QStringLiteral("__rebuild_|__import_|constraint failed|SQL logic error|no such (table|column)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const bool Internal = Text.contains(Database);
+    if (!AppIsRightToLeft() && !Internal)
+        return Text;
+    // What the server's table methods say, and how Arabic says it. In the
+    // templates a marker is a capture of the pattern; "V" after the number
+    // counts it as values, "R" as records.
+    struct TRule { const char *Pattern; const char *Arabic; const char *Counts; };
+    static const TRule Rules[] = {
+        {"^Invalid field name \"(.*)\": use letters, digits and \"_\" only$", "اسم الحقل %1 غير صالح: استخدم الحروف والارقام و \"_\" فقط", ""},
+        {"^Invalid table name \"(.*)\": use letters, digits and \"_\" only$", "اسم الجدول %1 غير صالح: استخدم الحروف والارقام و \"_\" فقط", ""},
+        {"^Duplicate field name: (.+)$", "اسم الحقل %1 مكرر فى قائمة الحقول", ""},
+        {"^The field (\\S+) has an unknown type (-?\\d+)$", "نوع الحقل %1 غير معروف (%2)", ""},
+        {"^The text field (\\S+) has size (-?\\d+); give it a size of 1 or more$", "حجم الحقل النصى %1 هو %2، اجعله 1 أو أكثر", ""},
+        {"^(\\S+) is a system table$", "%1 جدول من جداول النظام", ""},
+        {"^(\\S+) is a reserved name$", "%1 اسم محجوز لا يصلح اسما للجدول", ""},
+        {"^Table already exists: (.+)$", "الجدول %1 موجود بالفعل", ""},
+        {"^No field list was sent$", "لم ترسل قائمة الحقول الى الخادم", ""},
+        {"^Table not found: (.+)$", "الجدول %1 غير موجود", ""},
+        {"^Invalid rename entry: (.+)$", "تغيير اسم غير صالح: %1", ""},
+        {"^The system field (\\S+) cannot be renamed$", "لا يمكن تغيير اسم حقل النظام %1", ""},
+        {"^A field cannot be renamed to the system field name (\\S+)$", "لا يمكن تسمية حقل باسم حقل النظام %1", ""},
+        {"^The renamed field (\\S+) is not in the table$", "الحقل %1 الذى تغير اسمه غير موجود فى الجدول", ""},
+        {"^The field (\\S+) cannot be renamed to (\\S+): the field (\\S+) still has that name$",
+         "لا يمكن تغيير اسم الحقل %1 الى %2 لأن الحقل %3 ما زال يحمل هذا الاسم؛ غير اسم %3 أو احذفه أولا. لم يتم تعديل الجدول", ""},
+        {"^The system field (\\S+) cannot be deleted$", "لا يمكن حذف حقل النظام %1", ""},
+        {"^The field (\\S+) of table (\\S+) is missing from the field list and is not named for deletion; the table was not changed$",
+         "الحقل %1 من الجدول %2 غير موجود فى قائمة الحقول ولم يطلب حذفه، ولم يتم تعديل الجدول", ""},
+        {"^The field (\\S+) holds (\\d+) value\\(s\\) that the new type or size cannot hold \\(it holds (\\S+) to (\\S+)\\), e\\.g\\. (.*)$",
+         "الحقل %1 به %2 خارج مدى النوع الجديد (من %3 الى %4)، مثل %5", "  V"},
+        {"^The field (\\S+) holds (\\d+) value\\(s\\) that the new type or size cannot hold, e\\.g\\. (.*)$",
+         "الحقل %1 به %2 لا يقبلها نوعه أو حجمه الجديد، مثل %3", "  V"},
+        {"^The field (\\S+) holds (\\d+) value\\(s\\) that the new type or size would alter unless converted, e\\.g\\. (.*)$",
+         "الحقل %1 به %2 يغيرها نوعه أو حجمه الجديد ما لم توافق على تحويلها، مثل %3", "  V"},
+        {"^The field (\\S+) must hold unique values but (\\d+) value\\(s\\) repeat, e\\.g\\. (.*)$",
+         "الحقل %1 لا يقبل التكرار، والمكرر فيه %2، مثل %3 (القيم الفارغة ليست تكرارا)", "  V"},
+        {"^The field (\\S+) is empty in (\\d+) record\\(s\\) and cannot be made required$",
+         "الحقل %1 فارغ فى %2، فلا يمكن جعله حقلا لا يقبل القيمة الفارغة", "  R"},
+        {"^The values of the field (\\S+) changed after the question: the update would now delete or alter (\\d+) value\\(s\\), (\\d+) when "
+         "asked; the table was not changed$",
+         "تغيرت قيم الحقل %1 بعد السؤال: التحديث يحذف أو يغير الآن %2، وكان عددها %3 عند السؤال. لم يتم تعديل الجدول؛ اضغط \"تحديث الجدول\" "
+         "مرة أخرى ليعاد السؤال",
+         "  V"},
+        {"^You have no premission to do this task$", "ليس لديك الصلاحية للقيام بهذه الوظيفة", ""},
+        {"^Table (\\S+) has no (AutoNo) field$", "الجدول %1 ليس به الحقل %2", ""},
+    };
+    if (!Internal)
+        for (const TRule &R : Rules) {
+            const QRegularExpression Re(QString::fromUtf8(R.Pattern));
+            const QRegularExpressionMatch M = Re.match(Text);
+            if (!M.hasMatch())
+                continue;
+            const QString Counts = QString::fromLatin1(R.Counts);
+            QStringList Values;
+            for (int I = 1; I <= M.lastCapturedIndex(); ++I) {
+                const QString V = M.captured(I);
+                const QChar Count = I < Counts.size() ? Counts.at(I) : u' ';
+                Values << (Count == u'V'   ? CountedText(V.toLongLong(), ValuesNoun())
+                           : Count == u'R' ? CountedText(V.toLongLong(), RecordsNoun())
+                                           : QChar(0x2068) + V + QChar(0x2069));
+            }
+            return FillMarkers(QString::fromUtf8(R.Arabic), Values);
+        }
+    WriteLogLine(QStringLiteral("Table change refused: ") + Text);
+    return BiText(QStringLiteral("رفض الخادم تعديل الجدول، ولم يتغير شىء فيه. راجع قائمة الحقول وحاول مرة أخرى."),
+                  QStringLiteral("The server refused to change the table; nothing in it was changed. Check the field list and try again."));
 }

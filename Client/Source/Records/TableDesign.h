@@ -31,6 +31,12 @@ struct TAlteredValuesText {
 };
 TAlteredValuesText DescribeAlteredValues(const QString &Table, const QJsonArray &Altered);
 
+// A refusal of the server's table methods in the interface's language, with
+// the fields, counts and examples the server named. A reason the program
+// does not know is said in general words in Arabic (the server's own text
+// is English and may name internal tables); English shows it as it came.
+QString TableChangeRefusalText(const QString &ServerText);
+
 struct TFieldDef;
 // The columns of the stored field list.
 QList<TFieldDef> DesignPacketFields();
@@ -69,9 +75,10 @@ public:
 
     // A new row numbered from the row count; returns its index.
     int AddRow();
-    // Gives a row its name as a post would: blank names are refused (false,
-    // message in Error), a system field keeps its name, and in edit mode a
-    // changed name of a stored column is recorded as a rename.
+    // Gives a row its name as a post would: blank names and names another
+    // row holds (in any case, the hidden system fields' too) are refused
+    // (false, message in Error), a system field keeps its name, and in edit
+    // mode a changed name of a stored column is recorded as a rename.
     bool SetName(int Row, const QString &Name, QString &Error);
     // After the server took the list: every row is a stored column, nothing
     // is pending.

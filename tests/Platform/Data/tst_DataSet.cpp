@@ -427,6 +427,34 @@ private slots:
         QCOMPARE(D->RecordCount(), 4);
     }
 
+    void emptyValuesAreNoDuplicates()
+    {
+        // A field that must be unique may be empty in many records, as in
+        // the server's tables: null and the empty text clash with nothing.
+        auto D = People();
+        for (const QVariantList &R : {QVariantList{5, QVariant()}, QVariantList{6, QString("")}, QVariantList{7, QString("")}})
+            D->AppendRecord(R);
+        D->AddIndex("NameUnique", "Name", ixUnique);
+        D->AddIndex("AgeUnique", "Age", ixUnique); // Age is null in four records
+        D->Append();
+        D->FieldByName("ID")->SetAsInteger(8);
+        D->FieldByName("Name")->SetAsString("");
+        D->Post();
+        QCOMPARE(D->RecordCount(), 8);
+        // A value that is there is still refused.
+        D->Append();
+        D->FieldByName("ID")->SetAsInteger(9);
+        D->FieldByName("Name")->SetAsString("Sami");
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, D->Post());
+        D->Cancel();
+        D->Append();
+        D->FieldByName("ID")->SetAsInteger(9);
+        D->FieldByName("Age")->SetAsInteger(30);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, D->Post());
+        D->Cancel();
+        QCOMPARE(D->RecordCount(), 8);
+    }
+
     void postKeepsItsPlaceAmongEqualKeys()
     {
         // Rows with equal keys stay in the order a rebuild of the index

@@ -261,7 +261,8 @@ void ChangeTypes(TProgramScript &S)
             // Fractions and a long name: kept when the user says No ...
             ChooseType(D, QStringLiteral("Salary"), 1);
             TypeSize(D, QStringLiteral("Name"), QStringLiteral("10"));
-            // ... and a code whose text a number does not keep ("007" is 7).
+            // ... and codes whose text a number does not keep ("007" is 7,
+            // "١٢" in Arabic-Indic digits 12).
             ChooseType(D, QStringLiteral("Ref"), 1);
             S.Answers = {false};
             ClickWidget(D->btnUpdate);
@@ -324,7 +325,7 @@ private:
 // How many values (neither null nor an empty text) each of Columns of Crew
 // holds on the server, read over a connection of the script's own:
 // "VALUES <Label> <column>=<count> ...", "missing" for a column that is gone.
-void ReportValues(const QString &Label, const QStringList &Columns)
+void ReportValues(const QString &Label, const QStringList &Columns, const QString &Table = QStringLiteral("Crew"))
 {
     TRawClient Raw;
     if (!Raw.Connect(quint16(ReadIniValue(QStringLiteral("Connection"), QStringLiteral("TCP")).toInt())) ||
@@ -332,7 +333,7 @@ void ReportValues(const QString &Label, const QStringList &Columns)
         TProgramScript::Abort(QStringLiteral("the script cannot reach the server"));
     QStringList Out;
     for (const QString &C : Columns) {
-        const QList<QVariantMap> Rows = ServerRows(Raw, QStringLiteral("Select %1 from Crew order by AutoNo").arg(C));
+        const QList<QVariantMap> Rows = ServerRows(Raw, QStringLiteral("Select %1 from %2 order by AutoNo").arg(C, Table));
         const int Held = int(std::count_if(Rows.begin(), Rows.end(), [&C](const QVariantMap &R) {
             return !R.value(C).isNull() && !R.value(C).toString().isEmpty();
         }));
@@ -391,8 +392,64 @@ void KeepValues(TProgramScript &S)
     S.ExpectEnd(10000);
 }
 
+// The user types over "tcomma" the name of the field beside it, which the
+// designer refuses at once; renamed in an order that frees the name first,
+// both columns keep their values. A field empty in every record is then
+// made to allow no duplicates, and a search that finds every record lists
+// them all.
+void RenameAndUnique(TProgramScript &S)
+{
+    LogInAndSelectTable(S, QStringLiteral("Pairs"));
+    S.ThenFinish(
+        QStringLiteral("rename into a held name, rename in order, note unique"),
+        [] {
+            auto *D = qobject_cast<TMigrateDb *>(Modal("MigrateDb"));
+            return D && D->Grid->rowCount() > 0;
+        },
+        [&S] {
+            auto *D = qobject_cast<TMigrateDb *>(Modal("MigrateDb"));
+            S.BoxShots = QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("ar/renameUnique-") : QStringLiteral("en/renameUnique-");
+            S.Answers = {};
+            const QStringList Columns = {QStringLiteral("tcomma"), QStringLiteral("tarab"), QStringLiteral("tarab_old"), QStringLiteral("note")};
+            ReportValues(QStringLiteral("start"), Columns, QStringLiteral("Pairs"));
+            RenameField(D, QStringLiteral("tcomma"), QStringLiteral("TARAB"));
+            QStringList Names;
+            for (int R = 0; R < D->Grid->rowCount(); ++R)
+                if (!TTableDesign::IsSystemName(D->Grid->item(R, 0)->text()))
+                    Names << D->Grid->item(R, 0)->text();
+            TProgramScript::Report(QStringLiteral("NAMES ") + Names.join(u'|'));
+            TProgramScript::Report(QStringLiteral("RENAMES ") + D->Design.RenameList);
+            RenameField(D, QStringLiteral("tarab"), QStringLiteral("tarab_old"));
+            RenameField(D, QStringLiteral("tcomma"), QStringLiteral("tarab"));
+            ClickWidget(D->btnUpdate);
+            ReportValues(QStringLiteral("renamed"), Columns, QStringLiteral("Pairs"));
+            D->Grid->setFocus();
+            D->Grid->setCurrentCell(DesignRow(D, QStringLiteral("note")), 3);
+            QTest::keyClick(D->Grid, Qt::Key_Space);
+            TProgramScript::Report(QStringLiteral("DUPLICATE %1").arg(D->Design.Fields.at(DesignRow(D, QStringLiteral("note"))).Duplicate));
+            ClickWidget(D->btnUpdate);
+            ReportValues(QStringLiteral("unique"), Columns, QStringLiteral("Pairs"));
+            // tarab (tcomma's values) holds one code twice: refused, named, nothing changed.
+            D->Grid->setCurrentCell(DesignRow(D, QStringLiteral("tarab")), 3);
+            QTest::keyClick(D->Grid, Qt::Key_Space);
+            ClickWidget(D->btnUpdate);
+            ReportValues(QStringLiteral("repeated"), Columns, QStringLiteral("Pairs"));
+        });
+    S.Then(
+        QStringLiteral("close the designer"), [] { return Modal("MigrateDb") != nullptr; },
+        [] { ClickWidget(qobject_cast<TMigrateDb *>(Modal("MigrateDb"))->btnClose); });
+    S.WaitReady();
+    OpenEntry(S, QStringLiteral("Pairs"));
+    S.ThenFinish(QStringLiteral("search every record"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
+        const QStringList Found = SearchFor(S, EntryForm(S), QStringLiteral("FullName"), QStringLiteral("Like"), QStringLiteral("Name"));
+        TProgramScript::Report(QStringLiteral("FOUND %1").arg(Found.size()));
+    });
+    CloseEntryAndExit(S);
+}
+
 const QHash<QString, TScenario> Scenarios = {
-    {QStringLiteral("listFields"), Journey}, {QStringLiteral("changeTypes"), ChangeTypes}, {QStringLiteral("keepValues"), KeepValues}};
+    {QStringLiteral("listFields"), Journey}, {QStringLiteral("changeTypes"), ChangeTypes}, {QStringLiteral("keepValues"), KeepValues},
+    {QStringLiteral("renameAndUnique"), RenameAndUnique}};
 
 QJsonObject Apply(TRawClient &C, const QString &Sql, const QJsonArray &Inserts)
 {
@@ -441,6 +498,8 @@ private slots:
     void typeChanges();
     void changesKeepEveryValue_data() { journey_data(); }
     void changesKeepEveryValue();
+    void renamesAndUniqueRulesKeepEveryValue_data() { journey_data(); }
+    void renamesAndUniqueRulesKeepEveryValue();
 };
 
 void tst_JourneyListFields::journey_data() { LanguageRows(); }
@@ -518,7 +577,7 @@ void tst_JourneyListFields::typeChanges()
     QCOMPARE(Apply(C, QStringLiteral("Select * from Payroll where 1=2"),
                    {QJsonObject{{"AutoNo", 1}, {"Name", "Abdelrahman A"}, {"Salary", 5894.03}, {"Code", "A1"}, {"Serial", 987654321098765439LL},
                                 {"Badge", 987654321098765439LL}, {"Ref", "007"}},
-                    QJsonObject{{"AutoNo", 2}, {"Name", "Omar"}, {"Salary", 12}, {"Code", "x7"}, {"Serial", 5}, {"Badge", 7}, {"Ref", "12"}}})
+                    QJsonObject{{"AutoNo", 2}, {"Name", "Omar"}, {"Salary", 12}, {"Code", "x7"}, {"Serial", 5}, {"Badge", 7}, {"Ref", "١٢"}}})
                  .value(QLatin1String("result")),
              QJsonValue(0));
 
@@ -549,7 +608,8 @@ void tst_JourneyListFields::typeChanges()
         QVERIFY2(Has(Plain(Boxes[I]), {Rtl ? QStringLiteral("يغير قيما مخزنة فى الجدول Payroll") : QStringLiteral("alters values stored in table Payroll"),
                                        QStringLiteral("Salary: ") + One, QStringLiteral("\"5894.03\""), QStringLiteral("Name: ") + One,
                                        Rtl ? QStringLiteral("أطول من 10 أحرف") : QStringLiteral("longer than 10 characters"),
-                                       QStringLiteral("Ref: ") + One +
+                                       // "١٢" in Arabic-Indic digits is 12, written otherwise.
+                                       QStringLiteral("Ref: ") + (Rtl ? QStringLiteral("قيمتان") : QStringLiteral("2 values")) +
                                            (Rtl ? QStringLiteral(" بنص يكتبه النوع الجديد بصورة أخرى، مثل \"007\"")
                                                 : QStringLiteral(" the new type writes differently, e.g. \"007\"")),
                                        QStringLiteral("\"Abdelrahman A\""), I == 1 ? QStringLiteral("-> No") : QStringLiteral("-> Yes")}),
@@ -643,6 +703,65 @@ void tst_JourneyListFields::changesKeepEveryValue()
         if (!TTableDesign::IsSystemName(F.Name))
             Names << F.Name + u'/' + QString::number(F.Size);
     QCOMPARE(Names, (QStringList{QStringLiteral("Code2/25"), QStringLiteral("start_date/250")}));
+}
+
+void tst_JourneyListFields::renamesAndUniqueRulesKeepEveryValue()
+{
+    QFETCH(bool, Rtl);
+    TJourneyServer J;
+    QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
+    TRawClient &C = J.Admin;
+    QVERIFY(CreateTable(C, QStringLiteral("Pairs"), {{"FullName", 0, 40, 0}, {"tcomma", 0, 20, 0}, {"tarab", 0, 20, 0}, {"note", 0, 50, 0}}));
+    QJsonArray Rows;
+    QStringList Commas, Tarabs;
+    for (int I = 1; I <= 12; ++I) {
+        Commas << QStringLiteral("c%1").arg(I == 12 ? 1 : I, 2, 10, QLatin1Char('0')); // the last repeats the first
+        Tarabs << QStringLiteral("ت%1").arg(I, 2, 10, QLatin1Char('0'));
+        QJsonObject R{{"AutoNo", I}, {"FullName", QStringLiteral("Name%1").arg(I)}, {"tcomma", Commas.last()}, {"tarab", Tarabs.last()}};
+        if (I % 2 == 0)
+            R.insert(QStringLiteral("note"), QString()); // empty texts and nulls alike
+        Rows.append(R);
+    }
+    QCOMPARE(Apply(C, QStringLiteral("Select * from Pairs where 1=2"), Rows).value(QLatin1String("result")), QJsonValue(0));
+
+    TProgramLauncher L(J.Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Rtl ? QStringLiteral("1") : QStringLiteral("0"));
+    const TProgramResult R = L.Run(QStringLiteral("renameAndUnique"), 300000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    // The name another field holds was refused as it was typed, and nothing recorded.
+    QCOMPARE(R.Starting(QStringLiteral("NAMES ")), QStringList{QStringLiteral("FullName|tcomma|tarab|note")});
+    QCOMPARE(R.Starting(QStringLiteral("RENAMES ")), QStringList{QString()});
+    QCOMPARE(R.Starting(QStringLiteral("DUPLICATE ")), QStringList{QStringLiteral("0")});
+    QCOMPARE(R.Starting(QStringLiteral("VALUES ")),
+             (QStringList{QStringLiteral("start tcomma=12 tarab=12 tarab_old=missing note=0"),
+                          QStringLiteral("renamed tcomma=missing tarab=12 tarab_old=12 note=0"),
+                          QStringLiteral("unique tcomma=missing tarab=12 tarab_old=12 note=0"),
+                          QStringLiteral("repeated tcomma=missing tarab=12 tarab_old=12 note=0")}));
+    const QString Done = (Rtl ? QStringLiteral("تمت العملية بنجاح") : QStringLiteral("Operation Completed Successfully")) + QStringLiteral(" -> OK");
+    const QStringList Boxes = R.Boxes();
+    QVERIFY2(Boxes.size() == 5, qPrintable(Boxes.join(u'\n'))); // the last: leaving the program
+    QCOMPARE(Plain(Boxes[0]), Rtl ? QStringLiteral("اسم الحقل TARAB مستخدم لحقل آخر فى الجدول، اختر اسما آخر -> OK")
+                                  : QStringLiteral("The field name TARAB is already used by another field of the table; choose another name -> OK"));
+    QCOMPARE(Boxes[1], Done);
+    QCOMPARE(Boxes[2], Done);
+    // Repeated values are named with their count; empty ones are no repeats.
+    for (const QString &Part : {Rtl ? QStringLiteral("لم يتم تعديل الجدول Pairs") : QStringLiteral("Table Pairs was not changed"),
+                                Rtl ? QStringLiteral("tarab: لا يقبل التكرار، والمكرر فيه قيمة واحدة، مثل \"c01\"")
+                                    : QStringLiteral("tarab: allows no duplicates, but holds 1 value more than once, e.g. \"c01\""),
+                                QStringLiteral("-> OK")})
+        QVERIFY2(Plain(Boxes[3]).contains(Part), qPrintable(Boxes[3]));
+    // Every record is found and listed with the empty notes.
+    QCOMPARE(R.Starting(QStringLiteral("FOUND ")), QStringList{QStringLiteral("12")});
+    // The server holds each column's own values under its new name.
+    const QList<QVariantMap> After = ServerRows(C, QStringLiteral("Select * from Pairs order by AutoNo"));
+    QCOMPARE(After.size(), 12);
+    QStringList GotTarab, GotOld;
+    for (const QVariantMap &M : After) {
+        GotTarab << M.value(QStringLiteral("tarab")).toString();
+        GotOld << M.value(QStringLiteral("tarab_old")).toString();
+    }
+    QCOMPARE(GotTarab, Commas);
+    QCOMPARE(GotOld, Tarabs);
 }
 
 HV_PROGRAM_TEST_MAIN(tst_JourneyListFields, Scenarios)

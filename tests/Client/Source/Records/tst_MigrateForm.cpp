@@ -24,6 +24,7 @@
 #include "Support/TypeText.h"
 #include "ModalSteps.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QGlyphRun>
 #include <QJsonArray>
@@ -48,6 +49,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
+#include <functional>
 #include <memory>
 
 class tst_MigrateForm : public QObject {
@@ -59,6 +61,7 @@ private slots:
     void designerCreatesAndChangesATable();
     void updatesKeepTrackOfTheTable();
     void alteredValuesReadInTheirOrder();
+    void serverRefusalsSpeakTheInterfacesLanguage();
     void nameColumnTakesWhatTheLayoutTypes();
     void refusedUsersLeaveNothing();
     void failedLoadingIsShown();
@@ -247,7 +250,9 @@ void tst_MigrateForm::designerCreatesAndChangesATable()
     QVERIFY(!F.btnNewTable->isEnabled() && F.btnUpdate->isEnabled());
     QCOMPARE(F.Grid->rowCount(), 4);
     QCOMPARE(Sql(QStringLiteral("select count(*) from pragma_table_info('Visitors')")), QStringLiteral("12"));
-    QVERIFY(Sql(QStringLiteral("select sql from sqlite_master where name='Visitors'")).contains(QLatin1String("\"Badge\" VARCHAR(250) UNIQUE")));
+    // Badge is unique among the values it holds (empty ones are no duplicates).
+    QCOMPARE(Sql(QStringLiteral("select count(*) from sqlite_master where type='index' and tbl_name='Visitors' and sql like '%UNIQUE%(\"Badge\")%'")),
+             QStringLiteral("1"));
     Sql(QStringLiteral("insert into Visitors (AutoNo, Name_a, Visits, Badge) values (1, 'سارة', 3, 'B1')"));
     // Two card designs, one naming a field about to be renamed.
     Sql(QStringLiteral("insert into Table_Reports (Table_id, Rep_ID, Report_Name, Report) select Table_id, 1, 'Front', "
@@ -422,6 +427,88 @@ void tst_MigrateForm::updatesKeepTrackOfTheTable()
     QCOMPARE(Bars.LastText(), QStringLiteral("Updating table \u2068Tracked\u2069 deletes these fields and the values they hold:\n"
                                              "\u2068start_date\u2069: 2 values Are you sure?"));
     QCOMPARE(Sql(QStringLiteral("select group_concat(Code2||'/'||start_date) from Tracked")), QStringLiteral("E1/2020-01-02,E2/2020-01-03"));
+}
+
+void tst_MigrateForm::serverRefusalsSpeakTheInterfacesLanguage()
+{
+    // Every refusal of the server's table methods reaches the user in the
+    // interface's language with the fields, counts and examples it names:
+    // the server's English never shows in Arabic, nor an internal table or
+    // the database's own words in either.
+    auto Packet = [](const QList<std::pair<QString, int>> &Fields, int UniqueAt = -1) {
+        TTableDesign D;
+        for (const auto &[Name, Type] : Fields) {
+            TDesignField &F = D.Fields[D.AddRow()];
+            F.Name = Name;
+            F.DataType = Type;
+            F.Duplicate = int(D.Fields.size()) - 1 == UniqueAt ? 0 : 1;
+        }
+        D.AddSystemRows();
+        return D.PacketBytes();
+    };
+    auto Buffer = [](const QByteArray &Bytes) {
+        auto *B = new QBuffer;
+        B->setData(Bytes);
+        B->open(QIODevice::ReadOnly);
+        return B;
+    };
+    auto Create = [&](const QString &Table, const QByteArray &List) { return MethodAdminClient->CreateTableSchema(Table, Buffer(List), nullptr, 0); };
+    auto Update = [&](const QString &Table, const QByteArray &List, const QString &Deleted, const QString &Renamed, int Convert = 0,
+                      const QJsonArray &Asked = {}) {
+        return MethodAdminClient->UpdateTableSchema(Table, Buffer(List), Deleted, Renamed, nullptr, Convert, Asked);
+    };
+    QVERIFY(Create(QStringLiteral("Crew"), Packet({{"EmpCode", 0}, {"city_name", 0}, {"tarab", 0}, {"note", 0}})));
+    Sql(QStringLiteral("insert into Crew (AutoNo, EmpCode, city_name, tarab) values (1, 'E1', 'Cairo', 't1'), (2, 'x7', 'Cairo', 't2'), "
+                       "(3, 'E3', 'Giza', 't3'), (4, 'E4', 'Giza', null)"));
+    const QString Before = Sql(QStringLiteral("select sql from sqlite_master where tbl_name='Crew'; select * from Crew"));
+    struct TCase {
+        const char *What;
+        std::function<bool()> Call;
+        QStringList Named; // names, counts and examples the message carries
+    };
+    const QList<TCase> Cases = {
+        {"two fields of one name", [&] { return Create(QStringLiteral("Twice"), Packet({{"Code", 0}, {"CODE", 0}})); }, {"CODE"}},
+        {"a table that exists", [&] { return Create(QStringLiteral("Crew"), Packet({{"Code", 0}})); }, {"Crew"}},
+        {"a field left out", [&] { return Update(QStringLiteral("Crew"), Packet({{"city_name", 0}, {"tarab", 0}, {"note", 0}}), {}, {}); },
+         {"EmpCode", "Crew"}},
+        {"a rename into a held name",
+         [&] { return Update(QStringLiteral("Crew"), Packet({{"EmpCode", 0}, {"tarab", 0}, {"tarab_old", 0}, {"note", 0}}), {}, "[city_name].tarab|[tarab].tarab_old"); },
+         {"city_name", "tarab"}},
+        {"a system field deleted", [&] { return Update(QStringLiteral("Crew"), Packet({{"EmpCode", 0}}), "Exp_date", {}); }, {"Exp_date"}},
+        {"repeated values made unique",
+         [&] { return Update(QStringLiteral("Crew"), Packet({{"EmpCode", 0}, {"city_name", 0}, {"tarab", 0}, {"note", 0}}, 1), {}, {}); },
+         {"city_name", "Cairo", "Giza"}},
+        {"letters to Number",
+         [&] { return Update(QStringLiteral("Crew"), Packet({{"EmpCode", 1}, {"city_name", 0}, {"tarab", 0}, {"note", 0}}), {}, {}, 1); },
+         {"EmpCode", "x7"}},
+        {"a deletion not asked about",
+         [&] { return Update(QStringLiteral("Crew"), Packet({{"EmpCode", 0}, {"city_name", 0}, {"note", 0}}), "tarab", {}); }, {"tarab", "3", "0"}},
+    };
+    const QRegularExpression Latin(QStringLiteral("[A-Za-z]"));
+    for (const TCase &K : Cases) {
+        QVERIFY2(!K.Call(), K.What);
+        const QString Server = MethodAdminClient->ErrorMessage();
+        QCOMPARE(Sql(QStringLiteral("select sql from sqlite_master where tbl_name='Crew'; select * from Crew")), Before);
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        QCOMPARE(TableChangeRefusalText(Server), Server);
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        const QString Arabic = TableChangeRefusalText(Server);
+        // What is left once the names the user gave are taken out is Arabic.
+        QString Words = Arabic;
+        static const QRegularExpression Isolated(QStringLiteral("\u2068[^\u2069]*\u2069"));
+        Words.remove(Isolated);
+        QVERIFY2(!Words.contains(Latin), qPrintable(QStringLiteral("%1: %2 (%3)").arg(QLatin1String(K.What), Arabic, Server)));
+        QVERIFY2(!Arabic.contains(QStringLiteral("رفض الخادم")), qPrintable(QStringLiteral("%1: not understood: %2").arg(QLatin1String(K.What), Server)));
+        for (const QString &N : K.Named)
+            QVERIFY2(Arabic.contains(N), qPrintable(QStringLiteral("%1: %2 lacks %3").arg(QLatin1String(K.What), Arabic, N)));
+    }
+    // The database's own words are said in general terms, in either language.
+    for (const Qt::LayoutDirection Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QGuiApplication::setLayoutDirection(Dir);
+        const QString T = TableChangeRefusalText(QStringLiteral("UNIQUE constraint failed: __rebuild_staff.city_name"));
+        QVERIFY2(!T.contains(QLatin1String("__rebuild")) && !T.contains(QLatin1String("UNIQUE")), qPrintable(T));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 void tst_MigrateForm::alteredValuesReadInTheirOrder()
@@ -609,16 +696,20 @@ void tst_MigrateForm::refusedUsersLeaveNothing()
     // shown, whatever the program believes of the right, and the stored
     // order stays.
     const QString Orders = Sql(QStringLiteral("select cast(TableSchema as text) from Table_List where Table_Name='Visitors'"));
-    for (bool Claimed : {true, false}) {
-        CurrentUserInfo.TCreateEditTable = Claimed;
-        TMigrateDb F;
-        Rec.Clear();
-        F.rbNewTable->click();
-        F.xTableName->setText(QStringLiteral("Visitors"));
-        F.btnResetOrder->click();
-        QCOMPARE(Rec.Count(), 1);
-        QCOMPARE(Rec.LastText(), QStringLiteral("You have no premission to do this task"));
-    }
+    for (bool Claimed : {true, false})
+        for (bool Arabic : {false, true}) {
+            CurrentUserInfo.TCreateEditTable = Claimed;
+            QGuiApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+            TMigrateDb F;
+            Rec.Clear();
+            F.rbNewTable->click();
+            F.xTableName->setText(QStringLiteral("Visitors"));
+            F.btnResetOrder->click();
+            QCOMPARE(Rec.Count(), 1);
+            QCOMPARE(Rec.LastText(), Arabic ? QStringLiteral("ليس لديك الصلاحية للقيام بهذه الوظيفة")
+                                            : QStringLiteral("You have no premission to do this task"));
+        }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     QCOMPARE(Sql(QStringLiteral("select cast(TableSchema as text) from Table_List where Table_Name='Visitors'")), Orders);
     QVERIFY(TSecurityServer::LoginAs(QStringLiteral("admin"), FS.Server->AdminPassword()));
     QVERIFY(CurrentUserInfo.TCreateEditTable);
