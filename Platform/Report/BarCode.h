@@ -57,8 +57,9 @@ class TfrxBarCodeView : public TfrxView {
     static constexpr int QuietModules = 10;
     // One module is Zoom report units, never less than one (1/96 inch,
     // 0.26 mm, the common 10 mil: three dots of a 300 dpi card printer),
-    // below which a printed code no longer reads back.
-    double ModuleSize() const { return std::max(1.0, Zoom); }
+    // below which a printed code no longer reads back; Codabar's bars need
+    // half as much again to read at 300 dpi.
+    double ModuleSize() const { return std::max(BarType == bcCodeCodabar ? 1.5 : 1.0, Zoom); }
     // The length the code takes along its bars' row, quiet zones included:
     // the view's width (its height when turned a quarter) once prepared, from
     // its left (top) edge; 0 when the text does not encode.

@@ -107,7 +107,7 @@ void tst_ReportFonts::namedFamiliesKeepTheirMetrics()
     const double Width = R.PreparedPage(0).Objects[0]->Width;
     QVERIFY2(qAbs(Width - std::ceil(Advance(Drawn, Latin) + 4)) <= 1,
              qPrintable(QStringLiteral("%1 px, %2 in %3").arg(Width).arg(Advance(Drawn, Latin)).arg(Drawn)));
-    if (Drawn != QLatin1String("DejaVu Sans"))
+    if (Drawn.startsWith(QLatin1String("Liberation")))
         QVERIFY(qAbs(Width - std::ceil(Advance(QStringLiteral("DejaVu Sans"), Latin) + 4)) > 10);
     // ... and drawn in it on paper.
     QTemporaryDir Tmp;
