@@ -64,7 +64,7 @@ class TfrxBarCodeView : public TfrxView {
     // the view's width (its height when turned a quarter) once prepared, from
     // its left (top) edge; 0 when the text does not encode.
     double CodeLength() const;
-    bool KeepWholeOnPage() const override { return true; }
+    bool KeepWholeOnPage() const override { return CodeLength() > 0; }
 
 private:
     mutable std::shared_ptr<const TBarcodeSymbol> FSymbol;

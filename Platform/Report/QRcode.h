@@ -52,7 +52,7 @@ public:
     int CodeSize() const;
     // The size of one module in report units.
     int ModuleSize() const { return std::max(1, CodeParams.PixelSize); }
-    bool KeepWholeOnPage() const override { return true; }
+    bool KeepWholeOnPage() const override { return CodeSize() > 0; }
 
 private:
     std::shared_ptr<const TQRMatrix> Matrix() const;

@@ -312,7 +312,7 @@ QString CardCodeFitProblem(const TfrxView &View, const QSizeF &Card)
 {
     auto *QR = dynamic_cast<const TfrxQRcode *>(&View);
     auto *Bar = dynamic_cast<const TfrxBarCodeView *>(&View);
-    if (!QR && !Bar)
+    if (!View.KeepWholeOnPage())  // no code: nothing to read back
         return QString();
     bool Fits = true;
     KeepRectOnPage(View.Bounds(), Card, &Fits);
