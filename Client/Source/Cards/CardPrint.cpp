@@ -566,9 +566,9 @@ bool TCardOutput::AskPrinter(QPrinter &P, const QString &Name)
 // Every code on the run's cards is filled and checked before the first card
 // leaves, so that a code that cannot be whole on its card (and so would not
 // read back) is said before anything is printed, not after the cards before
-// it. The records whose cards cannot
-// be printed leave Rows for Result.Skipped; with others left the user is
-// asked whether to print those. False: nothing is to be printed.
+// it. The records whose cards cannot be printed leave Rows for
+// Result.Skipped; with others left the user is asked whether to print those.
+// False: nothing is to be printed.
 bool LeaveOutUnreadableCodes(TfrxReport &Rep, TCardFiller &Filler, TDataSet &Records, QList<TBookmark> &Rows,
                              TCardPrintResult &Result)
 {
