@@ -284,31 +284,18 @@ bool Sideways(int Rotation)
 
 } // namespace
 
-double TfrxBarCodeView::ModuleSize() const
+double TfrxBarCodeView::CodeLength() const
 {
-    if (!Encode())
-        return 0;
-    const double Length = Sideways(Rotation) ? Height : Width;
-    return std::max(0.0, Length) / (FSymbol->Columns + 2 * QuietModules);
-}
-
-bool TfrxBarCodeView::Readable() const
-{
-    return !Encode() || ModuleSize() >= MinReadableModule - 1e-9;
-}
-
-double TfrxBarCodeView::ReadableLength() const
-{
-    return Encode() ? (FSymbol->Columns + 2 * QuietModules) * MinReadableModule : 0;
+    return Encode() ? (FSymbol->Columns + 2 * QuietModules) * ModuleSize() : 0;
 }
 
 void TfrxBarCodeView::CalcSize()
 {
     ErrorText.clear();
-    if (Encode() && !Readable())
-        ErrorText = QStringLiteral("The barcode of %1 characters needs a box at least %2 px long to read back")
-                        .arg(Text.trimmed().size())
-                        .arg(std::ceil(ReadableLength()));
+    // The code takes its own length whatever the box's; the bars keep the
+    // box's height.
+    if (const double L = CodeLength(); L > 0)
+        (Sideways(Rotation) ? Height : Width) = L;
 }
 
 void TfrxBarCodeView::Draw(QPainter &P) const

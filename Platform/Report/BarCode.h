@@ -4,6 +4,7 @@
 // encoded here, since zint picks the code sets itself.
 #include "Platform/Report/ReportObjects.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -54,17 +55,16 @@ class TfrxBarCodeView : public TfrxView {
     // when turned a quarter), with a quiet zone of QuietModules on each side
     // inside the box, so that it reads whatever lies next to it.
     static constexpr int QuietModules = 10;
-    // The narrowest bar that still reads back when printed: 1/96 inch
-    // (0.26 mm, the common 10 mil), three dots of a 300 dpi card printer.
-    static constexpr double MinReadableModule = 1.0;
-    // One module's width in report units as drawn in the box; 0 when the
-    // text does not encode.
-    double ModuleSize() const;
-    // True when the text does not encode (ErrorText says why) or reads back
-    // at its size in the box.
-    bool Readable() const;
-    // The box length (along the bars' row) the current text needs to read.
-    double ReadableLength() const;
+    // One module is Zoom report units, never less than one (1/96 inch,
+    // 0.26 mm, the common 10 mil: three dots of a 300 dpi card printer),
+    // below which a printed code no longer reads back; Codabar's bars need
+    // half as much again to read at 300 dpi.
+    double ModuleSize() const { return std::max(BarType == bcCodeCodabar ? 1.5 : 1.0, Zoom); }
+    // The length the code takes along its bars' row, quiet zones included:
+    // the view's width (its height when turned a quarter) once prepared, from
+    // its left (top) edge; 0 when the text does not encode.
+    double CodeLength() const;
+    bool KeepWholeOnPage() const override { return CodeLength() > 0; }
 
 private:
     mutable std::shared_ptr<const TBarcodeSymbol> FSymbol;

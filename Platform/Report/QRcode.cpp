@@ -69,36 +69,7 @@ int TfrxQRcode::CodeSize() const
     const auto M = Matrix();
     if (!M)
         return 0;
-    return (M->Size + 2 * std::max(0, CodeParams.Margin)) * std::max(1, CodeParams.PixelSize);
-}
-
-double TfrxQRcode::DrawnSize() const
-{
-    const int S = CodeSize();
-    if (S <= 0)
-        return 0;
-    return std::max(0.0, std::min({double(S), Width, Height}));
-}
-
-double TfrxQRcode::ModuleSize() const
-{
-    const auto M = Matrix();
-    if (!M)
-        return 0;
-    return DrawnSize() / (M->Size + 2 * std::max(0, CodeParams.Margin));
-}
-
-bool TfrxQRcode::Readable() const
-{
-    return CodeSize() <= 0 || ModuleSize() >= MinReadableModule - 1e-9;
-}
-
-double TfrxQRcode::ReadableSide() const
-{
-    const auto M = Matrix();
-    if (!M)
-        return 0;
-    return (M->Size + 2 * std::max(0, CodeParams.Margin)) * MinReadableModule;
+    return (M->Size + 2 * std::max(0, CodeParams.Margin)) * ModuleSize();
 }
 
 void TfrxQRcode::CalcSize()
@@ -111,28 +82,23 @@ void TfrxQRcode::CalcSize()
         ErrorText = QStringLiteral("The QR encoder refused the text");
         return;  // keeps its size
     }
-    const double Side = DrawnSize();
-    Width = Side;
-    Height = Side;
-    if (!Readable())
-        ErrorText = QStringLiteral("The QR code of %1 characters needs a box of at least %2 x %2 px to read back")
-                        .arg(Text.size())
-                        .arg(std::ceil(ReadableSide()));
+    Width = S;
+    Height = S;
 }
 
 void TfrxQRcode::Draw(QPainter &P) const
 {
     DrawBackground(P);
     const auto M = Matrix();
-    if (M && DrawnSize() > 0) {
+    if (M) {
         const double Px = ModuleSize();
         const double Margin = std::max(0, CodeParams.Margin) * Px;
-        const double S = DrawnSize();
+        const double S = CodeSize();
         const QPointF At(Left, Top);
         P.save();
         P.fillRect(QRectF(At, QSizeF(S, S)), Qt::white);
-        // One path for all modules: modules of fractional size meet without
-        // the hairline seams separate rectangles leave when smoothed.
+        // One path for all modules: modules meet without the hairline seams
+        // separate rectangles leave when smoothed at a fractional scale.
         QPainterPath Dark;
         Dark.setFillRule(Qt::WindingFill);
         for (int Y = 0; Y < M->Size; ++Y) {

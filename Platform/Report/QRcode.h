@@ -2,12 +2,13 @@
 // TfrxQRcode: a report view that draws its text as a QR code (libqrencode).
 // One module is PixelSize report units and the quiet zone Margin modules, so
 // the printed size follows the text, the margin and the module size and is
-// the same on screen at 100 % and on paper. The view takes that size itself,
-// but never more than its box: a code that would not fit is drawn with
-// smaller modules inside the box, so it never runs over what lies beside it
-// or off the card. Below MinReadableModule a code no longer reads back.
+// the same on screen at 100 % and on paper: a longer text gives a larger
+// code, never a clipped or shrunk one. The view takes that size from its top
+// left corner whatever its box; where it would cross the page's edge the
+// engine moves it inside (KeepWholeOnPage).
 #include "Platform/Report/ReportObjects.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -38,28 +39,20 @@ public:
 
     void VisitProps(TfrxPropVisitor &V) override;
     void GetData(TfrxPrepareContext &Ctx) override;
-    // Width and Height become the code's size (bitmap pixels = report units),
-    // at most the box's smaller side.
+    // Width and Height become the code's size (bitmap pixels = report units).
     void CalcSize() override;
     void Draw(QPainter &P) const override;
 
     QString Text;
     TQRcodeParams CodeParams;
 
-    // The code's size in report units for the current text; 0 when there is
-    // no code (empty text or the encoder refused it).
+    // The code's size in report units for the current text (quiet zone
+    // included); 0 when there is no code (empty text or the encoder refused
+    // it).
     int CodeSize() const;
-    // The side of the code as drawn in the view's box (quiet zone included)
-    // and the size of one module there, in report units; 0 without a code.
-    double DrawnSize() const;
-    double ModuleSize() const;
-    // The smallest module that still reads back when printed: 1/96 inch
-    // (0.26 mm, the common 10 mil), three dots of a 300 dpi card printer.
-    static constexpr double MinReadableModule = 1.0;
-    // True when there is no code or it reads at its size in the box.
-    bool Readable() const;
-    // The smallest box side in which the current text reads; 0 without a code.
-    double ReadableSide() const;
+    // The size of one module in report units.
+    int ModuleSize() const { return std::max(1, CodeParams.PixelSize); }
+    bool KeepWholeOnPage() const override { return CodeSize() > 0; }
 
 private:
     std::shared_ptr<const TQRMatrix> Matrix() const;

@@ -15,6 +15,7 @@
 #include <QSizeF>
 #include <QTime>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -283,6 +284,7 @@ private:
     double PrepareObjects(const TfrxComponent *Parent, const QRectF &Rect, bool Stretch,
                           std::vector<std::unique_ptr<TfrxView>> &Out);
     void Place(std::vector<std::unique_ptr<TfrxView>> &Objs, double Dx, double Dy);
+    void KeepOnPaper(TfrxView &View);
 
     TfrxReport &FReport;
     TfrxPrepareContext FCtx;
@@ -306,9 +308,29 @@ void TEngine::Place(std::vector<std::unique_ptr<TfrxView>> &Objs, double Dx, dou
     for (auto &O : Objs) {
         O->Left += Dx;
         O->Top += Dy;
+        if (O->KeepWholeOnPage())
+            KeepOnPaper(*O);
         FCur->Objects.push_back(std::move(O));
     }
     Objs.clear();
+}
+
+// A code is cut by nothing: where it would cross the paper's edge it moves
+// inside, toward the middle of the page; one larger than the paper is said.
+void TEngine::KeepOnPaper(TfrxView &View)
+{
+    const double Endless = std::numeric_limits<double>::infinity();
+    const QSizeF Paper(FPage->EndlessWidth ? Endless : FPaper.width() * fr1mm,
+                       FPage->EndlessHeight ? Endless : FPaper.height() * fr1mm);
+    bool Fits = true;
+    const QRectF R = KeepRectOnPage(View.Bounds(), Paper, &Fits);
+    View.SetBounds(R.left(), R.top(), R.width(), R.height());
+    View.LargerThanPage = !Fits;
+    if (!Fits)
+        FReport.AddPrepareError(QStringLiteral("%1: it needs %2 x %3 px, larger than the page")
+                                    .arg(ObjectName(&View))
+                                    .arg(std::ceil(View.Width))
+                                    .arg(std::ceil(View.Height)));
 }
 
 double TEngine::PrepareObjects(const TfrxComponent *Parent, const QRectF &Rect, bool Stretch,

@@ -10,7 +10,9 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMutex>
 #include <QPaintDevice>
@@ -18,6 +20,7 @@
 #include <QRegularExpression>
 #include <QPainterPath>
 #include <QTextOption>
+#include <algorithm>
 #include <cmath>
 
 // ---------------------------------------------------------------- helpers
@@ -71,9 +74,45 @@ static QPen FramePen(const TfrxFrame &F)
     return Pen;
 }
 
+QString ReportFontFamily(const QString &Name)
+{
+    // Free families made with the same widths as the Windows ones documents
+    // name.
+    static const QHash<QString, QString> Twins = {
+        {QStringLiteral("arial"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("helvetica"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("arial narrow"), QStringLiteral("Liberation Sans Narrow")},
+        {QStringLiteral("times new roman"), QStringLiteral("Liberation Serif")},
+        {QStringLiteral("times"), QStringLiteral("Liberation Serif")},
+        {QStringLiteral("courier new"), QStringLiteral("Liberation Mono")},
+        {QStringLiteral("courier"), QStringLiteral("Liberation Mono")}};
+    static QMutex Lock;
+    static QHash<QString, QString> Resolved;
+    const QString Key = Name.trimmed().toLower();
+    if (!qGuiApp)
+        return Name;
+    QMutexLocker Locked(&Lock);
+    if (const auto It = Resolved.constFind(Key); It != Resolved.constEnd())
+        return It.value();
+    const QStringList Installed = QFontDatabase::families();
+    QString Family = Name;
+    if (!Installed.contains(Name.trimmed(), Qt::CaseInsensitive))
+        if (const auto Twin = Twins.constFind(Key); Twin != Twins.constEnd() && Installed.contains(Twin.value(), Qt::CaseInsensitive))
+            Family = Twin.value();
+    Resolved.insert(Key, Family);
+    return Family;
+}
+
 QFont FrxFontToQFont(const TfrxFont &F, const QPainter *P)
 {
-    QFont Font(F.Name);
+    QFont Font(ReportFontFamily(F.Name));
+    // Letters the family lacks (Arabic, mostly) come from the program's own
+    // family, which has them.
+    if (qGuiApp) {
+        const QString Own = QGuiApplication::font().family();
+        if (!Own.isEmpty() && Own.compare(Font.family(), Qt::CaseInsensitive) != 0)
+            Font.setFamilies({Font.family(), Own});
+    }
     // Point sizes are turned into report units (1/96 in) whatever the device's
     // resolution: the painter's transform does the rest.
     const double Dpi = (P && P->device()) ? P->device()->logicalDpiY() : 96.0;
@@ -604,6 +643,26 @@ QImage PictureWithTransparency(const QImage &Src, TColor Key)
                 Line[X] = 0;
     }
     return Img;
+}
+
+QRectF KeepRectOnPage(const QRectF &Rect, const QSizeF &Page, bool *Fits)
+{
+    constexpr double Eps = 1e-6;
+    QRectF R = Rect;
+    bool Whole = true;
+    auto Keep = [&](double Start, double Length, double Room) {
+        if (!std::isfinite(Room))
+            return Start;
+        if (Length > Room + Eps) {
+            Whole = false;
+            return 0.0;
+        }
+        return std::clamp(Start, 0.0, Room - Length);
+    };
+    R.moveTo(Keep(Rect.left(), Rect.width(), Page.width()), Keep(Rect.top(), Rect.height(), Page.height()));
+    if (Fits)
+        *Fits = Whole;
+    return R;
 }
 
 QRectF PicturePlacement(const QRectF &R, const QSizeF &Natural, bool Stretched, bool KeepRatio, bool Center)

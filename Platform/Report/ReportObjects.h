@@ -273,6 +273,12 @@ public:
     // its symbology refuses, a picture that does not decode).
     QString ErrorText;
 
+    // Views that size themselves to what they show and read only when whole
+    // (QR codes, barcodes): the engine moves one that would cross the page's
+    // edge inside the page, and marks one larger than the page.
+    virtual bool KeepWholeOnPage() const { return false; }
+    bool LargerThanPage = false;
+
 protected:
     void DrawBackground(QPainter &P) const;
     void DrawFrame(QPainter &P) const;
@@ -307,6 +313,11 @@ class TfrxMemoView : public TfrxView {
     // word fits (down to MinSize) and the words wrap. A word is never broken.
     void ShrinkToFit(double OneLineShare = 0.7, double MinSize = 5);
 };
+
+// Rect moved the least so that it lies whole inside a page of size Page
+// (from 0, 0); Fits is false when it is larger than the page, and it then
+// starts at the page's left or top edge. An infinite side never moves.
+QRectF KeepRectOnPage(const QRectF &Rect, const QSizeF &Page, bool *Fits = nullptr);
 
 // Where a picture view draws a picture of Natural size in its Box: its own
 // size, or stretched to the box (keeping its shape with KeepRatio), at the
@@ -375,6 +386,12 @@ class TfrxShapeView : public TfrxView {
 // Converts a TfrxFont to a QFont for a painter whose transform maps report
 // units to the device (one unit = Scale device pixels).
 QFont FrxFontToQFont(const TfrxFont &F, const QPainter *P = nullptr);
+// The family a report or card object's font Name is drawn with: Name where
+// it is installed, else its metric-compatible free family where that is
+// installed ("Arial" -> "Liberation Sans", "Times New Roman" -> "Liberation
+// Serif", "Courier New" -> "Liberation Mono"), so texts keep the widths their
+// boxes were made for; else Name (the program's substitutes then apply).
+QString ReportFontFamily(const QString &Name);
 
 // Class factory used by the reader; names compare ignoring case. Returns null
 // for an unknown class.

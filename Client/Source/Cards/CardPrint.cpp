@@ -70,25 +70,6 @@ QString NoPictureText(const QString &Record, const QString &Column)
         .arg(Record, Column);
 }
 
-// A code the card cannot print so that it reads back: said for the record,
-// which then prints nothing.
-QString UnreadableCodeText(const TfrxView &View)
-{
-    const QString Columns = View.Description.isEmpty() ? View.Name : QString(View.Description).replace(u'|', QStringLiteral(", "));
-    if (auto *QR = dynamic_cast<const TfrxQRcode *>(&View)) {
-        const int Side = int(std::ceil(QR->ReadableSide()));
-        return BiText(QStringLiteral("رمز QR لـ %1 (%2) لا يمكن قراءته فى مساحته: يحتاج %3 × %3 بكسل على الأقل"),
-                      QStringLiteral("The QR code of %1 (%2) cannot be read in its box: it needs at least %3 x %3 px"))
-            .arg(Columns, CountedText(QR->Text.size(), CharactersNoun()))
-            .arg(Side);
-    }
-    auto &Bar = static_cast<const TfrxBarCodeView &>(View);
-    return BiText(QStringLiteral("باركود %1 (%2) لا يمكن قراءته فى مساحته: يحتاج طولا %3 بكسل على الأقل"),
-                  QStringLiteral("The barcode of %1 (%2) cannot be read in its box: it needs a length of at least %3 px"))
-        .arg(Columns, CountedText(Bar.Text.trimmed().size(), CharactersNoun()))
-        .arg(int(std::ceil(Bar.ReadableLength())));
-}
-
 QString UnfinishedJobText()
 {
     return BiText(QStringLiteral("تعذر إتمام أمر الطباعة"), QStringLiteral("The print job could not be finished"));
@@ -222,7 +203,6 @@ void TCardFiller::RepBeforePrint(TfrxView *View)
                 LaodRepImages(*P);
         },
         [&] { FillCodeViews(*View); },
-        [&] { CheckCodeReads(*View); },
         [&] {
             if (!CodesOnly)
                 ColorMemoView(*View);
@@ -328,19 +308,39 @@ void TCardFiller::FillCodeViews(TfrxView &View)
     }
 }
 
-QString CardCodeReadProblem(const TfrxView &View)
+QString CardCodeFitProblem(const TfrxView &View, const QSizeF &Card)
 {
     auto *QR = dynamic_cast<const TfrxQRcode *>(&View);
     auto *Bar = dynamic_cast<const TfrxBarCodeView *>(&View);
-    return (QR && !QR->Readable()) || (Bar && !Bar->Readable()) ? UnreadableCodeText(View) : QString();
+    if (!View.KeepWholeOnPage())  // no code: nothing to read back
+        return QString();
+    bool Fits = true;
+    KeepRectOnPage(View.Bounds(), Card, &Fits);
+    if (Fits)
+        return QString();
+    const QString Columns = View.Description.isEmpty() ? View.Name : QString(View.Description).replace(u'|', QStringLiteral(", "));
+    const QString Needs = QStringLiteral("%1 x %2").arg(std::ceil(View.Width)).arg(std::ceil(View.Height));
+    const QString Has = QStringLiteral("%1 x %2").arg(qRound(Card.width())).arg(qRound(Card.height()));
+    return (QR ? BiText(QStringLiteral("رمز QR لـ %1 (%2) لا يتسع له الكارت: يحتاج %3 بكسل والكارت %4 بكسل"),
+                        QStringLiteral("The QR code of %1 (%2) cannot be whole on the card: it needs %3 px, the card is %4 px"))
+               : BiText(QStringLiteral("باركود %1 (%2) لا يتسع له الكارت: يحتاج %3 بكسل والكارت %4 بكسل"),
+                        QStringLiteral("The barcode of %1 (%2) cannot be whole on the card: it needs %3 px, the card is %4 px")))
+        .arg(Columns, CountedText(int((QR ? QR->Text : Bar->Text.trimmed()).size()), CharactersNoun()), LtrIsolate(Needs),
+             LtrIsolate(Has));
 }
 
-void TCardFiller::CheckCodeReads(const TfrxView &View)
+QStringList CardCodeFitProblems(const TfrxReport &Report)
 {
-    // Every code on the card, filled from the record or fixed in the design.
-    const QString Problem = CardCodeReadProblem(View);
-    if (!Problem.isEmpty())
-        throw EReportError(Problem);
+    QStringList Problems;
+    for (int I = 0; I < Report.PreparedPageCount(); ++I) {
+        const TfrxPreparedPage &Page = Report.PreparedPage(I);
+        for (const auto &O : Page.Objects) {
+            const QString P = CardCodeFitProblem(*O, QSizeF(Page.Width(), Page.Height()));
+            if (!P.isEmpty() && !Problems.contains(P))
+                Problems << P;
+        }
+    }
+    return Problems;
 }
 
 void TCardFiller::ColorMemoView(TfrxView &View)
@@ -564,10 +564,11 @@ bool TCardOutput::AskPrinter(QPrinter &P, const QString &Name)
 }
 
 // Every code on the run's cards is filled and checked before the first card
-// leaves, so that a code that would not read back is said before anything
-// is printed, not after the cards before it. The records whose cards cannot
-// be printed leave Rows for Result.Skipped; with others left the user is
-// asked whether to print those. False: nothing is to be printed.
+// leaves, so that a code that cannot be whole on its card (and so would not
+// read back) is said before anything is printed, not after the cards before
+// it. The records whose cards cannot be printed leave Rows for
+// Result.Skipped; with others left the user is asked whether to print those.
+// False: nothing is to be printed.
 bool LeaveOutUnreadableCodes(TfrxReport &Rep, TCardFiller &Filler, TDataSet &Records, QList<TBookmark> &Rows,
                              TCardPrintResult &Result)
 {
@@ -578,6 +579,7 @@ bool LeaveOutUnreadableCodes(TfrxReport &Rep, TCardFiller &Filler, TDataSet &Rec
         Records.GotoBookmark(B);
         Filler.BeginRecord();
         Rep.PrepareReport();
+        Filler.RecordErrors << CardCodeFitProblems(Rep);
         if (Filler.RecordErrors.isEmpty())
             Printable << B;
         else

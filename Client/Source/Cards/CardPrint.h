@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QSizeF>
 #include <QStringList>
 #include <functional>
 
@@ -34,9 +35,13 @@ QString CardReportFileName(int TableId, int RepId);
 // does not match its own Report_CRC (a damaged row is never cached).
 QString GetReportFile(TDataSet &Reports, bool UseDefault, QString *Error = nullptr);
 
-// Why a QR code or barcode view cannot print so that it reads back (its
-// value too long for its box); empty when it can, or when View is no code.
-QString CardCodeReadProblem(const TfrxView &View);
+// Why a QR code or barcode view, at its size, cannot print whole on a card
+// of size Card (report units); empty when it can, or when View is no code.
+// A code takes its own size and moves inside the card where it would cross
+// its edge, so only one larger than the card cannot.
+QString CardCodeFitProblem(const TfrxView &View, const QSizeF &Card);
+// The problems of every code of Report's prepared pages, each said once.
+QStringList CardCodeFitProblems(const TfrxReport &Report);
 
 // The design row's own pictures (logo, footers, backgrounds) decoded, by the
 // lower-case description that names them in a card.
@@ -74,8 +79,6 @@ public:
 private:
     void LaodRepImages(TfrxPictureView &View);
     void FillCodeViews(TfrxView &View);
-    // A QR code or barcode too small in its box to read back stops the card.
-    void CheckCodeReads(const TfrxView &View);
     void ColorMemoView(TfrxView &View);
     QString FieldText(const QString &Column) const;
     void Problem(const QString &Text);

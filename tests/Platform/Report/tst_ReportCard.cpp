@@ -158,7 +158,7 @@ private slots:
     void qrDecodesAt300Dpi_data();
     void qrDecodesAt300Dpi();
     void qrSizeFollowsTextAndPixelSize();
-    void codesStayInTheirBoxesAndRead();
+    void codesStayWholeOnTheCardAndRead();
     void barcodesDecode_data();
     void barcodesDecode();
     void everyBarcodeTypeEncodes();
@@ -278,21 +278,14 @@ void TestReportCard::qrSizeFollowsTextAndPixelSize()
     QVERIFY(Long.Width > Short.Width);  // grows with its text
     QCOMPARE(Big.Width, Short.Width * 2);
     QCOMPARE(Empty.Width, 400.0);  // keeps its size
-    // Never past its box: the modules get smaller instead, and below a
-    // readable size the code says so.
+    // Its box gives only its corner: a 60-character text in a 40 px box is
+    // version 4 (33 modules), 123 px, its modules 3 px.
     TfrxQRcode Boxed;
-    Boxed.Text = QStringLiteral("A");
-    Boxed.SetBounds(0, 0, 70, 50);
+    Boxed.Text = QString(60, QLatin1Char('q'));
+    Boxed.SetBounds(7, 9, 40, 40);
     Boxed.CalcSize();
-    QCOMPARE(Boxed.Width, 50.0);
-    QCOMPARE(Boxed.Height, 50.0);
-    QCOMPARE(Boxed.ModuleSize(), 50.0 / 29);
-    QVERIFY(Boxed.Readable() && Boxed.ErrorText.isEmpty());
-    Boxed.SetBounds(0, 0, 28, 28);
-    Boxed.CalcSize();
-    QVERIFY(!Boxed.Readable());
-    QVERIFY(!Boxed.ErrorText.isEmpty());
-    QCOMPARE(Boxed.ReadableSide(), 29.0);
+    QCOMPARE(Boxed.Bounds(), QRectF(7, 9, 123, 123));
+    QVERIFY(Boxed.ErrorText.isEmpty());
 
     // An empty text prints as an empty frame.
     auto *E = new TfrxQRcode;
@@ -304,21 +297,22 @@ void TestReportCard::qrSizeFollowsTextAndPixelSize()
     QVERIFY(InkShare(Img, Px(19, 19, 2, 100)) > 0.3);  // the left frame line
 }
 
-// Values of 1 to 60 characters in a 70 x 70 QR box near a card's right edge
-// and a barcode box on the same card: every code that says it reads does
-// read back whole from the page, inside its box; the others say so.
-void TestReportCard::codesStayInTheirBoxesAndRead()
+// Values of 1 to 60 characters in a 40 x 40 QR box dragged 36 px past a
+// card's right edge, and in a barcode box of 230 px from x 150 below it: each code takes its own size, moves inside the card where it
+// would cross its edge and reads back from the page; a code larger than the
+// card says so.
+void TestReportCard::codesStayWholeOnTheCardAndRead()
 {
     const QString Source = QStringLiteral("Ali_Hassan;EMP-1001;Department-of-Records;2026-12-31;Room-7B;x");
     QTemporaryDir Tmp;
-    int QRRead = 0, BarsRead = 0, BarsRefused = 0;
+    int BarsRead = 0, BarsTooLong = 0;
     for (int Length = 1; Length <= 60; ++Length) {
         const QString Text = Source.left(Length);
         auto *QR = new TfrxQRcode;
-        QR->SetBounds(250, 110, 70, 70);
+        QR->SetBounds(320, 0, 40, 40);
         QR->Text = Text;
         auto *Bar = new TfrxBarCodeView;
-        Bar->SetBounds(10, 130, 230, 60);
+        Bar->SetBounds(150, 130, 230, 60);
         Bar->BarType = bcCode128B;
         Bar->Text = Text;
         TfrxReport R;
@@ -332,28 +326,29 @@ void TestReportCard::codesStayInTheirBoxesAndRead()
         QVERIFY(R.PrepareReport());
         const auto *PQR = dynamic_cast<const TfrxQRcode *>(R.PreparedPage(0).Objects[0].get());
         const auto *PBar = dynamic_cast<const TfrxBarCodeView *>(R.PreparedPage(0).Objects[1].get());
+        const QRectF Card(0, 0, R.PreparedPage(0).Width(), R.PreparedPage(0).Height());
+        // Its own size, against the card's right edge.
+        QCOMPARE(PQR->Width, double(PQR->CodeSize()));
+        QVERIFY2(qAbs(PQR->Left + PQR->Width - Card.width()) < 1e-6 && PQR->Top == 0, qPrintable(Text));
+        QVERIFY(!PQR->LargerThanPage);
         const QImage Img = R.RenderPage(0, KDpi);
-        // Nothing of the QR code right of or below its box.
-        QVERIFY2(PQR->Left + PQR->Width <= 320 && PQR->Top + PQR->Height <= 180, qPrintable(Text));
-        QCOMPARE(InkShare(Img, Px(321, 0, 3, 204)), 0.0);
-        QCOMPARE(InkShare(Img, Px(250, 181, 74, 23)), 0.0);
-        const QStringList QRCodes = ZbarDecode(Img.copy(Px(240, 100, 84, 90)), Tmp.path());
-        QVERIFY2(PQR->Readable(), qPrintable(Text));  // 60 characters still read in 70 px
-        QCOMPARE(QRCodes, QStringList{QStringLiteral("QR-Code:") + Text});
-        ++QRRead;
-        if (PBar->Readable()) {
-            QCOMPARE(ZbarDecode(Img.copy(Px(0, 120, 248, 80)), Tmp.path()), QStringList{QStringLiteral("CODE-128:") + Text});
+        QCOMPARE(ZbarDecode(Img.copy(Px(180, 0, 144, 126)), Tmp.path()), QStringList{QStringLiteral("QR-Code:") + Text});
+        // Code 128 B takes 35 + 11 modules a character and a quiet zone of
+        // 10 on each side, 1 px a module: 24 characters fit the card.
+        QCOMPARE(PBar->Width, 35.0 + 11 * Length + 20);
+        QCOMPARE(PBar->Height, 60.0);
+        if (!PBar->LargerThanPage) {
+            QVERIFY2(Card.contains(PBar->Bounds()), qPrintable(Text));
+            QCOMPARE(PBar->Left, std::min(150.0, Card.width() - PBar->Width));
+            QCOMPARE(ZbarDecode(Img.copy(Px(0, 126, 324, 78)), Tmp.path()), QStringList{QStringLiteral("CODE-128:") + Text});
             ++BarsRead;
         } else {
-            QVERIFY(PBar->ModuleSize() < TfrxBarCodeView::MinReadableModule);
-            ++BarsRefused;
+            QVERIFY(R.PrepareErrors.join(u'\n').contains(QStringLiteral("larger than the page")));
+            ++BarsTooLong;
         }
     }
-    QCOMPARE(QRRead, 60);
-    // Code 128 B takes 35 + 11 modules a character and a quiet zone of 10
-    // on each side: 230 px hold 15 characters.
-    QCOMPARE(BarsRead, 15);
-    QCOMPARE(BarsRefused, 45);
+    QCOMPARE(BarsRead, 24);
+    QCOMPARE(BarsTooLong, 36);
 }
 
 void TestReportCard::barcodesDecode_data()

@@ -424,6 +424,7 @@ void TCardDesignForm2::SizeWorkPanels()
     BackPanel->SetSideSize(BW, BH);
     LayRulers(true);
     LayRulers(false);
+    FitCodePanels();
 }
 
 void TCardDesignForm2::ShowSide(bool Front)
@@ -457,9 +458,14 @@ bool TCardDesignForm2::eventFilter(QObject *Watched, QEvent *Event)
                                                : static_cast<QResizeEvent *>(Event)->oldSize().isValid() &&
                                                      static_cast<QResizeEvent *>(Event)->oldSize() != static_cast<QResizeEvent *>(Event)->size();
         auto *W = qobject_cast<QWidget *>(Watched);
-        if (Changed && W && !FFilling && !FClearing && (W->parentWidget() == FrontPanel || W->parentWidget() == BackPanel) &&
+        const bool OnCard = W && (W->parentWidget() == FrontPanel || W->parentWidget() == BackPanel);
+        if (Changed && OnCard && !FFilling && !FClearing && !FFittingCode &&
             (qobject_cast<TImagePanel *>(W) || qobject_cast<TLabelPanel *>(W)))
             Modified = true;
+        // A code moved or sized by hand still shows where and as large as
+        // it prints.
+        if (Changed && OnCard && !FClearing)
+            FitCodePanel(W);
     }
     // Only the left button arranges objects; the right one opens their menu.
     if ((T == QEvent::MouseButtonPress || T == QEvent::MouseButtonRelease) &&
@@ -610,7 +616,11 @@ void TCardDesignForm2::OpenSampleRecord()
     if (SampleKey > 0 && dbSample->Active() && dbSample->IsEmpty()) {
         SampleKey = 0;
         OpenSampleRecord();
+        return;
     }
+    // The codes take the sample's size, the pictures are the sample's.
+    FitCodePanels();
+    ShowSamplePictures();
 }
 
 void TCardDesignForm2::ClosePreview()

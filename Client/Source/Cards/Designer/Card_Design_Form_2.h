@@ -11,6 +11,8 @@
 #include "Client/Source/Core/FormComponent_Fitting.h"
 #include "Client/Source/Cards/Object_Data.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
@@ -28,6 +30,7 @@ class TClientDataSet;
 class TfrxDBDataset;
 class TfrxPreview;
 class TfrxReport;
+class TfrxView;
 class TImagePanel;
 class TLabelPanel;
 class TScreenRulerMainForm;
@@ -181,13 +184,28 @@ public:
     QList<QWidget *> SidePanels(bool Front) const;
     // Draws a text, QR-code or barcode panel as its object prints, with the
     // sample record's values; an outline marks an object without a frame,
-    // a red one a code too small for its box.
+    // a red one a code that cannot be whole on the card.
     void PaintPanelAsPrinted(QWidget *Panel, QPainter &P);
+    // The code view of a QR-code or barcode panel as it prints for the
+    // sample record, at the panel's origin and of the code's own size; null
+    // for other panels.
+    std::unique_ptr<TfrxView> SampleCodeView(QWidget *Panel);
+    // A QR-code or barcode panel takes the place and size its code prints
+    // at: its own size from the panel's top left, moved inside the card
+    // where it would cross its edge (at most the card's size when it cannot
+    // be whole there). Not a change of the design.
+    void FitCodePanel(QWidget *Panel);
+    void FitCodePanels();
     // The value the work panels show for Column: the sample record's, or
     // the column's name in brackets when there is none.
     QString SampleValue(const QString &Column) const;
     // What a QR code or barcode over DataFields shows on the work panel.
     QString SampleCodeText(const QString &DataFields) const;
+    // The sample record's picture in Column, found as the card finds it (a
+    // picture column, or the server's archive); null when it has none.
+    QImage SamplePicture(const QString &Column);
+    // Record picture panels show the sample record's pictures.
+    void ShowSamplePictures();
     // Opens the sample record: the record the designer was opened on, else
     // the table's first one.
     void OpenSampleRecord();
@@ -236,12 +254,17 @@ private:
     int FSelectedRow = -1;
     bool FFilling = false;
     bool FClearing = false;
+    bool FFittingCode = false;
     // Pictures in the program's Temp folder that the panels were given
     // (taken out of a design, or made by the image editor): removed when
     // the designer goes.
     QStringList FTempPictures;
     std::unique_ptr<TfrxDBDataset> FPreviewDS;
     std::unique_ptr<TCardFiller> FPreviewFiller;
+    // Fetches the sample record's pictures; they are kept by column until
+    // the sample record is opened again.
+    std::unique_ptr<TCardFiller> FSampleFiller;
+    QHash<QString, QImage> FSamplePictures;
 };
 
 // Main-menu entry: the design right, then the designer, modal.

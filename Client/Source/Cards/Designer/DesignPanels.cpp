@@ -25,6 +25,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScopeGuard>
+#include <QtMath>
 
 namespace {
 
@@ -247,6 +249,9 @@ TImagePanel *TCardDesignForm2::AddImagePanel(const TObject_Data &D)
         if (QFileInfo(D.ImageFile).absolutePath() == QDir(TempPath()).absolutePath() && !FTempPictures.contains(D.ImageFile))
             FTempPictures << D.ImageFile;
     }
+    // A record's picture: the sample record's, placed as the card places it.
+    if (Picture.isNull() && D.KindIs("image"))
+        Picture = SamplePicture(D.DataFields);
     P->SetPicture(Picture.isNull() ? Placeholder(D.Kind) : Picture);
     P->setGeometry(D.Left, D.Top, D.Width, D.Height);
     P->SetStretch(D.Stretch);
@@ -272,13 +277,16 @@ TImagePanel *TCardDesignForm2::AddImagePanel(const TObject_Data &D)
         (Is(D.DataFields, "Background2") ? BackBackgroundFile : FrontBackgroundFile) = D.ImageFile;
     P->Align = D.Align;
     P->setProperty("cardAlign", int(D.Align));
-    if (D.KindIs("QRBarcode") || D.KindIs("Barcode"))
+    const bool Code = D.KindIs("QRBarcode") || D.KindIs("Barcode");
+    if (Code)
         P->PaintAsPrinted = [this, P](QPainter &Painter) { PaintPanelAsPrinted(P, Painter); };
     WatchPanel(P);
     P->show();
     if (P->IsBackground())
         KeepBackgroundsDown(Work);
     Work->DockChildren();
+    if (Code)
+        FitCodePanel(P);
     if (!FFilling)
         AttachFitting(D.FrontSide, true);
     Modified = true;
@@ -351,6 +359,89 @@ QString TCardDesignForm2::SampleCodeText(const QString &DataFields) const
     return Text;
 }
 
+QImage TCardDesignForm2::SamplePicture(const QString &Column)
+{
+    if (Column.isEmpty() || !dbSample->Active() || dbSample->IsEmpty())
+        return QImage();
+    const QString Key = Column.toLower();
+    if (const auto It = FSamplePictures.constFind(Key); It != FSamplePictures.constEnd())
+        return It.value();
+    if (!FSampleFiller) {
+        static const TCardDesignPictures NoDesignPictures;
+        FSampleFiller = std::make_unique<TCardFiller>(*dbReports, *dbSample, DesignTableName, &NoDesignPictures);
+    }
+    // The card's own filling finds the picture (a picture column, or the
+    // server's archive for a stored reference).
+    TfrxPictureView View;
+    View.Description = Column;
+    FSampleFiller->BeginRecord();
+    FSampleFiller->RepBeforePrint(&View);
+    const QImage Img = View.Picture();
+    FSamplePictures.insert(Key, Img);
+    return Img;
+}
+
+void TCardDesignForm2::ShowSamplePictures()
+{
+    FSamplePictures.clear();
+    FSampleFiller.reset();
+    for (bool Front : {true, false})
+        for (QWidget *W : SidePanels(Front))
+            if (auto *P = qobject_cast<TImagePanel *>(W); P && Is(P->Identity.Kind, "image")) {
+                const QImage Img = SamplePicture(P->Identity.DataFields);
+                P->SetPicture(Img.isNull() ? Placeholder(P->Identity.Kind) : Img);
+            }
+}
+
+std::unique_ptr<TfrxView> TCardDesignForm2::SampleCodeView(QWidget *Panel)
+{
+    auto *IP = qobject_cast<TImagePanel *>(Panel);
+    if (!IP || !(Is(IP->Identity.Kind, "QRBarcode") || Is(IP->Identity.Kind, "Barcode")))
+        return nullptr;
+    TObject_Data D;
+    if (!PanelToObjectData(Panel, D, false))
+        return nullptr;
+    D.Left = 0;
+    D.Top = 0;
+    D.Align = 0;
+    std::unique_ptr<TfrxView> V = CardObjectView(D, QString(), D.BackSide);
+    if (auto *QR = dynamic_cast<TfrxQRcode *>(V.get()))
+        QR->Text = SampleCodeText(D.DataFields);
+    else if (auto *Bar = dynamic_cast<TfrxBarCodeView *>(V.get()))
+        Bar->Text = SampleCodeText(D.DataFields);
+    else
+        return nullptr;
+    V->CalcSize();
+    return V;
+}
+
+void TCardDesignForm2::FitCodePanel(QWidget *Panel)
+{
+    auto *IP = qobject_cast<TImagePanel *>(Panel);
+    QWidget *Work = Panel ? Panel->parentWidget() : nullptr;
+    if (FFittingCode || !IP || !Work || IP->Align != 0)
+        return;
+    const std::unique_ptr<TfrxView> V = SampleCodeView(Panel);
+    if (!V || V->Width <= 0 || V->Height <= 0)
+        return;
+    // Where the card prints it: the same rule as the report engine's.
+    const QRectF R = KeepRectOnPage(QRectF(Panel->x(), Panel->y(), V->Width, V->Height), QSizeF(Work->size()));
+    const QRect G = QRect(qRound(R.left()), qRound(R.top()), qCeil(R.width() - 1e-6), qCeil(R.height() - 1e-6))
+                        .intersected(Work->rect());
+    if (G.isEmpty() || G == Panel->geometry())
+        return;
+    FFittingCode = true;
+    auto Done = qScopeGuard([this] { FFittingCode = false; });
+    Panel->setGeometry(G);
+}
+
+void TCardDesignForm2::FitCodePanels()
+{
+    for (bool Front : {true, false})
+        for (QWidget *P : SidePanels(Front))
+            FitCodePanel(P);
+}
+
 void TCardDesignForm2::PaintPanelAsPrinted(QWidget *Panel, QPainter &P)
 {
     TObject_Data D;
@@ -360,26 +451,23 @@ void TCardDesignForm2::PaintPanelAsPrinted(QWidget *Panel, QPainter &P)
     D.Left = 0;
     D.Top = 0;
     D.Align = 0;
-    std::unique_ptr<TfrxView> V = CardObjectView(D, QString(), D.BackSide);
+    std::unique_ptr<TfrxView> V = SampleCodeView(Panel);
+    if (!V)
+        V = CardObjectView(D, QString(), D.BackSide);
     QString Problem;
     if (auto *M = dynamic_cast<TfrxMemoView *>(V.get())) {
         M->PrintText = D.DataFields.isEmpty() ? D.Caption : SampleValue(D.DataFields.section(u'|', 0, 0));
-    } else if (auto *QR = dynamic_cast<TfrxQRcode *>(V.get())) {
-        QR->Text = SampleCodeText(D.DataFields);
-        Problem = CardCodeReadProblem(*QR);
-    } else if (auto *Bar = dynamic_cast<TfrxBarCodeView *>(V.get())) {
-        Bar->Text = SampleCodeText(D.DataFields);
-        if (!Bar->Encode())
-            Problem = Bar->ErrorText;
-        else
-            Problem = CardCodeReadProblem(*Bar);
+    } else if (auto *Bar = dynamic_cast<TfrxBarCodeView *>(V.get()); Bar && !Bar->Encode()) {
+        Problem = Bar->ErrorText;
+    } else if (Panel->parentWidget()) {
+        Problem = CardCodeFitProblem(*V, QSizeF(Panel->parentWidget()->size()));
     }
     P.save();
     V->Draw(P);
     P.restore();
     const QRect Edge = Panel->rect().adjusted(0, 0, -1, -1);
     if (!Problem.isEmpty()) {
-        // Said where the user looks: the code will not print readable here.
+        // Said where the user looks: the code will not print whole here.
         P.setPen(QPen(Qt::red, 2, Qt::DashLine));
         P.setBrush(Qt::NoBrush);
         P.drawRect(Panel->rect().adjusted(1, 1, -1, -1));

@@ -4,9 +4,9 @@
 // millimetres with a decimal, the objects placed with the mouse in the
 // designer reached from its menu entry, what the work panel shows read off
 // the screen (the record's name in the card's size, the QR code of the
-// record readable), and three records of 13, 24 and 34 characters printed
-// to a PDF file. The parent reads the PDF back: each page the ID-1 card,
-// each QR code whole.
+// record where and as large as it prints, readable), and three records of
+// 13, 24 and 34 characters printed to a PDF file. The parent reads the PDF
+// back: each page the ID-1 card, each QR code whole.
 #include "Client/Source/Cards/Designer/AskForField.h"
 #include "Client/Source/Cards/Designer/Card_Design_Form_2.h"
 #include "Client/Source/Core/ClientMainForm.h"
@@ -190,7 +190,8 @@ void DesignCard(TProgramScript &S)
                                        .arg(D->FrontPanel->height()));
         });
     // The name, 14-point bold, in the 20 px box the dialog gives it; the QR
-    // code of the record's code in a 70 x 70 box near the right edge.
+    // code of the record's code dragged past the right edge and pulled at
+    // its handle.
     AddField(S, TAskForFieldF::ftText, QStringLiteral("FullName"), 14);
     AddField(S, TAskForFieldF::ftQR, QStringLiteral("Code"));
     PlaceLast(S, QPoint(240, 100), QPoint(-30, 50));
@@ -298,11 +299,13 @@ void tst_CardCodeJourneys::qrNearTheEdgeAndTypedMillimetres()
                                     QStringLiteral(" -> OK")});
     // 85.6 x 53.98 mm typed: 324 x 204 px, never ten times larger.
     QVERIFY2(R.Starting(QStringLiteral("STORED ")) == QStringList{QStringLiteral("324x204 PANEL 324x204")}, qPrintable(R.Describe()));
-    // The work panel: the QR code of the first record where it prints, 70 x
-    // 70 px, reading back; the name in its 14-point bold, cut by its 20 px
-    // box as on the card (ink down to the box's last rows).
+    // The work panel: the QR code of the first record where and as large as
+    // it prints, 87 px (version 1, 3 px modules) whatever the handle asked,
+    // moved inside the card where the drag took it past the right edge,
+    // reading back; the name in its 14-point bold, cut by its 20 px box as
+    // on the card (ink down to the box's last rows).
     const QString QRLine = R.Starting(QStringLiteral("QR ")).value(0);
-    QVERIFY2(QRLine.startsWith(QStringLiteral("250,110 70x70 ")) && QRLine.endsWith(QStringLiteral(" codes=QR-Code:") + Codes[0]),
+    QVERIFY2(QRLine.startsWith(QStringLiteral("237,110 87x87 ")) && QRLine.endsWith(QStringLiteral(" codes=QR-Code:") + Codes[0]),
              qPrintable(QRLine));
     const QString NameLine = R.Starting(QStringLiteral("NAME ")).value(0);
     QVERIFY2(NameLine.startsWith(QStringLiteral("10,10 100x20 lowest=")) && NameLine.section(u'=', 1, 1).section(u' ', 0, 0).toInt() >= 18,
@@ -320,11 +323,8 @@ void tst_CardCodeJourneys::qrNearTheEdgeAndTypedMillimetres()
     for (int Page = 1; Page <= Codes.size(); ++Page) {
         QCOMPARE(ReportTest::Id1PageFault(Cards, Page), QString());
         const QImage Img = ReportTest::PdfPageImage(Cards, Page, 600, Dir);
+        // Whole on the card, the longer ones moved in from its edges.
         QCOMPARE(ReportTest::ZbarDecode(Img, Dir), QStringList{QStringLiteral("QR-Code:") + Codes[Page - 1]});
-        // Nothing of it past its box (right of 320 px, below 180 px).
-        const double Px = 600.0 / 96.0;
-        QCOMPARE(ReportTest::InkShare(Img, QRect(qRound(321 * Px), 0, Img.width() - qRound(321 * Px), Img.height())), 0.0);
-        QCOMPARE(ReportTest::InkShare(Img, QRect(qRound(240 * Px), qRound(181 * Px), qRound(80 * Px), Img.height() - qRound(181 * Px))), 0.0);
     }
 }
 

@@ -1,8 +1,10 @@
 // What a printed card holds, read back from real PDF files printed against a
 // real halvero-server: every QR code and barcode of values of 1 to 60
-// characters reads back whole inside its box, or its card is refused with a
-// word before anything of it is written or counted; the page is the card's
-// exact size; a logo's transparent parts show what lies under them.
+// characters takes its own size, whatever its box (a 40 px box, a box past
+// the card's edge), and reads back whole on the card, or its card is refused
+// with a word before anything of it is written or counted when the code
+// cannot be whole on the card; the page is the card's exact size; a logo's
+// transparent parts show what lies under them.
 #include "Client/Source/Cards/CardDocument.h"
 #include "Client/Source/Cards/CardPrint.h"
 #include "CardTestSupport.h"
@@ -60,6 +62,22 @@ QRect At(double X, double Y, double W, double H)
 {
     const double Px = 300.0 / 96.0;
     return QRect(qRound(X * Px), qRound(Y * Px), qRound(W * Px), qRound(H * Px));
+}
+
+// The box holding every dark pixel of Img, in card pixels.
+QRectF InkBox(const QImage &Img)
+{
+    int L = Img.width(), T = Img.height(), R = -1, B = -1;
+    for (int Y = 0; Y < Img.height(); ++Y)
+        for (int X = 0; X < Img.width(); ++X)
+            if (qGray(Img.pixel(X, Y)) < 128) {
+                L = qMin(L, X);
+                R = qMax(R, X);
+                T = qMin(T, Y);
+                B = qMax(B, Y);
+            }
+    const double Px = 300.0 / 96.0;
+    return R < 0 ? QRectF() : QRectF(L / Px, T / Px, (R - L + 1) / Px, (B - T + 1) / Px);
 }
 
 } // namespace
@@ -133,12 +151,14 @@ void tst_CardCodes::initTestCase()
         D->Post();
     }
     QVERIFY2(ApplyProviderUpdates(D.get(), "CodesEdit", false), qPrintable(MethodAdminClient->ErrorMessage()));
-    // A QR box of 70 x 70 px near the card's right edge; a barcode box of
-    // 230 x 60 px; each design its own.
-    AddDesign(1, {CardObject("QRBarcode", "Value", false, 250, 110, 70, 70)});
-    TObject_Data Bar = CardObject("Barcode", "Value", false, 10, 130, 230, 60);
+    // Each design its own: a QR box of 40 x 40 px; a QR box dragged 36 px
+    // past the card's right edge (324 px) and reaching its bottom; a barcode
+    // box of 230 x 60 px from x 150.
+    AddDesign(1, {CardObject("QRBarcode", "Value", false, 20, 20, 40, 40)});
+    AddDesign(2, {CardObject("QRBarcode", "Value", false, 320, 164, 40, 40)});
+    TObject_Data Bar = CardObject("Barcode", "Value", false, 150, 130, 230, 60);
     Bar.BarcodeType = "bcCode128B";
-    AddDesign(2, {Bar});
+    AddDesign(3, {Bar});
 }
 
 void tst_CardCodes::cleanupTestCase()
@@ -157,57 +177,74 @@ void tst_CardCodes::everyPrintedCodeReadsBack_data()
 {
     QTest::addColumn<int>("RepId");
     QTest::addColumn<QString>("Symbology");
-    QTest::addColumn<int>("Readable");  // values of 1 to this many characters
-    QTest::newRow("QR code near the right edge") << 1 << "QR-Code" << Records;
+    QTest::addColumn<int>("Whole");  // values of 1 to this many characters
+    QTest::newRow("QR code in a 40 px box") << 1 << "QR-Code" << Records;
+    QTest::newRow("QR box past the card's edge") << 2 << "QR-Code" << Records;
     // Code 128 B: 35 modules and 11 a character, a quiet zone of 10 on each
-    // side, a module at least 1 px: 230 px hold 15 characters.
-    QTest::newRow("barcode") << 2 << "CODE-128" << 15;
+    // side, a module of 1 px: the 324 px card holds 24 characters.
+    QTest::newRow("barcode") << 3 << "CODE-128" << 24;
 }
 
 void tst_CardCodes::everyPrintedCodeReadsBack()
 {
     QFETCH(int, RepId);
     QFETCH(QString, Symbology);
-    QFETCH(int, Readable);
+    QFETCH(int, Whole);
     const QString Pdf = FS.Tmp.filePath(QStringLiteral("codes%1.pdf").arg(RepId));
     FMsgs->Answers = {true};  // print the others
     const TCardPrintResult R = Print(RepId, Pdf);
-    QCOMPARE(R.Printed, Readable);
+    QCOMPARE(R.Printed, Whole);
     // Cards left out were asked about, once, before the run.
-    QCOMPARE(FMsgs->Count(), Readable < Records ? 1 : 0);
+    QCOMPARE(FMsgs->Count(), Whole < Records ? 1 : 0);
     // The others are said, each, and nothing of them is written or counted.
-    QCOMPARE(R.Skipped.size(), Records - Readable);
-    for (int N = Readable + 1; N <= Records; ++N)
-        QVERIFY2(R.Skipped.value(N - Readable - 1).startsWith(QStringLiteral("Record %1: The barcode of Value (%1 characters) "
-                                                                             "cannot be read in its box")
-                                                                  .arg(N)),
-                 qPrintable(R.Skipped.value(N - Readable - 1)));
-    QCOMPARE(Counted(), Readable);
-    QCOMPARE(ReportTest::PdfPageCount(Pdf), Readable);
+    QCOMPARE(R.Skipped.size(), Records - Whole);
+    for (int N = Whole + 1; N <= Records; ++N)
+        QVERIFY2(R.Skipped.value(N - Whole - 1).startsWith(QStringLiteral("Record %1: The barcode of Value (%1 characters) "
+                                                                          "cannot be whole on the card: it needs %2 x 60 px, "
+                                                                          "the card is 324 x 204 px")
+                                                               .arg(N)
+                                                               .arg(35 + 11 * N + 20)),
+                 qPrintable(R.Skipped.value(N - Whole - 1)));
+    QCOMPARE(Counted(), Whole);
+    QCOMPARE(ReportTest::PdfPageCount(Pdf), Whole);
     const QString Dir = Pdf + QStringLiteral(".d");
     QDir().mkpath(Dir);
-    for (int Page = 1; Page <= Readable; ++Page) {
+    for (int Page = 1; Page <= Whole; ++Page) {
         // The page is the ID-1 card, 85.60 x 53.98 mm, to a tenth of a millimetre.
         QCOMPARE(ReportTest::Id1PageFault(Pdf, Page), QString());
         const QImage Img = ReportTest::PdfPageImage(Pdf, Page, 300, Dir);
         QCOMPARE(ReportTest::ZbarDecode(Img, Dir), QStringList{Symbology + u':' + ValueOf(Page)});
-        // Inside its box: nothing printed right of or below it.
+        const QRectF Ink = InkBox(Img);
+        if (RepId == 3) {
+            // Its own length (1 px a module), moved inside the card where it
+            // would cross its edge, its quiet zone on the card too.
+            QVERIFY2(qAbs(Ink.width() - (35 + 11 * Page)) < 1.5, qPrintable(QString::number(Ink.width())));
+            QVERIFY2(Ink.right() <= 324 - 10 + 0.5, qPrintable(QString::number(Ink.right())));
+            continue;
+        }
+        // The modules are 3 px whatever the box: 60 characters take
+        // version 4 (33 modules), a code of 123 px with its quiet zone.
+        if (Page == Records)
+            QVERIFY2(qAbs(Ink.width() - 33 * 3) < 1.5 && qAbs(Ink.height() - 33 * 3) < 1.5,
+                     qPrintable(QStringLiteral("%1 x %2").arg(Ink.width()).arg(Ink.height())));
+        // From the box's corner; where that would cross the card's edge,
+        // toward the inside, its quiet zone still on the card.
         if (RepId == 1) {
-            QCOMPARE(ReportTest::InkShare(Img, At(321, 0, 3, 204)), 0.0);
-            QCOMPARE(ReportTest::InkShare(Img, At(250, 181, 74, 23)), 0.0);
+            QVERIFY2(qAbs(Ink.left() - (20 + 12)) < 1 && qAbs(Ink.top() - (20 + 12)) < 1, qPrintable(ValueOf(Page)));
         } else {
-            QCOMPARE(ReportTest::InkShare(Img, At(241, 0, 83, 204)), 0.0);
+            QVERIFY2(qAbs(Ink.right() - (324 - 12)) < 1 && qAbs(Ink.bottom() - (204 - 12)) < 1.5,
+                     qPrintable(QStringLiteral("%1: %2, %3").arg(Page).arg(Ink.right()).arg(Ink.bottom())));
         }
     }
 }
 
 void tst_CardCodes::unreadableCodesAreSaidBeforeAnythingPrints()
 {
-    // Records 16 to 60 do not fit the barcode's box; the user hears it
+    // Records 25 to 60 cannot be whole on the card; the user hears it
     // before the first card leaves, and No prints and counts nothing.
     const QString Pdf = FS.Tmp.filePath(QStringLiteral("refused.pdf"));
     FMsgs->Answers = {false};
-    const TCardPrintResult R = Print(2, Pdf);
+    const TCardPrintResult R = Print(3, Pdf);
     QCOMPARE(R.Printed, 0);
     QVERIFY(R.Cancelled);
     QCOMPARE(Counted(), 0);
@@ -215,8 +252,8 @@ void tst_CardCodes::unreadableCodesAreSaidBeforeAnythingPrints()
     QCOMPARE(FMsgs->Count(), 1);
     const TMsgRequest Asked = FMsgs->Shown.first();
     QCOMPARE(Asked.Kind, mkQuestion);
-    QVERIFY2(Asked.Text.contains(QStringLiteral("Record 16: The barcode of Value (16 characters) cannot be read")) &&
-                 Asked.Text.contains(QStringLiteral("... and 37 more")) && Asked.Text.contains(QStringLiteral("(15)?")),
+    QVERIFY2(Asked.Text.contains(QStringLiteral("Record 25: The barcode of Value (25 characters) cannot be whole on the card")) &&
+                 Asked.Text.contains(QStringLiteral("... and 28 more")) && Asked.Text.contains(QStringLiteral("(24)?")),
              qPrintable(Asked.Text));
     // Said once: the run's end repeats none of it.
     ShowCardPrintResult(R);
@@ -239,12 +276,12 @@ void tst_CardCodes::transparentLogoShowsWhatLiesUnder()
     QBuffer B(&Png);
     B.open(QIODevice::WriteOnly);
     QVERIFY(Logo.save(&B, "PNG"));
-    AddDesign(3, {CardObject("Logo", "logo", false, 20, 20, 120, 60)}, Png, clYellow);
+    AddDesign(4, {CardObject("Logo", "logo", false, 20, 20, 120, 60)}, Png, clYellow);
     const QString Pdf = FS.Tmp.filePath(QStringLiteral("logo.pdf"));
     auto Designs = Open("General_Table_FormRep",
                         QStringLiteral("Select * from [Table_Reports] where [Table_Reports].[Table_id]=%1").arg(FTableId));
     auto Rows = Open("GeneralTable", QStringLiteral("Select * from Codes where AutoNo=1"));
-    QVERIFY(Designs->Locate("Rep_ID", 3));
+    QVERIFY(Designs->Locate("Rep_ID", 4));
     TCardPrintOptions O;
     O.TableId = FTableId;
     O.TableName = "Codes";

@@ -213,6 +213,21 @@ void DesignCard(TProgramScript &S)
         QStringLiteral("save the design"), [] { return Modal("CardDesignForm2") != nullptr; },
         [&S] {
             auto *D = qobject_cast<TCardDesignForm2 *>(Modal("CardDesignForm2"));
+            // The photo's panel shows the sample record's (Ali's red) photo,
+            // where the card places it: the box holding its red pixels.
+            const QImage Photo = D->SidePanels(true).value(0)->grab().toImage();
+            QRect Red;
+            for (int Y = 0; Y < Photo.height(); ++Y)
+                for (int X = 0; X < Photo.width(); ++X)
+                    if (const QColor C = Photo.pixelColor(X, Y); C.red() > 200 && C.green() < 60 && C.blue() < 60)
+                        Red |= QRect(X, Y, 1, 1);
+            TProgramScript::Report(QStringLiteral("PHOTO %1x%2 red %3,%4 %5x%6")
+                                       .arg(Photo.width())
+                                       .arg(Photo.height())
+                                       .arg(Red.x())
+                                       .arg(Red.y())
+                                       .arg(Red.width())
+                                       .arg(Red.height()));
             for (const TObject_Data &O : D->DesignObjects())
                 TProgramScript::Report(QStringLiteral("OBJECT %1 %2 %3 %4,%5 %6x%7")
                                            .arg(O.Kind, O.DataFields, O.BackSide ? "back" : "front")
@@ -581,11 +596,16 @@ void tst_CardJourneys::designPrintAndList()
                                                   (Arabic ? QStringLiteral("تم إلغاء الطباعة") : QStringLiteral("The print was cancelled")) +
                                                       QStringLiteral(" -> OK")};
     QVERIFY2(R.Boxes() == Boxes, qPrintable(R.Boxes().join(u'\n')));
-    // Placed as the user dragged them, in either reading direction.
+    // Placed as the user dragged them, in either reading direction; the
+    // codes as large as they print for the sample record (the QR code 29
+    // modules of 3 px, the barcode 79 modules of 1 px with its quiet zones).
+    // The work panel showed Ali's 60 x 80 red photo as the card places it:
+    // stretched to the 80 x 120 box, its shape kept, centred.
+    QCOMPARE(R.Starting(QStringLiteral("PHOTO ")), QStringList{QStringLiteral("80x120 red 0,7 80x106")});
     const QStringList Objects = R.Starting(QStringLiteral("OBJECT "));
     QVERIFY2(Objects == (QStringList{QStringLiteral("image Photo front 10,10 80x120"), QStringLiteral("Text FullName front 130,15 160x20"),
-                                     QStringLiteral("QRBarcode FullName|Id front 210,70 100x100"),
-                                     QStringLiteral("Barcode Id back 30,70 220x60")}),
+                                     QStringLiteral("QRBarcode FullName|Id front 210,70 87x87"),
+                                     QStringLiteral("Barcode Id back 30,70 99x60")}),
              qPrintable(Objects.join(u'\n')));
     QCOMPARE(R.Starting(QStringLiteral("SELECTED ")), QStringList{QStringLiteral("2")});
     QCOMPARE(R.Starting(QStringLiteral("SERVER ")), QStringList{QStringLiteral("logged=2 ali=1 counts=1,1")});

@@ -185,6 +185,7 @@ int tst_CardDesignForm2::MakeTable(const QString &Name)
                                                {QStringLiteral("Name"), 0, 50},
                                                {QStringLiteral("Id"), 0, 20},
                                                {QStringLiteral("Photo"), 6},
+                                               {QStringLiteral("Badge"), 6},
                                                {QStringLiteral("Exp_date"), 2},
                                                {QStringLiteral("Print_count"), 1}});
     auto *Schema = new QBuffer;
@@ -402,13 +403,15 @@ void tst_CardDesignForm2::objectsAreEditedResizedAndRemovedOnBothSides()
     FFields = {Name, Code, Other};
     for (int I = 0; I < 3; ++I)
         Click(F->btnAddField);
-    // Resized with the keys after a click on the back side's code.
+    // A click on the back side's code, then the keys that resize: the code
+    // keeps the size it prints at ("7": version 1, 3 px modules).
     F->rbBack->setChecked(true);
     QWidget *QR = F->SidePanels(false).first();
+    QCOMPARE(QR->size(), QSize(87, 87));
     Drag(QR, QPoint(5, 5), QPoint(5, 5));
     QTest::keyClick(QR, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(QR, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(QR->size(), QSize(81, 81));
+    QCOMPARE(QR->size(), QSize(87, 87));
     // Edited through its properties: a bigger font, and it keeps its place
     // below the code in the stacking order.
     F->MenuPanel = F->SidePanels(false).last();
@@ -573,8 +576,9 @@ void tst_CardDesignForm2::loadedDesignShowsAsItPrints()
 
 // The work panel shows the record's values in the card's font and size, so a
 // box too small for its text is cut there as on the card; a QR code reads
-// back from the work panel at the size it prints; a code too long for its
-// box says so on its object.
+// back from the work panel where and as large as it prints; a barcode takes
+// its own length; one that cannot be whole on the card says so on its
+// object; the record's photo shows placed as the card places it.
 void tst_CardDesignForm2::workPanelsShowValuesAndCodesAsTheyPrint()
 {
     TObject_Data Small = CardObject("Text", "Name", false, 10, 10, 200, 14);
@@ -586,7 +590,14 @@ void tst_CardDesignForm2::workPanelsShowValuesAndCodesAsTheyPrint()
     Roomy.Height = 40;
     TObject_Data Bar = CardObject("Barcode", "Name", false, 10, 150, 40, 40);
     Bar.BarcodeType = "bcCode128B";
-    QVERIFY(StoreCardDesign(FTableId, 1, {Small, Roomy, CardObject("QRBarcode", "Name|Id", false, 250, 110, 70, 70), Bar}));
+    // "Ali;7" five times: 29 characters, 374 px of Code 128 on a 324 px card.
+    TObject_Data Long = CardObject("Barcode", "Name|Id|Name|Id|Name|Id|Name|Id|Name|Id", false, 10, 100, 40, 40);
+    Long.BarcodeType = "bcCode128B";
+    // The 40 x 50 px photo in an 80 x 60 box: stretched, its shape kept, centred.
+    TObject_Data Photo = CardObject("image", "Photo", false, 120, 20, 80, 60);
+    Photo.Stretch = Photo.KeepRatio = Photo.Center = true;
+    QVERIFY(StoreCardDesign(FTableId, 1,
+                            {Small, Roomy, CardObject("QRBarcode", "Name|Id", false, 250, 110, 70, 70), Bar, Long, Photo}));
     auto F = std::make_unique<TCardDesignForm2>();
     F->chkAutoEdit->setChecked(true);
     F->SetTable(FTableId, "Staff", QString());
@@ -595,7 +606,7 @@ void tst_CardDesignForm2::workPanelsShowValuesAndCodesAsTheyPrint()
     QVERIFY(QTest::qWaitForWindowExposed(F.get()));
     QCoreApplication::processEvents();
     const QList<QWidget *> Panels = F->SidePanels(true);
-    QCOMPARE(Panels.size(), 4);
+    QCOMPARE(Panels.size(), 6);
     // "Ali", not "[Name]": the value is narrower than the bracketed name.
     const QImage Cut = Panels[0]->grab().toImage(), Whole = Panels[1]->grab().toImage();
     QFont Font(QStringLiteral("Tahoma"));
@@ -618,15 +629,35 @@ void tst_CardDesignForm2::workPanelsShowValuesAndCodesAsTheyPrint()
     QCOMPARE(Cut.copy(1, 1, 198, 12), Whole.copy(1, 1, 198, 12));  // inside the guide line
     QVERIFY2(InkRows(Whole) >= 14 && InkRows(Whole) < 36, qPrintable(QString::number(InkRows(Whole))));
     QVERIFY2(InkRows(Cut) >= 12, qPrintable(QString::number(InkRows(Cut))));
-    // The QR code of the record reads back from the work panel, inside its box.
-    QCOMPARE(Panels[2]->size(), QSize(70, 70));
+    // The QR code of the record reads back from the work panel at its own
+    // size (version 1, 3 px modules: 87 px), moved in from the card's right
+    // edge as the card prints it.
+    QCOMPARE(Panels[2]->geometry(), QRect(324 - 87, 110, 87, 87));
     QTemporaryDir Tmp;
-    const QImage Code = Panels[2]->grab().toImage().scaled(280, 280, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QImage Code = Panels[2]->grab().toImage().scaled(348, 348, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     QCOMPARE(ReportTest::ZbarDecode(Code, Tmp.path()), QStringList{QStringLiteral("QR-Code:Ali;7")});
-    // A barcode box of 40 px cannot hold "Ali" readable: its object says so.
-    QVERIFY2(Panels[3]->toolTip().contains(QStringLiteral("cannot be read in its box")), qPrintable(Panels[3]->toolTip()));
-    QVERIFY(!Panels[2]->toolTip().contains(QStringLiteral("cannot be read")));
-    F->Modified = false;
+    // "Ali" in Code 128 B takes 35 + 33 modules and its quiet zones, 1 px a
+    // module, whatever its 40 px box; it reads back from the work panel.
+    QCOMPARE(Panels[3]->geometry(), QRect(10, 150, 88, 40));
+    const QImage Bars = Panels[3]->grab().toImage().scaled(88 * 4, 160, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QCOMPARE(ReportTest::ZbarDecode(Bars, Tmp.path()), QStringList{QStringLiteral("CODE-128:Ali")});
+    // One that cannot be whole on the card says so, with a red outline.
+    for (QWidget *P : {Panels[2], Panels[3]})
+        QVERIFY2(!P->toolTip().contains(QStringLiteral("cannot be whole")), qPrintable(P->toolTip()));
+    QVERIFY2(Panels[4]->toolTip().contains(QStringLiteral("The barcode of Name, Id, Name, Id, Name, Id, Name, Id, Name, Id "
+                                                          "(29 characters) cannot be whole on the card: it needs 374 x 40 px")),
+             qPrintable(Panels[4]->toolTip()));
+    const QImage LongImg = Panels[4]->grab().toImage();
+    QVERIFY(ReportTest::ColorShare(LongImg, QRect(0, 0, LongImg.width(), 3), Qt::red, 60) > 0.3);
+    // The record's red photo: 48 x 60 in the middle of the 80 x 60 box, the
+    // box's sides left free.
+    const QImage PhotoImg = Panels[5]->grab().toImage();
+    QCOMPARE(Panels[5]->size(), QSize(80, 60));
+    QVERIFY(ReportTest::ColorShare(PhotoImg, QRect(18, 4, 44, 52), Qt::red, 30) > 0.95);
+    QCOMPARE(ReportTest::ColorShare(PhotoImg, QRect(3, 4, 10, 52), Qt::red, 30), 0.0);
+    QCOMPARE(ReportTest::ColorShare(PhotoImg, QRect(67, 4, 10, 52), Qt::red, 30), 0.0);
+    // Showing the codes and the photo changed nothing of the design.
+    QVERIFY(!F->Modified);
     F->close();
 }
 
@@ -914,7 +945,8 @@ void tst_CardDesignForm2::placeholdersComeFromBesideTheProgram()
         SetResourceFolder(Folder);
         auto F = NewForm();
         Click(F->btnAddDesign);
-        FFields = {Field("Image", "Photo", true, 5, 60, 80, 100), Field("QR", "Name|Id", true, 190, 60, 120, 120),
+        // "Badge" holds no picture in the sample record.
+        FFields = {Field("Image", "Badge", true, 5, 60, 80, 100), Field("QR", "Name|Id", true, 190, 60, 120, 120),
                    Field("Barcode", "Id", true, 20, 40, 280, 90)};
         for (int I = 0; I < 3; ++I)
             Click(F->btnAddField);
