@@ -513,8 +513,7 @@ private:
         if (Z.LeftLocked()) {
             TZkClient Again;
             if (!Again.UnlockClock(C)) {
-                const QString Why = QStringLiteral("The keypad stays locked until the next read: %1").arg(Again.LastError());
-                Job.Error = Job.Error.isEmpty() ? Why : QStringLiteral("%1 %2").arg(Job.Error, Why);
+                Job.Error = QStringLiteral("%1 The keypad stays locked until the next read: %2").arg(Job.Error, Again.LastError());
                 return;
             }
         }

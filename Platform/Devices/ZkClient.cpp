@@ -311,7 +311,8 @@ bool TZkClient::Receive(TPacket &Packet)
       if (Udp->hasPendingDatagrams()) {
         Bytes = Udp->receiveDatagram().data();
         Have = true;
-        FDeadline.start();
+        if (!FLeaving)
+          FDeadline.start();
       }
     }
     if (Have) {
@@ -332,7 +333,8 @@ bool TZkClient::Receive(TPacket &Packet)
       return Fail(QStringLiteral("The reading was stopped."));
     if (Stream() && FSocket->bytesAvailable() > 0) {
       FBuffer += FSocket->readAll();   // what came before a close is still the clock's answer
-      FDeadline.start();               // the limit bounds silence, not a clock that keeps sending
+      if (!FLeaving)
+        FDeadline.start();             // the limit bounds silence, not a clock that keeps sending
       continue;
     }
     if (!LineUp())
@@ -346,7 +348,7 @@ bool TZkClient::Receive(TPacket &Packet)
     }
     if (Stream()) {
       const QByteArray More = FSocket->readAll();
-      if (!More.isEmpty())
+      if (!More.isEmpty() && !FLeaving)
         FDeadline.start();
       FBuffer += More;
     }
