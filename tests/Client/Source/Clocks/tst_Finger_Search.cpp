@@ -454,7 +454,7 @@ void tst_Finger_Search::pictures()
 void tst_Finger_Search::failedClockShown()
 {
     // The connection is cut in the middle of the log's read: the window
-    // names the clock and the reason until a pass reads it.
+    // names the clock, the reason and what to check until a pass reads it.
     for (const auto Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
         QApplication::setLayoutDirection(Dir);
         TZkClockFixture Fx;
@@ -478,27 +478,31 @@ void tst_Finger_Search::failedClockShown()
         QVERIFY(F.lblClockErrors->isVisible());
         QCOMPARE(F.lblClockErrors->text(),
                  Dir == Qt::LeftToRight
-                     ? QStringLiteral("Clock 1 (Main gate) was not read: The clock closed the connection.")
-                     : QStringLiteral("الساعة 1 (Main gate) لم تقرأ: أغلقت الساعة الاتصال."));
+                     ? QStringLiteral("Clock 1 (Main gate) was not read: The clock closed the connection. Check that the clock "
+                                      "is on and reachable, and its address and port (or COM port) in the clock setup.")
+                     : QStringLiteral("الساعة 1 (Main gate) لم تقرأ: أغلقت الساعة الاتصال. تحقق من أن الساعة تعمل ويمكن "
+                                      "الوصول إليها، ومن عنوانها ومنفذها (أو منفذ COM) في إعداد الساعات."));
+        QVERIFY(!Clock.State().Locked()); // unlocked over a new connection at once
         Clock.State().Change([](TZkClockFixture &X) { X.DropAt = 0; });
         QVERIFY(F.Poller->PollPass());
         QVERIFY2(F.Poller->LastPass.value(0).Ok, qPrintable(F.Poller->LastPass.value(0).Error));
         QVERIFY(F.lblClockErrors->isHidden());
-        // A clock the pass gave up on: the pass's own words, in the window's language.
+        // A clock the pass gave up on: the pass's own words, in the window's
+        // language, its seconds counted.
         Clock.State().Change([](TZkClockFixture &X) { X.ReplyDelayMs = 1500; });
-        F.Poller->ClockLimitMs = 1000;
+        F.Poller->ClockLimitMs = 3000;
         QVERIFY(F.Poller->PollPass());
         const QString Ini = QFileInfo(IniFileName()).fileName();
         QCOMPARE(F.lblClockErrors->text(),
                  Dir == Qt::LeftToRight
-                     ? QStringLiteral("Clock 1 (Main gate) was not read: the clock did not finish within 1 s; raise TimeLimit in "
+                     ? QStringLiteral("Clock 1 (Main gate) was not read: the clock did not finish within 3 s; raise TimeLimit in "
                                       "the [Clocks] section of %1 (now 120 s)")
                            .arg(Ini)
-                     : QStringLiteral("الساعة 1 (Main gate) لم تقرأ: لم تنته الساعة خلال 1 ثانية؛ زد قيمة TimeLimit في القسم "
+                     : QStringLiteral("الساعة 1 (Main gate) لم تقرأ: لم تنته الساعة خلال 3 ثوانٍ؛ زد قيمة TimeLimit في القسم "
                                       "[Clocks] من الملف %1 (الآن 120 ثانية)")
                            .arg(Ini));
         Clock.State().Change([](TZkClockFixture &X) { X.ReplyDelayMs = 0; });
-        QTest::qWait(1000); // the session given up on ends
+        QTRY_COMPARE_WITH_TIMEOUT(ClockSessionsRunning(), 0, 20000); // the session given up on ends
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }
