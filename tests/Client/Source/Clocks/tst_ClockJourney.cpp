@@ -23,6 +23,7 @@
 #include "Support/FieldList.h"
 #include "Support/Program/ProgramScript.h"
 #include "Support/ServerFixture.h"
+#include "Support/TypeText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,11 +55,18 @@ void TypeSetting(QTableWidget *T, const QString &Key, const QString &Text)
     for (int R = 0; R < T->rowCount(); ++R)
         if (T->item(R, 0)->text() == Key) {
             const QRect Cell = T->visualItemRect(T->item(R, 1));
+            // The window is active again (a box may just have closed).
+            QApplication::setActiveWindow(T->window());
             QTest::mouseClick(T->viewport(), Qt::LeftButton, {}, Cell.center());
             QTest::keyClick(T, Qt::Key_F2);   // the cell's editor opens and takes the keys
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(QApplication::focusWidget(), Text);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QWidget *Editor = QApplication::focusWidget();
+            if (!Editor || !T->isAncestorOf(Editor))
+                Editor = T->viewport()->findChild<QLineEdit *>();
+            if (!Editor)
+                TProgramScript::Fail(QStringLiteral("no editor for ") + Key);
+            QTest::keyClick(Editor, Qt::Key_A, Qt::ControlModifier);
+            TypeText(Editor, Text);
+            QTest::keyClick(Editor, Qt::Key_Return);
             return;
         }
     TProgramScript::Fail(QStringLiteral("no settings row ") + Key);
@@ -138,17 +146,31 @@ const QHash<QString, TScenario> Scenarios = {
              TypeSetting(W->SettingsVal, QStringLiteral("TCP Port"), QStringLiteral("abc"));
              TypeSetting(W->SettingsVal, QStringLiteral("Password"), QStringLiteral("\u0664\u0662\u0664\u0662"));
              QTest::mouseClick(W->btn_Save, Qt::LeftButton);
-             QTest::mouseClick(W->btn_Save, Qt::LeftButton);
+         });
+         S.Then(QStringLiteral("save it again"), [] { return SetupWindow() != nullptr; }, [&S] {
+             S.Settle(100);
+             QTest::mouseClick(SetupWindow()->btn_Save, Qt::LeftButton);
+         });
+         S.Then(QStringLiteral("the port in Arabic-Indic digits"), [] { return SetupWindow() != nullptr; }, [&S] {
+             S.Settle(100);
              ReportCount(QStringLiteral("refused"));
+             TSetupClock *W = SetupWindow();
              TypeSetting(W->SettingsVal, QStringLiteral("TCP Port"), QStringLiteral("\u0663\u0663\u0667\u0661"));
              QTest::mouseClick(W->btn_Save, Qt::LeftButton);
+         });
+         S.Then(QStringLiteral("a terminal id of letters"), [] { return SetupWindow() != nullptr; }, [&S] {
+             S.Settle(100);
              ReportCount(QStringLiteral("saved"));
              TProgramScript::Report(QStringLiteral("SAVED ") + StoredSettings(QStringLiteral("Net")));
-             // A terminal id of letters is refused too.
+             TSetupClock *W = SetupWindow();
              W->edtTerminal->setFocus();
              W->edtTerminal->selectAll();
              QTest::keyClicks(W->edtTerminal, QStringLiteral("ab"));
              QTest::mouseClick(W->btn_Save, Qt::LeftButton);
+         });
+         S.Then(QStringLiteral("cancel and close"), [] { return SetupWindow() != nullptr; }, [&S] {
+             S.Settle(100);
+             TSetupClock *W = SetupWindow();
              QTest::mouseClick(W->btn_Cancel, Qt::LeftButton);
              TProgramScript::Report(QStringLiteral("TERMINAL ") +
                                     MethodAdminClient->DLookup(QStringLiteral("Clocks"), QStringLiteral("Terminal_ID"),

@@ -570,7 +570,7 @@ void tst_Finger_Search::passShowsItsClockAndStopsOnEsc()
         });
         QVERIFY(F->Poller->PollPass());
         const QRegularExpression Shown(Dir == Qt::LeftToRight ? QStringLiteral("^Reading Clock 1 \\(Main gate\\) \\.\\.\\. [12] s$")
-                                                               : QStringLiteral("^جارى قراءة الساعة 1 \\(Main gate\\) \\.\\.\\. [12] ثانية$"));
+                                                               : QStringLiteral("^جارى قراءة الساعة 1 \\(Main gate\\) \\.\\.\\. (ثانية واحدة|ثانيتين)$"));
         QVERIFY2(Shown.match(Reading).hasMatch(), qPrintable(Reading));
         QCOMPARE(Switch, Dir == Qt::LeftToRight ? QStringLiteral("On") : QStringLiteral("تشغيل"));
         QVERIFY(!F->Poller->PollingOn());

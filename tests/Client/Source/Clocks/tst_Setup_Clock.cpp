@@ -265,14 +265,14 @@ void tst_Setup_Clock::checksBeforeSaving()
     for (const char *Key : {"abc", "1234567", "-5"}) {
         SetCell(F->SettingsVal, QStringLiteral("Password"), QLatin1String(Key));
         F->btn_Save->Click();
-        QCOMPARE(FMsgs->LastText(), QStringLiteral("The comm key must be a whole number from 0 to 999999."));
+        QCOMPARE(FMsgs->LastText(), QStringLiteral("The comm key must be a whole number from 0 to 999999. Correct it in the clock setup."));
         QCOMPARE(F->db->State(), dsInsert);
     }
     QApplication::setLayoutDirection(Qt::RightToLeft);
     SetCell(F->SettingsVal, QStringLiteral("Password"), QStringLiteral("12345"));
     SetCell(F->SettingsVal, QStringLiteral("TCP Port"), QStringLiteral("99999"));
     F->btn_Save->Click();
-    QCOMPARE(FMsgs->LastText(), QStringLiteral("منفذ TCP رقم 99999 غير صالح"));
+    QCOMPARE(FMsgs->LastText(), QStringLiteral("منفذ TCP رقم 99999 غير صالح. صحّحه في إعداد الساعات."));
     QCOMPARE(F->db->State(), dsInsert);
     SetCell(F->SettingsVal, QStringLiteral("TCP Port"), QStringLiteral("4370"));
     F->btn_Save->Click();
