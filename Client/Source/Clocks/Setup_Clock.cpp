@@ -536,6 +536,9 @@ void TSetupClock::AmanoClick(TAmanoExchange Which)
         ShowErrorAbort(BiText(QStringLiteral("برجاء ضبط إعدادات الأله."),
                               QStringLiteral("Please, enter the clock setting (IP address and TCP Port).")),
                        SettingsVal);
+    // A port that does not parse is said, never replaced by the default.
+    if (const QString E = CheckSettingNumbers(S); !E.isEmpty())
+        ShowErrorAbort(ClockReasonForUser(E), SettingsVal);
     QString Error;
     TSimulatedAmano *Control = SimulatedDevices::Amano(S.Simulator, &Error);
     if (!Control)

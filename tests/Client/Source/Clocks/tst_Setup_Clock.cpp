@@ -350,6 +350,8 @@ void tst_Setup_Clock::amanoPanel()
     QVERIFY(AddClock(1, 7, 2, QStringLiteral("IP Address=10.2.2.2\r\nSimulator=") + Dev).isEmpty());
     QVERIFY(AddClock(2, 7, 2, QStringLiteral("Simulator=") + Dev).isEmpty()); // no address
     QVERIFY(AddClock(3, 4, 2, QStringLiteral("IP Address=10.0.0.5")).isEmpty());
+    QVERIFY(AddClock(4, 7, 2, QStringLiteral("IP Address=10.2.2.3")).isEmpty()); // no simulated device
+    QVERIFY(AddClock(5, 7, 2, QStringLiteral("IP Address=10.2.2.4\r\nTCP Port=abc\r\nSimulator=") + Dev).isEmpty());
     if (!MethodAdminClient->CheckIfTableExist(QStringLiteral("AmStaff"))) {
         auto *Stream = new QBuffer;
         Stream->setData(FieldListPacket({{QStringLiteral("AutoNo"), 1}, {QStringLiteral("Badge"), 0}, {QStringLiteral("Name_a"), 0}}));
@@ -461,6 +463,23 @@ void tst_Setup_Clock::amanoPanel()
     // Not an Amano clock: no panel.
     F->db->Next();
     QVERIFY(!F->pnlAmano->isVisible());
+    // Without a device library, and with a port that does not parse: said
+    // in the interface's language with what to do, nothing asked of a
+    // terminal at a default port.
+    const int Calls = int(Terminal->Calls.size());
+    qApp->setLayoutDirection(Qt::RightToLeft);
+    F->db->Next();
+    FMsgs->Answers = {true};
+    F->btnToAmano->Click();
+    const QString NoLibrary = FMsgs->LastText();
+    F->db->Next();
+    FMsgs->Answers = {true};
+    F->btnToAmano->Click();
+    qApp->setLayoutDirection(Qt::LeftToRight);
+    QCOMPARE(NoLibrary, QStringLiteral("لا توجد مكتبة جهاز مثبتة لهذا النوع من الساعات؛ وإعداد \"Simulator\" الخاص به فارغ. "
+                                       "وجّه إعداد \"Simulator\" الخاص بها في إعداد الساعات إلى جهاز محاكى."));
+    QCOMPARE(FMsgs->LastText(), QStringLiteral("الإعداد \"TCP Port\" ليس عدداً صحيحاً. صحّحه في إعداد الساعات."));
+    QCOMPARE(int(Terminal->Calls.size()), Calls);
     WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 120);
     SimulatedDevices::Forget();
 }
