@@ -335,6 +335,7 @@ bool TZkClient::Receive(TPacket &Packet)
       FBuffer += FSocket->readAll();   // what came before a close is still the clock's answer
       if (!FLeaving)
         FDeadline.start();             // the limit bounds silence, not a clock that keeps sending
+      ShowArrival();
       continue;
     }
     if (!LineUp())
@@ -351,8 +352,16 @@ bool TZkClient::Receive(TPacket &Packet)
       if (!More.isEmpty() && !FLeaving)
         FDeadline.start();
       FBuffer += More;
+      ShowArrival();
     }
   }
+}
+
+void TZkClient::ShowArrival()
+{
+  // The log's bytes as they arrive, before their frame is whole.
+  if (FProgress && FDataSoFar >= 0 && FAnnounced > 0)
+    FProgress(qMin(FAnnounced, FDataSoFar + FBuffer.size()), FAnnounced);
 }
 
 bool TZkClient::Exchange(uint16_t Command, const QByteArray &Payload, TPacket &Reply)
@@ -379,7 +388,10 @@ bool TZkClient::ReadBurst(uint32_t Size, QByteArray &Into)
   const int Target = Into.size() + int(Size);
   TPacket P;
   while (Into.size() < Target) {
-    if (!Receive(P))
+    FDataSoFar = Into.size();
+    const bool Got = Receive(P);
+    FDataSoFar = -1;
+    if (!Got)
       return false;
     if (P.Command != CMD_DATA)
       return Fail(QStringLiteral("The clock ended the transfer after %1 of %2 bytes (%3).")
@@ -403,7 +415,10 @@ bool TZkClient::ReadChunk(uint32_t Start, uint32_t Size, QByteArray &Into)
   PutU32(Req, 0, Start);
   PutU32(Req, 4, Size);
   TPacket P;
-  if (!Exchange(CMD_READ_BUFFER, Req, P))
+  FDataSoFar = Into.size();
+  const bool Answered = Exchange(CMD_READ_BUFFER, Req, P);
+  FDataSoFar = -1;
+  if (!Answered)
     return false;
   if (P.Command == CMD_PREPARE_DATA)
     return ReadBurst(Size, Into);
@@ -419,7 +434,10 @@ bool TZkClient::ReadChunk(uint32_t Start, uint32_t Size, QByteArray &Into)
       FProgress(Into.size(), FAnnounced);
     if (Into.size() == Target)
       return true;
-    if (!Receive(P))
+    FDataSoFar = Into.size();
+    const bool Got = Receive(P);
+    FDataSoFar = -1;
+    if (!Got)
       return false;
     if (P.Command != CMD_DATA)
       return Fail(QStringLiteral("The clock ended the transfer early (%1).").arg(CodeName(P.Command)));

@@ -98,6 +98,7 @@ private:
   bool LineUp() const;       // the connection is still there to read from
   bool StopAsked() const { return !FLeaving && FStopped && FStopped(); }
   bool WaitForInput(int Ms);
+  void ShowArrival();
   QString DeviceError() const;
 
   TZkConnection FConn;
@@ -115,6 +116,7 @@ private:
   std::function<bool()> FStopped;
   std::function<void(qint64, qint64)> FProgress;
   qint64 FAnnounced = 0;     // the log's size, as announced
+  qint64 FDataSoFar = -1;    // while data frames come: the bytes of the log before them
   bool FLeftLocked = false;
   QString FError;
 };

@@ -507,7 +507,7 @@ void TFullAutoPullForm::UpdateReading()
                        .arg(FReadingClock, SecondsForUser(FReadingSince.isValid() ? FReadingSince.elapsed() / 1000 : 0));
     qint64 Received = 0, Announced = 0;
     if (Poller->ReadingProgress(Received, Announced))
-        Text += BiText(QStringLiteral(" (%1 من %2 ك.ب)"), QStringLiteral(" (%1 of %2 KB)"))
+        Text += BiText(QStringLiteral(" (%1 من %2 كيلوبايت)"), QStringLiteral(" (%1 of %2 KB)"))
                     .arg(Received / 1024)
                     .arg(qMax<qint64>(1, Announced / 1024));
     lblReading->setText(Text);

@@ -74,6 +74,7 @@ private slots:
     void failedClockShown();
     void photoFollowsThePageInView();
     void passShowsItsClockAndStopsOnEsc();
+    void readingShowsHowMuchHasCome();
     void portraitKeepsItsShapeAndPlace();
     void styledWhenOpened();
 
@@ -531,6 +532,51 @@ void tst_Finger_Search::photoFollowsThePageInView()
     F->grdTrans->setCurrentCell(1, 0);
     F->Pages->tabBar()->setCurrentIndex(1);
     QCOMPARE(F->imgEmployee->pixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
+}
+
+void tst_Finger_Search::readingShowsHowMuchHasCome()
+{
+    // A large log over a slow link: while it comes the window says how much
+    // of what the clock announced has arrived, and it grows.
+    TZkClockFixture Fx;
+    for (int I = 0; I < 2000; ++I) {
+        ZkProtocol::TAttRecord A;
+        A.UserId = QString::number(1000 + I);
+        A.Time = QDateTime(QDate(2026, 11, 20), QTime(8, 0)).addSecs(I * 60);
+        Fx.Records << A;
+    }
+    Fx.BytesPerSecond = 30000;
+    TZkSimulatedClock Clock(Fx);
+    const quint16 Port = Clock.Start();
+    QVERIFY(Port);
+    for (const auto Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QApplication::setLayoutDirection(Dir);
+        TFullAutoPullForm F;
+        F.show();
+        F.Poller->LoadClocks = [Port] {
+            return QList<TPollClock>{{InternalCodeOfType(6), 1, 2, QStringLiteral("IP Address=127.0.0.1\nTCP Port=%1").arg(Port),
+                                      QStringLiteral("1"), QStringLiteral("Main gate")}};
+        };
+        QStringList Seen;
+        QTimer Look;
+        Look.setInterval(100);
+        connect(&Look, &QTimer::timeout, &F, [&] {
+            if (F.lblReading->isVisible() && (Seen.isEmpty() || Seen.last() != F.lblReading->text()))
+                Seen << F.lblReading->text();
+        });
+        Look.start();
+        QVERIFY(F.Poller->PollPass());
+        Look.stop();
+        QVERIFY2(F.Poller->LastPass.value(0).Ok, qPrintable(F.Poller->LastPass.value(0).Error));
+        const QRegularExpression Progress(Dir == Qt::LeftToRight ? QStringLiteral("\\((\\d+) of 78 KB\\)$")
+                                                                 : QStringLiteral("\\((\\d+) من 78 كيلوبايت\\)$"));
+        QList<int> Came;
+        for (const QString &T : std::as_const(Seen))
+            if (const auto M = Progress.match(T); M.hasMatch())
+                Came << M.captured(1).toInt();
+        QVERIFY2(Came.size() >= 2 && Came.last() > Came.first(), qPrintable(Seen.join(u'\n')));
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 void tst_Finger_Search::passShowsItsClockAndStopsOnEsc()
