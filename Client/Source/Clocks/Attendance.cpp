@@ -352,6 +352,9 @@ void TClockPoller::UnlockLeftClocks()
         for (const TPollClock &C : std::as_const(FClocks)) {
             if (C.InternalCode != M.captured(1).toInt() || C.ClockId != M.captured(2).toInt())
                 continue;
+            // The window names the clock while it is unlocked.
+            if (ClockStarted)
+                ClockStarted(C);
             TClockTransReadClient R;
             R.Setup(QString(), QString(), QString(), QString(), QString(), Qt::LeftToRight, true, C.InternalCode);
             R.ReadClockSettings(C.Settings, C.TerminalId, C.ConnectionType, C.ClockId);

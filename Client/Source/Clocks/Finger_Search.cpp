@@ -258,6 +258,8 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
         for (const TClockOutcome &O : std::as_const(Poller->LastPass))
             if (!O.Ok)
                 AppendLogLine(QStringLiteral("Clock polling: ") + O.Error);
+        for (const QString &E : std::as_const(Poller->UnlockFailures))
+            AppendLogLine(QStringLiteral("Clock polling: ") + E);
         ShowClockFailures();
         lblReading->hide();
         FReadingTimer.stop();
