@@ -12,6 +12,8 @@ QString TimeLimitReason(int WaitedMs, int LimitMs)
         .arg(SecondsText(WaitedMs), QFileInfo(IniFileName()).fileName(), SecondsText(LimitMs));
 }
 
+qint64 SizeAllowanceMs(qint64 Bytes) { return Bytes > 0 ? Bytes * 1000 / 960 : 0; }
+
 std::unique_ptr<TClockDriver> CreateClockDriver(int InternalCode)
 {
     switch (InternalCode) {

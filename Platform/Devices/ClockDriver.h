@@ -22,6 +22,17 @@ public:
     bool Abandon() { return Move(Abandoned); }
     bool IsAbandoned() const { return FState == Abandoned; }
 
+    // How far the download is: the bytes of the clock's log received and the
+    // size the clock announced (0 while unknown), for the waiter to show and
+    // to bound its wait by.
+    void Progress(qint64 Received, qint64 Announced)
+    {
+        FAnnounced = Announced;
+        FReceived = Received;
+    }
+    qint64 Received() const { return FReceived; }
+    qint64 Announced() const { return FAnnounced; }
+
 private:
     enum { Open, Claimed, Abandoned };
     bool Move(int To)
@@ -30,7 +41,13 @@ private:
         return FState.compare_exchange_strong(From, To) || From == To;
     }
     std::atomic<int> FState{Open};
+    std::atomic<qint64> FReceived{0}, FAnnounced{0};
 };
+
+// The time a log of Bytes needs on the slowest line a clock is read over
+// (a 9,600-baud serial line, about 960 bytes a second): what a session's
+// overall bound allows for the size the clock announced.
+qint64 SizeAllowanceMs(qint64 Bytes);
 
 // Where and how a download may run programs and write files.
 struct TClockRunContext {
@@ -40,6 +57,9 @@ struct TClockRunContext {
     int TimeLimitMs = 120000;  // a program still running then is killed
     bool ClockReset = false;   // clear the clock's memory after reading
     QString SerialDevice;      // the device of the clock's COM port (e.g. /dev/ttyS0)
+    // A file that stands while the session may have the clock's keypad
+    // locked, so a program that was killed unlocks it at its next start.
+    QString LockMarker;
     // Whoever waits for the download; none: the caller waits for its end.
     std::shared_ptr<TDownloadGate> Gate;
     // Whether the clock may be cleared now that its copy is safe.
@@ -72,8 +92,22 @@ public:
     // Whether the clear of the clock's memory the last download was asked
     // for was done (a kind may keep the memory when the copy was not whole).
     virtual bool ResetDone() const { return true; }
-    // The longest a download of this kind runs before it gives up by itself.
+    // The longest a download of this kind runs before it gives up by itself
+    // (a kind that reads a log of an announced size may add its allowance).
     virtual int DownloadLimitMs(const TClockRunContext &Ctx) const { return Ctx.TimeLimitMs; }
+    // Settings as a download meets them (they were stored earlier): the
+    // reason when one is unusable. The save's stricter checks by default.
+    virtual QString CheckStoredSettings(const TClockSettings &S) const { return CheckSettings(S); }
+    // Unlocks the keypad of a clock an earlier session left locked (its
+    // Ctx.LockMarker stands) and removes the marker; the interface waits
+    // for it within a bound. True when nothing is left locked.
+    virtual bool UnlockLeftClock(const TClockSettings &S, const TClockRunContext &Ctx, QString &Error)
+    {
+        Q_UNUSED(S);
+        Q_UNUSED(Ctx);
+        Q_UNUSED(Error);
+        return true;
+    }
 };
 
 // Why a read was given up on after WaitedMs, naming what to change: the
@@ -85,6 +119,8 @@ QString TimeLimitReason(int WaitedMs, int LimitMs);
 // program's end asks them to stop where they stand, each leaving its clock
 // unlocked, and waits up to WaitMs for them.
 void StopClockSessions(int WaitMs);
+// Clock sessions still running on threads of their own.
+int ClockSessionsRunning();
 
 // The driver of an internal code; none for codes whose kind is not built.
 std::unique_ptr<TClockDriver> CreateClockDriver(int InternalCode);

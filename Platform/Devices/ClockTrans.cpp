@@ -1,4 +1,5 @@
 #include "Platform/Devices/ClockTrans.h"
+#include "Platform/Data/DataFormat.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -10,11 +11,13 @@ namespace {
 bool WholeNumber(const QString &Text, int &Value)
 {
     bool Ok = false;
-    const int V = Text.trimmed().toInt(&Ok);
+    const int V = DataFormat::LatinDigits(Text).trimmed().toInt(&Ok);
     if (Ok)
         Value = V;
     return Ok;
 }
+
+const char *const NumberKeys[] = {"COM", "Baude", "Dial Mode", "WAIT", "TCP Port"};
 
 } // namespace
 
@@ -32,11 +35,12 @@ TClockSettings ReadClockSettings(const QString &SettingsText, const QString &Ter
             Values.insert(Key, Line.mid(Eq + 1));
     }
     auto Val = [&](const char *Key) { return Values.value(QString::fromLatin1(Key).toLower()); };
-    WholeNumber(Val("COM"), S.ComPort);
-    WholeNumber(Val("Baude"), S.BaudRate);
-    WholeNumber(Val("Dial Mode"), S.DialMode);
-    WholeNumber(Val("WAIT"), S.WaitValue);
-    WholeNumber(Val("TCP Port"), S.TcpPort);
+    int *const Fields[] = {&S.ComPort, &S.BaudRate, &S.DialMode, &S.WaitValue, &S.TcpPort};
+    for (int I = 0; I < 5; ++I) {
+        const QString V = Val(NumberKeys[I]);
+        if (!V.trimmed().isEmpty() && !WholeNumber(V, *Fields[I]))
+            S.Unreadable << QLatin1String(NumberKeys[I]);
+    }
     if (S.DialMode < 1 || S.DialMode > 2)
         S.DialMode = 1;
     S.PhoneNumber = Val("Phone No");
@@ -44,15 +48,40 @@ TClockSettings ReadClockSettings(const QString &SettingsText, const QString &Ter
     S.UserName = Val("User Name");
     if (S.UserName.isEmpty())
         S.UserName = QStringLiteral("Admin");
-    int Pw = 0;
-    S.Password = WholeNumber(Val("Password"), Pw) ? Val("Password") : QString();
-    S.PasswordGiven = Val("Password");
+    // A key that holds a letter is no key; a long number is kept whole, so
+    // the kind can say it cannot take it.
+    const QString Key = DataFormat::LatinDigits(Val("Password")).trimmed();
+    bool KeyOk = false;
+    Key.toLongLong(&KeyOk);
+    S.Password = KeyOk ? Key : QString();
+    S.PasswordGiven = DataFormat::LatinDigits(Val("Password"));
     S.Simulator = Val("Simulator").trimmed();
     S.Udp = Val("Protocol").trimmed().compare(QLatin1String("UDP"), Qt::CaseInsensitive) == 0;
-    S.TerminalIds = TerminalIds;
+    S.TerminalIds = DataFormat::LatinDigits(TerminalIds);
     S.ConnectionType = ConnectionType;
     S.ClockId = ClockId;
     return S;
+}
+
+bool IsNumberSetting(const QString &Key)
+{
+    for (const char *K : NumberKeys)
+        if (Key.trimmed().compare(QLatin1String(K), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString CheckSettingNumbers(const TClockSettings &S)
+{
+    const QStringList Used = S.ConnectionType == 2 ? QStringList{QStringLiteral("TCP Port")}
+                             : S.ConnectionType == 1
+                                 ? QStringList{QStringLiteral("COM"), QStringLiteral("Baude"), QStringLiteral("WAIT"),
+                                               QStringLiteral("Dial Mode")}
+                                 : QStringList{QStringLiteral("COM"), QStringLiteral("Baude")};
+    for (const QString &K : Used)
+        if (S.Unreadable.contains(K))
+            return QStringLiteral("The setting \"%1\" is not a whole number.").arg(K);
+    return QString();
 }
 
 int InternalCodeOfType(int ClockType)

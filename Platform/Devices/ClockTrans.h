@@ -27,13 +27,25 @@ struct TClockSettings {
     // of a device library or control that is not installed.
     QString Simulator;
     bool Udp = false;    // "Protocol=UDP": network clocks spoken to over UDP
+    // Numeric settings whose stored text is no whole number (their field
+    // keeps its default, which is never used in their place: see
+    // CheckSettingNumbers).
+    QStringList Unreadable;
     int BadgeDigits = 0; // badges of number-only kinds are padded to this many digits
 };
 
-// Reads the "key=value" lines of a clock's Settings text; numbers that are
-// no whole numbers, and missing keys, keep their defaults.
+// Reads the "key=value" lines of a clock's Settings text; missing or empty
+// keys keep their defaults. Numbers (and terminal ids) take Arabic-Indic
+// digits as the digits they are; a number that is no whole number is noted
+// in Unreadable.
 TClockSettings ReadClockSettings(const QString &SettingsText, const QString &TerminalIds, int ConnectionType,
                                  int ClockId);
+// The numeric settings of the clock's connection type ("COM", "Baude",
+// "WAIT", "Dial Mode" for a line; "TCP Port" for the network): the reason,
+// naming the first that holds no whole number, or empty.
+QString CheckSettingNumbers(const TClockSettings &S);
+// Whether Key is one of the numeric settings.
+bool IsNumberSetting(const QString &Key);
 
 // Clock_Type (1..9) to the internal code that picks the download routines;
 // -1 for a type no clock kind has.

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QMutex>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <vector>
@@ -100,6 +101,25 @@ public:
         QMutexLocker L(&FMutex);
         std::erase(FGates, G);
     }
+    int Count()
+    {
+        QMutexLocker L(&FMutex);
+        return int(FGates.size());
+    }
+    // The lock markers of the sessions running now: theirs is no keypad left behind.
+    void Hold(const QString &Marker, bool On)
+    {
+        QMutexLocker L(&FMutex);
+        if (On)
+            FMarkers.push_back(Marker);
+        else if (auto It = std::find(FMarkers.begin(), FMarkers.end(), Marker); It != FMarkers.end())
+            FMarkers.erase(It);
+    }
+    bool Holds(const QString &Marker)
+    {
+        QMutexLocker L(&FMutex);
+        return std::find(FMarkers.begin(), FMarkers.end(), Marker) != FMarkers.end();
+    }
     // Stops them all; true once none runs.
     bool StopAll()
     {
@@ -112,6 +132,7 @@ public:
 private:
     QMutex FMutex;
     std::vector<std::shared_ptr<TDownloadGate>> FGates;
+    std::vector<QString> FMarkers;
 };
 
 TRunningSessions &Running()
@@ -168,7 +189,7 @@ protected:
     {
         FSkipped = 0;
         FReset = false;
-        const QString E = CheckSettings(S);
+        const QString E = CheckStoredSettings(S);
         if (!E.isEmpty())
             Error = ClockError(S, E);
         return E.isEmpty();
@@ -326,44 +347,52 @@ public:
             return QStringLiteral("The comm key must be a whole number from 0 to 999999.");
         return QString();
     }
+    // A stored comm key keeps the meaning it always had: one that holds a
+    // letter is no key (the clock then says whether it wants one); a number
+    // the clock cannot hold would be sent as some other key, so it is said.
+    QString CheckStoredSettings(const TClockSettings &S) const override
+    {
+        const QString E = CheckConnection(S);
+        if (!E.isEmpty() || S.Password.isEmpty())
+            return E;
+        bool Ok = false;
+        const qlonglong K = S.Password.trimmed().toLongLong(&Ok);
+        if (!Ok || K < 0 || K > 999999)
+            return QStringLiteral("The setting \"Password\" holds a comm key outside 0 to 999999.");
+        return QString();
+    }
 
     bool Download(const TClockSettings &S, const TClockRunContext &Ctx, QString &FileName, QString &Error) override
     {
         if (!Start(S, Error))
             return false;
-        TZkConnection C;
-        if (S.ConnectionType == 2) {
-            C.Host = S.IpAddress.trimmed();
-            C.Port = quint16(S.TcpPort);
-            C.Transport = S.Udp ? TZkTransport::Udp : TZkTransport::Tcp;
-        } else {
-            C.Transport = TZkTransport::Serial;
-            C.SerialDevice = Ctx.SerialDevice;
-            C.BaudRate = S.BaudRate;
-            C.DialMode = S.DialMode;
-            if (S.ConnectionType == 1)
-                C.PhoneNumber = S.PhoneNumber.trimmed();
-        }
-        C.HasCommKey = !S.Password.isEmpty();
-        C.CommKey = S.Password.trimmed().toUInt();
-        C.TimeoutMs = Ctx.TimeLimitMs;
+        const TZkConnection C = Connection(S, Ctx);
         // The client blocks on its connection: it runs on a thread of its own
         // (a QThread, as the serial port's notifiers need one) while this one
         // keeps the program's windows answering. The job owns what the thread
         // touches, so a session given up on may end later.
         auto Job = std::make_shared<TZkJob>();
         Job->Gate = Ctx.Gate ? Ctx.Gate : std::make_shared<TDownloadGate>();
-        QThread *Worker = QThread::create([Job, S, C, Reset = Ctx.ClockReset, FileName] { Session(Job, S, C, Reset, FileName); });
+        QThread *Worker = QThread::create([Job, S, C, Reset = Ctx.ClockReset, FileName, Marker = Ctx.LockMarker] {
+            Session(Job, S, C, Reset, FileName, Marker);
+        });
         Worker->start();
         const auto Done = [&] { return Job->Done.load(); };
-        if (!PumpUntil(Done, TDeadline(Ctx.TimeLimitMs * 8)) && !PumpUntil(Done, TDeadline(1000))) {
-            // Each exchange has its own limit, so the session ends on its own.
+        // Each exchange fails after TimeLimit of silence; the session as a
+        // whole is allowed eight of them and the time the log the clock
+        // announced needs on a slow line.
+        QElapsedTimer Since;
+        Since.start();
+        const auto Bound = [&] { return qint64(Ctx.TimeLimitMs) * 8 + SizeAllowanceMs(Job->Gate->Announced()); };
+        while (!Done() && Since.elapsed() < Bound())
+            PumpUntil(Done, TDeadline(int(std::clamp<qint64>(Bound() - Since.elapsed(), 1, 200))));
+        if (!Done() && !PumpUntil(Done, TDeadline(1000))) {
             // Given up on, it stops where it stands, writes nothing more and
             // leaves the clock's log alone, unlocked. A session already
             // clearing has its copy on the disk: it is waited for.
             const bool GivenUp = Job->Gate->Abandon();
             if (GivenUp)
-                Error = ClockError(S, TimeLimitReason(Ctx.TimeLimitMs * 8, Ctx.TimeLimitMs));
+                Error = ClockError(S, TimeLimitReason(int(Bound()), Ctx.TimeLimitMs));
             // A stopped session still says goodbye (two short exchanges).
             while (!PumpUntil(Done, TDeadline(GivenUp ? ZkGoodbyeWaitMs : Ctx.TimeLimitMs)))
                 if (GivenUp) {
@@ -386,8 +415,46 @@ public:
     }
 
     // The session's exchanges (connect, the log's read in chunks, the clear,
-    // goodbye) each wait at most the time limit.
+    // goodbye) each wait at most the time limit of silence; a large log
+    // announced adds its allowance (SizeAllowanceMs) as it is read.
     int DownloadLimitMs(const TClockRunContext &Ctx) const override { return Ctx.TimeLimitMs * 8 + 1000; }
+
+    bool UnlockLeftClock(const TClockSettings &S, const TClockRunContext &Ctx, QString &Error) override
+    {
+        if (Ctx.LockMarker.isEmpty() || !QFile::exists(Ctx.LockMarker) || Running().Holds(Ctx.LockMarker))
+            return true;
+        if (!CheckStoredSettings(S).isEmpty()) {
+            Error = ClockError(S, CheckStoredSettings(S));
+            return false;
+        }
+        struct TUnlockJob {
+            std::atomic<bool> Done = false;
+            bool Ok = false;
+            QString Error;
+        };
+        auto Job = std::make_shared<TUnlockJob>();
+        QThread *Worker = QThread::create([Job, C = Connection(S, Ctx)] {
+            TZkClient Z;
+            Job->Ok = Z.UnlockClock(C);
+            Job->Error = Z.LastError();
+            Job->Done = true;
+        });
+        Worker->start();
+        // Connect, authenticate, unlock and goodbye, each bounded.
+        if (!PumpUntil([&] { return Job->Done.load(); }, TDeadline(Ctx.TimeLimitMs * 4 + 1000))) {
+            ForgetThread(Worker);
+            Error = ClockError(S, TimeLimitReason(Ctx.TimeLimitMs * 4 + 1000, Ctx.TimeLimitMs));
+            return false;
+        }
+        Worker->wait();
+        delete Worker;
+        if (!Job->Ok) {
+            Error = ClockError(S, Job->Error);
+            return false;
+        }
+        QFile::remove(Ctx.LockMarker);
+        return true;
+    }
 
     TConvertResult Convert(const TClockSettings &S, const QString &SourceFile, QString &DestFile) override
     {
@@ -403,42 +470,91 @@ private:
         QString Error;
     };
 
+    static TZkConnection Connection(const TClockSettings &S, const TClockRunContext &Ctx)
+    {
+        TZkConnection C;
+        if (S.ConnectionType == 2) {
+            C.Host = S.IpAddress.trimmed();
+            C.Port = quint16(S.TcpPort);
+            C.Transport = S.Udp ? TZkTransport::Udp : TZkTransport::Tcp;
+        } else {
+            C.Transport = TZkTransport::Serial;
+            C.SerialDevice = Ctx.SerialDevice;
+            C.BaudRate = S.BaudRate;
+            C.DialMode = S.DialMode;
+            if (S.ConnectionType == 1)
+                C.PhoneNumber = S.PhoneNumber.trimmed();
+        }
+        C.HasCommKey = !S.Password.isEmpty();
+        C.CommKey = S.Password.trimmed().toUInt();
+        C.TimeoutMs = Ctx.TimeLimitMs;
+        return C;
+    }
+
     static void Session(const std::shared_ptr<TZkJob> &Job, const TClockSettings &S, const TZkConnection &C, bool Reset,
-                        const QString &FileName)
+                        const QString &FileName, const QString &Marker)
     {
         Running().Add(Job->Gate);
-        Job->Ok = ReadAndStore(*Job, S, C, Reset, FileName);
+        if (!Marker.isEmpty())
+            Running().Hold(Marker, true);
+        Job->Ok = ReadAndStore(*Job, S, C, Reset, FileName, Marker);
+        if (!Marker.isEmpty())
+            Running().Hold(Marker, false);
         Running().Remove(Job->Gate);
         Job->Done = true;
     }
 
+    // Disconnects (unlocking while the line is up); a keypad whose unlock
+    // was not confirmed (a cut line) is unlocked over a new connection at
+    // once. The marker goes once the keypad is known to be free.
+    static void Leave(TZkClient &Z, TZkJob &Job, const TZkConnection &C, const QString &Marker)
+    {
+        Z.Disconnect();
+        if (Z.LeftLocked()) {
+            TZkClient Again;
+            if (!Again.UnlockClock(C)) {
+                Job.Error = QStringLiteral("%1 The keypad stays locked until the next read: %2").arg(Job.Error, Again.LastError());
+                return;
+            }
+        }
+        if (!Marker.isEmpty())
+            QFile::remove(Marker);
+    }
+
     static bool ReadAndStore(TZkJob &Job, const TClockSettings &S, const TZkConnection &C, bool Reset,
-                             const QString &FileName)
+                             const QString &FileName, const QString &Marker)
     {
         TZkClient Z;
         // Whoever waits may give up: the session then stops at once.
         Z.SetStopCheck([&Job] { return Job.Gate->IsAbandoned(); });
+        Z.SetProgress([&Job](qint64 Received, qint64 Announced) { Job.Gate->Progress(Received, Announced); });
         if (!Z.Connect(C)) {
             Job.Error = Z.LastError();
             return false;
         }
-        // Every way out below leaves through Disconnect, which unlocks the
-        // keypad while the line is up.
+        // It stands while the keypad may be locked: a program killed now
+        // unlocks the clock at its next start.
+        if (!Marker.isEmpty()) {
+            QFile M(Marker);
+            if (M.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                M.write(QByteArray::number(S.ClockId) + '\n');
+        }
+        // Every way out below leaves through Leave, which unlocks the keypad.
         TZkAttendance A;
         if (!Z.ReadAttendance(A)) {
             Job.Error = Z.LastError();
-            Z.Disconnect();
+            Leave(Z, Job, C, Marker);
             return false;
         }
         const TDeviceRead R = ZkPunches(A);
         Job.Skipped = R.Skipped;
         if (Job.Gate->IsAbandoned()) {
             Job.Error = QStringLiteral("The reading was stopped.");
-            Z.Disconnect();
+            Leave(Z, Job, C, Marker);
             return false;
         }
         if (!WritePunchesDurably(FileName, R.Punches, S.ClockId, Job.Error)) {
-            Z.Disconnect();
+            Leave(Z, Job, C, Marker);
             return false;
         }
         // Cleared only once the copy is on the disk and held every record,
@@ -446,7 +562,9 @@ private:
         // keypad is still locked: the log holds nothing the copy lacks.
         if (Reset && R.Skipped == 0 && Job.Gate->Claim())
             Job.Reset = Z.ClearAttendance();
-        Z.Disconnect();
+        // The copy is whole: it is handed on even when the keypad could not
+        // be unlocked (its marker stands, and the next read unlocks it).
+        Leave(Z, Job, C, Marker);
         return true;
     }
 };
@@ -575,6 +693,8 @@ void Forget()
 }
 
 } // namespace SimulatedDevices
+
+int ClockSessionsRunning() { return Running().Count(); }
 
 void StopClockSessions(int WaitMs)
 {

@@ -71,6 +71,9 @@ void TZkClient::Close()
   }
   FSocket.reset();
   FConnected = false;
+  // A keypad whose unlock was not confirmed may still be locked.
+  if (FLocked)
+    FLeftLocked = true;
   FLocked = false;
   FBroken = false;
   FBuffer.clear();
@@ -152,6 +155,8 @@ bool TZkClient::Connect(const TZkConnection &Connection)
   Close();
   FConn = Connection;
   FError.clear();
+  FLeftLocked = false;
+  FAnnounced = 0;
   FSession = 0;
   FReplyId = 0;
   FInSync = true;
@@ -223,8 +228,11 @@ void TZkClient::Disconnect()
     FConn.TimeoutMs = qMin(FConn.TimeoutMs, GoodbyeMs);
     TPacket Reply;
     bool Answered = true;
-    if (FLocked)
+    if (FLocked) {
       Answered = Exchange(CMD_ENABLEDEVICE, {}, Reply);
+      if (Answered && Reply.Command == CMD_ACK_OK)
+        FLocked = false;
+    }
     // A clock that does not answer is left anyway; one that is only slow
     // still finds the goodbye after the unlock.
     if (Answered && LineUp())
@@ -235,6 +243,18 @@ void TZkClient::Disconnect()
     FLeaving = false;
   }
   Close();
+}
+
+bool TZkClient::UnlockClock(const TZkConnection &Connection)
+{
+  if (!Connect(Connection))
+    return false;
+  // Unlocking a keypad that is not locked does no harm.
+  FLocked = true;
+  Disconnect();
+  if (FLeftLocked)
+    return Fail(FError.isEmpty() ? QStringLiteral("The clock did not confirm the unlock of its keypad.") : FError);
+  return true;
 }
 
 bool TZkClient::Unlock()
@@ -291,6 +311,8 @@ bool TZkClient::Receive(TPacket &Packet)
       if (Udp->hasPendingDatagrams()) {
         Bytes = Udp->receiveDatagram().data();
         Have = true;
+        if (!FLeaving)
+          FDeadline.start();
       }
     }
     if (Have) {
@@ -311,6 +333,9 @@ bool TZkClient::Receive(TPacket &Packet)
       return Fail(QStringLiteral("The reading was stopped."));
     if (Stream() && FSocket->bytesAvailable() > 0) {
       FBuffer += FSocket->readAll();   // what came before a close is still the clock's answer
+      if (!FLeaving)
+        FDeadline.start();             // the limit bounds silence, not a clock that keeps sending
+      ShowArrival();
       continue;
     }
     if (!LineUp())
@@ -322,9 +347,21 @@ bool TZkClient::Receive(TPacket &Packet)
         return Fail(QStringLiteral("The clock closed the connection."));
       continue;
     }
-    if (Stream())
-      FBuffer += FSocket->readAll();
+    if (Stream()) {
+      const QByteArray More = FSocket->readAll();
+      if (!More.isEmpty() && !FLeaving)
+        FDeadline.start();
+      FBuffer += More;
+      ShowArrival();
+    }
   }
+}
+
+void TZkClient::ShowArrival()
+{
+  // The log's bytes as they arrive, before their frame is whole.
+  if (FProgress && FDataSoFar >= 0 && FAnnounced > 0)
+    FProgress(qMin(FAnnounced, FDataSoFar + FBuffer.size()), FAnnounced);
 }
 
 bool TZkClient::Exchange(uint16_t Command, const QByteArray &Payload, TPacket &Reply)
@@ -351,7 +388,10 @@ bool TZkClient::ReadBurst(uint32_t Size, QByteArray &Into)
   const int Target = Into.size() + int(Size);
   TPacket P;
   while (Into.size() < Target) {
-    if (!Receive(P))
+    FDataSoFar = Into.size();
+    const bool Got = Receive(P);
+    FDataSoFar = -1;
+    if (!Got)
       return false;
     if (P.Command != CMD_DATA)
       return Fail(QStringLiteral("The clock ended the transfer after %1 of %2 bytes (%3).")
@@ -359,6 +399,8 @@ bool TZkClient::ReadBurst(uint32_t Size, QByteArray &Into)
     if (Into.size() + P.Payload.size() > Target)
       return Fail(QStringLiteral("The clock sent more data than it announced."));
     Into += P.Payload;
+    if (FProgress)
+      FProgress(Into.size(), FAnnounced);
   }
   if (!Receive(P))
     return false;
@@ -373,7 +415,10 @@ bool TZkClient::ReadChunk(uint32_t Start, uint32_t Size, QByteArray &Into)
   PutU32(Req, 0, Start);
   PutU32(Req, 4, Size);
   TPacket P;
-  if (!Exchange(CMD_READ_BUFFER, Req, P))
+  FDataSoFar = Into.size();
+  const bool Answered = Exchange(CMD_READ_BUFFER, Req, P);
+  FDataSoFar = -1;
+  if (!Answered)
     return false;
   if (P.Command == CMD_PREPARE_DATA)
     return ReadBurst(Size, Into);
@@ -385,9 +430,14 @@ bool TZkClient::ReadChunk(uint32_t Start, uint32_t Size, QByteArray &Into)
     if (Into.size() + P.Payload.size() > Target)
       return Fail(QStringLiteral("The clock sent more data than it announced."));
     Into += P.Payload;
+    if (FProgress)
+      FProgress(Into.size(), FAnnounced);
     if (Into.size() == Target)
       return true;
-    if (!Receive(P))
+    FDataSoFar = Into.size();
+    const bool Got = Receive(P);
+    FDataSoFar = -1;
+    if (!Got)
       return false;
     if (P.Command != CMD_DATA)
       return Fail(QStringLiteral("The clock ended the transfer early (%1).").arg(CodeName(P.Command)));
@@ -414,6 +464,9 @@ bool TZkClient::ReadDataset(const QByteArray &PreparePayload, uint16_t LegacyCom
       return Fail(QStringLiteral("The clock announced its data without a size."));
     if (Size > MaxDatasetSize)
       return Fail(QStringLiteral("The clock announced %1 bytes, more than any clock holds.").arg(Size));
+    FAnnounced = Size;
+    if (FProgress)
+      FProgress(0, Size);
     const uint32_t Chunk = Stream() ? TcpChunkSize : UdpChunkSize;
     for (uint32_t Start = 0; Start < Size; Start += Chunk)
       if (!ReadChunk(Start, qMin(Chunk, Size - Start), Dataset))
@@ -431,6 +484,9 @@ bool TZkClient::ReadDataset(const QByteArray &PreparePayload, uint16_t LegacyCom
   }
   if (P.Command != CMD_PREPARE_DATA || P.Payload.size() < 4)
     return Fail(QStringLiteral("The clock refused to send its data (%1).").arg(CodeName(P.Command)));
+  FAnnounced = GetU32(P.Payload, 0);
+  if (FProgress && FAnnounced <= MaxDatasetSize)
+    FProgress(0, FAnnounced);
   return ReadBurst(GetU32(P.Payload, 0), Dataset);
 }
 

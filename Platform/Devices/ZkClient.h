@@ -29,7 +29,7 @@ struct TZkConnection {
   TZkTransport Transport = TZkTransport::Tcp;
   bool HasCommKey = false;   // the clock's comm key is set (an empty password: none)
   uint32_t CommKey = 0;
-  int TimeoutMs = 5000;      // per exchange: one request until its last reply packet
+  int TimeoutMs = 5000;      // silence: the longest an exchange waits with nothing arriving
   // Serial line: the device (e.g. /dev/ttyS0) and its speed; with a phone
   // number the line is a modem that is dialled first (DialMode 1 tone, 2 pulse).
   QString SerialDevice;
@@ -64,6 +64,16 @@ public:
   void Disconnect();
   // Asked between waits: true stops the exchange under way ("stopped").
   void SetStopCheck(std::function<bool()> Stopped) { FStopped = std::move(Stopped); }
+  // Told the size of the log as the clock announces it (Received 0), then
+  // the bytes received of it as they arrive.
+  void SetProgress(std::function<void(qint64 Received, qint64 Announced)> Progress) { FProgress = std::move(Progress); }
+  // Whether a keypad this session locked may still be locked: the unlock
+  // was not confirmed before the line went (a cut line, a clock that fell
+  // silent). Kept after Disconnect.
+  bool LeftLocked() const { return FLeftLocked; }
+  // Connects, unlocks the keypad and says goodbye: for a clock an earlier
+  // session left locked.
+  bool UnlockClock(const TZkConnection &Connection);
 
   bool IsConnected() const;
   bool KeypadLocked() const { return FLocked; }
@@ -88,6 +98,7 @@ private:
   bool LineUp() const;       // the connection is still there to read from
   bool StopAsked() const { return !FLeaving && FStopped && FStopped(); }
   bool WaitForInput(int Ms);
+  void ShowArrival();
   QString DeviceError() const;
 
   TZkConnection FConn;
@@ -103,6 +114,10 @@ private:
   bool FInSync = true;       // the byte stream still splits into frames
   bool FBroken = false;      // a read failed: the session may only say goodbye
   std::function<bool()> FStopped;
+  std::function<void(qint64, qint64)> FProgress;
+  qint64 FAnnounced = 0;     // the log's size, as announced
+  qint64 FDataSoFar = -1;    // while data frames come: the bytes of the log before them
+  bool FLeftLocked = false;
   QString FError;
 };
 

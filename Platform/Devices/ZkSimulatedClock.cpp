@@ -275,11 +275,21 @@ void TZkSimulatedClock::Deliver(const TZkClockState::TAnswer &A,
       QThread::msleep(ulong(qMin<qint64>(10, Ms - Waited)));
   };
   Pause(Delay);
-  // A slow link: each packet takes the time its bytes need.
+  // A slow link: each packet takes the time its bytes need. A byte stream
+  // carries them as they go, a twentieth of a second's worth at a time, so
+  // a large packet keeps arriving rather than coming whole after a silence.
   auto Send = [&](const QByteArray &B) {
-    Write(B);
-    if (Fx.BytesPerSecond > 0)
-      Pause(qint64(B.size()) * 1000 / Fx.BytesPerSecond);
+    if (Fx.BytesPerSecond <= 0) {
+      Write(B);
+      return;
+    }
+    const qsizetype Piece = Tcp ? qMax<qsizetype>(16, Fx.BytesPerSecond / 20) : B.size();
+    for (qsizetype From = 0; From < B.size() && !FStop; From += Piece) {
+      const QByteArray Part = B.mid(From, Piece);
+      if (!Write(Part))
+        return;
+      Pause(qint64(Part.size()) * 1000 / Fx.BytesPerSecond);
+    }
   };
   if (!A.Raw.isEmpty())
     Send(A.Raw);

@@ -6,6 +6,8 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -194,6 +196,7 @@ void TClockPoller::SetPolling(bool On)
 {
     FOn = On;
     if (On) {
+        FUnlockDue = true;
         FTimer.setInterval(FirstMs);
         FTimer.start();
     } else {
@@ -225,6 +228,7 @@ bool TClockPoller::PollPass()
         return false;
     FBusy = true;
     LastPass.clear();
+    UnlockFailures.clear();
     // Cleared whatever happens inside the pass, so the next tick polls again.
     struct TClear {
         bool &B;
@@ -240,6 +244,10 @@ bool TClockPoller::PollPass()
         FClocksRead = !FClocks.isEmpty();
     }
     FStopWanted = false;
+    if (FUnlockDue) {
+        FUnlockDue = false;
+        UnlockLeftClocks();
+    }
     RecoverLeftFiles();
     for (const TPollClock &C : std::as_const(FClocks)) {
         if (FStopWanted)
@@ -324,6 +332,38 @@ void TClockPoller::HandOn(TClockOutcome O)
         QFile::remove(O.Marker);
 }
 
+bool TClockPoller::ReadingProgress(qint64 &Received, qint64 &Announced) const
+{
+    if (!FReading || FReading->Announced() <= 0)
+        return false;
+    Received = FReading->Received();
+    Announced = FReading->Announced();
+    return true;
+}
+
+void TClockPoller::UnlockLeftClocks()
+{
+    const QDir Dir(TransFolder());
+    static const QRegularExpression Name(QStringLiteral("^clock-(-?\\d+)-(\\d+)\\.locked$"));
+    for (const QString &File : Dir.entryList({QStringLiteral("clock-*.locked")}, QDir::Files, QDir::Name)) {
+        const auto M = Name.match(File);
+        if (!M.hasMatch() || FStopWanted)
+            continue;
+        for (const TPollClock &C : std::as_const(FClocks)) {
+            if (C.InternalCode != M.captured(1).toInt() || C.ClockId != M.captured(2).toInt())
+                continue;
+            // The window names the clock while it is unlocked.
+            if (ClockStarted)
+                ClockStarted(C);
+            TClockTransReadClient R;
+            R.Setup(QString(), QString(), QString(), QString(), QString(), Qt::LeftToRight, true, C.InternalCode);
+            R.ReadClockSettings(C.Settings, C.TerminalId, C.ConnectionType, C.ClockId);
+            if (!R.UnlockLeftClock())
+                UnlockFailures << R.LastError;
+        }
+    }
+}
+
 void TClockPoller::RecoverLeftFiles()
 {
     const QDir Dir(TransFolder());
@@ -387,6 +427,11 @@ TClockOutcome TClockPoller::ReadClock(const TPollClock &C)
     }
     Out->Marker = Marker;
     auto Gate = std::make_shared<TDownloadGate>();
+    FReading = Gate;
+    struct TDone {
+        std::shared_ptr<TDownloadGate> &G;
+        ~TDone() { G.reset(); }
+    } ReadingDone{FReading};
     auto Ended = std::make_shared<std::atomic<bool>>(false);
     // The worker owns everything it touches, so a clock given up on can
     // finish (its program killed at the reader's limit) after the pass.
@@ -426,11 +471,20 @@ TClockOutcome TClockPoller::ReadClock(const TPollClock &C)
     connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
     QTimer Timer;
     Timer.setSingleShot(true);
+    QElapsedTimer Since;
+    // A clock that announced a large log is allowed the time it needs on a
+    // slow line (the download itself allows as much).
+    const auto Bound = [&] { return qint64(Limit) + SizeAllowanceMs(Gate->Announced()); };
     connect(&Timer, &QTimer::timeout, &Loop, [&] {
+        if (Since.elapsed() < Bound()) {
+            Timer.start(int(qMin<qint64>(Bound() - Since.elapsed(), 1000)));
+            return;
+        }
         TimedOut = true;
         Loop.quit();
     });
     Worker->start();
+    Since.start();
     Timer.start(Limit);
     FWaiting = &Loop;
     if (!FStopWanted)
@@ -456,10 +510,10 @@ TClockOutcome TClockPoller::ReadClock(const TPollClock &C)
         T.InternalCode = C.InternalCode;
         T.ClockName = C.Name;
         T.TimedOut = TimedOut;
-        T.WaitedSeconds = Limit / 1000;
+        T.WaitedSeconds = int(Bound() / 1000);
         T.Error = QStringLiteral("Clock %1: %2")
                       .arg(C.ClockId)
-                      .arg(TimedOut ? TimeLimitReason(Limit, Probe.RunContext().TimeLimitMs)
+                      .arg(TimedOut ? TimeLimitReason(int(Bound()), Probe.RunContext().TimeLimitMs)
                                     : QStringLiteral("The reading was stopped."));
         return T;
     }

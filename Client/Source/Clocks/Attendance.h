@@ -143,6 +143,12 @@ public:
     // further clock is touched.
     void Stop();
     QList<TClockOutcome> LastPass;
+    // How far the clock being read is: the bytes of its log received and the
+    // size it announced (false when no size is known).
+    bool ReadingProgress(qint64 &Received, qint64 &Announced) const;
+    // Failures to unlock a clock an earlier program left locked, said at
+    // the start of polling.
+    QStringList UnlockFailures;
 
 signals:
     void PassEnded();
@@ -151,11 +157,15 @@ private:
     void Tick();
     TClockOutcome ReadClock(const TPollClock &C);
     void RecoverLeftFiles();
+    // Unlocks the keypads an earlier program (one that was killed) left
+    // locked: before anything else when polling starts.
+    void UnlockLeftClocks();
     void HandOn(TClockOutcome O);
     // Markers of downloads given up on, with whether their worker has ended.
     QHash<QString, std::shared_ptr<std::atomic<bool>>> FRunning;
     QTimer FTimer;
-    bool FOn = false, FBusy = false, FStopWanted = false;
+    bool FOn = false, FBusy = false, FStopWanted = false, FUnlockDue = true;
+    std::shared_ptr<class TDownloadGate> FReading; // the gate of the clock being read
     class QEventLoop *FWaiting = nullptr; // the wait for the clock being read
     QList<TPollClock> FClocks;
     bool FClocksRead = false;

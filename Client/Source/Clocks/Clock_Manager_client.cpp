@@ -1,6 +1,8 @@
 #include "Client/Source/Clocks/Clock_Manager_client.h"
 #include "Client/Source/Core/ClientSettings.h"
 #include "Library/K11/K11.h"
+#include "Library/K11/K11_BiStrings.h"
+#include "Platform/Devices/ClockReasons.h"
 #include "Platform/Base/ProgramPaths.h"
 
 #include <QCoreApplication>
@@ -83,12 +85,37 @@ TClockRunContext TClockTransReadClient::RunContext() const
     QFile::setPermissions(C.WorkDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     C.ClockReset = ClientSetup.ClockReset;
     C.Gate = Gate;
+    C.LockMarker = LockMarker();
     // COM n is /dev/ttyS<n-1> unless the INI names its device ("COM3=/dev/ttyUSB0").
     C.SerialDevice = ReadIniValue(QStringLiteral("Clocks"), QStringLiteral("COM%1").arg(Clock.ComPort),
                                   QStringLiteral("/dev/ttyS%1").arg(Clock.ComPort - 1))
                          .toString()
                          .trimmed();
     return C;
+}
+
+QString TClockTransReadClient::LockMarker() const
+{
+    return AppPath() + QStringLiteral("Trans/clock-%1-%2.locked").arg(InternalCode).arg(Clock.ClockId);
+}
+
+bool TClockTransReadClient::SettingsUsable()
+{
+    const QString E = CheckSettingNumbers(Clock);
+    if (!E.isEmpty())
+        LastError = QStringLiteral("Clock %1: %2").arg(Clock.ClockId).arg(E);
+    return E.isEmpty();
+}
+
+bool TClockTransReadClient::UnlockLeftClock()
+{
+    LastError.clear();
+    if (!FDriver || !QFile::exists(LockMarker()))
+        return true;
+    if (!SettingsUsable())
+        return false;
+    Folder(QStringLiteral("Trans"));
+    return FDriver->UnlockLeftClock(Clock, RunContext(), LastError);
 }
 
 int TClockTransReadClient::DownloadLimitMs() const
@@ -112,6 +139,8 @@ bool TClockTransReadClient::ReadTransactions(QString &FileName, const QString &S
             LastError = QStringLiteral("Cannot create a file in %1").arg(AppPath() + QStringLiteral("Trans"));
             return false;
         }
+        if (!SettingsUsable())
+            return false;
         Clock.BadgeDigits = ClientSetup.BadgeDigits;
         const bool Ok = FDriver->Download(Clock, RunContext(), FileName, LastError);
         ErrorsCount += FDriver->DownloadSkipped();
@@ -127,4 +156,26 @@ bool TClockTransReadClient::ReadTransactions(QString &FileName, const QString &S
     Processed = R.Ok;
     LastError = R.Error;
     return R.Ok;
+}
+
+namespace {
+
+const TCountedNoun &SecondsNoun()
+{
+    static const TCountedNoun Noun{QStringLiteral("ثانية واحدة"), QStringLiteral("ثانيتين"), QStringLiteral("ثوانٍ"),
+                                   QStringLiteral("ثانية"),       QStringLiteral("ثانية"),  QStringLiteral("second"),
+                                   QStringLiteral("seconds")};
+    return Noun;
+}
+
+} // namespace
+
+QString SecondsForUser(qint64 Seconds)
+{
+    return AppIsRightToLeft() ? CountedText(Seconds, SecondsNoun()) : QStringLiteral("%1 s").arg(Seconds);
+}
+
+QString ClockReasonForUser(const QString &Reason)
+{
+    return ClockReasonShown(Reason, AppIsRightToLeft(), [](qint64 N) { return CountedText(N, SecondsNoun()); });
 }

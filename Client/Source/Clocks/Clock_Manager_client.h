@@ -43,6 +43,12 @@ public:
     int DownloadLimitMs() const;
     // Whether the set-up clock's kind can be read at all.
     bool CanRead() const { return FDriver != nullptr; }
+    // Unlocks the set-up clock's keypad when an earlier session (a program
+    // that was killed) left it locked; true when nothing is left locked.
+    bool UnlockLeftClock();
+    // The file that stands while a session of the set-up clock may have
+    // its keypad locked.
+    QString LockMarker() const;
 
     // Whoever waits for the downloads (a poller that may give up on them).
     std::shared_ptr<TDownloadGate> Gate;
@@ -61,5 +67,13 @@ public:
 
 private:
     std::unique_ptr<TClockDriver> FDriver;
+    // The settings that do not parse: the clock fails with the reason.
+    bool SettingsUsable();
     QString Folder(const QString &Name) const;
 };
+
+// A clock layer's reason as a window shows it: in the interface's language,
+// its seconds counted ("خلال 3 ثوانٍ"), followed by what to check.
+QString ClockReasonForUser(const QString &Reason);
+// A number of seconds in the interface's language ("12 s", "12 ثانية").
+QString SecondsForUser(qint64 Seconds);

@@ -258,6 +258,8 @@ TFullAutoPullForm::TFullAutoPullForm(QWidget *Owner) : QWidget(Owner)
         for (const TClockOutcome &O : std::as_const(Poller->LastPass))
             if (!O.Ok)
                 AppendLogLine(QStringLiteral("Clock polling: ") + O.Error);
+        for (const QString &E : std::as_const(Poller->UnlockFailures))
+            AppendLogLine(QStringLiteral("Clock polling: ") + E);
         ShowClockFailures();
         lblReading->hide();
         FReadingTimer.stop();
@@ -501,10 +503,16 @@ void TFullAutoPullForm::ShowReading(const TPollClock &C)
 
 void TFullAutoPullForm::UpdateReading()
 {
-    // The seconds run on, so a clock that keeps the others waiting is seen.
-    lblReading->setText(BiText(QStringLiteral("جارى قراءة %1 ... %2 ثانية"), QStringLiteral("Reading %1 ... %2 s"))
-                            .arg(FReadingClock)
-                            .arg(FReadingSince.isValid() ? FReadingSince.elapsed() / 1000 : 0));
+    // The seconds run on, so a clock that keeps the others waiting is seen,
+    // and a large log shows how much of it has come.
+    QString Text = BiText(QStringLiteral("جارى قراءة %1 ... %2"), QStringLiteral("Reading %1 ... %2"))
+                       .arg(FReadingClock, SecondsForUser(FReadingSince.isValid() ? FReadingSince.elapsed() / 1000 : 0));
+    qint64 Received = 0, Announced = 0;
+    if (Poller->ReadingProgress(Received, Announced))
+        Text += BiText(QStringLiteral(" (%1 من %2 كيلوبايت)"), QStringLiteral(" (%1 of %2 KB)"))
+                    .arg(Received / 1024)
+                    .arg(qMax<qint64>(1, Announced / 1024));
+    lblReading->setText(Text);
 }
 
 void TFullAutoPullForm::ShowClockFailures()
@@ -519,7 +527,7 @@ void TFullAutoPullForm::ShowClockFailures()
         const QString Prefix = QStringLiteral("Clock %1: ").arg(O.ClockId);
         if (Reason.startsWith(Prefix))
             Reason = Reason.mid(Prefix.size());
-        Reason = ClockReasonText(Reason, AppIsRightToLeft());
+        Reason = ClockReasonForUser(Reason);
         const QString Clock = O.ClockName.isEmpty()
                                   ? BiText(QStringLiteral("الساعة %1"), QStringLiteral("Clock %1")).arg(O.ClockId)
                                   : BiText(QStringLiteral("الساعة %1 (%2)"), QStringLiteral("Clock %1 (%2)"))
@@ -527,6 +535,11 @@ void TFullAutoPullForm::ShowClockFailures()
                                         .arg(O.ClockName);
         Lines << BiText(QStringLiteral("%1 لم تقرأ: %2"), QStringLiteral("%1 was not read: %2")).arg(Clock, Reason);
     }
+    // A clock an earlier program left locked and that could not be unlocked.
+    for (const QString &E : std::as_const(Poller->UnlockFailures))
+        Lines << BiText(QStringLiteral("تعذر فتح لوحة مفاتيح ساعة تركها برنامج سابق مقفلة: %1"),
+                        QStringLiteral("A clock an earlier program left locked could not be unlocked: %1"))
+                     .arg(ClockReasonForUser(E));
     // Each pass says afresh which clocks failed.
     lblClockErrors->setText(Lines.join(u'\n'));
     lblClockErrors->setVisible(!Lines.isEmpty());

@@ -20,6 +20,7 @@
 #include "Platform/Base/Exceptions.h"
 #include "Platform/Devices/ClockReasons.h"
 #include "Platform/Data/ClientDataSet.h"
+#include "Platform/Data/DataFormat.h"
 #include "Platform/Data/DataSource.h"
 #include "Platform/Devices/AmanoExchange.h"
 #include "Platform/Devices/ClockDriver.h"
@@ -358,6 +359,7 @@ void TSetupClock::dbBeforePost()
     const int Type = cmbType->currentData().toInt(), Conn = cmbConnType->currentData().toInt();
     db->FieldByName(QStringLiteral("Clock_Type"))->SetAsInteger(Type);
     db->FieldByName(QStringLiteral("Connection_Type"))->SetAsInteger(Conn);
+    CheckNumberBoxes(Type);
     // A clock whose settings its program could not take is not saved.
     if (const auto Driver = CreateClockDriver(InternalCodeOfType(Type))) {
         const TClockSettings S = ReadClockSettings(db->FieldByName(QStringLiteral("Settings"))->AsString(),
@@ -365,8 +367,52 @@ void TSetupClock::dbBeforePost()
                                                    Id->AsInteger());
         const QString E = Driver->CheckSettings(S);
         if (!E.isEmpty())
-            ShowErrorAbort(ClockReasonText(E, AppIsRightToLeft()), SettingsVal);
+            ShowErrorAbort(ClockReasonForUser(E), SettingsVal);
     }
+}
+
+void TSetupClock::CheckNumberBoxes(int Type)
+{
+    // Every number box takes Arabic-Indic digits as the digits they are,
+    // kept as Western ones, and refuses anything else, naming the box.
+    const auto Refuse = [](const QString &BoxArabic, const QString &BoxEnglish, QWidget *Box) {
+        ShowErrorAbort(BiText(QStringLiteral("يجب أن تكون قيمة \"%1\" أرقاماً فقط.").arg(BoxArabic),
+                              QStringLiteral("The value of \"%1\" must be a whole number, in digits only.").arg(BoxEnglish)),
+                       Box);
+    };
+    static const QRegularExpression Digits(QStringLiteral("^[0-9]+$"));
+    static const QRegularExpression Terminals(QStringLiteral("^[0-9]+([ /;-]+[0-9]+)*$"));
+    TField *Terminal = db->FieldByName(QStringLiteral("Terminal_ID"));
+    const QString T = DataFormat::LatinDigits(Terminal->AsString()).trimmed();
+    if (!T.isEmpty() && !Terminals.match(T).hasMatch())
+        Refuse(QStringLiteral("معرف الساعة"), QStringLiteral("Terminal ID"), edtTerminal);
+    if (T != Terminal->AsString())
+        Terminal->SetAsString(T);
+
+    TField *Settings = db->FieldByName(QStringLiteral("Settings"));
+    QStringList Lines = Settings->AsString().split(QRegularExpression(QStringLiteral("\r\n|\n")));
+    for (QString &Line : Lines) {
+        const int Eq = Line.indexOf(u'=');
+        if (Eq <= 0)
+            continue;
+        const QString Key = Line.left(Eq).trimmed();
+        // The ZKTeco comm key is a number too; other kinds' passwords are text.
+        const bool CommKey = Type == 6 && Key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
+        if (!IsNumberSetting(Key) && !CommKey)
+            continue;
+        const QString V = DataFormat::LatinDigits(Line.mid(Eq + 1)).trimmed();
+        if (V.isEmpty())
+            continue;
+        if (!Digits.match(V).hasMatch()) {
+            if (CommKey)
+                continue; // the kind's own check says what a comm key must be
+            Refuse(Key, Key, SettingsVal);
+        }
+        Line = Line.left(Eq + 1) + V;
+    }
+    const QString Text = Lines.join(QStringLiteral("\r\n"));
+    if (Text != Settings->AsString())
+        Settings->SetAsString(Text);
 }
 
 void TSetupClock::dbAfterApply()
@@ -490,10 +536,13 @@ void TSetupClock::AmanoClick(TAmanoExchange Which)
         ShowErrorAbort(BiText(QStringLiteral("برجاء ضبط إعدادات الأله."),
                               QStringLiteral("Please, enter the clock setting (IP address and TCP Port).")),
                        SettingsVal);
+    // A port that does not parse is said, never replaced by the default.
+    if (const QString E = CheckSettingNumbers(S); !E.isEmpty())
+        ShowErrorAbort(ClockReasonForUser(E), SettingsVal);
     QString Error;
     TSimulatedAmano *Control = SimulatedDevices::Amano(S.Simulator, &Error);
     if (!Control)
-        ShowErrorAbort(Error, SettingsVal);
+        ShowErrorAbort(ClockReasonForUser(Error), SettingsVal);
 
     // The reader of this clock gives the folder and time limit every clock uses.
     TClockTransReadClient Reader;
@@ -528,7 +577,7 @@ void TSetupClock::AmanoClick(TAmanoExchange Which)
                                                             : AmanoSendFingers(*Control, X);
     SetAmanoBusy(false);
     if (!R.Ok) {
-        ShowError(ClockReasonText(R.Error, AppIsRightToLeft()));
+        ShowError(ClockReasonForUser(R.Error));
         return;
     }
     static const struct {

@@ -79,6 +79,7 @@ public:
 private:
     void FxBeforeOpen();
     void dbNewRecord();
+    void CheckNumberBoxes(int Type);
     void dbBeforePost();
     void dbAfterApply();
     void dbAfterScroll();

@@ -15,6 +15,8 @@ private slots:
     void wordingsKeepTheirDetails();
     void reasonsShownInArabic_data();
     void reasonsShownInArabic();
+    void reasonsSayWhatToCheck_data();
+    void reasonsSayWhatToCheck();
 };
 
 namespace {
@@ -122,6 +124,68 @@ void tst_ClockReasons::reasonsShownInArabic()
     QFETCH(QString, Arabic);
     QCOMPARE(ClockReasonText(English, true), Arabic);
     QCOMPARE(ClockReasonText(English, false), English);
+}
+
+void tst_ClockReasons::reasonsSayWhatToCheck_data()
+{
+    // A reason as a window shows it: what to check follows, in the same
+    // language, found also inside a nested reason; the seconds are counted
+    // by the interface's own counting (here a stand-in that marks them).
+    QTest::addColumn<QString>("Reason");
+    QTest::addColumn<QString>("English");
+    QTest::addColumn<QString>("Arabic");
+    QTest::newRow("silence names the setting and its value")
+        << QStringLiteral("Clock 2: The clock did not answer within 3 s.")
+        << QStringLiteral("Clock 2: The clock did not answer within 3 s. Check that the clock is on and reachable, or raise "
+                          "TimeLimit in the [Clocks] section of halvero.ini (now 3 s).")
+        << QStringLiteral("الساعة 2: لم ترد الساعة خلال [3]. تحقق من أن الساعة تعمل ويمكن الوصول إليها، أو زد قيمة TimeLimit "
+                          "في القسم [Clocks] من الملف halvero.ini (الآن [3]).");
+    QTest::newRow("comm key") << QStringLiteral("Clock 2: The clock refused the comm key.")
+                              << QStringLiteral("Clock 2: The clock refused the comm key. Check the comm key (\"Password\") in "
+                                                "the clock setup: it must be the clock's own.")
+                              << QStringLiteral("الساعة 2: رفضت الساعة مفتاح الاتصال. تحقق من مفتاح الاتصال (\"Password\") في "
+                                                "إعداد الساعات: يجب أن يطابق مفتاح الساعة.");
+    QTest::newRow("clock kind") << QStringLiteral("The clock answered with data that is not a protocol frame.")
+                                << QStringLiteral("The clock answered with data that is not a protocol frame. Check that the "
+                                                  "clock kind in the clock setup matches the device.")
+                                << QStringLiteral("ردت الساعة ببيانات ليست حزمة من حزم البروتوكول. تحقق من أن نوع الساعة في "
+                                                  "إعداد الساعات يطابق الجهاز.");
+    QTest::newRow("unreachable, system text kept")
+        << QStringLiteral("The clock at 10.0.0.5:4370 cannot be reached: Connection refused")
+        << QStringLiteral("The clock at 10.0.0.5:4370 cannot be reached: Connection refused. Check that the clock is on and "
+                          "reachable, and its address and port (or COM port) in the clock setup.")
+        << QStringLiteral("تعذر الوصول إلى الساعة على 10.0.0.5:4370: Connection refused. تحقق من أن الساعة تعمل ويمكن الوصول "
+                          "إليها، ومن عنوانها ومنفذها (أو منفذ COM) في إعداد الساعات.");
+    QTest::newRow("a keypad left locked")
+        << QStringLiteral("Clock 1: The clock closed the connection. The keypad stays locked until the next read: The clock "
+                          "closed the connection.")
+        << QStringLiteral("Clock 1: The clock closed the connection. The keypad stays locked until the next read: The clock "
+                          "closed the connection. Check that the clock is on and reachable, and its address and port (or COM "
+                          "port) in the clock setup.")
+        << QStringLiteral("الساعة 1: أغلقت الساعة الاتصال. تبقى لوحة مفاتيح الساعة مقفلة حتى القراءة التالية: أغلقت الساعة "
+                          "الاتصال. تحقق من أن الساعة تعمل ويمكن الوصول إليها، ومن عنوانها ومنفذها (أو منفذ COM) في إعداد "
+                          "الساعات.");
+    QTest::newRow("a setting that does not parse")
+        << QStringLiteral("Clock 1: The setting \"TCP Port\" is not a whole number.")
+        << QStringLiteral("Clock 1: The setting \"TCP Port\" is not a whole number. Correct it in the clock setup.")
+        << QStringLiteral("الساعة 1: الإعداد \"TCP Port\" ليس عدداً صحيحاً. صحّحه في إعداد الساعات.");
+    QTest::newRow("given up: the reason names the setting already")
+        << QStringLiteral("Clock 3: the clock did not finish within 16 s; raise TimeLimit in the [Clocks] section of "
+                          "halvero.ini (now 2 s)")
+        << QStringLiteral("Clock 3: the clock did not finish within 16 s; raise TimeLimit in the [Clocks] section of "
+                          "halvero.ini (now 2 s)")
+        << QStringLiteral("الساعة 3: لم تنته الساعة خلال [16]؛ زد قيمة TimeLimit في القسم [Clocks] من الملف halvero.ini "
+                          "(الآن [2])");
+}
+
+void tst_ClockReasons::reasonsSayWhatToCheck()
+{
+    QFETCH(QString, Reason);
+    QFETCH(QString, English);
+    QFETCH(QString, Arabic);
+    const TCountSeconds Count = [](qint64 N) { return QStringLiteral("[%1]").arg(N); };
+    QCOMPARE(ClockReasonShown(Reason, false, Count), English);
+    QCOMPARE(ClockReasonShown(Reason, true, Count), Arabic);
 }
 
 QTEST_GUILESS_MAIN(tst_ClockReasons)

@@ -35,13 +35,22 @@ void tst_ClockTrans::settingsDefaults_data()
 {
     QTest::addColumn<QString>("Text");
     QTest::addColumn<QString>("Expected"); // com|baud|dial|wait|port|user|password|phone|ip
-    QTest::newRow("empty") << "" << "1|115200|1|2|4370|Admin|||";
+    // The numbers that do not parse, and what a serial and a network clock say of them.
+    QTest::addColumn<QString>("Unreadable");
+    QTest::addColumn<QString>("SerialCheck");
+    QTest::addColumn<QString>("NetworkCheck");
+    QTest::newRow("empty") << "" << "1|115200|1|2|4370|Admin|||" << "" << "" << "";
     QTest::newRow("letters and range")
         << "COM=x1\nBaude=9600\nDial Mode=3\nWAIT=\nTCP Port=\nUser Name=\nPassword=12a4"
-        << "1|9600|1|2|4370|Admin|||";
+        << "1|9600|1|2|4370|Admin|||" << "COM" << "The setting \"COM\" is not a whole number." << "";
     QTest::newRow("all set") << "COM=3\r\nBaude=19200\r\nDial Mode=2\r\nWAIT=5\r\nTCP Port=5005\r\nUser Name=op\r\n"
                                 "Password=1234\r\nPhone No=555 12\r\nIP Address=10.0.0.9"
-                             << "3|19200|2|5|5005|op|1234|555 12|10.0.0.9";
+                             << "3|19200|2|5|5005|op|1234|555 12|10.0.0.9" << "" << "" << "";
+    QTest::newRow("Arabic-Indic digits")
+        << QStringLiteral("COM=\u0663\nBaude=\u06F9\u06F6\u06F0\u06F0\nTCP Port=\u0663\u0663\u0667\u0661\nPassword=\u0664\u0662\u0664\u0662")
+        << "3|9600|1|2|3371|Admin|4242||" << "" << "" << "";
+    QTest::newRow("port of letters") << "TCP Port=abc\nWAIT=soon" << "1|115200|1|2|4370|Admin|||" << "WAIT,TCP Port" << ""
+                                     << "The setting \"TCP Port\" is not a whole number.";
 }
 
 void tst_ClockTrans::settingsDefaults()
@@ -54,6 +63,12 @@ void tst_ClockTrans::settingsDefaults()
                                     S.Password,                    S.PhoneNumber,               S.IpAddress}
                             .join(u'|');
     QCOMPARE(Got, Expected);
+    QFETCH(QString, Unreadable);
+    QFETCH(QString, SerialCheck);
+    QFETCH(QString, NetworkCheck);
+    QCOMPARE(S.Unreadable.join(u','), Unreadable);
+    QCOMPARE(CheckSettingNumbers(ReadClockSettings(Text, QString(), 0, 4)), SerialCheck);
+    QCOMPARE(CheckSettingNumbers(S), NetworkCheck);
     QCOMPARE(S.TerminalIds, QStringLiteral("7"));
     QCOMPARE(S.ConnectionType, 2);
     QCOMPARE(S.ClockId, 4);

@@ -9,6 +9,7 @@
 #include "Platform/Base/ProgramPaths.h"
 #include "Platform/Devices/ClockTestFiles.h"
 #include "Platform/Devices/ClockTrans.h"
+#include "Platform/Devices/ClockDriver.h"
 #include "Platform/Devices/ZkSimulatedClock.h"
 #include "Client/Source/Core/ClientSettings.h"
 
@@ -74,6 +75,7 @@ private slots:
     void stoppedPassTouchesNoFurtherClock();
     void punchesClearedButNotShownAreTakenUpLater();
     void stoppedWhileClearingKeepsThePunches();
+    void keypadLeftLockedIsUnlockedFirst();
 
 private:
     std::unique_ptr<QTemporaryDir> FTmp;
@@ -399,9 +401,9 @@ void tst_Attendance::clockGivenUpOnIsLeftAsItWas()
     // The session given up on stops where it stands (here before it read
     // anything): the clock is unlocked and keeps its log, and no file is
     // left behind.
-    QTest::qWait(2500);
+    QTRY_VERIFY_WITH_TIMEOUT(!S.Clock.State().Locked(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(ClockSessionsRunning(), 0, 20000);
     QVERIFY(!S.Clock.State().Requests().contains(ZkProtocol::CMD_PREPARE_BUFFER));
-    QVERIFY(!S.Clock.State().Locked());
     QCOMPARE(S.Clock.State().ClearCount(), 0);
     QCOMPARE(S.Clock.State().LogSize(), 20);
     QCOMPARE(Files(), QStringList());
@@ -541,6 +543,40 @@ void tst_Attendance::stoppedWhileClearingKeepsThePunches()
     QCOMPARE(S.Handed, (QStringList{QStringLiteral("left ok, cleared 1"), QStringLiteral("ok, cleared 2")}));
     QCOMPARE(S.L.Rows().size(), 20);
     QVERIFY(Markers().isEmpty());
+    ClientSetup.ClockReset = false;
+}
+
+void tst_Attendance::keypadLeftLockedIsUnlockedFirst()
+{
+    // A program killed while it read the clock left its keypad locked and
+    // its marker beside the raw files. The next start of polling unlocks
+    // it before anything else, then reads the clock as usual.
+    ResetAfterReading(2);
+    TSlowPass S(0);
+    QVERIFY(S.Port);
+    const ZkProtocol::TPacket Hello = *ZkProtocol::ParsePacket(
+        S.Clock.State().Handle(ZkProtocol::BuildPacket(ZkProtocol::CMD_CONNECT, 0, 0, {})).Packets.value(0));
+    QByteArray Auth = ZkProtocol::MakeKey(12345, Hello.Session);
+    S.Clock.State().Handle(ZkProtocol::BuildPacket(ZkProtocol::CMD_AUTH, Hello.Session, 1, Auth));
+    S.Clock.State().Handle(ZkProtocol::BuildPacket(ZkProtocol::CMD_DISABLEDEVICE, Hello.Session, 2, {}));
+    QVERIFY(S.Clock.State().Locked());
+    QDir().mkpath(AppPath() + QStringLiteral("Trans"));
+    const QString Marker = AppPath() + QStringLiteral("Trans/clock-%1-3.locked").arg(InternalCodeOfType(6));
+    WriteAll(Marker, "3\n");
+    const int Before = int(S.Clock.State().Requests().size());
+
+    S.P.SetPolling(true);
+    S.P.Timer()->stop();
+    QVERIFY(S.P.PollPass());
+    const QList<uint16_t> Req = S.Clock.State().Requests().mid(Before);
+    QVERIFY(Req.contains(ZkProtocol::CMD_ENABLEDEVICE));
+    QVERIFY2(Req.indexOf(ZkProtocol::CMD_ENABLEDEVICE) < Req.indexOf(ZkProtocol::CMD_DISABLEDEVICE),
+             "the keypad was not unlocked before the read");
+    QVERIFY(!QFile::exists(Marker));
+    QVERIFY(S.P.UnlockFailures.isEmpty());
+    QCOMPARE(S.Handed, QStringList{QStringLiteral("ok, cleared 1")});
+    QCOMPARE(S.L.Rows().size(), 20);
+    QVERIFY(!S.Clock.State().Locked());
     ClientSetup.ClockReset = false;
 }
 

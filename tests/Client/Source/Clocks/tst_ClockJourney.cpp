@@ -23,6 +23,7 @@
 #include "Support/FieldList.h"
 #include "Support/Program/ProgramScript.h"
 #include "Support/ServerFixture.h"
+#include "Support/TypeText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,11 +55,18 @@ void TypeSetting(QTableWidget *T, const QString &Key, const QString &Text)
     for (int R = 0; R < T->rowCount(); ++R)
         if (T->item(R, 0)->text() == Key) {
             const QRect Cell = T->visualItemRect(T->item(R, 1));
+            // The window is active again (a box may just have closed).
+            QApplication::setActiveWindow(T->window());
             QTest::mouseClick(T->viewport(), Qt::LeftButton, {}, Cell.center());
             QTest::keyClick(T, Qt::Key_F2);   // the cell's editor opens and takes the keys
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(QApplication::focusWidget(), Text);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QWidget *Editor = QApplication::focusWidget();
+            if (!Editor || !T->isAncestorOf(Editor))
+                Editor = T->viewport()->findChild<QLineEdit *>();
+            if (!Editor)
+                TProgramScript::Fail(QStringLiteral("no editor for ") + Key);
+            QTest::keyClick(Editor, Qt::Key_A, Qt::ControlModifier);
+            TypeText(Editor, Text);
+            QTest::keyClick(Editor, Qt::Key_Return);
             return;
         }
     TProgramScript::Fail(QStringLiteral("no settings row ") + Key);
@@ -103,7 +111,86 @@ void OpenAttendance(TProgramScript &S, const QString &What)
     S.Do(What, [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mniFingureSearch1"))->trigger(); });
 }
 
+QString StoredSettings(const QString &Name)
+{
+    return MethodAdminClient
+        ->DLookup(QStringLiteral("Clocks"), QStringLiteral("Settings"), QStringLiteral("Clock_Name='%1'").arg(Name))
+        .replace(QStringLiteral("\r\n"), QStringLiteral(";"));
+}
+
+void ReportCount(const QString &When)
+{
+    TProgramScript::Report(QStringLiteral("COUNT %1 %2").arg(When).arg(MethodAdminClient->DCount(QStringLiteral("Clocks"),
+                                                                                                  QStringLiteral("Clock_ID>0"))));
+}
+
 const QHash<QString, TScenario> Scenarios = {
+    {QStringLiteral("clockNumbers"),
+     [](TProgramScript &S) {
+         // Number boxes typed as a user types them: letters are refused,
+         // naming the box, each time; Arabic-Indic digits are the number.
+         S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
+         S.WaitReady();
+         OpenSetup(S, QStringLiteral("choose Setup clocks"));
+         S.Then(QStringLiteral("a network clock with a port of letters"), [] { return SetupWindow() != nullptr; }, [&S] {
+             S.Settle(100);
+             ReportCount(QStringLiteral("before"));
+             TSetupClock *W = SetupWindow();
+             QTest::mouseClick(W->btn_Add, Qt::LeftButton);
+             Pick(W->cmbType, QStringLiteral("ZK"));
+             Pick(W->cmbConnType, QStringLiteral("T"));
+             W->edtName->setFocus();
+             W->edtName->selectAll();
+             QTest::keyClicks(W->edtName, QStringLiteral("Net"));
+             TypeSetting(W->SettingsVal, QStringLiteral("IP Address"), QStringLiteral("127.0.0.1"));
+             TypeSetting(W->SettingsVal, QStringLiteral("TCP Port"), QStringLiteral("abc"));
+             TypeSetting(W->SettingsVal, QStringLiteral("Password"), QStringLiteral("\u0664\u0662\u0664\u0662"));
+             QTest::mouseClick(W->btn_Save, Qt::LeftButton);
+         });
+         S.Then(QStringLiteral("save it again"), [] { return SetupWindow() != nullptr; }, [&S] {
+             S.Settle(100);
+             QTest::mouseClick(SetupWindow()->btn_Save, Qt::LeftButton);
+         });
+         S.Then(QStringLiteral("the port in Arabic-Indic digits"), [] { return SetupWindow() != nullptr; }, [&S] {
+             S.Settle(100);
+             ReportCount(QStringLiteral("refused"));
+             TSetupClock *W = SetupWindow();
+             TypeSetting(W->SettingsVal, QStringLiteral("TCP Port"), QStringLiteral("\u0663\u0663\u0667\u0661"));
+             QTest::mouseClick(W->btn_Save, Qt::LeftButton);
+         });
+         S.Then(QStringLiteral("a terminal id of letters"), [] { return SetupWindow() != nullptr; }, [&S] {
+             S.Settle(100);
+             ReportCount(QStringLiteral("saved"));
+             TProgramScript::Report(QStringLiteral("SAVED ") + StoredSettings(QStringLiteral("Net")));
+             TSetupClock *W = SetupWindow();
+             W->edtTerminal->setFocus();
+             W->edtTerminal->selectAll();
+             QTest::keyClicks(W->edtTerminal, QStringLiteral("ab"));
+             QTest::mouseClick(W->btn_Save, Qt::LeftButton);
+         });
+         S.Then(QStringLiteral("cancel and close"), [] { return SetupWindow() != nullptr; }, [&S] {
+             S.Settle(100);
+             TSetupClock *W = SetupWindow();
+             QTest::mouseClick(W->btn_Cancel, Qt::LeftButton);
+             TProgramScript::Report(QStringLiteral("TERMINAL ") +
+                                    MethodAdminClient->DLookup(QStringLiteral("Clocks"), QStringLiteral("Terminal_ID"),
+                                                               QStringLiteral("Clock_Name='Net'")));
+             QTest::mouseClick(W->btn_Close, Qt::LeftButton);
+         });
+         OpenSetup(S, QStringLiteral("choose Setup clocks again"));
+         S.Then(QStringLiteral("the port is shown as stored"), [] { return SetupWindow() != nullptr; }, [&S] {
+             S.Settle(100);
+             TSetupClock *W = SetupWindow();
+             W->db->Locate(QStringLiteral("Clock_Name"), QStringLiteral("Net"));
+             TProgramScript::Report(QStringLiteral("SHOWN port=") + Setting(W->SettingsVal, QStringLiteral("TCP Port")));
+             QTest::mouseClick(W->btn_Close, Qt::LeftButton);
+         });
+         S.Do(QStringLiteral("click Exit"), [&S] {
+             S.Answers.clear();
+             QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
+         });
+         S.ExpectEnd();
+     }},
     {QStringLiteral("attendanceAfterCrash"),
      [](TProgramScript &S) {
          S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
@@ -337,6 +424,34 @@ private slots:
         QVERIFY(TableId.toInt() > 0);
         QCOMPARE(R.Starting(QStringLiteral("PICKED ")),
                  QStringList{QStringLiteral("id=%1 table=ClockStaff badge-has=1,1 name-has=1").arg(TableId)});
+    }
+
+    void clockNumbers_data() { clockSetup_data(); }
+    void clockNumbers()
+    {
+        QFETCH(QString, Language);
+        const bool Arabic = Language == QLatin1String("ar");
+        TProgramLauncher L(*FServer);
+        L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Arabic ? "1" : "0");
+        const TProgramResult R = L.Run(QStringLiteral("clockNumbers"), 120000);
+        QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
+        QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Fails().join(u'\n')));
+        const QStringList Boxes = R.Boxes();
+        QCOMPARE(Boxes.size(), 3);
+        const QString Refusal = Arabic ? QStringLiteral("\"%1\" أرقاماً فقط") : QStringLiteral("The value of \"%1\" must be a whole number");
+        for (int I : {0, 1})
+            QVERIFY2(Boxes[I].contains(Refusal.arg(QStringLiteral("TCP Port"))), qPrintable(Boxes[I]));
+        QVERIFY2(Boxes[2].contains(Refusal.arg(Arabic ? QStringLiteral("معرف الساعة") : QStringLiteral("Terminal ID"))),
+                 qPrintable(Boxes[2]));
+        const QStringList Counts = R.Starting(QStringLiteral("COUNT "));
+        QCOMPARE(Counts.size(), 3);
+        const int Before = Counts[0].section(u' ', 1).toInt();
+        QCOMPARE(Counts[1], QStringLiteral("refused %1").arg(Before));
+        QCOMPARE(Counts[2], QStringLiteral("saved %1").arg(Before + 1));
+        const QString Saved = R.Starting(QStringLiteral("SAVED ")).value(0);
+        QVERIFY2(Saved.contains(QStringLiteral("TCP Port=3371;")), qPrintable(Saved));
+        QCOMPARE(R.Starting(QStringLiteral("TERMINAL ")), QStringList{QStringLiteral("1")});
+        QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("port=3371")});
     }
 
     void attendanceAfterCrash()

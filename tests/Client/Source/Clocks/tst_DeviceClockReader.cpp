@@ -13,6 +13,7 @@
 #include "Platform/Devices/IGuard.h"
 #include "Platform/Devices/VpTerminal.h"
 #include "Platform/Devices/ZkSimulatedClock.h"
+#include "Platform/Devices/ClockDriver.h"
 #include "Platform/Devices/ClockTestFiles.h"
 
 #include <QDirIterator>
@@ -41,6 +42,11 @@ private slots:
     void zkFaults_data();
     void zkFaults();
     void garbageIsSkippedAndKept();
+    void zkStoredSettings_data();
+    void zkStoredSettings();
+    void zkLargeLogOverSlowLinkIsReadToTheEnd();
+    void zkKeypadUnlockedAfterACutLine_data();
+    void zkKeypadUnlockedAfterACutLine();
 
 private:
     std::unique_ptr<QTemporaryDir> FTmp;
@@ -378,15 +384,16 @@ void tst_DeviceClockReader::zkPunchesDuringReadsAreNeverErased()
 
 void tst_DeviceClockReader::zkSessionGivenUpAtTheDeadline()
 {
-    // Every answer comes inside the one-second limit of an exchange (with
-    // room for a busy machine), yet the whole session outlasts the
-    // download's deadline (eight limits and one second).
+    // The clock keeps sending, never silent for the one-second limit, but
+    // slower than the slowest line a clock is read over: the session is
+    // given up at its bound (eight limits and the time the 2,000 bytes it
+    // announced need on that line).
     WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 1);
     ClientSetup.ClockReset = true;
     TZkClockFixture F = ZkFixture();
-    for (int I = 0; I < 10000; ++I) // seven chunks to read: fourteen exchanges before the clear
+    for (int I = 0; I < 47; ++I)
         F.Records << Att(QString::number(10000 + I), QDateTime(QDate(2024, 3, 11), QTime(9, 0)), 0);
-    F.ReplyDelayMs = 700;
+    F.BytesPerSecond = 100;
     TZkSimulatedClock Clock(F);
     const quint16 Port = Clock.Start();
     TClockTransReadClient R;
@@ -394,18 +401,18 @@ void tst_DeviceClockReader::zkSessionGivenUpAtTheDeadline()
     QElapsedTimer T;
     T.start();
     QVERIFY(!Download(R, 6, ZkSettings(Port), 2, Raw));
-    // Given up on, the session stops where it stands and unlocks the clock.
-    QVERIFY2(T.elapsed() < 11500, qPrintable(QString::number(T.elapsed())));
-    QVERIFY2(R.LastError.contains(QStringLiteral("did not finish within 8 s; raise TimeLimit in the [Clocks] section of "
-                                                 "halvero.ini (now 1 s)")),
+    QVERIFY2(T.elapsed() >= 8000 + SizeAllowanceMs(50 * 40), qPrintable(QString::number(T.elapsed())));
+    QVERIFY2(R.LastError.contains(QStringLiteral("; raise TimeLimit in the [Clocks] section of halvero.ini (now 1 s)")),
              qPrintable(R.LastError));
     QVERIFY(!R.ResetDone);
-    QTRY_VERIFY_WITH_TIMEOUT(!Clock.State().Locked(), 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(Clock.State().Requests().contains(CMD_EXIT), 3000);
-    // It leaves the log where it is, and writes nothing afterwards.
-    QTest::qWait(1500);
+    // Given up on, the session stops where it stands, unlocks the clock,
+    // says goodbye, and writes nothing afterwards.
+    QTRY_VERIFY_WITH_TIMEOUT(!Clock.State().Locked(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(Clock.State().Requests().contains(CMD_EXIT), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(ClockSessionsRunning(), 0, 20000);
     QCOMPARE(QFileInfo(Raw).size(), 0);
     QCOMPARE(Clock.State().ClearCount(), 0);
+    QCOMPARE(Clock.State().LogSize(), 50);
 }
 
 void tst_DeviceClockReader::zkFaults_data()
@@ -512,6 +519,142 @@ void tst_DeviceClockReader::garbageIsSkippedAndKept()
         QVERIFY(R.ErrorsCount >= 2);
     }
     QVERIFY(FilesOutside().isEmpty());
+}
+
+namespace {
+QString ArabicIndic(const QString &Digits)
+{
+    QString S = Digits;
+    for (QChar &C : S)
+        if (C.isDigit())
+            C = QChar(0x0660 + C.digitValue());
+    return S;
+}
+} // namespace
+
+void tst_DeviceClockReader::zkStoredSettings_data()
+{
+    // Settings as stored: the port and the key as the clock setup shows
+    // them ("%p" stands for the clock's port, "%a" for it in Arabic-Indic
+    // digits), and the clock's own key (-1: none).
+    QTest::addColumn<QString>("Stored");
+    QTest::addColumn<int>("ClockKey");
+    QTest::addColumn<QString>("Refusal"); // empty: read
+    QTest::newRow("port of letters") << "TCP Port=abc\nPassword=12345" << 12345
+                                     << "Clock 3: The setting \"TCP Port\" is not a whole number.";
+    QTest::newRow("port in Arabic-Indic digits") << "TCP Port=%a\nPassword=12345" << 12345 << "";
+    QTest::newRow("key in Arabic-Indic digits") << QStringLiteral("TCP Port=%p\nPassword=\u0664\u0662\u0664\u0662") << 4242 << "";
+    QTest::newRow("key with a letter is no key") << "TCP Port=%p\nPassword=admin1" << -1 << "";
+    QTest::newRow("key past 999999") << "TCP Port=%p\nPassword=1234567" << 12345
+                                     << "Clock 3: The setting \"Password\" holds a comm key outside 0 to 999999.";
+}
+
+void tst_DeviceClockReader::zkStoredSettings()
+{
+    QFETCH(QString, Stored);
+    QFETCH(int, ClockKey);
+    QFETCH(QString, Refusal);
+    TZkClockFixture F = ZkFixture();
+    F.CommKey = ClockKey < 0 ? std::nullopt : std::optional<uint32_t>(uint32_t(ClockKey));
+    TZkSimulatedClock Clock(F);
+    const quint16 Port = Clock.Start();
+    QVERIFY(Port);
+    const QString Settings = QStringLiteral("IP Address=127.0.0.1\n") +
+                             QString(Stored)
+                                 .replace(QStringLiteral("%p"), QString::number(Port))
+                                 .replace(QStringLiteral("%a"), ArabicIndic(QString::number(Port)));
+    for (int Pass = 0; Pass < 2; ++Pass) {
+        TClockTransReadClient R;
+        QString Raw;
+        const bool Read = Download(R, 6, Settings, 2, Raw);
+        if (Refusal.isEmpty()) {
+            QVERIFY2(Read, qPrintable(R.LastError));
+            QCOMPARE(CountFileLines(Raw), 3);
+        } else {
+            QVERIFY(!Read);
+            QCOMPARE(R.LastError, Refusal);
+            // Never read at a default in its place.
+            QCOMPARE(Clock.State().Requests().size(), 0);
+        }
+    }
+}
+
+void tst_DeviceClockReader::zkLargeLogOverSlowLinkIsReadToTheEnd()
+{
+    // 5,000 punches (200,000 bytes) over a link of 20,000 bytes a second
+    // with a one-second limit: each 64 KB chunk takes three seconds and the
+    // whole log longer than eight limits, yet the clock never falls silent.
+    // People punch at it meanwhile. It is read to the end and cleared,
+    // nothing lost, and the reader is told how far the log has come.
+    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 1);
+    ClientSetup.ClockReset = true;
+    TZkClockFixture F = ZkFixture();
+    F.Records.clear();
+    for (int I = 0; I < 5000; ++I)
+        F.Records << Att(QString::number(20000 + I), QDateTime(QDate(2024, 3, 12), QTime(7, 0).addSecs(I * 60)), I % 2);
+    F.BytesPerSecond = 20000;
+    F.PunchEveryMs = 300;
+    TZkSimulatedClock Clock(F);
+    const quint16 Port = Clock.Start();
+    QVERIFY(Port);
+    TClockTransReadClient R;
+    R.Gate = std::make_shared<TDownloadGate>();
+    QString Raw;
+    QElapsedTimer T;
+    T.start();
+    QVERIFY2(Download(R, 6, ZkSettings(Port), 2, Raw), qPrintable(R.LastError));
+    QVERIFY2(T.elapsed() > 9000, "the log came too fast to show the fault");
+    QVERIFY(R.ResetDone);
+    QVERIFY(R.Gate->Announced() >= qint64(5000 * 40));
+    QCOMPARE(R.Gate->Received(), R.Gate->Announced());
+    Clock.State().Change([](TZkClockFixture &X) { X.PunchEveryMs = 0; });
+    QTRY_VERIFY_WITH_TIMEOUT(!Clock.State().Locked(), 10000);
+    const qint64 Copied = CountFileLines(Raw);
+    QVERIFY(Copied >= 5000);
+    QCOMPARE(Clock.State().ClearCount(), 1);
+    QCOMPARE(Clock.State().ErasedUnread(), 0);
+    QCOMPARE(Copied - 5000 + Clock.State().LogSize(), qint64(Clock.State().PunchesMade()));
+}
+
+void tst_DeviceClockReader::zkKeypadUnlockedAfterACutLine_data()
+{
+    QTest::addColumn<bool>("UnlockRefused");
+    QTest::newRow("line cut mid-transfer") << false;
+    QTest::newRow("clock drops every unlock") << true;
+}
+
+void tst_DeviceClockReader::zkKeypadUnlockedAfterACutLine()
+{
+    // The line goes while the log is read with the keypad locked: the
+    // session reconnects at once to unlock it, and says when it could not.
+    QFETCH(bool, UnlockRefused);
+    WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 1);
+    ClientSetup.ClockReset = true;
+    TZkClockFixture F = ZkFixture();
+    for (int I = 0; I < 200; ++I)
+        F.Records << Att(QString::number(1000 + I), QDateTime(QDate(2024, 3, 11), QTime(9, 0)), 0);
+    F.DropAfterFrames = 1;
+    if (UnlockRefused)
+        F.DropAt = CMD_ENABLEDEVICE;
+    TZkSimulatedClock Clock(F);
+    const quint16 Port = Clock.Start();
+    QVERIFY(Port);
+    TClockTransReadClient R;
+    QString Raw;
+    QVERIFY(!Download(R, 6, ZkSettings(Port), 2, Raw));
+    QVERIFY(!R.ResetDone);
+    QCOMPARE(Clock.State().ClearCount(), 0);
+    QCOMPARE(Clock.State().LogSize(), 203);
+    const QString Marker = R.LockMarker();
+    if (UnlockRefused) {
+        QVERIFY(Clock.State().Locked());
+        QVERIFY2(R.LastError.contains(QStringLiteral("The keypad stays locked until the next read: ")), qPrintable(R.LastError));
+        QVERIFY(QFile::exists(Marker)); // the next start of polling tries again
+    } else {
+        QVERIFY(!Clock.State().Locked()); // at once, not at the next read
+        QVERIFY2(!R.LastError.contains(QStringLiteral("locked")), qPrintable(R.LastError));
+        QVERIFY(!QFile::exists(Marker));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DeviceClockReader)

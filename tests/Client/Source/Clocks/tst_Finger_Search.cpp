@@ -74,6 +74,7 @@ private slots:
     void failedClockShown();
     void photoFollowsThePageInView();
     void passShowsItsClockAndStopsOnEsc();
+    void readingShowsHowMuchHasCome();
     void portraitKeepsItsShapeAndPlace();
     void styledWhenOpened();
 
@@ -454,7 +455,7 @@ void tst_Finger_Search::pictures()
 void tst_Finger_Search::failedClockShown()
 {
     // The connection is cut in the middle of the log's read: the window
-    // names the clock and the reason until a pass reads it.
+    // names the clock, the reason and what to check until a pass reads it.
     for (const auto Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
         QApplication::setLayoutDirection(Dir);
         TZkClockFixture Fx;
@@ -478,27 +479,31 @@ void tst_Finger_Search::failedClockShown()
         QVERIFY(F.lblClockErrors->isVisible());
         QCOMPARE(F.lblClockErrors->text(),
                  Dir == Qt::LeftToRight
-                     ? QStringLiteral("Clock 1 (Main gate) was not read: The clock closed the connection.")
-                     : QStringLiteral("الساعة 1 (Main gate) لم تقرأ: أغلقت الساعة الاتصال."));
+                     ? QStringLiteral("Clock 1 (Main gate) was not read: The clock closed the connection. Check that the clock "
+                                      "is on and reachable, and its address and port (or COM port) in the clock setup.")
+                     : QStringLiteral("الساعة 1 (Main gate) لم تقرأ: أغلقت الساعة الاتصال. تحقق من أن الساعة تعمل ويمكن "
+                                      "الوصول إليها، ومن عنوانها ومنفذها (أو منفذ COM) في إعداد الساعات."));
+        QVERIFY(!Clock.State().Locked()); // unlocked over a new connection at once
         Clock.State().Change([](TZkClockFixture &X) { X.DropAt = 0; });
         QVERIFY(F.Poller->PollPass());
         QVERIFY2(F.Poller->LastPass.value(0).Ok, qPrintable(F.Poller->LastPass.value(0).Error));
         QVERIFY(F.lblClockErrors->isHidden());
-        // A clock the pass gave up on: the pass's own words, in the window's language.
+        // A clock the pass gave up on: the pass's own words, in the window's
+        // language, its seconds counted.
         Clock.State().Change([](TZkClockFixture &X) { X.ReplyDelayMs = 1500; });
-        F.Poller->ClockLimitMs = 1000;
+        F.Poller->ClockLimitMs = 3000;
         QVERIFY(F.Poller->PollPass());
         const QString Ini = QFileInfo(IniFileName()).fileName();
         QCOMPARE(F.lblClockErrors->text(),
                  Dir == Qt::LeftToRight
-                     ? QStringLiteral("Clock 1 (Main gate) was not read: the clock did not finish within 1 s; raise TimeLimit in "
+                     ? QStringLiteral("Clock 1 (Main gate) was not read: the clock did not finish within 3 s; raise TimeLimit in "
                                       "the [Clocks] section of %1 (now 120 s)")
                            .arg(Ini)
-                     : QStringLiteral("الساعة 1 (Main gate) لم تقرأ: لم تنته الساعة خلال 1 ثانية؛ زد قيمة TimeLimit في القسم "
+                     : QStringLiteral("الساعة 1 (Main gate) لم تقرأ: لم تنته الساعة خلال 3 ثوانٍ؛ زد قيمة TimeLimit في القسم "
                                       "[Clocks] من الملف %1 (الآن 120 ثانية)")
                            .arg(Ini));
         Clock.State().Change([](TZkClockFixture &X) { X.ReplyDelayMs = 0; });
-        QTest::qWait(1000); // the session given up on ends
+        QTRY_COMPARE_WITH_TIMEOUT(ClockSessionsRunning(), 0, 20000); // the session given up on ends
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }
@@ -527,6 +532,51 @@ void tst_Finger_Search::photoFollowsThePageInView()
     F->grdTrans->setCurrentCell(1, 0);
     F->Pages->tabBar()->setCurrentIndex(1);
     QCOMPARE(F->imgEmployee->pixmap().toImage().pixelColor(1, 1), QColor(Qt::red));
+}
+
+void tst_Finger_Search::readingShowsHowMuchHasCome()
+{
+    // A large log over a slow link: while it comes the window says how much
+    // of what the clock announced has arrived, and it grows.
+    TZkClockFixture Fx;
+    for (int I = 0; I < 2000; ++I) {
+        ZkProtocol::TAttRecord A;
+        A.UserId = QString::number(1000 + I);
+        A.Time = QDateTime(QDate(2026, 11, 20), QTime(8, 0)).addSecs(I * 60);
+        Fx.Records << A;
+    }
+    Fx.BytesPerSecond = 30000;
+    TZkSimulatedClock Clock(Fx);
+    const quint16 Port = Clock.Start();
+    QVERIFY(Port);
+    for (const auto Dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QApplication::setLayoutDirection(Dir);
+        TFullAutoPullForm F;
+        F.show();
+        F.Poller->LoadClocks = [Port] {
+            return QList<TPollClock>{{InternalCodeOfType(6), 1, 2, QStringLiteral("IP Address=127.0.0.1\nTCP Port=%1").arg(Port),
+                                      QStringLiteral("1"), QStringLiteral("Main gate")}};
+        };
+        QStringList Seen;
+        QTimer Look;
+        Look.setInterval(100);
+        connect(&Look, &QTimer::timeout, &F, [&] {
+            if (F.lblReading->isVisible() && (Seen.isEmpty() || Seen.last() != F.lblReading->text()))
+                Seen << F.lblReading->text();
+        });
+        Look.start();
+        QVERIFY(F.Poller->PollPass());
+        Look.stop();
+        QVERIFY2(F.Poller->LastPass.value(0).Ok, qPrintable(F.Poller->LastPass.value(0).Error));
+        const QRegularExpression Progress(Dir == Qt::LeftToRight ? QStringLiteral("\\((\\d+) of 78 KB\\)$")
+                                                                 : QStringLiteral("\\((\\d+) من 78 كيلوبايت\\)$"));
+        QList<int> Came;
+        for (const QString &T : std::as_const(Seen))
+            if (const auto M = Progress.match(T); M.hasMatch())
+                Came << M.captured(1).toInt();
+        QVERIFY2(Came.size() >= 2 && Came.last() > Came.first(), qPrintable(Seen.join(u'\n')));
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 void tst_Finger_Search::passShowsItsClockAndStopsOnEsc()
@@ -566,7 +616,7 @@ void tst_Finger_Search::passShowsItsClockAndStopsOnEsc()
         });
         QVERIFY(F->Poller->PollPass());
         const QRegularExpression Shown(Dir == Qt::LeftToRight ? QStringLiteral("^Reading Clock 1 \\(Main gate\\) \\.\\.\\. [12] s$")
-                                                               : QStringLiteral("^جارى قراءة الساعة 1 \\(Main gate\\) \\.\\.\\. [12] ثانية$"));
+                                                               : QStringLiteral("^جارى قراءة الساعة 1 \\(Main gate\\) \\.\\.\\. (ثانية واحدة|ثانيتين)$"));
         QVERIFY2(Shown.match(Reading).hasMatch(), qPrintable(Reading));
         QCOMPARE(Switch, Dir == Qt::LeftToRight ? QStringLiteral("On") : QStringLiteral("تشغيل"));
         QVERIFY(!F->Poller->PollingOn());

@@ -265,14 +265,14 @@ void tst_Setup_Clock::checksBeforeSaving()
     for (const char *Key : {"abc", "1234567", "-5"}) {
         SetCell(F->SettingsVal, QStringLiteral("Password"), QLatin1String(Key));
         F->btn_Save->Click();
-        QCOMPARE(FMsgs->LastText(), QStringLiteral("The comm key must be a whole number from 0 to 999999."));
+        QCOMPARE(FMsgs->LastText(), QStringLiteral("The comm key must be a whole number from 0 to 999999. Correct it in the clock setup."));
         QCOMPARE(F->db->State(), dsInsert);
     }
     QApplication::setLayoutDirection(Qt::RightToLeft);
     SetCell(F->SettingsVal, QStringLiteral("Password"), QStringLiteral("12345"));
     SetCell(F->SettingsVal, QStringLiteral("TCP Port"), QStringLiteral("99999"));
     F->btn_Save->Click();
-    QCOMPARE(FMsgs->LastText(), QStringLiteral("منفذ TCP رقم 99999 غير صالح"));
+    QCOMPARE(FMsgs->LastText(), QStringLiteral("منفذ TCP رقم 99999 غير صالح. صحّحه في إعداد الساعات."));
     QCOMPARE(F->db->State(), dsInsert);
     SetCell(F->SettingsVal, QStringLiteral("TCP Port"), QStringLiteral("4370"));
     F->btn_Save->Click();
@@ -350,6 +350,8 @@ void tst_Setup_Clock::amanoPanel()
     QVERIFY(AddClock(1, 7, 2, QStringLiteral("IP Address=10.2.2.2\r\nSimulator=") + Dev).isEmpty());
     QVERIFY(AddClock(2, 7, 2, QStringLiteral("Simulator=") + Dev).isEmpty()); // no address
     QVERIFY(AddClock(3, 4, 2, QStringLiteral("IP Address=10.0.0.5")).isEmpty());
+    QVERIFY(AddClock(4, 7, 2, QStringLiteral("IP Address=10.2.2.3")).isEmpty()); // no simulated device
+    QVERIFY(AddClock(5, 7, 2, QStringLiteral("IP Address=10.2.2.4\r\nTCP Port=abc\r\nSimulator=") + Dev).isEmpty());
     if (!MethodAdminClient->CheckIfTableExist(QStringLiteral("AmStaff"))) {
         auto *Stream = new QBuffer;
         Stream->setData(FieldListPacket({{QStringLiteral("AutoNo"), 1}, {QStringLiteral("Badge"), 0}, {QStringLiteral("Name_a"), 0}}));
@@ -461,6 +463,23 @@ void tst_Setup_Clock::amanoPanel()
     // Not an Amano clock: no panel.
     F->db->Next();
     QVERIFY(!F->pnlAmano->isVisible());
+    // Without a device library, and with a port that does not parse: said
+    // in the interface's language with what to do, nothing asked of a
+    // terminal at a default port.
+    const int Calls = int(Terminal->Calls.size());
+    qApp->setLayoutDirection(Qt::RightToLeft);
+    F->db->Next();
+    FMsgs->Answers = {true};
+    F->btnToAmano->Click();
+    const QString NoLibrary = FMsgs->LastText();
+    F->db->Next();
+    FMsgs->Answers = {true};
+    F->btnToAmano->Click();
+    qApp->setLayoutDirection(Qt::LeftToRight);
+    QCOMPARE(NoLibrary, QStringLiteral("لا توجد مكتبة جهاز مثبتة لهذا النوع من الساعات؛ وإعداد \"Simulator\" الخاص به فارغ. "
+                                       "وجّه إعداد \"Simulator\" الخاص بها في إعداد الساعات إلى جهاز محاكى."));
+    QCOMPARE(FMsgs->LastText(), QStringLiteral("الإعداد \"TCP Port\" ليس عدداً صحيحاً. صحّحه في إعداد الساعات."));
+    QCOMPARE(int(Terminal->Calls.size()), Calls);
     WriteIniValue(QStringLiteral("Clocks"), QStringLiteral("TimeLimit"), 120);
     SimulatedDevices::Forget();
 }
