@@ -76,6 +76,14 @@ const TCountedNoun &CharactersNoun()
     return Noun;
 }
 
+const TCountedNoun &SecondsNoun()
+{
+    static const TCountedNoun Noun{QStringLiteral("ثانية واحدة"), QStringLiteral("ثانيتين"), QStringLiteral("ثوانٍ"),
+                                   QStringLiteral("ثانية"),       QStringLiteral("ثانية"),  QStringLiteral("second"),
+                                   QStringLiteral("seconds")};
+    return Noun;
+}
+
 QString LtrIsolate(const QString &Text)
 {
     // English sentences read left to right already.

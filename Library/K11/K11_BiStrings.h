@@ -31,6 +31,8 @@ QString CountedText(qint64 N, const TCountedNoun &Noun);
 // Stored values (the subject of a sentence) and characters (after "من").
 const TCountedNoun &ValuesNoun();
 const TCountedNoun &CharactersNoun();
+// Seconds after "خلال" ("خلال 3 ثوانٍ", "خلال ثانيتين").
+const TCountedNoun &SecondsNoun();
 
 struct TkBilingualItem {
     qint32 Id = 0;

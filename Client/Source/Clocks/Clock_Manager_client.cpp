@@ -158,18 +158,6 @@ bool TClockTransReadClient::ReadTransactions(QString &FileName, const QString &S
     return R.Ok;
 }
 
-namespace {
-
-const TCountedNoun &SecondsNoun()
-{
-    static const TCountedNoun Noun{QStringLiteral("ثانية واحدة"), QStringLiteral("ثانيتين"), QStringLiteral("ثوانٍ"),
-                                   QStringLiteral("ثانية"),       QStringLiteral("ثانية"),  QStringLiteral("second"),
-                                   QStringLiteral("seconds")};
-    return Noun;
-}
-
-} // namespace
-
 QString SecondsForUser(qint64 Seconds)
 {
     return AppIsRightToLeft() ? CountedText(Seconds, SecondsNoun()) : QStringLiteral("%1 s").arg(Seconds);

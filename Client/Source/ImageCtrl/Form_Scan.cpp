@@ -132,10 +132,7 @@ TScanForm::TScanForm(int ScannerIndex, QWidget *Parent) : QDialog(Parent), FScan
         if (FScanner.TimedOut()) {
             // A scanner that stopped answering is not waited for: the user
             // is told, and the window closes.
-            static const TCountedNoun Seconds{QStringLiteral("ثانية واحدة"), QStringLiteral("ثانيتين"), QStringLiteral("ثوانٍ"),
-                                              QStringLiteral("ثانية"), QStringLiteral("ثانية"), QStringLiteral("second"),
-                                              QStringLiteral("seconds")};
-            const QString Limit = CountedText(ScanTimeLimitMs() / 1000, Seconds);
+            const QString Limit = CountedText(ScanTimeLimitMs() / 1000, SecondsNoun());
             ShowError(BiText(QStringLiteral("لم يستجب الماسح الضوئى خلال %1، فأُوقف المسح. تأكد أن الماسح الضوئى متصل "
                                             "وفى وضع التشغيل، أو زد ScanTimeLimit فى القسم [GenSetting] من halvero.ini.")
                                  .arg(Limit),
