@@ -301,6 +301,9 @@ QWidget *TGeneralTableForm::NewLabelPanel(const QString &Name, const QString &Ca
     L->setFont(SizedFont(L, FontSize));
     L->setLayoutDirection(QApplication::layoutDirection());
     L->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A name longer than the label's room is read whole from its hint.
+    if (L->fontMetrics().horizontalAdvance(Caption) > W1)
+        L->setToolTip(Caption);
     return L;
 }
 
