@@ -16,6 +16,8 @@
 #include "Support/FieldList.h"
 
 #include "Client/Source/Records/TableControls.h"
+#include "Library/K11/K11_Choices.h"
+#include "Library/PackMods/acDBGridMod.h"
 
 #include <QJsonDocument>
 #include <QLabel>
@@ -170,10 +172,13 @@ void tst_JourneyFieldNames::journey()
                                           {TableName, QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(FieldListPacket(CrewFields()).toBase64())}},
                                            QJsonValue::Null, 0});
     QVERIFY2(Made.value(QLatin1String("result")).toBool(), qPrintable(QJsonDocument(Made).toJson()));
+    // The cards are the administrator's: "Card Print" lists one's own.
+    const int AdminId = ServerRows(J.Admin, QStringLiteral("Select User_ID from secUsers where User_name='admin'")).value(0).value(QStringLiteral("User_ID")).toInt();
+    QVERIFY(AdminId > 0);
     int No = 0;
     for (const TRow &R : Rows) {
         const QString Error = InsertRow(J.Admin, TableName,
-                                        QJsonObject{{QStringLiteral("AutoNo"), ++No}, {QStringLiteral("User_ID"), 1},
+                                        QJsonObject{{QStringLiteral("AutoNo"), ++No}, {QStringLiteral("User_ID"), AdminId},
                                                     {QStringLiteral("Card_Date"), QDate::currentDate().toString(Qt::ISODate)},
                                                     {QStringLiteral("FullName"), R.Name}, {LongName, R.Long},
                                                     {QStringLiteral("note"), R.Note}, {QStringLiteral("Dept"), QStringLiteral("x")}});
@@ -188,8 +193,9 @@ void tst_JourneyFieldNames::journey()
 
     // Counts in the interface's words: Latin letters only in English.
     const QStringList Counts = R.Starting(QStringLiteral("COUNT "));
-    QCOMPARE(Counts, Ar ? QStringList{QStringLiteral("تم العثور على 3 سجلات"), QStringLiteral("تم العثور على 4 سجلات")}
-                        : QStringList{QStringLiteral("Found(3)"), QStringLiteral("Found(4)")});
+    const QStringList WantCounts = Ar ? QStringList{QStringLiteral("تم العثور على 3 سجلات"), QStringLiteral("تم العثور على 4 سجلات")}
+                                      : QStringList{QStringLiteral("Found(3)"), QStringLiteral("Found(4)")};
+    QCOMPARE(Counts, WantCounts);
 
     // Every box, in order: the emptying refused once, the update's one
     // summary, the end question. Nothing about missing fields.
