@@ -4,7 +4,7 @@
 // server with a 36-character Arabic field name (longer than the table
 // designer lets a user type); the data-entry window must show that field,
 // search on it and list it in its grid, and the card-print list must offer
-// it and print its values. A bulk update that empties the required field is
+// it and print its values, and the table designer must hold it whole. A bulk update that empties the required field is
 // refused with one message before any record changes; one that other
 // records' empty required field refuses ends in one summary that says why.
 // Counts and the required-field message read in the interface's language
@@ -139,8 +139,43 @@ void Journey(TProgramScript &S)
                     TProgramScript::Fail(QStringLiteral("the printed list lacks ") + Want);
             P->reject();
         });
-    S.ThenFinish(QStringLiteral("exit"), [&S] { return CardList(S) != nullptr; }, [&S] {
-        ClickWidget(CardList(S)->btnOk);
+    S.ThenFinish(QStringLiteral("close the card list"), [&S] { return CardList(S) != nullptr; },
+                 [&S] { ClickWidget(CardList(S)->btnOk); });
+
+    // ---- the table designer holds the name whole, also in its editor
+    S.Do(QStringLiteral("choose Tables"), [&S] { S.Main()->mNewTable->trigger(); });
+    S.Then(QStringLiteral("Select Table"), [] { return Modal("MigrateDb") != nullptr; },
+           [] { ClickWidget(Child<QWidget>(Modal("MigrateDb"), QStringLiteral("btnSelectTable"))); });
+    PickTable(S, TableName);
+    S.Then(
+        QStringLiteral("the designer's rows"),
+        [] {
+            auto *G = Modal("MigrateDb") ? Modal("MigrateDb")->findChild<QTableWidget *>(QStringLiteral("Grid")) : nullptr;
+            return G && G->rowCount() > 0;
+        },
+        [&S] {
+            QWidget *D = Modal("MigrateDb");
+            auto *G = Child<QTableWidget>(D, QStringLiteral("Grid"));
+            QTableWidgetItem *Item = nullptr;
+            QStringList Names;
+            for (int R = 0; R < G->rowCount(); ++R) {
+                Names << G->item(R, 0)->text();
+                if (G->item(R, 0)->text() == LongName)
+                    Item = G->item(R, 0);
+            }
+            if (!Item)
+                TProgramScript::Abort(QStringLiteral("the designer lists ") + Names.join(u'|'));
+            G->setCurrentItem(Item);
+            G->editItem(Item);
+            S.Settle(100);
+            const QString Typed = GridEditor(G)->text();
+            if (Typed != LongName)
+                TProgramScript::Fail(QStringLiteral("the name opens for typing as ") + Typed);
+            QTest::keyClick(GridEditor(G), Qt::Key_Escape);
+            S.Answers = {};
+            ClickWidget(Child<QWidget>(D, QStringLiteral("btnClose")));
+        });
+    S.ThenFinish(QStringLiteral("exit"), [] { return !QApplication::activeModalWidget(); }, [&S] {
         S.Answers = {true};
         S.Main()->mEndProgram->trigger();
     });
