@@ -1073,7 +1073,13 @@ int TGeneralTableForm::btnUpdateClick(QStringList *Failed)
         for (const QString &Name : RequiredFields)
             if (Name.compare(F->FieldName(), Qt::CaseInsensitive) == 0)
                 ShowErrorAbort(RequiredFieldText(F->FieldName()), xEdit);
-    // A value the field cannot hold is refused once, not once per record.
+    // A value the field cannot hold is refused once, not once per record:
+    // a text longer than the column would be cut in every record.
+    if (IsStringType(F->DataType()) && F->Size() > 0 && xEdit->text().trimmed().size() > F->Size())
+        ShowErrorAbort(PickLangText(QStringLiteral("الحقل %1 يقبل %2 على الأكثر"), QStringLiteral("The field %1 holds %2 at most"))
+                           .arg(AppIsRightToLeft() ? QChar(0x2068) + F->FieldName() + QChar(0x2069) : F->FieldName(),
+                                CountedText(F->Size(), CharactersNoun())),
+                       xEdit);
     if (!F->OnSetText)
         try {
             F->Convert(xEdit->text());

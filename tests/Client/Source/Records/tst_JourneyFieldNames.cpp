@@ -94,11 +94,16 @@ void Journey(TProgramScript &S)
         if (F->dbgrd1->SelectedCount() != Rows.size())
             TProgramScript::Fail(QStringLiteral("the refused update dropped the selection"));
     });
-    // Another field for every record: the two without a note are refused,
-    // said in the one summary.
+    // Another field for every record: a text longer than the column is
+    // refused once; then the two records without a note are refused, said
+    // in the one summary.
     S.ThenFinish(QStringLiteral("Dept in bulk"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
         TGeneralTableForm *F = EntryForm(S);
         ChooseField(F->cbFieldName3, QStringLiteral("Dept"));
+        F->xEdit->setText(QString(51, u'x'));
+        S.Answers = {};
+        ClickWidget(F->btnUpdate);
+        TProgramScript::Report(QStringLiteral("MARK after the long text"));
         TypeInto(F->xEdit, QStringLiteral("Sales"));
         S.Answers = {};
         ClickWidget(F->btnUpdate);
@@ -232,20 +237,30 @@ void tst_JourneyFieldNames::journey()
                                       : QStringList{QStringLiteral("Found(3)"), QStringLiteral("Found(4)")};
     QCOMPARE(Counts, WantCounts);
 
-    // Every box, in order: the emptying refused once, the update's one
-    // summary, the end question. Nothing about missing fields.
+    // Every box, in order: the emptying refused once, the long text refused
+    // once, the update's one summary, the end question. Nothing about
+    // missing fields.
     const QStringList Boxes = R.Boxes();
-    QVERIFY2(Boxes.size() == 3, qPrintable(Boxes.join(u'\n')));
+    QVERIFY2(Boxes.size() == 4, qPrintable(Boxes.join(u'\n')));
     // (Box lines come with their blanks run together.)
     const QString Required = Ar ? QStringLiteral("يجب ادخال قيمة الحقل: \u2068note\u2069") : QStringLiteral("Field must have value :note");
     QCOMPARE(Boxes[0], Required + QStringLiteral(" -> OK"));
-    QVERIFY2(Boxes[1].contains(Ar ? QStringLiteral("تم تحديث سجلين") : QStringLiteral("2 records updated")), qPrintable(Boxes[1]));
-    QVERIFY2(Boxes[1].contains((Ar ? QStringLiteral("لم يتم تحديث سجلين: ") : QStringLiteral("2 records not updated: ")) + Required),
-             qPrintable(Boxes[1]));
-    QVERIFY2(!Boxes[1].contains(Ar ? QStringLiteral("مرفوض") : QStringLiteral("refused")), qPrintable(Boxes[1]));
+    QCOMPARE(Boxes[1], (Ar ? QStringLiteral("الحقل \u2068Dept\u2069 يقبل 50 حرفا على الأكثر") : QStringLiteral("The field Dept holds 50 characters at most")) +
+                           QStringLiteral(" -> OK"));
+    QVERIFY2(Boxes[2].contains(Ar ? QStringLiteral("تم تحديث سجلين") : QStringLiteral("2 records updated")), qPrintable(Boxes[2]));
+    QVERIFY2(Boxes[2].contains((Ar ? QStringLiteral("لم يتم تحديث سجلين: ") : QStringLiteral("2 records not updated: ")) + Required),
+             qPrintable(Boxes[2]));
+    QVERIFY2(!Boxes[2].contains(Ar ? QStringLiteral("مرفوض") : QStringLiteral("refused")), qPrintable(Boxes[2]));
     // The boxes came where the steps expect them.
     const QStringList Lines = R.Lines;
-    QVERIFY(Lines.indexOf(QRegularExpression(QStringLiteral("^BOX .*"))) < Lines.indexOf(QStringLiteral("MARK after the emptying")));
+    const auto BoxAt = [&Lines](int N) {
+        qsizetype At = -1;
+        for (int I = 0; I <= N; ++I)
+            At = Lines.indexOf(QRegularExpression(QStringLiteral("^BOX .*")), At + 1);
+        return At;
+    };
+    QVERIFY(BoxAt(0) < Lines.indexOf(QStringLiteral("MARK after the emptying")));
+    QVERIFY(BoxAt(1) < Lines.indexOf(QStringLiteral("MARK after the long text")));
 
     // The server: no note emptied; Dept changed only where a note is.
     const QList<QVariantMap> After = ServerRows(J.Admin, Select);
