@@ -57,6 +57,10 @@ TRepUserTable *CardList(TProgramScript &S)
 void Journey(TProgramScript &S)
 {
     S.LogInAdmin();
+    // Every box is checked for clipped text, and kept as a picture.
+    S.Do(QStringLiteral("picture the boxes"), [&S] {
+        S.BoxShots = QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("ar/fieldnames-") : QStringLiteral("en/fieldnames-");
+    });
     OpenEntry(S, TableName);
     S.ThenFinish(QStringLiteral("the long field on the form, searched"), [&S] { return EntryForm(S) != nullptr; }, [&S] {
         TGeneralTableForm *F = EntryForm(S);
