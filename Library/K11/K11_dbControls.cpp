@@ -192,9 +192,10 @@ bool TkCutToFieldSize(const TField* Field, QString& Text, int& Cursor)
 
 namespace {
 
-// The note under a box whose input was cut. A window of the tool-tip kind,
-// so it lies over the form's other controls without moving them and never
-// takes the focus; it goes when its box loses the focus, moves or hides.
+// The note beside a box whose input was cut. A window of the tool-tip kind,
+// so it takes no room from the form's controls and never takes the focus;
+// it is put where it covers none of them, and goes when its box loses the
+// focus, moves or hides.
 class TkCutNote : public QLabel
 {
 public:
@@ -219,17 +220,59 @@ public:
     setLayoutDirection(FBox->layoutDirection());
     setFont(FBox->font());
     setText(Text);
+    setWordWrap(false);
     adjustSize();
-    // Under the box, from its reading start, inside the screen.
+    const QSize line = size();
     const bool rtl = FBox->layoutDirection() == Qt::RightToLeft;
-    QPoint at = FBox->mapToGlobal(QPoint(rtl ? FBox->width() - width() : 0, FBox->height() + 1));
-    if (const QScreen* screen = FBox->screen()) {
-      const QRect room = screen->availableGeometry();
-      at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - width())));
-      if (at.y() + height() > room.bottom() + 1)
-        at.setY(FBox->mapToGlobal(QPoint(0, 0)).y() - height() - 1);
+    const QRect box(FBox->mapToGlobal(QPoint(0, 0)), FBox->size());
+    QRect room(-100000, -100000, 200000, 200000);
+    if (const QScreen* screen = FBox->screen())
+      room = screen->availableGeometry();
+    const QList<QRect> others = OtherControls();
+    const auto free = [&](const QRect& r) {
+      if (!room.contains(r))
+        return false;
+      for (const QRect& o : others)
+        if (o.intersects(r))
+          return false;
+      return true;
+    };
+    // Under the box, from its reading start; else above it; else beside
+    // it, wrapped into the room before the next control: the note never
+    // lies over another control when there is room for it anywhere next
+    // to its box.
+    const int start = rtl ? box.right() + 1 - line.width() : box.left();
+    QList<QRect> tries = {QRect(QPoint(start, box.bottom() + 2), line),
+                          QRect(QPoint(start, box.top() - 1 - line.height()), line)};
+    for (const bool right : {!rtl, rtl}) {
+      const QRect band = right ? QRect(QPoint(box.right() + 1, box.top()), QPoint(room.right(), box.bottom()))
+                               : QRect(QPoint(room.left(), box.top()), QPoint(box.left() - 1, box.bottom()));
+      int edge = right ? room.right() : room.left();
+      for (const QRect& o : others)
+        if (o.intersects(band))
+          edge = right ? std::min(edge, o.left() - 1) : std::max(edge, o.right() + 1);
+      const int width = std::min(line.width(), right ? edge - box.right() - 4 : box.left() - 4 - edge);
+      if (width < 60)
+        continue;
+      setWordWrap(true);
+      const int height = heightForWidth(width);
+      setWordWrap(false);
+      tries << QRect(right ? box.right() + 4 : box.left() - 4 - width, box.top(), width, std::max(height, line.height()));
     }
-    move(at);
+    QRect at = tries.first();
+    for (const QRect& r : tries)
+      if (free(r)) {
+        at = r;
+        break;
+      }
+    if (!free(at)) {
+      // No free room: under the box, inside the screen, as before.
+      at.moveLeft(std::clamp(at.left(), room.left(), std::max(room.left(), room.right() + 1 - at.width())));
+      if (at.bottom() > room.bottom())
+        at.moveTop(box.top() - at.height() - 1);
+    }
+    setWordWrap(at.width() < line.width());
+    setGeometry(at);
     show();
     raise();
     FTimer.start();
@@ -254,6 +297,25 @@ protected:
   }
 
 private:
+  // Where the other controls of the box's window lie on the screen: every
+  // visible widget beside the box or beside one of its holders.
+  QList<QRect> OtherControls() const
+  {
+    QList<QRect> out;
+    for (QWidget* w : FBox->window()->findChildren<QWidget*>()) {
+      if (w == this || w->isWindow() || w->window() != FBox->window() || !w->isVisible() || w == FBox ||
+          FBox->isAncestorOf(w) || w->isAncestorOf(FBox))
+        continue;
+      // One rectangle for a holder and all it holds.
+      if (QWidget* p = w->parentWidget(); p && !p->isWindow() && !p->isAncestorOf(FBox))
+        continue;
+      const QRect seen = w->visibleRegion().boundingRect();
+      if (!seen.isEmpty())
+        out << QRect(w->mapToGlobal(seen.topLeft()), seen.size());
+    }
+    return out;
+  }
+
   QWidget* FBox;
   QTimer FTimer;
 };

@@ -17,7 +17,7 @@ QByteArray FieldListPacket(const QList<TTestField> &Fields)
     for (const TTestField &F : Fields) {
         ++Id;
         X += QStringLiteral("<ROW Field_id=\"%1\" Data_type=\"%2\" Duplicate=\"%3\" Field_name=\"%4\" FSize=\"%5\" "
-                            "ISIMAge=\"%6\" Design_order=\"%1\" AllowNull=\"TRUE\"%7/>")
+                            "ISIMAge=\"%6\" Design_order=\"%1\" AllowNull=\"%8\"%7/>")
                  .arg(Id)
                  .arg(F.Type)
                  .arg(F.Unique ? 0 : 1)
@@ -28,6 +28,7 @@ QByteArray FieldListPacket(const QList<TTestField> &Fields)
                                   .arg(F.ParentList)
                                   .arg(F.ParentList > 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
                             : QString())
+                 .arg(F.Required ? QStringLiteral("FALSE") : QStringLiteral("TRUE"))
                  .toUtf8();
     }
     return X + "</ROWDATA></DATAPACKET>";

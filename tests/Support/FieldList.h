@@ -13,6 +13,7 @@ struct TTestField {
     bool Image = false;  // a picture column (a BLOB, or an archived reference in a text column)
     bool Unique = false;
     int ParentList = 0;  // a value list's id: the field is the table's parent field over that list
+    bool Required = false;  // AllowNull false: the entry form refuses a record without a value
 };
 
 // Field ids and design order follow the list; every field may be empty.

@@ -54,15 +54,29 @@ inline QString ShownText(QWidget *W)
     return QString();
 }
 
-// The note a box shows under itself when a paste or typing was cut at its
+// The note a box shows beside itself when a paste or typing was cut at its
 // field's size, or nullptr when none shows; Misplaced is set when the note
-// lies elsewhere than under its box.
+// does not touch its box, or lies over a control of the box's window that
+// is visible there (a control it covers could not be read or clicked).
 inline QLabel *ShownCutNote(QWidget *Box, bool &Misplaced)
 {
     auto *Note = Box->findChild<QLabel *>(QStringLiteral("CutNote"));
     if (!Note || !Note->isVisible())
         return nullptr;
-    const QRect Under(Box->mapToGlobal(QPoint(0, Box->height())), QSize(Box->width(), Note->height() + 4));
-    Misplaced = !Note->geometry().intersects(Under) || Note->geometry().top() < Under.top();
+    const QRect At = Note->geometry();
+    const QRect Own(Box->mapToGlobal(QPoint(0, 0)), Box->size());
+    Misplaced = !At.adjusted(-6, -6, 6, 6).intersects(Own);
+    for (QWidget *W : Box->window()->findChildren<QWidget *>()) {
+        if (W == Note || W == Box || W->isWindow() || W->window() != Box->window() || !W->isVisible() ||
+            W->isAncestorOf(Box) || Box->isAncestorOf(W))
+            continue;
+        // Controls only: a widget that holds no visible widget.
+        bool Holds = false;
+        for (QWidget *C : W->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            Holds = Holds || (C->isVisible() && !C->isWindow());
+        const QRect Seen = W->visibleRegion().boundingRect();
+        if (!Holds && !Seen.isEmpty() && QRect(W->mapToGlobal(Seen.topLeft()), Seen.size()).intersects(At))
+            Misplaced = true;
+    }
     return Note;
 }

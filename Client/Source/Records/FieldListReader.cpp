@@ -18,7 +18,7 @@ void DefineFieldListColumns(TClientDataSet *DB)
     Defs.Add(QStringLiteral("Field_id"), ftInteger);
     Defs.Add(QStringLiteral("Data_type"), ftWord);
     Defs.Add(QStringLiteral("Duplicate"), ftWord);
-    Defs.Add(QStringLiteral("Field_name"), ftWideString, 32);
+    Defs.Add(QStringLiteral("Field_name"), ftWideString, FieldListNameWidth);
     Defs.Add(QStringLiteral("FSize"), ftInteger);
     Defs.Add(QStringLiteral("ISIMAge"), ftBoolean);
     Defs.Add(QStringLiteral("AllowNull"), ftBoolean);

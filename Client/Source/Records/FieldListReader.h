@@ -18,6 +18,11 @@ struct TFieldRow {
     int ListId = 0;
 };
 
+// The width of Field_name in a field list: every column name the server
+// takes (up to 64 characters) is kept whole; a shorter width would cut a
+// long name and leave its column out of the forms.
+constexpr int FieldListNameWidth = 64;
+
 // Gives DB the field-list columns (Field_id, Data_type, Duplicate,
 // Field_name, FSize, ISIMAge, AllowNull, Design_order, ISList, List_ID,
 // IsParentF, ISColor).

@@ -3,6 +3,7 @@
 #include "Client/Source/Records/TableDesign.h"
 
 #include <QAbstractItemView>
+#include <algorithm>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -30,7 +31,10 @@ QWidget *TFieldNameDelegate::createEditor(QWidget *Parent, const QStyleOptionVie
     QWidget *W = QStyledItemDelegate::createEditor(Parent, Option, Index);
     if (auto *E = qobject_cast<QLineEdit *>(W)) {
         E->setObjectName(QStringLiteral("FieldNameEditor"));
-        E->setMaxLength(MaxFieldNameLength);
+        // A longer name the table already has (a migrated column) opens
+        // whole: the edit's limit would cut it, and the cut would go to the
+        // server as a rename.
+        E->setMaxLength(std::max<int>(MaxFieldNameLength, Index.data(Qt::EditRole).toString().size()));
         E->setValidator(new TNameValidator(E));
         E->installEventFilter(const_cast<TFieldNameDelegate *>(this));
     }

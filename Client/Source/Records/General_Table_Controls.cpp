@@ -16,6 +16,7 @@
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_Dates.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "Library/K11/K11_ListFit.h"
 #include "Library/K11/K11_dbControls.h"
 #include "Library/K60/K60_Ctrls.h"
 #include "Library/PackMods/acDBGridMod.h"
@@ -50,6 +51,25 @@ QFont SizedFont(QWidget *W, int Size)
     QFont F = W->font();
     F.setPointSize(Size);
     return F;
+}
+
+// A field list of the search or update panel as wide as its longest name
+// (a column name may have up to 64 characters): the panel grows by as much
+// and its other controls move along, so none of them is covered.
+void FitFieldList(QListWidget *List, int BaseWidth)
+{
+    QWidget *Panel = List->parentWidget();
+    const int Shift = std::max(BaseWidth, TkListWidthNeeded(List)) - List->width();
+    if (!Panel || Shift == 0)
+        return;
+    // Right to left the panel's children are already mirrored: the list
+    // stands at the right and grows with the panel, the others stay.
+    if (!Panel->isRightToLeft())
+        for (QWidget *W : Panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (W != List && !W->isWindow())
+                W->move(W->x() + Shift, W->y());
+    List->resize(List->width() + Shift, List->height());
+    Panel->resize(Panel->width() + Shift, Panel->height());
 }
 
 } // namespace
@@ -279,6 +299,8 @@ void TGeneralTableForm::CreateTableControls(const QStringList &ShownColumns, boo
     // The layout is written only by "Lock Controls"; its file is named by the
     // table's number, never by its name.
     SaveOnDestroy = false;
+    FitFieldList(cbFieldName2, 200);
+    FitFieldList(cbFieldName3, 170);
     // Made after the form was shown: they show only when told.
     for (QWidget *W : ScrollArea->findChildren<QWidget *>())
         if (!Nodes.contains(W) && !W->isWindow())
@@ -301,6 +323,9 @@ QWidget *TGeneralTableForm::NewLabelPanel(const QString &Name, const QString &Ca
     L->setFont(SizedFont(L, FontSize));
     L->setLayoutDirection(QApplication::layoutDirection());
     L->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A name longer than the label's room is read whole from its hint.
+    if (L->fontMetrics().horizontalAdvance(Caption) > W1)
+        L->setToolTip(Caption);
     return L;
 }
 

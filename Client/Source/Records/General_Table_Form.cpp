@@ -90,12 +90,24 @@ Tk11CheckBox *CheckBox(QWidget *Parent, const char *Name, const QString &Arabic,
     return C;
 }
 
+// Records counted with their noun in agreement ("5 سجلات", "1 record").
+const TCountedNoun &RecordsNoun()
+{
+    static const TCountedNoun Noun{QStringLiteral("سجل واحد"), QStringLiteral("سجلين"), QStringLiteral("سجلات"), QStringLiteral("سجل"),
+                                   QStringLiteral("سجلا"), QStringLiteral("record"), QStringLiteral("records")};
+    return Noun;
+}
+
 bool IsUniqueViolation(const QString &Text) { return Text.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive); }
 
 // The server's reason for refusing a change, said in Arabic where the
 // program knows it; any other reason is shown as the server gave it.
 QString ServerReason(const QString &Reason)
 {
+    // A clash in a no-duplicates field, found by the loaded records or by
+    // the server: said as the Save button says it.
+    if (Reason.trimmed() == QLatin1String("Key violation.") || IsUniqueViolation(Reason))
+        return PickLangText(QStringLiteral("الحقل الرئيسى مكرر "), QStringLiteral("Main Key value is repeated")).trimmed();
     if (AppIsRightToLeft() && Reason.contains(QLatin1String("Record not found or changed by another user"), Qt::CaseInsensitive))
         return QStringLiteral("السجل غير موجود أو عدله مستخدم آخر");
     return Reason.trimmed();
@@ -583,7 +595,14 @@ void TGeneralTableForm::OpenTable()
 
 void TGeneralTableForm::UpdateCount(const QString &Prefix)
 {
-    lblRecordCount->setText(Prefix + QString::number(dbTable->Active() ? dbTable->RecordCount() : 0) + u')');
+    const int Count = dbTable->Active() ? dbTable->RecordCount() : 0;
+    // A search's count is said in words in Arabic, as the other counts of
+    // the Arabic interface are ("تم العثور على 5 سجلات").
+    if (Prefix == QLatin1String("Found(") && AppIsRightToLeft())
+        lblRecordCount->setText(Count == 0 ? QStringLiteral("لم يتم العثور على أي سجل")
+                                           : QStringLiteral("تم العثور على ") + CountedText(Count, RecordsNoun()));
+    else
+        lblRecordCount->setText(Prefix + QString::number(Count) + u')');
 }
 
 void TGeneralTableForm::DestroyTableControls()
@@ -687,8 +706,12 @@ void TGeneralTableForm::dbTableBeforePost()
             continue;
         TField *F = dbTable->FindField(Name);
         if (F && (F->IsNull() || F->AsString().trimmed().isEmpty())) {
+            // A bulk update gathers the reason into its summary: no box
+            // for each record it walks.
+            if (FBulk)
+                throw Exception(RequiredFieldText(Name));
             FocusFieldControl(Name);
-            ShowErrorAbort(Msg(7) + u':' + Name);
+            ShowErrorAbort(RequiredFieldText(Name));
         }
     }
     // Kept so that a change the server refuses can be put back as typed.
@@ -748,6 +771,15 @@ void TGeneralTableForm::RestoreRefusedPost()
                                     u'\n' + Reason
                               : ServerReason(Reason);
     ShowError(RefusalText(false, Shown));
+}
+
+QString TGeneralTableForm::RequiredFieldText(const QString &Name) const
+{
+    // In Arabic the colon follows the sentence's last word and the name
+    // stands apart, so a Latin name reads after the colon, not before it.
+    if (AppIsRightToLeft())
+        return Msg(7).trimmed() + QStringLiteral(": ") + QChar(0x2068) + Name + QChar(0x2069);
+    return Msg(7) + u':' + Name;
 }
 
 QString TGeneralTableForm::RefusalText(bool Deleting, const QString &Reason) const
@@ -1036,7 +1068,18 @@ int TGeneralTableForm::btnUpdateClick(QStringList *Failed)
         return 0;
     if (!CurrentUserInfo.Edit_Data)
         ShowErrorAbort(Msg(5));
-    // A value the field cannot hold is refused once, not once per record.
+    // A required field set to empty is refused once, before any record.
+    if (xEdit->text().trimmed().isEmpty())
+        for (const QString &Name : RequiredFields)
+            if (Name.compare(F->FieldName(), Qt::CaseInsensitive) == 0)
+                ShowErrorAbort(RequiredFieldText(F->FieldName()), xEdit);
+    // A value the field cannot hold is refused once, not once per record:
+    // a text longer than the column would be cut in every record.
+    if (IsStringType(F->DataType()) && F->Size() > 0 && xEdit->text().trimmed().size() > F->Size())
+        ShowErrorAbort(PickLangText(QStringLiteral("الحقل %1 يقبل %2 على الأكثر"), QStringLiteral("The field %1 holds %2 at most"))
+                           .arg(AppIsRightToLeft() ? QChar(0x2068) + F->FieldName() + QChar(0x2069) : F->FieldName(),
+                                CountedText(F->Size(), CharactersNoun())),
+                       xEdit);
     if (!F->OnSetText)
         try {
             F->Convert(xEdit->text());
@@ -1094,10 +1137,7 @@ int TGeneralTableForm::btnUpdateClick(QStringList *Failed)
 
 void ShowBulkUpdateResult(int Done, const QStringList &Failed)
 {
-    // Records counted with their noun in agreement ("5 سجلات", "1 record").
-    static const TCountedNoun RecordsNoun{QStringLiteral("سجل واحد"), QStringLiteral("سجلين"), QStringLiteral("سجلات"), QStringLiteral("سجل"),
-                                      QStringLiteral("سجلا"), QStringLiteral("record"), QStringLiteral("records")};
-    const QString Counts = PickLangText(QStringLiteral("تم تحديث %1"), QStringLiteral("%1 updated")).arg(CountedText(Done, RecordsNoun));
+    const QString Counts = PickLangText(QStringLiteral("تم تحديث %1"), QStringLiteral("%1 updated")).arg(CountedText(Done, RecordsNoun()));
     if (Failed.isEmpty()) {
         ShowMsg(Counts);
         return;
@@ -1115,7 +1155,7 @@ void ShowBulkUpdateResult(int Done, const QStringList &Failed)
         Records[Reason] << Record;
     }
     QString Text = Counts + u'\n' +
-                   PickLangText(QStringLiteral("لم يتم تحديث %1"), QStringLiteral("%1 not updated")).arg(CountedText(Failed.size(), RecordsNoun));
+                   PickLangText(QStringLiteral("لم يتم تحديث %1"), QStringLiteral("%1 not updated")).arg(CountedText(Failed.size(), RecordsNoun()));
     QStringList Details;
     if (Reasons.size() == 1) {
         if (!Reasons.first().isEmpty())

@@ -194,6 +194,8 @@ private:
     void RestoreRefusedPost();
     // The box text of a save or a delete the server refused.
     QString RefusalText(bool Deleting, const QString &Reason) const;
+    // Message 7 with the field's name, in the reading order of the interface.
+    QString RequiredFieldText(const QString &Name) const;
     QWidget *NewLabelPanel(const QString &Name, const QString &Caption, int X, int Y, int W1, int FontSize);
     void DateButtonClick(const QString &FieldName);
     void DateChanged(QLineEdit *Edit, const QString &FieldName);

@@ -1,4 +1,5 @@
 #include "Client/Source/Records/TableDesign.h"
+#include "Client/Source/Records/FieldListReader.h"
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
@@ -74,6 +75,17 @@ namespace {
 // order and leaves the sentence around it alone.
 QString Isolated(const QString &Text) { return QChar(0x2068) + Text + QChar(0x2069); }
 
+// A stored value quoted as an example. One without a letter (" 42", "2,25")
+// has no direction of its own: it is isolated left to right, so that an
+// Arabic sentence does not turn its blanks and signs to the other side.
+QString ExampleIsolated(const QString &Text)
+{
+    for (QChar C : Text)
+        if (C.direction() == QChar::DirL || C.direction() == QChar::DirR || C.direction() == QChar::DirAL)
+            return Isolated(Text);
+    return QChar(0x2066) + Text + QChar(0x2069);
+}
+
 } // namespace
 
 TAlteredValuesText DescribeAlteredValues(const QString &Table, const QJsonArray &Altered)
@@ -84,7 +96,9 @@ TAlteredValuesText DescribeAlteredValues(const QString &Table, const QJsonArray 
         const QString Kind = A.value(QLatin1String("kind")).toString();
         QStringList Examples;
         for (const QJsonValue &E : A.value(QLatin1String("examples")).toArray())
-            Examples << Isolated(u'"' + E.toString() + u'"');
+            Examples << ExampleIsolated(u'"' + E.toString() + u'"');
+        // Two records holding one value give one example.
+        Examples.removeDuplicates();
         QString Line;
         if (Kind == QLatin1String("deleted"))
             Line = QStringLiteral("%1: %2");
@@ -145,14 +159,17 @@ TAlteredValuesText DescribeAlteredValues(const QString &Table, const QJsonArray 
         T.Deletion = BiText(QStringLiteral("تحديث الجدول %1 يحذف هذه الحقول وما فيها من قيم:"),
                             QStringLiteral("Updating table %1 deletes these fields and the values they hold:"))
                          .arg(Name) +
-                     u'\n' + Deleted.join(u'\n');
+                     u'\n' + Deleted.join(u'\n') + u'\n';
     if (!Converted.isEmpty())
         T.Conversion = BiText(QStringLiteral("تعديل هذه الحقول يغير قيما مخزنة فى الجدول %1:"),
                               QStringLiteral("Changing these fields alters values stored in table %1:"))
                            .arg(Name) +
                        u'\n' + Converted.join(u'\n') + u'\n' +
                        BiText(QStringLiteral("تحويل القيم المخزنة (قص النصوص الى الحجم الجديد وتقريب الارقام أو كتابتها كما يكتبها النوع الجديد)؟"),
-                              QStringLiteral("Convert the stored values (texts cut to the new size, numbers rounded or written as the new type writes them)?"));
+                              QStringLiteral("Convert the stored values (texts cut to the new size, numbers rounded or written as the new type writes them)?")) +
+                       u'\n';
+    // Both are asked: the question the box adds ("Are you sure?") stands on
+    // a line of its own.
     return T;
 }
 
@@ -316,7 +333,7 @@ void TTableDesign::Clear()
 QList<TFieldDef> DesignPacketFields()
 {
     return {{QStringLiteral("Field_id"), ftInteger},     {QStringLiteral("Data_type"), ftWord},
-            {QStringLiteral("Duplicate"), ftWord},       {QStringLiteral("Field_name"), ftWideString, 32},
+            {QStringLiteral("Duplicate"), ftWord},       {QStringLiteral("Field_name"), ftWideString, FieldListNameWidth},
             {QStringLiteral("FSize"), ftInteger},        {QStringLiteral("ISIMAge"), ftBoolean},
             {QStringLiteral("Design_order"), ftInteger}, {QStringLiteral("AllowNull"), ftBoolean},
             {QStringLiteral("ISList"), ftBoolean},       {QStringLiteral("List_ID"), ftSmallint},

@@ -6,6 +6,7 @@
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/MainCommands.h"
 #include "Client/Source/Core/PermissionBoxes.h"
+#include "Client/Source/Core/ProviderData.h"
 #include "Client/Source/Core/ReportRoutines.h"
 #include "Client/Source/Core/SelectTable.h"
 #include "Client/Source/Core/SelectUser.h"
@@ -563,7 +564,7 @@ void TRepUserTable::PrintClick()
     dbTable->Close();
     if (!MethodAdminClient->SetProviderCardList(ListProvider, Req.Table, Req.Columns.join(u','), Req.Filter, Req.DateFrom,
                                                 Req.DateTo, Req.UserId, Statement, Params))
-        ShowErrorAbort(QStringLiteral("Error: ") + MethodAdminClient->ErrorMessage());
+        ShowErrorAbort(ErrorLine(MethodAdminClient->ErrorMessage()));
     try {
         dbTable->SetRemoteServer(DM ? DM->TMethodAdmin : nullptr);
         dbTable->SetProviderName(ListProvider);

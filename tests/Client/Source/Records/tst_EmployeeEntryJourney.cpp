@@ -39,8 +39,8 @@ QWidget *ChildWindow(TProgramScript &S, const QString &Name)
     return nullptr;
 }
 
-// "NOTE <When> <Box> <text>" for the cut note shown under Box; a note that
-// lies elsewhere than under its box fails.
+// "NOTE <When> <Box> <text>" for the cut note shown beside Box; a note away
+// from its box, or over another control, fails.
 void ReportNote(QWidget *Box, const QString &When)
 {
     bool Misplaced = false;
@@ -48,7 +48,7 @@ void ReportNote(QWidget *Box, const QString &When)
     if (!Note)
         return;
     if (Misplaced)
-        TProgramScript::Fail(QStringLiteral("the note of %1 is not under it").arg(Box->objectName()));
+        TProgramScript::Fail(QStringLiteral("the note of %1 is not beside it, or covers another control").arg(Box->objectName()));
     TProgramScript::Report(QStringLiteral("NOTE %1 %2 %3").arg(When, Box->objectName(), Note->text()));
 }
 

@@ -508,7 +508,8 @@ void tst_GeneralTableForm::searchBindsTheUsersWords()
         QCOMPARE(Names, Found);
         QCOMPARE(Rec.Count(), 0);
     }
-    QCOMPARE(F->lblRecordCount->text(), QStringLiteral("Found(%1)").arg(Found.size()));
+    // The Arabic interface says the count in words, with no Latin text.
+    QCOMPARE(F->lblRecordCount->text(), Arabic ? QStringLiteral("تم العثور على سجل واحد") : QStringLiteral("Found(%1)").arg(Found.size()));
 }
 
 void tst_GeneralTableForm::rejectedSearchLeavesTheFormUsable()

@@ -417,7 +417,9 @@ void tst_JourneyRecords::journey()
     const auto Shown = [&Boxes](const QString &Part) {
         return std::any_of(Boxes.begin(), Boxes.end(), [&](const QString &B) { return B.contains(Part); });
     };
-    QVERIFY2(Shown(QStringLiteral(":FullName")), qPrintable(Boxes.join(u'\n')));
+    // The field's name after the colon, in the reading order of the language.
+    QVERIFY2(Shown(Language == QLatin1String("ar") ? QStringLiteral("يجب ادخال قيمة الحقل: \u2068FullName\u2069") : QStringLiteral(":FullName")),
+             qPrintable(Boxes.join(u'\n')));
     QVERIFY2(Shown(QStringLiteral("31/02/2026")), qPrintable(Boxes.join(u'\n')));
     // In Arabic the impossible date is told in Arabic.
     if (Language == QLatin1String("ar"))

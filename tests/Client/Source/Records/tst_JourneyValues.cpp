@@ -98,8 +98,8 @@ void CheckBox(QWidget *W, const QString &When)
     }
 }
 
-// "NOTE <When> <text>" for the cut note shown under Box, if one shows; a
-// note that lies elsewhere than under its box fails.
+// "NOTE <When> <text>" for the cut note shown beside Box, if one shows; a
+// note away from its box, or over another control, fails.
 void ReportNote(QWidget *Box, const QString &When)
 {
     bool Misplaced = false;
@@ -107,7 +107,7 @@ void ReportNote(QWidget *Box, const QString &When)
     if (!Note)
         return;
     if (Misplaced)
-        TProgramScript::Fail(QStringLiteral("the note of %1 is not under it").arg(Box->objectName()));
+        TProgramScript::Fail(QStringLiteral("the note of %1 is not beside it, or covers another control").arg(Box->objectName()));
     TProgramScript::Report(QStringLiteral("NOTE %1 %2").arg(When, Note->text()));
 }
 

@@ -278,7 +278,7 @@ void tst_MigrateForm::designerCreatesAndChangesATable()
     // Visits holds a value: the update asks before it goes, and No changes nothing.
     const QString Before = Sql(QStringLiteral("select sql from sqlite_master where name='Visitors'; select * from Visitors"));
     const QString Question = QStringLiteral("Updating table \u2068Visitors\u2069 deletes these fields and the values they hold:\n"
-                                            "\u2068Visits\u2069: 1 value Are you sure?");
+                                            "\u2068Visits\u2069: 1 value\n Are you sure?");
     Rec.Answers = {false};
     F.btnUpdate->click();
     QCOMPARE(Rec.LastText(), Question);
@@ -425,7 +425,7 @@ void tst_MigrateForm::updatesKeepTrackOfTheTable()
     F.btnUpdate->click();
     QCOMPARE(BarAtQuestion, 0);
     QCOMPARE(Bars.LastText(), QStringLiteral("Updating table \u2068Tracked\u2069 deletes these fields and the values they hold:\n"
-                                             "\u2068start_date\u2069: 2 values Are you sure?"));
+                                             "\u2068start_date\u2069: 2 values\n Are you sure?"));
     QCOMPARE(Sql(QStringLiteral("select group_concat(Code2||'/'||start_date) from Tracked")), QStringLiteral("E1/2020-01-02,E2/2020-01-03"));
 }
 
@@ -556,6 +556,23 @@ void tst_MigrateForm::alteredValuesReadInTheirOrder()
             QVERIFY2(Line.contains(Dir == Qt::RightToLeft ? QStringLiteral("قيمتان أطول من 5 أحرف") : QStringLiteral("2 values longer than 5 characters")),
                      qPrintable(Line));
         }
+        // A value without letters keeps its blank and signs in place (" 42"
+        // opens with its blank, inside its quotes); a value two records hold
+        // is one example; the box's own question goes on a line of its own.
+        const QJsonArray Altered = {QJsonObject{{"field", "Code"}, {"kind", "number"}, {"count", 3}, {"examples", QJsonArray{" 42", "2,25", "2,25"}}}};
+        const QString Text = DescribeAlteredValues(QStringLiteral("Staff"), Altered).Conversion;
+        QCOMPARE(Text.count(QStringLiteral("2,25")), 1);
+        QVERIFY(Text.endsWith(u'\n'));
+        const QString Line = Text.section(u'\n', 1, 1);
+        QTextLayout L(Line, QFont(QStringLiteral("DejaVu Sans")));
+        QTextOption O;
+        O.setTextDirection(Dir);
+        L.setTextOption(O);
+        L.beginLayout();
+        L.createLine().setLineWidth(4000);
+        L.endLayout();
+        const int Quote = int(Line.indexOf(QStringLiteral("\" 42")));
+        QVERIFY2(MidX(L, Quote, 1) < MidX(L, Quote + 2, 1) && MidX(L, Quote + 2, 1) < MidX(L, Quote + 3, 1), qPrintable(Line));
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
