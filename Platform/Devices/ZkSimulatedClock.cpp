@@ -239,16 +239,28 @@ void TZkSimulatedClock::StartPuncher()
 {
   if (FState.Fixture().PunchEveryMs <= 0)
     return;
+  FPunchStop = false;
   FPuncher = QThread::create([this] {
-    while (!FStop) {
+    const auto Stopped = [this] { return FStop || FPunchStop; };
+    while (!Stopped()) {
       const int Every = FState.Fixture().PunchEveryMs;
-      for (int Waited = 0; Waited < qMax(Every, 10) && !FStop; Waited += 10)
+      for (int Waited = 0; Waited < qMax(Every, 10) && !Stopped(); Waited += 10)
         QThread::msleep(10);
-      if (!FStop && Every > 0)
+      if (!Stopped() && Every > 0)
         FState.Punch();
     }
   });
   FPuncher->start();
+}
+
+void TZkSimulatedClock::StopPunching()
+{
+  FPunchStop = true;
+  if (FPuncher) {
+    FPuncher->wait();
+    delete FPuncher;
+    FPuncher = nullptr;
+  }
 }
 
 void TZkSimulatedClock::Stop()

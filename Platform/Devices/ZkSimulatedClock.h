@@ -105,6 +105,9 @@ public:
   bool StartSerial(int Fd, bool Modem);
   QString Dialled() const;                // the number of the last dial command
   void Stop();
+  // The people at the keypad stop punching; returns once the last punch
+  // under way has landed, so counts read afterwards are final.
+  void StopPunching();
   quint16 Port() const { return FPort; }
   TZkClockState &State() { return FState; }
 
@@ -124,6 +127,7 @@ private:
   QThread *FThread = nullptr;
   QThread *FPuncher = nullptr;            // people at the keypad, apart from the line's thread
   std::atomic<bool> FStop{false};
+  std::atomic<bool> FPunchStop{false};
   std::atomic<int> FReady{0};
   quint16 FPort = 0;
   mutable QMutex FDialMutex;

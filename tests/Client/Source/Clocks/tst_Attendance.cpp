@@ -476,8 +476,7 @@ void tst_Attendance::stoppedPassTouchesNoFurtherClock()
         QVERIFY2(P.LastPass[0].Ok && P.LastPass[1].Ok, qPrintable(P.LastPass[0].Error + P.LastPass[1].Error));
     }
     for (TZkSimulatedClock *K : {&ClockA, &ClockB})
-        K->State().Change([](TZkClockFixture &F) { F.PunchEveryMs = 0; });
-    QTest::qWait(60);
+        K->StopPunching();
     const int Made = ClockA.State().PunchesMade() + ClockB.State().PunchesMade();
     QVERIFY2(Made > 20, "too few punches to show anything");
     QCOMPARE(ClockA.State().ErasedUnread() + ClockB.State().ErasedUnread(), 0);

@@ -489,8 +489,7 @@ private slots:
         QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Fails().join(u'\n')));
         QVERIFY2(R.Boxes().isEmpty(), qPrintable(R.Boxes().join(u'\n')));
         QCOMPARE(R.Starting(QStringLiteral("CLOCK ")), (QStringList{QStringLiteral("left ok"), QStringLiteral("ok")}));
-        Clock.State().Change([](TZkClockFixture &X) { X.PunchEveryMs = 0; });
-        QTest::qWait(150);
+        Clock.StopPunching();
         const int Rows = R.Starting(QStringLiteral("ROWS ")).value(0).toInt();
         QVERIFY(Rows > 40);
         QCOMPARE(Clock.State().ErasedUnread(), 0);

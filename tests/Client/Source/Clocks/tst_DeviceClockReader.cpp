@@ -373,8 +373,7 @@ void tst_DeviceClockReader::zkPunchesDuringReadsAreNeverErased()
                 Seen.insert(L.trimmed());
             }
     }
-    Clock.State().Change([](TZkClockFixture &X) { X.PunchEveryMs = 0; });
-    QTest::qWait(60); // a punch under way lands
+    Clock.StopPunching();
     QCOMPARE(Clock.State().ClearCount(), 3);
     QCOMPARE(Clock.State().ErasedUnread(), 0);
     QVERIFY2(Clock.State().PunchesMade() > 20, "too few punches to show anything");
@@ -607,7 +606,7 @@ void tst_DeviceClockReader::zkLargeLogOverSlowLinkIsReadToTheEnd()
     QVERIFY(R.ResetDone);
     QVERIFY(R.Gate->Announced() >= qint64(5000 * 40));
     QCOMPARE(R.Gate->Received(), R.Gate->Announced());
-    Clock.State().Change([](TZkClockFixture &X) { X.PunchEveryMs = 0; });
+    Clock.StopPunching();
     QTRY_VERIFY_WITH_TIMEOUT(!Clock.State().Locked(), 10000);
     const qint64 Copied = CountFileLines(Raw);
     QVERIFY(Copied >= 5000);
