@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 #include <limits>
 #include <QDate>
+#include <QFile>
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
@@ -778,6 +779,43 @@ QJsonValue ChangeValue(const QJsonObject &New, const QJsonObject &Old, const cha
     return QJsonValue();
 }
 
+// The archived pictures a record's change replaced by another picture: the
+// stored name the column held, checked in for this very record and column
+// and named by no row any more, loses its archive row (its file goes after
+// the commit). A picture cleared to nothing keeps its archive copy, as the
+// data-entry form's Clear promises; a name that other records still hold,
+// or that was archived for another record, is never touched.
+QStringList TakeReplacedPictures(TSqliteDb &Db, const QString &Table, const QStringList &Cols, const QVariantList &Vals,
+                                 const QJsonObject &Old, const QHash<QString, QString> &Origin, const QJsonValue &AutoNo)
+{
+    static const QRegularExpression Stored(QStringLiteral("^[0-9A-F]{32}\\.(gif|png|jpg|bmp|tif|bin)$"));
+    QStringList Taken;
+    if (!AutoNo.isDouble())
+        return Taken;
+    for (qsizetype I = 0; I < Cols.size(); ++I) {
+        const QString New = Vals[I].typeId() == QMetaType::QString ? Vals[I].toString() : QString();
+        if (New.isEmpty())
+            continue;
+        QString Was;
+        for (auto It = Old.begin(); It != Old.end(); ++It)
+            if (Origin.value(It.key().toLower()).compare(Cols[I], Qt::CaseInsensitive) == 0 && It.value().isString())
+                Was = It.value().toString();
+        if (Was == New || !Stored.match(Was).hasMatch())
+            continue;
+        const bool Own = Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM Doc_Archive WHERE Stored_name=?1 AND Table_Name=?2 COLLATE NOCASE"
+                                                  " AND Field_Name=?3 COLLATE NOCASE AND Auto_No=?4"),
+                                   {Was, Table, Cols[I], qint64(AutoNo.toDouble())})
+                             .toInt() > 0;
+        const bool StillNamed =
+            Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?1").arg(QuoteIdent(Table), QuoteIdent(Cols[I])), {Was}).toInt() > 0;
+        if (!Own || StillNamed)
+            continue;
+        Db.Exec(QStringLiteral("DELETE FROM Doc_Archive WHERE Stored_name=?1"), {Was});
+        Taken << Was;
+    }
+    return Taken;
+}
+
 void ApplyUpdates(THalveroServer &Srv, TCall &C)
 {
     const QString Sql = ProviderSql(C, C.Str(0));
@@ -877,6 +915,13 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
                 continue;
             Ch.Cols << Col;
             Ch.Vals << BindValue(V, Info.Decl.value(Col.toLower()));
+            // A picture column takes what the archive takes, and says so with
+            // the sizes the client shows.
+            if (const QVariant &B = Ch.Vals.back(); B.typeId() == QMetaType::QByteArray &&
+                                                     B.toByteArray().size() > Srv.Limits().MaxUploadBytes)
+                throw TServerError(QStringLiteral("The document is too large: %1 bytes, at most %2")
+                                       .arg(B.toByteArray().size())
+                                       .arg(Srv.Limits().MaxUploadBytes));
         }
         if (Ch.Op != u'i') {
             // The row as the client read it: key columns, then every other
@@ -918,6 +963,8 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
         QString Text;
     };
     bool OwnAccount = false;
+    // Archived pictures a change replaced: their files go once the change is committed.
+    QStringList Replaced;
     // The writer's part commits together with the applies of other calls
     // that wait for the writer meanwhile (see RunGrouped); its statements
     // end with it.
@@ -1017,6 +1064,8 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
             }
             if (Changed == 0)
                 throw TServerError(QStringLiteral("Record not found or changed by another user."));
+            if (Ch.Op == u'm' && HasRecordNumber)
+                Replaced << TakeReplacedPictures(Db, Table, Ch.Cols, Ch.Vals, Ch.Old, Origin, ChangeValue(Ch.New, Ch.Old, "AutoNo"));
             if (IsUsers) {
                 const bool Group = (Ch.Op == u'i' ? New.value(QStringLiteral("parent_id")) : Stored.value(QStringLiteral("parent_id"))).toInt() == 0;
                 const QString Name = ChangeValue(Ch.New, Ch.Old, "User_name").toString();
@@ -1033,6 +1082,8 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
         for (const TLogEntry &L : Logs)
             WriteLog(Db, C.S().UserId, L.Code, 0, L.Text);
     });
+    for (const QString &Name : Replaced)
+        QFile::remove(Srv.DataDir() + QStringLiteral("/archive/") + Name);
     if (OwnAccount)
         RefreshSession(C); // the caller's own change does not end its session
     C.Result = 0;

@@ -38,6 +38,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -389,6 +390,16 @@ void tst_RecordPictures::filesThatAreNoPicturesAreRefused()
         QVERIFY(FBoxes->LastText().startsWith(QLatin1String("The picture cannot be read")));
         QCOMPARE(F->dbTable->State(), dsBrowse);
     }
+    // In Arabic the reason reads in Arabic too (the format's name aside).
+    qApp->setLayoutDirection(Qt::RightToLeft);
+    const auto Back = qScopeGuard([] { qApp->setLayoutDirection(Qt::LeftToRight); });
+    FBoxes->Clear();
+    Browse(QStringLiteral("Photo"), File);
+    QCOMPARE(FBoxes->Count(), 1);
+    QString Said = FBoxes->LastText();
+    QVERIFY2(Said.startsWith(QStringLiteral("لا يمكن قراءة الصورة: ")) && Said.size() > 24, qPrintable(Said));
+    Said.remove(QRegularExpression(QStringLiteral("JPEG|PNG|BMP")));
+    QVERIFY2(!Said.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(Said));
     QCOMPARE(MethodAdminClient->DCount(Table, QStringLiteral("AutoNo=%1 AND (Photo IS NOT NULL OR PImage <> '')").arg(No)), 0);
     QCOMPARE(ArchiveFiles(), Docs);
 }
