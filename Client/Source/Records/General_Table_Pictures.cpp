@@ -438,7 +438,11 @@ bool TGeneralTableForm::Upload_Image(const QString &FileName, const QString &Sou
     } catch (const EAbort &) {
         // The post's own message was shown.
     } catch (const std::exception &E) {
-        AppendLogLine(QStringLiteral("Upload_Image:") + QString::fromUtf8(E.what()));
+        // Logged, and said: a picture the server did not store never passes
+        // in silence.
+        const QString Why = QString::fromUtf8(E.what());
+        AppendLogLine(QStringLiteral("Upload_Image:") + Why);
+        ShowError(RefusedPictureText(Why));
     }
     LoadImages();
     if (Stored) {

@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QJsonArray>
 #include <QLabel>
 #include <QComboBox>
@@ -545,6 +546,8 @@ private slots:
     void archivedPhotos();
     void tooLargeBlobPicture_data() { turnRecordPicture_data(); }
     void tooLargeBlobPicture();
+    void refusedRequestIsSaid_data() { turnRecordPicture_data(); }
+    void refusedRequestIsSaid();
 
 private:
     std::unique_ptr<THalveroServerProcess> FServer;
@@ -825,6 +828,38 @@ void tst_PictureJourney::tooLargeBlobPicture()
     QCOMPARE(Stored.size(), 1);
     QCOMPARE(Stored.first().size(), QSize(64, 48));
     QCOMPARE(Stored.first().pixelColor(10, 10), QColor(0, 200, 0));
+}
+
+// A picture the archive would take but whose request passes the server's
+// request bound is refused by the transport: the user is told, in the
+// interface's language, and the record keeps its picture (it used to be
+// logged only).
+void tst_PictureJourney::refusedRequestIsSaid()
+{
+    QFETCH(QString, Gui);
+    THalveroServerProcess Server(QString(), {QStringLiteral("--max-request"), QStringLiteral("1000000")});
+    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+    TProgramLauncher L(Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
+    L.SetIni(QStringLiteral("GenSetting"), QStringLiteral("ImageType"), QStringLiteral("PNG"));
+    QImage Small(64, 48, QImage::Format_RGB32);
+    Small.fill(QColor(0, 200, 0));
+    QVERIFY(Small.save(L.Home() + QStringLiteral("/small.png")));
+    QImage Noise(700, 700, QImage::Format_RGB32); // about 1.4 MB as a PNG, 1.9 MB in base64
+    QRandomGenerator Random(5);
+    for (int Y = 0; Y < Noise.height(); ++Y)
+        for (int X = 0; X < Noise.width(); ++X)
+            Noise.setPixel(X, Y, Random.generate() | 0xFF000000u);
+    QVERIFY(Noise.save(L.Home() + QStringLiteral("/large.png")));
+    const TProgramResult R = L.Run(QStringLiteral("tooLargePicture"), 120000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    const QString Expected =
+        Gui == u"1" ? QStringLiteral("لم تحفظ الصورة لأنها أكبر مما يقبله الخادم. اختر في الإعدادات نوع صورة آخر مثل JPG أو PNG، أو صورة أصغر.")
+                    : QStringLiteral("The picture was not stored because it is larger than the server takes. "
+                                     "Choose another image type (JPG or PNG) in the options, or a smaller picture.");
+    QCOMPARE(R.Boxes(), QStringList{Expected + QStringLiteral(" -> OK")});
+    QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("#00c800")});
+    QCOMPARE(QDir(Server.DataDir() + QStringLiteral("/archive")).entryList(QDir::Files).size(), 1);
 }
 
 HV_PROGRAM_TEST_MAIN(tst_PictureJourney, Scenarios)
