@@ -343,6 +343,7 @@ private slots:
         const QString Mine = Dir.filePath(QStringLiteral("card.png"));
         QDir().mkpath(TempPath());
         const QString Internal = TempPath() + QStringLiteral("0123456789ABCDEF0123456789ABCDEF.png");
+        const auto Gone = qScopeGuard([&] { QFile::remove(Internal); });
         for (const QString &F : {Mine, Internal}) {
             QVERIFY(Pattern().save(F));
             Editor Ed;
@@ -357,7 +358,6 @@ private slots:
             else
                 QCOMPARE(Ed.Questions[0], QStringLiteral("Save Changes to the picture?"));
         }
-        QFile::remove(Internal);
     }
 
     // A drag with the select tool on the shown editor, by real mouse
