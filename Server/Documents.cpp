@@ -98,6 +98,10 @@ void DocDiscard(THalveroServer &, TCall &C)
 
 void DocCopyOutForPreview(THalveroServer &, TCall &C) { CopyOutDocument(C, 4); }
 
+// The largest picture the archive or a picture column takes, so that the
+// client refuses a larger one before it shows it as the record's.
+void GetDocumentLimit(THalveroServer &Srv, TCall &C) { C.Result = double(Srv.Limits().MaxUploadBytes); }
+
 void DocCheckIn_2(THalveroServer &Srv, TCall &C)
 {
     // The program's own pictures (the logo) are set in the program options,
@@ -160,6 +164,7 @@ void RegisterDocumentMethods(TMethodTable &T)
     AddMethod(T, "TMethodAdmin.DocCopyOutForPreview", "iisss", true, true, N, {0}, &DocCopyOutForPreview);
     AddMethod(T, "TMethodAdmin.DocCheckIn", "iissScs", true, true, E, {}, &DocCheckIn);
     AddMethod(T, "TMethodAdmin.DocDiscard", "s", true, true, F, {}, &DocDiscard);
+    AddMethod(T, "TMethodAdmin.GetDocumentLimit", "", true, false, N, {}, &GetDocumentLimit);
     AddMethod(T, "TMethodAdmin.DocCheckIn_2", "isSc", true, true, E, {}, &DocCheckIn_2);
     AddMethod(T, "TMethodAdmin.DocCopyOutForPreview_2", "is", true, true, N, {0}, &DocCopyOutForPreview_2);
 }

@@ -28,7 +28,7 @@ struct TServerLimits {
     int StatementMs = 30000;                   // a client statement's time limit
     int BusyMs = 10000;                        // how long a change waits for the writer
     qint64 MaxReplyBytes = 256LL << 20;        // largest provider reply built
-    qint64 MaxUploadBytes = 32LL << 20;        // largest stored document
+    qint64 MaxUploadBytes = 64LL << 20;        // largest stored document or picture value
     int MaxFileLists = 32;                     // file lists a session keeps ...
     qint64 MaxFileListBytes = 64LL << 20;      // ... and their bytes; the oldest go first
     int UserFailures = 5;                      // failed logins of one name before it is throttled

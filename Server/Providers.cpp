@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 #include <limits>
 #include <QDate>
+#include <QFile>
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
@@ -778,6 +779,55 @@ QJsonValue ChangeValue(const QJsonObject &New, const QJsonObject &Old, const cha
     return QJsonValue();
 }
 
+// The archived pictures a record's change replaced by another picture: the
+// stored name the column held, checked in for this very record and column.
+// A picture cleared to nothing keeps its archive copy, as the data-entry
+// form's Clear promises; a name archived for another record is never taken.
+struct TReplacedPicture {
+    QString Name, Column;
+};
+QList<TReplacedPicture> ReplacedPictures(TSqliteDb &Db, const QString &Table, const QStringList &Cols, const QVariantList &Vals,
+                                         const QJsonObject &Old, const QHash<QString, QString> &Origin, const QJsonValue &AutoNo)
+{
+    static const QRegularExpression Stored(QStringLiteral("^[0-9A-F]{32}\\.(gif|png|jpg|bmp|tif|bin)$"));
+    QList<TReplacedPicture> Found;
+    if (!AutoNo.isDouble())
+        return Found;
+    for (qsizetype I = 0; I < Cols.size(); ++I) {
+        const QString New = Vals[I].typeId() == QMetaType::QString ? Vals[I].toString() : QString();
+        if (New.isEmpty())
+            continue;
+        QString Was;
+        for (auto It = Old.begin(); It != Old.end(); ++It)
+            if (Origin.value(It.key().toLower()).compare(Cols[I], Qt::CaseInsensitive) == 0 && It.value().isString())
+                Was = It.value().toString();
+        if (Was == New || !Stored.match(Was).hasMatch())
+            continue;
+        if (Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM Doc_Archive WHERE Stored_name=?1 AND Table_Name=?2 COLLATE NOCASE"
+                                     " AND Field_Name=?3 COLLATE NOCASE AND Auto_No=?4"),
+                      {Was, Table, Cols[I], qint64(AutoNo.toDouble())})
+                .toInt() > 0)
+            Found.append({Was, Cols[I]});
+    }
+    return Found;
+}
+
+// Once every change of an apply is made: a replaced picture that no row of
+// the table names any more in its column loses its archive row (its file
+// goes after the commit); the names taken are returned.
+QStringList TakeReplacedPictures(TSqliteDb &Db, const QString &Table, const QList<TReplacedPicture> &Replaced)
+{
+    QStringList Taken;
+    for (const TReplacedPicture &R : Replaced) {
+        if (Taken.contains(R.Name) ||
+            Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?1").arg(QuoteIdent(Table), QuoteIdent(R.Column)), {R.Name}).toInt() > 0)
+            continue;
+        Db.Exec(QStringLiteral("DELETE FROM Doc_Archive WHERE Stored_name=?1"), {R.Name});
+        Taken << R.Name;
+    }
+    return Taken;
+}
+
 void ApplyUpdates(THalveroServer &Srv, TCall &C)
 {
     const QString Sql = ProviderSql(C, C.Str(0));
@@ -877,6 +927,13 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
                 continue;
             Ch.Cols << Col;
             Ch.Vals << BindValue(V, Info.Decl.value(Col.toLower()));
+            // A picture column takes what the archive takes, and says so with
+            // the sizes the client shows.
+            if (const QVariant &B = Ch.Vals.back(); B.typeId() == QMetaType::QByteArray &&
+                                                     B.toByteArray().size() > Srv.Limits().MaxUploadBytes)
+                throw TServerError(QStringLiteral("The document is too large: %1 bytes, at most %2")
+                                       .arg(B.toByteArray().size())
+                                       .arg(Srv.Limits().MaxUploadBytes));
         }
         if (Ch.Op != u'i') {
             // The row as the client read it: key columns, then every other
@@ -918,11 +975,17 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
         QString Text;
     };
     bool OwnAccount = false;
+    // Archived pictures the changes replaced; those taken lose their files
+    // once the apply is committed.
+    QList<TReplacedPicture> Replaced;
+    QStringList Taken;
     // The writer's part commits together with the applies of other calls
     // that wait for the writer meanwhile (see RunGrouped); its statements
     // end with it.
     RunGrouped(C, [&](TSqliteDb &Db) {
         QList<TLogEntry> Logs;
+        Replaced.clear(); // the part may be run again when a group it shared fails
+        Taken.clear();
         // Rows of one kind share their statement: prepared once per apply.
         QHash<QString, std::shared_ptr<TSqlStatement>> Prepared;
         auto Run = [&](const QString &Sql, const QVariantList &Values, int Ops) {
@@ -1017,6 +1080,8 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
             }
             if (Changed == 0)
                 throw TServerError(QStringLiteral("Record not found or changed by another user."));
+            if (Ch.Op == u'm' && HasRecordNumber)
+                Replaced << ReplacedPictures(Db, Table, Ch.Cols, Ch.Vals, Ch.Old, Origin, ChangeValue(Ch.New, Ch.Old, "AutoNo"));
             if (IsUsers) {
                 const bool Group = (Ch.Op == u'i' ? New.value(QStringLiteral("parent_id")) : Stored.value(QStringLiteral("parent_id"))).toInt() == 0;
                 const QString Name = ChangeValue(Ch.New, Ch.Old, "User_name").toString();
@@ -1032,7 +1097,10 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
         }
         for (const TLogEntry &L : Logs)
             WriteLog(Db, C.S().UserId, L.Code, 0, L.Text);
+        Taken = TakeReplacedPictures(Db, Table, Replaced);
     });
+    for (const QString &Name : Taken)
+        QFile::remove(Srv.DataDir() + QStringLiteral("/archive/") + Name);
     if (OwnAccount)
         RefreshSession(C); // the caller's own change does not end its session
     C.Result = 0;

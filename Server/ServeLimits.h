@@ -4,8 +4,11 @@
 #include <QtGlobal>
 
 struct TServeLimits {
-    qint64 MaxRequestBytes = 64LL << 20;   // one request line or HTTP body
-    qint64 PendingBudget = 256LL << 20;    // unfinished requests of all connections together
+    // A record's change carries a picture column's old and new values, each
+    // up to the largest document (base64, a third larger): room for two
+    // picture columns changed at once.
+    qint64 MaxRequestBytes = 384LL << 20;  // one request line or HTTP body
+    qint64 PendingBudget = 768LL << 20;    // unfinished requests of all connections together
     qint64 MaxQueuedReply = 64LL << 20;    // unsent reply bytes a connection may hold
     int MaxHeaderBytes = 64 << 10;         // request line and headers of one HTTP request
     int MaxConnections = 1000;

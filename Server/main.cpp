@@ -117,7 +117,7 @@ int main(int argc, char **argv)
     P.addOption({QStringLiteral("busy-timeout"), QStringLiteral("How long a change waits for another (default 10)."),
                  QStringLiteral("SECONDS")});
     P.addOption({QStringLiteral("max-reply"), QStringLiteral("Largest provider reply in bytes (default 256 MiB)."), QStringLiteral("BYTES")});
-    P.addOption({QStringLiteral("max-upload"), QStringLiteral("Largest stored document in bytes (default 32 MiB)."), QStringLiteral("BYTES")});
+    P.addOption({QStringLiteral("max-upload"), QStringLiteral("Largest stored document or picture value in bytes (default 64 MiB)."), QStringLiteral("BYTES")});
     P.addOption({QStringLiteral("hash-iterations"),
                  QStringLiteral("PBKDF2-SHA256 iterations of new password hashes (at least %1; weaker stored hashes are"
                                 " replaced at the next correct password). Default %2.")

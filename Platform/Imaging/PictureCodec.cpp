@@ -135,7 +135,9 @@ QImage DecodePicture(const QByteArray &Bytes, QString *Error)
     Buffer.open(QIODevice::ReadOnly);
     QImageReader Reader(&Buffer, Format);
     Reader.setAllocationLimit(KDecodeLimitMB);
-    Reader.setAutoTransform(false);
+    // Phones and cameras store a portrait photo as a landscape one with an
+    // orientation tag: every picture is read upright as that tag says.
+    Reader.setAutoTransform(true);
     QImage Img = Reader.read();
     if (Img.isNull() && Error)
         *Error = QStringLiteral("The %1 picture cannot be read: %2")
@@ -155,6 +157,29 @@ int PicturePageCount(const QByteArray &Bytes)
     Buffer.open(QIODevice::ReadOnly);
     QImageReader Reader(&Buffer, Format);
     return std::max(1, Reader.imageCount());
+}
+
+TAlphaLoss AlphaLostBy(const QImage &Image, int Format, int Quality)
+{
+    if (!Image.hasAlphaChannel())
+        return alphaKept;
+    const bool Fax = Format == pfTiff && Quality >= 3 && Quality <= 5;
+    if (Format != pfGif && Format != pfJpeg && !Fax)
+        return alphaKept; // PNG, BMP and TIFF keep every alpha value
+    const QImage A = Image.convertToFormat(QImage::Format_ARGB32);
+    for (int Y = 0; Y < A.height(); ++Y) {
+        const auto *Row = reinterpret_cast<const QRgb *>(A.constScanLine(Y));
+        for (int X = 0; X < A.width(); ++X) {
+            const int Alpha = qAlpha(Row[X]);
+            if (Alpha == 255)
+                continue;
+            if (Format != pfGif)
+                return alphaLost;
+            if (Alpha != 0)
+                return alphaPartlyLost; // GIF keeps fully transparent pixels
+        }
+    }
+    return alphaKept;
 }
 
 QString PictureFormatExtension(int Format)

@@ -24,6 +24,12 @@ int PicturePageCount(const QByteArray &Bytes);
 // empty for an unknown format.
 QString PictureFormatExtension(int Format);
 
+// What writing a picture in a format loses of its transparency: nothing,
+// its half-transparent pixels (GIF keeps a pixel either transparent or
+// opaque), or all of it (JPEG, the TIFF fax codes).
+enum TAlphaLoss { alphaKept, alphaPartlyLost, alphaLost };
+TAlphaLoss AlphaLostBy(const QImage &Image, int Format, int Quality = -1);
+
 // JPEG quality used when the caller gives a negative quality.
 constexpr int KDefaultJpegQuality = 75;
 

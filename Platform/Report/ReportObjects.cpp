@@ -559,7 +559,11 @@ bool TfrxPictureView::LoadPictureDeferred(const QByteArray &Data)
     Buf.setData(Data);
     Buf.open(QIODevice::ReadOnly);
     QImageReader Reader(&Buf);
-    const QSize Size = Reader.size();
+    QSize Size = Reader.size();
+    // The decoder reads the picture upright (see DecodePicture): a quarter
+    // turn in its orientation tag swaps its sides.
+    if (Reader.transformation() & QImageIOHandler::TransformationRotate90)
+        Size.transpose();
     if (!Reader.canRead() || !Size.isValid() || Size.isEmpty())
         return LoadPictureFromData(Data);
     FPicture = QImage();

@@ -50,6 +50,8 @@ private slots:
     void tablesFromFieldLists();
     void migrationAndPictureArchive();
     void documentsAndFileLists();
+    void replacedPicturesLeaveTheArchive();
+    void pictureSizeBounds();
     void valueListsAndServerProviders();
     void joinedProviderWritesItsMainTable();
     void sameOverHttp();
@@ -591,6 +593,112 @@ void tst_ServerProtocol::documentsAndFileLists()
     QCOMPARE(StreamBytes(A.Call(QStringLiteral("TMethodAdmin.DocCopyOutForPreview_2"), {2, Logo}).value(QLatin1String("result"))), QByteArray("GIF89a..."));
     QCOMPARE(Ok(A, QStringLiteral("TMethodAdmin.DocCheckIn"), {7, 2, QStringLiteral("People"), QStringLiteral("PImage"), QJsonValue::Null, QJsonValue::Null, QString()}),
              QJsonValue(QString()));
+}
+
+// A record's archived picture replaced by another leaves the archive with
+// the change that replaced it (row and file); a cleared one stays, as the
+// form's Clear promises; a name archived for another record, or a change the
+// user has no right to make, removes nothing.
+void tst_ServerProtocol::replacedPicturesLeaveTheArchive()
+{
+    TRawClient &A = *Admin();
+    const QString Dir = FServer->DataDir() + QStringLiteral("/archive/");
+    const auto CheckIn = [&](int No, char Fill) {
+        return Ok(A, QStringLiteral("TMethodAdmin.DocCheckIn"),
+                  {No, 2, QStringLiteral("People"), QStringLiteral("PImage"), Stream(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(500, Fill)),
+                   QJsonValue::Null, QStringLiteral("GeneralTable")})
+            .toString();
+    };
+    const auto Stored = [&](const QString &Name) {
+        const QJsonObject R = A.Call(QStringLiteral("TMethodAdmin.DocCopyOutForPreview"), {50, 2, QStringLiteral("People"), QStringLiteral("PImage"), Name});
+        return QFile::exists(Dir + Name) && !R.value(QLatin1String("result")).isNull();
+    };
+    const auto SetPicture = [&](TRawClient &C, const QJsonValue &Was, const QJsonValue &Now) {
+        C.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+               {LetterEnc(QStringLiteral("Pic")), UrlLetterEnc(QStringLiteral("Select AutoNo, PImage from People where AutoNo=50")), QString()});
+        return Apply(C, QStringLiteral("Pic"),
+                     {QJsonObject{{"op", "modify"}, {"old", QJsonObject{{"AutoNo", 50}, {"PImage", Was}}}, {"new", QJsonObject{{"PImage", Now}}}}});
+    };
+    SetSql(A, QStringLiteral("New"), QStringLiteral("Select * from People where AutoNo=50"));
+    QCOMPARE(Apply(A, QStringLiteral("New"), {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"AutoNo", 50}, {"Name_a", "Pic"}}}}})
+                 .value(QLatin1String("result")), QJsonValue(0));
+    const int FilesBefore = QDir(Dir).entryList(QDir::Files).size();
+
+    const QString First = CheckIn(50, 'a');
+    QCOMPARE(SetPicture(A, QJsonValue::Null, First).value(QLatin1String("result")), QJsonValue(0));
+    const QString Second = CheckIn(50, 'b');
+    QCOMPARE(SetPicture(A, First, Second).value(QLatin1String("result")), QJsonValue(0));
+    QVERIFY(!Stored(First));
+    QVERIFY(Stored(Second));
+    QCOMPARE(QDir(Dir).entryList(QDir::Files).size(), FilesBefore + 1);
+
+    // A user without the edit right is refused by the server: nothing goes.
+    auto V = Login(QStringLiteral("viewer"), QStringLiteral("v"));
+    QVERIFY(V);
+    const QString Third = CheckIn(50, 'c');
+    QVERIFY(SetPicture(*V, Second, Third).contains(QLatin1String("error")));
+    QCOMPARE(Ok(*V, QStringLiteral("TMethodAdmin.DocDiscard"), {Second}), QJsonValue(false));
+    QVERIFY(Stored(Second));
+
+    // Replaced by the admin, a second time: the same holds.
+    QCOMPARE(SetPicture(A, Second, Third).value(QLatin1String("result")), QJsonValue(0));
+    QVERIFY(!Stored(Second));
+    QVERIFY(Stored(Third));
+
+    // A name archived for another record is left alone when replaced here.
+    const QString Other = CheckIn(51, 'd');
+    QCOMPARE(SetPicture(A, Third, Other).value(QLatin1String("result")), QJsonValue(0));
+    QVERIFY(!Stored(Third));
+    const QString Fourth = CheckIn(50, 'e');
+    QCOMPARE(SetPicture(A, Other, Fourth).value(QLatin1String("result")), QJsonValue(0));
+    QVERIFY(QFile::exists(Dir + Other));
+
+    // Cleared: the archive copy stays.
+    QCOMPARE(SetPicture(A, Fourth, QJsonValue::Null).value(QLatin1String("result")), QJsonValue(0));
+    QVERIFY(Stored(Fourth));
+    QCOMPARE(QDir(Dir).entryList(QDir::Files).size(), FilesBefore + 2); // Other and Fourth
+}
+
+// The largest picture is the server's to say; a BLOB picture over it is
+// refused with the sizes, like an archived one. With the default bounds a
+// phone's 34 MB photo goes through the transport whole.
+void tst_ServerProtocol::pictureSizeBounds()
+{
+    THalveroServerProcess Small(QString(), {QStringLiteral("--max-upload"), QStringLiteral("100000")});
+    QVERIFY2(Small.Started(), qPrintable(Small.Error()));
+    TRawClient S;
+    QVERIFY(S.Connect(Small.TcpPort()));
+    QVERIFY(S.Login(QStringLiteral("admin"), Small.AdminPassword()));
+    QCOMPARE(S.Call(QStringLiteral("TMethodAdmin.GetDocumentLimit"), {}).value(QLatin1String("result")).toDouble(), 100000.0);
+    QCOMPARE(S.Call(QStringLiteral("TMethodAdmin.CreateTableSchema"), {QStringLiteral("People"), Stream(FieldList(PeopleFields())), QJsonValue::Null, 0})
+                 .value(QLatin1String("result")),
+             QJsonValue(true));
+    QCOMPARE(S.Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+                    {LetterEnc(QStringLiteral("P")), UrlLetterEnc(QStringLiteral("Select * from People")), QString()})
+                 .value(QLatin1String("result")),
+             QJsonValue(true));
+    for (const int Size : {100000, 100001}) {
+        const QJsonObject R = Apply(S, QStringLiteral("P"),
+                                    {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"Name_a", "Big"}, {"Photo", QString::fromLatin1(QByteArray(Size, 'x').toBase64())}}}}});
+        if (Size == 100000)
+            QCOMPARE(R.value(QLatin1String("result")), QJsonValue(0));
+        else
+            QCOMPARE(R.value(QLatin1String("error")).toString(), QStringLiteral("The document is too large: 100001 bytes, at most 100000"));
+    }
+    QCOMPARE(S.Call(QStringLiteral("TMethodAdmin.DCount"), {QStringLiteral("People"), QString()}).value(QLatin1String("result")).toInt(), 1);
+
+    THalveroServerProcess Default;
+    QVERIFY2(Default.Started(), qPrintable(Default.Error()));
+    TRawClient D;
+    QVERIFY(D.Connect(Default.TcpPort()));
+    QVERIFY(D.Login(QStringLiteral("admin"), Default.AdminPassword()));
+    QCOMPARE(D.Call(QStringLiteral("TMethodAdmin.GetDocumentLimit"), {}).value(QLatin1String("result")).toDouble(), double(64 << 20));
+    QByteArray Photo = QByteArray("\xFF\xD8\xFF\xE0", 4);
+    Photo.resize(34 << 20, 'j');
+    const QJsonObject R = D.Call(QStringLiteral("TMethodAdmin.DocCheckIn"),
+                                 {1, 2, QStringLiteral("People"), QStringLiteral("PImage"), Stream(Photo), QJsonValue::Null, QStringLiteral("GeneralTable")});
+    QVERIFY2(R.value(QLatin1String("result")).toString().endsWith(QLatin1String(".jpg")), qPrintable(R.value(QLatin1String("error")).toString()));
+    QCOMPARE(QFileInfo(Default.DataDir() + QStringLiteral("/archive/") + R.value(QLatin1String("result")).toString()).size(), qint64(Photo.size()));
 }
 
 void tst_ServerProtocol::valueListsAndServerProviders()

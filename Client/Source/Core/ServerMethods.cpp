@@ -143,6 +143,11 @@ bool TMethodAdminClient::DocDiscard(const QString &StoredName)
     return Bool(MA("DocDiscard")->Run(StoredName)->Result());
 }
 
+qint64 TMethodAdminClient::GetDocumentLimit()
+{
+    return qint64(MA("GetDocumentLimit")->Run()->Result().toDouble());
+}
+
 QIODevice *TMethodAdminClient::DocCopyOutForPreview(int AutoNo, int UserId, const QString &Table, const QString &Field,
                                                     const QString &StoredName, int &ListId)
 {

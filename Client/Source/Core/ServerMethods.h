@@ -67,6 +67,9 @@ public:
     // Takes back a picture this session checked in whose record could not
     // be saved; false for any other document.
     bool DocDiscard(const QString &StoredName);
+    // The largest picture, in bytes, that the server stores (in its archive
+    // or in a picture column); 0 when the server does not say.
+    qint64 GetDocumentLimit();
     bool UpgradeImageToArchive(const QString &Table, TDBXCallback *Callback);
     void Update_TableList_Schema(const QString &Table, const QString &A, const QString &B, const QString &C);
     bool DeleteVlaueLists(int ListId, int UserId, const QString &ProviderName);

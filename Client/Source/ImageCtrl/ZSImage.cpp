@@ -245,17 +245,23 @@ bool TZSImage::SelectionToPicture(QRect &PictureRect, QRect &ViewRect) const
 {
     if (!FSelection->HasSelection() || FPicture.isNull())
         return false;
-    ViewRect = FSelection->GetSelRect().intersected(FCanvasRect);
+    // The selection takes the pixels from its first corner up to, not
+    // including, its second: a drag of 200 x 120 view pixels takes what lies
+    // under those 200 x 120 pixels, not one more row and column (nor two,
+    // by adding one again when cropping).
+    const QRect Sel = FSelection->GetSelRect();
+    ViewRect = QRect(Sel.topLeft(), QSize(Sel.width() - 1, Sel.height() - 1)).intersected(FCanvasRect);
     if (ViewRect.isEmpty())
         return false;
     const double S = ViewScale();
     const int L = RoundEven((ViewRect.left() - FCanvasRect.left()) / S) + FOrigRect.left();
     const int T = RoundEven((ViewRect.top() - FCanvasRect.top()) / S) + FOrigRect.top();
-    int R = RoundEven((ViewRect.right() - FCanvasRect.left() + 1) / S) + FOrigRect.left();
-    int B = RoundEven((ViewRect.bottom() - FCanvasRect.top() + 1) / S) + FOrigRect.top();
-    R = std::min(R, FPicture.width() - 1);
-    B = std::min(B, FPicture.height() - 1);
-    PictureRect = QRect(QPoint(L, T), QPoint(R, B));
+    // Right and bottom exclusive, within the picture.
+    const int R = std::min(RoundEven((ViewRect.right() - FCanvasRect.left() + 1) / S) + FOrigRect.left(), FPicture.width());
+    const int B = std::min(RoundEven((ViewRect.bottom() - FCanvasRect.top() + 1) / S) + FOrigRect.top(), FPicture.height());
+    if (R <= L || B <= T)
+        return false;
+    PictureRect = QRect(L, T, R - L, B - T);
     return true;
 }
 
@@ -264,7 +270,7 @@ void TZSImage::CropToSelection(const QString &FileName)
     QRect Pic, View;
     if (FPicture.isNull() || !SelectionToPicture(Pic, View))
         return;
-    const QImage Part = FPicture.copy(Pic); // inclusive rectangle: right - left + 1 wide
+    const QImage Part = FPicture.copy(Pic);
     ShowBitmap(Part);
     if (!FileName.isEmpty())
         SavePicture(Part, FileName, pfBmp, -1);

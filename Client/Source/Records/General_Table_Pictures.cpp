@@ -31,7 +31,6 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -98,18 +97,83 @@ void SayFirstPageOnly(int Pages)
                     .arg(Pages));
 }
 
-QString RefusedPictureText(const QString &ServerText)
+// The configured image type could not keep the picture's transparency.
+void SayAlphaLost(TAlphaLoss Loss)
 {
-    static const QRegularExpression TooLarge(QStringLiteral("The document is too large: (\\d+) bytes, at most (\\d+)"));
-    const QRegularExpressionMatch M = TooLarge.match(ServerText);
-    if (!M.hasMatch())
-        return Text("لم تحفظ الصورة: ", "The picture was not stored: ") + ServerText;
-    const auto Mb = [](const QString &Bytes) { return QString::number(Bytes.toDouble() / (1 << 20), 'f', 1); };
+    if (Loss == alphaPartlyLost)
+        ShowMsg(Text("حُفظت الصورة بنوع GIF الذي لا يحفظ الأجزاء نصف الشفافة، فصار كل منها معتما أو شفافا تماما. "
+                     "اختر في الإعدادات نوع الصورة PNG للإبقاء عليها.",
+                     "The picture was stored as GIF, which cannot keep half-transparent parts: each became opaque or fully "
+                     "transparent. Choose PNG as the image type in the options to keep them."));
+    else if (Loss == alphaLost)
+        ShowMsg(Text("حُفظت الصورة بنوع لا يحفظ الشفافية، فصارت أجزاؤها الشفافة معتمة. "
+                     "اختر في الإعدادات نوع الصورة PNG للإبقاء عليها.",
+                     "The picture was stored in an image type that cannot keep transparency: its transparent parts became "
+                     "opaque. Choose PNG as the image type in the options to keep them."));
+}
+
+QString TooLargeText(double Bytes, double Max)
+{
+    const auto Mb = [](double B) { return QString::number(B / (1 << 20), 'f', 1); };
     return Text("لم تحفظ الصورة لأنها كبيرة جدا: %1 ميجابايت، والخادم يقبل %2 ميجابايت على الأكثر. "
                 "اختر في الإعدادات نوع صورة آخر مثل JPG أو PNG، أو صورة أصغر.",
                 "The picture was not stored because it is too large: %1 MB, the server takes at most %2 MB. "
                 "Choose another image type (JPG or PNG) in the options, or a smaller picture.")
-        .arg(Mb(M.captured(1)), Mb(M.captured(2)));
+        .arg(Mb(Bytes), Mb(Max));
+}
+
+QString RefusedPictureText(const QString &ServerText)
+{
+    static const QRegularExpression TooLarge(QStringLiteral("The document is too large: (\\d+) bytes, at most (\\d+)"));
+    const QRegularExpressionMatch M = TooLarge.match(ServerText);
+    if (!M.hasMatch() && ServerText.contains(QLatin1String("Request line too long")))
+        return Text("لم تحفظ الصورة لأنها أكبر مما يقبله الخادم. اختر في الإعدادات نوع صورة آخر مثل JPG أو PNG، أو صورة أصغر.",
+                    "The picture was not stored because it is larger than the server takes. "
+                    "Choose another image type (JPG or PNG) in the options, or a smaller picture.");
+    if (!M.hasMatch())
+        return Text("لم تحفظ الصورة: ", "The picture was not stored: ") + ServerText;
+    return TooLargeText(M.captured(1).toDouble(), M.captured(2).toDouble());
+}
+
+// The largest picture the server takes, 0 when it does not say (then its
+// own refusal is shown).
+qint64 DocumentLimit()
+{
+    try {
+        return MethodAdminClient->GetDocumentLimit();
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &E) {
+        AppendLogLine(QStringLiteral("Upload_Image:") + QString::fromUtf8(E.what()));
+        return 0;
+    }
+}
+
+// Why a picture file could not be read, in the interface's language: the
+// decoder's reasons are English texts.
+QString ReadFailureText(const QString &Why)
+{
+    if (!AppIsRightToLeft())
+        return QStringLiteral("The picture cannot be read: ") + Why;
+    struct TReason {
+        const char *English, *Arabic;
+    };
+    static const TReason Reasons[] = {
+        {"The file is empty", "الملف فارغ"},
+        {"The file is not a picture in a known format", "الملف ليس صورة بصيغة معروفة"},
+        {"The JPEG picture is cut off", "صورة JPEG ناقصة: نهايتها مفقودة"},
+        {"The BMP picture is cut off", "صورة BMP ناقصة: صفوفها الأخيرة مفقودة"},
+    };
+    QString Reason = QString::fromUtf8("تعذر فتح الملف أو فك ترميز الصورة");
+    for (const TReason &R : Reasons)
+        if (Why.contains(QLatin1String(R.English))) {
+            Reason = QString::fromUtf8(R.Arabic);
+            break;
+        }
+    static const QRegularExpression Decoder(QStringLiteral("The (\\w+) picture cannot be read"));
+    if (const QRegularExpressionMatch M = Decoder.match(Why); M.hasMatch())
+        Reason = QString::fromUtf8("تعذر فك ترميز صورة %1").arg(M.captured(1));
+    return QString::fromUtf8("لا يمكن قراءة الصورة: ") + Reason;
 }
 
 } // namespace
@@ -266,9 +330,9 @@ void TGeneralTableForm::LoadImages()
                 const QString File = PictureFileOf(Field);
                 if (File.isEmpty())
                     continue;
-                QImageReader Reader(File);
-                Reader.setDecideFormatFromContent(true);
-                Img = Reader.read();
+                QFile In(File);
+                if (In.open(QIODevice::ReadOnly))
+                    Img = DecodePicture(In.readAll());
             }
             if (Img.isNull())
                 continue;
@@ -288,6 +352,7 @@ bool TGeneralTableForm::Upload_Image(const QString &FileName, const QString &Sou
         return false;
     QString D;
     int Pages = 1;
+    TAlphaLoss Loss = alphaKept;
     try {
         QString S = FileName;
         QFile In(FileName);
@@ -299,6 +364,7 @@ bool TGeneralTableForm::Upload_Image(const QString &FileName, const QString &Sou
         if (Img.isNull())
             throw EInvalidGraphic(Why);
         Pages = PicturePageCount(Read);
+        Loss = AlphaLostBy(Img, ImageTypeIndex, 100);
         if (Source != QLatin1String("Camera") && ResizeImageBeforeSave) {
             // Drawn stretched to the configured size, in this form's folder.
             S = PictureTempFile(QStringLiteral(".bmp"));
@@ -306,8 +372,10 @@ bool TGeneralTableForm::Upload_Image(const QString &FileName, const QString &Sou
                 throw EInvalidGraphic(S);
         }
         ConvertImageFile(S, 100, ImageTypeIndex, D);
+    } catch (const EAbort &) {
+        throw;
     } catch (const std::exception &E) {
-        ShowError(Text("لا يمكن قراءة الصورة: ", "The picture cannot be read: ") + QString::fromUtf8(E.what()));
+        ShowError(ReadFailureText(QString::fromUtf8(E.what())));
         return false;
     }
     QFile In(D);
@@ -316,7 +384,14 @@ bool TGeneralTableForm::Upload_Image(const QString &FileName, const QString &Sou
     In.close();
     QFile::remove(D);
     if (!Read) {
-        ShowError(Text("لا يمكن قراءة الصورة: ", "The picture cannot be read: ") + D);
+        ShowError(ReadFailureText(D));
+        LoadImages();
+        return false;
+    }
+    // A picture the server cannot take is refused here, before the record
+    // holds it or shows it, so the record stays as it was and editable.
+    if (const qint64 Max = DocumentLimit(); Max > 0 && Bytes.size() > Max) {
+        ShowError(TooLargeText(double(Bytes.size()), double(Max)));
         LoadImages();
         return false;
     }
@@ -333,6 +408,8 @@ bool TGeneralTableForm::Upload_Image(const QString &FileName, const QString &Sou
         }
         LoadImages();
         SayFirstPageOnly(Pages);
+        if (Stored)
+            SayAlphaLost(Loss);
         return Stored;
     }
     try {
@@ -362,11 +439,17 @@ bool TGeneralTableForm::Upload_Image(const QString &FileName, const QString &Sou
     } catch (const EAbort &) {
         // The post's own message was shown.
     } catch (const std::exception &E) {
-        AppendLogLine(QStringLiteral("Upload_Image:") + QString::fromUtf8(E.what()));
+        // Logged, and said: a picture the server did not store never passes
+        // in silence.
+        const QString Why = QString::fromUtf8(E.what());
+        AppendLogLine(QStringLiteral("Upload_Image:") + Why);
+        ShowError(RefusedPictureText(Why));
     }
     LoadImages();
-    if (Stored)
+    if (Stored) {
         SayFirstPageOnly(Pages);
+        SayAlphaLost(Loss);
+    }
     return Stored;
 }
 

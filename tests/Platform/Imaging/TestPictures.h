@@ -1,5 +1,6 @@
 #pragma once
 // Pictures and comparisons shared by the imaging tests.
+#include <QBuffer>
 #include <QColor>
 #include <QFile>
 #include <QImage>
@@ -99,6 +100,45 @@ inline QImage PhotoWithAlpha(int W, int H)
             Line[X] = (Line[X] & 0x00FFFFFF) | (uint((X * 7 + Y * 3) & 255) << 24);
     }
     return Img;
+}
+
+// Four quadrants: red top-left, green top-right, blue bottom-left, white
+// bottom-right.
+inline QImage Quadrants(int W, int H)
+{
+    QImage Img(W, H, QImage::Format_RGB32);
+    QPainter P(&Img);
+    P.fillRect(0, 0, W / 2, H / 2, QColor(220, 0, 0));
+    P.fillRect(W / 2, 0, W - W / 2, H / 2, QColor(0, 220, 0));
+    P.fillRect(0, H / 2, W / 2, H - H / 2, QColor(0, 0, 220));
+    P.fillRect(W / 2, H / 2, W - W / 2, H - H / 2, QColor(255, 255, 255));
+    return Img;
+}
+
+// A JPEG as a phone or camera writes it: the sensor's pixels as they lie,
+// and an EXIF block (big-endian, as most cameras write it) whose orientation
+// tag says how to turn them for showing (6: a quarter clockwise, a portrait
+// photo taken with the phone upright).
+inline QByteArray JpegWithOrientation(const QImage &Stored, quint16 Orientation)
+{
+    QByteArray Jpeg;
+    {
+        QBuffer B(&Jpeg);
+        B.open(QIODevice::WriteOnly);
+        Stored.save(&B, "JPEG", 95);
+    }
+    const auto Be16 = [](QByteArray &To, quint16 V) { To.append(char(V >> 8)).append(char(V & 0xFF)); };
+    QByteArray Exif("Exif\0\0MM\0*\0\0\0\x08", 14); // TIFF header, IFD0 at offset 8
+    Be16(Exif, 1);                                     // one entry
+    Be16(Exif, 0x0112);                                // Orientation
+    Be16(Exif, 3);                                     // SHORT
+    Exif.append(QByteArray("\0\0\0\x01", 4));          // count 1
+    Be16(Exif, Orientation);
+    Be16(Exif, 0);
+    Exif.append(QByteArray(4, '\0')); // no next IFD
+    QByteArray App1("\xFF\xE1", 2);
+    Be16(App1, quint16(Exif.size() + 2));
+    return Jpeg.left(2) + App1 + Exif + Jpeg.mid(2); // right after the start marker
 }
 
 // Pixel-for-pixel equality as 32-bit colours; fully transparent pixels are

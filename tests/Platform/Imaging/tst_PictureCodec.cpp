@@ -116,6 +116,10 @@ private slots:
     void undecodableBytes_data();
     void undecodableBytes();
     void refusedRequestsWriteNothing();
+    void photosStandAsTheirTagSays_data();
+    void photosStandAsTheirTagSays();
+    void alphaLostByAFormat_data();
+    void alphaLostByAFormat();
 };
 
 void TestPictureCodec::losslessRoundTrip_data()
@@ -393,6 +397,74 @@ void TestPictureCodec::refusedRequestsWriteNothing()
         QVERIFY_THROWS_EXCEPTION(EImageWriteError, SavePicture(Photo, File, Fmt, 80));
         QVERIFY(!QFile::exists(File));
     }
+}
+
+// A phone's photo is read upright as its orientation tag says: the corners
+// of the stored 64 x 48 quadrants land where the turned picture has them.
+void TestPictureCodec::photosStandAsTheirTagSays_data()
+{
+    QTest::addColumn<int>("Orientation");
+    QTest::addColumn<QSize>("Size");
+    QTest::addColumn<QStringList>("Corners"); // top-left, top-right, bottom-left, bottom-right
+    const QString R = QStringLiteral("red"), G = QStringLiteral("green"), B = QStringLiteral("blue"), W = QStringLiteral("white");
+    QTest::newRow("1 as stored") << 1 << QSize(64, 48) << QStringList{R, G, B, W};
+    QTest::newRow("3 half a turn") << 3 << QSize(64, 48) << QStringList{W, B, G, R};
+    QTest::newRow("6 portrait, turned clockwise") << 6 << QSize(48, 64) << QStringList{B, R, W, G};
+    QTest::newRow("8 portrait, turned anticlockwise") << 8 << QSize(48, 64) << QStringList{G, W, R, B};
+}
+
+void TestPictureCodec::photosStandAsTheirTagSays()
+{
+    QFETCH(int, Orientation);
+    QFETCH(QSize, Size);
+    QFETCH(QStringList, Corners);
+    const QImage Img = DecodePicture(JpegWithOrientation(Quadrants(64, 48), quint16(Orientation)));
+    QCOMPARE(Img.size(), Size);
+    const auto Name = [](QColor C) {
+        return C.red() > 200 && C.green() > 200 ? QStringLiteral("white")
+               : C.red() > 150                  ? QStringLiteral("red")
+               : C.green() > 150                ? QStringLiteral("green")
+               : C.blue() > 150                 ? QStringLiteral("blue")
+                                                : C.name();
+    };
+    const int X1 = Img.width() - 4, Y1 = Img.height() - 4;
+    QCOMPARE((QStringList{Name(Img.pixelColor(3, 3)), Name(Img.pixelColor(X1, 3)), Name(Img.pixelColor(3, Y1)),
+                          Name(Img.pixelColor(X1, Y1))}),
+             Corners);
+}
+
+void TestPictureCodec::alphaLostByAFormat_data()
+{
+    QTest::addColumn<int>("Alpha"); // of one pixel, the rest opaque
+    QTest::addColumn<int>("Format");
+    QTest::addColumn<int>("Quality");
+    QTest::addColumn<int>("Loss");
+    QTest::newRow("GIF half-transparent") << 128 << int(pfGif) << -1 << int(alphaPartlyLost);
+    QTest::newRow("GIF fully transparent") << 0 << int(pfGif) << -1 << int(alphaKept);
+    QTest::newRow("GIF opaque") << 255 << int(pfGif) << -1 << int(alphaKept);
+    QTest::newRow("JPEG transparent") << 0 << int(pfJpeg) << 100 << int(alphaLost);
+    QTest::newRow("JPEG half") << 200 << int(pfJpeg) << 100 << int(alphaLost);
+    QTest::newRow("PNG") << 128 << int(pfPng) << -1 << int(alphaKept);
+    QTest::newRow("BMP") << 128 << int(pfBmp) << -1 << int(alphaKept);
+    QTest::newRow("TIFF LZW") << 128 << int(pfTiff) << 2 << int(alphaKept);
+    QTest::newRow("TIFF fax") << 128 << int(pfTiff) << 4 << int(alphaLost);
+}
+
+// What the format's writer really keeps agrees with what the check says.
+void TestPictureCodec::alphaLostByAFormat()
+{
+    QFETCH(int, Alpha);
+    QFETCH(int, Format);
+    QFETCH(int, Quality);
+    QFETCH(int, Loss);
+    QImage Img(16, 16, QImage::Format_ARGB32);
+    Img.fill(qRgba(200, 30, 30, 255));
+    Img.setPixel(5, 5, qRgba(200, 30, 30, Alpha));
+    QCOMPARE(int(AlphaLostBy(Img, Format, Quality)), Loss);
+    const QString File = Path(QString::fromLatin1(QTest::currentDataTag()).remove(u' ') + PictureFormatExtension(Format));
+    SavePicture(Img, File, Format, Quality);
+    const int Back = qAlpha(Load(File).convertToFormat(QImage::Format_ARGB32).pixel(5, 5));
+    QCOMPARE(Back == Alpha, Loss == alphaKept);
 }
 
 QTEST_GUILESS_MAIN(TestPictureCodec)

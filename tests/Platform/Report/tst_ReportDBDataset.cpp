@@ -5,6 +5,7 @@
 #include "Platform/Report/Report.h"
 #include "Platform/Report/ReportDBDataset.h"
 #include "ReportTestUtil.h"
+#include "Platform/Imaging/TestPictures.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -31,7 +32,7 @@ void Fill(TClientDataSet &DS, int Rows)
     }
 }
 
-void Build(TfrxReport &R)
+void Build(TfrxReport &R, bool AutoSizePhoto = false)
 {
     auto *Page = R.Add<TfrxReportPage>();
     Page->PaperSize = DMPAPER_USER;
@@ -52,6 +53,7 @@ void Build(TfrxReport &R)
     Photo->SetBounds(200, 0, 50, 50);
     Photo->DataSetName = QStringLiteral("dbTable");
     Photo->DataField = QStringLiteral("Photo");
+    Photo->AutoSize = AutoSizePhoto;
 }
 
 }  // namespace
@@ -63,7 +65,31 @@ private slots:
     void listTakesEveryRecordAndKeepsTheCursor();
     void closedDataSetPrintsNoRecord();
     void bigNumbersPrintEveryDigit();
+    void phonePhotoStandsUpright();
 };
+
+// A phone's portrait photo (landscape pixels, EXIF orientation 6) in a
+// record stands upright on the card, and an auto-sized view takes the
+// turned size, though the picture is decoded only when drawn.
+void TestReportDBDataset::phonePhotoStandsUpright()
+{
+    TClientDataSet DS;
+    Fill(DS, 1);
+    DS.Edit();
+    DS.FieldByName(QStringLiteral("Photo"))->SetAsBytes(TestPictures::JpegWithOrientation(TestPictures::Quadrants(64, 48), 6));
+    DS.Post();
+    TfrxDBDataset RepDS(QStringLiteral("dbTable"), &DS);
+    TfrxReport R;
+    Build(R, true);
+    R.AddDataSet(&RepDS);
+    QVERIFY(R.PrepareReport());
+    auto *Pic = dynamic_cast<TfrxPictureView *>(R.PreparedPage(0).Objects[2].get());
+    QVERIFY(Pic);
+    QCOMPARE(QSize(qRound(Pic->Width), qRound(Pic->Height)), QSize(48, 64));
+    const QImage Img = Pic->Picture();
+    QCOMPARE(Img.size(), QSize(48, 64));
+    QVERIFY(Img.pixelColor(3, 3).blue() > 150 && Img.pixelColor(44, 3).red() > 150);
+}
 
 void TestReportDBDataset::cardTakesTheCurrentRecord()
 {

@@ -245,7 +245,9 @@ TImagePanel *TCardDesignForm2::AddImagePanel(const TObject_Data &D)
     P->setObjectName(QStringLiteral("CardObject%1").arg(reinterpret_cast<quintptr>(P), 0, 16));
     QImage Picture;
     if (!D.ImageFile.isEmpty()) {
-        Picture.load(D.ImageFile);
+        QFile In(D.ImageFile);
+        if (In.open(QIODevice::ReadOnly))
+            Picture = DecodePicture(In.readAll());
         if (QFileInfo(D.ImageFile).absolutePath() == QDir(TempPath()).absolutePath() && !FTempPictures.contains(D.ImageFile))
             FTempPictures << D.ImageFile;
     }

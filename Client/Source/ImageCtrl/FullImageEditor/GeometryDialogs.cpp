@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -355,32 +357,71 @@ void TSkewCtrlForm::MoveCorner(int I, QPointF D) {
 TSelectionForm::TSelectionForm(TTImageEdit_ *Editor) : QDialog(Editor), Editor_(Editor) {
     setObjectName(QStringLiteral("SelectionForm"));
     setWindowTitle(TTImageEdit_::Tr("تعريف الاختيار", "Selection"));
+    resize(220, 324);
+    setAutoFillBackground(true);
+    QPalette Pal = palette();
+    Pal.setColor(QPalette::Window, QColor(0xE6, 0xF1, 0xFB)); // 16511206
+    setPalette(Pal);
     auto *L = new QVBoxLayout(this);
-    auto *F = new QFormLayout;
-    L->addLayout(F);
-    Size_ = new QLabel(this);
-    F->addRow(TTImageEdit_::Tr("ابعاد الصورة", "Image Dimensions"), Size_);
-    auto Box = [this, F](const QString &Label) {
+    auto Group = [this, L](const QString &Title) {
+        auto *G = new QGroupBox(Title, this);
+        auto *F = new QFormLayout(G);
+        L->addWidget(G);
+        return F;
+    };
+    QFormLayout *Dims = Group(TTImageEdit_::Tr("أبعاد الصورة", "Image Dimensions"));
+    Width_ = new QLabel(this);
+    Height_ = new QLabel(this);
+    Dims->addRow(TTImageEdit_::Tr("العرض:", "Width:"), Width_);
+    Dims->addRow(TTImageEdit_::Tr("الارتفاع:", "Height:"), Height_);
+    auto Box = [this](QFormLayout *F, const QString &Label) {
         auto *S = new QSpinBox(this);
         S->setSingleStep(5);
+        // Typed digits apply on Enter; the up-down arrows apply at once.
+        S->setKeyboardTracking(false);
         connect(S, &QSpinBox::valueChanged, this, &TSelectionForm::Apply);
+        S->installEventFilter(this);
         F->addRow(Label, S);
         return S;
     };
-    X = Box(TTImageEdit_::Tr("البداية افقى:", "Origin horizontal:"));
-    Y = Box(TTImageEdit_::Tr("البداية رأسى:", "Origin vertical:"));
-    W = Box(TTImageEdit_::Tr("العرض:", "Selection width:"));
-    H = Box(TTImageEdit_::Tr("الارتفاع:", "Selection height:"));
+    QFormLayout *Origin = Group(TTImageEdit_::Tr("إحداثيات البداية", "Origin Coordinates"));
+    X = Box(Origin, TTImageEdit_::Tr("أفقي:", "Horizontal:"));
+    Y = Box(Origin, TTImageEdit_::Tr("رأسي:", "Vertical:"));
+    QFormLayout *Size = Group(TTImageEdit_::Tr("حجم الاختيار", "Selection Size"));
+    W = Box(Size, TTImageEdit_::Tr("أفقي:", "Horizontal:"));
+    H = Box(Size, TTImageEdit_::Tr("رأسي:", "Vertical:"));
+    // OK applies and leaves the dialog open: it is closed by its frame.
     auto *B = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    B->button(QDialogButtonBox::Ok)->setText(TTImageEdit_::Tr("موافق", "Ok"));
-    connect(B, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    QPushButton *Ok = B->button(QDialogButtonBox::Ok);
+    Ok->setText(TTImageEdit_::Tr("موافق", "OK"));
+    Ok->setAutoDefault(false);
+    Ok->setDefault(false);
+    connect(B, &QDialogButtonBox::accepted, this, &TSelectionForm::Apply);
     L->addWidget(B);
+}
+
+bool TSelectionForm::eventFilter(QObject *Watched, QEvent *E) {
+    if (E->type() == QEvent::KeyPress) {
+        const int K = static_cast<QKeyEvent *>(E)->key();
+        if (K == Qt::Key_Return || K == Qt::Key_Enter) {
+            // Enter applies only when none of the four boxes is empty.
+            for (QSpinBox *S : {X, Y, W, H})
+                if (S->cleanText().trimmed().isEmpty())
+                    return true;
+            if (auto *S = qobject_cast<QSpinBox *>(Watched))
+                S->interpretText();
+            Apply();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(Watched, E);
 }
 
 void TSelectionForm::Open() {
     const QImage P = Editor_->Picture();
     const int PW = P.width(), PH = P.height();
-    Size_->setText(QStringLiteral("%1 x %2").arg(PW).arg(PH));
+    Width_->setText(QString::number(PW));
+    Height_->setText(QString::number(PH));
     for (QSpinBox *S : {X, Y, W, H})
         S->blockSignals(true);
     X->setRange(0, PW);
@@ -397,8 +438,11 @@ void TSelectionForm::Open() {
 }
 
 void TSelectionForm::Apply() {
-    Editor_->SetSelectMode(true);
-    Editor_->Select(QRect(X->value(), Y->value(), W->value(), H->value()));
+    // As the boxes read: a box that holds no number counts 0. With the
+    // editor's select mode off this selects nothing, as Select does.
+    const auto Read = [](QSpinBox *S) { return S->cleanText().trimmed().toInt(); };
+    const int L = Read(X), T = Read(Y);
+    Editor_->Select(QRect(L, T, Read(W), Read(H)));
 }
 
 TPropertiesCtrlForm::TPropertiesCtrlForm(QWidget *Parent) : QDialog(Parent) {

@@ -94,7 +94,8 @@ class TTImageEdit_;
 class QSpinBox;
 class QLabel;
 
-// Sets the editor's selection by numbers; every change applies at once.
+// Sets the editor's selection by numbers: an up-down step, Enter or OK
+// applies (OK does not close it; its frame does).
 class TSelectionForm : public QDialog {
     Q_OBJECT
 public:
@@ -105,9 +106,12 @@ public:
     void Apply();
     QSpinBox *X, *Y, *W, *H;
 
+protected:
+    bool eventFilter(QObject *Watched, QEvent *E) override;
+
 private:
     TTImageEdit_ *Editor_;
-    QLabel *Size_;
+    QLabel *Width_, *Height_;
 };
 
 // Facts about the picture: file, size, colours in use, memory.

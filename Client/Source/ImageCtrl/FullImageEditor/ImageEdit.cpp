@@ -68,6 +68,16 @@ void SaveOpaque(const QImage &Picture, const QString &Name, int Format) {
     RunOffThread([&] { SavePicture(OpaqueForSave(Picture), Name, Format, -1); });
 }
 
+// The squares shown under transparent parts, in view pixels.
+void PaintChecker(QPainter &P, const QRectF &Area) {
+    constexpr int Cell = 8;
+    P.fillRect(Area, QColor(255, 255, 255));
+    const QRect R = Area.toAlignedRect();
+    for (int Y = R.top() - R.top() % Cell; Y <= R.bottom(); Y += Cell)
+        for (int X = R.left() - R.left() % Cell + ((Y / Cell) % 2 ? Cell : 0); X <= R.right(); X += 2 * Cell)
+            P.fillRect(QRectF(X, Y, Cell, Cell).intersected(Area), QColor(204, 204, 204));
+}
+
 // Part (from its top-left corner) drawn over Target at Dest, clipped.
 void WriteBack(QImage &Target, const QImage &Part, const QRect &Dest) {
     QPainter P(&Target);
@@ -139,14 +149,21 @@ void TEditorView::paintEvent(QPaintEvent *E) {
     const int X0 = std::max(0, int(std::floor(Exposed.left() / S))), Y0 = std::max(0, int(std::floor(Exposed.top() / S)));
     const int X1 = std::min(Shown.width(), int(std::ceil((Exposed.right() + 1) / S)) + 1);
     const int Y1 = std::min(Shown.height(), int(std::ceil((Exposed.bottom() + 1) / S)) + 1);
-    // Shown opaque, as it will be saved and handed back: some adjustments
-    // leave alpha 0 behind, which would otherwise hide the picture.
-    const QImage Opaque = Shown.format() == QImage::Format_ARGB32
-                              ? QImage(Shown.constBits(), Shown.width(), Shown.height(), Shown.bytesPerLine(),
-                                       QImage::Format_RGB32)
-                              : Shown;
-    if (X1 > X0 && Y1 > Y0)
-        P.drawImage(QRectF(X0 * S, Y0 * S, (X1 - X0) * S, (Y1 - Y0) * S), Opaque, QRectF(X0, Y0, X1 - X0, Y1 - Y0));
+    // Shown as it will be handed back and saved: a picture opened with
+    // transparent parts keeps them, so they show over squares; any other is
+    // made opaque (some adjustments leave alpha 0 behind, which would
+    // otherwise hide the picture).
+    const bool Transparent = Editor_->KeepsTransparency_;
+    const QImage Drawn = !Transparent && Shown.format() == QImage::Format_ARGB32
+                             ? QImage(Shown.constBits(), Shown.width(), Shown.height(), Shown.bytesPerLine(),
+                                      QImage::Format_RGB32)
+                             : Shown;
+    if (X1 > X0 && Y1 > Y0) {
+        const QRectF Target(X0 * S, Y0 * S, (X1 - X0) * S, (Y1 - Y0) * S);
+        if (Transparent)
+            PaintChecker(P, Target.intersected(QRectF(0, 0, Shown.width() * S, Shown.height() * S)));
+        P.drawImage(Target, Drawn, QRectF(X0, Y0, X1 - X0, Y1 - Y0));
+    }
     if (Editor_->SelectionActive_) {
         const QRectF F = QRectF(HandlePos(hTopLeft), HandlePos(hBottomRight)).adjusted(0, 0, -1, -1);
         QPen Pen(Qt::black, 1, Qt::DashLine);
@@ -180,6 +197,11 @@ void TEditorView::mousePressEvent(QMouseEvent *E) {
 }
 
 void TEditorView::mouseReleaseEvent(QMouseEvent *) { Dragging_ = hNone; }
+
+// Off the view the status bar names no position: the last one is stale.
+void TEditorView::leaveEvent(QEvent *) { Editor_->Status_->clear(); }
+
+QString TTImageEdit_::StatusText() const { return Status_->text(); }
 
 void TEditorView::mouseMoveEvent(QMouseEvent *E) {
     const QPoint P = ToPicture(E->position().toPoint());
@@ -512,6 +534,8 @@ bool TTImageEdit_::LoadImageFile(const QString &FileName) {
 }
 
 void TTImageEdit_::SetPicture(const QImage &Image) {
+    if (Status_)
+        Status_->clear(); // a position on the old picture
     Picture_ = ToArgb32(Image);
     View_->SetPreview(QImage());
     View_->Resize();
@@ -712,6 +736,9 @@ void TTImageEdit_::SetSelection(const QRect &R) {
 void TTImageEdit_::DefineSelection() {
     if (Picture_.isNull())
         return;
+    // Starts from the whole picture; with select mode off nothing is selected.
+    Deselect();
+    SelectAll();
     SelectionForm_->Open();
     SelectionForm_->exec();
 }
@@ -731,6 +758,8 @@ void TTImageEdit_::UpdateZoomBox() {
 }
 
 void TTImageEdit_::SetScale(double S) {
+    if (Status_)
+        Status_->clear(); // the picture moved under the mouse
     Scale_ = std::clamp(S, KMinScale, KMaxScale);
     UpdateZoomBox();
     View_->Resize();
@@ -777,13 +806,27 @@ bool TTImageEdit_::Save() {
         Message(Tr("امتداد الملف غير معروف: ", "Unknown picture file extension: ") + FileName_);
         return false;
     }
+    // Saved as handed back: a picture opened with transparent parts keeps
+    // them where the format can, and the user is told what it cannot keep.
+    const TAlphaLoss Loss = KeepsTransparency_ ? AlphaLostBy(Picture_, Format) : alphaKept;
     try {
-        SaveOpaque(Picture_, FileName_, Format);
+        if (KeepsTransparency_)
+            RunOffThread([&] { SavePicture(Picture_, FileName_, Format, -1); });
+        else
+            SaveOpaque(Picture_, FileName_, Format);
     } catch (const std::exception &E) {
         Message(QString::fromUtf8(E.what()));
         return false;
     }
     Modified_ = false;
+    if (Loss == alphaPartlyLost)
+        Message(Tr("صيغة GIF لا تحفظ الأجزاء نصف الشفافة: حُفظ كل منها معتما أو شفافا تماما. احفظ الصورة بصيغة PNG للإبقاء عليها.",
+                   "GIF cannot keep half-transparent parts: each was saved either opaque or fully transparent. "
+                   "Save the picture as PNG to keep them."));
+    else if (Loss == alphaLost)
+        Message(Tr("هذه الصيغة لا تحفظ الشفافية: حُفظت الأجزاء الشفافة معتمة. احفظ الصورة بصيغة PNG للإبقاء عليها.",
+                   "This format cannot keep transparency: the transparent parts were saved opaque. "
+                   "Save the picture as PNG to keep them."));
     return true;
 }
 
@@ -827,8 +870,14 @@ void TTImageEdit_::OkClicked() {
 
 void TTImageEdit_::done(int Result) {
     if (Result != Accepted && WorkedOn_ && Modified_ && AskSaveChanges) {
+        // The program's own working files in Temp mean nothing to the
+        // user: the question names the picture instead.
+        const bool Internal =
+            !FileName_.isEmpty() && QFileInfo(FileName_).absolutePath() == QDir(TempPath()).absolutePath();
         const int A = AskSaveChanges(Tr("حفظ التغييرات في ", "Save Changes to ") +
-                                     (FileName_.isEmpty() ? Tr("صورة جديدة", "new picture") : FileName_) +
+                                     (FileName_.isEmpty() ? Tr("صورة جديدة", "new picture")
+                                      : Internal          ? Tr("الصورة", "the picture")
+                                                          : LtrIsolate(QDir::toNativeSeparators(FileName_))) +
                                      QLatin1Char('?'));
         // A save that did not happen (its name dialog cancelled, or it
         // failed) keeps the editor and its changes, as Cancel does.

@@ -111,6 +111,10 @@ public:
     void ClearPreview();
 
     static QString Tr(const char *Arabic, const char *English);
+    // The picture is handed back (and saved) with its transparent parts.
+    bool KeepsTransparency() const { return KeepsTransparency_; }
+    // The position the status bar shows, empty while the mouse is off the picture.
+    QString StatusText() const;
 
     void done(int Result) override;
 
@@ -181,6 +185,7 @@ protected:
     void mousePressEvent(QMouseEvent *E) override;
     void mouseMoveEvent(QMouseEvent *E) override;
     void mouseReleaseEvent(QMouseEvent *E) override;
+    void leaveEvent(QEvent *E) override;
 
 private:
     TTImageEdit_ *Editor_;

@@ -233,8 +233,9 @@ void tst_EditImage::cropAndMagneticPaint()
     QCOMPARE(RedPixels(F.View->Picture()), 0);
     for (int I = 0; I < 5; ++I)
         Mouse(S, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, A + QPoint(10 + I * 6, 10));
+    // Each stamp covers the 4 x 4 pixels drawn, no more.
     const int Red = RedPixels(F.View->Picture());
-    QVERIFY2(Red >= 5 * 25, qPrintable(QString::number(Red)));
+    QCOMPARE(Red, 5 * 16);
     // The paint reaches a file through the next turn.
     F.btnFlipH->click();
     QCOMPARE(RedPixels(QImage(SS->Name(SS->Count() - 1))), Red);

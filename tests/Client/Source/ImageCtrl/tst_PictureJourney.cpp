@@ -36,6 +36,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QJsonArray>
 #include <QLabel>
 #include <QComboBox>
@@ -157,12 +159,12 @@ void AddArchivedTable()
         TProgramScript::Fail(QStringLiteral("no record: ") + MethodAdminClient->ErrorMessage());
 }
 
-// Browse on the record's Photo: the file typed into the file dialog.
-void BrowsePicture(TProgramScript &S, const QString &File)
+// Browse on the record's picture field: the file typed into the file dialog.
+void BrowsePicture(TProgramScript &S, const QString &File, const QString &Field = QStringLiteral("Photo"))
 {
-    S.Do(QStringLiteral("press Browse for ") + File, [] {
+    S.Do(QStringLiteral("press Browse for ") + File, [Field] {
         QWidget *F = DataEntryForm();
-        ClickWidget(F->findChild<QAbstractButton *>(QStringLiteral("Photo_btn2")));
+        ClickWidget(F->findChild<QAbstractButton *>(Field + QStringLiteral("_btn2")));
     });
     S.Then(
         QStringLiteral("the file dialog shows for ") + File,
@@ -176,6 +178,12 @@ void BrowsePicture(TProgramScript &S, const QString &File)
             TypeInto(Name, AppPath() + File);
             QTest::keyClick(Name, Qt::Key_Return);
         });
+}
+
+QImage PhotoPanelImage()
+{
+    auto *P = DataEntryForm() ? DataEntryForm()->findChild<QLabel *>(QStringLiteral("Photo_pnl")) : nullptr;
+    return P ? P->pixmap().toImage() : QImage();
 }
 
 QWidget *Modal(const char *Name)
@@ -209,6 +217,60 @@ void ReportEditorPicture(const QString &When)
 }
 
 const QHash<QString, TScenario> Scenarios = {
+    {QStringLiteral("archivedPhotos"),
+     [](TProgramScript &S) {
+         S.LogInAdmin();
+         S.Do(QStringLiteral("a table whose photos are archived"), [] { AddArchivedTable(); });
+         OpenAndSearch(S, false);
+         // A phone's portrait photo, then another picture over it, then the
+         // photo again: each shows, and only the last stays in the archive.
+         for (const QString &File : {QStringLiteral("phone.jpg"), QStringLiteral("small.png"), QStringLiteral("phone.jpg")}) {
+             BrowsePicture(S, File);
+             S.Then(
+                 QStringLiteral("it shows: ") + File,
+                 [File] {
+                     const QImage Shown = PhotoPanelImage();
+                     const bool Phone = File == QLatin1String("phone.jpg");
+                     return !QApplication::activeModalWidget() && !Shown.isNull() &&
+                            (Shown.height() > Shown.width()) == Phone;
+                 },
+                 [] {
+                     const QImage Shown = PhotoPanelImage();
+                     TProgramScript::Report(QStringLiteral("SHOWN %1x%2 %3")
+                                                .arg(Shown.width())
+                                                .arg(Shown.height())
+                                                .arg(Shown.pixelColor(2, 2).name()));
+                 });
+         }
+         S.ClickExit();
+     }},
+    {QStringLiteral("tooLargeBlobPicture"),
+     [](TProgramScript &S) {
+         S.LogInAdmin();
+         S.Do(QStringLiteral("a user table with a picture"), [] { EnsureUserTable(); });
+         OpenAndSearch(S);
+         S.Do(QStringLiteral("check the boxes"), [&S] { S.BoxShots = Language() + QStringLiteral("/journey-too-large-blob-"); });
+         BrowsePicture(S, QStringLiteral("large.png"), QStringLiteral("PImage"));
+         S.Then(QStringLiteral("the large one is refused"), [] { return DataEntryForm() && !QApplication::activeModalWidget(); }, [] {
+             auto *F = qobject_cast<TGeneralTableForm *>(DataEntryForm());
+             TProgramScript::Report(QStringLiteral("STATE %1").arg(F->dbTable->State() == dsBrowse ? "browse" : "editing"));
+             const QImage Shown = PicturePanel()->pixmap().toImage();
+             TProgramScript::Report(QStringLiteral("SHOWN refused ") + (Shown.isNull() ? QStringLiteral("none") : Shown.pixelColor(Shown.rect().center()).name()));
+         });
+         // The record takes a picture the server can store, at once.
+         BrowsePicture(S, QStringLiteral("small.png"), QStringLiteral("PImage"));
+         S.Then(
+             QStringLiteral("the small one shows"),
+             [] {
+                 const QImage Shown = PictureShown() ? PicturePanel()->pixmap().toImage() : QImage();
+                 return !QApplication::activeModalWidget() && !Shown.isNull() && Shown.pixelColor(Shown.rect().center()) == QColor(0, 200, 0);
+             },
+             [] {
+                 auto *F = qobject_cast<TGeneralTableForm *>(DataEntryForm());
+                 TProgramScript::Report(QStringLiteral("STATE %1").arg(F->dbTable->State() == dsBrowse ? "browse" : "editing"));
+             });
+         S.ClickExit();
+     }},
     {QStringLiteral("editorTypedValues"),
      [](TProgramScript &S) {
          S.LogInAdmin();
@@ -484,6 +546,12 @@ private slots:
     void editorTypedValues();
     void pagedTiff_data() { turnRecordPicture_data(); }
     void pagedTiff();
+    void archivedPhotos_data() { turnRecordPicture_data(); }
+    void archivedPhotos();
+    void tooLargeBlobPicture_data() { turnRecordPicture_data(); }
+    void tooLargeBlobPicture();
+    void refusedRequestIsSaid_data() { turnRecordPicture_data(); }
+    void refusedRequestIsSaid();
 
 private:
     std::unique_ptr<THalveroServerProcess> FServer;
@@ -681,6 +749,126 @@ void tst_PictureJourney::editorTypedValues()
     QVERIFY(Bright != QStringLiteral("120x80 60"));
     QCOMPARE(Pictures[1], QStringLiteral("brightened ") + Bright);
     QCOMPARE(Pictures[2], QStringLiteral("turned ") + Bright);
+}
+
+// A phone's portrait photo (EXIF orientation 6 over landscape pixels)
+// picked for an archived photo shows and is stored upright; replaced by
+// another picture and then picked again, it leaves the archive holding one
+// file and one row: the record's.
+void tst_PictureJourney::archivedPhotos()
+{
+    QFETCH(QString, Gui);
+    THalveroServerProcess Server;
+    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+    TProgramLauncher L(Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
+    L.SetIni(QStringLiteral("GenSetting"), QStringLiteral("ImageType"), QStringLiteral("PNG"));
+    QFile Phone(L.Home() + QStringLiteral("/phone.jpg"));
+    QVERIFY(Phone.open(QIODevice::WriteOnly));
+    Phone.write(TestPictures::JpegWithOrientation(TestPictures::Quadrants(64, 48), 6));
+    Phone.close();
+    QImage Small(64, 48, QImage::Format_RGB32);
+    Small.fill(QColor(0, 200, 0));
+    QVERIFY(Small.save(L.Home() + QStringLiteral("/small.png")));
+    const TProgramResult R = L.Run(QStringLiteral("archivedPhotos"), 120000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    QVERIFY2(R.Boxes().isEmpty(), qPrintable(R.Boxes().join(u'\n')));
+    const QStringList Shown = R.Starting(QStringLiteral("SHOWN "));
+    QCOMPARE(Shown.size(), 3);
+    // Portrait, blue at the top left (turned as the tag says); then the green one.
+    for (const int I : {0, 2}) {
+        const QColor C(Shown[I].section(u' ', 1));
+        const QSize Size = SizeOf(Shown[I].section(u' ', 0, 0));
+        QVERIFY2(Size.height() > Size.width(), qPrintable(Shown[I]));
+        QVERIFY2(C.blue() > 150 && C.red() < 80, qPrintable(Shown[I]));
+    }
+    QVERIFY2(QColor(Shown[1].section(u' ', 1)).green() > 150, qPrintable(Shown[1]));
+
+    // The server: one archive file, one Doc_Archive row, the one the record names.
+    const QStringList Files = QDir(Server.DataDir() + QStringLiteral("/archive")).entryList(QDir::Files);
+    QCOMPARE(Files.size(), 1);
+    QProcess Db;
+    Db.start(QStringLiteral("sqlite3"), {Server.DataDir() + QStringLiteral("/halvero.db"),
+                                         QStringLiteral("select count(*) from Doc_Archive; select Photo from Archived;")});
+    QVERIFY(Db.waitForFinished(10000) && Db.exitCode() == 0);
+    QCOMPARE(QString::fromUtf8(Db.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts), (QStringList{QStringLiteral("1"), Files[0]}));
+    QFile Stored(Server.DataDir() + QStringLiteral("/archive/") + Files[0]);
+    QVERIFY(Stored.open(QIODevice::ReadOnly));
+    const QImage Upright = QImage::fromData(Stored.readAll());
+    QCOMPARE(Upright.size(), QSize(48, 64));
+    QVERIFY2(Upright.pixelColor(3, 3).blue() > 150 && Upright.pixelColor(44, 3).red() > 150,
+             qPrintable(Upright.pixelColor(3, 3).name() + u' ' + Upright.pixelColor(44, 3).name()));
+}
+
+// A picture larger than the server stores, picked for a picture kept in
+// the record, is refused at once with its size and the largest size taken,
+// in the interface's language: the record keeps its picture on screen and
+// on the server, and takes the next picture at once.
+void tst_PictureJourney::tooLargeBlobPicture()
+{
+    QFETCH(QString, Gui);
+    THalveroServerProcess Server(QString(), {QStringLiteral("--max-upload"), QString::number(2 << 20)});
+    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+    TProgramLauncher L(Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
+    L.SetIni(QStringLiteral("GenSetting"), QStringLiteral("ImageType"), QStringLiteral("BMP"));
+    QImage Small(64, 48, QImage::Format_RGB32);
+    Small.fill(QColor(0, 200, 0));
+    QVERIFY(Small.save(L.Home() + QStringLiteral("/small.png")));
+    QImage Large(1000, 800, QImage::Format_RGB32); // 2,400,054 bytes as a BMP
+    Large.fill(QColor(200, 0, 0));
+    QVERIFY(Large.save(L.Home() + QStringLiteral("/large.png")));
+    std::unique_ptr<QProcess> P(L.Start(QStringLiteral("tooLargeBlobPicture")));
+    TProgramResult R = TProgramLauncher::Collect(*P, 120000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    const QString Expected =
+        Gui == u"1" ? QStringLiteral("لم تحفظ الصورة لأنها كبيرة جدا: 2.3 ميجابايت، والخادم يقبل 2.0 ميجابايت على الأكثر. "
+                                     "اختر في الإعدادات نوع صورة آخر مثل JPG أو PNG، أو صورة أصغر.")
+                    : QStringLiteral("The picture was not stored because it is too large: 2.3 MB, the server takes at most 2.0 MB. "
+                                     "Choose another image type (JPG or PNG) in the options, or a smaller picture.");
+    QCOMPARE(R.Boxes(), QStringList{Expected + QStringLiteral(" -> OK")});
+    QCOMPARE(R.Starting(QStringLiteral("STATE ")), (QStringList{QStringLiteral("browse"), QStringLiteral("browse")}));
+    // The walk's picture stayed on screen while refused (not the large red one).
+    const QStringList Shown = R.Starting(QStringLiteral("SHOWN refused "));
+    QCOMPARE(Shown.size(), 1);
+    QVERIFY2(Shown[0] != QLatin1String("none") && Shown[0] != QLatin1String("#c80000"), qPrintable(Shown[0]));
+    // The server holds the small picture: the record took it.
+    const QMap<int, QImage> Stored = StoredPictures(Server);
+    QCOMPARE(Stored.size(), 1);
+    QCOMPARE(Stored.first().size(), QSize(64, 48));
+    QCOMPARE(Stored.first().pixelColor(10, 10), QColor(0, 200, 0));
+}
+
+// A picture the archive would take but whose request passes the server's
+// request bound is refused by the transport: the user is told, in the
+// interface's language, and the record keeps its picture (it used to be
+// logged only).
+void tst_PictureJourney::refusedRequestIsSaid()
+{
+    QFETCH(QString, Gui);
+    THalveroServerProcess Server(QString(), {QStringLiteral("--max-request"), QStringLiteral("1000000")});
+    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
+    TProgramLauncher L(Server);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
+    L.SetIni(QStringLiteral("GenSetting"), QStringLiteral("ImageType"), QStringLiteral("PNG"));
+    QImage Small(64, 48, QImage::Format_RGB32);
+    Small.fill(QColor(0, 200, 0));
+    QVERIFY(Small.save(L.Home() + QStringLiteral("/small.png")));
+    QImage Noise(700, 700, QImage::Format_RGB32); // about 1.4 MB as a PNG, 1.9 MB in base64
+    QRandomGenerator Random(5);
+    for (int Y = 0; Y < Noise.height(); ++Y)
+        for (int X = 0; X < Noise.width(); ++X)
+            Noise.setPixel(X, Y, Random.generate() | 0xFF000000u);
+    QVERIFY(Noise.save(L.Home() + QStringLiteral("/large.png")));
+    const TProgramResult R = L.Run(QStringLiteral("tooLargePicture"), 120000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    const QString Expected =
+        Gui == u"1" ? QStringLiteral("لم تحفظ الصورة لأنها أكبر مما يقبله الخادم. اختر في الإعدادات نوع صورة آخر مثل JPG أو PNG، أو صورة أصغر.")
+                    : QStringLiteral("The picture was not stored because it is larger than the server takes. "
+                                     "Choose another image type (JPG or PNG) in the options, or a smaller picture.");
+    QCOMPARE(R.Boxes(), QStringList{Expected + QStringLiteral(" -> OK")});
+    QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("#00c800")});
+    QCOMPARE(QDir(Server.DataDir() + QStringLiteral("/archive")).entryList(QDir::Files).size(), 1);
 }
 
 HV_PROGRAM_TEST_MAIN(tst_PictureJourney, Scenarios)

@@ -316,16 +316,32 @@ void tst_ZSImage::selectionToPictureAndCrop()
     TzsiSelection *S = V.Selection();
     QRect Pic, View;
     QVERIFY(!V.SelectionToPicture(Pic, View));
-    S->SetSelRect(20, 20, 69, 39);
+    // From view (20, 20) up to (70, 40): 50 x 20 view pixels, 100 x 40
+    // picture pixels at 0.5, not one more row and column.
+    S->SetSelRect(20, 20, 70, 40);
     QVERIFY(V.SelectionToPicture(Pic, View));
-    QCOMPARE(Pic, QRect(QPoint(0, 0), QPoint(100, 40)));
+    QCOMPARE(Pic, QRect(0, 0, 100, 40));
     QCOMPARE(View, QRect(QPoint(20, 20), QPoint(69, 39)));
     const QString File = D.filePath("crop.bmp");
     V.CropToSelection(File);
-    QCOMPARE(V.Picture().size(), QSize(101, 41));
+    QCOMPARE(V.Picture().size(), QSize(100, 40));
     QImage Saved(File);
-    QCOMPARE(Saved.size(), QSize(101, 41));
-    QCOMPARE(QColor(Saved.pixel(100, 40)), QColor(qRgb(100, 40, 0)));
+    QCOMPARE(Saved.size(), QSize(100, 40));
+    QCOMPARE(QColor(Saved.pixel(99, 39)), QColor(qRgb(99, 39, 0)));
+
+    // A drag of 200 x 120 with the mouse at 100 % crops 200 x 120.
+    V.SetBitmap(Pattern(400, 300), false);
+    QCOMPARE(V.ViewScale(), 1.0);
+    const QPoint From = V.CanvasBitmapRect().topLeft() + QPoint(30, 40);
+    S->SetActive(true);
+    S->ClearSelection();
+    Press(S, Qt::LeftButton, From);
+    Move(S, Qt::LeftButton, From + QPoint(100, 60));
+    Move(S, Qt::LeftButton, From + QPoint(200, 120));
+    Release(S, Qt::LeftButton, From + QPoint(200, 120));
+    V.CropToSelection(QString());
+    QCOMPARE(V.Picture().size(), QSize(200, 120));
+    QCOMPARE(QColor(V.Picture().pixel(0, 0)), QColor(qRgb(30, 40, 0)));
 
     // Entirely in the background beside a small picture: nothing.
     V.SetBitmap(Pattern(100, 100), false);

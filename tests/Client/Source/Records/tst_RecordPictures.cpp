@@ -13,6 +13,7 @@
 #include "Client/Source/ImageCtrl/Form_Camera.h"
 #include "Client/Source/ImageCtrl/Form_Scan.h"
 #include "Client/Source/Records/General_Table_Form.h"
+#include "Platform/Imaging/PictureCodec.h"
 #include "ModalSteps.h"
 #include "Platform/Capture/FrameSource.h"
 #include "Library/K11/K11.h"
@@ -38,6 +39,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -139,6 +141,8 @@ private slots:
     void picturesFollowTheCurrentRecord();
     void pictureTooLargeToStoreIsExplained_data();
     void pictureTooLargeToStoreIsExplained();
+    void transparencyTheTypeCannotKeepIsSaid_data();
+    void transparencyTheTypeCannotKeepIsSaid();
 
 private:
     TGeneralTableForm *Open();
@@ -389,6 +393,16 @@ void tst_RecordPictures::filesThatAreNoPicturesAreRefused()
         QVERIFY(FBoxes->LastText().startsWith(QLatin1String("The picture cannot be read")));
         QCOMPARE(F->dbTable->State(), dsBrowse);
     }
+    // In Arabic the reason reads in Arabic too (the format's name aside).
+    qApp->setLayoutDirection(Qt::RightToLeft);
+    const auto Back = qScopeGuard([] { qApp->setLayoutDirection(Qt::LeftToRight); });
+    FBoxes->Clear();
+    Browse(QStringLiteral("Photo"), File);
+    QCOMPARE(FBoxes->Count(), 1);
+    QString Said = FBoxes->LastText();
+    QVERIFY2(Said.startsWith(QStringLiteral("لا يمكن قراءة الصورة: ")) && Said.size() > 24, qPrintable(Said));
+    Said.remove(QRegularExpression(QStringLiteral("JPEG|PNG|BMP")));
+    QVERIFY2(!Said.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(Said));
     QCOMPARE(MethodAdminClient->DCount(Table, QStringLiteral("AutoNo=%1 AND (Photo IS NOT NULL OR PImage <> '')").arg(No)), 0);
     QCOMPARE(ArchiveFiles(), Docs);
 }
@@ -738,5 +752,45 @@ void tst_RecordPictures::pictureTooLargeToStoreIsExplained()
     QCOMPARE(MethodAdminClient->DLookup(Table, QStringLiteral("PImage"), QStringLiteral("AutoNo=%1").arg(No)), Ref);
     QVERIFY(NearColour(Image(QStringLiteral("PImage"))->pixmap().toImage(), Qt::green));
 }
+// A picture with half-transparent parts stored as GIF (each part becomes
+// opaque or clear) or with any transparency as JPG (all of it goes) is
+// stored, and the user is told what the type could not keep; PNG keeps it
+// and nothing is said.
+void tst_RecordPictures::transparencyTheTypeCannotKeepIsSaid_data()
+{
+    QTest::addColumn<int>("Type");
+    QTest::addColumn<QString>("Said"); // the start of the box's text, empty for none
+    QTest::addColumn<int>("Alpha");    // of the half-transparent pixel once stored
+    QTest::newRow("GIF") << 0 << QStringLiteral("The picture was stored as GIF") << 255;
+    QTest::newRow("JPG") << 2 << QStringLiteral("The picture was stored in an image type that cannot keep transparency") << 255;
+    QTest::newRow("PNG") << 1 << QString() << 128;
+}
+
+void tst_RecordPictures::transparencyTheTypeCannotKeepIsSaid()
+{
+    QFETCH(int, Type);
+    QFETCH(QString, Said);
+    QFETCH(int, Alpha);
+    QVERIFY(Open());
+    const int No = NewRecord(QStringLiteral("alpha"));
+    ImageTypeIndex = Type;
+    ImageFileExt = PictureFormatExtension(Type).toLower();
+    QImage Logo(40, 30, QImage::Format_ARGB32);
+    Logo.fill(qRgba(200, 0, 0, 255));
+    Logo.setPixel(10, 10, qRgba(200, 0, 0, 128));
+    const QString File = TempPath() + QStringLiteral("logo.png");
+    QVERIFY(Logo.save(File));
+    for (const QString &Field : {QStringLiteral("Photo"), QStringLiteral("PImage")}) {
+        FBoxes->Clear();
+        Browse(Field, File);
+        QCOMPARE(FBoxes->Count(), Said.isEmpty() ? 0 : 1);
+        if (!Said.isEmpty())
+            QVERIFY2(FBoxes->LastText().startsWith(Said), qPrintable(FBoxes->LastText()));
+        const QImage Stored = Fetched(No, Field).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(Stored.size(), QSize(40, 30));
+        QCOMPARE(qAlpha(Stored.pixel(10, 10)), Alpha);
+    }
+}
+
 QTEST_MAIN(tst_RecordPictures)
 #include "tst_RecordPictures.moc"

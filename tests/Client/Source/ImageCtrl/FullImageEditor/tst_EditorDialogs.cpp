@@ -528,24 +528,51 @@ private slots:
         QCOMPARE(SkewPicture(Src, Flat), Src); // degenerate: unchanged
     }
 
+    // Define Selection starts at the middle half (201 / 4 = 50.25 -> 50,
+    // 100.5 -> 100); every up-down step, Enter and OK apply; OK leaves the
+    // dialog open. With select mode off nothing is ever selected.
+    void selectionByNumbers_data() {
+        QTest::addColumn<bool>("SelectMode");
+        QTest::newRow("select mode on") << true;
+        QTest::newRow("select mode off") << false;
+    }
     void selectionByNumbers() {
+        QFETCH(bool, SelectMode);
         Editor Ed;
-        Ed.E.SetPicture(Pattern(10, 30));
+        Ed.E.SetPicture(Pattern(201, 100));
+        Ed.E.SetSelectMode(SelectMode);
         TSelectionForm *D = Ed.E.SelectionForm();
+        QList<QRect> Seen;
+        const auto Note = [&] { Seen << (Ed.E.SelectionActive() ? Ed.E.Selection() : QRect()); };
         QTimer::singleShot(0, [&] {
-            // Quarters and halves, halves to even: 10 / 4 = 2.5 -> 2.
-            QCOMPARE(Ed.E.Selection(), QRect(2, 8, 5, 15));
-            D->W->setValue(8);
-            QCOMPARE(Ed.E.Selection(), QRect(2, 8, 8, 15));
-            D->X->setValue(9); // limited to the picture
-            QCOMPARE(Ed.E.Selection(), QRect(9, 8, 1, 15));
-            D->accept();
+            Note();
+            D->W->stepBy(1); // the up arrow: 100 -> 105
+            Note();
+            D->X->findChild<QLineEdit *>()->clear(); // an empty box: Enter applies nothing
+            TypeInto(D->W->findChild<QLineEdit *>(), QStringLiteral("20"));
+            QTest::keyClick(D->W, Qt::Key_Return);
+            Note();
+            D->Y->stepBy(-1); // the arrows still apply, the empty box as 0
+            Note();
+            TypeInto(D->X->findChild<QLineEdit *>(), QStringLiteral("7"));
+            QTest::keyClick(D->X, Qt::Key_Return);
+            Note();
+            QTest::mouseClick(D->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            Seen << QRect(D->isVisible(), 0, 0, 0);
+            QCOMPARE(D->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
+            D->close();
         });
         Ed.E.DefineSelection();
-        QVERIFY(Ed.E.SelectionActive());
-        Ed.E.RunCommand(QStringLiteral("INVERT"));
-        QCOMPARE(Ed.E.Picture().pixel(8, 10), Pattern(10, 30).pixel(8, 10));
-        QVERIFY(Ed.E.Picture().pixel(9, 10) != Pattern(10, 30).pixel(9, 10));
+        const QList<QRect> Expected =
+            SelectMode ? QList<QRect>{QRect(50, 25, 100, 50), QRect(50, 25, 105, 50), QRect(50, 25, 105, 50),
+                                      QRect(0, 20, 20, 50), QRect(7, 20, 20, 50), QRect(1, 0, 0, 0)}
+                       : QList<QRect>{QRect(), QRect(), QRect(), QRect(), QRect(), QRect(1, 0, 0, 0)};
+        QCOMPARE(Seen, Expected);
+        if (SelectMode) {
+            Ed.E.RunCommand(QStringLiteral("INVERT"));
+            QCOMPARE(Ed.E.Picture().pixel(6, 30), Pattern(201, 100).pixel(6, 30));
+            QVERIFY(Ed.E.Picture().pixel(7, 30) != Pattern(201, 100).pixel(7, 30));
+        }
     }
 
     void propertiesShowTheFacts() {

@@ -7,6 +7,7 @@
 #include "Platform/Imaging/ImageOpsConvolve.h"
 #include "Platform/Imaging/PictureCodec.h"
 #include "Client/Source/ImageCtrl/OnModal.h"
+#include "Platform/Base/ProgramPaths.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -31,6 +32,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStatusBar>
 
 namespace {
@@ -264,6 +266,126 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&Ed.E));
         const QImage Shot = Ed.E.View()->grab().toImage();
         QCOMPARE(QColor(Shot.pixel(5, 5)), QColor(200, 30, 40));
+    }
+
+    // A picture opened with transparent parts is shown as it is handed back
+    // and saved: its clear half shows squares (never black), its
+    // half-transparent red half is blended with them (never solid red).
+    // Saved as PNG it keeps them; saved as GIF or JPEG the user is told what
+    // the format could not keep.
+    void transparentPartsShowAndSaveAsTheyAre() {
+        QTemporaryDir Dir;
+        QImage Logo(40, 20, QImage::Format_ARGB32);
+        Logo.fill(qRgba(0, 0, 0, 0));
+        for (int Y = 0; Y < 20; ++Y)
+            for (int X = 20; X < 40; ++X)
+                Logo.setPixel(X, Y, qRgba(255, 0, 0, 128));
+        const QString File = Dir.filePath(QStringLiteral("logo.png"));
+        QVERIFY(Logo.save(File));
+        Editor Ed;
+        QVERIFY(Ed.E.LoadImageFile(File));
+        QVERIFY(Ed.E.KeepsTransparency());
+        Ed.E.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Ed.E));
+        const QImage Shot = Ed.E.View()->grab().toImage();
+        QSet<QRgb> Clear;
+        for (int Y = 0; Y < 20; ++Y)
+            for (int X = 0; X < 20; ++X)
+                Clear << (Shot.pixel(X, Y) & 0xFFFFFF);
+        QCOMPARE(Clear, (QSet<QRgb>{0xFFFFFF, 0xCCCCCC}));
+        for (const QPoint P : {QPoint(26, 2), QPoint(35, 2)}) { // over grey, over white
+            const QColor C = Shot.pixelColor(P);
+            QVERIFY2(C.red() > 220 && C.green() > 90 && C.green() < 140 && C.green() == C.blue(), qPrintable(C.name()));
+        }
+
+        struct TCase {
+            const char *Name;
+            int Alpha; // at (30, 10) once read back
+            bool Told;
+        };
+        for (const TCase &C : {TCase{"kept.png", 128, false}, TCase{"kept.gif", 255, true}, TCase{"flat.jpg", 255, true}}) {
+            Ed.Messages.clear();
+            const QString Out = Dir.filePath(QString::fromLatin1(C.Name));
+            Ed.E.AskSaveName = [&] { return Out; };
+            QVERIFY(Ed.E.SaveAs());
+            const QImage Back = DecodePicture(ReadAll(Out)).convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(qAlpha(Back.pixel(30, 10)), C.Alpha);
+            QCOMPARE(Ed.Messages.size(), int(C.Told));
+            if (C.Told)
+                QVERIFY2(Ed.Messages[0].contains(QLatin1String("PNG")), qPrintable(Ed.Messages[0]));
+        }
+    }
+
+    // The status bar names the position under the mouse, and none once the
+    // mouse has left the picture, the zoom changed or another picture came.
+    void statusBarForgetsAStalePosition() {
+        Editor Ed;
+        const auto Move = [&] {
+            Ed.Mouse(QEvent::MouseMove, QPoint(7, 9), Qt::NoButton);
+            return Ed.E.StatusText();
+        };
+        QCOMPARE(Move(), QStringLiteral("x:7 - y:9"));
+        QEvent Leave(QEvent::Leave);
+        QApplication::sendEvent(Ed.E.View(), &Leave);
+        QCOMPARE(Ed.E.StatusText(), QString());
+        QCOMPARE(Move(), QStringLiteral("x:7 - y:9"));
+        Ed.E.SetScale(2.0);
+        QCOMPARE(Ed.E.StatusText(), QString());
+        QCOMPARE(Move(), QStringLiteral("x:3 - y:4"));
+        Ed.E.SetPicture(Pattern(10, 10));
+        QCOMPARE(Ed.E.StatusText(), QString());
+    }
+
+    // The closing question names the file the user opened, or "the picture"
+    // when the editor works on one of the program's own files in Temp.
+    void saveQuestionNamesWhatTheUserKnows() {
+        QTemporaryDir Dir;
+        const QString Mine = Dir.filePath(QStringLiteral("card.png"));
+        QDir().mkpath(TempPath());
+        const QString Internal = TempPath() + QStringLiteral("0123456789ABCDEF0123456789ABCDEF.png");
+        const auto Gone = qScopeGuard([&] { QFile::remove(Internal); });
+        for (const QString &F : {Mine, Internal}) {
+            QVERIFY(Pattern().save(F));
+            Editor Ed;
+            QVERIFY(Ed.E.LoadImageFile(F));
+            Ed.E.show();
+            Ed.E.RunCommand(QStringLiteral("INVERT"));
+            Ed.E.reject();
+            QCOMPARE(Ed.Questions.size(), 1);
+            if (F == Mine)
+                QVERIFY2(Ed.Questions[0].startsWith(QLatin1String("Save Changes to ")) && Ed.Questions[0].contains(Mine),
+                         qPrintable(Ed.Questions[0]));
+            else
+                QCOMPARE(Ed.Questions[0], QStringLiteral("Save Changes to the picture?"));
+        }
+    }
+
+    // A drag with the select tool on the shown editor, by real mouse
+    // events, crops what was dragged: 200 x 120 screen pixels are 200 x 120
+    // picture pixels at 100 %, 100 x 60 at 200 %.
+    void dragThenCropTakesWhatWasDragged_data() {
+        QTest::addColumn<double>("Scale");
+        QTest::addColumn<QSize>("Cropped");
+        QTest::newRow("100 %") << 1.0 << QSize(200, 120);
+        QTest::newRow("200 %") << 2.0 << QSize(100, 60);
+    }
+    void dragThenCropTakesWhatWasDragged() {
+        QFETCH(double, Scale);
+        QFETCH(QSize, Cropped);
+        Editor Ed;
+        Ed.E.SetPicture(Pattern(400, 300));
+        Ed.E.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Ed.E));
+        Ed.E.SetScale(Scale);
+        Ed.E.SetSelectMode(true);
+        QWidget *V = Ed.E.View();
+        const QPoint From(30, 40), To(230, 160);
+        QTest::mousePress(V, Qt::LeftButton, {}, From);
+        for (int I = 1; I <= 10; ++I)
+            QTest::mouseMove(V, From + (To - From) * I / 10);
+        QTest::mouseRelease(V, Qt::LeftButton, {}, To);
+        Ed.E.Crop();
+        QCOMPARE(Ed.E.Picture().size(), Cropped);
     }
 
     void dialogsLiveAndDieWithTheEditor() {
