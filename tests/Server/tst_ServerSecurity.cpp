@@ -61,6 +61,7 @@ private slots:
     void loginIsThrottledLoggedAndEvenlyTimed();
     void dataFolderIsPrivate();
     void reprintPasswordIsNoOracle();
+    void accountIdIsNeverGivenAgain();
 
 private:
     std::unique_ptr<TRawClient> Login(const QString &User, const QString &Pass, QString *Error = nullptr);
@@ -668,6 +669,70 @@ void tst_ServerSecurity::reprintPasswordIsNoOracle()
                  .value(QLatin1String("result")).toInt(-1), 0);
     Sql(QStringLiteral("DELETE FROM Settings WHERE User_ID=0 AND Setting_id IN (136,137,138)"));
 }
+
+// A deleted account's id stays its own: asked for or typed in by a raw
+// client, it never names a new account, so the log keeps naming who acted,
+// also on a database made before the server kept the ids it gave.
+void tst_ServerSecurity::accountIdIsNeverGivenAgain()
+{
+    const QJsonArray NextId{QStringLiteral("secUsers"), QStringLiteral("User_ID"), QString()};
+    const int Id = Ok(*FAdmin, QStringLiteral("TMethodAdmin.Get_Next_ID"), NextId).toInt();
+    QCOMPARE(Id, Sql(QStringLiteral("select max(User_ID)+1 from secUsers")).toInt());
+    QCOMPARE(AddAccount(Id, 10, QStringLiteral("nobody"), 0, 0), Id);
+    QVERIFY(!Login(QStringLiteral("nobody"), QStringLiteral("wrong")));
+    QVERIFY(Login(QStringLiteral("nobody"), QStringLiteral("pw")));
+    const QString Logged = QStringLiteral("select count(*) from secLog where User_id=%1").arg(Id);
+    const QString Rows = Sql(Logged);
+    QVERIFY2(Rows.toInt() >= 1, qPrintable(Rows));
+    const QJsonObject Del = Apply(*FAdmin, QStringLiteral("Acc"), QStringLiteral("Select * From secUsers Where User_ID=0"),
+                                  {QJsonObject{{"op", "delete"}, {"old", QJsonObject{{"User_ID", Id}, {"Parent_id", 10}}}}});
+    QVERIFY2(Del.value(QLatin1String("result")) == QJsonValue(0), qPrintable(Err(Del)));
+
+    // Asked twice, the server gives two new ids above the deleted one.
+    const int After = Ok(*FAdmin, QStringLiteral("TMethodAdmin.Get_Next_ID"), NextId).toInt();
+    QVERIFY2(After > Id, qPrintable(QString::number(After)));
+    QVERIFY(Ok(*FAdmin, QStringLiteral("TMethodAdmin.Get_Next_ID"), NextId).toInt() > After);
+
+    // Stored by hand, the freed id (twice), a live account's, and ids that
+    // are no number are refused, and the table stays as it was.
+    const QString Accounts = QStringLiteral("select count(*)||'/'||max(User_ID) from secUsers");
+    auto Refused = [&](const QJsonValue &Bad) {
+        const QJsonObject R = Apply(*FAdmin, QStringLiteral("Grp"), QStringLiteral("Select * From secUsers Where User_ID=0"),
+                                    {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"User_ID", Bad}, {"Parent_id", 0},
+                                                                                    {"User_name", "Clerks"}}}}});
+        return Err(R);
+    };
+    auto Check = [&](const QString &Stage) {
+        const QString Before = Sql(Accounts);
+        for (const QJsonValue &Bad : {QJsonValue(Id), QJsonValue(Id), QJsonValue(17), QJsonValue(QStringLiteral("abc")),
+                                      QJsonValue(QString::fromUtf8("\u0664\u0665")), QJsonValue(0), QJsonValue(-5),
+                                      QJsonValue(QJsonValue::Null)}) {
+            const QString E = Refused(Bad);
+            QVERIFY2(!E.isEmpty(), qPrintable(Stage + QLatin1Char(' ') + QJsonDocument(QJsonArray{Bad}).toJson()));
+        }
+        QVERIFY2(Refused(QJsonValue(Id)).contains(QLatin1String("given to an account before")), qPrintable(Refused(QJsonValue(Id))));
+        QCOMPARE(Sql(Accounts), Before);
+        QCOMPARE(Sql(Logged), Rows);
+    };
+    Check(QStringLiteral("running"));
+
+    // A database whose server kept no list of given ids takes it from the
+    // ids its log and settings name.
+    FServer->Stop();
+    QCOMPARE(Sql(QStringLiteral("drop table secUsedIds; select count(*) from sqlite_master where name='secUsedIds'")),
+             QStringLiteral("0"));
+    QVERIFY2(FServer->Restart(), qPrintable(FServer->Error()));
+    FAdmin = Login(QStringLiteral("admin"), FServer->AdminPassword());
+    QVERIFY(FAdmin);
+    Check(QStringLiteral("restarted"));
+
+    // An id never given is taken, and the new group's log starts empty.
+    const int Fresh = Ok(*FAdmin, QStringLiteral("TMethodAdmin.Get_Next_ID"), NextId).toInt();
+    QVERIFY(Fresh > Id);
+    QCOMPARE(AddAccount(Fresh, 0, QStringLiteral("Clerks"), 0, 0), Fresh);
+    QCOMPARE(Sql(QStringLiteral("select count(*) from secLog where User_id=%1").arg(Fresh)), QStringLiteral("0"));
+}
+
 
 QTEST_GUILESS_MAIN(tst_ServerSecurity)
 #include "tst_ServerSecurity.moc"
