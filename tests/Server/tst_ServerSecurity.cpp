@@ -62,6 +62,7 @@ private slots:
     void dataFolderIsPrivate();
     void reprintPasswordIsNoOracle();
     void accountIdIsNeverGivenAgain();
+    void valueListsNeedARight();
 
 private:
     std::unique_ptr<TRawClient> Login(const QString &User, const QString &Pass, QString *Error = nullptr);
@@ -731,6 +732,45 @@ void tst_ServerSecurity::accountIdIsNeverGivenAgain()
     QVERIFY(Fresh > Id);
     QCOMPARE(AddAccount(Fresh, 0, QStringLiteral("Clerks"), 0, 0), Fresh);
     QCOMPARE(Sql(QStringLiteral("select count(*) from secLog where User_id=%1").arg(Fresh)), QStringLiteral("0"));
+}
+
+
+// What the Tables and Value Lists windows read: refused to a user without
+// a data or table right, whatever path it takes, and never written.
+void tst_ServerSecurity::valueListsNeedARight()
+{
+    QVERIFY(Ok(*FAdmin, QStringLiteral("TMethodAdmin.Exec"),
+               {UrlLetterEnc(QStringLiteral("INSERT INTO ValueLists (List_id, List_name) VALUES (7, 'Grades')"))})
+                .isBool());
+    const QString Stored = QStringLiteral("select count(*)||'/'||group_concat(List_name) from ValueLists");
+    const QString Before = Sql(Stored);
+    QCOMPARE(Before, QStringLiteral("1/Grades"));
+    auto Plain = Login(QStringLiteral("plain"), QStringLiteral("pw"));
+    QVERIFY(Plain);
+    for (int Round = 0; Round < 2; ++Round) {
+        for (const char *Query : {"Select * from ValueLists", "Select * from ValueListsD where List_id=7"}) {
+            Plain->Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+                        {LetterEnc(QStringLiteral("Value_Lists")), UrlLetterEnc(QString::fromLatin1(Query)), QString()});
+            const QJsonObject R = Plain->Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("Value_Lists"), QJsonObject()});
+            QVERIFY2(!Err(R).isEmpty(), Query);
+        }
+        const QJsonObject L = Plain->Call(QStringLiteral("TMethodAdmin.DLookup"),
+                                          {QStringLiteral("ValueLists"), QStringLiteral("List_name"), QString()});
+        QVERIFY2(!Err(L).isEmpty() || L.value(QLatin1String("result")).toString().isEmpty(),
+                 qPrintable(L.value(QLatin1String("result")).toString()));
+        const QJsonObject W = Apply(*Plain, QStringLiteral("Value_Lists"), QStringLiteral("Select * from ValueLists"),
+                                    {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"List_id", 8}, {"List_name", "Mine"}}}}});
+        QVERIFY2(!Err(W).isEmpty(), "an insert into ValueLists went through");
+        QCOMPARE(Sql(Stored), Before);
+    }
+    // A table right reads them.
+    auto Designer = Login(QStringLiteral("clocker"), QStringLiteral("pw"));
+    QVERIFY(Designer);
+    Designer->Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+                   {LetterEnc(QStringLiteral("Value_Lists")), UrlLetterEnc(QStringLiteral("Select * from ValueLists")), QString()});
+    const QJsonObject R = Designer->Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("Value_Lists"), QJsonObject()});
+    QVERIFY2(Err(R).isEmpty(), qPrintable(Err(R)));
+    QCOMPARE(R.value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray().size(), 1);
 }
 
 
