@@ -16,15 +16,19 @@
 #include "Library/K11/K11_PageControl.h"
 #include "Library/K60/K60_Ctrls.h"
 #include "Library/PackMods/acDBGridMod.h"
+#include "Platform/Data/ClientDataSet.h"
 #include "Library/K11/K11_Buttons.h"
 #include "Library/K11/K11_dbControls.h"
 #include "Library/K11/K11.h"
+#include "Support/FieldList.h"
 #include "Support/JourneyServer.h"
 #include "Support/Program/ProgramScript.h"
 #include "Support/TypeText.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QTabBar>
 #include <QMdiArea>
@@ -350,6 +354,24 @@ void Options(TProgramScript &S)
             for (int I = 0; I < P->GValueList->Columns().Count(); ++I)
                 Titles << P->GValueList->Columns().GetColumn(I)->Title()->Caption();
             TProgramScript::Report(QStringLiteral("TITLES ") + Titles.join(QStringLiteral(" | ")));
+            TProgramScript::Report(QStringLiteral("PICKER ROWS %1").arg(P->db->RecordCount()));
+            // Sorted by a click on a title, and filtered as the user types:
+            // the same titles.
+            for (QHeaderView *H : P->GValueList->findChildren<QHeaderView *>())
+                if (H->orientation() == Qt::Horizontal && H->count() > 1) {
+                    const int Section = H->count() - 1;
+                    const QPoint At(H->sectionViewportPosition(Section) + H->sectionSize(Section) / 2, H->height() / 2);
+                    QTest::mouseClick(H->viewport(), Qt::LeftButton, {}, At);
+                    S.Settle(100);
+                }
+            QTest::mouseClick(P->txttable, Qt::LeftButton, {}, P->txttable->rect().center());
+            TypeText(P->txttable, QStringLiteral("Vis"));
+            S.Settle(200);
+            Titles.clear();
+            for (int I = 0; I < P->GValueList->Columns().Count(); ++I)
+                Titles << P->GValueList->Columns().GetColumn(I)->Title()->Caption();
+            TProgramScript::Report(QStringLiteral("TITLES ") + Titles.join(QStringLiteral(" | ")));
+            SaveShot(P, QStringLiteral("administration/%1/table-picker-filtered").arg(Language()));
             for (const QString &Fault : WindowFaults(P))
                 TProgramScript::Fail(QStringLiteral("table picker: ") + Fault);
             SaveShot(P, QStringLiteral("administration/%1/table-picker").arg(Language()));
@@ -465,6 +487,13 @@ void tst_AdministrationJourney::optionsAndTablePicker()
     const bool Ar = Language == QLatin1String("ar");
     TJourneyServer J;
     QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
+    // A table for the picker to list.
+    const QJsonObject Made = J.Admin.Call(
+        QStringLiteral("TMethodAdmin.CreateTableSchema"),
+        {QStringLiteral("Visitors"),
+         QJsonObject{{"base64", QString::fromLatin1(FieldListPacket({{QStringLiteral("FullName"), 0, 100}}).toBase64())}},
+         QJsonValue::Null, 0});
+    QVERIFY2(Made.value(QLatin1String("result")).toBool(), qPrintable(QJsonDocument(Made).toJson()));
     const TProgramResult R = J.Run(QStringLiteral("options"), Language, 180000);
     QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
     QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Describe()));
@@ -473,8 +502,9 @@ void tst_AdministrationJourney::optionsAndTablePicker()
     QCOMPARE(R.Starting(QStringLiteral("PRINT ")), QStringList{QStringLiteral("on off")});
     const QStringList Dim = R.Starting(QStringLiteral("DIM "));
     QVERIFY2(!Dim.isEmpty() && Dim.count(QStringLiteral("readable")) == Dim.size(), qPrintable(Dim.join(u',')));
-    QCOMPARE(R.Starting(QStringLiteral("TITLES ")),
-             QStringList{Ar ? QStringLiteral("الرقم | اسم الجدول") : QStringLiteral("No. | Table name")});
+    QCOMPARE(R.Starting(QStringLiteral("PICKER ROWS ")), QStringList{QStringLiteral("1")});
+    const QString Titles = Ar ? QStringLiteral("الرقم | اسم الجدول") : QStringLiteral("No. | Table name");
+    QCOMPARE(R.Starting(QStringLiteral("TITLES ")), (QStringList{Titles, Titles}));
 }
 
 HV_PROGRAM_TEST_MAIN(tst_AdministrationJourney, Scenarios)
