@@ -242,6 +242,9 @@ bool LogInAgain()
                        "أو أُعيد تشغيل الخادم. ادخل مرة أخرى للمتابعة."),
         QStringLiteral("The server has ended your session: the account was deleted or has expired, its password or "
                        "rights were changed, or the server was restarted. Log in again to go on.")));
+    // Aligned to the reading side of its language, whatever the dialog's direction.
+    F->lblWhy->setAlignment(Qt::AlignAbsolute | Qt::AlignTop |
+                            (QApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     F->lblWhy->show();
     // Room for the reason: the boxes and buttons keep their size below it.
     F->resize(F->width(), F->height() + F->lblWhy->heightForWidth(F->width() - 32) + 4);
