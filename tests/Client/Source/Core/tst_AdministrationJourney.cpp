@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QTabBar>
@@ -355,6 +356,9 @@ void Options(TProgramScript &S)
                 Titles << P->GValueList->Columns().GetColumn(I)->Title()->Caption();
             TProgramScript::Report(QStringLiteral("TITLES ") + Titles.join(QStringLiteral(" | ")));
             TProgramScript::Report(QStringLiteral("PICKER ROWS %1").arg(P->db->RecordCount()));
+            // Both columns whole in the picker as it opens.
+            if (P->GValueList->horizontalScrollBar()->isVisible())
+                TProgramScript::Fail(QStringLiteral("the table picker's columns do not fit"));
             // Sorted by a click on a title, and filtered as the user types:
             // the same titles.
             for (QHeaderView *H : P->GValueList->findChildren<QHeaderView *>())
