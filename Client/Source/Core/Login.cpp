@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 
@@ -52,9 +51,11 @@ TSecLogin::TSecLogin(QWidget *Owner) : QDialog(Owner)
     edtPassword->Set_FixedSize(0);
     edtPassword->setGeometry(110, 82, 210, 22);
     TkPasswordEcho(edtPassword, u'#');
-    lblWhy = new QLabel(this);
+    lblWhy = new Tk11Label(this);
     lblWhy->setObjectName(QStringLiteral("lblWhy"));
-    lblWhy->setWordWrap(true);
+    lblWhy->SetTransparent(true);
+    lblWhy->SetWordWrap(true);
+    lblWhy->SetAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblWhy->hide();
     btnOk = new Tk11BitBtn(this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
@@ -98,7 +99,7 @@ void TSecLogin::PlaceControls()
     int Top = 0;
     if (!lblWhy->isHidden()) {
         const int WhyW = W - 32;
-        const int WhyH = lblWhy->heightForWidth(WhyW);
+        const int WhyH = WhyHeight(WhyW);
         Put(lblWhy, 16, 44, WhyW, WhyH);
         Top = WhyH + 4;
         // Never so low that the reason pushes the buttons out.
@@ -117,6 +118,12 @@ void TSecLogin::PlaceControls()
         else if (C->objectName().startsWith(QLatin1String("btnCancel")))
             Put(C, 220, Y, 100, 30);
     }
+}
+
+int TSecLogin::WhyHeight(int Width) const
+{
+    const QRect R = lblWhy->fontMetrics().boundingRect(QRect(0, 0, Width, 10000), Qt::TextWordWrap, lblWhy->Caption());
+    return R.height() + 2;
 }
 
 bool TSecLogin::eventFilter(QObject *Watched, QEvent *Event)
@@ -237,17 +244,13 @@ bool LogInAgain()
     F->edtUserName->setReadOnly(true);
     F->Fx->Set_Caption_a(QStringLiteral("إعادة الدخول"));
     F->Fx->Set_Caption_e(QStringLiteral("Log in again"));
-    F->lblWhy->setText(PickLangText(
-        QStringLiteral("أنهى الخادم جلستك: حُذف الحساب أو انتهت صلاحيته، أو تغيرت كلمة المرور أو الصلاحيات، "
-                       "أو أُعيد تشغيل الخادم. ادخل مرة أخرى للمتابعة."),
-        QStringLiteral("The server has ended your session: the account was deleted or has expired, its password or "
-                       "rights were changed, or the server was restarted. Log in again to go on.")));
-    // Aligned to the reading side of its language, whatever the dialog's direction.
-    F->lblWhy->setAlignment(Qt::AlignAbsolute | Qt::AlignTop |
-                            (QApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    F->lblWhy->Set_Caption_a(QStringLiteral("أنهى الخادم جلستك: حُذف الحساب أو انتهت صلاحيته، أو تغيرت كلمة المرور أو "
+                                            "الصلاحيات، أو أُعيد تشغيل الخادم. ادخل مرة أخرى للمتابعة."));
+    F->lblWhy->Set_Caption_e(QStringLiteral("The server has ended your session: the account was deleted or has expired, its "
+                                            "password or rights were changed, or the server was restarted. Log in again to go on."));
     F->lblWhy->show();
     // Room for the reason: the boxes and buttons keep their size below it.
-    F->resize(F->width(), F->height() + F->lblWhy->heightForWidth(F->width() - 32) + 4);
+    F->resize(F->width(), F->height() + F->WhyHeight(F->width() - 32) + 4);
     const bool Result = F->exec() == QDialog::Accepted;
     delete F.data();
     // Given up: the action that needed the server ends here, rather than

@@ -3,7 +3,6 @@
 // CurrentUserInfo and the shared client settings.
 #include <QDialog>
 
-class QLabel;
 class Tk11BitBtn;
 class Tk11Edit;
 class Tk11Form;
@@ -26,7 +25,9 @@ public:
     Tk11Edit *edtUserName, *edtPassword;
     Tk11BitBtn *btnOk, *btnCancel;
     // Why the password is asked again; shown only then.
-    QLabel *lblWhy;
+    Tk11Label *lblWhy;
+    // The reason's height at a width, on as many lines as it takes.
+    int WhyHeight(int Width) const;
 
     void OkClick();
     void CancelClick();

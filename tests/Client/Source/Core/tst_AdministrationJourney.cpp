@@ -13,6 +13,7 @@
 #include "Client/Source/Core/SelectTable.h"
 #include "Client/Source/Core/SetupOptions.h"
 #include "Library/K11/K11_Choices.h"
+#include "Library/K11/K11_Labels.h"
 #include "Library/K11/K11_PageControl.h"
 #include "Library/K60/K60_Ctrls.h"
 #include "Library/PackMods/acDBGridMod.h"
@@ -239,7 +240,7 @@ void Rightless(TProgramScript &S)
         [&S] {
             S.Settle(200);
             auto *L = static_cast<TSecLogin *>(Modal(QStringLiteral("SecLogin")));
-            TProgramScript::Report(QStringLiteral("WHY ") + (L->lblWhy->isVisible() ? L->lblWhy->text() : QStringLiteral("-")));
+            TProgramScript::Report(QStringLiteral("WHY ") + (L->lblWhy->isVisible() ? L->lblWhy->Caption() : QStringLiteral("-")));
             for (const QString &F : WindowFaults(L))
                 TProgramScript::Fail(QStringLiteral("log in again: ") + F);
             SaveShot(L, QStringLiteral("administration/%1/log-in-again").arg(Language()));
