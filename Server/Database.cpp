@@ -2,6 +2,7 @@
 #include "Server/Access.h"
 #include "Server/ProgramLists.h"
 #include "Server/Schema.h"
+#include "Server/SecurityTables.h"
 
 bool TDatabase::Open(const QString &AdminPassword)
 {
@@ -9,6 +10,7 @@ bool TDatabase::Open(const QString &AdminPassword)
     const bool Created = CreateSystemSchema(FWriter, AdminPassword);
     InstallListFunctions(FWriter);
     EnsureListRules(FWriter);
+    EnsureUsedIds(FWriter);
     InstallGuards(FWriter);
     return Created;
 }

@@ -239,6 +239,14 @@ void Get_Next_ID(THalveroServer &Srv, TCall &C)
     const QString Key = C.Str(1).trimmed();
     if (!Db.Columns(Table).contains(Key, Qt::CaseInsensitive))
         throw TServerError(QStringLiteral("Field not found: %1").arg(Key));
+    if (Table.compare(QLatin1String("secUsers"), Qt::CaseInsensitive) == 0 &&
+        Key.compare(QLatin1String("User_ID"), Qt::CaseInsensitive) == 0 && C.Str(2).trimmed().isEmpty()) {
+        // A new account's id: above every id ever given, and reserved, so two
+        // workstations adding accounts at once do not get the same one.
+        TServerScope Own(C.A());
+        C.Result = int(Srv.ReserveNumber(Table, Key, NextAccountIdFloor(Db)));
+        return;
+    }
     if (IsRecordNumber(Key) && C.Str(2).trimmed().isEmpty()) {
         // Only who may add or change records takes numbers.
         if (!C.A().Op(Rights::AddData) && !C.A().Op(Rights::EditData))

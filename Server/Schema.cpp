@@ -80,7 +80,7 @@ bool IsSystemTable(const QString &Name)
 {
     static const QStringList Names = {"secUsers", "secLog", "Settings", "Table_List", "Table_Reports", "Employees",
                                       "List_Names", "Lists", "ValueLists", "ValueListsD", "Clocks", "Clock_Config",
-                                      "Doc_Archive"};
+                                      "Doc_Archive", "secUsedIds"};
     for (const QString &N : Names)
         if (N.compare(Name, Qt::CaseInsensitive) == 0)
             return true;

@@ -5,6 +5,7 @@
 #include "Server/CallAccess.h"
 #include "Server/CardPrinting.h"
 #include <QDateTime>
+#include <limits>
 
 namespace {
 
@@ -51,6 +52,31 @@ void WriteLog(TSqliteDb &Db, int UserId, int OpSecurity, int OpTable, const QStr
     Db.Exec(QStringLiteral("INSERT INTO main.secLog (Log_date, Log_time, User_id, Op_security, Op_Table, Table_ID, Auto_No,"
                            " OP_Remarks) VALUES (?1,?2,?3,?4,?5,?6,?7,?8)"),
             {Date, Time, UserId, OpSecurity, OpTable, TableId, AutoNo, Remarks.left(100)});
+}
+
+void EnsureUsedIds(TSqliteDb &Db)
+{
+    if (Db.TableExists(QStringLiteral("secUsedIds")))
+        return;
+    Db.Begin();
+    try {
+        Db.ExecScript(QStringLiteral(
+            "CREATE TABLE secUsedIds (User_ID INTEGER PRIMARY KEY);"
+            "INSERT OR IGNORE INTO secUsedIds SELECT User_ID FROM secUsers WHERE User_ID>0;"
+            "INSERT OR IGNORE INTO secUsedIds SELECT DISTINCT User_id FROM secLog WHERE User_id>0;"
+            "INSERT OR IGNORE INTO secUsedIds SELECT DISTINCT User_ID FROM Settings WHERE User_ID>0;"));
+        Db.Commit();
+    } catch (...) {
+        Db.Rollback();
+        throw;
+    }
+}
+
+qint64 NextAccountIdFloor(TSqliteDb &Db)
+{
+    return Db.Scalar(QStringLiteral("SELECT MAX(IFNULL((SELECT MAX(User_ID) FROM main.secUsers),0),"
+                                    " IFNULL((SELECT MAX(User_ID) FROM main.secUsedIds),0))+1"))
+        .toLongLong();
 }
 
 QString AccountText(TSqliteDb &Db, int UserId)
@@ -121,6 +147,17 @@ void CheckUsersChange(TCall &C, QChar Op, const TRowValues *Stored, const TRowVa
             Need(A.Feature(Rights::EditPermissions) || (F == GF && O == GO));
         }
         CheckName(Group, IntOf(New, "User_ID"));
+        // An id names one account for good: the log, settings and records
+        // of a deleted account never pass to a new one.
+        const QVariant IdValue = New.value(QStringLiteral("user_id"));
+        bool IsNumber = false;
+        const qint64 Id = IdValue.toLongLong(&IsNumber);
+        if (IdValue.isNull() || !IsNumber || Id <= 0 || Id > std::numeric_limits<qint32>::max())
+            throw TServerError(QStringLiteral("Invalid account id"));
+        if (Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM main.secUsedIds WHERE User_ID=?1"), {Id}).toInt() > 0)
+            throw TServerError(QStringLiteral("The id %1 was given to an account before; a new account takes a new id")
+                                   .arg(Id));
+        Db.Exec(QStringLiteral("INSERT INTO main.secUsedIds (User_ID) VALUES (?1)"), {Id});
         return;
     }
 

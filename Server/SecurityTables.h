@@ -19,6 +19,14 @@ void WriteLog(TSqliteDb &Db, int UserId, int OpSecurity, int OpTable, const QStr
 // "id|name|0|" and the fourteen rights as True/False, as GetAccountInfo gives it.
 QString AccountText(TSqliteDb &Db, int UserId);
 
+// Every account id ever given, so that an id is never given again: a
+// deleted account's log rows, settings and records keep naming it alone.
+// Made on first start of a database that lacks it, from the ids its
+// accounts, log and settings rows hold.
+void EnsureUsedIds(TSqliteDb &Db);
+// The next account id: above every id ever given.
+qint64 NextAccountIdFloor(TSqliteDb &Db);
+
 // A row by lower-case column name.
 using TRowValues = QHash<QString, QVariant>;
 // Which right a write to Table needs; Op is 'i' insert, 'm' modify, 'd'

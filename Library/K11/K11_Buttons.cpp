@@ -7,6 +7,9 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QScopedValueRollback>
 #include <QPainter>
 #include <QStyleOption>
 #include <qdrawutil.h>
@@ -183,6 +186,56 @@ Tk11BitBtn::Tk11BitBtn(QWidget* Parent) : QPushButton(Parent)
   FBi->ApplyHint = [this](const QString& H) { setToolTip(FShowHint ? H : QString()); };
   setCursor(Qt::PointingHandCursor);
   connect(this, &QAbstractButton::clicked, this, [this] { GuardSlot([this] { Click(); }); });
+}
+
+void Tk11BitBtn::SetLayout(TButtonLayout Value)
+{
+  if (Value == FLayout)
+    return;
+  FLayout = Value;
+  update();
+}
+
+void Tk11BitBtn::SwapGlyphSide()
+{
+  if (FLayout == blGlyphLeft)
+    SetLayout(blGlyphRight);
+  else if (FLayout == blGlyphRight)
+    SetLayout(blGlyphLeft);
+}
+
+void Tk11BitBtn::SetBiDiMode(Qt::LayoutDirection Value)
+{
+  {
+    const QScopedValueRollback<bool> Setting(FSettingBiDi, true);
+    setLayoutDirection(Value);
+  }
+  SwapGlyphSide();
+}
+
+void Tk11BitBtn::changeEvent(QEvent* Event)
+{
+  QPushButton::changeEvent(Event);
+  // Directions a form's buttons take while it is built (its window not yet
+  // on screen) are not changes.
+  if (Event->type() == QEvent::LayoutDirectionChange && !FSettingBiDi && FSwapOnParentDirection &&
+      window()->isVisible())
+    SwapGlyphSide();
+}
+
+void Tk11BitBtn::paintEvent(QPaintEvent* Event)
+{
+  if (FLayout != blGlyphRight || icon().isNull()) {
+    QPushButton::paintEvent(Event);
+    return;
+  }
+  // The style puts the icon at the reading side of the option's direction;
+  // the other direction puts it at the far side, the text staying centred.
+  QStylePainter P(this);
+  QStyleOptionButton Opt;
+  initStyleOption(&Opt);
+  Opt.direction = isRightToLeft() ? Qt::LeftToRight : Qt::RightToLeft;
+  P.drawControl(QStyle::CE_PushButton, Opt);
 }
 
 void Tk11BitBtn::SetShowHint(bool Value)

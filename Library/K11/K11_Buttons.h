@@ -101,12 +101,17 @@ public:
   void SetPopupMenu(QMenu* Menu) { FPopupMenu = Menu; }
   bool ShowHint() const { return FShowHint; }
   void SetShowHint(bool Value);
-  // Stored only: the glyph goes on the reading side of the button's
-  // direction (left in left-to-right, right in right-to-left), as Qt mirrors a
-  // push button's icon. Left and right are not swapped on each direction
-  // change, so the side never depends on how often the direction was set.
+  // The glyph's side, read in the button's direction: blGlyphLeft puts it
+  // at the reading side (left in left-to-right, right in right-to-left),
+  // blGlyphRight at the far side. Top and bottom draw as blGlyphLeft.
   TButtonLayout Layout() const { return FLayout; }
-  void SetLayout(TButtonLayout Value) { FLayout = Value; }
+  void SetLayout(TButtonLayout Value);
+  // Gives the button Value and swaps a left and a right glyph, on every
+  // call, also when the direction stays: a button put on a parent and then
+  // given the program's direction is back at its first side. A direction
+  // the parent brings once the button is on screen (the program's language
+  // switched) swaps it too.
+  void SetBiDiMode(Qt::LayoutDirection Value);
 
   // A mouse click or the hot key.
   virtual void Click();
@@ -115,13 +120,19 @@ signals:
   void OnClick();
 
 protected:
+  void changeEvent(QEvent* Event) override;
+  void paintEvent(QPaintEvent* Event) override;
+  void SwapGlyphSide();
   TkBiProps* FBi;
+  // Off for a button that swaps its side on its own direction changes.
+  bool FSwapOnParentDirection = true;
 
 private:
   int FModalResult = mrNone;
   QPointer<QMenu> FPopupMenu;
   bool FShowHint = true;
   TButtonLayout FLayout = blGlyphLeft;
+  bool FSettingBiDi = false;
 };
 
 class Tk11SpeedButton : public QToolButton, public TkHotKeyed

@@ -90,6 +90,7 @@ Tk60BitBtn::Tk60BitBtn(QWidget *parent) : Tk11BitBtn(parent)
 {
     // The switch below replaces the shared one: both captions must be set.
     FBi->Enabled = false;
+    FSwapOnParentDirection = false; // BiDiModeChanged swaps the glyph's side
     Tk60BoldEnglishFont(FBi);
     ApplySlotCursor(this);
 }
@@ -682,6 +683,11 @@ Tk60CheckBox::Tk60CheckBox(QWidget *parent) : QCheckBox(parent)
     FBi = new TkBiProps(this);
     FBi->Enabled = false; // switched below, with the anchors
     Tk60BoldEnglishFont(FBi);
+    // The mark changes as a click does, whoever sets it: the partner follows.
+    connect(this, &QCheckBox::toggled, this, [this](bool on) {
+        if (FControl)
+            FControl->setEnabled(on);
+    });
 }
 
 QString Tk60CheckBox::About() const { return AboutText(); }
@@ -703,7 +709,7 @@ void Tk60CheckBox::Set_DataStore(Tk60DataStore *value)
 void Tk60CheckBox::nextCheckState()
 {
     QCheckBox::nextCheckState();
-    if (FControl)
+    if (FControl) // also for a tristate mark that toggled() does not report
         FControl->setEnabled(isChecked());
 }
 

@@ -251,6 +251,9 @@ public:
     TK_BI_CAPTION_FONT(FBi)
     QString About() const;
     bool _ChangeAnchors = true;
+    bool Checked() const { return isChecked(); }
+    // As a user's tick: the partner follows (every change of the mark does).
+    void SetChecked(bool value) { setChecked(value); }
     QWidget *_Control() const { return FControl; }
     void Set_Control(QWidget *value);
     Tk60DataStore *_DataStore() const { return FDataStore; }

@@ -234,8 +234,12 @@ QByteArray TSQLConnection::CallRaw(const QString &Method, const QJsonArray &Para
     return Reply;
 }
 
-// The error of a call whose session the server does not know.
-static bool IsSessionRefusal(const QString &Error) { return Error.startsWith(QLatin1String("Not logged in:")); }
+// The error of a call whose session the server does not know, or has just
+// ended because its account was deleted or changed.
+static bool IsSessionRefusal(const QString &Error)
+{
+    return Error.startsWith(QLatin1String("Not logged in:")) || Error.startsWith(QLatin1String("Your session has ended:"));
+}
 
 void TSQLConnection::RememberSetup(const QString &Method, const QJsonArray &Params)
 {

@@ -61,6 +61,8 @@ private slots:
     void loginIsThrottledLoggedAndEvenlyTimed();
     void dataFolderIsPrivate();
     void reprintPasswordIsNoOracle();
+    void accountIdIsNeverGivenAgain();
+    void valueListsNeedARight();
 
 private:
     std::unique_ptr<TRawClient> Login(const QString &User, const QString &Pass, QString *Error = nullptr);
@@ -668,6 +670,109 @@ void tst_ServerSecurity::reprintPasswordIsNoOracle()
                  .value(QLatin1String("result")).toInt(-1), 0);
     Sql(QStringLiteral("DELETE FROM Settings WHERE User_ID=0 AND Setting_id IN (136,137,138)"));
 }
+
+// A deleted account's id stays its own: asked for or typed in by a raw
+// client, it never names a new account, so the log keeps naming who acted,
+// also on a database made before the server kept the ids it gave.
+void tst_ServerSecurity::accountIdIsNeverGivenAgain()
+{
+    const QJsonArray NextId{QStringLiteral("secUsers"), QStringLiteral("User_ID"), QString()};
+    const int Id = Ok(*FAdmin, QStringLiteral("TMethodAdmin.Get_Next_ID"), NextId).toInt();
+    QCOMPARE(Id, Sql(QStringLiteral("select max(User_ID)+1 from secUsers")).toInt());
+    QCOMPARE(AddAccount(Id, 10, QStringLiteral("nobody"), 0, 0), Id);
+    QVERIFY(!Login(QStringLiteral("nobody"), QStringLiteral("wrong")));
+    QVERIFY(Login(QStringLiteral("nobody"), QStringLiteral("pw")));
+    const QString Logged = QStringLiteral("select count(*) from secLog where User_id=%1").arg(Id);
+    const QString Rows = Sql(Logged);
+    QVERIFY2(Rows.toInt() >= 1, qPrintable(Rows));
+    const QJsonObject Del = Apply(*FAdmin, QStringLiteral("Acc"), QStringLiteral("Select * From secUsers Where User_ID=0"),
+                                  {QJsonObject{{"op", "delete"}, {"old", QJsonObject{{"User_ID", Id}, {"Parent_id", 10}}}}});
+    QVERIFY2(Del.value(QLatin1String("result")) == QJsonValue(0), qPrintable(Err(Del)));
+
+    // Asked twice, the server gives two new ids above the deleted one.
+    const int After = Ok(*FAdmin, QStringLiteral("TMethodAdmin.Get_Next_ID"), NextId).toInt();
+    QVERIFY2(After > Id, qPrintable(QString::number(After)));
+    QVERIFY(Ok(*FAdmin, QStringLiteral("TMethodAdmin.Get_Next_ID"), NextId).toInt() > After);
+
+    // Stored by hand, the freed id (twice), a live account's, and ids that
+    // are no number are refused, and the table stays as it was.
+    const QString Accounts = QStringLiteral("select count(*)||'/'||max(User_ID) from secUsers");
+    auto Refused = [&](const QJsonValue &Bad) {
+        const QJsonObject R = Apply(*FAdmin, QStringLiteral("Grp"), QStringLiteral("Select * From secUsers Where User_ID=0"),
+                                    {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"User_ID", Bad}, {"Parent_id", 0},
+                                                                                    {"User_name", "Clerks"}}}}});
+        return Err(R);
+    };
+    auto Check = [&](const QString &Stage) {
+        const QString Before = Sql(Accounts);
+        for (const QJsonValue &Bad : {QJsonValue(Id), QJsonValue(Id), QJsonValue(17), QJsonValue(QStringLiteral("abc")),
+                                      QJsonValue(QString::fromUtf8("\u0664\u0665")), QJsonValue(0), QJsonValue(-5),
+                                      QJsonValue(QJsonValue::Null)}) {
+            const QString E = Refused(Bad);
+            QVERIFY2(!E.isEmpty(), qPrintable(Stage + QLatin1Char(' ') + QJsonDocument(QJsonArray{Bad}).toJson()));
+        }
+        QVERIFY2(Refused(QJsonValue(Id)).contains(QLatin1String("given to an account before")), qPrintable(Refused(QJsonValue(Id))));
+        QCOMPARE(Sql(Accounts), Before);
+        QCOMPARE(Sql(Logged), Rows);
+    };
+    Check(QStringLiteral("running"));
+
+    // A database whose server kept no list of given ids takes it from the
+    // ids its log and settings name.
+    FServer->Stop();
+    QCOMPARE(Sql(QStringLiteral("drop table secUsedIds; select count(*) from sqlite_master where name='secUsedIds'")),
+             QStringLiteral("0"));
+    QVERIFY2(FServer->Restart(), qPrintable(FServer->Error()));
+    FAdmin = Login(QStringLiteral("admin"), FServer->AdminPassword());
+    QVERIFY(FAdmin);
+    Check(QStringLiteral("restarted"));
+
+    // An id never given is taken, and the new group's log starts empty.
+    const int Fresh = Ok(*FAdmin, QStringLiteral("TMethodAdmin.Get_Next_ID"), NextId).toInt();
+    QVERIFY(Fresh > Id);
+    QCOMPARE(AddAccount(Fresh, 0, QStringLiteral("Clerks"), 0, 0), Fresh);
+    QCOMPARE(Sql(QStringLiteral("select count(*) from secLog where User_id=%1").arg(Fresh)), QStringLiteral("0"));
+}
+
+
+// What the Tables and Value Lists windows read: refused to a user without
+// a data or table right, whatever path it takes, and never written.
+void tst_ServerSecurity::valueListsNeedARight()
+{
+    QVERIFY(Ok(*FAdmin, QStringLiteral("TMethodAdmin.Exec"),
+               {UrlLetterEnc(QStringLiteral("INSERT INTO ValueLists (List_id, List_name) VALUES (7, 'Grades')"))})
+                .isBool());
+    const QString Stored = QStringLiteral("select count(*)||'/'||group_concat(List_name) from ValueLists");
+    const QString Before = Sql(Stored);
+    QCOMPARE(Before, QStringLiteral("1/Grades"));
+    auto Plain = Login(QStringLiteral("plain"), QStringLiteral("pw"));
+    QVERIFY(Plain);
+    for (int Round = 0; Round < 2; ++Round) {
+        for (const char *Query : {"Select * from ValueLists", "Select * from ValueListsD where List_id=7"}) {
+            Plain->Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+                        {LetterEnc(QStringLiteral("Value_Lists")), UrlLetterEnc(QString::fromLatin1(Query)), QString()});
+            const QJsonObject R = Plain->Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("Value_Lists"), QJsonObject()});
+            QVERIFY2(!Err(R).isEmpty(), Query);
+        }
+        const QJsonObject L = Plain->Call(QStringLiteral("TMethodAdmin.DLookup"),
+                                          {QStringLiteral("ValueLists"), QStringLiteral("List_name"), QString()});
+        QVERIFY2(!Err(L).isEmpty() || L.value(QLatin1String("result")).toString().isEmpty(),
+                 qPrintable(L.value(QLatin1String("result")).toString()));
+        const QJsonObject W = Apply(*Plain, QStringLiteral("Value_Lists"), QStringLiteral("Select * from ValueLists"),
+                                    {QJsonObject{{"op", "insert"}, {"new", QJsonObject{{"List_id", 8}, {"List_name", "Mine"}}}}});
+        QVERIFY2(!Err(W).isEmpty(), "an insert into ValueLists went through");
+        QCOMPARE(Sql(Stored), Before);
+    }
+    // A table right reads them.
+    auto Designer = Login(QStringLiteral("clocker"), QStringLiteral("pw"));
+    QVERIFY(Designer);
+    Designer->Call(QStringLiteral("TMethodAdmin.SetProviderSQLEncr"),
+                   {LetterEnc(QStringLiteral("Value_Lists")), UrlLetterEnc(QStringLiteral("Select * from ValueLists")), QString()});
+    const QJsonObject R = Designer->Call(QStringLiteral("Provider.GetRecords"), {QStringLiteral("Value_Lists"), QJsonObject()});
+    QVERIFY2(Err(R).isEmpty(), qPrintable(Err(R)));
+    QCOMPARE(R.value(QLatin1String("result")).toObject().value(QLatin1String("rows")).toArray().size(), 1);
+}
+
 
 QTEST_GUILESS_MAIN(tst_ServerSecurity)
 #include "tst_ServerSecurity.moc"

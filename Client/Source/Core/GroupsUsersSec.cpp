@@ -24,6 +24,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 
 std::function<void()> ShowProgramOptionsHook;
 
@@ -80,7 +81,8 @@ TGroupsUsersSec::TGroupsUsersSec(QWidget *Parent) : QWidget(Parent)
     btnOptions->setEnabled(bool(ShowProgramOptionsHook));
     connect(btnTask, &Tk11BitBtn::OnClick, this, Guarded([this] {
                 TaskMenuPopup();
-                mnuTask->popup(btnTask->mapToGlobal(QPoint(0, btnTask->height())));
+                // Under the button, at its right edge in right-to-left.
+                PopupBelow(btnTask, mnuTask);
             }));
     connect(Tree, &QWidget::customContextMenuRequested, this, Guarded([this](const QPoint &P) {
                 TaskMenuPopup();
@@ -293,16 +295,38 @@ void TGroupsUsersSec::keyPressEvent(QKeyEvent *Event)
     QWidget::keyPressEvent(Event);
 }
 
+namespace {
+// The one security window while it is open.
+QPointer<TGroupsUsersSec> OpenGroupsUsersSec;
+} // namespace
+
 void ShowGroupsUsers()
 {
     const TzSecUserInfo &U = CurrentUserInfo;
     if (!(U.GAddUser || U.GViewUserLog || U.GGAdd || U.GEditPerm))
         ShowErrorAbort(NoRightText());
+    if (TGroupsUsersSec *Open = OpenGroupsUsersSec; Open && Open->isVisible()) {
+        // Chosen again: the open window comes to the front with what the
+        // server holds now, rather than a second one beside a stale tree.
+        if (auto *Sub = qobject_cast<QMdiSubWindow *>(Open->parentWidget())) {
+            if (Sub->isMinimized())
+                Sub->showNormal();
+            if (QMdiArea *Area = Sub->mdiArea())
+                Area->setActiveSubWindow(Sub);
+            Sub->raise();
+        } else {
+            Open->raise();
+            Open->activateWindow();
+        }
+        Open->ReloadTree();
+        return;
+    }
     auto *F = new TGroupsUsersSec();
     if (!F->OpenTree()) {
         delete F;
         return;
     }
+    OpenGroupsUsersSec = F;
     if (QMdiArea *Area = MainMdiArea()) {
         // No title bar; the title panel moves the window.
         ShowMdiChild(Area, F, Qt::SubWindow | Qt::FramelessWindowHint);

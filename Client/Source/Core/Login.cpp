@@ -51,6 +51,12 @@ TSecLogin::TSecLogin(QWidget *Owner) : QDialog(Owner)
     edtPassword->Set_FixedSize(0);
     edtPassword->setGeometry(110, 82, 210, 22);
     TkPasswordEcho(edtPassword, u'#');
+    lblWhy = new Tk11Label(this);
+    lblWhy->setObjectName(QStringLiteral("lblWhy"));
+    lblWhy->SetTransparent(true);
+    lblWhy->SetWordWrap(true);
+    lblWhy->SetAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblWhy->hide();
     btnOk = new Tk11BitBtn(this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setGeometry(110, 124, 100, 30);
@@ -89,11 +95,22 @@ void TSecLogin::PlaceControls()
     const auto Put = [&](QWidget *C, int X, int Y, int Cw, int Ch) { C->setGeometry(Rtl ? W - X - Cw : X, Y, Cw, Ch); };
     Put(pnlHeading, B, B, W - 2 * B, 30);
     const int EditW = std::max(80, W - 130);
-    Put(lblName, 16, 50, 90, 21);
-    Put(edtUserName, 110, 50, EditW, 22);
-    Put(lblPassword, 16, 82, 90, 21);
-    Put(edtPassword, 110, 82, EditW, 22);
-    const int Y = std::max(112, H - 46);
+    // The reason for asking again, above the boxes, on as many lines as it takes.
+    int Top = 0;
+    if (!lblWhy->isHidden()) {
+        const int WhyW = W - 32;
+        const int WhyH = WhyHeight(WhyW);
+        Put(lblWhy, 16, 44, WhyW, WhyH);
+        Top = WhyH + 4;
+        // Never so low that the reason pushes the buttons out.
+        if (minimumHeight() < 170 + Top)
+            setMinimumHeight(170 + Top);
+    }
+    Put(lblName, 16, 50 + Top, 90, 21);
+    Put(edtUserName, 110, 50 + Top, EditW, 22);
+    Put(lblPassword, 16, 82 + Top, 90, 21);
+    Put(edtPassword, 110, 82 + Top, EditW, 22);
+    const int Y = std::max(112 + Top, H - 46);
     // The buttons the form's styling put in place of OK and Cancel go too.
     for (QWidget *C : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (C->objectName().startsWith(QLatin1String("btnOk")))
@@ -101,6 +118,12 @@ void TSecLogin::PlaceControls()
         else if (C->objectName().startsWith(QLatin1String("btnCancel")))
             Put(C, 220, Y, 100, 30);
     }
+}
+
+int TSecLogin::WhyHeight(int Width) const
+{
+    const QRect R = lblWhy->fontMetrics().boundingRect(QRect(0, 0, Width, 10000), Qt::TextWordWrap, lblWhy->Caption());
+    return R.height() + 2;
 }
 
 bool TSecLogin::eventFilter(QObject *Watched, QEvent *Event)
@@ -221,7 +244,18 @@ bool LogInAgain()
     F->edtUserName->setReadOnly(true);
     F->Fx->Set_Caption_a(QStringLiteral("إعادة الدخول"));
     F->Fx->Set_Caption_e(QStringLiteral("Log in again"));
+    F->lblWhy->Set_Caption_a(QStringLiteral("أنهى الخادم جلستك: حُذف الحساب أو انتهت صلاحيته، أو تغيرت كلمة المرور أو "
+                                            "الصلاحيات، أو أُعيد تشغيل الخادم. ادخل مرة أخرى للمتابعة."));
+    F->lblWhy->Set_Caption_e(QStringLiteral("The server has ended your session: the account was deleted or has expired, its "
+                                            "password or rights were changed, or the server was restarted. Log in again to go on."));
+    F->lblWhy->show();
+    // Room for the reason: the boxes and buttons keep their size below it.
+    F->resize(F->width(), F->height() + F->WhyHeight(F->width() - 32) + 4);
     const bool Result = F->exec() == QDialog::Accepted;
     delete F.data();
+    // Given up: the action that needed the server ends here, rather than
+    // asking again for each of its further calls.
+    if (!Result)
+        throw EAbort();
     return Result;
 }

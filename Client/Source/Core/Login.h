@@ -24,6 +24,10 @@ public:
     Tk11Label *lblName, *lblPassword;
     Tk11Edit *edtUserName, *edtPassword;
     Tk11BitBtn *btnOk, *btnCancel;
+    // Why the password is asked again; shown only then.
+    Tk11Label *lblWhy;
+    // The reason's height at a width, on as many lines as it takes.
+    int WhyHeight(int Width) const;
 
     void OkClick();
     void CancelClick();
@@ -45,6 +49,8 @@ private:
 // Shows the login dialog; true when a user logged in. From then on a server
 // that lost the session asks for the password again (LogInAgain).
 bool ShowLogin();
-// Asks the logged-in user's password again and opens a new session for the
-// same account; true when it did.
+// Asks the logged-in user's password again, saying why, and opens a new
+// session for the same account; true when it did. Given up (Cancel, or
+// three wrong passwords), it ends the action that needed the session with a
+// silent abort.
 bool LogInAgain();

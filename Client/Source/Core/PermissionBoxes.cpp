@@ -2,6 +2,7 @@
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/DataSetRoutines.h"
+#include "Client/Source/Core/ProviderData.h"
 #include "Library/K11/K11_App.h"
 #include "Library/K11/K11_Choices.h"
 #include "Library/K11/K11_Form_Msg.h"
@@ -32,7 +33,10 @@ void ShowOpenError()
         throw;
     } catch (const EAbort &) {
     } catch (const Exception &E) {
-        ShowError(E.ClassName() + QStringLiteral(": ") + E.Message());
+        if (IsRightRefusal(E.Message()))
+            ShowError(NoRightText()); // the server refused: in the program's words
+        else
+            ShowError(E.ClassName() + QStringLiteral(": ") + E.Message());
     } catch (const std::exception &E) {
         ShowError(QStringLiteral("Exception: ") + QString::fromUtf8(E.what()));
     }

@@ -1,9 +1,11 @@
 #include "Client/Source/Core/ProviderData.h"
 #include "Client/Source/Core/Common.h"
 #include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/PermissionBoxes.h"
 #include "Library/K11/K11_Form_Msg.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Remote/WireEncoding.h"
+#include <QRegularExpression>
 #include <QWidget>
 
 static TMethodAdminClient *Proxy()
@@ -31,7 +33,20 @@ void OpenProviderDataSet(TClientDataSet *DataSet, const QString &ProviderName, c
     }
 }
 
-QString ErrorLine(const QString &Text) { return PickLangText(QStringLiteral("خطأ: "), QStringLiteral("Error: ")) + Text; }
+bool IsRightRefusal(const QString &Text)
+{
+    // The server's own words, and the database's for a statement the
+    // caller's rights do not allow (a column read, or any other action).
+    static const QRegularExpression Refusal(
+        QStringLiteral("You have no premission to do this task|\\baccess to \\S+ is prohibited\\b|\\bnot authorized\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return Refusal.match(Text).hasMatch();
+}
+
+QString ErrorLine(const QString &Text)
+{
+    return PickLangText(QStringLiteral("خطأ: "), QStringLiteral("Error: ")) + (IsRightRefusal(Text) ? NoRightText() : Text);
+}
 
 bool ApplyProviderUpdates(TClientDataSet *DataSet, const QString &ProviderName, bool ShowErrors, QString *Error)
 {

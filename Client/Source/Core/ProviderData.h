@@ -16,8 +16,12 @@ void OpenProviderDataSet(TClientDataSet *DataSet, const QString &ProviderName, c
 // in Error, and the pending changes stay, so no edit is lost.
 bool ApplyProviderUpdates(TClientDataSet *DataSet, const QString &ProviderName, bool ShowErrors,
                           QString *Error = nullptr);
-// "Error: " and Text, in the interface's language.
+// A server's error as a line for the user: "Error: " and the text, the
+// program's own permission message in place of the text when the server
+// refused for want of a right, in the interface's language.
 QString ErrorLine(const QString &Text);
+// True for a server's refusal for want of a right.
+bool IsRightRefusal(const QString &Text);
 // Rows of TableName that satisfy WhereText (all rows when empty). Errors
 // reach the caller.
 int CountRecords(const QString &TableName, const QString &WhereText);

@@ -88,6 +88,7 @@ TTableSearch::TTableSearch(bool AllowMissing, QWidget *Owner) : QDialog(Owner), 
         pnlCaption->setGeometry(0, 0, width(), 32);
         txttable->setGeometry(10, 42, width() - 20, 22);
         GValueList->setGeometry(10, 72, width() - 20, height() - 126);
+        FitColumns();
         btnOk->move(width() - 220, height() - 42);
         btnCancel->move(width() - 110, height() - 42);
     };
@@ -156,6 +157,15 @@ void TTableSearch::RefreshTableList()
     }
     GValueList->hide();
     GValueList->show();
+    FitColumns();
+}
+
+void TTableSearch::FitColumns()
+{
+    TacDBColumnmod *Number = GValueList->Columns().GetColumn(0);
+    TacDBColumnmod *Name = GValueList->Columns().GetColumn(1);
+    const int Free = GValueList->viewport()->width() - Number->GetWidth() - 2;
+    Name->SetWidth(qMax(120, Free));
 }
 
 void TTableSearch::OkClick()

@@ -38,6 +38,9 @@ public:
 
 private:
     void FxBeforeOpen();
+    // The name column takes the width the number leaves, so the titles and
+    // the names show whole at any size of the picker.
+    void FitColumns();
 };
 
 bool SelectTable(int &TableId, QString &TableName, QString &CustomSQL, QString &SchemaFile, QString &Lists,

@@ -15,6 +15,8 @@
 #include "Library/K11/K11_Colors.h"
 #include "Library/K11/K11_Controls.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "Library/K11/K11_Labels.h"
+#include "Library/K60/K60_Ctrls.h"
 #include "Platform/Capture/SaneSources.h"
 
 #include <QColorDialog>
@@ -112,10 +114,10 @@ Tk11Edit *Edit(QWidget *Parent, const char *Name, int X, int Y, int W, TkDataEnt
     return E;
 }
 
-Tk11CheckBox *Check(QWidget *Parent, const char *Name, const char *Arabic, const char *English, int X, int Y,
+Tk60CheckBox *Check(QWidget *Parent, const char *Name, const char *Arabic, const char *English, int X, int Y,
                     int W = 300)
 {
-    auto *C = new Tk11CheckBox(Parent);
+    auto *C = new Tk60CheckBox(Parent);
     C->setObjectName(QLatin1String(Name));
     C->setGeometry(X, Y, W, 21);
     C->Set_Caption_a(U(Arabic));
@@ -223,7 +225,9 @@ void SelectPosition(QComboBox *C, const QString &Key)
 TSetupOptions::TSetupOptions(QWidget *Owner) : QDialog(Owner)
 {
     setObjectName(QStringLiteral("SetupOptions"));
-    setFixedSize(640, 470);
+    // Wide enough for the whole tab row, in bold English or in Arabic, on
+    // any of the desktop font sets.
+    setFixedSize(690, 470);
     LogoImages = new TList_Image();
     ScannerLister = new TScannerLister(this);
     connect(ScannerLister, &TScannerLister::Listed, this,
@@ -231,7 +235,7 @@ TSetupOptions::TSetupOptions(QWidget *Owner) : QDialog(Owner)
 
     PageControl1 = new Tk11PageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setGeometry(8, 8, 624, 410);
+    PageControl1->setGeometry(8, 8, 674, 410);
     tsGeneral = Page(PageControl1, "tsGeneral", "خيارات عامة", "General Options");
     tsFirm = Page(PageControl1, "tsFirm", "بيانات المنشأة", "Firm setup");
     tsClock = Page(PageControl1, "tsClock", "خيارات الالة", "Clock Options");
@@ -247,7 +251,7 @@ TSetupOptions::TSetupOptions(QWidget *Owner) : QDialog(Owner)
     BuildDevices();
     BuildMenu();
 
-    btnOk = Button(this, "btnOk", "موافق", "Ok", 532, 430);
+    btnOk = Button(this, "btnOk", "موافق", "Ok", 582, 430);
     connect(btnOk, &Tk11BitBtn::OnClick, this, Guarded([this] { OkClick(); }));
 
     Fx = new Tk11Form(this);
@@ -387,7 +391,7 @@ void TSetupOptions::BuildAutoPoll()
     QWidget *P = tsAutoPoll;
     chkAutoPoll = Check(P, "chkAutoPoll", "تفعيل السحب التلقائي", "Enable autopoll", 10, 10);
     struct {
-        Tk11CheckBox **Box;
+        Tk60CheckBox **Box;
         const char *Name, *Arabic, *English;
     } Days[] = {{&sat, "sat", "السبت", "Saturday"},   {&sun, "sun", "الاحد", "Sunday"},
                 {&mon, "mon", "الاثنين", "Monday"},   {&tus, "tus", "الثلاثاء", "Tuesday"},
@@ -489,8 +493,8 @@ void TSetupOptions::BuildMenu()
     chButtonFlat = Check(grpTheme, "chButtonFlat", "ازرار مسطحة", "Button Flat", 200, 0, 180);
     chbtnTransparent = Check(grpTheme, "chbtnTransparent", "ازرار شفافة", "Button Transaprent", 200, 24, 180);
     chUseGlassButton = Check(grpTheme, "chUseGlassButton", "ازرار زجاجية", "Use glass buttons", 200, 48, 180);
-    for (Tk11CheckBox *C : {chButtonFlat, chbtnTransparent, chUseGlassButton})
-        connect(C, &Tk11CheckBox::Changed, this, [this] { RefreshPreview(); });
+    for (Tk60CheckBox *C : {chButtonFlat, chbtnTransparent, chUseGlassButton})
+        connect(C, &QCheckBox::toggled, this, [this] { RefreshPreview(); });
     Caption(grpTheme, "استدارة الزوايا", "Corner radius", 200, 76, 120);
     txtCornerRadius = Edit(grpTheme, "txtCornerRadius", 325, 76, 50, DeInteger);
     Caption(grpTheme, "التدوير", "Rounding", 200, 102, 120);
@@ -505,22 +509,24 @@ void TSetupOptions::BuildMenu()
     P0->setObjectName(QStringLiteral("P0"));
     P0->setGeometry(0, 170, 430, 60);
     P0->setAutoFillBackground(true);
-    PreviewMenuButton = new QToolButton(P0);
-    PreviewMenuButton->setObjectName(QStringLiteral("PreviewMenuButton"));
-    PreviewMenuButton->setGeometry(10, 15, 120, 30);
-    PreviewMenuButton->setText(BiText(QStringLiteral("قائمة"), QStringLiteral("Menu")));
-    PreviewButton = new QToolButton(P0);
-    PreviewButton->setObjectName(QStringLiteral("PreviewButton"));
-    PreviewButton->setGeometry(140, 15, 120, 30);
-    PreviewButton->setText(BiText(QStringLiteral("زر"), QStringLiteral("Button")));
+    // The theme's button colours shown on buttons that paint themselves in
+    // them, the hover colour under the mouse.
+    auto Preview = [this](const char *Name, int X, const char *Arabic, const char *English) {
+        auto *B = new Tk60ColorButton(P0);
+        B->setObjectName(QLatin1String(Name));
+        B->setGeometry(X, 15, 120, 30);
+        B->Set_Caption_a(U(Arabic));
+        B->Set_Caption_e(U(English));
+        return B;
+    };
+    PreviewMenuButton = Preview("PreviewMenuButton", 10, "قائمة", "Menu");
+    PreviewButton = Preview("PreviewButton", 140, "زر", "Button");
     grpTheme->hide();
 }
 
 void TSetupOptions::RefreshPreview()
 {
-    const bool Flat = chButtonFlat->Checked();
     const bool Transparent = chbtnTransparent->Checked();
-    const int Radius = IntOrZero(txtCornerRadius->text());
     const int Rounding = IntOrZero(txtRounding->text());
     QPalette Pal = P0->palette();
     Pal.setColor(QPalette::Window, TkColor(std::uint32_t(FromColor->Value())));
@@ -530,15 +536,12 @@ void TSetupOptions::RefreshPreview()
                           .arg(Rounding)
                           .arg(TkColor(std::uint32_t(FromColor->Value())).name(),
                                TkColor(std::uint32_t(Tocolor->Value())).name()));
-    for (QToolButton *B : {PreviewMenuButton, PreviewButton}) {
-        B->setAutoRaise(Flat);
+    for (Tk60ColorButton *B : {PreviewMenuButton, PreviewButton}) {
         B->setFont(ThemeFont);
         const QColor Face = TkColor(std::uint32_t(B == PreviewMenuButton ? MenuBakground->Value() : buttonColors->Value()));
-        B->setStyleSheet(QStringLiteral("QToolButton { border-radius: %1px; background: %2; }"
-                                        " QToolButton:hover { background: %3; }")
-                             .arg(Radius)
-                             .arg(Transparent ? QStringLiteral("transparent") : Face.name(),
-                                  TkColor(std::uint32_t(Hovercolor->Value())).name()));
+        // A transparent button shows the panel's colour under it.
+        B->SetBackColor(Transparent ? TkColor(std::uint32_t(FromColor->Value())) : Face);
+        B->SetHoverColor(TkColor(std::uint32_t(Hovercolor->Value())));
     }
     QPalette T = ToolBarPreview->palette();
     T.setColor(QPalette::Window, TkColor(std::uint32_t(Maincolor->Value())));
@@ -574,6 +577,14 @@ void TSetupOptions::ResetLayoutClick()
 void TSetupOptions::FxBeforeOpen()
 {
     StyleForm(this, false);
+    // A caption whose box is disabled (the print limits while printing needs
+    // no password) is drawn engraved in the shadow colour: a grey that still
+    // reads on the page, not the skin's pale one.
+    for (Tk11CustomLabel *L : findChildren<Tk11CustomLabel *>()) {
+        QPalette P = L->palette();
+        P.setColor(QPalette::Dark, QColor(0x70, 0x70, 0x70));
+        L->setPalette(P);
+    }
     // 1. Styles and the shared settings.
     ComboBox2->blockSignals(true);
     ComboBox2->clear();
@@ -667,7 +678,7 @@ void TSetupOptions::FxBeforeOpen()
         R3->setChecked(true);
     LeaveEarly->SetChecked(S.LeaveEarly);
     chkAutoPoll->SetChecked(S.AutoPoll);
-    Tk11CheckBox *const Days[] = {sat, sun, mon, tus, wed, thu, fri};
+    Tk60CheckBox *const Days[] = {sat, sun, mon, tus, wed, thu, fri};
     for (int I = 0; I < 7; ++I)
         Days[I]->SetChecked(S.AutPDays.mid(I, 1) == QLatin1String("1"));
     AutoPollTime->setText(S.AutoPExecT);
@@ -719,7 +730,7 @@ void TSetupOptions::OkClick()
     if (chkAutoPoll->Checked()) {
         int Failed = 0;
         bool AnyDay = false;
-        for (Tk11CheckBox *D : {sat, sun, mon, tus, wed, thu, fri})
+        for (Tk60CheckBox *D : {sat, sun, mon, tus, wed, thu, fri})
             AnyDay = AnyDay || D->Checked();
         int Margin = 0;
         if (!AnyDay)
@@ -817,7 +828,7 @@ void TSetupOptions::OkClick()
     S.TimeAM_PM = cTimeAM_PM->Checked();
     S.AutoPoll = chkAutoPoll->Checked();
     QString Days;
-    for (Tk11CheckBox *D : {sat, sun, mon, tus, wed, thu, fri})
+    for (Tk60CheckBox *D : {sat, sun, mon, tus, wed, thu, fri})
         Days += D->Checked() ? QLatin1Char('1') : QLatin1Char('0');
     S.AutPDays = Days;
     S.AutoPExecT = MaskedText(AutoPollTime);

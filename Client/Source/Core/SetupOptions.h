@@ -20,7 +20,8 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class Tk11BitBtn;
-class Tk11CheckBox;
+class Tk60CheckBox;
+class Tk60ColorButton;
 class Tk11Edit;
 class Tk11Form;
 class Tk11PageControl;
@@ -59,8 +60,8 @@ public:
     // General options
     QComboBox *CmbDateFormat, *cmbDateSep;
     Tk11Edit *GrowCount, *HOverTimeScale, *OverTimeScale, *OverTimeUnit;
-    Tk11CheckBox *LeaveEarly, *cTimeAM_PM, *chPrintAdminPassword, *chShowallTableField, *chShowAllCardDesignData;
-    Tk11CheckBox *UseHijri, *chIgnoreEarly, *chExcludeWeekEnd;
+    Tk60CheckBox *LeaveEarly, *cTimeAM_PM, *chPrintAdminPassword, *chShowallTableField, *chShowAllCardDesignData;
+    Tk60CheckBox *UseHijri, *chIgnoreEarly, *chExcludeWeekEnd;
     Tk11Edit *xmaxPrint_count, *xPrintPassword;
     // Firm setup
     Tk11Edit *xFirmName, *xFirmAddress, *xFirmPhone, *xFirmFax, *xFirmFooter;
@@ -70,29 +71,29 @@ public:
     QProgressBar *pbLogo;
     // Clock options
     Tk11Edit *TimeGap;
-    Tk11CheckBox *ChkIgnoreIn, *ClockReset, *KeepTransFile, *UseSerialAmano, *UseBeginEndShifts, *chZKInOut;
+    Tk60CheckBox *ChkIgnoreIn, *ClockReset, *KeepTransFile, *UseSerialAmano, *UseBeginEndShifts, *chZKInOut;
     QLineEdit *IgnoreTransbefTime;
     // Badge options
     Tk11Edit *BadgeDigits, *MaxBadgeDigits, *BadgeOffset, *BabgeseqStart;
     Tk11RadioButton *R1, *R2, *R3;
-    Tk11CheckBox *AlphaNumeric;
+    Tk60CheckBox *AlphaNumeric;
     // AutoPoll
-    Tk11CheckBox *chkAutoPoll, *sat, *sun, *mon, *tus, *wed, *thu, *fri;
+    Tk60CheckBox *chkAutoPoll, *sat, *sun, *mon, *tus, *wed, *thu, *fri;
     QLineEdit *AutoPollTime;
     Tk11Edit *AutoPollTimeM;
     // Attached devices
     QComboBox *cbDefaultPrinter, *cbCardPrinter, *cbCamera, *cbScanner, *lstImageType;
     Tk11Edit *xCamraFile, *xCameraImageFolder, *xW, *xH;
     Tk11BitBtn *btnCameraFile, *btnCameraFolder;
-    Tk11CheckBox *chlbAllowresize;
+    Tk60CheckBox *chlbAllowresize;
     // Menu
     QComboBox *ComboBox2, *cbSkin;
     QFrame *grpTheme, *P0, *ToolBarPreview;
     TSetupColorBox *Maincolor, *Tocolor, *FromColor, *buttonColors, *Hovercolor, *MenuBakground;
-    Tk11CheckBox *chButtonFlat, *chbtnTransparent, *chUseGlassButton;
+    Tk60CheckBox *chButtonFlat, *chbtnTransparent, *chUseGlassButton;
     Tk11Edit *txtCornerRadius, *txtRounding;
     Tk11BitBtn *btnFont, *btnResetLayout;
-    QToolButton *PreviewMenuButton, *PreviewButton;
+    Tk60ColorButton *PreviewMenuButton, *PreviewButton;
 
     Tk11BitBtn *btnOk;
 

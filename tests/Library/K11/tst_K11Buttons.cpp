@@ -22,7 +22,7 @@ private slots:
   void iconButtonLayout();
   void iconButtonTransparentAndDisabled();
   void iconButtonDoubleClick();
-  void bitButtonGlyphOnReadingSide();
+  void bitButtonSwapsGlyphSide();
   void popupInsteadOfClick_data();
   void popupInsteadOfClick();
 };
@@ -371,33 +371,57 @@ void tst_K11Buttons::iconButtonDoubleClick()
   QCOMPARE(groupedDbl, 1);
 }
 
-// The bit button's glyph is on the reading side, however often the
-// direction is set.
-void tst_K11Buttons::bitButtonGlyphOnReadingSide()
+// The bit button's glyph changes sides on every setting of its direction,
+// also to the direction it has, and when the program's direction changes
+// under a button on screen; not while its form is being built.
+void tst_K11Buttons::bitButtonSwapsGlyphSide()
 {
   QWidget form;
+  form.resize(300, 100);
   auto* b = new Tk11BitBtn(&form);
-  b->resize(120, 30);
+  b->setGeometry(10, 10, 120, 30);
   b->Set_Caption_e("Camera");
   b->Set_Caption_a("Camera");
   QPixmap pm(16, 16);
   pm.fill(Qt::red);
   b->setIcon(QIcon(pm));
-  auto iconX = [&] {
+  // "left" or "right": where the glyph is drawn.
+  auto side = [&] {
     const QImage img = b->grab().toImage();
     for (int x = 0; x < img.width(); ++x)
       if (img.pixelColor(x, 15) == QColor(Qt::red))
-        return x;
-    return -1;
+        return QString(x < img.width() / 2 ? "left" : "right");
+    return QString("none");
   };
-  for (Qt::LayoutDirection dir : {Qt::RightToLeft, Qt::RightToLeft, Qt::LeftToRight, Qt::LeftToRight, Qt::RightToLeft}) {
-    form.setLayoutDirection(dir);
-    const int x = iconX();
-    QVERIFY(x >= 0);
-    if (dir == Qt::RightToLeft)
-      QVERIFY2(x > 60, qPrintable(QString::number(x)));
-    else
-      QVERIFY2(x < 60, qPrintable(QString::number(x)));
+  // Built on a right-to-left form: the reading side, no swap.
+  form.setLayoutDirection(Qt::RightToLeft);
+  QCOMPARE(b->Layout(), blGlyphLeft);
+  QCOMPARE(side(), QString("right"));
+  form.setLayoutDirection(Qt::LeftToRight);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QCOMPARE(side(), QString("left"));
+  struct Step { const char* what; Qt::LayoutDirection dir; bool own; TButtonLayout layout; const char* expect; };
+  const Step steps[] = {
+    {"set left-to-right", Qt::LeftToRight, true, blGlyphRight, "right"},
+    {"set left-to-right again", Qt::LeftToRight, true, blGlyphLeft, "left"},
+    {"set right-to-left", Qt::RightToLeft, true, blGlyphRight, "left"},
+    {"set right-to-left again", Qt::RightToLeft, true, blGlyphLeft, "right"},
+    // Following its form again: only a real change swaps.
+    {"the form turns right-to-left", Qt::RightToLeft, false, blGlyphLeft, "right"},
+    {"the form turns left-to-right", Qt::LeftToRight, false, blGlyphRight, "right"},
+    {"the form turns right-to-left again", Qt::RightToLeft, false, blGlyphLeft, "right"},
+  };
+  for (const Step& s : steps) {
+    if (s.own) {
+      b->SetBiDiMode(s.dir);
+    } else {
+      b->setAttribute(Qt::WA_SetLayoutDirection, false);
+      form.setLayoutDirection(s.dir);
+    }
+    QCOMPARE(b->layoutDirection(), s.dir);
+    QCOMPARE(b->Layout(), s.layout);
+    QVERIFY2(side() == QLatin1String(s.expect), qPrintable(QString("%1: %2").arg(s.what, side())));
   }
 }
 

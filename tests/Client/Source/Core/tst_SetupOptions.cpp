@@ -12,6 +12,7 @@
 #include "Library/K11/K11.h"
 #include "Library/K11/K11_Controls.h"
 #include "Library/K11/K11_Form_Msg.h"
+#include "Library/K60/K60_Ctrls.h"
 #include "Platform/Base/IniFile.h"
 #include "Platform/Data/ClientDataSet.h"
 #include "Platform/Remote/WireEncoding.h"
@@ -156,7 +157,7 @@ void tst_SetupOptions::okStoresEachValueWhereItBelongs()
     F.xFirmPhone->setText("555-0100");
     F.TimeGap->setText("-4");
     F.chkAutoPoll->SetChecked(true);
-    for (Tk11CheckBox *D : {F.sat, F.sun, F.mon, F.tus, F.wed, F.thu, F.fri})
+    for (Tk60CheckBox *D : {F.sat, F.sun, F.mon, F.tus, F.wed, F.thu, F.fri})
         D->SetChecked(D == F.sat || D == F.mon);
     F.AutoPollTime->setText("07:30");
     F.AutoPollTimeM->setText("20");
@@ -294,7 +295,7 @@ void tst_SetupOptions::refusedInputWritesNothing()
     TSetupOptions F;
     F.show();
     F.chkAutoPoll->SetChecked(true);
-    Tk11CheckBox *const Boxes[] = {F.sat, F.sun, F.mon, F.tus, F.wed, F.thu, F.fri};
+    Tk60CheckBox *const Boxes[] = {F.sat, F.sun, F.mon, F.tus, F.wed, F.thu, F.fri};
     for (int I = 0; I < 7; ++I)
         Boxes[I]->SetChecked(Days.at(I) == '1');
     F.AutoPollTime->setText(Time);
