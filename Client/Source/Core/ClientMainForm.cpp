@@ -12,6 +12,7 @@
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_TextUtils.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
+#include "Platform/Base/Dialogs/ButtonLabelStyle.h"
 #include "Platform/Base/FormatSettings.h"
 
 #include <QAction>
@@ -53,15 +54,16 @@ const TGroupData GroupData[4] = {
 namespace {
 
 // The application's style with its own hint pause: how long the mouse rests
-// on a control before its hint shows.
-class THintPauseStyle : public QProxyStyle {
+// on a control before its hint shows (and buttons with a picture laid out
+// right in Arabic, Qt's own dialogs' included).
+class THintPauseStyle : public TButtonLabelStyle {
 public:
-    THintPauseStyle(QStyle *Base, int PauseMs) : QProxyStyle(Base), FPause(PauseMs) {}
+    THintPauseStyle(QStyle *Base, int PauseMs) : TButtonLabelStyle(Base), FPause(PauseMs) {}
     int styleHint(StyleHint Hint, const QStyleOption *Option, const QWidget *Widget, QStyleHintReturn *Return) const override
     {
         if (Hint == SH_ToolTip_WakeUpDelay)
             return FPause;
-        return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+        return TButtonLabelStyle::styleHint(Hint, Option, Widget, Return);
     }
 
 private:

@@ -40,6 +40,7 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QStyleFactory>
 #include <QTableView>
 #include <QWindow>
 #include <QTcpServer>
@@ -256,6 +257,20 @@ const QHash<QString, TScenario> Scenarios = {
              // A vowel sign below the line drawn on the button's frame.
              Put(new QPushButton(QStringLiteral("ألغِ")), "SignButton", 5, 140, 90, 22);
              Put(new QPushButton(QStringLiteral("ألغِ")), "TallSignButton", 5, 170, 90, 30);
+             // A picture and a caption on a right-to-left button: Qt's style
+             // alone draws the caption on the frame, the program's beside
+             // the picture.
+             for (const char *Name : {"FusionIconButton", "ProgramIconButton"}) {
+                 auto *B = new QPushButton(QStringLiteral("ألغِ"));
+                 B->setLayoutDirection(Qt::RightToLeft);
+                 if (Name[0] == 'F') {
+                     QStyle *Raw = QStyleFactory::create(QStringLiteral("fusion"));
+                     Raw->setParent(F);
+                     B->setStyle(Raw);
+                 }
+                 B->setIcon(B->style()->standardIcon(QStyle::SP_DialogCancelButton));
+                 Put(B, Name, 500, Name[0] == 'F' ? 5 : 100, 90, 30);
+             }
              for (const char *Name : {"CutTitles", "EndTitles"}) {
                  auto *Model = new QStandardItemModel(1, 2, F);
                  Model->setHorizontalHeaderLabels({QStringLiteral("AutoNumber"), QStringLiteral("No")});
@@ -522,7 +537,8 @@ void tst_Program::walk_data()
 
 // The clipping check finds a text cut by its own box or by what holds it,
 // in labels, edits, date boxes, check boxes and grid titles that are not
-// shortened at their end, signs drawn on a button's frame, and widgets
+// shortened at their end, signs drawn on a button's frame, a caption drawn
+// on a button's frame or over its picture, and widgets
 // lying on each other; nothing else.
 void tst_Program::clippingCheck()
 {
@@ -533,11 +549,11 @@ void tst_Program::clippingCheck()
     const QString All = Clips.join(u'\n');
     for (const char *Cut : {"LongLabel \"", "NarrowDate \"", "LongCheck \"", "CutTitles title \"AutoNumber\"",
                             "HeldLabel \"Employee\" needs", "NarrowDateBox \"", "OverLabel (300,60", "SignButton \"",
-                            "LongList item \"Print_Card_Before_Expire\""})
+                            "LongList item \"Print_Card_Before_Expire\"", "FusionIconButton \""})
         QVERIFY2(All.contains(QLatin1String(Cut)), qPrintable(QLatin1String(Cut) + QStringLiteral(" not found in:\n") + All));
-    for (const char *Fits : {"ShortLabel", "WideDate", "ShortCheck", "EndTitles", "\"No\"", "TallSignButton", "WideList"})
+    for (const char *Fits : {"ShortLabel", "WideDate", "ShortCheck", "EndTitles", "\"No\"", "TallSignButton", "WideList", "ProgramIconButton"})
         QVERIFY2(!All.contains(QLatin1String(Fits)), qPrintable(QLatin1String(Fits) + QStringLiteral(" reported:\n") + All));
-    QCOMPARE(Clips.size(), 9);
+    QCOMPARE(Clips.size(), 10);
 }
 
 // The main window opens on the whole work area of the screen, can be
