@@ -19,6 +19,7 @@
 #include "Support/Program/MenuWalk.h"
 #include "Support/Program/ProgramScript.h"
 #include "Support/ServerFixture.h"
+#include "Support/VirtualDisplay.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,6 +42,8 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStyleFactory>
+#include <QComboBox>
+#include <QTextLayout>
 #include <QTableView>
 #include <QWindow>
 #include <QTcpServer>
@@ -110,7 +113,112 @@ template <class T> void CancelIn(TProgramScript &S)
     S.ExpectEnd();
 }
 
+// The modal window of that object name when it is up.
+QWidget *ModalNamed(const char *Name)
+{
+    QWidget *W = QApplication::activeModalWidget();
+    return W && W->isVisible() && W->objectName() == QLatin1String(Name) ? W : nullptr;
+}
+
+void ClickNamed(QWidget *In, const char *Name)
+{
+    auto *B = In ? In->findChild<QAbstractButton *>(QLatin1String(Name)) : nullptr;
+    if (!B)
+        TProgramScript::Abort(QStringLiteral("no button ") + QLatin1String(Name));
+    QTest::mouseClick(B, Qt::LeftButton);
+}
+
+// One of Qt's own dialogs as the desktop shows it: its texts whole (the
+// buttons' captions clear of their frames and pictures), its file types'
+// patterns read in their order, "ICONS <dialog> <buttons with a picture>".
+void CheckQtDialog(QWidget *D, const QString &Name)
+{
+    const QString Language = QApplication::isRightToLeft() ? QStringLiteral("ar") : QStringLiteral("en");
+    QStringList Faults = ClipFaults(D);
+    Faults << SaveShot(D, QStringLiteral("desktop/%1/%2").arg(Language, Name));
+    int Pictured = 0;
+    for (QPushButton *B : D->findChildren<QPushButton *>())
+        if (B->isVisible() && !B->icon().isNull() && !B->text().isEmpty())
+            ++Pictured;
+    TProgramScript::Report(QStringLiteral("ICONS %1 %2").arg(Name).arg(Pictured));
+    if (auto *Types = D->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))) {
+        for (int I = 0; I < Types->count(); ++I) {
+            // Where the caret stands after the first pattern's "*" and
+            // after its suffix's first letter, as the box lays its text out:
+            // the "*." is left of the suffix when the patterns read in order.
+            const QString Text = Types->itemText(I);
+            const int Star = Text.indexOf(QStringLiteral("*."));
+            if (Star < 0)
+                continue;
+            QTextLayout Layout(Text, Types->font());
+            QTextOption Option;
+            Option.setTextDirection(Types->layoutDirection());
+            Layout.setTextOption(Option);
+            Layout.beginLayout();
+            QTextLine Line = Layout.createLine();
+            Layout.endLayout();
+            if (Line.cursorToX(Star + 1) >= Line.cursorToX(Star + 3))
+                Faults << QStringLiteral("the file type \"%1\" shows its patterns out of order").arg(Text);
+        }
+        TProgramScript::Report(QStringLiteral("TYPES %1 %2").arg(Name).arg(Types->count()));
+    }
+    for (const QString &F : Faults)
+        TProgramScript::Fail(Name + QStringLiteral(": ") + F);
+}
+
 const QHash<QString, TScenario> Scenarios = {
+    // Qt's file dialog (a table's source) and print dialog (the user log's
+    // preview), opened as a user opens them, checked and cancelled.
+    {QStringLiteral("qtDialogs"),
+     [](TProgramScript &S) {
+         S.LogInAdmin();
+         S.Do(QStringLiteral("choose Tables"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mNewTable"))->trigger(); });
+         S.Then(
+             QStringLiteral("the tables window shows"), [] { return ModalNamed("MigrateDb") != nullptr; },
+             [] { ClickNamed(ModalNamed("MigrateDb"), "btnOpenDB"); });
+         S.Then(
+             QStringLiteral("the file dialog shows"), [] { return ModalNamed("SourceFileDialog") != nullptr; },
+             [&S] {
+                 S.Settle(300);
+                 CheckQtDialog(ModalNamed("SourceFileDialog"), QStringLiteral("SourceFileDialog"));
+                 ModalNamed("SourceFileDialog")->close();
+             });
+         S.Then(
+             QStringLiteral("back in the tables window"), [] { return ModalNamed("MigrateDb") != nullptr; },
+             [] { ModalNamed("MigrateDb")->close(); });
+         S.Then(
+             QStringLiteral("the tables window closes"), [] { return !QApplication::activeModalWidget(); },
+             [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mUserReport"))->trigger(); });
+         S.Then(
+             QStringLiteral("the user log shows"), [] { return ModalNamed("UserLog") != nullptr; },
+             [] {
+                 ClickNamed(ModalNamed("UserLog"), "btnSearch");
+                 ClickNamed(ModalNamed("UserLog"), "btnPrint");
+             });
+         S.Then(
+             QStringLiteral("the preview shows"), [] { return ModalNamed("frxPreviewForm") != nullptr; },
+             [] { ClickNamed(ModalNamed("frxPreviewForm"), "btnPrint"); });
+         S.Then(
+             QStringLiteral("the print dialog shows"), [] { return ModalNamed("PrintDialog") != nullptr; },
+             [&S] {
+                 S.Settle(300);
+                 CheckQtDialog(ModalNamed("PrintDialog"), QStringLiteral("PrintDialog"));
+                 ModalNamed("PrintDialog")->close();
+             });
+         S.Then(
+             QStringLiteral("back in the preview"), [] { return ModalNamed("frxPreviewForm") != nullptr; },
+             [] { ModalNamed("frxPreviewForm")->close(); });
+         S.Then(
+             QStringLiteral("back in the user log"), [] { return ModalNamed("UserLog") != nullptr; },
+             [] { ModalNamed("UserLog")->close(); });
+         S.Then(
+             QStringLiteral("the user log closes"), [] { return !QApplication::activeModalWidget(); },
+             [&S] {
+                 S.Answers = {true};
+                 S.Main()->mEndProgram->trigger();
+             });
+         S.ExpectEnd(10000);
+     }},
     {QStringLiteral("walk"),
      [](TProgramScript &S) {
          AddLoginCheck(S);
@@ -517,6 +625,8 @@ private slots:
     void readOnlyDataFolderDoesNotStopTheStart();
     void amountFieldsAndDpiBox();
     void cardWindowsForALowUser();
+    void qtDialogsOnADesktop_data() { walk_data(); }
+    void qtDialogsOnADesktop();
 
 private:
     std::unique_ptr<THalveroServerProcess> FServer;
@@ -815,6 +925,32 @@ void tst_Program::cardWindowsForALowUser()
                           QStringLiteral("mCardDesign2 children=0 windows=0"),
                           QStringLiteral("mCardreport children=0 windows=0"),
                           QStringLiteral("btnDesign children=1 windows=0")}));
+}
+
+// Qt's file and print dialogs on an X desktop, whose dialog buttons carry
+// pictures (the offscreen platform's do not): in either language every
+// button shows its caption whole, clear of its frame and picture, and the
+// file types read in their order.
+void tst_Program::qtDialogsOnADesktop()
+{
+    QFETCH(QString, Language);
+    TVirtualDisplay X({QStringLiteral("1366x768x24")});
+    if (!X.Missing().isEmpty())
+        QSKIP(qPrintable(X.Missing()));
+    QVERIFY2(X.Error().isEmpty(), qPrintable(X.Error()));
+    TProgramLauncher L(*FServer);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
+    L.Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    L.Environment.insert(QStringLiteral("DISPLAY"), X.Name());
+    const TProgramResult R = L.Run(QStringLiteral("qtDialogs"), 120000);
+    QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
+    QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Fails().join(u'\n')));
+    // Both dialogs were checked with pictures on their buttons.
+    const QStringList Icons = R.Starting(QStringLiteral("ICONS "));
+    QCOMPARE(Icons.size(), 2);
+    for (const QString &Line : Icons)
+        QVERIFY2(Line.section(u' ', 1).toInt() >= 2, qPrintable(Line));
+    QCOMPARE(R.Starting(QStringLiteral("TYPES ")).size(), 1);
 }
 
 HV_PROGRAM_TEST_MAIN(tst_Program, Scenarios)
