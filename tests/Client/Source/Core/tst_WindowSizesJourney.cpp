@@ -296,7 +296,8 @@ void ReportStrip(TProgramScript &S, const QString &When)
 
 // Dialogs opened from the side menu over the data-entry window, and one
 // with no window open: while each shows the strip names it; once it is
-// closed the strip names the window in front, or the program.
+// closed the strip names the window in front, or the program. The card
+// designer's empty preview shows no block of another colour.
 void Dialogs(TProgramScript &S)
 {
     S.LogInAdmin();
@@ -323,6 +324,15 @@ void Dialogs(TProgramScript &S)
         QStringLiteral("the card designer shows"), [] { return Modal("CardDesignForm2") != nullptr; },
         [&S] {
             ReportStrip(S, QStringLiteral("card-design"));
+            // Its empty preview is one even colour inside its frame.
+            const QImage Empty = Modal("CardDesignForm2")->findChild<QWidget *>(QStringLiteral("frxPreview1"))->grab().toImage();
+            const QRect Inner = QRect(QPoint(0, 0), Empty.size()).adjusted(3, 3, -3, -3);
+            int Other = 0;
+            for (int Y = Inner.top(); Y <= Inner.bottom(); ++Y)
+                for (int X = Inner.left(); X <= Inner.right(); ++X)
+                    Other += Empty.pixel(X, Y) != Empty.pixel(Inner.center());
+            if (Other)
+                TProgramScript::Fail(QStringLiteral("the empty preview has %1 pixels of another colour").arg(Other));
             ClickWidget(Modal("CardDesignForm2")->findChild<QWidget *>(QStringLiteral("btnClose")));
         });
     S.Then(
