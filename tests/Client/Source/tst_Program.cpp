@@ -433,6 +433,35 @@ const QHash<QString, TScenario> Scenarios = {
              TProgramScript::Report(QStringLiteral("DPI %1 %2")
                                         .arg(F->seDPI->value())
                                         .arg(qRound(Sc->logicalDotsPerInchX() * Sc->devicePixelRatio())));
+             // Clicked, the custom DPI box takes the focus: the focus
+             // rectangle's dots keep clear of its caption's letters.
+             F->activateWindow();
+             if (!QTest::qWaitForWindowActive(F))
+                 TProgramScript::Fail(QStringLiteral("the main window is not active"));
+             F->chkCustomDPI->clearFocus();
+             const QImage Plain = F->chkCustomDPI->grab().toImage();
+             QTest::mouseClick(F->chkCustomDPI, Qt::LeftButton);
+             QTest::mouseClick(F->chkCustomDPI, Qt::LeftButton);
+             const QImage Focused = F->chkCustomDPI->grab().toImage();
+             const QRect Text = F->chkCustomDPI->TextRect();
+             const QRgb Ground = Plain.pixel(Text.left() + 1, 1);
+             int Dots = 0, Touching = 0;
+             for (int Y = 0; Y < Plain.height(); ++Y)
+                 for (int X = 0; X < Plain.width(); ++X) {
+                     if (Focused.pixel(X, Y) == Plain.pixel(X, Y))
+                         continue;
+                     ++Dots;
+                     for (int Dy = -1; Dy <= 1; ++Dy)
+                         for (int Dx = -1; Dx <= 1; ++Dx) {
+                             const QPoint N(X + Dx, Y + Dy);
+                             if (Text.contains(N) && Plain.rect().contains(N) && Plain.pixel(N) != Ground &&
+                                 Focused.pixel(N) == Plain.pixel(N))
+                                 ++Touching;
+                         }
+                 }
+             TProgramScript::Report(QStringLiteral("FOCUS focused=%1 dots=%2").arg(F->chkCustomDPI->hasFocus()).arg(Dots > 0));
+             if (Touching)
+                 TProgramScript::Fail(QStringLiteral("the focus rectangle touches the caption of chkCustomDPI at %1 pixels").arg(Touching));
          });
          S.Do(QStringLiteral("a user table"), [] { EnsureUserTable(); });
          S.Do(QStringLiteral("layout before"), [] {
@@ -890,7 +919,8 @@ void tst_Program::readOnlyDataFolderDoesNotStopTheStart()
     QVERIFY2(R.Boxes() == QStringList{EndQuestion + QStringLiteral(" -> Yes")}, qPrintable(R.Describe()));
 }
 
-// Through the real program in Arabic: the DPI box shows the screen's scale,
+// Through the real program in Arabic: the DPI box shows the screen's scale
+// (and its check box's focus rectangle keeps clear of its caption),
 // an amount field switches to the English layout while it has the focus and
 // a text field gives the Arabic layout back.
 void tst_Program::amountFieldsAndDpiBox()
@@ -902,6 +932,7 @@ void tst_Program::amountFieldsAndDpiBox()
     const QStringList Dpi = R.Starting(QStringLiteral("DPI ")).value(0).split(u' ');
     QCOMPARE(Dpi.size(), 2);
     QCOMPARE(Dpi[0], Dpi[1]);
+    QCOMPARE(R.Starting(QStringLiteral("FOCUS ")), QStringList{QStringLiteral("focused=1 dots=1")});
     QCOMPARE(R.Starting(QStringLiteral("LAYOUT ")),
              (QStringList{QStringLiteral("start ") + K11ArabicKeyboardLayout,
                           QStringLiteral("Salary ") + K11EnglishKeyboardLayout + QStringLiteral(" focus=1"),
