@@ -167,8 +167,9 @@ void CheckQtDialog(QWidget *D, const QString &Name)
 }
 
 const QHash<QString, TScenario> Scenarios = {
-    // Qt's file dialog (a table's source) and print dialog (the user log's
-    // preview), opened as a user opens them, checked and cancelled.
+    // Qt's file dialogs (a table's source, a record's picture) and print
+    // dialog (the user log's preview), opened as a user opens them, checked
+    // and cancelled.
     {QStringLiteral("qtDialogs"),
      [](TProgramScript &S) {
          S.LogInAdmin();
@@ -212,7 +213,27 @@ const QHash<QString, TScenario> Scenarios = {
              QStringLiteral("back in the user log"), [] { return ModalNamed("UserLog") != nullptr; },
              [] { ModalNamed("UserLog")->close(); });
          S.Then(
-             QStringLiteral("the user log closes"), [] { return !QApplication::activeModalWidget(); },
+             QStringLiteral("the user log closes"), [] { return !QApplication::activeModalWidget(); }, [] { EnsureUserTable(); });
+         // The picture file dialog of a record's picture.
+         S.ChooseDataEntry();
+         S.Then(
+             QStringLiteral("the data entry shows"),
+             [&S] {
+                 for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
+                     if (W->widget() && W->widget()->objectName() == QLatin1String("GeneralTableForm") && W->isVisible())
+                         return !QApplication::activeModalWidget();
+                 return false;
+             },
+             [&S] { ClickNamed(S.Main()->MdiArea->currentSubWindow()->widget(), "PImage_btn2"); });
+         S.Then(
+             QStringLiteral("the picture file dialog shows"), [] { return ModalNamed("PictureFileDialog") != nullptr; },
+             [&S] {
+                 S.Settle(300);
+                 CheckQtDialog(ModalNamed("PictureFileDialog"), QStringLiteral("PictureFileDialog"));
+                 ModalNamed("PictureFileDialog")->close();
+             });
+         S.Then(
+             QStringLiteral("the picture file dialog closes"), [] { return !QApplication::activeModalWidget(); },
              [&S] {
                  S.Answers = {true};
                  S.Main()->mEndProgram->trigger();
@@ -978,10 +999,10 @@ void tst_Program::qtDialogsOnADesktop()
     QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Fails().join(u'\n')));
     // Both dialogs were checked with pictures on their buttons.
     const QStringList Icons = R.Starting(QStringLiteral("ICONS "));
-    QCOMPARE(Icons.size(), 2);
+    QCOMPARE(Icons.size(), 3);
     for (const QString &Line : Icons)
         QVERIFY2(Line.section(u' ', 1).toInt() >= 2, qPrintable(Line));
-    QCOMPARE(R.Starting(QStringLiteral("TYPES ")).size(), 1);
+    QCOMPARE(R.Starting(QStringLiteral("TYPES ")).size(), 2);
 }
 
 HV_PROGRAM_TEST_MAIN(tst_Program, Scenarios)
