@@ -124,7 +124,10 @@ void Tk11CheckBox::paintEvent(QPaintEvent*)
     QPen pen(palette().color(QPalette::WindowText), 1, Qt::DotLine);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    p.drawRect(tr.adjusted(0, 0, -1, -1));
+    // Around the text rectangle, two pixels out on its sides (the gap to
+    // the box has room for them): the text aligned to an edge of its
+    // rectangle would otherwise touch the dots.
+    p.drawRect((tr.adjusted(-2, 0, 2, 0) & rect()).adjusted(0, 0, -1, -1));
   }
 }
 

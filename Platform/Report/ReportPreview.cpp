@@ -81,6 +81,10 @@ TfrxPreview::TfrxPreview(QWidget *Parent) : QWidget(Parent)
     FPages = new TfrxPreviewPages(this);
     FScroll->setWidget(FPages);
     L->addWidget(FScroll);
+    // The page canvas fills the view whenever the view's size changes; the
+    // preview's own resize comes before its view is laid out when it is
+    // first shown, which left an empty canvas at its first size.
+    FScroll->viewport()->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
     FScroll->setFocusProxy(this);
     SetBackgroundColor(QColor(0xE6, 0xEF, 0xFB));
@@ -185,6 +189,13 @@ void TfrxPreview::resizeEvent(QResizeEvent *E)
 {
     QWidget::resizeEvent(E);
     UpdateGeometry();
+}
+
+bool TfrxPreview::eventFilter(QObject *Watched, QEvent *E)
+{
+    if (Watched == FScroll->viewport() && E->type() == QEvent::Resize)
+        UpdateGeometry();
+    return QWidget::eventFilter(Watched, E);
 }
 
 void TfrxPreview::keyPressEvent(QKeyEvent *E)

@@ -48,6 +48,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *E) override;
+    bool eventFilter(QObject *Watched, QEvent *E) override;
     // Page Up/Down, Home/End page through; + and - zoom.
     void keyPressEvent(QKeyEvent *E) override;
 

@@ -12,6 +12,7 @@
 #include "Library/K11/K11_Form_Msg.h"
 #include "Library/K11/K11_TextUtils.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
+#include "Platform/Base/Dialogs/ButtonLabelStyle.h"
 #include "Platform/Base/FormatSettings.h"
 
 #include <QAction>
@@ -53,15 +54,16 @@ const TGroupData GroupData[4] = {
 namespace {
 
 // The application's style with its own hint pause: how long the mouse rests
-// on a control before its hint shows.
-class THintPauseStyle : public QProxyStyle {
+// on a control before its hint shows (and buttons with a picture laid out
+// right in Arabic, Qt's own dialogs' included).
+class THintPauseStyle : public TButtonLabelStyle {
 public:
-    THintPauseStyle(QStyle *Base, int PauseMs) : QProxyStyle(Base), FPause(PauseMs) {}
+    THintPauseStyle(QStyle *Base, int PauseMs) : TButtonLabelStyle(Base), FPause(PauseMs) {}
     int styleHint(StyleHint Hint, const QStyleOption *Option, const QWidget *Widget, QStyleHintReturn *Return) const override
     {
         if (Hint == SH_ToolTip_WakeUpDelay)
             return FPause;
-        return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+        return TButtonLabelStyle::styleHint(Hint, Option, Widget, Return);
     }
 
 private:
@@ -996,6 +998,61 @@ void TClientMainForm::ShowActiveTitle()
     sImgLabel1->setIcon(W->property("hvEntryIcon").value<QIcon>());
 }
 
+namespace {
+
+// The program's own windows on the screen other than the main window: the
+// dialogs a command may leave open.
+QWidgetList ShownWindows()
+{
+    QWidgetList Shown;
+    for (QWidget *W : QApplication::topLevelWidgets())
+        if (W->isVisible() && W != ClientMainForm && !W->testAttribute(Qt::WA_DontShowOnScreen) &&
+            (W->windowType() == Qt::Window || W->windowType() == Qt::Dialog))
+            Shown << W;
+    return Shown;
+}
+
+// Names the window in front on the strip again once every window it
+// watches is hidden or gone.
+class TTitleAfterWindows : public QObject {
+public:
+    TTitleAfterWindows(TClientMainForm *Main, const QWidgetList &Windows) : QObject(Main), FMain(Main)
+    {
+        for (QWidget *W : Windows) {
+            FWindows << W;
+            W->installEventFilter(this);
+            connect(W, &QObject::destroyed, this, [this] { Check(); });
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *E) override
+    {
+        if (E->type() == QEvent::Hide)
+            Check();
+        return false;
+    }
+
+private:
+    void Check()
+    {
+        // Once the hide or the deletion is done.
+        QTimer::singleShot(0, this, [this] {
+            for (const QPointer<QWidget> &W : std::as_const(FWindows))
+                if (W && W->isVisible())
+                    return;
+            FMain->ShowActiveTitle();
+            deleteLater();
+        });
+    }
+    TClientMainForm *FMain;
+    QList<QPointer<QWidget>> FWindows;
+};
+
+} // namespace
+
+void TClientMainForm::ShowActiveTitleAfter(const QWidgetList &Windows) { new TTitleAfterWindows(this, Windows); }
+
 void TClientMainForm::EntryClick(TsSpeedButtonMod *Button)
 {
     const int I = Button->Tag();
@@ -1014,29 +1071,35 @@ void TClientMainForm::EntryClick(TsSpeedButtonMod *Button)
     ChosenGroup = nullptr;
     // The command's own messages show; what escapes it goes to the log.
     const QList<QMdiSubWindow *> Before = MdiArea->subWindowList();
+    const QWidgetList WindowsBefore = ShownWindows();
     const QIcon Picture = Button->icon();
     // The window the entry opened keeps the entry's picture for the title
     // strip, whatever becomes of the entry button.
     struct TMarkOpened {
         TClientMainForm *Main;
         const QList<QMdiSubWindow *> &Before;
+        const QWidgetList &WindowsBefore;
         const QIcon &Picture;
         ~TMarkOpened()
         {
             if (!Main->MdiArea)
                 return;
-            bool Opened = false;
             for (QMdiSubWindow *W : Main->MdiArea->subWindowList())
-                if (!Before.contains(W)) {
+                if (!Before.contains(W))
                     W->setProperty("hvEntryIcon", Picture);
-                    Opened = true;
-                }
-            // An entry that opened no window (a dialog) leaves its own
-            // caption and picture on the strip.
-            if (Opened)
+            // A dialog the entry left open keeps the entry's caption on the
+            // strip until it goes; a modal one has already gone by now, so
+            // the strip names the window in front again.
+            QWidgetList Left;
+            for (QWidget *W : ShownWindows())
+                if (!WindowsBefore.contains(W))
+                    Left << W;
+            if (Left.isEmpty())
                 Main->ShowActiveTitle();
+            else
+                Main->ShowActiveTitleAfter(Left);
         }
-    } Mark{this, Before, Picture};
+    } Mark{this, Before, WindowsBefore, Picture};
     try {
         if (QAction *A = MenuItem(D.ComponentName)) {
             if (A->isEnabled())

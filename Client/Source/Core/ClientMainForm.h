@@ -150,6 +150,9 @@ public:
     // The title strip names the active child window (the program's title
     // when there is none).
     void ShowActiveTitle();
+    // The same once every one of Windows (dialogs a side-menu entry left
+    // open) is hidden or gone.
+    void ShowActiveTitleAfter(const QWidgetList &Windows);
 
     // Command handlers (MainCommands.cpp).
     void MenuClick(QAction *Sender);

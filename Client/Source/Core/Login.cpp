@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QTimer>
 
@@ -27,7 +28,6 @@ TSecLogin::TSecLogin(QWidget *Owner) : QDialog(Owner)
     // The controls are placed by PlaceControls for either reading order.
     setProperty("tkFlipChildren", false);
     resize(340, 170);
-    setMinimumSize(300, 170);
 
     pnlHeading = new Tk11Panel(this);
     pnlHeading->setObjectName(QStringLiteral("pnlHeading"));
@@ -88,36 +88,62 @@ TSecLogin::TSecLogin(QWidget *Owner) : QDialog(Owner)
 
 void TSecLogin::PlaceControls()
 {
+    // Setting the minimum below resizes the dialog, which places again.
+    if (FPlacing)
+        return;
+    FPlacing = true;
     // Laid out left to right and mirrored for Arabic; the boxes take the
-    // width the user gives the dialog, the buttons stay at its foot.
+    // width the user gives the dialog, the buttons stay at its foot. The
+    // label column and the buttons are as wide as their captions need at
+    // the font they are drawn with.
     const int B = Frame->Width(), W = width(), H = height();
     const bool Rtl = layoutDirection() == Qt::RightToLeft;
     const auto Put = [&](QWidget *C, int X, int Y, int Cw, int Ch) { C->setGeometry(Rtl ? W - X - Cw : X, Y, Cw, Ch); };
-    Put(pnlHeading, B, B, W - 2 * B, 30);
-    const int EditW = std::max(80, W - 130);
-    // The reason for asking again, above the boxes, on as many lines as it takes.
-    int Top = 0;
-    if (!lblWhy->isHidden()) {
-        const int WhyW = W - 32;
-        const int WhyH = WhyHeight(WhyW);
-        Put(lblWhy, 16, 44, WhyW, WhyH);
-        Top = WhyH + 4;
-        // Never so low that the reason pushes the buttons out.
-        if (minimumHeight() < 170 + Top)
-            setMinimumHeight(170 + Top);
-    }
-    Put(lblName, 16, 50 + Top, 90, 21);
-    Put(edtUserName, 110, 50 + Top, EditW, 22);
-    Put(lblPassword, 16, 82 + Top, 90, 21);
-    Put(edtPassword, 110, 82 + Top, EditW, 22);
-    const int Y = std::max(112 + Top, H - 46);
+    constexpr int Margin = 16, Gap = 4, RightMargin = 20, MinEdit = 80;
+    int LabelW = 90;
+    for (Tk11Label *L : {lblName, lblPassword})
+        LabelW = std::max(LabelW, QFontMetrics(L->font()).horizontalAdvance(L->GetLabelText()) + 4);
+    const int EditX = Margin + LabelW + Gap;
+    // The reason for asking again, above the boxes, on as many lines as it
+    // takes; the boxes and buttons move down by its height.
+    const int WhyW = W - 2 * Margin;
+    const int WhyH = lblWhy->isHidden() ? 0 : WhyHeight(WhyW);
+    const int Top = lblWhy->isHidden() ? 0 : WhyH + 4;
     // The buttons the form's styling put in place of OK and Cancel go too.
+    QList<QWidget *> Oks, Cancels;
     for (QWidget *C : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (C->objectName().startsWith(QLatin1String("btnOk")))
-            Put(C, 110, Y, 100, 30);
+            Oks << C;
         else if (C->objectName().startsWith(QLatin1String("btnCancel")))
-            Put(C, 220, Y, 100, 30);
+            Cancels << C;
     }
+    const auto Needed = [](const QList<QWidget *> &Buttons, QSize Size) {
+        for (QWidget *C : Buttons)
+            if (!C->isHidden())
+                Size = Size.expandedTo(C->sizeHint());
+        return Size;
+    };
+    const QSize Ok = Needed(Oks, QSize(100, 30)), Cancel = Needed(Cancels, QSize(100, 30));
+    const int ButtonH = std::max(Ok.height(), Cancel.height());
+    const int CancelX = EditX + Ok.width() + 10;
+    setMinimumSize(std::max(EditX + MinEdit, CancelX + Cancel.width()) + RightMargin,
+                   std::max(170, 112 + ButtonH + Margin) + Top);
+    FPlacing = false;
+    if (width() != W || height() != H)
+        return;  // placed by the resize the minimum caused
+    Put(pnlHeading, B, B, W - 2 * B, 30);
+    if (!lblWhy->isHidden())
+        Put(lblWhy, Margin, 44, WhyW, WhyH);
+    const int EditW = std::max(MinEdit, W - EditX - RightMargin);
+    Put(lblName, Margin, 50 + Top, LabelW, 21);
+    Put(edtUserName, EditX, 50 + Top, EditW, 22);
+    Put(lblPassword, Margin, 82 + Top, LabelW, 21);
+    Put(edtPassword, EditX, 82 + Top, EditW, 22);
+    const int Y = std::max(112 + Top, H - ButtonH - Margin);
+    for (QWidget *C : Oks)
+        Put(C, EditX, Y, Ok.width(), ButtonH);
+    for (QWidget *C : Cancels)
+        Put(C, CancelX, Y, Cancel.width(), ButtonH);
 }
 
 int TSecLogin::WhyHeight(int Width) const

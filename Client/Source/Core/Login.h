@@ -43,6 +43,7 @@ private:
     void PlaceControls();
     // The name box still holds the remembered name, not yet entered.
     bool FNameRemembered = true;
+    bool FPlacing = false;
     bool FSelectOnRelease = false;
 };
 

@@ -2,7 +2,9 @@
 #include "Platform/Base/IniFile.h"
 #include "Platform/Base/ProgramPaths.h"
 
+#include <QComboBox>
 #include <QDate>
+#include <QRegularExpression>
 #include <QDialog>
 #include <QEvent>
 #include <QTimer>
@@ -125,6 +127,28 @@ void FitTextsToTheirSigns(QWidget *Dialog)
     }
 }
 
+void IsolateFilterPatterns(QFileDialog *Dialog)
+{
+    // In a right-to-left line the patterns' leading "*." is a neutral that
+    // the line takes to its other end ("png *.jpg *.tiff.*"): each entry's
+    // patterns are isolated as one left-to-right run. Qt reads the filters
+    // it uses from its own list, not from these texts.
+    if (!Dialog->isRightToLeft())
+        return;
+    auto *Types = Dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    if (!Types)
+        return;
+    static const QRegularExpression Entry(QStringLiteral("^(.*)\\(([^()]*)\\)\\s*$"));
+    const QChar Lri(0x2066), Pdi(0x2069);
+    for (int I = 0; I < Types->count(); ++I) {
+        const QString Text = Types->itemText(I);
+        if (Text.contains(Lri))
+            continue;
+        const QRegularExpressionMatch M = Entry.match(Text);
+        Types->setItemText(I, M.hasMatch() ? M.captured(1) + u'(' + Lri + M.captured(2) + Pdi + u')' : Lri + Text + Pdi);
+    }
+}
+
 bool TQtDialogFitter::eventFilter(QObject *Watched, QEvent *Event)
 {
     // Once the dialog shows, when Qt has filled in the texts it sets late
@@ -139,6 +163,8 @@ bool TQtDialogFitter::eventFilter(QObject *Watched, QEvent *Event)
     for (const char *Name : QtDialogs)
         if (D->inherits(Name)) {
             D->setProperty("hvSignsFitted", true);
+            if (auto *F = qobject_cast<QFileDialog *>(D))
+                IsolateFilterPatterns(F);
             QTimer::singleShot(0, D, [D] { FitTextsToTheirSigns(D); });
             break;
         }
@@ -181,6 +207,7 @@ QStringList Run(QWidget *Parent, const TFileAsk &Ask, bool Many)
         D.selectFile(Ask.ProposedName);
     if (Ask.Setup)
         Ask.Setup(D);
+    IsolateFilterPatterns(&D);
     FitTextsToTheirSigns(&D);
     if (D.exec() != QDialog::Accepted || D.selectedFiles().isEmpty())
         return {};

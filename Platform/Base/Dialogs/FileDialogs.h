@@ -62,6 +62,10 @@ QString DatedFileName(const QString &Base, const QString &Suffix);
 class QWidget;
 void FitTextsToTheirSigns(QWidget *Dialog);
 
+// A right-to-left file dialog's file types show their patterns in their
+// order ("*.png *.jpg"), whatever the language of their description.
+void IsolateFilterPatterns(QFileDialog *Dialog);
+
 // Fits the texts of Qt's own dialogs (file, print, page, colour, font and
 // input dialogs) as each shows, whoever opened it: installed on the
 // application for the program's life in the Arabic interface.

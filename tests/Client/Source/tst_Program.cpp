@@ -19,6 +19,7 @@
 #include "Support/Program/MenuWalk.h"
 #include "Support/Program/ProgramScript.h"
 #include "Support/ServerFixture.h"
+#include "Support/VirtualDisplay.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +41,9 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QStyleFactory>
+#include <QComboBox>
+#include <QTextLayout>
 #include <QTableView>
 #include <QWindow>
 #include <QTcpServer>
@@ -109,7 +113,133 @@ template <class T> void CancelIn(TProgramScript &S)
     S.ExpectEnd();
 }
 
+// The modal window of that object name when it is up.
+QWidget *ModalNamed(const char *Name)
+{
+    QWidget *W = QApplication::activeModalWidget();
+    return W && W->isVisible() && W->objectName() == QLatin1String(Name) ? W : nullptr;
+}
+
+void ClickNamed(QWidget *In, const char *Name)
+{
+    auto *B = In ? In->findChild<QAbstractButton *>(QLatin1String(Name)) : nullptr;
+    if (!B)
+        TProgramScript::Abort(QStringLiteral("no button ") + QLatin1String(Name));
+    QTest::mouseClick(B, Qt::LeftButton);
+}
+
+// One of Qt's own dialogs as the desktop shows it: its texts whole (the
+// buttons' captions clear of their frames and pictures), its file types'
+// patterns read in their order, "ICONS <dialog> <buttons with a picture>".
+void CheckQtDialog(QWidget *D, const QString &Name)
+{
+    const QString Language = QApplication::isRightToLeft() ? QStringLiteral("ar") : QStringLiteral("en");
+    QStringList Faults = ClipFaults(D);
+    Faults << SaveShot(D, QStringLiteral("desktop/%1/%2").arg(Language, Name));
+    int Pictured = 0;
+    for (QPushButton *B : D->findChildren<QPushButton *>())
+        if (B->isVisible() && !B->icon().isNull() && !B->text().isEmpty())
+            ++Pictured;
+    TProgramScript::Report(QStringLiteral("ICONS %1 %2").arg(Name).arg(Pictured));
+    if (auto *Types = D->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))) {
+        for (int I = 0; I < Types->count(); ++I) {
+            // Where the caret stands after the first pattern's "*" and
+            // after its suffix's first letter, as the box lays its text out:
+            // the "*." is left of the suffix when the patterns read in order.
+            const QString Text = Types->itemText(I);
+            const int Star = Text.indexOf(QStringLiteral("*."));
+            if (Star < 0)
+                continue;
+            QTextLayout Layout(Text, Types->font());
+            QTextOption Option;
+            Option.setTextDirection(Types->layoutDirection());
+            Layout.setTextOption(Option);
+            Layout.beginLayout();
+            QTextLine Line = Layout.createLine();
+            Layout.endLayout();
+            if (Line.cursorToX(Star + 1) >= Line.cursorToX(Star + 3))
+                Faults << QStringLiteral("the file type \"%1\" shows its patterns out of order").arg(Text);
+        }
+        TProgramScript::Report(QStringLiteral("TYPES %1 %2").arg(Name).arg(Types->count()));
+    }
+    for (const QString &F : Faults)
+        TProgramScript::Fail(Name + QStringLiteral(": ") + F);
+}
+
 const QHash<QString, TScenario> Scenarios = {
+    // Qt's file dialogs (a table's source, a record's picture) and print
+    // dialog (the user log's preview), opened as a user opens them, checked
+    // and cancelled.
+    {QStringLiteral("qtDialogs"),
+     [](TProgramScript &S) {
+         S.LogInAdmin();
+         S.Do(QStringLiteral("choose Tables"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mNewTable"))->trigger(); });
+         S.Then(
+             QStringLiteral("the tables window shows"), [] { return ModalNamed("MigrateDb") != nullptr; },
+             [] { ClickNamed(ModalNamed("MigrateDb"), "btnOpenDB"); });
+         S.Then(
+             QStringLiteral("the file dialog shows"), [] { return ModalNamed("SourceFileDialog") != nullptr; },
+             [&S] {
+                 S.Settle(300);
+                 CheckQtDialog(ModalNamed("SourceFileDialog"), QStringLiteral("SourceFileDialog"));
+                 ModalNamed("SourceFileDialog")->close();
+             });
+         S.Then(
+             QStringLiteral("back in the tables window"), [] { return ModalNamed("MigrateDb") != nullptr; },
+             [] { ModalNamed("MigrateDb")->close(); });
+         S.Then(
+             QStringLiteral("the tables window closes"), [] { return !QApplication::activeModalWidget(); },
+             [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mUserReport"))->trigger(); });
+         S.Then(
+             QStringLiteral("the user log shows"), [] { return ModalNamed("UserLog") != nullptr; },
+             [] {
+                 ClickNamed(ModalNamed("UserLog"), "btnSearch");
+                 ClickNamed(ModalNamed("UserLog"), "btnPrint");
+             });
+         S.Then(
+             QStringLiteral("the preview shows"), [] { return ModalNamed("frxPreviewForm") != nullptr; },
+             [] { ClickNamed(ModalNamed("frxPreviewForm"), "btnPrint"); });
+         S.Then(
+             QStringLiteral("the print dialog shows"), [] { return ModalNamed("PrintDialog") != nullptr; },
+             [&S] {
+                 S.Settle(300);
+                 CheckQtDialog(ModalNamed("PrintDialog"), QStringLiteral("PrintDialog"));
+                 ModalNamed("PrintDialog")->close();
+             });
+         S.Then(
+             QStringLiteral("back in the preview"), [] { return ModalNamed("frxPreviewForm") != nullptr; },
+             [] { ModalNamed("frxPreviewForm")->close(); });
+         S.Then(
+             QStringLiteral("back in the user log"), [] { return ModalNamed("UserLog") != nullptr; },
+             [] { ModalNamed("UserLog")->close(); });
+         S.Then(
+             QStringLiteral("the user log closes"), [] { return !QApplication::activeModalWidget(); }, [] { EnsureUserTable(); });
+         // The picture file dialog of a record's picture.
+         S.ChooseDataEntry();
+         S.Then(
+             QStringLiteral("the data entry shows"),
+             [&S] {
+                 for (QMdiSubWindow *W : S.Main()->MdiArea->subWindowList())
+                     if (W->widget() && W->widget()->objectName() == QLatin1String("GeneralTableForm") && W->isVisible())
+                         return !QApplication::activeModalWidget();
+                 return false;
+             },
+             [&S] { ClickNamed(S.Main()->MdiArea->currentSubWindow()->widget(), "PImage_btn2"); });
+         S.Then(
+             QStringLiteral("the picture file dialog shows"), [] { return ModalNamed("PictureFileDialog") != nullptr; },
+             [&S] {
+                 S.Settle(300);
+                 CheckQtDialog(ModalNamed("PictureFileDialog"), QStringLiteral("PictureFileDialog"));
+                 ModalNamed("PictureFileDialog")->close();
+             });
+         S.Then(
+             QStringLiteral("the picture file dialog closes"), [] { return !QApplication::activeModalWidget(); },
+             [&S] {
+                 S.Answers = {true};
+                 S.Main()->mEndProgram->trigger();
+             });
+         S.ExpectEnd(10000);
+     }},
     {QStringLiteral("walk"),
      [](TProgramScript &S) {
          AddLoginCheck(S);
@@ -256,6 +386,20 @@ const QHash<QString, TScenario> Scenarios = {
              // A vowel sign below the line drawn on the button's frame.
              Put(new QPushButton(QStringLiteral("ألغِ")), "SignButton", 5, 140, 90, 22);
              Put(new QPushButton(QStringLiteral("ألغِ")), "TallSignButton", 5, 170, 90, 30);
+             // A picture and a caption on a right-to-left button: Qt's style
+             // alone draws the caption on the frame, the program's beside
+             // the picture.
+             for (const char *Name : {"FusionIconButton", "ProgramIconButton"}) {
+                 auto *B = new QPushButton(QStringLiteral("ألغِ"));
+                 B->setLayoutDirection(Qt::RightToLeft);
+                 if (Name[0] == 'F') {
+                     QStyle *Raw = QStyleFactory::create(QStringLiteral("fusion"));
+                     Raw->setParent(F);
+                     B->setStyle(Raw);
+                 }
+                 B->setIcon(B->style()->standardIcon(QStyle::SP_DialogCancelButton));
+                 Put(B, Name, 500, Name[0] == 'F' ? 5 : 100, 90, 30);
+             }
              for (const char *Name : {"CutTitles", "EndTitles"}) {
                  auto *Model = new QStandardItemModel(1, 2, F);
                  Model->setHorizontalHeaderLabels({QStringLiteral("AutoNumber"), QStringLiteral("No")});
@@ -310,6 +454,35 @@ const QHash<QString, TScenario> Scenarios = {
              TProgramScript::Report(QStringLiteral("DPI %1 %2")
                                         .arg(F->seDPI->value())
                                         .arg(qRound(Sc->logicalDotsPerInchX() * Sc->devicePixelRatio())));
+             // Clicked, the custom DPI box takes the focus: the focus
+             // rectangle's dots keep clear of its caption's letters.
+             F->activateWindow();
+             if (!QTest::qWaitForWindowActive(F))
+                 TProgramScript::Fail(QStringLiteral("the main window is not active"));
+             F->chkCustomDPI->clearFocus();
+             const QImage Plain = F->chkCustomDPI->grab().toImage();
+             QTest::mouseClick(F->chkCustomDPI, Qt::LeftButton);
+             QTest::mouseClick(F->chkCustomDPI, Qt::LeftButton);
+             const QImage Focused = F->chkCustomDPI->grab().toImage();
+             const QRect Text = F->chkCustomDPI->TextRect();
+             const QRgb Ground = Plain.pixel(Text.left() + 1, 1);
+             int Dots = 0, Touching = 0;
+             for (int Y = 0; Y < Plain.height(); ++Y)
+                 for (int X = 0; X < Plain.width(); ++X) {
+                     if (Focused.pixel(X, Y) == Plain.pixel(X, Y))
+                         continue;
+                     ++Dots;
+                     for (int Dy = -1; Dy <= 1; ++Dy)
+                         for (int Dx = -1; Dx <= 1; ++Dx) {
+                             const QPoint N(X + Dx, Y + Dy);
+                             if (Text.contains(N) && Plain.rect().contains(N) && Plain.pixel(N) != Ground &&
+                                 Focused.pixel(N) == Plain.pixel(N))
+                                 ++Touching;
+                         }
+                 }
+             TProgramScript::Report(QStringLiteral("FOCUS focused=%1 dots=%2").arg(F->chkCustomDPI->hasFocus()).arg(Dots > 0));
+             if (Touching)
+                 TProgramScript::Fail(QStringLiteral("the focus rectangle touches the caption of chkCustomDPI at %1 pixels").arg(Touching));
          });
          S.Do(QStringLiteral("a user table"), [] { EnsureUserTable(); });
          S.Do(QStringLiteral("layout before"), [] {
@@ -502,6 +675,8 @@ private slots:
     void readOnlyDataFolderDoesNotStopTheStart();
     void amountFieldsAndDpiBox();
     void cardWindowsForALowUser();
+    void qtDialogsOnADesktop_data() { walk_data(); }
+    void qtDialogsOnADesktop();
 
 private:
     std::unique_ptr<THalveroServerProcess> FServer;
@@ -522,7 +697,8 @@ void tst_Program::walk_data()
 
 // The clipping check finds a text cut by its own box or by what holds it,
 // in labels, edits, date boxes, check boxes and grid titles that are not
-// shortened at their end, signs drawn on a button's frame, and widgets
+// shortened at their end, signs drawn on a button's frame, a caption drawn
+// on a button's frame or over its picture, and widgets
 // lying on each other; nothing else.
 void tst_Program::clippingCheck()
 {
@@ -533,11 +709,11 @@ void tst_Program::clippingCheck()
     const QString All = Clips.join(u'\n');
     for (const char *Cut : {"LongLabel \"", "NarrowDate \"", "LongCheck \"", "CutTitles title \"AutoNumber\"",
                             "HeldLabel \"Employee\" needs", "NarrowDateBox \"", "OverLabel (300,60", "SignButton \"",
-                            "LongList item \"Print_Card_Before_Expire\""})
+                            "LongList item \"Print_Card_Before_Expire\"", "FusionIconButton \""})
         QVERIFY2(All.contains(QLatin1String(Cut)), qPrintable(QLatin1String(Cut) + QStringLiteral(" not found in:\n") + All));
-    for (const char *Fits : {"ShortLabel", "WideDate", "ShortCheck", "EndTitles", "\"No\"", "TallSignButton", "WideList"})
+    for (const char *Fits : {"ShortLabel", "WideDate", "ShortCheck", "EndTitles", "\"No\"", "TallSignButton", "WideList", "ProgramIconButton"})
         QVERIFY2(!All.contains(QLatin1String(Fits)), qPrintable(QLatin1String(Fits) + QStringLiteral(" reported:\n") + All));
-    QCOMPARE(Clips.size(), 9);
+    QCOMPARE(Clips.size(), 10);
 }
 
 // The main window opens on the whole work area of the screen, can be
@@ -764,7 +940,8 @@ void tst_Program::readOnlyDataFolderDoesNotStopTheStart()
     QVERIFY2(R.Boxes() == QStringList{EndQuestion + QStringLiteral(" -> Yes")}, qPrintable(R.Describe()));
 }
 
-// Through the real program in Arabic: the DPI box shows the screen's scale,
+// Through the real program in Arabic: the DPI box shows the screen's scale
+// (and its check box's focus rectangle keeps clear of its caption),
 // an amount field switches to the English layout while it has the focus and
 // a text field gives the Arabic layout back.
 void tst_Program::amountFieldsAndDpiBox()
@@ -776,6 +953,7 @@ void tst_Program::amountFieldsAndDpiBox()
     const QStringList Dpi = R.Starting(QStringLiteral("DPI ")).value(0).split(u' ');
     QCOMPARE(Dpi.size(), 2);
     QCOMPARE(Dpi[0], Dpi[1]);
+    QCOMPARE(R.Starting(QStringLiteral("FOCUS ")), QStringList{QStringLiteral("focused=1 dots=1")});
     QCOMPARE(R.Starting(QStringLiteral("LAYOUT ")),
              (QStringList{QStringLiteral("start ") + K11ArabicKeyboardLayout,
                           QStringLiteral("Salary ") + K11EnglishKeyboardLayout + QStringLiteral(" focus=1"),
@@ -799,6 +977,32 @@ void tst_Program::cardWindowsForALowUser()
                           QStringLiteral("mCardDesign2 children=0 windows=0"),
                           QStringLiteral("mCardreport children=0 windows=0"),
                           QStringLiteral("btnDesign children=1 windows=0")}));
+}
+
+// Qt's file and print dialogs on an X desktop, whose dialog buttons carry
+// pictures (the offscreen platform's do not): in either language every
+// button shows its caption whole, clear of its frame and picture, and the
+// file types read in their order.
+void tst_Program::qtDialogsOnADesktop()
+{
+    QFETCH(QString, Language);
+    TVirtualDisplay X({QStringLiteral("1366x768x24")});
+    if (!X.Missing().isEmpty())
+        QSKIP(qPrintable(X.Missing()));
+    QVERIFY2(X.Error().isEmpty(), qPrintable(X.Error()));
+    TProgramLauncher L(*FServer);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Language == QLatin1String("ar") ? "1" : "0");
+    L.Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    L.Environment.insert(QStringLiteral("DISPLAY"), X.Name());
+    const TProgramResult R = L.Run(QStringLiteral("qtDialogs"), 120000);
+    QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
+    QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Fails().join(u'\n')));
+    // Both dialogs were checked with pictures on their buttons.
+    const QStringList Icons = R.Starting(QStringLiteral("ICONS "));
+    QCOMPARE(Icons.size(), 3);
+    for (const QString &Line : Icons)
+        QVERIFY2(Line.section(u' ', 1).toInt() >= 2, qPrintable(Line));
+    QCOMPARE(R.Starting(QStringLiteral("TYPES ")).size(), 2);
 }
 
 HV_PROGRAM_TEST_MAIN(tst_Program, Scenarios)

@@ -37,6 +37,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QtMath>
@@ -524,6 +526,99 @@ QString InkCut(QWidget *W, const TTextPlace &T, const QRect &Need, const QRect &
         .arg(Clear.bottom());
 }
 
+// Where a widget draws its texts and pictures, taken from its own painting
+// (not from where the style is thought to put them).
+class TDrawnPlaces : public QPaintEngine {
+public:
+    TDrawnPlaces() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState &State) override
+    {
+        if (State.state() & QPaintEngine::DirtyTransform)
+            FTransform = State.transform();
+    }
+    void drawPixmap(const QRectF &R, const QPixmap &, const QRectF &) override { Pictures << FTransform.mapRect(R); }
+    void drawImage(const QRectF &R, const QImage &, const QRectF &, Qt::ImageConversionFlags) override
+    {
+        Pictures << FTransform.mapRect(R);
+    }
+    void drawTextItem(const QPointF &At, const QTextItem &Item) override
+    {
+        Texts << FTransform.mapRect(QRectF(At.x(), At.y() - Item.ascent(), Item.width(), Item.ascent() + Item.descent()));
+    }
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath &) override {}
+    QList<QRectF> Texts, Pictures;
+
+private:
+    QTransform FTransform;
+};
+
+class TDrawnPlacesDevice : public QPaintDevice {
+public:
+    explicit TDrawnPlacesDevice(QWidget *W) : FWidget(W) {}
+    QPaintEngine *paintEngine() const override { return &FEngine; }
+    TDrawnPlaces &Places() { return FEngine; }
+
+protected:
+    int metric(PaintDeviceMetric M) const override
+    {
+        switch (M) {
+        case PdmWidth: return FWidget->width();
+        case PdmHeight: return FWidget->height();
+        case PdmDpiX: case PdmPhysicalDpiX: return FWidget->logicalDpiX();
+        case PdmDpiY: case PdmPhysicalDpiY: return FWidget->logicalDpiY();
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmWidthMM: return FWidget->widthMM();
+        case PdmHeightMM: return FWidget->heightMM();
+        default: return 0;
+        }
+    }
+
+private:
+    QWidget *FWidget;
+    mutable TDrawnPlaces FEngine;
+};
+
+// A push button with a picture: its caption is drawn inside the part its
+// frame leaves and clear of the picture (in either reading direction).
+QString LabelPlaceCut(QPushButton *B)
+{
+    if (B->icon().isNull() || B->text().isEmpty())
+        return {};
+    TDrawnPlacesDevice Device(B);
+    {
+        QPainter P(&Device);
+        // The button paints through this painter, in its direction as on
+        // the screen.
+        P.setLayoutDirection(B->layoutDirection());
+        B->render(&P, QPoint(), QRegion(), QWidget::RenderFlags());
+    }
+    const TDrawnPlaces &D = Device.Places();
+    QRectF Text;
+    for (const QRectF &R : D.Texts)
+        Text |= R;
+    if (Text.isEmpty())
+        return {};
+    // The frame and its shading take the two outer pixel columns; a caption
+    // keeps one more clear of them.
+    const QRect Inside = B->rect().adjusted(3, 0, -3, 0);
+    const QString What = QStringLiteral("%1 \"%2\" is drawn from x %3 to %4").arg(WidgetName(B), Stripped(B->text()))
+                             .arg(qFloor(Text.left())).arg(qCeil(Text.right()));
+    if (Text.left() < Inside.left() || Text.right() > Inside.right() + 1)
+        return QStringLiteral("%1, beyond x %2 to %3 that its frame leaves").arg(What).arg(Inside.left()).arg(Inside.right() + 1);
+    for (const QRectF &Picture : D.Pictures)
+        if (Picture.width() < B->width() - 4 && Text.left() < Picture.right() - 1 && Picture.left() < Text.right() - 1)
+            return QStringLiteral("%1, over its picture at x %2 to %3").arg(What).arg(qFloor(Picture.left())).arg(qCeil(Picture.right()));
+    return {};
+}
+
 // Checks one text against the rectangle it is drawn in and the part of the
 // widget that is seen; Why is empty when it fits.
 QString TextCut(QWidget *W, QWidget *Window, const TTextPlace &T)
@@ -868,6 +963,8 @@ QStringList ClipFaults(QWidget *Window)
                 Why = TextCut(W, Window, EditPlace(E));
             else
                 Why = TextCut(W, Window, TextPlace(W));
+            if (auto *B = qobject_cast<QPushButton *>(W); B && Why.isEmpty())
+                Why = LabelPlaceCut(B);
             if (!Why.isEmpty())
                 Faults << Name + QStringLiteral(": ") + Why;
         }

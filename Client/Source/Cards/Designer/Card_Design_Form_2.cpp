@@ -289,6 +289,8 @@ void TCardDesignForm2::BuildForm()
     GDesigns->verticalHeader()->hide();
     GDesigns->setColumnWidth(0, 44);
     GDesigns->horizontalHeader()->setStretchLastSection(true);
+    // The titles keep one weight: a chosen row does not make them bold.
+    GDesigns->horizontalHeader()->setHighlightSections(false);
     LeftCol->addWidget(GDesigns, 1);
     auto *DesignButtons = new QGridLayout;
     btnAddDesign = Button(this, "btnAddDesign", QStringLiteral(" اضافة تصميم"), QStringLiteral("Add design"));

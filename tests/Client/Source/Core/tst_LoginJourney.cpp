@@ -64,6 +64,10 @@ void Journey(TProgramScript &S)
             Drag(QStringLiteral("edge"), QPoint(B / 2, L->height() / 2), QPoint(-50, 0));
             // Inside the frame the mouse sizes nothing.
             Drag(QStringLiteral("inside"), QPoint(B + 3, L->height() / 2 + 10), QPoint(30, 0));
+            // Made as small as the frame lets it, from the right edge and
+            // then the bottom: every control stays whole (the drag checks).
+            Drag(QStringLiteral("shrink"), QPoint(L->width() - 1, L->height() - 1), QPoint(-400, -200));
+            TProgramScript::Report(QStringLiteral("SMALLEST %1 x %2").arg(L->width()).arg(L->height()));
             const QString Language = QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("en");
             for (const QString &F : SaveShot(L, QStringLiteral("login/%1/sized").arg(Language)))
                 TProgramScript::Fail(F);
@@ -120,10 +124,17 @@ void tst_LoginJourney::journey()
     QCOMPARE(R.Starting(QStringLiteral("TITLE BAR ")), QStringList{QStringLiteral("none")});
     // Sized from a corner and from the left edge; inside the frame the
     // mouse sizes nothing. The name box takes the width.
-    QCOMPARE(R.Starting(QStringLiteral("DRAG ")),
+    const QStringList Drags = R.Starting(QStringLiteral("DRAG "));
+    QCOMPARE(Drags.mid(0, 3),
              (QStringList{QStringLiteral("corner 513,199 340x170 -> 513,199 400x210 name box 210 -> 270"),
                           QStringLiteral("edge 513,199 400x210 -> 463,199 450x210 name box 270 -> 320"),
                           QStringLiteral("inside 463,199 450x210 -> 463,199 450x210 name box 320 -> 320")}));
+    // Shrunk from its corner it stops where its controls need it to (what
+    // that is depends on the font; the drag's clipping check holds it), at
+    // its place.
+    QVERIFY2(Drags.value(3).startsWith(QStringLiteral("shrink 463,199 450x210 -> 463,199 ")), qPrintable(Drags.value(3)));
+    const QStringList Smallest = R.Starting(QStringLiteral("SMALLEST ")).value(0).split(QStringLiteral(" x "));
+    QVERIFY2(Smallest.size() == 2 && Smallest[0].toInt() < 450 && Smallest[1].toInt() < 210, qPrintable(Drags.value(3)));
     // The focus starts in the password box; the name typed after a click
     // replaces the remembered one, and a second click places the caret.
     QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("admin focus edtPassword")});

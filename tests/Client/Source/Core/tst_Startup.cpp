@@ -272,11 +272,18 @@ void tst_Startup::sideMenuFollowsTheMenus()
             About = B;
     QVERIFY(About);
     QVERIFY(About->isEnabled());
-    FDriver->On<QDialog>([](QDialog *D) { D->close(); });
+    // The strip names the entry while its dialog shows, and the window in
+    // front (none: the program's title) once the dialog has closed.
+    QString WhileOpen;
+    FDriver->On<QDialog>([&WhileOpen, F](QDialog *D) {
+        WhileOpen = F->sImgLabel1->text();
+        D->close();
+    });
     About->Click();
     QCOMPARE(FDriver->Pending(), 0);
     QVERIFY(!F->EntriesPanelOpen());
-    QCOMPARE(F->sImgLabel1->text(), QStringLiteral("About"));
+    QCOMPARE(WhileOpen, QStringLiteral("About"));
+    QCOMPARE(F->sImgLabel1->text(), AppTitle);
     // Entries of features that are not built are disabled.
     F->GroupButtons[2]->Click();
     for (TsSpeedButtonMod *B : F->EntryButtons())

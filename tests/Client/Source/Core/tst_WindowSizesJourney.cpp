@@ -7,10 +7,15 @@
 #include "Client/Source/Core/ClientMainForm.h"
 #include "Library/PackMods/AlphaComponentMineDB.h"
 #include "Support/Program/ProgramScript.h"
+#include "Support/FieldList.h"
+#include "Support/TypeText.h"
 #include "Support/JourneyServer.h"
+#include "Client/Source/Core/DataModule.h"
+#include "Client/Source/Core/ServerMethods.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QBuffer>
 #include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
@@ -263,7 +268,119 @@ void Closing(TProgramScript &S)
     S.ExpectEnd(10000);
 }
 
-const QHash<QString, TScenario> Scenarios = {{QStringLiteral("sizes"), Journey}, {QStringLiteral("closing"), Closing}};
+// Chooses the side-menu entry of the menu item Item in group Group.
+void ChooseEntry(TProgramScript &S, int Group, const QString &Item)
+{
+    TClientMainForm *M = S.Main();
+    QTest::mouseClick(M->GroupButtons[Group], Qt::LeftButton);
+    for (TsSpeedButtonMod *B : M->EntryButtons())
+        if (M->CmpsArray[B->Tag()].ComponentName == Item) {
+            QTest::mouseClick(B, Qt::LeftButton);
+            return;
+        }
+    TProgramScript::Abort(QStringLiteral("no side-menu entry ") + Item);
+}
+
+// The modal window of that object name when it is up.
+QWidget *Modal(const char *Name)
+{
+    QWidget *W = QApplication::activeModalWidget();
+    return W && W->isVisible() && W->objectName() == QLatin1String(Name) ? W : nullptr;
+}
+
+// "STRIP <When> | <title strip>" while a dialog an entry opened shows.
+void ReportStrip(TProgramScript &S, const QString &When)
+{
+    TProgramScript::Report(QStringLiteral("STRIP %1 | %2").arg(When, S.Main()->sImgLabel1->text()));
+}
+
+// Dialogs opened from the side menu over the data-entry window, and one
+// with no window open: while each shows the strip names it; once it is
+// closed the strip names the window in front, or the program. The card
+// designer's empty preview shows no block of another colour.
+void Dialogs(TProgramScript &S)
+{
+    S.LogInAdmin();
+    S.Do(QStringLiteral("make a table and choose General Data Entry"), [&S] {
+        auto *Schema = new QBuffer;
+        Schema->setData(FieldListPacket({{QStringLiteral("FullName"), 0, 100}}));
+        Schema->open(QIODevice::ReadOnly);
+        if (!MethodAdminClient->CreateTableSchema(QStringLiteral("Staff"), Schema, nullptr, 0))
+            TProgramScript::Abort(QStringLiteral("no table: ") + MethodAdminClient->ErrorMessage());
+        ChooseEntry(S, 2, QStringLiteral("mData"));
+    });
+    S.Then(
+        QStringLiteral("take the table"), [] { return Modal("TableSearch") != nullptr; },
+        [] { ClickWidget(Modal("TableSearch")->findChild<QWidget *>(QStringLiteral("btnOk"))); });
+    S.Then(
+        QStringLiteral("the data entry shows"),
+        [&S] { return !QApplication::activeModalWidget() && ChildWindow(S, QStringLiteral("GeneralTableForm")); },
+        [&S] {
+            S.Settle(200);
+            ReportWindows(S, QStringLiteral("entry"));
+            ChooseEntry(S, 3, QStringLiteral("mCardDesign"));
+        });
+    S.Then(
+        QStringLiteral("the card designer shows"), [] { return Modal("CardDesignForm2") != nullptr; },
+        [&S] {
+            ReportStrip(S, QStringLiteral("card-design"));
+            // Its empty preview is one even colour inside its frame.
+            const QImage Empty = Modal("CardDesignForm2")->findChild<QWidget *>(QStringLiteral("frxPreview1"))->grab().toImage();
+            const QRect Inner = QRect(QPoint(0, 0), Empty.size()).adjusted(3, 3, -3, -3);
+            int Other = 0;
+            for (int Y = Inner.top(); Y <= Inner.bottom(); ++Y)
+                for (int X = Inner.left(); X <= Inner.right(); ++X)
+                    Other += Empty.pixel(X, Y) != Empty.pixel(Inner.center());
+            if (Other)
+                TProgramScript::Fail(QStringLiteral("the empty preview has %1 pixels of another colour").arg(Other));
+            ClickWidget(Modal("CardDesignForm2")->findChild<QWidget *>(QStringLiteral("btnClose")));
+        });
+    S.Then(
+        QStringLiteral("the card designer closes"), [] { return !QApplication::activeModalWidget(); },
+        [&S] {
+            S.Settle(200);
+            ReportWindows(S, QStringLiteral("card-design-closed"));
+            ChooseEntry(S, 3, QStringLiteral("Setupclocks1"));
+        });
+    S.Then(
+        QStringLiteral("the clock setup shows"), [] { return Modal("SetupClock") != nullptr; },
+        [&S] {
+            ReportStrip(S, QStringLiteral("clocks"));
+            ClickWidget(Modal("SetupClock")->findChild<QWidget *>(QStringLiteral("btn_Close")));
+        });
+    S.Then(
+        QStringLiteral("the clock setup closes"), [] { return !QApplication::activeModalWidget(); },
+        [&S] {
+            S.Settle(200);
+            ReportWindows(S, QStringLiteral("clocks-closed"));
+            ClickWidget(ChildWindow(S, QStringLiteral("GeneralTableForm"))->widget()->findChild<QWidget *>(QStringLiteral("btnClose")));
+        });
+    S.Then(
+        QStringLiteral("the data entry closes"), [&S] { return ChildWindow(S, QStringLiteral("GeneralTableForm")) == nullptr; },
+        [&S] {
+            S.Settle(200);
+            ReportWindows(S, QStringLiteral("entry-closed"));
+            ChooseEntry(S, 3, QStringLiteral("Setupclocks1"));
+        });
+    S.Then(
+        QStringLiteral("the clock setup shows alone"), [] { return Modal("SetupClock") != nullptr; },
+        [&S] {
+            ReportStrip(S, QStringLiteral("clocks-alone"));
+            ClickWidget(Modal("SetupClock")->findChild<QWidget *>(QStringLiteral("btn_Close")));
+        });
+    S.Then(
+        QStringLiteral("the clock setup closes again"), [] { return !QApplication::activeModalWidget(); },
+        [&S] {
+            S.Settle(200);
+            ReportWindows(S, QStringLiteral("clocks-alone-closed"));
+            S.Answers = {true};
+            S.Main()->mEndProgram->trigger();
+        });
+    S.ExpectEnd(10000);
+}
+
+const QHash<QString, TScenario> Scenarios = {
+    {QStringLiteral("sizes"), Journey}, {QStringLiteral("closing"), Closing}, {QStringLiteral("dialogs"), Dialogs}};
 
 } // namespace
 
@@ -274,6 +391,8 @@ private slots:
     void journey();
     void closingBringsBackTheWindowBelow_data() { JourneyLanguages(); }
     void closingBringsBackTheWindowBelow();
+    void closedDialogLeavesTheStrip_data() { JourneyLanguages(); }
+    void closedDialogLeavesTheStrip();
 };
 
 void tst_WindowSizesJourney::journey_data()
@@ -321,6 +440,28 @@ void tst_WindowSizesJourney::closingBringsBackTheWindowBelow()
                           QStringLiteral("security-closed EmpForm EmpForm | ") + Employee,
                           QStringLiteral("employee-closed EmpList EmpList | ") + List,
                           QStringLiteral("all-closed - - | Halvero")}));
+}
+
+void tst_WindowSizesJourney::closedDialogLeavesTheStrip()
+{
+    QFETCH(QString, Language);
+    const bool Arabic = Language == QLatin1String("ar");
+    TJourneyServer J;
+    QVERIFY2(J.Start(), qPrintable(J.Server.Error()));
+    const TProgramResult R = J.Run(QStringLiteral("dialogs"), Language, 180000);
+    QVERIFY2(R.Finished && R.ExitCode == 0, qPrintable(R.Describe()));
+    QVERIFY2(R.Fails().isEmpty(), qPrintable(R.Describe()));
+    const QString Entry = QStringLiteral("GeneralTableForm GeneralTableForm | ") +
+                          (Arabic ? QStringLiteral("ادخال البيانات") : QStringLiteral("Data Entry"));
+    QCOMPARE(R.Starting(QStringLiteral("WINDOWS ")),
+             (QStringList{QStringLiteral("entry ") + Entry, QStringLiteral("card-design-closed ") + Entry,
+                          QStringLiteral("clocks-closed ") + Entry, QStringLiteral("entry-closed - - | Halvero"),
+                          QStringLiteral("clocks-alone-closed - - | Halvero")}));
+    const QString Design = Arabic ? QStringLiteral("تصميم كارت") : QStringLiteral("Card Design");
+    const QString Clocks = Arabic ? QStringLiteral("بيانات الساعات") : QStringLiteral("Setup clocks");
+    QCOMPARE(R.Starting(QStringLiteral("STRIP ")),
+             (QStringList{QStringLiteral("card-design | ") + Design, QStringLiteral("clocks | ") + Clocks,
+                          QStringLiteral("clocks-alone | ") + Clocks}));
 }
 
 HV_PROGRAM_TEST_MAIN(tst_WindowSizesJourney, Scenarios)

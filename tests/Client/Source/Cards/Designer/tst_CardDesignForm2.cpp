@@ -27,6 +27,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -124,6 +125,7 @@ private slots:
     void keyboardReachesTheMainControls();
     void closedDesignerLeavesNothingInTemp();
     void placeholdersComeFromBesideTheProgram();
+    void listTitlesKeepTheirWeight();
 
 private:
     std::unique_ptr<TClientDataSet> Open(const QString &Provider, const QString &Sql);
@@ -977,6 +979,23 @@ void tst_CardDesignForm2::placeholdersComeFromBesideTheProgram()
     QCOMPARE(P.value("qrbarcode").pixelColor(15, 15), QColor(Qt::magenta));
     QCOMPARE(P.value("image").size(), QSize(40, 40));
     QCOMPARE(P.value("barcode").size(), QSize(95, 40));
+}
+
+// The design list's titles are drawn the same before a table is chosen and
+// with a design chosen in it.
+void tst_CardDesignForm2::listTitlesKeepTheirWeight()
+{
+    AddDesignRow(FTableId, QStringLiteral("Looks"));
+    auto F = std::make_unique<TCardDesignForm2>();
+    F->show();
+    QVERIFY(QTest::qWaitForWindowExposed(F.get()));
+    QHeaderView *Titles = F->GDesigns->horizontalHeader();
+    const QImage Before = Titles->grab().toImage();
+    F->SetTable(FTableId, "Staff", QString());
+    F->OpenDesignList(QString());
+    QVERIFY(F->GDesigns->rowCount() > 0);
+    QVERIFY(!F->GDesigns->selectedItems().isEmpty());
+    QCOMPARE(Titles->grab().toImage(), Before);
 }
 
 QTEST_MAIN(tst_CardDesignForm2)
