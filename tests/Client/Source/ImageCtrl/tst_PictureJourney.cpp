@@ -503,6 +503,26 @@ const QHash<QString, TScenario> Scenarios = {
      }},
 };
 
+// The two pictures the too-large journeys pick: a small green one and a red
+// one of 2,400,054 bytes as a BMP, past a 2 MB archive limit.
+bool WriteSmallAndLarge(const QString &Home)
+{
+    QImage Small(64, 48, QImage::Format_RGB32);
+    Small.fill(QColor(0, 200, 0));
+    QImage Large(1000, 800, QImage::Format_RGB32);
+    Large.fill(QColor(200, 0, 0));
+    return Small.save(Home + QStringLiteral("/small.png")) && Large.save(Home + QStringLiteral("/large.png"));
+}
+
+// What the user reads when the large one is refused.
+QString TooLargeSaid(const QString &Gui)
+{
+    return Gui == u"1" ? QStringLiteral("لم تحفظ الصورة لأنها كبيرة جدا: 2.3 ميجابايت، والخادم يقبل 2.0 ميجابايت على الأكثر. "
+                                        "اختر في الإعدادات نوع صورة آخر مثل JPG أو PNG، أو صورة أصغر.")
+                       : QStringLiteral("The picture was not stored because it is too large: 2.3 MB, the server takes at most 2.0 MB. "
+                                        "Choose another image type (JPG or PNG) in the options, or a smaller picture.");
+}
+
 // The pictures of the user table as the server holds them, by record number.
 QMap<int, QImage> StoredPictures(const THalveroServerProcess &Server)
 {
@@ -674,20 +694,10 @@ void tst_PictureJourney::tooLargePicture()
     TProgramLauncher L(Server);
     L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
     L.SetIni(QStringLiteral("GenSetting"), QStringLiteral("ImageType"), QStringLiteral("BMP"));
-    QImage Small(64, 48, QImage::Format_RGB32);
-    Small.fill(QColor(0, 200, 0));
-    QVERIFY(Small.save(L.Home() + QStringLiteral("/small.png")));
-    QImage Large(1000, 800, QImage::Format_RGB32); // 2,400,054 bytes as a BMP
-    Large.fill(QColor(200, 0, 0));
-    QVERIFY(Large.save(L.Home() + QStringLiteral("/large.png")));
+    QVERIFY(WriteSmallAndLarge(L.Home()));
     const TProgramResult R = L.Run(QStringLiteral("tooLargePicture"), 120000);
     QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
-    const QString Expected =
-        Gui == u"1" ? QStringLiteral("لم تحفظ الصورة لأنها كبيرة جدا: 2.3 ميجابايت، والخادم يقبل 2.0 ميجابايت على الأكثر. "
-                                     "اختر في الإعدادات نوع صورة آخر مثل JPG أو PNG، أو صورة أصغر.")
-                    : QStringLiteral("The picture was not stored because it is too large: 2.3 MB, the server takes at most 2.0 MB. "
-                                     "Choose another image type (JPG or PNG) in the options, or a smaller picture.");
-    QCOMPARE(R.Boxes(), QStringList{Expected + QStringLiteral(" -> OK")});
+    QCOMPARE(R.Boxes(), QStringList{TooLargeSaid(Gui) + QStringLiteral(" -> OK")});
     QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("#00c800")});
     // The archive holds the small picture only.
     QCOMPARE(QDir(Server.DataDir() + QStringLiteral("/archive")).entryList(QDir::Files).size(), 1);
@@ -812,21 +822,11 @@ void tst_PictureJourney::tooLargeBlobPicture()
     TProgramLauncher L(Server);
     L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
     L.SetIni(QStringLiteral("GenSetting"), QStringLiteral("ImageType"), QStringLiteral("BMP"));
-    QImage Small(64, 48, QImage::Format_RGB32);
-    Small.fill(QColor(0, 200, 0));
-    QVERIFY(Small.save(L.Home() + QStringLiteral("/small.png")));
-    QImage Large(1000, 800, QImage::Format_RGB32); // 2,400,054 bytes as a BMP
-    Large.fill(QColor(200, 0, 0));
-    QVERIFY(Large.save(L.Home() + QStringLiteral("/large.png")));
+    QVERIFY(WriteSmallAndLarge(L.Home()));
     std::unique_ptr<QProcess> P(L.Start(QStringLiteral("tooLargeBlobPicture")));
     TProgramResult R = TProgramLauncher::Collect(*P, 120000);
     QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
-    const QString Expected =
-        Gui == u"1" ? QStringLiteral("لم تحفظ الصورة لأنها كبيرة جدا: 2.3 ميجابايت، والخادم يقبل 2.0 ميجابايت على الأكثر. "
-                                     "اختر في الإعدادات نوع صورة آخر مثل JPG أو PNG، أو صورة أصغر.")
-                    : QStringLiteral("The picture was not stored because it is too large: 2.3 MB, the server takes at most 2.0 MB. "
-                                     "Choose another image type (JPG or PNG) in the options, or a smaller picture.");
-    QCOMPARE(R.Boxes(), QStringList{Expected + QStringLiteral(" -> OK")});
+    QCOMPARE(R.Boxes(), QStringList{TooLargeSaid(Gui) + QStringLiteral(" -> OK")});
     QCOMPARE(R.Starting(QStringLiteral("STATE ")), (QStringList{QStringLiteral("browse"), QStringLiteral("browse")}));
     // The walk's picture stayed on screen while refused (not the large red one).
     const QStringList Shown = R.Starting(QStringLiteral("SHOWN refused "));

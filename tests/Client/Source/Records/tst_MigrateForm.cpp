@@ -531,6 +531,15 @@ void tst_MigrateForm::alteredValuesReadInTheirOrder()
     // The examples of a question read in the order the server gave them,
     // in either interface, whatever their script: laid out as the box lays
     // out its text, the first comes first in the reading direction.
+    // One line laid out in the box's reading direction.
+    const auto LayOutLine = [](QTextLayout &L, Qt::LayoutDirection Dir) {
+        QTextOption O;
+        O.setTextDirection(Dir);
+        L.setTextOption(O);
+        L.beginLayout();
+        L.createLine().setLineWidth(4000);
+        L.endLayout();
+    };
     const auto MidX = [](QTextLayout &L, int From, int Length) {
         QRectF R;
         for (const QGlyphRun &G : L.glyphRuns(From, Length))
@@ -545,12 +554,7 @@ void tst_MigrateForm::alteredValuesReadInTheirOrder()
             const QString Text = DescribeAlteredValues(QStringLiteral("Staff"), Altered).Conversion;
             const QString Line = Text.section(u'\n', 1, 1);
             QTextLayout L(Line, QFont(QStringLiteral("DejaVu Sans")));
-            QTextOption O;
-            O.setTextDirection(Dir);
-            L.setTextOption(O);
-            L.beginLayout();
-            L.createLine().setLineWidth(4000);
-            L.endLayout();
+            LayOutLine(L, Dir);
             const qreal First = MidX(L, int(Line.indexOf(P[0])), int(P[0].size())), Second = MidX(L, int(Line.indexOf(P[1])), int(P[1].size()));
             QVERIFY2(Dir == Qt::RightToLeft ? First > Second : First < Second, qPrintable(Line));
             QVERIFY2(Line.contains(Dir == Qt::RightToLeft ? QStringLiteral("قيمتان أطول من 5 أحرف") : QStringLiteral("2 values longer than 5 characters")),
@@ -565,12 +569,7 @@ void tst_MigrateForm::alteredValuesReadInTheirOrder()
         QVERIFY(Text.endsWith(u'\n'));
         const QString Line = Text.section(u'\n', 1, 1);
         QTextLayout L(Line, QFont(QStringLiteral("DejaVu Sans")));
-        QTextOption O;
-        O.setTextDirection(Dir);
-        L.setTextOption(O);
-        L.beginLayout();
-        L.createLine().setLineWidth(4000);
-        L.endLayout();
+        LayOutLine(L, Dir);
         const int Quote = int(Line.indexOf(QStringLiteral("\" 42")));
         QVERIFY2(MidX(L, Quote, 1) < MidX(L, Quote + 2, 1) && MidX(L, Quote + 2, 1) < MidX(L, Quote + 3, 1), qPrintable(Line));
     }
