@@ -955,6 +955,12 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
             for (int I = 0; I < Ch.Cols.size(); ++I)
                 New.insert(Ch.Cols[I].toLower(), Ch.Vals[I]);
             CheckTableWrite(C.A(), Table, Ch.Op, Ch.Cols);
+            // A card's print count only grows by printing; a negative one
+            // would let that many prints pass the print limit.
+            for (qsizetype I = 0; I < Ch.Cols.size(); ++I)
+                if (Ch.Cols[I].compare(QLatin1String("Print_count"), Qt::CaseInsensitive) == 0 && !Ch.Vals[I].isNull() &&
+                    Ch.Vals[I].toString().trimmed().toDouble() < 0)
+                    throw TServerError(QStringLiteral("Print_count cannot be negative (%1)").arg(Ch.Vals[I].toString()));
             if (IsUsers)
                 CheckUsersChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
             if (IsSettings) {

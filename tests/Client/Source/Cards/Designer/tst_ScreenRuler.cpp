@@ -61,6 +61,7 @@ private slots:
     void horizontalMarks();
     void verticalMarks();
     void paintsTheChosenEdgesOnly();
+    void labelAtTheEndIsWhole();
     void freeStandingRulerKeepsItsSettings();
     void emptyTickerKeysGiveTheTopScale();
     void embeddedRulerLeavesTheSettingsAlone();
@@ -185,6 +186,34 @@ void tst_ScreenRuler::paintsTheChosenEdgesOnly()
     R.SetTickers(TScreenRulerMainForm::TickTop | TScreenRulerMainForm::TickRight);
     I = R.grab().toImage();
     QCOMPARE(DarkPixels(I, QRect(0, 0, 300, 40)), 0);
+}
+
+// A card 380 px wide is about 100 mm: the ruler over it ends just past its
+// "100" tick, and the label shows whole there (the same ink as on a longer
+// ruler), not cut to "10"; the left ruler's last label likewise.
+void tst_ScreenRuler::labelAtTheEndIsWhole()
+{
+    TPixelMMConverter::SetPixelsPerMM(3.78, 3.78);
+    auto Ink = [](int Width, int Height, int Tickers, const QRect &Area) {
+        QWidget Panel;
+        Panel.resize(Width, Height);
+        TScreenRulerMainForm R(&Panel);
+        R.setGeometry(0, 0, Width, Height);
+        R.SetUnit(TScreenRulerMainForm::UnitMillimetre);
+        R.SetTickers(Tickers);
+        return DarkPixels(R.grab().toImage(), Area);
+    };
+    const int Hundred = PosOf(TScreenRulerMainForm::HorizontalMarks(380, 0, TScreenRulerMainForm::UnitMillimetre), 100);
+    QVERIFY(Hundred > 370 && Hundred < 380);
+    // Below the ticks: only the labels' rows, right of the "90".
+    const int Whole = Ink(400, 40, TScreenRulerMainForm::TickTop, QRect(Hundred - 25, 18, 400 - (Hundred - 25), 22));
+    QVERIFY(Whole > 20);
+    QCOMPARE(Ink(380, 40, TScreenRulerMainForm::TickTop, QRect(Hundred - 25, 18, 380 - (Hundred - 25), 22)), Whole);
+    // A left ruler 50 mm (189 px) high: its "50" is whole at the bottom.
+    const int Fifty = 189;
+    const int Left = Ink(46, 260, TScreenRulerMainForm::TickLeft, QRect(13, Fifty - 20, 33, 40));
+    QVERIFY(Left > 10);
+    QCOMPARE(Ink(46, Fifty + 1, TScreenRulerMainForm::TickLeft, QRect(13, Fifty - 20, 33, 21)), Left);
 }
 
 void tst_ScreenRuler::freeStandingRulerKeepsItsSettings()
