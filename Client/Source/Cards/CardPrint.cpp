@@ -105,6 +105,13 @@ void TraceLog(const QString &Text)
 
 } // namespace
 
+namespace {
+int DesignsGeneration = 0;
+} // namespace
+
+int CardDesignsGeneration() { return DesignsGeneration; }
+void NoteCardDesignsChanged() { ++DesignsGeneration; }
+
 QString CardReportFileName(int TableId, int RepId)
 {
     return QStringLiteral("Card_%1_%2.fr3").arg(TableId).arg(RepId);

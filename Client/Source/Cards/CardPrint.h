@@ -23,6 +23,11 @@ class TfrxReport;
 class TfrxView;
 class TfrxPictureView;
 
+// Grows each time card designs may have been changed (the card designer
+// closed): windows that keep a table's designs read them again.
+int CardDesignsGeneration();
+void NoteCardDesignsChanged();
+
 // The cached file name of a design: "Card_<table id>_<design number>.fr3".
 QString CardReportFileName(int TableId, int RepId);
 

@@ -142,6 +142,8 @@ TCardDesignForm2::TCardDesignForm2(QWidget *Owner) : TFormComponent_Fitting(Owne
 
 TCardDesignForm2::~TCardDesignForm2()
 {
+    // Whatever was changed here, the windows that show cards read it again.
+    NoteCardDesignsChanged();
     FClearing = true;
     frxReport->SetPreview(nullptr);
     delete frxReport;
