@@ -376,6 +376,14 @@ void Exec(THalveroServer &, TCall &C)
     // The authorizer sees the table the statement really writes: a name that
     // only looks like the target (a schema prefix, a sub-query) is refused.
     Db.Begin();
+    // A card's print count never goes below 0, whatever the statement says.
+    bool Counted = false;
+    {
+        TServerScope Own(C.A());
+        Counted = TableInfo(Db.Handle(), Table).Decl.contains(QStringLiteral("print_count"));
+    }
+    const QString Negative = QStringLiteral("SELECT count(*) FROM %1 WHERE Print_count < 0").arg(QuoteIdent(Table));
+    const qint64 NegativeBefore = Counted ? Db.Scalar(Negative).toLongLong() : 0;
     {
         TClientScope Client(C.A(), Table, Ops);
         TSqlStatement S(Db.Handle(), Sql);
@@ -383,6 +391,8 @@ void Exec(THalveroServer &, TCall &C)
             throw TServerError(QStringLiteral("Only one statement may be run at a time"));
         S.Run();
     }
+    if (Counted && Db.Scalar(Negative).toLongLong() > NegativeBefore)
+        throw TServerError(QStringLiteral("Print_count cannot be negative"));
     Db.Commit();
     C.Result = true;
 }

@@ -289,7 +289,16 @@ void tst_ServerSecurity::negativePrintCountIsRefused()
                                           {"new", QJsonObject{{"Print_count", -1000}}}}};
         QVERIFY(!Err(Apply(*Who, QStringLiteral("B"), BadgesSql, Edit)).isEmpty());
         QCOMPARE(Sql(Count), QStringLiteral("0"));
+        // A statement run through Exec is held to the same rule.
+        const QString Set = QStringLiteral("UPDATE Badges SET Print_count=Print_count-1000 WHERE AutoNo=%1").arg(No);
+        QCOMPARE(Ok(*Who, QStringLiteral("TMethodAdmin.Exec"), {UrlLetterEnc(Set)}), QJsonValue(false));
+        QCOMPARE(Sql(Count), QStringLiteral("0"));
     }
+    // Exec still changes a count that stays at 0 or more.
+    QCOMPARE(Ok(*U, QStringLiteral("TMethodAdmin.Exec"),
+                {UrlLetterEnc(QStringLiteral("UPDATE Badges SET Print_count=4 WHERE AutoNo=%1").arg(No))}),
+             QJsonValue(true));
+    QCOMPARE(Sql(Count), QStringLiteral("4"));
     R = Apply(*U, QStringLiteral("E"), EmpSql, Insert("Emp_id", 971, 2));
     QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(0), qPrintable(Err(R)));
     QCOMPARE(Sql(QStringLiteral("select Print_count from Employees where Emp_id=971")), QStringLiteral("2"));
