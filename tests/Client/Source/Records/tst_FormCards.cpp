@@ -23,6 +23,7 @@
 #include "Support/FieldList.h"
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QScopeGuard>

@@ -4,6 +4,7 @@
 // larger, quits; the next run opens it at that size, not maximized, and its
 // texts whole. It is never smaller than 760 x 495.
 #include "Client/Source/Core/ClientMainForm.h"
+#include "Library/PackMods/AlphaComponentMineDB.h"
 #include "Support/Program/ProgramScript.h"
 #include "Support/JourneyServer.h"
 
