@@ -253,13 +253,13 @@ void tst_ServerSecurity::negativePrintCountIsRefused()
 {
     QCOMPARE(AddAccount(25, 10, QStringLiteral("adder"), 0, (1 << 3) | (1 << 5)), 25);
     QVERIFY(Ok(*FAdmin, QStringLiteral("TMethodAdmin.CreateTableSchema"),
-               {QStringLiteral("Badges"), Stream(OneFieldList()), QJsonValue::Null, 0})
+               {QStringLiteral("Tokens"), Stream(OneFieldList()), QJsonValue::Null, 0})
                 .toBool());
     auto U = Login(QStringLiteral("adder"), QStringLiteral("pw"));
     QVERIFY(U);
-    const QString Rows = QStringLiteral("select count(*) from Badges");
+    const QString Rows = QStringLiteral("select count(*) from Tokens");
     const QString Emps = QStringLiteral("select count(*) from Employees");
-    const QString BadgesSql = QStringLiteral("Select AutoNo, Name, Print_count from Badges");
+    const QString BadgesSql = QStringLiteral("Select AutoNo, Name, Print_count from Tokens");
     const QString EmpSql = QStringLiteral("Select Emp_id, Print_count from Employees");
     auto Insert = [](const char *Key, double No, const QJsonValue &Count) {
         return QJsonArray{QJsonObject{{"op", "insert"}, {"new", QJsonObject{{Key, No}, {"Print_count", Count}}}}};
@@ -280,8 +280,8 @@ void tst_ServerSecurity::negativePrintCountIsRefused()
     // may edit records (the administrator too): refused, the count stays.
     QJsonObject R = Apply(*U, QStringLiteral("B"), BadgesSql, Insert("AutoNo", 0, 0));
     QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(0), qPrintable(Err(R)));
-    const QString No = Sql(QStringLiteral("select max(AutoNo) from Badges"));
-    const QString Count = QStringLiteral("select Print_count from Badges where AutoNo=%1").arg(No);
+    const QString No = Sql(QStringLiteral("select max(AutoNo) from Tokens"));
+    const QString Count = QStringLiteral("select Print_count from Tokens where AutoNo=%1").arg(No);
     QCOMPARE(Sql(Count), QStringLiteral("0"));
     for (TRawClient *Who : {U.get(), FAdmin.get()}) {
         const QJsonArray Edit{QJsonObject{{"op", "modify"},
@@ -290,13 +290,13 @@ void tst_ServerSecurity::negativePrintCountIsRefused()
         QVERIFY(!Err(Apply(*Who, QStringLiteral("B"), BadgesSql, Edit)).isEmpty());
         QCOMPARE(Sql(Count), QStringLiteral("0"));
         // A statement run through Exec is held to the same rule.
-        const QString Set = QStringLiteral("UPDATE Badges SET Print_count=Print_count-1000 WHERE AutoNo=%1").arg(No);
+        const QString Set = QStringLiteral("UPDATE Tokens SET Print_count=Print_count-1000 WHERE AutoNo=%1").arg(No);
         QCOMPARE(Ok(*Who, QStringLiteral("TMethodAdmin.Exec"), {UrlLetterEnc(Set)}), QJsonValue(false));
         QCOMPARE(Sql(Count), QStringLiteral("0"));
     }
     // Exec still changes a count that stays at 0 or more.
     QCOMPARE(Ok(*U, QStringLiteral("TMethodAdmin.Exec"),
-                {UrlLetterEnc(QStringLiteral("UPDATE Badges SET Print_count=4 WHERE AutoNo=%1").arg(No))}),
+                {UrlLetterEnc(QStringLiteral("UPDATE Tokens SET Print_count=4 WHERE AutoNo=%1").arg(No))}),
              QJsonValue(true));
     QCOMPARE(Sql(Count), QStringLiteral("4"));
     R = Apply(*U, QStringLiteral("E"), EmpSql, Insert("Emp_id", 971, 2));

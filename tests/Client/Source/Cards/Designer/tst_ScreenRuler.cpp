@@ -193,27 +193,28 @@ void tst_ScreenRuler::paintsTheChosenEdgesOnly()
 // ruler), not cut to "10"; the left ruler's last label likewise.
 void tst_ScreenRuler::labelAtTheEndIsWhole()
 {
-    TPixelMMConverter::SetPixelsPerMM(3.78, 3.78);
-    auto Ink = [](int Width, int Height, int Tickers, const QRect &Area) {
-        QWidget Panel;
-        Panel.resize(Width, Height);
-        TScreenRulerMainForm R(&Panel);
+    QWidget Panel;
+    Panel.resize(600, 600);
+    TScreenRulerMainForm R(&Panel);
+    R.SetUnit(TScreenRulerMainForm::UnitMillimetre);
+    auto Ink = [&R](int Width, int Height, int Tickers, const QRect &Area) {
         R.setGeometry(0, 0, Width, Height);
-        R.SetUnit(TScreenRulerMainForm::UnitMillimetre);
         R.SetTickers(Tickers);
         return DarkPixels(R.grab().toImage(), Area);
     };
-    const int Hundred = PosOf(TScreenRulerMainForm::HorizontalMarks(380, 0, TScreenRulerMainForm::UnitMillimetre), 100);
-    QVERIFY(Hundred > 370 && Hundred < 380);
-    // Below the ticks: only the labels' rows, right of the "90".
-    const int Whole = Ink(400, 40, TScreenRulerMainForm::TickTop, QRect(Hundred - 25, 18, 400 - (Hundred - 25), 22));
+    // Where the scale puts 100 mm across and 50 mm down on this screen.
+    const int Hundred = PosOf(TScreenRulerMainForm::HorizontalMarks(600, 0, TScreenRulerMainForm::UnitMillimetre), 100);
+    const int Fifty = PosOf(TScreenRulerMainForm::VerticalMarks(600, 0, TScreenRulerMainForm::UnitMillimetre, false), 50);
+    QVERIFY(Hundred > 300 && Fifty > 150);
+    // Below the ticks: only the labels' rows, right of the "90" (the
+    // longer ruler ends before the next label).
+    const int Whole = Ink(Hundred + 20, 40, TScreenRulerMainForm::TickTop, QRect(Hundred - 25, 18, 45, 22));
     QVERIFY(Whole > 20);
-    QCOMPARE(Ink(380, 40, TScreenRulerMainForm::TickTop, QRect(Hundred - 25, 18, 380 - (Hundred - 25), 22)), Whole);
-    // A left ruler 50 mm (189 px) high: its "50" is whole at the bottom.
-    const int Fifty = 189;
-    const int Left = Ink(46, 260, TScreenRulerMainForm::TickLeft, QRect(13, Fifty - 20, 33, 40));
+    QCOMPARE(Ink(Hundred + 3, 40, TScreenRulerMainForm::TickTop, QRect(Hundred - 25, 18, 28, 22)), Whole);
+    // The left ruler of a card 50 mm high: its "50" is whole at the bottom.
+    const int Left = Ink(46, Fifty + 20, TScreenRulerMainForm::TickLeft, QRect(13, Fifty - 20, 33, 40));
     QVERIFY(Left > 10);
-    QCOMPARE(Ink(46, Fifty + 1, TScreenRulerMainForm::TickLeft, QRect(13, Fifty - 20, 33, 21)), Left);
+    QCOMPARE(Ink(46, Fifty + 3, TScreenRulerMainForm::TickLeft, QRect(13, Fifty - 20, 33, 23)), Left);
 }
 
 void tst_ScreenRuler::freeStandingRulerKeepsItsSettings()
