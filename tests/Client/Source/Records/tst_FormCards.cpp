@@ -210,7 +210,16 @@ void tst_FormCards::sideCardShowsTheDesignChangedInTheDesigner()
     {
         TCardDesignForm2 D;
         D.AskField = [](const QString &, TObject_Data &O, bool) {
-            O = CardObject("TextOnly", "", false, 20, 120, 150, 20);
+            // A fixed text on the front, as the field dialog hands it back.
+            O = TObject_Data();
+            SetObjectDefaults(O, false);
+            O.IsTextOnly = true;
+            O.FrontSide = true;
+            O.BackSide = false;
+            O.Left = 20;
+            O.Top = 120;
+            O.Width = 150;
+            O.Height = 20;
             O.Caption = "Changed";
             return true;
         };

@@ -544,9 +544,10 @@ void tst_CardDesignForm2::noSaveReplacesADesignNotShown()
         QCOMPARE(Said(), QStringList{NotShown});
         QCOMPARE(Column(Rep, "Report"), Stored);
     }
-    // Shown, it saves as it is, without a question.
-    FMsgs->Clear();
+    // Shown (the colour left unsaved), it saves as it is, without a question.
+    FMsgs->Answers = {false};
     Click(F->btnEditDesign);
+    FMsgs->Clear();
     QCOMPARE(F->SidePanels(true).size(), 1);
     Click(F->btnSaveDesign);
     QCOMPARE(Said(), QStringList{QStringLiteral("Card Design saved successfully.")});
@@ -907,8 +908,10 @@ void tst_CardDesignForm2::userWithoutTheDesignRight()
     FFields = {Field("TextOnly", "", true, 10, 10, 100, 20)};
     FFields[0].Caption = "forged";
     Click(F->btnAddField);
+    // Asked first, as the stored design is not shown; Yes goes to the server.
+    FMsgs->Answers = {true};
     Click(F->btnSaveDesign);
-    QCOMPARE(FMsgs->Count(), 1);
+    QCOMPARE(FMsgs->Count(), 2);
     QVERIFY2(FMsgs->LastText().startsWith("The card design was not saved"), qPrintable(FMsgs->LastText()));
     QVERIFY(F->Modified);
     QVERIFY(FS.LoginAdmin());
