@@ -541,11 +541,17 @@ void tst_CardPrint::previewCountsOnceAndEachFurtherCopy()
 
     const QString Folder = FS.Tmp.filePath(QStringLiteral("taken.pdf"));
     QVERIFY(QDir().mkpath(Folder));
+    // A folder where no file can be made: its name is a file's.
+    const QString Nowhere = FS.Tmp.filePath(QStringLiteral("a file/card.pdf"));
+    {
+        QFile F(FS.Tmp.filePath(QStringLiteral("a file")));
+        QVERIFY(F.open(QIODevice::WriteOnly));
+    }
     QStringList Counts;  // record 1's count on the server after each step
     R = PrintInPreview([&](TfrxReport &Rep) {
         if (Rep.PreparedPage(0).Texts().join(u' ').contains(QLatin1String("Ali"))) {
             Counts << QString::number(CountOf(1));
-            for (const QString &File : {QStringLiteral("/proc/card.pdf"), FS.Tmp.filePath(QStringLiteral("first.pdf")), Folder,
+            for (const QString &File : {Nowhere, FS.Tmp.filePath(QStringLiteral("first.pdf")), Folder,
                                         FS.Tmp.filePath(QStringLiteral("second.pdf")), FS.Tmp.filePath(QStringLiteral("third.pdf"))}) {
                 Rep.ExportToPDF(File);
                 Counts << QString::number(CountOf(1));
@@ -561,7 +567,7 @@ void tst_CardPrint::previewCountsOnceAndEachFurtherCopy()
     QStringList Said;
     for (const TMsgRequest &M : FMsgs->Shown)
         Said << M.Text;
-    QCOMPARE(Said, (QStringList{QStringLiteral("The file /proc/card.pdf cannot be written"),
+    QCOMPARE(Said, (QStringList{QStringLiteral("The file %1 cannot be written").arg(Nowhere),
                                 QStringLiteral("The file %1 cannot be written").arg(Folder)}));
 }
 

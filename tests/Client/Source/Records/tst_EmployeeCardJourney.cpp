@@ -98,10 +98,17 @@ const QHash<QString, TScenario> Scenarios = {
          const QString Pdf2 = AppPath() + QStringLiteral("employee card 2.pdf");
          const QString Printed = AppPath() + QStringLiteral("employee card printed.pdf");
          const QString NewPdf = AppPath() + QStringLiteral("new employee.pdf");
-         // No file can be made there, whoever runs the program.
-         const QString Nowhere = QStringLiteral("/proc/employee card.pdf");
+         // No file can be made there, whoever runs the program: its folder
+         // is a file.
+         const QString Nowhere = AppPath() + QStringLiteral("not a folder/employee card.pdf");
          S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
          S.WaitReady();
+         S.Do(QStringLiteral("a file where a folder is looked for"), [Nowhere] {
+             QFile F(QFileInfo(Nowhere).path());
+             if (!F.open(QIODevice::WriteOnly))
+                 TProgramScript::Abort(QStringLiteral("no file ") + F.fileName());
+             TProgramScript::Report(QStringLiteral("NOWHERE ") + Nowhere);
+         });
          S.Do(QStringLiteral("an employee"), [] {
              if (!ExecServerSQL(QStringLiteral("INSERT INTO Employees (Emp_id, Name_e, Name_a, Religion, Firm_id, Print_count)"
                                                " VALUES (1, 'Ali Hassan', 'علي حسن', 1, 1, 0)")))
@@ -272,7 +279,8 @@ void tst_EmployeeCardJourney::cardSavedFromThePreview()
     const bool Arabic = Language == QLatin1String("ar");
     // The file that could not be made: said in the interface's language, the
     // path left to right inside the Arabic text.
-    const QString Nowhere = QStringLiteral("/proc/employee card.pdf");
+    const QString Nowhere = R.Starting(QStringLiteral("NOWHERE ")).value(0);
+    QVERIFY(!Nowhere.isEmpty());
     const QString NotWritten = Arabic ? QStringLiteral("تعذر كتابة الملف %1").arg(QChar(0x2066) + Nowhere + QChar(0x2069))
                                       : QStringLiteral("The file %1 cannot be written").arg(Nowhere);
     QCOMPARE(R.Boxes(), QStringList{NotWritten + QStringLiteral(" -> OK")});
@@ -293,7 +301,7 @@ void tst_EmployeeCardJourney::cardSavedFromThePreview()
     const QString Dated = Title + QStringLiteral(" %1.pdf").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     for (const QString &Proposed : R.Starting(QStringLiteral("PROPOSED ")))
         QCOMPARE(QFileInfo(Proposed).fileName(), Dated);
-    QCOMPARE(R.Starting(QStringLiteral("PROPOSED ")).size(), 3);
+    QCOMPARE(R.Starting(QStringLiteral("PROPOSED ")).size(), 4);
     const QStringList Pdfs = R.Starting(QStringLiteral("PDF "));
     QCOMPARE(Pdfs.size(), 3);
     for (const QString &Pdf : Pdfs) {
