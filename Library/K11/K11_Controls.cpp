@@ -259,8 +259,12 @@ void Tk11Form::RestoreBounds()
       areas << s->availableGeometry();
   }
   const QRect placed = Reachable(QRect(left, top, width, height), areas);
-  FForm->resize(placed.size());
-  frame->move(placed.topLeft());
+  // A maximized window (a child window shown maximized) keeps filling its
+  // area: moving or sizing it would leave it maximized but out of place.
+  if (!frame->isMaximized()) {
+    FForm->resize(placed.size());
+    frame->move(placed.topLeft());
+  }
   // An MDI child is maximized through its sub-window.
   if ((FOptions & FoSaveSize) &&
       VarToBool(ReadIniValue(section, QStringLiteral("Maximized"), QStringLiteral("False"))))

@@ -801,9 +801,11 @@ void TCardPreviewCount::Attach(TfrxReport &Rep)
             if (FOwnCount) {
                 // Counted for a document that did not leave: taken back.
                 const int Count = TakeBackCardCount(FTableId, FKey);
-                --FCounted;
-                if (Count >= 0 && FOnCounted)
-                    FOnCounted(Count);
+                if (Count >= 0) {
+                    --FCounted;
+                    if (FOnCounted)
+                        FOnCounted(Count);
+                }
             }
             if (!Error.isEmpty())
                 ShowError(Error);
