@@ -22,6 +22,7 @@
 #include "Server/Passwords.h"
 #include "Server/Schema.h"
 #include "Server/SecurityTables.h"
+#include "Server/Sessions.h"
 #include "Server/SqliteDb.h"
 #include "Server/TableImport.h"
 
@@ -37,6 +38,8 @@ QString StoredSettingValue(int SettingId, const QString &Value)
 namespace {
 
 constexpr int CardPrintedCode = 64;
+// Counts a session keeps to take back (a run's cards into one file).
+constexpr qsizetype MaxCountedCards = 1000;
 
 bool SettingTrue(const QVariant &V);
 
@@ -149,7 +152,8 @@ void CountCardPrint(THalveroServer &Srv, TCall &C)
         PrintCount = Row.Value(0);
         ExpDate = Row.Value(1);
     }
-    const int Printed = PrintCount.isNull() ? 0 : PrintCount.toInt();
+    // A negative count stored before writes refused one passes no limit.
+    const int Printed = PrintCount.isNull() ? 0 : std::max(0, PrintCount.toInt());
     const int Expiry = DateIntOf(ExpDate);
     const bool PrintRight = C.A().Op(Rights::PrintReport);
 
@@ -191,10 +195,44 @@ void CountCardPrint(THalveroServer &Srv, TCall &C)
     if (Verdict == cpAllowed && Count) {
         Db.Exec(QStringLiteral("UPDATE %1 SET Print_count=IFNULL(Print_count,0)+1").arg(Q) + Where, {Key});
         WriteLog(Db, C.S().UserId, 0, CardPrintedCode, T.LogText, T.TableId, Key);
+        QList<TSession::TCountedCard> &Counted = C.S().CountedCards;
+        Counted.append({TableId, Key, Db.Scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong()});
+        if (Counted.size() > MaxCountedCards)
+            Counted.removeFirst();
     }
     Db.Commit();
     C.Result = Verdict;
     C.Out = QJsonArray{Printed + (Verdict == cpAllowed && Count ? 1 : 0)};
+}
+
+// TMethodAdmin.TakeBackCardPrint (Table_id, AutoNo): the document of the
+// card this session counted last for that record was not written after all:
+// its count and its log row are taken back together. Only a count the
+// session made itself, once each; any other is refused, so the call is no
+// way to lower a count.
+void TakeBackCardPrint(THalveroServer &, TCall &C)
+{
+    const int TableId = C.Int(0);
+    const double Key = C.Dbl(1);
+    QList<TSession::TCountedCard> &Counted = C.S().CountedCards;
+    qsizetype At = Counted.size() - 1;
+    while (At >= 0 && !(Counted[At].TableId == TableId && Counted[At].Key == Key))
+        --At;
+    if (At < 0)
+        throw TServerError(QStringLiteral("No print of record %1 to take back").arg(Key));
+    const qint64 LogRow = Counted.takeAt(At).LogRow;
+    TSqliteDb &Db = C.Wr();
+    const TCardTarget T = TargetOf(Db, TableId);
+    const QString Where = QStringLiteral(" WHERE %1=?1").arg(QuoteIdent(T.Key));
+    Db.Begin();
+    Db.Exec(QStringLiteral("UPDATE %1 SET Print_count=Print_count-1").arg(QuoteIdent(T.Table)) + Where +
+                QStringLiteral(" AND Print_count>0"),
+            {Key});
+    Db.Exec(QStringLiteral("DELETE FROM main.secLog WHERE rowid=?1"), {LogRow});
+    const QVariant Now = Db.Scalar(QStringLiteral("SELECT Print_count FROM %1").arg(QuoteIdent(T.Table)) + Where, {Key});
+    Db.Commit();
+    C.Result = true;
+    C.Out = QJsonArray{Now.isNull() ? 0 : Now.toInt()};
 }
 
 } // namespace
@@ -202,4 +240,5 @@ void CountCardPrint(THalveroServer &Srv, TCall &C)
 void RegisterCardPrintMethods(TMethodTable &T)
 {
     AddMethod(T, "TMethodAdmin.CountCardPrint", "hdsb", true, false, QJsonValue::Null, {}, &CountCardPrint);
+    AddMethod(T, "TMethodAdmin.TakeBackCardPrint", "hd", true, false, QJsonValue::Null, {}, &TakeBackCardPrint);
 }

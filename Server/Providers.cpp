@@ -385,6 +385,14 @@ void Exec(THalveroServer &, TCall &C)
     // The authorizer sees the table the statement really writes: a name that
     // only looks like the target (a schema prefix, a sub-query) is refused.
     Db.Begin();
+    // A card's print count never goes below 0, whatever the statement says.
+    bool Counted = false;
+    {
+        TServerScope Own(C.A());
+        Counted = TableInfo(Db.Handle(), Table).Decl.contains(QStringLiteral("print_count"));
+    }
+    const QString Negative = QStringLiteral("SELECT count(*) FROM %1 WHERE Print_count < 0").arg(QuoteIdent(Table));
+    const qint64 NegativeBefore = Counted ? Db.Scalar(Negative).toLongLong() : 0;
     {
         TClientScope Client(C.A(), Table, Ops);
         TSqlStatement S(Db.Handle(), Sql);
@@ -392,6 +400,8 @@ void Exec(THalveroServer &, TCall &C)
             throw TServerError(QStringLiteral("Only one statement may be run at a time"));
         S.Run();
     }
+    if (Counted && Db.Scalar(Negative).toLongLong() > NegativeBefore)
+        throw TServerError(QStringLiteral("Print_count cannot be negative"));
     Db.Commit();
     C.Result = true;
 }
@@ -1026,6 +1036,12 @@ void ApplyUpdates(THalveroServer &Srv, TCall &C)
             for (int I = 0; I < Ch.Cols.size(); ++I)
                 New.insert(Ch.Cols[I].toLower(), Ch.Vals[I]);
             CheckTableWrite(C.A(), Table, Ch.Op, Ch.Cols);
+            // A card's print count only grows by printing; a negative one
+            // would let that many prints pass the print limit.
+            for (qsizetype I = 0; I < Ch.Cols.size(); ++I)
+                if (Ch.Cols[I].compare(QLatin1String("Print_count"), Qt::CaseInsensitive) == 0 && !Ch.Vals[I].isNull() &&
+                    Ch.Vals[I].toString().trimmed().toDouble() < 0)
+                    throw TServerError(QStringLiteral("Print_count cannot be negative (%1)").arg(Ch.Vals[I].toString()));
             if (IsUsers)
                 CheckUsersChange(C, Ch.Op, Ch.Op == u'i' ? nullptr : &Stored, New);
             if (IsSettings) {

@@ -31,6 +31,15 @@ struct TSession {
     // Record pictures this session checked in, which it may still take back
     // when the record that was to name them could not be saved.
     QSet<QString> CheckedInDocs;
+    // Cards this session counted, with their log rows, which it may take
+    // back when the document did not leave after all (a file that could
+    // not be written, a printer that failed). The last few only.
+    struct TCountedCard {
+        int TableId = 0;
+        double Key = 0;
+        qint64 LogRow = 0;
+    };
+    QList<TCountedCard> CountedCards;
     std::atomic<qint64> LastUsed{0}; // msecs since epoch of the last call (read by Prune without the session's lock)
     // The account as it stood at login: when the stored row differs the
     // session ends.

@@ -119,8 +119,16 @@ void Tk11Form::TrackFrame()
       sub->installEventFilter(this);
   }
   FInSubWindow = sub != nullptr;
-  if (sub)
+  if (sub) {
     FSubWindowPos = sub->pos();
+    FSubWindowMaximized = sub->isMaximized();
+    // An MDI child keeps its position and size unless its form chose
+    // otherwise.
+    if (!FOptionsGiven) {
+      FOptions = FoSavePosition | FoSaveSize;
+      FOptionsGiven = true;
+    }
+  }
 }
 
 QPoint Tk11Form::FramePos() const
@@ -251,11 +259,16 @@ void Tk11Form::RestoreBounds()
       areas << s->availableGeometry();
   }
   const QRect placed = Reachable(QRect(left, top, width, height), areas);
-  FForm->resize(placed.size());
-  frame->move(placed.topLeft());
+  // A maximized window (a child window shown maximized) keeps filling its
+  // area: moving or sizing it would leave it maximized but out of place.
+  if (!frame->isMaximized()) {
+    FForm->resize(placed.size());
+    frame->move(placed.topLeft());
+  }
+  // An MDI child is maximized through its sub-window.
   if ((FOptions & FoSaveSize) &&
       VarToBool(ReadIniValue(section, QStringLiteral("Maximized"), QStringLiteral("False"))))
-    FForm->setWindowState(FForm->windowState() | Qt::WindowMaximized);
+    frame->setWindowState(frame->windowState() | Qt::WindowMaximized);
 }
 
 void Tk11Form::SaveBounds()
@@ -271,8 +284,8 @@ void Tk11Form::SaveBounds()
   if (FOptions & FoSaveSize) {
     WriteIniValue(section, QStringLiteral("Width"), FForm->width());
     WriteIniValue(section, QStringLiteral("Height"), FForm->height());
-    WriteIniValue(section, QStringLiteral("Maximized"),
-                  FForm->isMaximized() ? QStringLiteral("True") : QStringLiteral("False"));
+    const bool maximized = FInSubWindow ? FSubWindowMaximized : FForm->isMaximized();
+    WriteIniValue(section, QStringLiteral("Maximized"), maximized ? QStringLiteral("True") : QStringLiteral("False"));
   }
 }
 
@@ -348,6 +361,8 @@ bool Tk11Form::eventFilter(QObject* Watched, QEvent* Event)
   if (Watched == FSubWindow.data() && FSubWindow) {
     if (Event->type() == QEvent::Move && FInSubWindow)
       FSubWindowPos = FSubWindow->pos();
+    if (Event->type() == QEvent::WindowStateChange && FInSubWindow)
+      FSubWindowMaximized = FSubWindow->isMaximized();
     return false;
   }
   if (Watched != FForm)

@@ -69,7 +69,14 @@ public:
   bool LangLocked() const { return FLangLocked; }
   void SetLangLocked(bool Value) { FLangLocked = Value; }
   TkFormOptions Options() const { return FOptions; }
-  void SetOptions(TkFormOptions Value) { FOptions = Value; }
+  // A form that sets none gets {FoSavePosition, FoSaveSize} once it turns
+  // out to be an MDI child (it is put in its sub-window after it was made),
+  // {FoAutoCenter} otherwise.
+  void SetOptions(TkFormOptions Value)
+  {
+    FOptions = Value;
+    FOptionsGiven = true;
+  }
   const QPixmap& Texture() const { return FTexture; }
   void SetTexture(const QPixmap& Value);
   bool Tile() const { return FTile; }
@@ -146,4 +153,6 @@ private:
   QPointer<QWidget> FSubWindow;
   bool FInSubWindow = false;
   QPoint FSubWindowPos;
+  bool FSubWindowMaximized = false;
+  bool FOptionsGiven = false;
 };

@@ -180,11 +180,20 @@ public:
 
     // ---- output
     // Asked every time the prepared pages are about to leave the program,
-    // printed (once the print dialog was answered) or written to a PDF file,
-    // before anything is written; false writes nothing. A card uses it to
-    // pass the reprint rules and be counted once for each document that
-    // leaves, from whichever window it is printed.
+    // printed (once the print dialog was answered) or written to a PDF file:
+    // once the document is ready (a PDF whole beside the chosen file, a
+    // printer's pages drawn) and before it takes the file's place or goes to
+    // the printer; false throws it away. A card uses it to pass the reprint
+    // rules and be counted once for each document that leaves, from
+    // whichever window it is printed.
     std::function<bool()> OnBeforeOutput;
+    // Told when an output the user asked for ended, unless OnBeforeOutput
+    // refused it: Written says whether the document was written or handed
+    // to the printer, Error why not, in the interface's language (a card
+    // takes back a count whose document did not leave, and says why).
+    std::function<void(bool Written, const QString &Error)> OnAfterOutput;
+    // Why the last output failed; empty after one that was written.
+    mutable QString LastOutputError;
     // The side preview the prepared report is shown in (not owned).
     void SetPreview(TfrxPreview *Preview);
     TfrxPreview *Preview() const;
@@ -199,6 +208,7 @@ public:
     QImage RenderPage(int Index, double Dpi) const;
 
 private:
+    void OutputEnded(bool Written, const QString &Error) const;
     std::vector<TfrxDataSet *> FDataSets;
     std::vector<std::unique_ptr<TfrxPreparedPage>> FPrepared;
     QSet<QString> FErrorsSeen;

@@ -21,6 +21,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSpinBox>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <memory>
 #include <cmath>
 
 namespace {
@@ -171,35 +174,111 @@ QString TfrxReport::PdfBaseName() const
                                    : QFileInfo(FileName).completeBaseName();
 }
 
+namespace {
+
+// Texts of the output's failures: Arabic when the interface reads right to
+// left, a path kept left to right inside it.
+QString OutputText(const char *English, const char *Arabic, const QString &Name)
+{
+    const bool Rtl = QApplication::layoutDirection() == Qt::RightToLeft;
+    const QString Shown = Rtl ? QChar(0x2066) + QDir::toNativeSeparators(Name) + QChar(0x2069) : QDir::toNativeSeparators(Name);
+    return QString::fromUtf8(Rtl ? Arabic : English).arg(Shown);
+}
+
+QString FileNotWrittenText(const QString &File)
+{
+    return OutputText("The file %1 cannot be written", "تعذر كتابة الملف %1", File);
+}
+
+// A PDF is written to a fresh file beside the one chosen and takes its place
+// only once it is whole and allowed to leave: a file that cannot be made, or
+// a document refused, leaves the chosen file as it was.
+class TPdfPart {
+public:
+    explicit TPdfPart(const QString &Target) : FTarget(Target)
+    {
+        const QFileInfo T(Target);
+        QTemporaryFile F(T.absolutePath() + QStringLiteral("/.") + T.fileName() + QStringLiteral(".XXXXXX"));
+        F.setAutoRemove(false);
+        if (!T.fileName().isEmpty() && F.open())
+            FName = F.fileName();
+    }
+    ~TPdfPart()
+    {
+        if (!FName.isEmpty())
+            QFile::remove(FName);
+    }
+    const QString &Name() const { return FName; }
+    bool Commit()
+    {
+        // The permissions a file written there in place would have had.
+        QFile::setPermissions(FName, QFile::exists(FTarget) ? QFile::permissions(FTarget)
+                                                            : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        if (QFileInfo(FTarget).isDir() ||
+            ::rename(QFile::encodeName(FName).constData(), QFile::encodeName(FTarget).constData()) != 0)
+            return false;
+        FName.clear();
+        return true;
+    }
+
+private:
+    QString FTarget, FName;
+};
+
+} // namespace
+
+void TfrxReport::OutputEnded(bool Written, const QString &Error) const
+{
+    LastOutputError = Error;
+    if (OnAfterOutput)
+        OnAfterOutput(Written, Error);
+}
+
 bool TfrxReport::ExportToPDF(const QString &AFileName) const
 {
     if (FPrepared.empty())
         return false;
-    if (OnBeforeOutput && !OnBeforeOutput())
-        return false;
-    QPdfWriter W(AFileName);
-    W.setResolution(600);
-    W.setCreator(QStringLiteral("Halvero"));
-    // The same title as a PDF printed through the print dialog.
-    W.setTitle(PdfBaseName());
-    W.setPageLayout(PageLayoutFor(*FPrepared.front()));
-    QPainter P;
-    if (!P.begin(&W))
-        return false;
-    const double Scale = W.resolution() / 96.0;
-    for (size_t I = 0; I < FPrepared.size(); ++I) {
-        if (I > 0) {
-            W.setPageLayout(PageLayoutFor(*FPrepared[I]));
-            W.newPage();
+    TPdfPart Part(AFileName);
+    bool Written = !Part.Name().isEmpty();
+    if (Written) {
+        QPdfWriter W(Part.Name());
+        W.setResolution(600);
+        W.setCreator(QStringLiteral("Halvero"));
+        // The same title as a PDF printed through the print dialog.
+        W.setTitle(PdfBaseName());
+        W.setPageLayout(PageLayoutFor(*FPrepared.front()));
+        QPainter P;
+        Written = P.begin(&W);
+        const double Scale = W.resolution() / 96.0;
+        for (size_t I = 0; Written && I < FPrepared.size(); ++I) {
+            if (I > 0) {
+                W.setPageLayout(PageLayoutFor(*FPrepared[I]));
+                Written = W.newPage();
+            }
+            if (Written)
+                FPrepared[I]->Draw(P, Scale, QPointF(), false);
         }
-        FPrepared[I]->Draw(P, Scale, QPointF(), false);
+        if (P.isActive())
+            Written = P.end() && Written;
     }
-    if (!P.end())
-        return false;
     QList<QSizeF> Sizes;
     for (const auto &Page : FPrepared)
         Sizes << QSizeF(Page->PaperWidth, Page->PaperHeight);
-    return SetExactPdfPageSizes(AFileName, Sizes);
+    if (!Written || !SetExactPdfPageSizes(Part.Name(), Sizes)) {
+        OutputEnded(false, FileNotWrittenText(AFileName));
+        return false;
+    }
+    // Whole: now it may leave (a card is counted here), and only then
+    // takes the chosen file's place.
+    if (OnBeforeOutput && !OnBeforeOutput())
+        return false;
+    if (!Part.Commit()) {
+        OutputEnded(false, FileNotWrittenText(AFileName));
+        return false;
+    }
+    OutputEnded(true, QString());
+    return true;
 }
 
 bool TfrxReport::PrintTo(QPrinter &Printer, int FromPage, int ToPage)
@@ -208,31 +287,80 @@ bool TfrxReport::PrintTo(QPrinter &Printer, int FromPage, int ToPage)
         return false;
     const int Last = (ToPage < 0 || ToPage >= PreparedPageCount()) ? PreparedPageCount() - 1 : ToPage;
     const int First = std::clamp(FromPage, 0, Last);
-    if (OnBeforeOutput && !OnBeforeOutput())
-        return false;
+    // Into a PDF file: written beside it first, as ExportToPDF does.
+    const QString Target = Printer.outputFormat() == QPrinter::PdfFormat ? Printer.outputFileName() : QString();
+    std::unique_ptr<TPdfPart> Part;
+    const QString Failed = Target.isEmpty() ? OutputText("The printer %1 did not take the document",
+                                                         "لم تستلم الطابعة %1 المستند", Printer.printerName())
+                                            : FileNotWrittenText(Target);
+    struct TKeepName {
+        QPrinter &P;
+        QString Name;
+        ~TKeepName()
+        {
+            if (!Name.isEmpty())
+                P.setOutputFileName(Name);
+        }
+    } Keep{Printer, Target};
+    if (!Target.isEmpty()) {
+        Part = std::make_unique<TPdfPart>(Target);
+        if (Part->Name().isEmpty()) {
+            OutputEnded(false, Failed);
+            return false;
+        }
+        Printer.setOutputFileName(Part->Name());
+    }
     Printer.setFullPage(true);
     Printer.setDuplex(DuplexFor(FPrepared[size_t(First)]->Duplex, Printer.duplex()));
     Printer.setPageLayout(PageLayoutFor(*FPrepared[size_t(First)]));
     QPainter P;
-    if (!P.begin(&Printer))
+    if (!P.begin(&Printer)) {
+        OutputEnded(false, Failed);
         return false;
+    }
     for (int I = First; I <= Last; ++I) {
         if (I > First) {
             Printer.setPageLayout(PageLayoutFor(*FPrepared[size_t(I)]));
-            if (!Printer.newPage())
+            if (!Printer.newPage()) {
+                Printer.abort();
+                P.end();
+                OutputEnded(false, Failed);
                 return false;
+            }
         }
         const double Scale = Printer.resolution() / 96.0;
         FPrepared[size_t(I)]->Draw(P, Scale, QPointF(), false);
     }
-    if (!P.end())
-        return false;
-    if (Printer.outputFormat() != QPrinter::PdfFormat || Printer.outputFileName().isEmpty())
+    if (!Part) {
+        // A printer gets the document when the painter ends: it is asked
+        // before, and a refused document is thrown away.
+        if (OnBeforeOutput && !OnBeforeOutput()) {
+            Printer.abort();
+            P.end();
+            return false;
+        }
+        if (!P.end()) {
+            OutputEnded(false, Failed);
+            return false;
+        }
+        OutputEnded(true, QString());
         return true;
+    }
     QList<QSizeF> Sizes;
     for (int I = First; I <= Last; ++I)
         Sizes << QSizeF(FPrepared[size_t(I)]->PaperWidth, FPrepared[size_t(I)]->PaperHeight);
-    return SetExactPdfPageSizes(Printer.outputFileName(), Sizes);
+    if (!P.end() || !SetExactPdfPageSizes(Part->Name(), Sizes)) {
+        OutputEnded(false, Failed);
+        return false;
+    }
+    if (OnBeforeOutput && !OnBeforeOutput())
+        return false;
+    if (!Part->Commit()) {
+        OutputEnded(false, Failed);
+        return false;
+    }
+    OutputEnded(true, QString());
+    return true;
 }
 
 bool TfrxReport::Print()

@@ -46,6 +46,7 @@ private slots:
     void logReadByAProviderKeepsToTheView();
     void clockValuesAreCheckedOnEveryPath();
     void printCountNeedsTheEditRight();
+    void negativePrintCountIsRefused();
     void reprintBeforeExpiryRule_data();
     void reprintBeforeExpiryRule();
     void cardCountAndLogAreOneTransaction();
@@ -245,6 +246,64 @@ void tst_ServerSecurity::printCountNeedsTheEditRight()
     const QJsonObject R = Apply(*FAdmin, QStringLiteral("E"), QStringLiteral("Select Emp_id, Print_count from Employees"), Reset);
     QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(0), qPrintable(Err(R)));
     QCOMPARE(Sql(QStringLiteral("select Print_count from Employees where Emp_id=901")), QStringLiteral("0"));
+}
+
+// A negative print count would let that many prints pass the limit without
+// the password: no write stores one, whoever sends it and however it is
+// written; a count of 0 or more still goes in.
+void tst_ServerSecurity::negativePrintCountIsRefused()
+{
+    QCOMPARE(AddAccount(25, 10, QStringLiteral("adder"), 0, (1 << 3) | (1 << 5)), 25);
+    QVERIFY(Ok(*FAdmin, QStringLiteral("TMethodAdmin.CreateTableSchema"),
+               {QStringLiteral("Tokens"), Stream(OneFieldList()), QJsonValue::Null, 0})
+                .toBool());
+    auto U = Login(QStringLiteral("adder"), QStringLiteral("pw"));
+    QVERIFY(U);
+    const QString Rows = QStringLiteral("select count(*) from Tokens");
+    const QString Emps = QStringLiteral("select count(*) from Employees");
+    const QString BadgesSql = QStringLiteral("Select AutoNo, Name, Print_count from Tokens");
+    const QString EmpSql = QStringLiteral("Select Emp_id, Print_count from Employees");
+    auto Insert = [](const char *Key, double No, const QJsonValue &Count) {
+        return QJsonArray{QJsonObject{{"op", "insert"}, {"new", QJsonObject{{Key, No}, {"Print_count", Count}}}}};
+    };
+    for (const QJsonValue &Bad : {QJsonValue(-1000), QJsonValue(-1), QJsonValue(QStringLiteral(" -5")), QJsonValue(-0.5)}) {
+        const QByteArray Which = QJsonDocument(QJsonArray{Bad}).toJson(QJsonDocument::Compact);
+        const QString RowsBefore = Sql(Rows), EmpsBefore = Sql(Emps);
+        // Twice each: a refusal leaves nothing behind that lets the next one in.
+        for (int Try = 0; Try < 2; ++Try) {
+            QVERIFY2(Err(Apply(*U, QStringLiteral("B"), BadgesSql, Insert("AutoNo", 0, Bad))).contains(QLatin1String("Print_count")),
+                     Which);
+            QVERIFY2(!Err(Apply(*U, QStringLiteral("E"), EmpSql, Insert("Emp_id", 970, Bad))).isEmpty(), Which);
+        }
+        QCOMPARE(Sql(Rows), RowsBefore);
+        QCOMPARE(Sql(Emps), EmpsBefore);
+    }
+    // A card stored with a count, then edited to a negative one by a user who
+    // may edit records (the administrator too): refused, the count stays.
+    QJsonObject R = Apply(*U, QStringLiteral("B"), BadgesSql, Insert("AutoNo", 0, 0));
+    QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(0), qPrintable(Err(R)));
+    const QString No = Sql(QStringLiteral("select max(AutoNo) from Tokens"));
+    const QString Count = QStringLiteral("select Print_count from Tokens where AutoNo=%1").arg(No);
+    QCOMPARE(Sql(Count), QStringLiteral("0"));
+    for (TRawClient *Who : {U.get(), FAdmin.get()}) {
+        const QJsonArray Edit{QJsonObject{{"op", "modify"},
+                                          {"old", QJsonObject{{"AutoNo", No.toDouble()}, {"Print_count", 0}}},
+                                          {"new", QJsonObject{{"Print_count", -1000}}}}};
+        QVERIFY(!Err(Apply(*Who, QStringLiteral("B"), BadgesSql, Edit)).isEmpty());
+        QCOMPARE(Sql(Count), QStringLiteral("0"));
+        // A statement run through Exec is held to the same rule.
+        const QString Set = QStringLiteral("UPDATE Tokens SET Print_count=Print_count-1000 WHERE AutoNo=%1").arg(No);
+        QCOMPARE(Ok(*Who, QStringLiteral("TMethodAdmin.Exec"), {UrlLetterEnc(Set)}), QJsonValue(false));
+        QCOMPARE(Sql(Count), QStringLiteral("0"));
+    }
+    // Exec still changes a count that stays at 0 or more.
+    QCOMPARE(Ok(*U, QStringLiteral("TMethodAdmin.Exec"),
+                {UrlLetterEnc(QStringLiteral("UPDATE Tokens SET Print_count=4 WHERE AutoNo=%1").arg(No))}),
+             QJsonValue(true));
+    QCOMPARE(Sql(Count), QStringLiteral("4"));
+    R = Apply(*U, QStringLiteral("E"), EmpSql, Insert("Emp_id", 971, 2));
+    QVERIFY2(R.value(QLatin1String("result")) == QJsonValue(0), qPrintable(Err(R)));
+    QCOMPARE(Sql(QStringLiteral("select Print_count from Employees where Emp_id=971")), QStringLiteral("2"));
 }
 
 // The employee card (table id 0) and a record's card go through one reprint

@@ -86,6 +86,13 @@ void TraceLog(const QString &Text)
 
 } // namespace
 
+namespace {
+int DesignsGeneration = 0;
+} // namespace
+
+int CardDesignsGeneration() { return DesignsGeneration; }
+void NoteCardDesignsChanged() { ++DesignsGeneration; }
+
 QString CardReportFileName(int TableId, int RepId)
 {
     return QStringLiteral("Card_%1_%2.fr3").arg(TableId).arg(RepId);
@@ -498,6 +505,10 @@ public:
     }
     // Ends the card's job; into one document the job goes on.
     bool EndCard() { return FOneDocument || Finish(); }
+    // Cards go into one document that is written when the run ends.
+    bool OneDocument() const { return FOneDocument; }
+    // Why the output could not be finished.
+    QString FailText() const { return FTarget.isEmpty() ? UnfinishedJobText() : FileErrorText(); }
     // Ends the job. A job that got no card is thrown away, so a refused or
     // cancelled card prints no blank page and leaves the chosen file alone.
     bool Finish()
@@ -649,6 +660,15 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
     if (!LeaveOutUnreadableCodes(Rep, Filler, Records, Rows, Result))
         return Result;
     TCardOutput Out(O);
+    // Cards counted whose document has not been written yet.
+    QList<double> Unwritten;
+    auto TakeBack = [&](const QList<double> &Cards) {
+        for (double No : Cards) {
+            const int Count = TakeBackCardCount(O.TableId, No);
+            if (Count >= 0 && O.OnCounted)
+                O.OnCounted(No, Count);
+        }
+    };
     for (TBookmark B : Rows) {
         QCoreApplication::processEvents();
         Records.GotoBookmark(B);
@@ -667,29 +687,24 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
             continue;
         }
         if (O.Preview) {
-            // The preview only shows the card. Each print and each PDF made
-            // there is a card leaving the program: it passes the rules and is
-            // counted and logged then, before it is written; a refused or
-            // cancelled one writes nothing. A refusal is said at once over
-            // the preview and ends the run once the preview is closed.
-            bool Refused = false;
+            // Showing the card counts as printing it: the rules are passed
+            // and the card counted and logged before it shows; the first
+            // print or PDF made there is that count's document, each further
+            // one is counted on its own. A refusal over the preview is said
+            // there at once and ends the run once the preview is closed.
+            TCardPreviewCount Counter(O.TableId, AutoNo, O.AskPassword,
+                                      [&O, AutoNo](int Count) {
+                                          if (O.OnCounted)
+                                              O.OnCounted(AutoNo, Count);
+                                      });
+            if (!Counter.Show(Result))
+                break;
             Rep.PrintOptions.OneCopy = true;
-            Rep.OnBeforeOutput = [&] {
-                int Count = 0;
-                TCardPrintResult Said;
-                if (!LetCardLeave(O.TableId, AutoNo, O.AskPassword, Count, Said)) {
-                    Refused = Refused || Said.Refused;
-                    ShowCardPrintResult(Said);
-                    return false;
-                }
-                if (O.OnCounted)
-                    O.OnCounted(AutoNo, Count);
-                ++Result.Printed;
-                return true;
-            };
+            Counter.Attach(Rep);
             Rep.ShowPreparedReport();
-            Rep.OnBeforeOutput = nullptr;
-            if (Refused) {
+            Counter.Detach(Rep);
+            Result.Printed += Counter.Counted();
+            if (Counter.Refused()) {
                 Result.Refused = Result.Told = true;
                 Result.Error = NoPermissionText();
                 break;
@@ -711,15 +726,100 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
             break;
         if (O.OnCounted)
             O.OnCounted(AutoNo, Count);
+        Unwritten << AutoNo;
         if (!Out.Draw(Rep, Error) || !Out.EndCard()) {
-            Result.Error = Error.isEmpty() ? UnfinishedJobText() : Error;
+            // This card did not leave: its count is taken back.
+            Result.Error = !Error.isEmpty() ? Error : Out.FailText();
+            TakeBack(QList<double>{Unwritten.takeLast()});
             break;
         }
+        if (!Out.OneDocument())
+            Unwritten.clear();
         ++Result.Printed;
     }
-    if (!Out.Finish() && Result.Error.isEmpty())
-        Result.Error = UnfinishedJobText();
+    if (!Out.Finish()) {
+        // The run's document was not written: none of its cards left.
+        if (Result.Error.isEmpty())
+            Result.Error = Out.FailText();
+        Result.Printed -= int(Unwritten.size());
+        TakeBack(Unwritten);
+    }
     return Result;
+}
+
+int TakeBackCardCount(int TableId, double Key)
+{
+    try {
+        return MethodAdminClient->TakeBackCardPrint(qint16(TableId), Key);
+    } catch (const std::exception &E) {
+        TraceLog(QStringLiteral("take back print count:") + QString::fromUtf8(E.what()));
+        return -1;
+    }
+}
+
+TCardPreviewCount::TCardPreviewCount(int TableId, double Key, std::function<bool(QString &Password)> AskPassword,
+                                     std::function<void(int Count)> OnCounted)
+    : FTableId(TableId), FKey(Key), FAskPassword(std::move(AskPassword)), FOnCounted(std::move(OnCounted))
+{
+}
+
+bool TCardPreviewCount::Show(TCardPrintResult &Result)
+{
+    int Count = 0;
+    if (!CountCardLeaving(FTableId, FKey, FAskPassword, Count, Result))
+        return false;
+    Note(Count);
+    return true;
+}
+
+void TCardPreviewCount::Note(int Count)
+{
+    ++FCounted;
+    if (FOnCounted)
+        FOnCounted(Count);
+}
+
+void TCardPreviewCount::Attach(TfrxReport &Rep)
+{
+    Rep.OnBeforeOutput = [this] {
+        FOwnCount = false;
+        if (FCovered)
+            return true;  // the preview's count stands for this document
+        int Count = 0;
+        TCardPrintResult Said;
+        if (!LetCardLeave(FTableId, FKey, FAskPassword, Count, Said)) {
+            FRefused = FRefused || Said.Refused;
+            ShowCardPrintResult(Said);
+            return false;
+        }
+        FOwnCount = true;
+        Note(Count);
+        return true;
+    };
+    Rep.OnAfterOutput = [this](bool Written, const QString &Error) {
+        if (Written) {
+            FCovered = false;
+        } else {
+            if (FOwnCount) {
+                // Counted for a document that did not leave: taken back.
+                const int Count = TakeBackCardCount(FTableId, FKey);
+                if (Count >= 0) {
+                    --FCounted;
+                    if (FOnCounted)
+                        FOnCounted(Count);
+                }
+            }
+            if (!Error.isEmpty())
+                ShowError(Error);
+        }
+        FOwnCount = false;
+    };
+}
+
+void TCardPreviewCount::Detach(TfrxReport &Rep)
+{
+    Rep.OnBeforeOutput = nullptr;
+    Rep.OnAfterOutput = nullptr;
 }
 
 bool CountCardLeaving(int TableId, double Key, const std::function<bool(QString &Password)> &AskPassword, int &Count,
@@ -759,23 +859,24 @@ bool LetCardLeave(int TableId, double Key, const std::function<bool(QString &Pas
 
 void ShowCardPrintResult(const TCardPrintResult &R)
 {
-    if (R.Told)
-        return;
-    if (R.Refused) {
-        ShowError(R.Error);
-        return;
-    }
-    if (R.Cancelled) {
+    // The records the run left out are listed whatever ended it; a refusal
+    // or a cancelled prompt already said over the preview is not said again.
+    const QStringList Lines = R.Skipped.mid(R.SkippedTold);
+    const QString Said = R.Told ? QString() : R.Error;
+    if (Lines.isEmpty()) {
+        if (Said.isEmpty())
+            return;
         // The print dialog's Cancel needs no word; the password prompt's does.
-        if (!R.Error.isEmpty())
-            ShowMsg(R.Error);
+        if (R.Cancelled && !R.Refused)
+            ShowMsg(Said);
+        else
+            ShowError(Said);
         return;
     }
-    QStringList Lines = R.Skipped.mid(R.SkippedTold);
-    if (!R.Error.isEmpty() && !Lines.contains(R.Error))
-        Lines.prepend(R.Error);
-    if (!Lines.isEmpty())
-        ShowError(Lines.join(u'\n'));
+    QStringList All = Lines;
+    if (!Said.isEmpty() && !All.contains(Said))
+        All.prepend(Said);
+    ShowError(All.join(u'\n'));
 }
 
 TCardPrintResult RunCardPrint(TDataSet &Reports, TDataSet &Records, const QList<TBookmark> &Selected,

@@ -24,6 +24,11 @@ class TfrxReport;
 class TfrxView;
 class TfrxPictureView;
 
+// Grows each time card designs may have been changed (the card designer
+// closed): windows that keep a table's designs read them again.
+int CardDesignsGeneration();
+void NoteCardDesignsChanged();
+
 // The cached file name of a design: "Card_<table id>_<design number>.fr3".
 QString CardReportFileName(int TableId, int RepId);
 
@@ -97,9 +102,9 @@ bool CardColorFromName(const QString &Name, TColor &Color);
 struct TCardPrintOptions {
     int TableId = 0;
     QString TableName;
-    // Show each card in the preview instead of printing it. Showing counts
-    // nothing; each print and each PDF made from the preview passes the
-    // rules and is counted and logged before it is written.
+    // Show each card in the preview instead of printing it (see
+    // TCardPreviewCount): showing counts once, each further print or PDF
+    // made from the preview once more.
     bool Preview = false;
     QString PdfFile;              // print into this PDF file instead of a printer
     // The card printer; empty: the print dialog is shown once for the run,
@@ -120,7 +125,7 @@ struct TCardPrintOptions {
 };
 
 struct TCardPrintResult {
-    int Printed = 0;           // cards sent to the printer (or shown)
+    int Printed = 0;           // cards counted: sent to the printer, written, or shown
     QStringList Skipped;       // one line per record left out, naming it
     bool Refused = false;      // the run ended on a refusal
     // The print dialog (Error empty) or the password prompt (Error says so)
@@ -152,6 +157,41 @@ bool CountCardLeaving(int TableId, double Key, const std::function<bool(QString 
 // gone) as a card that may not leave, with Result.Error saying why.
 bool LetCardLeave(int TableId, double Key, const std::function<bool(QString &Password)> &AskPassword, int &Count,
                   TCardPrintResult &Result);
+
+// Takes back the count and log row of a card whose document did not leave
+// after all (TMethodAdmin.TakeBackCardPrint); the print count after it, -1
+// when the server could not take it back (written to the trace log).
+int TakeBackCardCount(int TableId, double Key);
+
+// A card shown in the report preview. Showing it counts as printing it: the
+// rules are passed and the card counted and logged before it shows (Show).
+// The first print or PDF made from the preview is that count's document;
+// each further one passes the rules and is counted and logged once it is
+// ready to leave, and a refusal is said over the preview. A document that
+// could not be written says why, and its own count is taken back.
+class TCardPreviewCount {
+public:
+    TCardPreviewCount(int TableId, double Key, std::function<bool(QString &Password)> AskPassword,
+                      std::function<void(int Count)> OnCounted);
+    // False with Result saying why (refused, or the password prompt cancelled).
+    bool Show(TCardPrintResult &Result);
+    // Hooks the counting into the report's outputs while the preview shows.
+    void Attach(TfrxReport &Rep);
+    void Detach(TfrxReport &Rep);
+    int Counted() const { return FCounted; }   // counts that stand, the preview's included
+    bool Refused() const { return FRefused; }  // a further document was refused
+
+private:
+    void Note(int Count);
+    int FTableId;
+    double FKey;
+    std::function<bool(QString &Password)> FAskPassword;
+    std::function<void(int Count)> FOnCounted;
+    int FCounted = 0;
+    bool FRefused = false;
+    bool FCovered = true;    // the preview's count still stands for the next document
+    bool FOwnCount = false;  // the output under way was counted on its own
+};
 
 // The messages a user sees after a card run: the refusal ("You don't have
 // permision to act this task") or the cancelled password prompt, else the

@@ -188,8 +188,11 @@ TCardDesignForm::TCardDesignForm() : QWidget(nullptr)
 {
     setObjectName(QStringLiteral("CardDesignForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Its controls are placed for this size: smaller, they would lie on each
+    // other. As a child window the form manager opens it at its minimum
+    // until the user has left it at a size of their own.
     resize(747, 513);
-    setMinimumSize(640, 400);
+    setMinimumSize(747, 513);
     dbReport = new TClientDataSet(this);
     dbReport->setObjectName(QStringLiteral("dbReport"));
     dbTable = new TClientDataSet(this);

@@ -185,6 +185,11 @@ int TMethodAdminClient::CountCardPrint(qint16 TableId, double AutoNo, const QStr
     return C->Result().toInt();
 }
 
+int TMethodAdminClient::TakeBackCardPrint(qint16 TableId, double AutoNo)
+{
+    return MA("TakeBackCardPrint")->Run(TableId, AutoNo)->Out(0).toInt();
+}
+
 int TMethodAdminClient::SaveCardDetails(qint16 TableId, qint16 RepId, const QJsonObject &Properties)
 {
     return MA("SaveCardDetails")->Run(TableId, RepId, Properties)->Result().toInt();

@@ -89,6 +89,10 @@ public:
     // and logged as printed. Returns the server's verdict (0 allowed,
     // 1 password needed, 2 refused) and the print count after the call.
     int CountCardPrint(qint16 TableId, double AutoNo, const QString &Password, bool Count, int &PrintCount);
+    // Takes back the count and log row of the card this session counted last
+    // for the record, whose document was not written after all; the print
+    // count after the call.
+    int TakeBackCardPrint(qint16 TableId, double AutoNo);
     // Stores a card design's properties (RepId 0: a new design) and, for a
     // default design, clears the table's other defaults, in one transaction.
     // The row's Rep_ID, 0 on failure.

@@ -500,22 +500,26 @@ bool TEmpForm::b_Click()
     // Offered and titled in the interface's language, whichever way it is saved.
     frxReport->ExportName = BiText(QStringLiteral("كارت الموظف"), QStringLiteral("Employee Card"));
     frxReport->PrintOptions.OneCopy = true;
-    // The preview only shows the card: each print and each PDF made from it
-    // is a card leaving the program, which passes the reprint rules and is
-    // counted and logged before it is written (a refused one writes nothing).
-    frxReport->OnBeforeOutput = [this, Id] {
-        int Count = 0;
-        TCardPrintResult Refusal;
-        if (!LetCardLeave(0, double(Id), nullptr, Count, Refusal)) {
-            ShowCardPrintResult(Refusal);
-            return false;
-        }
-        ShowCount(Id, Count);
-        return true;
-    };
     if (!frxReport->PrepareReport(true))
         return false;
+    // Showing the card counts as printing it, once its rule passed (a
+    // refusal opens no preview); the first print or PDF made there is that
+    // count's document, each further one is ruled and counted on its own.
+    TCardPreviewCount Counter(0, double(Id), nullptr, [this, Id](int Count) { ShowCount(Id, Count); });
+    TCardPrintResult Refusal;
+    bool Shown = false;
+    try {
+        Shown = Counter.Show(Refusal);
+    } catch (const std::exception &E) {
+        Refusal.Error = QString::fromUtf8(E.what());
+    }
+    if (!Shown) {
+        ShowCardPrintResult(Refusal);
+        return false;
+    }
+    Counter.Attach(*frxReport);
     frxReport->ShowPreparedReport(this);
+    Counter.Detach(*frxReport);
     return true;
 }
 

@@ -106,6 +106,13 @@ void TGeneralTableForm::RefreshCardPreview()
     // Shown by the first refresh and kept, card or none, so the form's
     // layout does not jump when a search finds nothing.
     pnl3->show();
+    // Designs changed in a card designer since they were read (the one
+    // opened from the menu too) are read again, their pictures with them.
+    if (FCardDesignsSeen != CardDesignsGeneration()) {
+        FCardDesignsSeen = CardDesignsGeneration();
+        dbReports->Close();
+        FCardDesignPictures.clear();
+    }
     if (!dbTable->Active() || dbTable->IsEmpty() || !OpenCardDesigns(*dbReports, TableId))
         return;
     QString Error;

@@ -238,6 +238,7 @@ private:
     std::shared_ptr<TfrxDBDataset> FCardDS;
     std::shared_ptr<TCardFiller> FCardFiller;
     QHash<int, QHash<QString, QImage>> FCardDesignPictures;  // by Rep_ID
+    int FCardDesignsSeen = 0;  // CardDesignsGeneration when the designs were read
     std::shared_ptr<TfrxReport> FCardRep;
 };
 

@@ -94,9 +94,8 @@ bool IsBlobField(const TField *F) { return F->DataType() == ftBlob || F->DataTyp
 TRepUserTable::TRepUserTable(bool OwnCardsOnly, QWidget *Owner) : QWidget(Owner), FOwnCardsOnly(OwnCardsOnly)
 {
     setObjectName(QStringLiteral("RepUserTable"));
-    // Small enough for the main window's child area on a small screen: the
-    // filter controls scroll when the window is smaller than they are.
-    setMinimumSize(640, 380);
+    // The filter controls scroll when the window is smaller than they are.
+    setMinimumSize(760, 495);
     resize(760, 495);
     Rep = new TfrxReport();
     DSRep = new TfrxDBDataset(ListDataSetName);
@@ -104,8 +103,8 @@ TRepUserTable::TRepUserTable(bool OwnCardsOnly, QWidget *Owner) : QWidget(Owner)
     dbTable->setObjectName(QStringLiteral("dbTable"));
     BuildForm();
 
+    // A child window: the form manager keeps its position and size.
     Fx = new Tk11Form(this);
-    // A maximized child window: no bounds of its own to keep.
     Fx->Set_Caption_a(QStringLiteral("طباعة الكروت"));
     Fx->Set_Caption_e(QStringLiteral("Card Print"));
     TkBiStrings &T = Fx->BiStrings();
@@ -655,6 +654,26 @@ bool ActivateOpen(bool OwnCardsOnly)
 
 } // namespace
 
+namespace {
+
+// A maximized child window, unless the user left it at a size of its own
+// (not maximized): then it opens as it was left.
+void ShowListWindow(TRepUserTable *Form)
+{
+    QMdiArea *Area = MainMdiArea();
+    const QString Section = Form->Fx->IniSection();
+    const bool LeftNormal = !ReadIniValue(Section, QStringLiteral("Width"), QString()).toString().trimmed().isEmpty() &&
+                            !VarToBool(ReadIniValue(Section, QStringLiteral("Maximized"), QStringLiteral("True")));
+    if (!Area || !LeftNormal) {
+        ShowAsChild(Form);
+        return;
+    }
+    Form->setAttribute(Qt::WA_DeleteOnClose);
+    ShowMdiChild(Area, Form, Qt::SubWindow | Qt::FramelessWindowHint);
+}
+
+} // namespace
+
 void ShowCardReport()
 {
     // Another user's cards are that user's work: listed only for who may
@@ -662,13 +681,13 @@ void ShowCardReport()
     if (!CurrentUserInfo.GViewUserLog)
         ShowErrorAbort(NoRightText());
     if (!ActivateOpen(false))
-        ShowAsChild(new TRepUserTable(false));
+        ShowListWindow(new TRepUserTable(false));
 }
 
 void ShowCardPrint()
 {
     if (!ActivateOpen(true))
-        ShowAsChild(new TRepUserTable(true));
+        ShowListWindow(new TRepUserTable(true));
 }
 
 void RegisterCardListOpeners()

@@ -42,7 +42,12 @@ const char *const SizeNames[SizeCount] = {"edtFrontWidth", "edtFrontHeight", "ed
 
 } // namespace
 
-int PixelsToShownMM(int Pixels) { return int(std::lround(Pixels / CardPixelsPerMM)); }
+QString PixelsToShownMM(int Pixels, int Across)
+{
+    // The millimetres the side prints at: the fixed card (324 x 205 px) is
+    // the ID-1 card, 85.6 x 54.0 mm, not its pixels' 85.7 x 54.2.
+    return QString::number(CardSidePaperMM(Pixels, Across).width(), 'f', 1);
+}
 int ShownMMToPixels(int Millimetres) { return int(std::lround(Millimetres * CardPixelsPerMM)); }
 
 struct TCardDetails::TPrivate {
@@ -72,7 +77,8 @@ struct TCardDetails::TPrivate {
         Filling = true;
         for (int I = 0; I < SizeCount; ++I)
             Size[I]->setText(Pixels[I] < 0 ? Size[I]->text()
-                                            : QString::number(ShowingMM ? PixelsToShownMM(Pixels[I]) : Pixels[I]));
+                             : ShowingMM     ? PixelsToShownMM(Pixels[I], Pixels[I ^ 1])
+                                             : QString::number(Pixels[I]));
         Filling = false;
     }
     void SizeEdited(int I)

@@ -10,8 +10,10 @@ class QKeyEvent;
 class QLabel;
 class QPushButton;
 
-// A side's size as the properties dialog shows it in millimetres, and back.
-int PixelsToShownMM(int Pixels);
+// A side's size as the properties dialog shows it in millimetres (one
+// decimal; Across is the side's other size, which decides whether it is the
+// ID-1 card), and back.
+QString PixelsToShownMM(int Pixels, int Across);
 int ShownMMToPixels(int Millimetres);
 
 // The coloured strip that stands in for the title bar of a frameless

@@ -112,6 +112,10 @@ TCardDesignForm2::TCardDesignForm2(QWidget *Owner) : TFormComponent_Fitting(Owne
     T.Add(11, QStringLiteral("تصميم الكارت تالف: لا يطابق رقم التحقق المخزن"),
           QStringLiteral("The card design is damaged: its document does not match its check sum"));
     T.Add(12, QStringLiteral("ملاحظات عند قراءة التصميم:"), QStringLiteral("While reading the design:"));
+    T.Add(13, QStringLiteral("التصميم المحفوظ \"%1\" غير معروض على لوحة العمل، والحفظ سيستبدله بما هو معروض. هل تريد استبداله؟"),
+          QStringLiteral("The stored design \"%1\" is not shown on the work panels; saving replaces it with what they show. Replace it?"));
+    T.Add(14, QStringLiteral("الحفظ سيستبدل التصميم المحفوظ \"%1\" بتصميم فارغ. هل تريد استبداله؟"),
+          QStringLiteral("Saving replaces the stored design \"%1\" with an empty one. Replace it?"));
 
     dbReports = new TClientDataSet(this);
     dbReports->setObjectName(QStringLiteral("dbReports"));
@@ -138,6 +142,8 @@ TCardDesignForm2::TCardDesignForm2(QWidget *Owner) : TFormComponent_Fitting(Owne
 
 TCardDesignForm2::~TCardDesignForm2()
 {
+    // Whatever was changed here, the windows that show cards read it again.
+    NoteCardDesignsChanged();
     FClearing = true;
     frxReport->SetPreview(nullptr);
     delete frxReport;
@@ -585,6 +591,7 @@ void TCardDesignForm2::AfterScroll()
     ClosePreview();
     ClearDesigner();
     ClearPictureFiles();
+    FShown = false;
     if (!dbReports->Active() || dbReports->IsEmpty())
         return;
     SizeWorkPanels();
@@ -893,6 +900,9 @@ bool TCardDesignForm2::StorePictureBlob(const QString &Column, const QString &Fi
 bool TCardDesignForm2::SaveDesign(bool ShowDone)
 {
     CheckDesign();
+    // A stored design is never replaced by one the user did not see.
+    if (!StoredDesignMayGo())
+        return false;
     TCardSides S;
     auto Or = [](int V, int Def) { return V > 0 ? V : Def; };
     S.FrontWidth = Or(FieldInt(*dbReports, "frpwidth"), FrontPanel->width());
@@ -950,6 +960,7 @@ bool TCardDesignForm2::SaveDesign(bool ShowDone)
     if (!ApplyList(Msg(9) + u'\n'))
         return false;
     Modified = false;
+    FShown = true;
     if (ShowDone)
         ShowMsg(Msg(6));
     return true;
@@ -993,6 +1004,29 @@ bool RowDocument(TDataSet &List, QByteArray &Doc)
 }
 
 } // namespace
+
+bool TCardDesignForm2::StoredDesignMayGo()
+{
+    QByteArray Doc;
+    if (!RowDocument(*dbReports, Doc))
+        return true;
+    const QString Name = dbReports->FieldByName(QStringLiteral("Report_Name"))->AsString();
+    if (!FShown)
+        return SelectYes(Msg(13).arg(Name), false);
+    if (!DesignObjects().isEmpty())
+        return true;
+    // Emptied on the panels: asked only when the stored design has objects.
+    TfrxReport R;
+    TCardDesignContent C;
+    try {
+        R.LoadFromBytes(Doc);
+        if (!ReadCardDesign(R, C))
+            ReadForeignCardDesign(R, C);
+    } catch (const std::exception &) {
+        return SelectYes(Msg(14).arg(Name), false);
+    }
+    return C.Objects.isEmpty() || SelectYes(Msg(14).arg(Name), false);
+}
 
 void TCardDesignForm2::ApplyContent(const TCardDesignContent &C)
 {
@@ -1068,6 +1102,7 @@ bool TCardDesignForm2::LoadDesign(bool ComplainWhenEmpty)
         return false;
     ClearDesigner();
     ApplyContent(C);
+    FShown = true;
     return true;
 }
 
@@ -1088,6 +1123,7 @@ bool TCardDesignForm2::LoadForeignDesign(bool ComplainWhenEmpty)
     LayRulers(false);
     ClearDesigner();
     ApplyContent(C);
+    FShown = true;
     // The row takes the sides the pages gave.
     dbReports->Edit();
     dbReports->FieldByName(QStringLiteral("frpwidth"))->SetAsInteger(FrontPanel->width());

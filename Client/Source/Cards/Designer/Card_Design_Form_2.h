@@ -253,6 +253,11 @@ private:
     void KeepBackgroundsDown(QWidget *WorkPanel);
     int FSelectedRow = -1;
     bool FFilling = false;
+    // The work panels show the current row's stored design (loaded since the
+    // row was chosen); saving what they show over a stored design they do
+    // not show asks first.
+    bool FShown = false;
+    bool StoredDesignMayGo();
     bool FClearing = false;
     bool FFittingCode = false;
     // Pictures in the program's Temp folder that the panels were given

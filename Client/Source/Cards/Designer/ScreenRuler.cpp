@@ -1,5 +1,7 @@
 #include "Client/Source/Cards/Designer/ScreenRuler.h"
 
+#include <algorithm>
+
 #include "Library/K11/K11.h"
 
 #include <QAction>
@@ -365,8 +367,11 @@ void TScreenRulerMainForm::PaintHorizontal(QPainter &P, int Y0, int Dir, int Y10
         if (T.Label) {
             P.setFont(TickFont(font(), T));
             const QString Text = QString::number(V);
-            P.drawText(X - P.fontMetrics().horizontalAdvance(Text) / 2, (T.FarRow ? Y100 : Y50) + P.fontMetrics().ascent(),
-                       Text);
+            // Centred on its tick, but kept whole where the tick is near an
+            // end of the ruler (the "100" of a card 100 mm wide).
+            const int W = P.fontMetrics().horizontalAdvance(Text);
+            const int Left = std::clamp(X - W / 2, 0, std::max(0, width() - W));
+            P.drawText(Left, (T.FarRow ? Y100 : Y50) + P.fontMetrics().ascent(), Text);
         }
     }
 }
@@ -384,7 +389,8 @@ void TScreenRulerMainForm::PaintVertical(QPainter &P, int X0, int Dir, int X100,
         if (T.Label) {
             P.setFont(TickFont(font(), T));
             const QFontMetrics M = P.fontMetrics();
-            P.drawText(T.FarRow ? X100 : X50, Y - M.height() / 2 + M.ascent(), QString::number(V));
+            const int Top = std::clamp(Y - M.height() / 2, 0, std::max(0, height() - M.height()));
+            P.drawText(T.FarRow ? X100 : X50, Top + M.ascent(), QString::number(V));
         }
     }
 }

@@ -391,7 +391,7 @@ void PreviewAndCancelReprint(TProgramScript &S)
     S.Then(
         QStringLiteral("print from the preview"), [] { return Preview() != nullptr; },
         [] {
-            // Showing the card counts nothing.
+            // Showing the card counts it once.
             ReportServer("SHOWNSERVER");
             PressPreviewButton("Print", "طباعة");
         });
@@ -402,7 +402,8 @@ void PreviewAndCancelReprint(TProgramScript &S)
             ReportCopies();
         });
     PrintToPdf(S, Previewed);
-    // A PDF from the same preview is another card leaving: counted again.
+    // The print was the preview's own count; a PDF from the same preview is
+    // another card leaving: counted again.
     PdfFromPreview(S, Previewed, Previewed2);
     S.Then(
         QStringLiteral("close the preview"), [Previewed2] { return Preview() && QFile::exists(Previewed2); },
@@ -435,11 +436,12 @@ void PreviewAndCancelReprint(TProgramScript &S)
             if (!ApplyProviderUpdates(&D, QStringLiteral("JourneySettings"), false))
                 TProgramScript::Abort(QStringLiteral("no settings: ") + MethodAdminClient->ErrorMessage());
         });
-    // Past the limit, from the preview: each PDF asks the password on its
-    // own; a wrong one is refused and writes nothing.
+    // Past the limit: the preview asks the password before it shows; its
+    // first PDF is that count's, the next asks again, and a wrong password
+    // is refused and writes nothing.
     PrintAli(true);
-    PdfFromPreview(S, QString(), Limited);
     Password(S, QStringLiteral("pw"));
+    PdfFromPreview(S, QString(), Limited);
     S.Then(
         QStringLiteral("the file with the password is written"), [Limited] { return Preview() && QFile::exists(Limited); },
         [] { ReportServer("PASSWORDSERVER"); });
@@ -609,12 +611,13 @@ void tst_CardJourneys::designPrintAndList()
              qPrintable(Objects.join(u'\n')));
     QCOMPARE(R.Starting(QStringLiteral("SELECTED ")), QStringList{QStringLiteral("2")});
     QCOMPARE(R.Starting(QStringLiteral("SERVER ")), QStringList{QStringLiteral("logged=2 ali=1 counts=1,1")});
-    // Ali's card shown in the preview counts nothing; printed from there
-    // (one copy) and saved as a PDF, it is logged and counted twice. Past
-    // the limit each PDF asks the password: the right one counts, a wrong
-    // one is refused and writes nothing. The cancelled direct reprint
-    // prints, counts and writes nothing.
-    QCOMPARE(R.Starting(QStringLiteral("SHOWNSERVER ")), QStringList{QStringLiteral("logged=2 ali=1 counts=1,1")});
+    // Ali's card shown in the preview is counted once; printed from there
+    // (one copy) it is that count's document, saved as a PDF too it is
+    // counted again. Past the limit the preview asks the password before it
+    // shows, and each further PDF asks it again: a wrong one is refused and
+    // writes nothing. The cancelled direct reprint prints, counts and writes
+    // nothing.
+    QCOMPARE(R.Starting(QStringLiteral("SHOWNSERVER ")), QStringList{QStringLiteral("logged=3 ali=2 counts=2,1")});
     QCOMPARE(R.Starting(QStringLiteral("COPIES ")), (QStringList{QStringLiteral("1 held"), QStringLiteral("1 held")}));
     QCOMPARE(R.Starting(QStringLiteral("PREVIEWSERVER ")), QStringList{QStringLiteral("logged=4 ali=3 counts=3,1")});
     QCOMPARE(R.Starting(QStringLiteral("PASSWORDSERVER ")), QStringList{QStringLiteral("logged=5 ali=4 counts=4,1")});

@@ -12,6 +12,7 @@
 #include "Platform/Base/Crc32.h"
 #include "Platform/Data/Field.h"
 #include "Platform/Report/Report.h"
+#include "Platform/Report/ReportPreview.h"
 
 #include "Support/FieldList.h"
 #include <QBuffer>
@@ -19,6 +20,8 @@
 #include <QScopeGuard>
 #include <QImage>
 #include <QProcess>
+#include <QPointer>
+#include <QTimer>
 #include <QtTest>
 
 class tst_CardPrint : public QObject {
@@ -36,6 +39,9 @@ private slots:
     void runAsksForThePasswordWhenTheServerWantsIt();
     void messagesFollowTheInterfaceLanguage();
     void cardsPrintTheSizeTheDesignerShows();
+    void aCardCountsOnlyWhenItsDocumentIsWritten();
+    void previewCountsOnceAndEachFurtherCopy();
+    void refusalOverThePreviewListsTheSkipped();
 
 private:
     std::unique_ptr<TClientDataSet> Open(const QString &Provider, const QString &Sql);
@@ -47,6 +53,10 @@ private:
     int LogRows();
     TCardPrintResult Print(int RepId, const QString &Pdf, const QString &Printer = QString(),
                            std::function<bool(QString &)> Ask = {});
+    // The run with the preview: InPreview acts on each card's preview
+    // window (its report's outputs are what its Print and PDF buttons call)
+    // before it is closed.
+    TCardPrintResult PrintInPreview(const std::function<void(TfrxReport &Rep)> &InPreview);
 
     TSecurityServer FS;
     std::unique_ptr<TMsgRecorder> FMsgs;
@@ -174,6 +184,35 @@ TCardPrintResult tst_CardPrint::Print(int RepId, const QString &Pdf, const QStri
     O.ColorFields = {"Colour"};
     O.AskPassword = Ask;
     return PrintCards(*Designs, *Rows, All, O);
+}
+
+TCardPrintResult tst_CardPrint::PrintInPreview(const std::function<void(TfrxReport &Rep)> &InPreview)
+{
+    auto Designs = Open("General_Table_FormRep",
+                        QStringLiteral("Select * from [Table_Reports] where [Table_Reports].[Table_id]=%1").arg(FTableId));
+    auto Rows = Open("GeneralTable", QStringLiteral("Select * from Staff order by AutoNo"));
+    Designs->Locate("Rep_ID", 1);
+    QList<TBookmark> All;
+    for (Rows->First(); !Rows->Eof(); Rows->Next())
+        All << Rows->GetBookmark();
+    TCardPrintOptions O;
+    O.TableId = FTableId;
+    O.TableName = "Staff";
+    O.Preview = true;
+    O.ColorFields = {"Colour"};
+    // Each preview window, once it shows: acted on, then closed.
+    QTimer Watch;
+    QPointer<QWidget> Done;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        auto *F = qobject_cast<TfrxPreviewForm *>(QApplication::activeModalWidget());
+        if (!F || F == Done)
+            return;
+        Done = F;
+        InPreview(*F->Preview()->Report());
+        F->reject();
+    });
+    Watch.start(20);
+    return RunCardPrint(*Designs, *Rows, All, O);
 }
 
 void tst_CardPrint::initTestCase()
@@ -455,6 +494,109 @@ void tst_CardPrint::cardsPrintTheSizeTheDesignerShows()
             QCOMPARE(ReportTest::Id1PageFault(Pdf, Page), QString());
         }
     }
+}
+
+// A card is counted for a document that was written, never for one that
+// could not be: a run into a file whose place a folder holds (the document
+// is whole beside it, counted, then cannot take its place) takes back every
+// count and log row it made and says why; twice, nothing stays behind.
+void tst_CardPrint::aCardCountsOnlyWhenItsDocumentIsWritten()
+{
+    const QString Folder = FS.Tmp.filePath(QStringLiteral("a folder.pdf"));
+    QVERIFY(QDir().mkpath(Folder));
+    const int LogBefore = LogRows();
+    for (int Try = 0; Try < 2; ++Try) {
+        const TCardPrintResult R = Print(1, Folder);
+        QCOMPARE(R.Printed, 0);
+        QCOMPARE(R.Error, QStringLiteral("The file %1 cannot be written").arg(Folder));
+        for (int I = 1; I <= 3; ++I)
+            QCOMPARE(CountOf(I), 0);
+        QCOMPARE(LogRows(), LogBefore);
+    }
+    QVERIFY(QFileInfo(Folder).isDir());
+    QCOMPARE(QDir(FS.Tmp.path()).entryList({".a folder.pdf*"}, QDir::Files | QDir::Hidden), QStringList());
+    // The server takes back only a count this session made, once.
+    int Count = 0;
+    QCOMPARE(MethodAdminClient->CountCardPrint(qint16(FTableId), 1, QString(), true, Count), 0);
+    QCOMPARE(MethodAdminClient->TakeBackCardPrint(qint16(FTableId), 1), 0);
+    QVERIFY_THROWS_EXCEPTION(std::exception, MethodAdminClient->TakeBackCardPrint(qint16(FTableId), 1));
+    QVERIFY_THROWS_EXCEPTION(std::exception, MethodAdminClient->TakeBackCardPrint(qint16(FTableId), 2));
+    QCOMPARE(CountOf(1), 0);
+    QCOMPARE(LogRows(), LogBefore);
+}
+
+// Showing a card counts it once, closed unprinted too. The first document
+// made from the preview is that count's; each further one is counted on its
+// own; one that cannot be written (a folder where no file can be made, or a
+// folder holding the file's place) counts nothing and says why.
+void tst_CardPrint::previewCountsOnceAndEachFurtherCopy()
+{
+    const int LogBefore = LogRows();
+    TCardPrintResult R = PrintInPreview([](TfrxReport &) {});
+    QCOMPARE(R.Printed, 3);
+    for (int I = 1; I <= 3; ++I)
+        QCOMPARE(CountOf(I), 1);
+    QCOMPARE(LogRows(), LogBefore + 3);
+    QVERIFY(FMsgs->Shown.isEmpty());
+
+    const QString Folder = FS.Tmp.filePath(QStringLiteral("taken.pdf"));
+    QVERIFY(QDir().mkpath(Folder));
+    // A folder where no file can be made: its name is a file's.
+    const QString Nowhere = FS.Tmp.filePath(QStringLiteral("a file/card.pdf"));
+    {
+        QFile F(FS.Tmp.filePath(QStringLiteral("a file")));
+        QVERIFY(F.open(QIODevice::WriteOnly));
+    }
+    QStringList Counts;  // record 1's count on the server after each step
+    R = PrintInPreview([&](TfrxReport &Rep) {
+        if (Rep.PreparedPage(0).Texts().join(u' ').contains(QLatin1String("Ali"))) {
+            Counts << QString::number(CountOf(1));
+            for (const QString &File : {Nowhere, FS.Tmp.filePath(QStringLiteral("first.pdf")), Folder,
+                                        FS.Tmp.filePath(QStringLiteral("second.pdf")), FS.Tmp.filePath(QStringLiteral("third.pdf"))}) {
+                Rep.ExportToPDF(File);
+                Counts << QString::number(CountOf(1));
+            }
+        }
+    });
+    QCOMPARE(Counts.join(u' '), QStringLiteral("2 2 2 2 3 4"));
+    QCOMPARE(R.Printed, 5);
+    QCOMPARE(CountOf(2), 2);
+    QCOMPARE(LogRows(), LogBefore + 3 + 5);
+    for (const char *Name : {"first.pdf", "second.pdf", "third.pdf"})
+        QCOMPARE(ReportTest::PdfPageCount(FS.Tmp.filePath(QLatin1String(Name))), 2);
+    QStringList Said;
+    for (const TMsgRequest &M : FMsgs->Shown)
+        Said << M.Text;
+    QCOMPARE(Said, (QStringList{QStringLiteral("The file %1 cannot be written").arg(Nowhere),
+                                QStringLiteral("The file %1 cannot be written").arg(Folder)}));
+}
+
+// A refusal over the preview ends the run when the preview closes; the
+// records it left out before are still listed, each with its reason.
+void tst_CardPrint::refusalOverThePreviewListsTheSkipped()
+{
+    SetRecord(1, "Photo", QByteArray("this is not a picture"));
+    SetRecord(2, "Exp_date", QDate::currentDate().addDays(1));
+    QVERIFY(TSecurityServer::LoginAs("clerk", "pw"));
+    const TCardPrintResult R = PrintInPreview([this](TfrxReport &Rep) {
+        // The first PDF is the preview's count; the second is a reprint
+        // before expiry, which the clerk may not make.
+        Rep.ExportToPDF(FS.Tmp.filePath(QStringLiteral("clerk1.pdf")));
+        Rep.ExportToPDF(FS.Tmp.filePath(QStringLiteral("clerk2.pdf")));
+    });
+    QVERIFY(FS.LoginAdmin());
+    QVERIFY(R.Refused);
+    QCOMPARE(R.Printed, 1);
+    QCOMPARE(CountOf(1), 0);
+    QCOMPARE(CountOf(2), 1);
+    QCOMPARE(CountOf(3), 0);
+    QVERIFY(!QFile::exists(FS.Tmp.filePath(QStringLiteral("clerk2.pdf"))));
+    QStringList Said;
+    for (const TMsgRequest &M : FMsgs->Shown)
+        Said << M.Text;
+    QCOMPARE(Said.size(), 2);
+    QCOMPARE(Said[0], QStringLiteral("You don't have permision to act this task"));
+    QVERIFY2(Said[1].startsWith(QLatin1String("Record 1: ")) && Said[1].contains(QLatin1String("Photo")), qPrintable(Said[1]));
 }
 
 QTEST_MAIN(tst_CardPrint)

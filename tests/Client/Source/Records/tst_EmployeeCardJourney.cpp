@@ -1,10 +1,13 @@
 // An employee's card as a user gets it, in the real program against a real
 // halvero-server, in English and in Arabic: Employee Data from the menu, the
-// employee opened from the list, Print, and from one preview two PDF files
-// and a print through the print dialog; then a new employee added, saved and
-// printed twice. The parent reads the PDFs back and checks the server's
-// count and user-log rows: showing counts nothing, every document that left
-// was counted and logged once, and the form keeps its employee.
+// employee opened from the list, Print, and from one preview two PDF files,
+// one into a folder where no file can be made, and a print through the print
+// dialog; then a new employee added, saved and printed twice. The parent
+// reads the PDFs back (each the ID-1 card) and checks the server's count and
+// user-log rows: showing the card counts it once, the first document from the
+// preview is that count's, each further one that left was counted and logged
+// once, one that could not be written counts nothing and says why, and the
+// form keeps its employee.
 #include "JourneySteps.h"
 #include "Client/Source/Core/DataModule.h"
 #include "Client/Source/Core/ProviderData.h"
@@ -95,8 +98,17 @@ const QHash<QString, TScenario> Scenarios = {
          const QString Pdf2 = AppPath() + QStringLiteral("employee card 2.pdf");
          const QString Printed = AppPath() + QStringLiteral("employee card printed.pdf");
          const QString NewPdf = AppPath() + QStringLiteral("new employee.pdf");
+         // No file can be made there, whoever runs the program: its folder
+         // is a file.
+         const QString Nowhere = AppPath() + QStringLiteral("not a folder/employee card.pdf");
          S.LogIn(QStringLiteral("admin"), ScriptAdminPassword());
          S.WaitReady();
+         S.Do(QStringLiteral("a file where a folder is looked for"), [Nowhere] {
+             QFile F(QFileInfo(Nowhere).path());
+             if (!F.open(QIODevice::WriteOnly))
+                 TProgramScript::Abort(QStringLiteral("no file ") + F.fileName());
+             TProgramScript::Report(QStringLiteral("NOWHERE ") + Nowhere);
+         });
          S.Do(QStringLiteral("an employee"), [] {
              if (!ExecServerSQL(QStringLiteral("INSERT INTO Employees (Emp_id, Name_e, Name_a, Religion, Firm_id, Print_count)"
                                                " VALUES (1, 'Ali Hassan', 'علي حسن', 1, 1, 0)")))
@@ -134,6 +146,9 @@ const QHash<QString, TScenario> Scenarios = {
          S.Then(
              QStringLiteral("the first file is written"), [Pdf] { return Preview() && QFile::exists(Pdf); },
              [] { TProgramScript::Report(QStringLiteral("AFTER1 ") + ServerCount()); });
+         // Told why over the preview; the next PDF's count shows this one
+         // counted nothing.
+         PdfFromPreview(S, QStringLiteral("where no file can be made"), Nowhere);
          PdfFromPreview(S, QStringLiteral("second"), Pdf2);
          S.Then(
              QStringLiteral("print from the preview"), [Pdf2] { return Preview() && QFile::exists(Pdf2); },
@@ -261,12 +276,20 @@ void tst_EmployeeCardJourney::cardSavedFromThePreview()
                         L.Home() + QStringLiteral("/Reports/Employees.fr3")));
     const TProgramResult R = L.Run(QStringLiteral("empcard"), 180000);
     QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
-    QVERIFY2(R.Boxes().isEmpty(), qPrintable(R.Boxes().join(u'\n')));
     const bool Arabic = Language == QLatin1String("ar");
-    // Showing counts nothing; each of the three documents that left the
-    // preview (two PDFs, one print through the dialog, held at one copy) was
-    // counted before it was written; the form shows the server's count.
-    QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("0")});
+    // The file that could not be made: said in the interface's language, the
+    // path left to right inside the Arabic text.
+    const QString Nowhere = R.Starting(QStringLiteral("NOWHERE ")).value(0);
+    QVERIFY(!Nowhere.isEmpty());
+    const QString NotWritten = Arabic ? QStringLiteral("تعذر كتابة الملف %1").arg(QChar(0x2066) + Nowhere + QChar(0x2069))
+                                      : QStringLiteral("The file %1 cannot be written").arg(Nowhere);
+    QCOMPARE(R.Boxes(), QStringList{NotWritten + QStringLiteral(" -> OK")});
+    QVERIFY(!QFile::exists(Nowhere));
+    // Showing the card counts it once, and the first PDF is that count's
+    // document; the file that could not be written counts nothing; the
+    // second PDF and the print through the dialog (held at one copy) were
+    // each counted before they left; the form shows the server's count.
+    QCOMPARE(R.Starting(QStringLiteral("SHOWN ")), QStringList{QStringLiteral("1")});
     QCOMPARE(R.Starting(QStringLiteral("AFTER1 ")), QStringList{QStringLiteral("1")});
     QCOMPARE(R.Starting(QStringLiteral("AFTER2 ")), QStringList{QStringLiteral("2")});
     QCOMPARE(R.Starting(QStringLiteral("AFTER3 ")), QStringList{QStringLiteral("3")});
@@ -278,13 +301,14 @@ void tst_EmployeeCardJourney::cardSavedFromThePreview()
     const QString Dated = Title + QStringLiteral(" %1.pdf").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     for (const QString &Proposed : R.Starting(QStringLiteral("PROPOSED ")))
         QCOMPARE(QFileInfo(Proposed).fileName(), Dated);
-    QCOMPARE(R.Starting(QStringLiteral("PROPOSED ")).size(), 3);
+    QCOMPARE(R.Starting(QStringLiteral("PROPOSED ")).size(), 4);
     const QStringList Pdfs = R.Starting(QStringLiteral("PDF "));
     QCOMPARE(Pdfs.size(), 3);
     for (const QString &Pdf : Pdfs) {
         const QString Card = ReportTest::PdfText(Pdf);
         QVERIFY2(Card.contains(QStringLiteral("Ali Hassan")) && Card.contains(QStringLiteral("No. 1")), qPrintable(Card));
         QCOMPARE(ReportTest::PdfPageCount(Pdf), 1);
+        QCOMPARE(ReportTest::Id1PageFault(Pdf, 1), QString());
         const QString Info = ReportTest::PdfInfo(Pdf);
         QVERIFY2(QRegularExpression(QStringLiteral("^Title:\\s+%1$").arg(QRegularExpression::escape(Title)),
                                     QRegularExpression::MultilineOption)
@@ -305,16 +329,17 @@ void tst_EmployeeCardJourney::cardSavedFromThePreview()
         QCOMPARE(Row.value(QStringLiteral("OP_Remarks")).toString(), QStringLiteral("Employee Printed"));
         QCOMPARE(Row.value(QStringLiteral("Table_ID")).toInt(), 0);
     }
-    // The new employee: still shown after the unprinted preview, printed
-    // again as itself and counted once.
+    // The new employee: its card shown and closed unprinted is counted once,
+    // and it is still shown; shown again and saved as a PDF, counted once
+    // more (the PDF is that preview's document).
     const QStringList Shown = R.Starting(QStringLiteral("NEWSHOWN "));
     QCOMPARE(Shown.size(), 1);
     const QString NewId = QRegularExpression(QStringLiteral("id=(\\d+)")).match(Shown[0]).captured(1);
     QVERIFY2(!NewId.isEmpty() && NewId != QLatin1String("0"), qPrintable(Shown[0]));
-    QCOMPARE(Shown[0], QStringLiteral("id=%1 name=Nadia Saleh count=0 server=0").arg(NewId));
-    QCOMPARE(R.Starting(QStringLiteral("NEWPRINTED ")), QStringList{QStringLiteral("id=%1 name=Nadia Saleh count=1 server=1").arg(NewId)});
+    QCOMPARE(Shown[0], QStringLiteral("id=%1 name=Nadia Saleh count=1 server=1").arg(NewId));
+    QCOMPARE(R.Starting(QStringLiteral("NEWPRINTED ")), QStringList{QStringLiteral("id=%1 name=Nadia Saleh count=2 server=2").arg(NewId)});
     QVERIFY(ReportTest::PdfText(R.Starting(QStringLiteral("NEWPDF ")).value(0)).contains(QStringLiteral("Nadia Saleh")));
-    QCOMPARE(ServerRows(J.Admin, QStringLiteral("Select 1 from secLog where Op_Table=64 and Auto_No=%1").arg(NewId)).size(), 1);
+    QCOMPARE(ServerRows(J.Admin, QStringLiteral("Select 1 from secLog where Op_Table=64 and Auto_No=%1").arg(NewId)).size(), 2);
 }
 
 HV_PROGRAM_TEST_MAIN(tst_EmployeeCardJourney, Scenarios)

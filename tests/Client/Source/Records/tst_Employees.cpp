@@ -382,7 +382,8 @@ void tst_Employees::cardPrintsWithPhotoAndLogoAndCounts()
 void tst_Employees::cardSavedFromThePreviewCountsEachFile_data() { LanguageRows(); }
 
 // The card leaves the program as PDF files saved from the preview window:
-// showing it counts nothing, each file saved is counted and logged once.
+// showing it counts it once, and the first file saved is that count's; each
+// further file is counted and logged once.
 void tst_Employees::cardSavedFromThePreviewCountsEachFile()
 {
     QFETCH(bool, Rtl);
@@ -415,7 +416,7 @@ void tst_Employees::cardSavedFromThePreviewCountsEachFile()
         P->reject();
     });
     QVERIFY(F->b_Click());
-    QCOMPARE(CountWhileShown, QStringLiteral("0"));
+    QCOMPARE(CountWhileShown, QStringLiteral("1"));
     for (const QString &File : Files)
         QVERIFY2(Run(QStringLiteral("pdftotext"), {File, QStringLiteral("-")}).contains(QStringLiteral("Export Card")), qPrintable(File));
     QCOMPARE(MethodAdminClient->DLookup(QStringLiteral("Employees"), QStringLiteral("Print_count"), Where), QStringLiteral("2"));
@@ -472,14 +473,14 @@ void tst_Employees::reprintRuleAndMissingReport()
     F->frxReport->SetPreview(&Preview);
     bool Shown = false;
     GuardSlot([&] { Shown = F->b_Click(); });
-    // The card shows; printing it is what the rules decide: a refused one
-    // writes nothing.
+    // The rule is decided before the card shows: a refused one shows and
+    // writes nothing; one shown is counted, and its first PDF is that count's.
     QString Written;
     if (Shown)
         Written = Pdf(*F->frxReport, QStringLiteral("reprint%1.pdf").arg(Id));
     if (MissingReport)
         QVERIFY(QFile::rename(Report + QStringLiteral(".bak"), Report));
-    QCOMPARE(Shown, !MissingReport);
+    QCOMPARE(Shown, !MissingReport && Message.isEmpty());
     QCOMPARE(!Written.isEmpty(), Message.isEmpty() && !MissingReport);
     QCOMPARE(QFile::exists(S.Tmp.filePath(QStringLiteral("reprint%1.pdf").arg(Id))), !Written.isEmpty());
     QCOMPARE(FBoxes->LastText(), Message);

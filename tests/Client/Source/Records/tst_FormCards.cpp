@@ -4,6 +4,7 @@
 // current record.
 #include "../Cards/CardTestSupport.h"
 #include "Client/Source/Cards/CardDocument.h"
+#include "Client/Source/Cards/Designer/Card_Design_Form_2.h"
 #include "Client/Source/Cards/ReportList.h"
 #include "Client/Source/Core/SecurityTestSupport.h"
 #include "Client/Source/Core/ServerMethods.h"
@@ -22,6 +23,7 @@
 #include "Support/FieldList.h"
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QScopeGuard>
@@ -43,6 +45,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void sideCardFollowsTheCurrentRecord();
+    void sideCardShowsTheDesignChangedInTheDesigner();
     void printsTheSelectedRecordsAndPreviewCounts();
     void sideCardFollowsWhenTheParentIsNoColumn();
     void sideCardFetchesEachArchivedPictureOnce();
@@ -181,6 +184,58 @@ void tst_FormCards::sideCardFollowsTheCurrentRecord()
     QCOMPARE(F->frxPreview1->Report(), F->CardPreviewReport());
 }
 
+// The side card shows the stored design once it was changed in the card
+// designer opened from the menu, not from this window: on the Preview button,
+// and on the next record.
+void tst_FormCards::sideCardShowsTheDesignChangedInTheDesigner()
+{
+    TClientDataSet Row;
+    const QString Sql = QStringLiteral("Select * from [Table_Reports] where [Table_id]=%1 and [Rep_ID]=1").arg(FTableId);
+    OpenProviderDataSet(&Row, "TestDesignRow", Sql, QString(), true);
+    QCOMPARE(Row.RecordCount(), 1);
+    const QByteArray Doc = Row.FieldByName("Report")->AsBytes();
+    const int Crc = Row.FieldByName("Report_CRC")->AsInteger();
+    auto Restore = qScopeGuard([&] {
+        // Back as it was, for the tests after.
+        OpenProviderDataSet(&Row, "TestDesignRow", Sql, QString(), true);
+        Row.Edit();
+        Row.FieldByName("Report")->SetAsBytes(Doc);
+        Row.FieldByName("Report_CRC")->SetAsInteger(Crc);
+        Row.Post();
+        QVERIFY(ApplyProviderUpdates(&Row, "TestDesignRow", false));
+    });
+    QVERIFY(OpenAll());
+    F->dbTable->Locate("AutoNo", 1);
+    QCOMPARE(SideTexts(F), QStringList{"Ali"});
+    {
+        TCardDesignForm2 D;
+        D.AskField = [](const QString &, TObject_Data &O, bool) {
+            // A fixed text on the front, as the field dialog hands it back.
+            O = TObject_Data();
+            SetObjectDefaults(O, false);
+            O.IsTextOnly = true;
+            O.FrontSide = true;
+            O.BackSide = false;
+            O.Left = 20;
+            O.Top = 120;
+            O.Width = 150;
+            O.Height = 20;
+            O.Caption = "Changed";
+            return true;
+        };
+        D.SetTable(FTableId, "Staff", QString());
+        D.chkAutoEdit->setChecked(true);
+        D.OpenDesignList(QString());
+        QVERIFY(!D.SidePanels(true).isEmpty());
+        D.btnAddField->Click();
+        D.btnSaveDesign->Click();
+    }
+    F->btnPrev->Click();
+    QVERIFY2(SideTexts(F).contains("Changed") && SideTexts(F).contains("Ali"), qPrintable(SideTexts(F).join(u'|')));
+    F->dbTable->Locate("AutoNo", 3);
+    QVERIFY2(SideTexts(F).contains("Changed") && SideTexts(F).contains("Omar"), qPrintable(SideTexts(F).join(u'|')));
+}
+
 void tst_FormCards::printsTheSelectedRecordsAndPreviewCounts()
 {
     QVERIFY(OpenAll());
@@ -196,9 +251,9 @@ void tst_FormCards::printsTheSelectedRecordsAndPreviewCounts()
     QCOMPARE(F->dbgrd1->SelectedRows().size(), 2);
 
     {
-        // The preview only shows the card: Omar's, closed unprinted, counts
-        // nothing; each of the two PDFs made from Ali's is counted and logged
-        // once, before it is written.
+        // Showing a card counts it once: Omar's, closed unprinted, too. The
+        // first PDF made from Ali's preview is that count's document; the
+        // second is counted and logged on its own, before it is written.
         const int LogBefore = LogRows();
         TDialogs Dlg;
         QStringList Seen;
@@ -217,15 +272,15 @@ void tst_FormCards::printsTheSelectedRecordsAndPreviewCounts()
         QCOMPARE(Dlg.Lists, 1);
         QCOMPARE(Dlg.Previews, 2);
         QCOMPARE(Dlg.PreviewTexts, (QStringList{"Ali", "Omar"}));
-        QCOMPARE(Seen, (QStringList{"shown 0/0", "previewed1.pdf 1/0 log+1", "previewed2.pdf 2/0 log+2", "shown 2/0"}));
-        QCOMPARE(LogRows(), LogBefore + 2);
+        QCOMPARE(Seen, (QStringList{"shown 1/0", "previewed1.pdf 1/0 log+1", "previewed2.pdf 2/0 log+2", "shown 2/1"}));
+        QCOMPARE(LogRows(), LogBefore + 3);
         for (const char *Name : {"previewed1.pdf", "previewed2.pdf"})
             QVERIFY(ReportTest::PdfText(FS.Tmp.filePath(Name), 1).contains("Ali"));
     }
     QVERIFY(!QFile::exists(Pdf));
     QCOMPARE(CountOf(1), 2);
     QCOMPARE(CountOf(2), 0);
-    QCOMPARE(CountOf(3), 0);
+    QCOMPARE(CountOf(3), 1);
 
     {
         // Cancelled in the print dialog: nothing printed, counted or said.
@@ -235,7 +290,7 @@ void tst_FormCards::printsTheSelectedRecordsAndPreviewCounts()
         QCOMPARE(Dlg.Prints, 1);
     }
     QVERIFY2(FMsgs->Shown.isEmpty(), qPrintable(FMsgs->Shown.value(0).Text));
-    QCOMPARE(CountOf(1) + CountOf(2) + CountOf(3), 2);
+    QCOMPARE(CountOf(1) + CountOf(2) + CountOf(3), 3);
     {
         TDialogs Dlg(Pdf);
         F->btnPrint->Click();
@@ -249,13 +304,13 @@ void tst_FormCards::printsTheSelectedRecordsAndPreviewCounts()
     QVERIFY(ReportTest::PdfText(Pdf, 2).contains("Omar"));
     QCOMPARE(CountOf(1), 3);
     QCOMPARE(CountOf(2), 0);
-    QCOMPARE(CountOf(3), 1);
+    QCOMPARE(CountOf(3), 2);
     // The form shows the new counts as stored, with nothing left to apply,
     // and is back on the record it was on.
     QCOMPARE(F->dbTable->FieldByName("AutoNo")->AsInteger(), 2);
     QCOMPARE(F->dbTable->ChangeCount(), 0);
     F->dbTable->Locate("AutoNo", 3);
-    QCOMPARE(F->dbTable->FieldByName("Print_count")->AsInteger(), 1);
+    QCOMPARE(F->dbTable->FieldByName("Print_count")->AsInteger(), 2);
     QCOMPARE(SideTexts(F), QStringList{"Omar"});
 }
 

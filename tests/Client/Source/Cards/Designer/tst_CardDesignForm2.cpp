@@ -111,6 +111,7 @@ private slots:
     void objectsAreEditedResizedAndRemovedOnBothSides();
     void designPropertiesFromTheList();
     void unsavedChangesAreNotThrownAway();
+    void noSaveReplacesADesignNotShown();
     void loadedDesignShowsAsItPrints_data();
     void loadedDesignShowsAsItPrints();
     void workPanelsShowValuesAndCodesAsTheyPrint();
@@ -514,6 +515,62 @@ void tst_CardDesignForm2::unsavedChangesAreNotThrownAway()
     QCOMPARE(Column(First, "Report"), QByteArray("<no row>"));
 }
 
+// From the menu a click on a design only picks it; the work panels stay
+// empty until it is shown. Saving them then over the stored design asks,
+// naming it (No keeps it byte for byte), as does saving a shown design
+// emptied on the panels; a shown design saves without a question.
+void tst_CardDesignForm2::noSaveReplacesADesignNotShown()
+{
+    const int Rep = AddDesignRow(FTableId, "Badge");
+    auto F = NewForm();
+    F->chkAutoEdit->setChecked(true);
+    QVERIFY(AddUnsavedText(*F, "kept"));
+    Click(F->btnSaveDesign);
+    const QByteArray Stored = Column(Rep, "Report");
+    QVERIFY(Stored.contains("kept"));
+    F.reset();
+
+    const QString NotShown = QStringLiteral("The stored design \"Badge\" is not shown on the work panels; saving replaces it with what they show. Replace it?");
+    const QString Emptied = QStringLiteral("Saving replaces the stored design \"Badge\" with an empty one. Replace it?");
+    auto Said = [this] {
+        QStringList T;
+        for (const TMsgRequest &M : FMsgs->Shown)
+            T << M.Text;
+        return T;
+    };
+    F = NewForm();  // as from the menu: picking does not show
+    QCOMPARE(F->CurrentRepId(), Rep);
+    QVERIFY(F->SidePanels(true).isEmpty());
+    F->chkFrontColor->setChecked(true);
+    for (int Try = 0; Try < 2; ++Try) {
+        FMsgs->Clear();
+        FMsgs->Answers = {false};
+        Click(F->btnSaveDesign);
+        QCOMPARE(Said(), QStringList{NotShown});
+        QCOMPARE(Column(Rep, "Report"), Stored);
+    }
+    // Shown (the colour left unsaved), it saves as it is, without a question.
+    FMsgs->Answers = {false};
+    Click(F->btnEditDesign);
+    FMsgs->Clear();
+    QCOMPARE(F->SidePanels(true).size(), 1);
+    Click(F->btnSaveDesign);
+    QCOMPARE(Said(), QStringList{QStringLiteral("Card Design saved successfully.")});
+    QVERIFY(Column(Rep, "Report").contains("kept"));
+    // Emptied on the panels: asked; Yes replaces it as the user chose.
+    FMsgs->Clear();
+    F->ClearDesigner();
+    FMsgs->Answers = {false};
+    Click(F->btnSaveDesign);
+    QCOMPARE(Said(), QStringList{Emptied});
+    QVERIFY(Column(Rep, "Report").contains("kept"));
+    FMsgs->Clear();
+    FMsgs->Answers = {true};
+    Click(F->btnSaveDesign);
+    QCOMPARE(Said(), (QStringList{Emptied, QStringLiteral("Card Design saved successfully.")}));
+    QVERIFY(!Column(Rep, "Report").contains("kept"));
+}
+
 void tst_CardDesignForm2::loadedDesignShowsAsItPrints_data()
 {
     QTest::addColumn<bool>("Arabic");
@@ -884,8 +941,10 @@ void tst_CardDesignForm2::userWithoutTheDesignRight()
     FFields = {Field("TextOnly", "", true, 10, 10, 100, 20)};
     FFields[0].Caption = "forged";
     Click(F->btnAddField);
+    // Asked first, as the stored design is not shown; Yes goes to the server.
+    FMsgs->Answers = {true};
     Click(F->btnSaveDesign);
-    QCOMPARE(FMsgs->Count(), 1);
+    QCOMPARE(FMsgs->Count(), 2);
     QVERIFY2(FMsgs->LastText().startsWith("The card design was not saved"), qPrintable(FMsgs->LastText()));
     QVERIFY(F->Modified);
     QVERIFY(FS.LoginAdmin());

@@ -212,10 +212,11 @@ void tst_CardDetails::editShowsTheRowAndKeepsItsPixels()
     QVERIFY(Child<QRadioButton>(&F, "rbBackLandscape")->isChecked());
     QCOMPARE(Child<QComboBox>(&F, "cmbDuplex")->currentText(), QStringLiteral("Horizontal"));
     QCOMPARE(Child<QLineEdit>(&F, "edtFrontWidth")->text(), QStringLiteral("324"));
-    // Millimetres for display: 324 px shows 86 mm, and untouched it stays 324 px.
+    // Millimetres for display, to a tenth: 324 px shows 85.7 mm, and untouched
+    // it stays 324 px.
     Child<QCheckBox>(&F, "chkMM")->setChecked(true);
-    QCOMPARE(Child<QLineEdit>(&F, "edtFrontWidth")->text(), QStringLiteral("86"));
-    QCOMPARE(Child<QLineEdit>(&F, "edtFrontHeight")->text(), QStringLiteral("137"));
+    QCOMPARE(Child<QLineEdit>(&F, "edtFrontWidth")->text(), QStringLiteral("85.7"));
+    QCOMPARE(Child<QLineEdit>(&F, "edtFrontHeight")->text(), QStringLiteral("136.8"));
     // A side the user types in millimetres becomes its pixels.
     SetText(&F, "edtBackWidth", QStringLiteral("90"));
     Child<QPushButton>(&F, "btnOk")->click();
@@ -408,9 +409,17 @@ void tst_CardDetails::showCardDetailsReturnsTheNewNumber()
 
 void tst_CardDetails::millimetreConversions()
 {
-    QCOMPARE(PixelsToShownMM(324), 86);
+    // The fixed card is the ID-1 card, either way up; other sizes their pixels.
+    QCOMPARE(PixelsToShownMM(324, 205), QStringLiteral("85.6"));
+    QCOMPARE(PixelsToShownMM(205, 324), QStringLiteral("54.0"));
+    QCOMPARE(PixelsToShownMM(204, 323), QStringLiteral("54.0"));
+    QCOMPARE(PixelsToShownMM(324, 517), QStringLiteral("85.7"));
     QCOMPARE(ShownMMToPixels(86), 325);
-    QCOMPARE(PixelsToShownMM(205), 54);
+    // A new design's default card, shown in millimetres.
+    TCardDetails F(FTable, QStringLiteral("Staff"), 0);
+    Child<QCheckBox>(&F, "chkMM")->setChecked(true);
+    QCOMPARE(Child<QLineEdit>(&F, "edtFrontWidth")->text(), QStringLiteral("85.6"));
+    QCOMPARE(Child<QLineEdit>(&F, "edtFrontHeight")->text(), QStringLiteral("54.0"));
     QCOMPARE(ShownMMToPixels(0), 0);
 }
 

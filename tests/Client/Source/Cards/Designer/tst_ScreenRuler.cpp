@@ -61,6 +61,7 @@ private slots:
     void horizontalMarks();
     void verticalMarks();
     void paintsTheChosenEdgesOnly();
+    void labelAtTheEndIsWhole();
     void freeStandingRulerKeepsItsSettings();
     void emptyTickerKeysGiveTheTopScale();
     void embeddedRulerLeavesTheSettingsAlone();
@@ -185,6 +186,35 @@ void tst_ScreenRuler::paintsTheChosenEdgesOnly()
     R.SetTickers(TScreenRulerMainForm::TickTop | TScreenRulerMainForm::TickRight);
     I = R.grab().toImage();
     QCOMPARE(DarkPixels(I, QRect(0, 0, 300, 40)), 0);
+}
+
+// A card 380 px wide is about 100 mm: the ruler over it ends just past its
+// "100" tick, and the label shows whole there (the same ink as on a longer
+// ruler), not cut to "10"; the left ruler's last label likewise.
+void tst_ScreenRuler::labelAtTheEndIsWhole()
+{
+    QWidget Panel;
+    Panel.resize(600, 600);
+    TScreenRulerMainForm R(&Panel);
+    R.SetUnit(TScreenRulerMainForm::UnitMillimetre);
+    auto Ink = [&R](int Width, int Height, int Tickers, const QRect &Area) {
+        R.setGeometry(0, 0, Width, Height);
+        R.SetTickers(Tickers);
+        return DarkPixels(R.grab().toImage(), Area);
+    };
+    // Where the scale puts 100 mm across and 50 mm down on this screen.
+    const int Hundred = PosOf(TScreenRulerMainForm::HorizontalMarks(600, 0, TScreenRulerMainForm::UnitMillimetre), 100);
+    const int Fifty = PosOf(TScreenRulerMainForm::VerticalMarks(600, 0, TScreenRulerMainForm::UnitMillimetre, false), 50);
+    QVERIFY(Hundred > 300 && Fifty > 150);
+    // Below the ticks: only the labels' rows, right of the "90" (the
+    // longer ruler ends before the next label).
+    const int Whole = Ink(Hundred + 20, 40, TScreenRulerMainForm::TickTop, QRect(Hundred - 25, 18, 45, 22));
+    QVERIFY(Whole > 20);
+    QCOMPARE(Ink(Hundred + 3, 40, TScreenRulerMainForm::TickTop, QRect(Hundred - 25, 18, 28, 22)), Whole);
+    // The left ruler of a card 50 mm high: its "50" is whole at the bottom.
+    const int Left = Ink(46, Fifty + 20, TScreenRulerMainForm::TickLeft, QRect(13, Fifty - 20, 33, 40));
+    QVERIFY(Left > 10);
+    QCOMPARE(Ink(46, Fifty + 3, TScreenRulerMainForm::TickLeft, QRect(13, Fifty - 20, 33, 23)), Left);
 }
 
 void tst_ScreenRuler::freeStandingRulerKeepsItsSettings()
