@@ -321,6 +321,13 @@ bool TSaneScanner::Start(int SourceIndex, const TScanOptionList &Options)
     FStopAsked = FTimedOut = false;
     QDir().mkpath(TempPath());
     FFolder = new QTemporaryDir(TempPath() + QStringLiteral("Scanner-XXXXXX"));
+    if (!FFolder->isValid()) {
+        // No place for the pages: said like any other failed scan.
+        FError = Bi(QStringLiteral("تعذر إنشاء مجلد للصفحات الممسوحة فى %1"), QStringLiteral("No folder for the scanned pages can be made in %1"))
+                     .arg(TempPath());
+        QTimer::singleShot(0, this, [this] { Finish(false); });
+        return true;
+    }
     QStringList Args{QStringLiteral("scan"), QString::number(SourceIndex), FFolder->path()};
     if (QGuiApplication::layoutDirection() == Qt::RightToLeft)
         Args.insert(0, QStringLiteral("--arabic"));

@@ -15,6 +15,7 @@
 #include "Platform/Capture/SaneSources.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -120,6 +121,10 @@ int main(int argc, char **argv)
             const qsizetype Eq = Args[I].indexOf(u'=');
             if (Eq > 0)
                 Options.append({Args[I].left(Eq), Args[I].mid(Eq + 1)});
+        }
+        if (!QFileInfo(Args[2]).isDir()) {
+            Say("error\t" + Field((Arabic ? QStringLiteral("المجلد %1 غير موجود") : QStringLiteral("The folder %1 does not exist")).arg(Args[2])));
+            End(0);
         }
         if (!Ok) {
             Say("error\t" + Field((Arabic ? QStringLiteral("لا يوجد ماسح ضوئى رقم %1") : QStringLiteral("There is no scanner number %1")).arg(Args[1])));

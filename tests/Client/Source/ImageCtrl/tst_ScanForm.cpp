@@ -30,6 +30,7 @@ private slots:
     void scannerFailsMidPage_data();
     void scannerFailsMidPage();
     void missingScannerAndEmptyOk();
+    void noPlaceForThePages();
     void scanImageReturnsPage();
     void endingScansNeverWaits();
     void hungScannerIsEndedAndSaid_data();
@@ -228,6 +229,26 @@ void tst_ScanForm::missingScannerAndEmptyOk()
     QVERIFY(Scan(F));
     QCOMPARE(Msgs.Count(), 1);
     QVERIFY(Msgs.LastText().contains("no scanner number 6"));
+}
+
+// Where no folder can be made for the pages, the scan says so and nothing
+// is written anywhere else.
+void tst_ScanForm::noPlaceForThePages()
+{
+    QDir(TempPath()).removeRecursively();
+    QFile Blocker(AppPath() + "Temp");
+    QVERIFY(Blocker.open(QIODevice::WriteOnly));
+    Blocker.close();
+    TMsgRecorder Msgs;
+    TScanForm F(0);
+    const QStringList Before = QDir(AppPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QVERIFY(Scan(F));
+    QCOMPARE(Msgs.Count(), 1);
+    QVERIFY2(Msgs.LastText().startsWith("No folder for the scanned pages can be made in"), qPrintable(Msgs.LastText()));
+    QVERIFY(F.Pages().isEmpty());
+    QVERIFY(F.btnScan->isEnabled());
+    QCOMPARE(QDir(AppPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), Before);
+    QFile::remove(AppPath() + "Temp");
 }
 
 void tst_ScanForm::scanImageReturnsPage()
