@@ -438,9 +438,10 @@ void TSelectionForm::Open() {
 }
 
 void TSelectionForm::Apply() {
-    // As the boxes read: a box that holds no number counts 0. With the
-    // editor's select mode off this selects nothing, as Select does.
-    const auto Read = [](QSpinBox *S) { return S->cleanText().trimmed().toInt(); };
+    // As the boxes read, in the digits they show (Arabic-Indic on an Arabic
+    // desktop): a box that holds no number counts 0. With the editor's
+    // select mode off this selects nothing, as Select does.
+    const auto Read = [](QSpinBox *S) { return S->locale().toInt(S->cleanText().trimmed()); };
     const int L = Read(X), T = Read(Y);
     Editor_->Select(QRect(L, T, Read(W), Read(H)));
 }

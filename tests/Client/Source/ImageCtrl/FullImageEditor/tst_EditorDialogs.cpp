@@ -18,6 +18,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -531,30 +532,38 @@ private slots:
     // Define Selection starts at the middle half (201 / 4 = 50.25 -> 50,
     // 100.5 -> 100); every up-down step, Enter and OK apply; OK leaves the
     // dialog open. With select mode off nothing is ever selected.
+    // On an Arabic desktop the boxes show and take Arabic-Indic digits: the
+    // same numbers apply.
     void selectionByNumbers_data() {
         QTest::addColumn<bool>("SelectMode");
-        QTest::newRow("select mode on") << true;
-        QTest::newRow("select mode off") << false;
+        QTest::addColumn<QLocale>("Digits");
+        QTest::newRow("select mode on") << true << QLocale::c();
+        QTest::newRow("select mode off") << false << QLocale::c();
+        QTest::newRow("select mode on, Arabic-Indic digits") << true << QLocale(QLocale::Arabic, QLocale::Egypt);
     }
     void selectionByNumbers() {
         QFETCH(bool, SelectMode);
+        QFETCH(QLocale, Digits);
         Editor Ed;
         Ed.E.SetPicture(Pattern(201, 100));
         Ed.E.SetSelectMode(SelectMode);
         TSelectionForm *D = Ed.E.SelectionForm();
+        D->setLocale(Digits);
         QList<QRect> Seen;
         const auto Note = [&] { Seen << (Ed.E.SelectionActive() ? Ed.E.Selection() : QRect()); };
+        QString Shown;
         QTimer::singleShot(0, [&] {
             Note();
+            Shown = D->W->text();
             D->W->stepBy(1); // the up arrow: 100 -> 105
             Note();
             D->X->findChild<QLineEdit *>()->clear(); // an empty box: Enter applies nothing
-            TypeInto(D->W->findChild<QLineEdit *>(), QStringLiteral("20"));
+            TypeInto(D->W->findChild<QLineEdit *>(), Digits.toString(20));
             QTest::keyClick(D->W, Qt::Key_Return);
             Note();
             D->Y->stepBy(-1); // the arrows still apply, the empty box as 0
             Note();
-            TypeInto(D->X->findChild<QLineEdit *>(), QStringLiteral("7"));
+            TypeInto(D->X->findChild<QLineEdit *>(), Digits.toString(7));
             QTest::keyClick(D->X, Qt::Key_Return);
             Note();
             QTest::mouseClick(D->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -563,6 +572,7 @@ private slots:
             D->close();
         });
         Ed.E.DefineSelection();
+        QCOMPARE(Shown, Digits.toString(100));
         const QList<QRect> Expected =
             SelectMode ? QList<QRect>{QRect(50, 25, 100, 50), QRect(50, 25, 105, 50), QRect(50, 25, 105, 50),
                                       QRect(0, 20, 20, 50), QRect(7, 20, 20, 50), QRect(1, 0, 0, 0)}
