@@ -274,9 +274,10 @@ bool ScanImage(QString &FileName)
         // The page leaves the window's folder, which goes with the window;
         // the caller removes it once it has taken the picture.
         FileName = TempPath() + QUuid::createUuid().toString(QUuid::Id128).toUpper() + QStringLiteral(".bmp");
-        if (!QFile::rename(F.Result(), FileName))
-            FileName = F.Result();
-        return !FileName.isEmpty();
+        if (QFile::rename(F.Result(), FileName) || QFile::copy(F.Result(), FileName))
+            return true;
+        ShowError(BiText(QStringLiteral("تعذر حفظ الصفحة الممسوحة فى %1"), QStringLiteral("The scanned page could not be kept in %1"))
+                      .arg(LtrIsolate(TempPath())));
     }
     FileName.clear();
     return false;
