@@ -407,7 +407,8 @@ void tst_Attendance::clockGivenUpOnIsLeftAsItWas()
     QVERIFY(!S.Clock.State().Requests().contains(ZkProtocol::CMD_PREPARE_BUFFER));
     QCOMPARE(S.Clock.State().ClearCount(), 0);
     QCOMPARE(S.Clock.State().LogSize(), 20);
-    QCOMPARE(Files(), QStringList());
+    // The pass's own worker removes the files once the session has ended.
+    QTRY_COMPARE_WITH_TIMEOUT(Files(), QStringList(), 20000);
 
     // The next pass reads the clock and clears it; a third finds it empty
     // and keeps no empty file.
