@@ -433,17 +433,29 @@ public:
             QString Error;
         };
         auto Job = std::make_shared<TUnlockJob>();
-        QThread *Worker = QThread::create([Job, C = Connection(S, Ctx)] {
+        // Whoever waits may give up (Esc, the program's end) as during a
+        // read: the session then stops where it stands.
+        const auto Gate = Ctx.Gate ? Ctx.Gate : std::make_shared<TDownloadGate>();
+        Running().Add(Gate);
+        QThread *Worker = QThread::create([Job, Gate, C = Connection(S, Ctx)] {
             TZkClient Z;
+            Z.SetStopCheck([Gate] { return Gate->IsAbandoned(); });
             Job->Ok = Z.UnlockClock(C);
             Job->Error = Z.LastError();
+            Running().Remove(Gate);
             Job->Done = true;
         });
         Worker->start();
         // Connect, authenticate, unlock and goodbye, each bounded.
-        if (!PumpUntil([&] { return Job->Done.load(); }, TDeadline(Ctx.TimeLimitMs * 4 + 1000))) {
+        if (!PumpUntil([&] { return Job->Done.load() || Gate->IsAbandoned(); }, TDeadline(Ctx.TimeLimitMs * 4 + 1000))) {
+            Gate->Abandon();
             ForgetThread(Worker);
             Error = ClockError(S, TimeLimitReason(Ctx.TimeLimitMs * 4 + 1000, Ctx.TimeLimitMs));
+            return false;
+        }
+        if (!Job->Done) {
+            ForgetThread(Worker);
+            Error = ClockError(S, QStringLiteral("The reading was stopped."));
             return false;
         }
         Worker->wait();

@@ -211,6 +211,8 @@ void TClockPoller::Stop()
     FStopWanted = true;
     if (FWaiting)
         FWaiting->quit();
+    if (FUnlocking)
+        FUnlocking->Abandon();
 }
 
 void TClockPoller::Tick()
@@ -358,8 +360,10 @@ void TClockPoller::UnlockLeftClocks()
             TClockTransReadClient R;
             R.Setup(QString(), QString(), QString(), QString(), QString(), Qt::LeftToRight, true, C.InternalCode);
             R.ReadClockSettings(C.Settings, C.TerminalId, C.ConnectionType, C.ClockId);
+            R.Gate = FUnlocking = std::make_shared<TDownloadGate>();
             if (!R.UnlockLeftClock())
                 UnlockFailures << R.LastError;
+            FUnlocking.reset();
         }
     }
 }

@@ -166,6 +166,7 @@ private:
     QTimer FTimer;
     bool FOn = false, FBusy = false, FStopWanted = false, FUnlockDue = true;
     std::shared_ptr<class TDownloadGate> FReading; // the gate of the clock being read
+    std::shared_ptr<class TDownloadGate> FUnlocking; // the gate of the left clock being unlocked
     class QEventLoop *FWaiting = nullptr; // the wait for the clock being read
     QList<TPollClock> FClocks;
     bool FClocksRead = false;

@@ -365,7 +365,11 @@ void TSetupClock::dbBeforePost()
         const TClockSettings S = ReadClockSettings(db->FieldByName(QStringLiteral("Settings"))->AsString(),
                                                    db->FieldByName(QStringLiteral("Terminal_ID"))->AsString(), Conn,
                                                    Id->AsInteger());
-        const QString E = Driver->CheckSettings(S);
+        // A number too long to read would be checked, and then polled, at
+        // its default: it is refused as a download refuses it.
+        QString E = CheckSettingNumbers(S);
+        if (E.isEmpty())
+            E = Driver->CheckSettings(S);
         if (!E.isEmpty())
             ShowErrorAbort(ClockReasonForUser(E), SettingsVal);
     }

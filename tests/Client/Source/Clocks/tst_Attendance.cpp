@@ -76,6 +76,7 @@ private slots:
     void punchesClearedButNotShownAreTakenUpLater();
     void stoppedWhileClearingKeepsThePunches();
     void keypadLeftLockedIsUnlockedFirst();
+    void stopWhileUnlockingALeftClock();
 
 private:
     std::unique_ptr<QTemporaryDir> FTmp;
@@ -406,7 +407,8 @@ void tst_Attendance::clockGivenUpOnIsLeftAsItWas()
     QVERIFY(!S.Clock.State().Requests().contains(ZkProtocol::CMD_PREPARE_BUFFER));
     QCOMPARE(S.Clock.State().ClearCount(), 0);
     QCOMPARE(S.Clock.State().LogSize(), 20);
-    QCOMPARE(Files(), QStringList());
+    // The pass's own worker removes the files once the session has ended.
+    QTRY_COMPARE_WITH_TIMEOUT(Files(), QStringList(), 20000);
 
     // The next pass reads the clock and clears it; a third finds it empty
     // and keeps no empty file.
@@ -576,6 +578,38 @@ void tst_Attendance::keypadLeftLockedIsUnlockedFirst()
     QCOMPARE(S.Handed, QStringList{QStringLiteral("ok, cleared 1")});
     QCOMPARE(S.L.Rows().size(), 20);
     QVERIFY(!S.Clock.State().Locked());
+    ClientSetup.ClockReset = false;
+}
+
+void tst_Attendance::stopWhileUnlockingALeftClock()
+{
+    // A clock a killed program left locked that does not answer now: Esc
+    // while the start of polling unlocks it stops the pass at once, as it
+    // does during a read; the clock's marker stays for the next start.
+    ResetAfterReading(20);
+    TSlowPass S(30000);
+    QVERIFY(S.Port);
+    QDir().mkpath(AppPath() + QStringLiteral("Trans"));
+    const QString Marker = AppPath() + QStringLiteral("Trans/clock-%1-3.locked").arg(InternalCodeOfType(6));
+    WriteAll(Marker, "3\n");
+    int Started = 0;
+    S.P.ClockStarted = [&](const TPollClock &) {
+        if (++Started == 1)
+            QTimer::singleShot(0, &S.P, [&S] { S.P.Stop(); }); // Esc, as soon as the window shows the clock
+    };
+    S.P.SetPolling(true);
+    S.P.Timer()->stop();
+    QElapsedTimer T;
+    T.start();
+    QVERIFY(S.P.PollPass());
+    QVERIFY2(T.elapsed() < 10000, qPrintable(QStringLiteral("the pass stopped after %1 ms").arg(T.elapsed())));
+    QCOMPARE(Started, 1);
+    QVERIFY(S.P.LastPass.isEmpty());
+    QVERIFY(S.Handed.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(ClockSessionsRunning(), 0, 20000);
+    QVERIFY(QFile::exists(Marker));
+    QCOMPARE(S.Clock.State().ClearCount(), 0);
+    QFile::remove(Marker);
     ClientSetup.ClockReset = false;
 }
 

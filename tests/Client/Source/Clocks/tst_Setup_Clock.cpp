@@ -270,6 +270,14 @@ void tst_Setup_Clock::checksBeforeSaving()
     }
     QApplication::setLayoutDirection(Qt::RightToLeft);
     SetCell(F->SettingsVal, QStringLiteral("Password"), QStringLiteral("12345"));
+    // Digits too many to be read as a number: refused, never checked (and
+    // later polled) at the default port, each time it is saved.
+    SetCell(F->SettingsVal, QStringLiteral("TCP Port"), QStringLiteral("\u0664\u0663\u0667\u0660\u0660\u0660\u0660\u0660\u0660\u0660\u0660"));
+    for (int Pass = 0; Pass < 2; ++Pass) {
+        F->btn_Save->Click();
+        QCOMPARE(FMsgs->LastText(), QStringLiteral("الإعداد \"TCP Port\" ليس عدداً صحيحاً. صحّحه في إعداد الساعات."));
+        QCOMPARE(F->db->State(), dsInsert);
+    }
     SetCell(F->SettingsVal, QStringLiteral("TCP Port"), QStringLiteral("99999"));
     F->btn_Save->Click();
     QCOMPARE(FMsgs->LastText(), QStringLiteral("منفذ TCP رقم 99999 غير صالح. صحّحه في إعداد الساعات."));
