@@ -174,7 +174,8 @@ QString FeederSourceValue(const QStringList &SourceValues)
 }
 
 QString ScanPages(int SourceIndex, const TScanOptionList &Options, const std::function<void(const QImage &)> &OnPage,
-                  const std::atomic_bool *Stop, const std::function<void(const QString &)> &OnOutcome)
+                  const std::atomic_bool *Stop, const std::function<void(const QString &)> &OnOutcome,
+                  const std::function<void()> &OnData)
 {
     // The outcome is told before the device is closed: closing stops the
     // backend's reader, which can leave the process unable to go on.
@@ -249,6 +250,8 @@ QString ScanPages(int SourceIndex, const TScanOptionList &Options, const std::fu
                 break;
             }
             Data.append(Buf.constData(), Len);
+            if (OnData && Len > 0)
+                OnData();
         }
         if (!Error.isEmpty())
             break;
@@ -346,8 +349,11 @@ bool TSaneScanner::Start(int SourceIndex, const TScanOptionList &Options)
             ProcessEnded();
         }
     });
-    if (FTimeLimitMs > 0)
-        FSilence->start(FTimeLimitMs);
+    // The scanner's silence is counted from when its process runs.
+    connect(FProcess, &QProcess::started, this, [this] {
+        if (FTimeLimitMs > 0)
+            FSilence->start(FTimeLimitMs);
+    });
     FProcess->start(HelperProgramPath(QStringLiteral("halvero-scan")), Args);
     return true;
 }
@@ -361,9 +367,10 @@ void TSaneScanner::ReadAnswers()
         const QString Line = QString::fromUtf8(FPending.left(End));
         FPending.remove(0, End + 1);
         const QString Kind = Line.section(u'\t', 0, 0), Rest = Line.section(u'\t', 1);
+        // Whatever the scanner's process says shows that the scanner works.
+        if (FTimeLimitMs > 0)
+            FSilence->start(FTimeLimitMs);
         if (Kind == QLatin1String("page")) {
-            if (FTimeLimitMs > 0)
-                FSilence->start(FTimeLimitMs);
             // Only files in this scan's own folder are taken.
             const QString File = QDir(FFolder->path()).filePath(QFileInfo(Rest).fileName());
             QImage Page(File);

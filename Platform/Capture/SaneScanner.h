@@ -29,9 +29,11 @@ constexpr const char *KFeederOption = ":feeder";
 // bitmap. Returns an empty text on success, else the reason (pages already
 // delivered stay delivered). Stop, when set, ends the scan at the next read.
 // OnOutcome, when given, hears the same result once, before the device is
-// closed (closing can leave a backend's process unable to go on).
+// closed (closing can leave a backend's process unable to go on). OnData,
+// when given, hears of every part of a page the scanner delivers.
 QString ScanPages(int SourceIndex, const TScanOptionList &Options, const std::function<void(const QImage &)> &OnPage,
-                  const std::atomic_bool *Stop = nullptr, const std::function<void(const QString &)> &OnOutcome = {});
+                  const std::atomic_bool *Stop = nullptr, const std::function<void(const QString &)> &OnOutcome = {},
+                  const std::function<void()> &OnData = {});
 
 // The value of a feeder among a source option's values: the first naming a
 // document feeder ("ADF", "Automatic Document Feeder"); empty when none.
@@ -53,8 +55,9 @@ public:
     // Asks the scan to stop at the scanner's next read; a scan that has not
     // ended a few seconds later is ended by force.
     void Stop();
-    // The longest the scanner may go without delivering a page or ending
-    // (0: no limit). A scan silent for longer is ended, with TimedOut set.
+    // The longest the scanner may go without delivering anything (a part
+    // of a page, a page, its end; 0: no limit). A scan silent for longer is
+    // ended, with TimedOut set.
     void SetTimeLimit(int Ms) { FTimeLimitMs = Ms; }
     bool TimedOut() const { return FTimedOut; }
 

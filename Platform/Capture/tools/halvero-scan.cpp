@@ -8,13 +8,15 @@
 // Answers go to standard output, one line each, fields split by tabs:
 //   list:  "source", name, vendor, model, type — one per scanner; then "ok",
 //          or "fail" when SANE could not be started or listed.
-//   scan:  "page", file — a page written as BMP into FOLDER; then "done", or
-//          "error" and the reason.
+//   scan:  "data" — at most once a second while a page comes in; "page",
+//          file — a page written as BMP into FOLDER; then "done", or "error"
+//          and the reason.
 // SIGTERM stops a scan at the scanner's next read.
 #include "Platform/Capture/SaneScanner.h"
 #include "Platform/Capture/SaneSources.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -65,6 +67,7 @@ int Scan(int Index, const QString &Folder, const TScanOptionList &Options)
 {
     int N = 0;
     QString Failure;
+    QElapsedTimer Told;
     ScanPages(
         Index, Options,
         [&](const QImage &Page) {
@@ -87,6 +90,13 @@ int Scan(int Index, const QString &Folder, const TScanOptionList &Options)
         [&](const QString &Error) {
             const QString Reason = Failure.isEmpty() ? Error : Failure;
             Say(Reason.isEmpty() ? QByteArray("done") : "error\t" + Field(Reason));
+        },
+        // A slow page is no silent scanner: its parts are told, once a second.
+        [&Told] {
+            if (!Told.isValid() || Told.elapsed() >= 1000) {
+                Told.start();
+                Say("data");
+            }
         });
     return 0;
 }

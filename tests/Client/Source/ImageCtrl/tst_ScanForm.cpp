@@ -33,6 +33,7 @@ private slots:
     void noPlaceForThePages();
     void scanImageReturnsPage();
     void endingScansNeverWaits();
+    void slowPageIsNoSilence();
     void hungScannerIsEndedAndSaid_data();
     void hungScannerIsEndedAndSaid();
     void screenshots();
@@ -303,6 +304,24 @@ void tst_ScanForm::endingScansNeverWaits()
     QCOMPARE(F.Pages().size(), 1);
 }
 
+// A page that comes in slowly is no silent scanner: with a limit of two
+// seconds, a page that takes several times as long, its parts arriving all
+// along, is scanned whole.
+void tst_ScanForm::slowPageIsNoSilence()
+{
+    WriteIniValue("GenSetting", "ScanTimeLimit", 2);
+    TMsgRecorder Msgs;
+    TScanForm F(0);
+    F.ExtraOptions = {{"resolution", "450"}, {"read-limit", "yes"}, {"read-limit-size", "16384"},
+                      {"read-delay", "yes"}, {"read-delay-duration", "200000"}};
+    QElapsedTimer T;
+    T.start();
+    QVERIFY(Scan(F));
+    QCOMPARE(Msgs.Count(), 0);
+    QVERIFY2(T.elapsed() > 4000, qPrintable(QString("the page came too fast to show anything: %1 ms").arg(T.elapsed())));
+    QCOMPARE(F.Pages().size(), 1);
+}
+
 void tst_ScanForm::hungScannerIsEndedAndSaid_data()
 {
     QTest::addColumn<bool>("Arabic");
@@ -349,7 +368,7 @@ void tst_ScanForm::hungScannerIsEndedAndSaid()
     G.show();
     QVERIFY(QTest::qWaitForWindowExposed(&G));
     G.btnScan->click();
-    QTRY_COMPARE(ChildProcesses(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(ChildProcesses(), 1, 20000);
     QElapsedTimer T;
     T.start();
     G.btnCancel->click();
