@@ -722,7 +722,9 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
             break;
         }
         int Count = 0;
-        if (!CountCardLeaving(O.TableId, AutoNo, O.AskPassword, Count, Result))
+        // A server that cannot decide ends the run as a refusal does: the
+        // cards counted before it are still written.
+        if (!LetCardLeave(O.TableId, AutoNo, O.AskPassword, Count, Result))
             break;
         if (O.OnCounted)
             O.OnCounted(AutoNo, Count);
