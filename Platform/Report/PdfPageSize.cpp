@@ -1,8 +1,11 @@
 #include "Platform/Report/PdfPageSize.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <cctype>
+#include <cstdio>
 #include <cmath>
 #include <utility>
 
@@ -73,4 +76,32 @@ bool SetExactPdfPageSizes(const QString &FileName, const QList<QSizeF> &PageSize
         if (!Out.seek(Pos) || Out.write(Bytes) != Bytes.size())
             return false;
     return Out.flush();
+}
+
+TPdfPart::TPdfPart(const QString &Target) : FTarget(Target)
+{
+    const QFileInfo T(Target);
+    QTemporaryFile F(T.absolutePath() + QStringLiteral("/.") + T.fileName() + QStringLiteral(".XXXXXX"));
+    F.setAutoRemove(false);
+    if (!T.fileName().isEmpty() && F.open())
+        FName = F.fileName();
+}
+
+TPdfPart::~TPdfPart()
+{
+    if (!FName.isEmpty())
+        QFile::remove(FName);
+}
+
+bool TPdfPart::Commit()
+{
+    // The permissions a file written there in place would have had.
+    QFile::setPermissions(FName, QFile::exists(FTarget) ? QFile::permissions(FTarget)
+                                                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                              QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (QFileInfo(FTarget).isDir() ||
+        ::rename(QFile::encodeName(FName).constData(), QFile::encodeName(FTarget).constData()) != 0)
+        return false;
+    FName.clear();
+    return true;
 }

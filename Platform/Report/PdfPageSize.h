@@ -12,3 +12,25 @@
 // rounding of their size, are left as they are. False when the file cannot
 // be read or written.
 bool SetExactPdfPageSizes(const QString &FileName, const QList<QSizeF> &PageSizesMM);
+
+// A PDF is written to a fresh file beside the one chosen (".<name>.XXXXXX")
+// and takes the chosen file's place in one step only once it is whole and
+// allowed to leave: a file that cannot be made, or a document thrown away,
+// leaves the chosen file as it was. The fresh file goes with the object
+// unless it took the chosen one's place.
+class TPdfPart {
+public:
+    explicit TPdfPart(const QString &Target);
+    ~TPdfPart();
+    TPdfPart(const TPdfPart &) = delete;
+    TPdfPart &operator=(const TPdfPart &) = delete;
+    // The fresh file; empty when none could be made beside the chosen one.
+    const QString &Name() const { return FName; }
+    // Takes the chosen file's place, with the permissions a file written
+    // there in place would have had; false when it cannot (a folder holds
+    // the name).
+    bool Commit();
+
+private:
+    QString FTarget, FName;
+};

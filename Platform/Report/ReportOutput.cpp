@@ -21,8 +21,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSpinBox>
-#include <QTemporaryFile>
-#include <cstdio>
 #include <memory>
 #include <cmath>
 
@@ -189,42 +187,6 @@ QString FileNotWrittenText(const QString &File)
 {
     return OutputText("The file %1 cannot be written", "تعذر كتابة الملف %1", File);
 }
-
-// A PDF is written to a fresh file beside the one chosen and takes its place
-// only once it is whole and allowed to leave: a file that cannot be made, or
-// a document refused, leaves the chosen file as it was.
-class TPdfPart {
-public:
-    explicit TPdfPart(const QString &Target) : FTarget(Target)
-    {
-        const QFileInfo T(Target);
-        QTemporaryFile F(T.absolutePath() + QStringLiteral("/.") + T.fileName() + QStringLiteral(".XXXXXX"));
-        F.setAutoRemove(false);
-        if (!T.fileName().isEmpty() && F.open())
-            FName = F.fileName();
-    }
-    ~TPdfPart()
-    {
-        if (!FName.isEmpty())
-            QFile::remove(FName);
-    }
-    const QString &Name() const { return FName; }
-    bool Commit()
-    {
-        // The permissions a file written there in place would have had.
-        QFile::setPermissions(FName, QFile::exists(FTarget) ? QFile::permissions(FTarget)
-                                                            : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        if (QFileInfo(FTarget).isDir() ||
-            ::rename(QFile::encodeName(FName).constData(), QFile::encodeName(FTarget).constData()) != 0)
-            return false;
-        FName.clear();
-        return true;
-    }
-
-private:
-    QString FTarget, FName;
-};
 
 } // namespace
 

@@ -273,7 +273,8 @@ void tst_ServerSecurity::negativePrintCountIsRefused()
         for (int Try = 0; Try < 2; ++Try) {
             QVERIFY2(Err(Apply(*U, QStringLiteral("B"), BadgesSql, Insert("AutoNo", 0, Bad))).contains(QLatin1String("Print_count")),
                      Which);
-            QVERIFY2(!Err(Apply(*U, QStringLiteral("E"), EmpSql, Insert("Emp_id", 970, Bad))).isEmpty(), Which);
+            QVERIFY2(Err(Apply(*U, QStringLiteral("E"), EmpSql, Insert("Emp_id", 970, Bad))).contains(QLatin1String("Print_count")),
+                     Which);
         }
         QCOMPARE(Sql(Rows), RowsBefore);
         QCOMPARE(Sql(Emps), EmpsBefore);
@@ -289,7 +290,7 @@ void tst_ServerSecurity::negativePrintCountIsRefused()
         const QJsonArray Edit{QJsonObject{{"op", "modify"},
                                           {"old", QJsonObject{{"AutoNo", No.toDouble()}, {"Print_count", 0}}},
                                           {"new", QJsonObject{{"Print_count", -1000}}}}};
-        QVERIFY(!Err(Apply(*Who, QStringLiteral("B"), BadgesSql, Edit)).isEmpty());
+        QVERIFY(Err(Apply(*Who, QStringLiteral("B"), BadgesSql, Edit)).contains(QLatin1String("Print_count")));
         QCOMPARE(Sql(Count), QStringLiteral("0"));
         // A statement run through Exec is held to the same rule.
         const QString Set = QStringLiteral("UPDATE Tokens SET Print_count=Print_count-1000 WHERE AutoNo=%1").arg(No);

@@ -30,10 +30,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QTemporaryFile>
 #include <QFileInfo>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -375,28 +373,12 @@ QPageLayout CardPageLayout(const TfrxPreparedPage &P)
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-// A fresh file beside Target that the run writes into; it takes Target's
-// place only once a card is in it, so a run that prints nothing leaves the
-// chosen file as it was.
-QString PartFileBeside(const QString &Target)
-{
-    QTemporaryFile T(QFileInfo(Target).absolutePath() + QStringLiteral("/.") + QFileInfo(Target).fileName() +
-                     QStringLiteral(".XXXXXX"));
-    T.setAutoRemove(false);
-    return T.open() ? T.fileName() : QString();
-}
-
 // The run's output. A PDF file named by the options, or one chosen in the
 // print dialog, holds every card of the run; a printer gets one job per card,
 // so each record's card is a job of its own in the printer's queue.
 class TCardOutput {
 public:
     explicit TCardOutput(const TCardPrintOptions &O) : FOptions(O) {}
-    ~TCardOutput()
-    {
-        if (!FPart.isEmpty())
-            QFile::remove(FPart);
-    }
     // Opens the output for the run on its first card (the print dialog is
     // shown when no printer is named); false with Error set when it cannot,
     // or with Cancelled set when the user cancelled the dialog.
@@ -406,12 +388,14 @@ public:
             return true;
         if (!FOptions.PdfFile.isEmpty()) {
             FTarget = FOptions.PdfFile;
-            FPart = PartFileBeside(FTarget);
-            if (FPart.isEmpty()) {
+            // It takes the chosen file's place only once a card is in it, so
+            // a run that prints nothing leaves that file as it was.
+            FPart = std::make_unique<TPdfPart>(FTarget);
+            if (FPart->Name().isEmpty()) {
                 Error = FileErrorText();
                 return false;
             }
-            auto *W = new QPdfWriter(FPart);
+            auto *W = new QPdfWriter(FPart->Name());
             W->setResolution(300);
             W->setCreator(QStringLiteral("Halvero"));
             W->setTitle(DocName());
@@ -458,12 +442,12 @@ public:
         FOneDocument = P->outputFormat() == QPrinter::PdfFormat;
         if (FOneDocument && !P->outputFileName().isEmpty()) {
             FTarget = P->outputFileName();
-            FPart = PartFileBeside(FTarget);
-            if (FPart.isEmpty()) {
+            FPart = std::make_unique<TPdfPart>(FTarget);
+            if (FPart->Name().isEmpty()) {
                 Error = FileErrorText();
                 return false;
             }
-            P->setOutputFileName(FPart);
+            P->setOutputFileName(FPart->Name());
         }
         FDpi = P->resolution();
         return true;
@@ -516,26 +500,22 @@ public:
         if (!FPainter.isActive())
             return true;
         if (FFirstPage) {
-            if (auto *P = dynamic_cast<QPrinter *>(FDevice.get()); P && FPart.isEmpty())
+            if (auto *P = dynamic_cast<QPrinter *>(FDevice.get()); P && !FPart)
                 P->abort();
             FPainter.end();
             return true;
         }
         if (!FPainter.end())
             return false;
-        if (FPart.isEmpty())
+        if (!FPart)
             return true;
         // Pages of the card's exact size, not whole points.
-        if (!SetExactPdfPageSizes(FPart, FPageSizes))
+        if (!SetExactPdfPageSizes(FPart->Name(), FPageSizes))
             return false;
-        // The finished document replaces the chosen file in one step, with
-        // the permissions a file written there in place would have had.
-        QFile::setPermissions(FPart, QFile::exists(FTarget) ? QFile::permissions(FTarget)
-                                                             : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        if (::rename(QFile::encodeName(FPart).constData(), QFile::encodeName(FTarget).constData()) != 0)
+        // The finished document replaces the chosen file in one step.
+        if (!FPart->Commit())
             return false;
-        FPart.clear();
+        FPart.reset();
         // A file chosen in the print dialog: the next one is offered there.
         if (dynamic_cast<QPrinter *>(FDevice.get()))
             RememberFolder(fkDocument, FTarget);
@@ -556,7 +536,8 @@ private:
     std::unique_ptr<QPaintDevice> FDevice;
     QPainter FPainter;
     QString FPrinterName;
-    QString FTarget, FPart;  // the PDF file chosen, and the file being written
+    QString FTarget;                  // the PDF file chosen
+    std::unique_ptr<TPdfPart> FPart;  // and the file being written
     double FDpi = 300;
     bool FFirstPage = true;
     bool FOneDocument = true;
@@ -722,7 +703,9 @@ TCardPrintResult PrintCards(TDataSet &Reports, TDataSet &Records, const QList<TB
             break;
         }
         int Count = 0;
-        if (!CountCardLeaving(O.TableId, AutoNo, O.AskPassword, Count, Result))
+        // A server that cannot decide ends the run as a refusal does: the
+        // cards counted before it are still written.
+        if (!LetCardLeave(O.TableId, AutoNo, O.AskPassword, Count, Result))
             break;
         if (O.OnCounted)
             O.OnCounted(AutoNo, Count);

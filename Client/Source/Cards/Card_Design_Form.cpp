@@ -577,8 +577,11 @@ void TCardDesignForm::NewDesignRow()
 
 bool TCardDesignForm::ApplyDesigns()
 {
-    if (ApplyProviderUpdates(dbReport, RepProvider, false))
+    if (ApplyProviderUpdates(dbReport, RepProvider, false)) {
+        // Windows that show the table's cards read its designs again.
+        NoteCardDesignsChanged();
         return true;
+    }
     const QString Error = MethodAdminClient ? MethodAdminClient->ErrorMessage() : QString();
     dbReport->CancelUpdates();
     ShowError(objectName() + QStringLiteral(": ") + Error);
@@ -669,6 +672,7 @@ void TCardDesignForm::CheckBoxClick(Tk11CheckBox *Box)
             ShowError(objectName() + QStringLiteral(": ") + MethodAdminClient->ErrorMessage());
             return;
         }
+        NoteCardDesignsChanged();
         OpenDesignList(RepId);
         return;
     }

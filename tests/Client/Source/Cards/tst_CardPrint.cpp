@@ -40,6 +40,7 @@ private slots:
     void messagesFollowTheInterfaceLanguage();
     void cardsPrintTheSizeTheDesignerShows();
     void aCardCountsOnlyWhenItsDocumentIsWritten();
+    void aRunTheServerStopsWritesWhatItCounted();
     void previewCountsOnceAndEachFurtherCopy();
     void refusalOverThePreviewListsTheSkipped();
 
@@ -523,6 +524,49 @@ void tst_CardPrint::aCardCountsOnlyWhenItsDocumentIsWritten()
     QVERIFY_THROWS_EXCEPTION(std::exception, MethodAdminClient->TakeBackCardPrint(qint16(FTableId), 2));
     QCOMPARE(CountOf(1), 0);
     QCOMPARE(LogRows(), LogBefore);
+}
+
+// A run into one PDF that the server stops on its last card (the record
+// went meanwhile) still writes the cards it counted and says why it
+// stopped: no count stands for a document that was thrown away.
+void tst_CardPrint::aRunTheServerStopsWritesWhatItCounted()
+{
+    auto Restore = qScopeGuard([this] { FS.Server->Query(QStringLiteral("UPDATE Staff SET AutoNo=3 WHERE AutoNo=33")); });
+    const int LogBefore = LogRows();
+    const QString Pdf = FS.Tmp.filePath(QStringLiteral("stopped.pdf"));
+    for (int Try = 1; Try <= 2; ++Try) {
+        FS.Server->Query(QStringLiteral("UPDATE Staff SET AutoNo=3 WHERE AutoNo=33"));
+        auto Designs = Open("General_Table_FormRep",
+                            QStringLiteral("Select * from [Table_Reports] where [Table_Reports].[Table_id]=%1").arg(FTableId));
+        auto Rows = Open("GeneralTable", QStringLiteral("Select * from Staff order by AutoNo"));
+        QVERIFY(Designs->Locate("Rep_ID", 1));
+        QList<TBookmark> All;
+        for (Rows->First(); !Rows->Eof(); Rows->Next())
+            All << Rows->GetBookmark();
+        TCardPrintOptions O;
+        O.TableId = FTableId;
+        O.TableName = "Staff";
+        O.PdfFile = Pdf;
+        O.ColorFields = {"Colour"};
+        // Another workstation takes record 3 away as the run reaches it.
+        O.OnRecord = [&] {
+            if (Rows->FieldByName("AutoNo")->AsInteger() == 3)
+                FS.Server->Query(QStringLiteral("UPDATE Staff SET AutoNo=33 WHERE AutoNo=3"));
+        };
+        TCardPrintResult R;
+        try {
+            R = PrintCards(*Designs, *Rows, All, O);
+        } catch (const std::exception &E) {
+            QFAIL(qPrintable(QStringLiteral("the run threw: ") + QString::fromUtf8(E.what())));
+        }
+        QVERIFY2(R.Error.contains(QLatin1String("not found")), qPrintable(R.Error));
+        QCOMPARE(R.Printed, 2);
+        QCOMPARE(ReportTest::PdfPageCount(Pdf), 4);
+        QCOMPARE(Scan(Pdf, 3), QString("Sara;1002"));
+        QCOMPARE(CountOf(1), Try);
+        QCOMPARE(CountOf(2), Try);
+        QCOMPARE(LogRows(), LogBefore + 2 * Try);
+    }
 }
 
 // Showing a card counts it once, closed unprinted too. The first document

@@ -4,6 +4,7 @@
 // current record.
 #include "../Cards/CardTestSupport.h"
 #include "Client/Source/Cards/CardDocument.h"
+#include "Client/Source/Cards/Card_Design_Form.h"
 #include "Client/Source/Cards/Designer/Card_Design_Form_2.h"
 #include "Client/Source/Cards/ReportList.h"
 #include "Client/Source/Core/SecurityTestSupport.h"
@@ -16,6 +17,7 @@
 #include "Platform/Base/Crc32.h"
 #include "Platform/Data/Field.h"
 #include "Platform/Report/Report.h"
+#include "Platform/Report/Designer/ReportDesigner.h"
 #include "Platform/Report/ReportPreview.h"
 #include "Platform/Report/ReportTestUtil.h"
 
@@ -35,6 +37,8 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -234,6 +238,33 @@ void tst_FormCards::sideCardShowsTheDesignChangedInTheDesigner()
     QVERIFY2(SideTexts(F).contains("Changed") && SideTexts(F).contains("Ali"), qPrintable(SideTexts(F).join(u'|')));
     F->dbTable->Locate("AutoNo", 3);
     QVERIFY2(SideTexts(F).contains("Changed") && SideTexts(F).contains("Omar"), qPrintable(SideTexts(F).join(u'|')));
+
+    // The parametric designer (its own menu entry, open beside this window)
+    // changes the same design in its report designer: the side card follows.
+    FMsgs->Clear();
+    {
+        TCardDesignForm P;
+        P.SetTable(FTableId, "Staff");
+        QVERIFY(P.dbReport->Locate("Rep_ID", 1));
+        bool Edited = false;
+        P.OnDesigner = [&Edited](TfrxReportDesigner &D) {
+            std::vector<TfrxComponent *> Objects;
+            D.Document().Report().AllObjects(Objects);
+            for (TfrxComponent *C : Objects)
+                if (auto *M = dynamic_cast<TfrxMemoView *>(C); M && M->Text == QLatin1String("Changed")) {
+                    D.Select(M);
+                    D.edtText->setPlainText(QStringLiteral("Again"));
+                    QTest::mouseClick(D.btnApplyText, Qt::LeftButton);
+                    Edited = true;
+                }
+            QTest::mouseClick(D.btnSave, Qt::LeftButton);
+        };
+        P.btnEditClick();
+        QVERIFY(Edited);
+    }
+    QVERIFY2(FMsgs->Shown.isEmpty(), qPrintable(FMsgs->LastText()));
+    F->btnPrev->Click();
+    QVERIFY2(SideTexts(F).contains("Again") && SideTexts(F).contains("Omar"), qPrintable(SideTexts(F).join(u'|')));
 }
 
 void tst_FormCards::printsTheSelectedRecordsAndPreviewCounts()
