@@ -192,15 +192,20 @@ void CountCardPrint(THalveroServer &Srv, TCall &C)
             }
         }
     }
+    qint64 LogRow = -1;
     if (Verdict == cpAllowed && Count) {
         Db.Exec(QStringLiteral("UPDATE %1 SET Print_count=IFNULL(Print_count,0)+1").arg(Q) + Where, {Key});
         WriteLog(Db, C.S().UserId, 0, CardPrintedCode, T.LogText, T.TableId, Key);
+        LogRow = Db.Scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+    }
+    Db.Commit();
+    // Only a count that was kept can be taken back.
+    if (LogRow >= 0) {
         QList<TSession::TCountedCard> &Counted = C.S().CountedCards;
-        Counted.append({TableId, Key, Db.Scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong()});
+        Counted.append({TableId, Key, LogRow});
         if (Counted.size() > MaxCountedCards)
             Counted.removeFirst();
     }
-    Db.Commit();
     C.Result = Verdict;
     C.Out = QJsonArray{Printed + (Verdict == cpAllowed && Count ? 1 : 0)};
 }
