@@ -407,13 +407,6 @@ QString FillMarkers(const QString &Template, const QStringList &Values)
     return Out;
 }
 
-const TCountedNoun &RecordsNoun()
-{
-    static const TCountedNoun Noun{QStringLiteral("سجل واحد"), QStringLiteral("سجلين"), QStringLiteral("سجلات"), QStringLiteral("سجل"),
-                                   QStringLiteral("سجلا"), QStringLiteral("record"), QStringLiteral("records")};
-    return Noun;
-}
-
 } // namespace
 
 QString TableChangeRefusalText(const QString &ServerText)
