@@ -1052,6 +1052,10 @@ void tst_MigrateForm::definitionNamesTheBadColumn_data()
     QTest::newRow("nothing chosen") << QStringList{} << "Please Enter Field Name";
     QTest::newRow("bracket") << QStringList{"a]b"} << "\"a]b\" (column a]b) cannot be a field name";
     QTest::newRow("dot") << QStringList{"a.b"} << "\"a.b\" (column a.b) cannot be a field name";
+    // Longer than the server keeps: refused for its length, not for its letters.
+    const QString Long = QStringLiteral("Department_of_the_employee_at_the_time_of_the_migration_from_2019");
+    QTest::newRow("65 characters") << QStringList{Long}
+                                   << QStringLiteral("\"%1\" (column %1) cannot be a field name: it is longer than 64 characters").arg(Long);
     QTest::newRow("system name") << QStringList{"autono"} << "column autono: the name autono belongs to a system field";
     QTest::newRow("twice") << QStringList{"Name", "NAME"} << "Field with the same name already selected :T.NAME";
 }
