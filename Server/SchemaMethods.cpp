@@ -514,9 +514,12 @@ QJsonArray AlteredValues(TSqliteDb &Db, const QString &Table, const QList<TUserF
                     continue;
                 // The example is the value as the user knew it.
                 const QString Shown = OldText == Texts.constEnd() ? Text : *OldText;
+                // Each example once: a value many records hold leaves room
+                // for the others.
                 QJsonArray &Examples = Fate == vfConverted ? ConvertedExamples : RefusedExamples;
-                if (Examples.size() < 3)
-                    Examples.append(Shown.size() > 40 ? Shown.left(40) + QStringLiteral("...") : Shown);
+                const QString Example = Shown.size() > 40 ? Shown.left(40) + QStringLiteral("...") : Shown;
+                if (Examples.size() < 3 && !Examples.contains(Example))
+                    Examples.append(Example);
                 (Fate == vfConverted ? Converted : Fate == vfRefused ? Refused : Outside) += 1;
                 if (Convert && Fate == vfConverted)
                     Updates.append({S.Int(0), To});
