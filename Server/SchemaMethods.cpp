@@ -7,6 +7,7 @@
 #include "Server/Documents.h"
 #include "Server/Schema.h"
 #include "Server/SecurityTables.h"
+#include "Platform/Data/DataFormat.h"
 #include "Platform/Data/TableSchema.h"
 #include "Server/TableImport.h"
 #include "Server/UserTables.h"
@@ -381,15 +382,12 @@ bool TypeRange(int DataType, qint64 &Lo, qint64 &Hi)
 // text before the change when it was a text: the column's type may have
 // turned it into a number of another form ("007", "1e3", " 42 "), which is
 // an altered value too.
-// Arabic-Indic digits (U+0660-0669, U+06F0-06F9) as the digits they are:
-// every number box takes them, so a text of them is a number too.
+// Arabic-Indic digits as the digits they are, and the Arabic decimal
+// separator as the point: every number box takes them, so a text of them
+// is a number too.
 static QString WesternDigits(const QString &Text)
 {
-    QString Out = Text;
-    for (QChar &C : Out)
-        if ((C.unicode() >= 0x0660 && C.unicode() <= 0x0669) || (C.unicode() >= 0x06F0 && C.unicode() <= 0x06F9))
-            C = QChar(u'0' + C.digitValue());
-    return Out;
+    return DataFormat::LatinDigits(Text).replace(QChar(0x066B), u'.');
 }
 
 TValueFate ValueFate(const TUserFieldDef &F, int Kind, const QString &Text, double Number, const QString *OldText,
@@ -516,9 +514,12 @@ QJsonArray AlteredValues(TSqliteDb &Db, const QString &Table, const QList<TUserF
                     continue;
                 // The example is the value as the user knew it.
                 const QString Shown = OldText == Texts.constEnd() ? Text : *OldText;
+                // Each example once: a value many records hold leaves room
+                // for the others.
                 QJsonArray &Examples = Fate == vfConverted ? ConvertedExamples : RefusedExamples;
-                if (Examples.size() < 3)
-                    Examples.append(Shown.size() > 40 ? Shown.left(40) + QStringLiteral("...") : Shown);
+                const QString Example = Shown.size() > 40 ? Shown.left(40) + QStringLiteral("...") : Shown;
+                if (Examples.size() < 3 && !Examples.contains(Example))
+                    Examples.append(Example);
                 (Fate == vfConverted ? Converted : Fate == vfRefused ? Refused : Outside) += 1;
                 if (Convert && Fate == vfConverted)
                     Updates.append({S.Int(0), To});

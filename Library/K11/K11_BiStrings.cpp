@@ -76,6 +76,13 @@ const TCountedNoun &CharactersNoun()
     return Noun;
 }
 
+const TCountedNoun &RecordsNoun()
+{
+    static const TCountedNoun Noun{QStringLiteral("سجل واحد"), QStringLiteral("سجلين"), QStringLiteral("سجلات"), QStringLiteral("سجل"),
+                                   QStringLiteral("سجلا"), QStringLiteral("record"), QStringLiteral("records")};
+    return Noun;
+}
+
 const TCountedNoun &SecondsNoun()
 {
     static const TCountedNoun Noun{QStringLiteral("ثانية واحدة"), QStringLiteral("ثانيتين"), QStringLiteral("ثوانٍ"),

@@ -31,6 +31,8 @@ QString CountedText(qint64 N, const TCountedNoun &Noun);
 // Stored values (the subject of a sentence) and characters (after "من").
 const TCountedNoun &ValuesNoun();
 const TCountedNoun &CharactersNoun();
+// Records ("5 سجلات", "1 record").
+const TCountedNoun &RecordsNoun();
 // Seconds after "خلال" ("خلال 3 ثوانٍ", "خلال ثانيتين").
 const TCountedNoun &SecondsNoun();
 

@@ -893,6 +893,11 @@ void tst_ServerSchema::numbersThatChangeTheirFormAreAsked_data()
     const QStringList Arabic = {"'١٢'", "'٣٤٥'", "'٠٠٩'", "'۷'", "'-٤'"};
     QTest::newRow("Arabic-Indic digits to Number") << 0 << Arabic << 1 << "V number 5 ١٢|٣٤٥|٠٠٩" << "12,345,9,7,-4";
     QTest::newRow("Arabic-Indic digits to Big Number") << 0 << Arabic << 11 << "V number 5 ١٢|٣٤٥|٠٠٩" << "12,345,9,7,-4";
+    // ... and the Arabic decimal separator, which the number boxes take as the point.
+    QTest::newRow("Arabic-Indic fractions to Number") << 0 << QStringList{"'٢٫٥'", "'-٠٫٤'"} << 1 << "V number 2 ٢٫٥|-٠٫٤" << "3,0";
+    QTest::newRow("Arabic-Indic fractions to Big Number") << 0 << QStringList{"'١٢٫٥٠'", "'٠٫٥'"} << 11 << "V number 2 ١٢٫٥٠|٠٫٥" << "12.5,0.5";
+    // Each example once: a value many records hold leaves room for the others.
+    QTest::newRow("a value held twice") << 0 << QStringList{"'2,25'", "'2,25'", "'2,25'", "'x'"} << 1 << "V refused 4 2,25|x" << "";
     QTest::newRow("letters and a range together") << 11 << QStringList{"'x'", "987654321098765439"} << 1 << "V refused 2 x|987654321098765439"
                                                    << "";
 }

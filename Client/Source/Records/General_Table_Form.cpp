@@ -90,14 +90,6 @@ Tk11CheckBox *CheckBox(QWidget *Parent, const char *Name, const QString &Arabic,
     return C;
 }
 
-// Records counted with their noun in agreement ("5 سجلات", "1 record").
-const TCountedNoun &RecordsNoun()
-{
-    static const TCountedNoun Noun{QStringLiteral("سجل واحد"), QStringLiteral("سجلين"), QStringLiteral("سجلات"), QStringLiteral("سجل"),
-                                   QStringLiteral("سجلا"), QStringLiteral("record"), QStringLiteral("records")};
-    return Noun;
-}
-
 bool IsUniqueViolation(const QString &Text) { return Text.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive); }
 
 // The server's reason for refusing a change, said in Arabic where the

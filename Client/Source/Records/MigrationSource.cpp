@@ -276,7 +276,12 @@ QString BuildCreateTableText(const QString &Table, const QList<TSourceColumn> &C
     for (const TSourceColumn &C : Columns) {
         const QString N = C.Target.trimmed();
         const QString Where = C.Where.isEmpty() ? BiText(QStringLiteral("العمود %1"), QStringLiteral("column %1")).arg(C.Name) : C.Where;
-        bool Ok = !N.isEmpty() && N.size() <= 64;
+        // The server keeps names of up to 64 characters whole.
+        if (N.size() > 64)
+            throw Exception(BiText(QStringLiteral("لا يصلح \"%1\" (%2) اسما لحقل: أطول من %3"),
+                                   QStringLiteral("\"%1\" (%2) cannot be a field name: it is longer than %3"))
+                                .arg(N, Where, CountedText(64, CharactersNoun())));
+        bool Ok = !N.isEmpty();
         for (QChar Ch : N)
             Ok = Ok && (Ch.isLetterOrNumber() || Ch == u'_');
         if (!Ok)

@@ -234,7 +234,15 @@ bool TTableDesign::SetName(int Row, const QString &Name, QString &Error)
         F.DataType = 0;
     const QString Old = F.Name;
     // A system field's name comes back below whatever was typed; any other
-    // name must be one the server takes (a pasted one, say).
+    // name must be one the server takes (a pasted one, say). The editor of
+    // a longer name a migrated column has takes its length: a name still
+    // longer than the designer's limit is refused for its length.
+    if ((Old.isEmpty() || !IsSystemName(Old)) && Name.trimmed().size() > MaxFieldNameLength) {
+        Error = BiText(QStringLiteral("اسم الحقل %1 أطول من %2، اختر اسما أقصر"),
+                       QStringLiteral("The field name %1 is longer than %2; choose a shorter name"))
+                    .arg(Isolated(Name.trimmed()), CountedText(MaxFieldNameLength, CharactersNoun()));
+        return false;
+    }
     if ((Old.isEmpty() || !IsSystemName(Old)) && !IsUsableFieldName(Name.trimmed())) {
         Error = BiText(QStringLiteral("اسم الحقل \"%1\" غير صالح: استخدم الحروف والارقام و \"_\" فقط"),
                        QStringLiteral("Invalid field name \"%1\": use letters, digits and \"_\" only"))
@@ -397,13 +405,6 @@ QString FillMarkers(const QString &Template, const QStringList &Values)
         }
     }
     return Out;
-}
-
-const TCountedNoun &RecordsNoun()
-{
-    static const TCountedNoun Noun{QStringLiteral("سجل واحد"), QStringLiteral("سجلين"), QStringLiteral("سجلات"), QStringLiteral("سجل"),
-                                   QStringLiteral("سجلا"), QStringLiteral("record"), QStringLiteral("records")};
-    return Noun;
 }
 
 } // namespace

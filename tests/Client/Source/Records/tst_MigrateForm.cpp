@@ -217,6 +217,26 @@ void tst_MigrateForm::newRowsAndTheSystemFields()
     QVERIFY(D.DeleteRow(Alpha, Error));
     QCOMPARE(D.RenameList, QStringLiteral("[Alpha].A2|[A2].Alpha3"));
     QCOMPARE(D.DeleteList, QStringLiteral("Alpha3"));
+
+    // A longer name a migrated column has opens whole for typing; a name
+    // typed there that is still longer than the designer takes is refused
+    // for its length, in either language, and nothing is recorded.
+    const QString Long = QStringLiteral("القسم_الإداري_التابع_له_الموظف_حاليا");
+    const int Migrated = D.AddRow();
+    D.Fields[Migrated].Name = Long;
+    D.Fields[Migrated].Stored = true;
+    D.RenameList.clear();
+    for (const bool Arabic : {false, true}) {
+        QGuiApplication::setLayoutDirection(Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        QVERIFY(!D.SetName(Migrated, Long + QStringLiteral("_2"), Error));
+        QCOMPARE(Error, Arabic ? QStringLiteral("اسم الحقل \u2068%1_2\u2069 أطول من 32 حرفا، اختر اسما أقصر").arg(Long)
+                               : QStringLiteral("The field name \u2068%1_2\u2069 is longer than 32 characters; choose a shorter name").arg(Long));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    QCOMPARE(D.Fields.at(Migrated).Name, Long);
+    QVERIFY(D.RenameList.isEmpty());
+    QVERIFY(D.SetName(Migrated, QStringLiteral("Dept_now"), Error));
+    QCOMPARE(D.RenameList, QStringLiteral("[%1].Dept_now").arg(Long));
 }
 
 void tst_MigrateForm::designerCreatesAndChangesATable()
@@ -1032,6 +1052,10 @@ void tst_MigrateForm::definitionNamesTheBadColumn_data()
     QTest::newRow("nothing chosen") << QStringList{} << "Please Enter Field Name";
     QTest::newRow("bracket") << QStringList{"a]b"} << "\"a]b\" (column a]b) cannot be a field name";
     QTest::newRow("dot") << QStringList{"a.b"} << "\"a.b\" (column a.b) cannot be a field name";
+    // Longer than the server keeps: refused for its length, not for its letters.
+    const QString Long = QStringLiteral("Department_of_the_employee_at_the_time_of_the_migration_from_2019");
+    QTest::newRow("65 characters") << QStringList{Long}
+                                   << QStringLiteral("\"%1\" (column %1) cannot be a field name: it is longer than 64 characters").arg(Long);
     QTest::newRow("system name") << QStringList{"autono"} << "column autono: the name autono belongs to a system field";
     QTest::newRow("twice") << QStringList{"Name", "NAME"} << "Field with the same name already selected :T.NAME";
 }
