@@ -514,6 +514,18 @@ bool WriteSmallAndLarge(const QString &Home)
     return Small.save(Home + QStringLiteral("/small.png")) && Large.save(Home + QStringLiteral("/large.png"));
 }
 
+// A server whose archive takes 2 MB at most, and the program on it storing
+// pictures as BMP, in the language Gui names.
+struct TTooLargeRun {
+    THalveroServerProcess Server{QString(), {QStringLiteral("--max-upload"), QString::number(2 << 20)}};
+    TProgramLauncher L{Server};
+    explicit TTooLargeRun(const QString &Gui)
+    {
+        L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
+        L.SetIni(QStringLiteral("GenSetting"), QStringLiteral("ImageType"), QStringLiteral("BMP"));
+    }
+};
+
 // What the user reads when the large one is refused.
 QString TooLargeSaid(const QString &Gui)
 {
@@ -689,12 +701,11 @@ void tst_PictureJourney::picturesFollowTheRecord()
 void tst_PictureJourney::tooLargePicture()
 {
     QFETCH(QString, Gui);
-    THalveroServerProcess Server(QString(), {QStringLiteral("--max-upload"), QString::number(2 << 20)});
-    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
-    TProgramLauncher L(Server);
-    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
-    L.SetIni(QStringLiteral("GenSetting"), QStringLiteral("ImageType"), QStringLiteral("BMP"));
-    QVERIFY(WriteSmallAndLarge(L.Home()));
+    TTooLargeRun Run(Gui);
+    QVERIFY2(Run.Server.Started(), qPrintable(Run.Server.Error()));
+    QVERIFY(WriteSmallAndLarge(Run.L.Home()));
+    THalveroServerProcess &Server = Run.Server;
+    TProgramLauncher &L = Run.L;
     const TProgramResult R = L.Run(QStringLiteral("tooLargePicture"), 120000);
     QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
     QCOMPARE(R.Boxes(), QStringList{TooLargeSaid(Gui) + QStringLiteral(" -> OK")});
@@ -817,12 +828,11 @@ void tst_PictureJourney::archivedPhotos()
 void tst_PictureJourney::tooLargeBlobPicture()
 {
     QFETCH(QString, Gui);
-    THalveroServerProcess Server(QString(), {QStringLiteral("--max-upload"), QString::number(2 << 20)});
-    QVERIFY2(Server.Started(), qPrintable(Server.Error()));
-    TProgramLauncher L(Server);
-    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
-    L.SetIni(QStringLiteral("GenSetting"), QStringLiteral("ImageType"), QStringLiteral("BMP"));
-    QVERIFY(WriteSmallAndLarge(L.Home()));
+    TTooLargeRun Run(Gui);
+    QVERIFY2(Run.Server.Started(), qPrintable(Run.Server.Error()));
+    QVERIFY(WriteSmallAndLarge(Run.L.Home()));
+    THalveroServerProcess &Server = Run.Server;
+    TProgramLauncher &L = Run.L;
     std::unique_ptr<QProcess> P(L.Start(QStringLiteral("tooLargeBlobPicture")));
     TProgramResult R = TProgramLauncher::Collect(*P, 120000);
     QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
