@@ -328,7 +328,7 @@ bool TSaneScanner::Start(int SourceIndex, const TScanOptionList &Options)
         // No place for the pages: said like any other failed scan.
         FError = Bi(QStringLiteral("تعذر إنشاء مجلد للصفحات الممسوحة فى %1"), QStringLiteral("No folder for the scanned pages can be made in %1"))
                      .arg(TempPath());
-        QTimer::singleShot(0, this, [this] { Finish(false); });
+        QTimer::singleShot(0, this, [this] { Finish(); });
         return true;
     }
     QStringList Args{QStringLiteral("scan"), QString::number(SourceIndex), FFolder->path()};
@@ -386,23 +386,17 @@ void TSaneScanner::ReadAnswers()
             // itself, and is ended should it linger; nobody waits for it.
             if (FError.isEmpty())
                 FError = Rest;
-            Finish(false);
+            Finish();
             return;
         }
     }
 }
 
-void TSaneScanner::Finish(bool AskToStop)
+void TSaneScanner::Finish()
 {
     const QString Error = FError;
     FSilence->stop();
-    if (FProcess) {
-        FProcess->disconnect(this);
-        if (AskToStop)
-            EndProcessLater(FProcess);
-        else
-            KillProcessLater(FProcess);
-    }
+    KillProcessLater(FProcess);
     FProcess = nullptr;
     delete FFolder;
     FFolder = nullptr;
@@ -421,7 +415,7 @@ void TSaneScanner::ProcessEnded()
         FError = FStopAsked ? ScanStoppedText()
                             : Bi(QStringLiteral("انتهى برنامج الماسح الضوئى على غير المتوقع"),
                                  QStringLiteral("The scanner program ended unexpectedly"));
-    Finish(false);
+    Finish();
 }
 
 void TSaneScanner::Stop()

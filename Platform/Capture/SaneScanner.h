@@ -69,7 +69,7 @@ signals:
 private:
     void ReadAnswers();
     void ProcessEnded();
-    void Finish(bool AskToStop); // says Finished; the process is left to end
+    void Finish(); // says Finished; the process is left to end by itself
 
     QProcess *FProcess = nullptr;
     QTemporaryDir *FFolder = nullptr; // pages on their way from the scanner's process
