@@ -339,6 +339,17 @@ void TProgramScript::ClickExit()
     ExpectEnd();
 }
 
+void TProgramScript::ClickExitWhenNoDialog()
+{
+    Then(
+        QStringLiteral("click Exit"), [] { return !QApplication::activeModalWidget(); },
+        [this] {
+            Answers.clear();
+            QTest::mouseClick(Main()->btnExit, Qt::LeftButton);
+        });
+    ExpectEnd();
+}
+
 void TProgramScript::ChooseDataEntry()
 {
     Do(QStringLiteral("choose General Data Entry"), [this] { Main()->findChild<QAction *>(QStringLiteral("mData"))->trigger(); });

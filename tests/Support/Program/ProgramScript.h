@@ -94,6 +94,9 @@ public:
     // Clicks the title strip's Exit with no answers queued; the run must
     // then end by itself.
     void ClickExit();
+    // The same, once no dialog is open any more (a print or a preview that
+    // closes by itself).
+    void ClickExitWhenNoDialog();
     // Chooses General Data Entry from its menu entry and takes the table
     // the table picker offers with OK.
     void ChooseDataEntry();

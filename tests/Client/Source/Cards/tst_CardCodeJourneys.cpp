@@ -260,13 +260,7 @@ const QHash<QString, TScenario> Scenarios = {
          S.Do(QStringLiteral("a table of members"), [] { MakeMembers(); });
          DesignCard(S);
          PrintCards(S);
-         S.Then(
-             QStringLiteral("click Exit"), [] { return !QApplication::activeModalWidget(); },
-             [&S] {
-                 S.Answers.clear();
-                 QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
-             });
-         S.ExpectEnd();
+         S.ClickExitWhenNoDialog();
      }},
 };
 

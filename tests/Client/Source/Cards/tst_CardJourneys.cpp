@@ -538,13 +538,7 @@ const QHash<QString, TScenario> Scenarios = {
          PrintTwoCards(S);
          PreviewAndCancelReprint(S);
          PrintCardList(S);
-         S.Then(
-             QStringLiteral("click Exit"), [] { return !QApplication::activeModalWidget(); },
-             [&S] {
-                 S.Answers.clear();
-                 QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
-             });
-         S.ExpectEnd();
+         S.ClickExitWhenNoDialog();
      }},
 };
 

@@ -46,6 +46,16 @@ private slots:
 
 private:
     std::unique_ptr<TClientDataSet> Open(const QString &Provider, const QString &Sql);
+    // What a run of every Staff card with design RepId takes: the designs
+    // (on RepId), the rows, all their bookmarks, and the options the
+    // data-entry window gives.
+    struct TRun {
+        std::unique_ptr<TClientDataSet> Designs, Rows;
+        QList<TBookmark> All;
+        TCardPrintOptions O;
+        bool Found = false; // the design is there
+    };
+    TRun RunOf(int RepId);
     void SetRecord(int AutoNo, const QString &Column, const QVariant &Value);
     void SetSetting(int Id, const QString &Value);
     // OldPages: the pages as the older writer sized them (0.284 mm a pixel).
@@ -99,6 +109,21 @@ std::unique_ptr<TClientDataSet> tst_CardPrint::Open(const QString &Provider, con
     auto D = std::make_unique<TClientDataSet>();
     OpenProviderDataSet(D.get(), Provider, Sql, QString(), true);
     return D;
+}
+
+tst_CardPrint::TRun tst_CardPrint::RunOf(int RepId)
+{
+    TRun R;
+    R.Designs = Open("General_Table_FormRep",
+                     QStringLiteral("Select * from [Table_Reports] where [Table_Reports].[Table_id]=%1").arg(FTableId));
+    R.Rows = Open("GeneralTable", QStringLiteral("Select * from Staff order by AutoNo"));
+    R.Found = R.Designs->Locate("Rep_ID", RepId);
+    for (R.Rows->First(); !R.Rows->Eof(); R.Rows->Next())
+        R.All << R.Rows->GetBookmark();
+    R.O.TableId = FTableId;
+    R.O.TableName = "Staff";
+    R.O.ColorFields = {"Colour"};
+    return R;
 }
 
 void tst_CardPrint::SetRecord(int AutoNo, const QString &Column, const QVariant &Value)
@@ -170,37 +195,17 @@ int tst_CardPrint::LogRows()
 TCardPrintResult tst_CardPrint::Print(int RepId, const QString &Pdf, const QString &Printer,
                                       std::function<bool(QString &)> Ask)
 {
-    auto Designs = Open("General_Table_FormRep",
-                        QStringLiteral("Select * from [Table_Reports] where [Table_Reports].[Table_id]=%1").arg(FTableId));
-    auto Rows = Open("GeneralTable", QStringLiteral("Select * from Staff order by AutoNo"));
-    Designs->Locate("Rep_ID", RepId);
-    QList<TBookmark> All;
-    for (Rows->First(); !Rows->Eof(); Rows->Next())
-        All << Rows->GetBookmark();
-    TCardPrintOptions O;
-    O.TableId = FTableId;
-    O.TableName = "Staff";
-    O.PdfFile = Pdf;
-    O.PrinterName = Printer;
-    O.ColorFields = {"Colour"};
-    O.AskPassword = Ask;
-    return PrintCards(*Designs, *Rows, All, O);
+    TRun Run = RunOf(RepId);
+    Run.O.PdfFile = Pdf;
+    Run.O.PrinterName = Printer;
+    Run.O.AskPassword = Ask;
+    return PrintCards(*Run.Designs, *Run.Rows, Run.All, Run.O);
 }
 
 TCardPrintResult tst_CardPrint::PrintInPreview(const std::function<void(TfrxReport &Rep)> &InPreview)
 {
-    auto Designs = Open("General_Table_FormRep",
-                        QStringLiteral("Select * from [Table_Reports] where [Table_Reports].[Table_id]=%1").arg(FTableId));
-    auto Rows = Open("GeneralTable", QStringLiteral("Select * from Staff order by AutoNo"));
-    Designs->Locate("Rep_ID", 1);
-    QList<TBookmark> All;
-    for (Rows->First(); !Rows->Eof(); Rows->Next())
-        All << Rows->GetBookmark();
-    TCardPrintOptions O;
-    O.TableId = FTableId;
-    O.TableName = "Staff";
-    O.Preview = true;
-    O.ColorFields = {"Colour"};
+    TRun Run = RunOf(1);
+    Run.O.Preview = true;
     // Each preview window, once it shows: acted on, then closed.
     QTimer Watch;
     QPointer<QWidget> Done;
@@ -213,7 +218,7 @@ TCardPrintResult tst_CardPrint::PrintInPreview(const std::function<void(TfrxRepo
         F->reject();
     });
     Watch.start(20);
-    return RunCardPrint(*Designs, *Rows, All, O);
+    return RunCardPrint(*Run.Designs, *Run.Rows, Run.All, Run.O);
 }
 
 void tst_CardPrint::initTestCase()
@@ -536,26 +541,17 @@ void tst_CardPrint::aRunTheServerStopsWritesWhatItCounted()
     const QString Pdf = FS.Tmp.filePath(QStringLiteral("stopped.pdf"));
     for (int Try = 1; Try <= 2; ++Try) {
         FS.Server->Query(QStringLiteral("UPDATE Staff SET AutoNo=3 WHERE AutoNo=33"));
-        auto Designs = Open("General_Table_FormRep",
-                            QStringLiteral("Select * from [Table_Reports] where [Table_Reports].[Table_id]=%1").arg(FTableId));
-        auto Rows = Open("GeneralTable", QStringLiteral("Select * from Staff order by AutoNo"));
-        QVERIFY(Designs->Locate("Rep_ID", 1));
-        QList<TBookmark> All;
-        for (Rows->First(); !Rows->Eof(); Rows->Next())
-            All << Rows->GetBookmark();
-        TCardPrintOptions O;
-        O.TableId = FTableId;
-        O.TableName = "Staff";
-        O.PdfFile = Pdf;
-        O.ColorFields = {"Colour"};
+        TRun Run = RunOf(1);
+        QVERIFY(Run.Found);
+        Run.O.PdfFile = Pdf;
         // Another workstation takes record 3 away as the run reaches it.
-        O.OnRecord = [&] {
-            if (Rows->FieldByName("AutoNo")->AsInteger() == 3)
+        Run.O.OnRecord = [&] {
+            if (Run.Rows->FieldByName("AutoNo")->AsInteger() == 3)
                 FS.Server->Query(QStringLiteral("UPDATE Staff SET AutoNo=33 WHERE AutoNo=3"));
         };
         TCardPrintResult R;
         try {
-            R = PrintCards(*Designs, *Rows, All, O);
+            R = PrintCards(*Run.Designs, *Run.Rows, Run.All, Run.O);
         } catch (const std::exception &E) {
             QFAIL(qPrintable(QStringLiteral("the run threw: ") + QString::fromUtf8(E.what())));
         }

@@ -515,14 +515,17 @@ bool WriteSmallAndLarge(const QString &Home)
 }
 
 // A server whose archive takes 2 MB at most, and the program on it storing
-// pictures as BMP, in the language Gui names.
+// pictures as BMP, in the language Gui names, with the two pictures in its
+// data folder.
 struct TTooLargeRun {
     THalveroServerProcess Server{QString(), {QStringLiteral("--max-upload"), QString::number(2 << 20)}};
     TProgramLauncher L{Server};
+    bool PicturesWritten = false;
     explicit TTooLargeRun(const QString &Gui)
     {
         L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
         L.SetIni(QStringLiteral("GenSetting"), QStringLiteral("ImageType"), QStringLiteral("BMP"));
+        PicturesWritten = WriteSmallAndLarge(L.Home());
     }
 };
 
@@ -702,8 +705,7 @@ void tst_PictureJourney::tooLargePicture()
 {
     QFETCH(QString, Gui);
     TTooLargeRun Run(Gui);
-    QVERIFY2(Run.Server.Started(), qPrintable(Run.Server.Error()));
-    QVERIFY(WriteSmallAndLarge(Run.L.Home()));
+    QVERIFY2(Run.Server.Started() && Run.PicturesWritten, qPrintable(Run.Server.Error()));
     THalveroServerProcess &Server = Run.Server;
     TProgramLauncher &L = Run.L;
     const TProgramResult R = L.Run(QStringLiteral("tooLargePicture"), 120000);
@@ -829,8 +831,7 @@ void tst_PictureJourney::tooLargeBlobPicture()
 {
     QFETCH(QString, Gui);
     TTooLargeRun Run(Gui);
-    QVERIFY2(Run.Server.Started(), qPrintable(Run.Server.Error()));
-    QVERIFY(WriteSmallAndLarge(Run.L.Home()));
+    QVERIFY2(Run.Server.Started() && Run.PicturesWritten, qPrintable(Run.Server.Error()));
     THalveroServerProcess &Server = Run.Server;
     TProgramLauncher &L = Run.L;
     std::unique_ptr<QProcess> P(L.Start(QStringLiteral("tooLargeBlobPicture")));

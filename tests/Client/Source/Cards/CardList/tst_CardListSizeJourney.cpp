@@ -42,17 +42,6 @@ void OpenCardPrint(TProgramScript &S)
     S.Do(QStringLiteral("choose Card Print"), [&S] { S.Main()->findChild<QAction *>(QStringLiteral("mCardPrint"))->trigger(); });
 }
 
-void Quit(TProgramScript &S)
-{
-    S.Then(
-        QStringLiteral("click Exit"), [] { return !QApplication::activeModalWidget(); },
-        [&S] {
-            S.Answers.clear();
-            QTest::mouseClick(S.Main()->btnExit, Qt::LeftButton);
-        });
-    S.ExpectEnd();
-}
-
 const QHash<QString, TScenario> Scenarios = {
     {QStringLiteral("first"),
      [](TProgramScript &S) {
@@ -77,7 +66,7 @@ const QHash<QString, TScenario> Scenarios = {
              });
          S.Then(
              QStringLiteral("the list is closed"), [&S] { return S.Main()->MdiArea->subWindowList().isEmpty(); }, [] {});
-         Quit(S);
+         S.ClickExitWhenNoDialog();
      }},
     {QStringLiteral("second"),
      [](TProgramScript &S) {
@@ -91,7 +80,7 @@ const QHash<QString, TScenario> Scenarios = {
                  for (const QString &F : ClipFaults(W->widget()))
                      TProgramScript::Fail(QStringLiteral("clipped: ") + F);
              });
-         Quit(S);
+         S.ClickExitWhenNoDialog();
      }},
 };
 
