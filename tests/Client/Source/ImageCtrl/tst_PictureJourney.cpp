@@ -15,6 +15,7 @@
 #include "Support/TypeText.h"
 #include "Support/FieldList.h"
 #include "Client/Source/ImageCtrl/Form_Camera.h"
+#include "Client/Source/ImageCtrl/Form_Scan.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/AdjustDialogs.h"
 #include "Client/Source/ImageCtrl/FullImageEditor/ImageEdit.h"
 #include "Library/K11/K11_Colors.h"
@@ -54,6 +55,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTransform>
 #include <QtTest>
 #include <memory>
@@ -446,6 +448,36 @@ const QHash<QString, TScenario> Scenarios = {
          S.Then(QStringLiteral("it has closed"), [=] { return !Camera(); }, [] {});
          S.ClickExit();
      }},
+    {QStringLiteral("scanRecordPicture"),
+     [](TProgramScript &S) {
+         S.LogInAdmin();
+         S.Do(QStringLiteral("a user table with a picture"), [] { EnsureUserTable(); });
+         OpenAndSearch(S);
+         S.Do(QStringLiteral("press the picture's Scanner button"), [] {
+             QTest::mouseClick(DataEntryForm()->findChild<QAbstractButton *>(QStringLiteral("PImage_btn3")), Qt::LeftButton);
+         });
+         const auto Scan = [] { return qobject_cast<TScanForm *>(QApplication::activeModalWidget()); };
+         S.Then(QStringLiteral("the scanner window shows"), [=] { return Scan() && Scan()->isVisible(); },
+                [=] { QTest::mouseClick(Scan()->btnScan, Qt::LeftButton); });
+         S.Then(
+             QStringLiteral("the page shows"), [=] { return Scan() && Scan()->Pages().size() == 1 && !Scan()->Scanning(); },
+             [=] {
+                 TScanForm *F = Scan();
+                 TProgramScript::Report(QStringLiteral("SCANNED %1x%2").arg(F->ShownPage().width()).arg(F->ShownPage().height()));
+                 for (const QString &Fault : WindowFaults(F))
+                     TProgramScript::Fail(Fault);
+                 QTest::mouseClick(F->btnOk, Qt::LeftButton);
+             },
+             30000);
+         S.Then(
+             QStringLiteral("the record is saved"), [=] { return !QApplication::activeModalWidget() && PictureShown(); },
+             [] {
+                 ReportShown(QStringLiteral("scanned"));
+                 // The page and the scanner's folders went once it was stored.
+                 TProgramScript::Report(QStringLiteral("TEMP LEFT %1").arg(QDir(TempPath()).entryList({QStringLiteral("*.bmp"), QStringLiteral("Scan*")}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).join(u',')));
+             });
+         S.ClickExit();
+     }},
     {QStringLiteral("turnRecordPicture"),
      [](TProgramScript &S) {
          S.LogInAdmin();
@@ -571,6 +603,8 @@ private slots:
     void initTestCase();
     void turnRecordPicture_data();
     void turnRecordPicture();
+    void scanRecordPicture_data() { turnRecordPicture_data(); }
+    void scanRecordPicture();
     void cameraWindowStyled_data() { turnRecordPicture_data(); }
     void cameraWindowStyled();
     void picturesFollowTheRecord_data() { turnRecordPicture_data(); }
@@ -651,6 +685,38 @@ void tst_PictureJourney::turnRecordPicture()
 
     // Nothing the program made in Temp outlives the work, nor the program.
     QCOMPARE(R.Starting(QStringLiteral("TEMP BMP ")), QStringList{QStringLiteral("0")});
+    const QStringList Left = QDir(L.Home() + QStringLiteral("/Temp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY2(Left.isEmpty(), qPrintable(Left.join(u' ')));
+}
+
+// A record's picture scanned in the real program, in English and in Arabic:
+// the Scanner button opens the scanner window (SANE's own test backend,
+// through the program's scanner process), the page is scanned and taken
+// with OK, and the server holds it; nothing of it stays in Temp.
+void tst_PictureJourney::scanRecordPicture()
+{
+    QFETCH(QString, Gui);
+    QTemporaryDir Sane;
+    QFile Conf(Sane.filePath(QStringLiteral("dll.conf")));
+    QVERIFY(Conf.open(QIODevice::WriteOnly));
+    Conf.write("test\n");
+    Conf.close();
+    TProgramLauncher L(*FServer);
+    L.SetIni(QStringLiteral("Global"), QStringLiteral("GUI"), Gui);
+    L.Environment.insert(QStringLiteral("SANE_CONFIG_DIR"), Sane.path());
+    std::unique_ptr<QProcess> P(L.Start(QStringLiteral("scanRecordPicture")));
+    const TProgramResult R = TProgramLauncher::Collect(*P, 120000);
+    QVERIFY2(R.Finished && R.ExitCode == 0 && R.Fails().isEmpty(), qPrintable(R.Describe()));
+    QVERIFY2(R.Boxes().isEmpty(), qPrintable(R.Boxes().join(u'\n')));
+    QCOMPARE(R.Starting(QStringLiteral("SCANNED ")).size(), 1);
+    QCOMPARE(R.Starting(QStringLiteral("TEMP LEFT ")), QStringList{QString()});
+    // The test backend's page is black: the server holds it, and the record
+    // shows it.
+    const QMap<int, QImage> Stored = StoredPictures(*FServer);
+    QCOMPARE(Stored.size(), 1);
+    QVERIFY(!Stored.first().isNull());
+    QVERIFY2(MeanLevel(Stored.first()) < 10, qPrintable(QString::number(MeanLevel(Stored.first()))));
+    QCOMPARE(R.Starting(QStringLiteral("SHOWN ")).size(), 1);
     const QStringList Left = QDir(L.Home() + QStringLiteral("/Temp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     QVERIFY2(Left.isEmpty(), qPrintable(Left.join(u' ')));
 }
